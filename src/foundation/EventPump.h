@@ -1,0 +1,26 @@
+#pragma once
+// Long work on the main thread lets the window repaint through one throttled helper, and a busy
+// guard keeps a second Open or a close from re-entering while it runs.
+
+#include <QString>
+
+// Processes pending events (user input excluded) at most every 40 ms.
+void PumpEvents();
+// Same, without the throttle (after a step the user must see at once).
+void PumpEventsNow();
+
+class BusyGuard {
+public:
+    explicit BusyGuard(const QString& what = QString());
+    ~BusyGuard();
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+    // True while any guard is alive on the main thread.
+    static bool IsBusy();
+    // What the running guard was created for ("" when idle).
+    static QString CurrentWork();
+
+private:
+    QString m_previous;
+};

@@ -1,0 +1,134 @@
+#include "foundation/Folders.h"
+
+#include "foundation/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#ifndef CORVANE_VERSION_STRING
+#define CORVANE_VERSION_STRING "0.0.0.0"
+#endif
+
+namespace {
+
+QString envValue(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QString exeDir()
+{
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+} // namespace
+
+QString GetAppDir()
+{
+    const QString overridden = envValue("CORVANE_APP_DIR");
+    return paths::WithTrailingSlash(overridden.isEmpty() ? exeDir() : overridden);
+}
+
+QString GetApplicationPath() { return GetAppDir(); }
+QString GetSystemDir() { return GetAppDir() + QStringLiteral("system/"); }
+QString GetDTDFileDir() { return GetSystemDir() + QStringLiteral("DTDFile/"); }
+QString GetSectionFilterSettingsDir() { return GetSystemDir() + QStringLiteral("SectionFilterSettingsFile/"); }
+QString GetDocsDir() { return GetAppDir() + QStringLiteral("docs/"); }
+
+QString GetDocsLangDir(const QString& lang)
+{
+    const QString dir = GetDocsDir() + lang + QLatin1Char('/');
+    if (QFileInfo(dir).isDir()) return dir;
+    return GetDocsDir() + QStringLiteral("en/");
+}
+
+QString GetHelpDir(const QString& lang)
+{
+    const QString dir = GetDocsLangDir(lang) + QStringLiteral("help/");
+    if (QFileInfo(dir).isDir()) return dir;
+    return GetDocsLangDir(QStringLiteral("en")) + QStringLiteral("help/");
+}
+
+QString GetAppDataDir()
+{
+    const QString appData = envValue("APPDATA");
+    if (!appData.isEmpty()) return paths::WithTrailingSlash(appData);
+    QString xdg = envValue("XDG_DATA_HOME");
+    if (xdg.isEmpty()) xdg = QDir::homePath() + QStringLiteral("/.local/share");
+    return paths::WithTrailingSlash(xdg);
+}
+
+QString GetConfigFileDir()
+{
+    const QString dir = GetAppDataDir() + QStringLiteral("Brinmoor/TalveraCorvaneZ533/");
+    if (!QFileInfo(dir).isDir()) QDir().mkpath(dir);
+    return dir;
+}
+
+QString GetUserDataDir() { return GetConfigFileDir(); }
+QString GetConfigFileName() { return GetConfigFileDir() + QStringLiteral("config.xml"); }
+QString GetAppListFileName() { return GetConfigFileDir() + QStringLiteral("applist/applist.xml"); }
+
+QString GetDefaultCacheRoot()
+{
+    return QDir::homePath() + QStringLiteral("/.cache/eCTDCache/dfs");
+}
+
+QString GetAppVersion() { return QStringLiteral(CORVANE_VERSION_STRING); }
+QString GetAppBuildNumber() { return GetAppVersion().section(QLatin1Char('.'), 3, 3); }
+
+QString JoinWithCommas(const QStringList& items) { return items.join(QLatin1Char(',')); }
+
+bool PathContainsFolder(const QString& path, const QString& folder)
+{
+    return paths::ToDiskPath(path).contains(folder + QLatin1Char('/'), Qt::CaseInsensitive);
+}
+
+QString GetParentFolderPath(const QString& path)
+{
+    QString p = paths::ToDocumentPath(path);
+    if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
+    const int last = p.lastIndexOf(QLatin1Char('\\'));
+    if (QFileInfo::exists(paths::ToDiskPath(p) + QStringLiteral("/index.xml")))
+        return last >= 0 ? p.left(last + 1) : p;
+    return last >= 0 ? p.left(last) : p;
+}
+
+QString GetAssociatedProgram(const QString& extension)
+{
+    // There is no registry here; the desktop opens files through DesktopServices instead.
+    Q_UNUSED(extension);
+    return QString();
+}
+
+int CompareNumericItems(const QString& a, const QString& b)
+{
+    bool okA = false, okB = false;
+    int va = a.toInt(&okA);
+    int vb = b.toInt(&okB);
+    if (!okA) va = 0;
+    if (!okB) vb = 0;
+    return va < vb ? -1 : (va > vb ? 1 : 0);
+}
+
+QString FormatFileSize(qint64 size)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    if (size <= 1024) {
+        QString s = english.toString(double(size), 'f', 2);
+        s.remove(QStringLiteral(".00"));
+        return s + QStringLiteral(" Bytes");
+    }
+    if (size <= 1048576) return QString::asprintf("%.1f KB", double(size) / 1024.0);
+    return QString::asprintf("%.1f MB", double(size) / 1048576.0);
+}
+
+QString GetFileSizeText(const QString& fileName, bool handShakeMode, const QString& notFoundText)
+{
+    const QFileInfo info(paths::ResolveCaseInsensitive(fileName));
+    if (!info.exists() || !info.isFile()) return handShakeMode ? QString() : notFoundText;
+    return FormatFileSize(info.size());
+}

@@ -1,0 +1,564 @@
+#include "foundation/Xml.h"
+
+#include "foundation/Paths.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <mutex>
+
+namespace xml {
+
+namespace {
+
+const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
+QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+
+QString writtenName(const xmlChar* prefix, const xmlChar* name)
+{
+    if (prefix && *prefix)
+        return Q(prefix) + QLatin1Char(':') + Q(name);
+    return Q(name);
+}
+
+bool isBlank(const xmlChar* s)
+{
+    if (!s) return true;
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
+    return true;
+}
+
+// After loading: drop whitespace-only text nodes and move elements of a default namespace to
+// "no namespace" so that XPath reaches them by plain names. The xmlns declaration stays on its
+// element, so the serialised text is unchanged.
+void normalise(xmlNodePtr node)
+{
+    xmlNodePtr child = node->children;
+    while (child) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            if (child->ns && child->ns->prefix == nullptr)
+                child->ns = nullptr;
+            normalise(child);
+        }
+        child = next;
+    }
+}
+
+// External entities and DTDs are only loaded from files the caller explicitly allows
+// (the DTD check); everything else, network or local, is refused.
+thread_local const QStringList* t_allowedEntityFolders = nullptr;
+
+xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
+{
+    Q_UNUSED(id);
+    if (url && t_allowedEntityFolders) {
+        QString path = QString::fromUtf8(url);
+        if (path.startsWith(QLatin1String("file://")))
+            path = path.mid(7);
+        if (!path.contains(QLatin1String("://"))) {
+            const QString clean = paths::CleanPath(path);
+            for (const QString& folder : *t_allowedEntityFolders) {
+                if (paths::IsInsideFolder(clean, folder))
+                    return xmlNewInputFromFile(ctxt, clean.toUtf8().constData());
+            }
+        }
+    }
+    return nullptr;
+}
+
+void silentErrorHandler(void*, const char*, ...) {}
+
+struct DocPrivate {
+    QList<std::pair<QByteArray, QByteArray>> prefixes; // every prefixed declaration of the document
+    bool scanned = false;
+};
+
+void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out)
+{
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
+            if (!ns->prefix) continue;
+            QByteArray p(reinterpret_cast<const char*>(ns->prefix));
+            bool seen = false;
+            for (const auto& e : out) if (e.first == p) { seen = true; break; }
+            if (!seen) out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
+        }
+        scanPrefixes(n->children, out);
+    }
+}
+
+xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
+{
+    if (!node || !node->doc) return nullptr;
+    xmlDocPtr doc = node->doc;
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    if (!ctx) return nullptr;
+    ctx->node = node;
+    // Prefixes in scope of the node win over the document-wide list.
+    auto* priv = static_cast<DocPrivate*>(doc->_private);
+    if (priv) {
+        if (!priv->scanned) {
+            scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes);
+            priv->scanned = true;
+        }
+        for (const auto& e : priv->prefixes)
+            xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
+    }
+    if (xmlNsPtr* list = xmlGetNsList(doc, node)) {
+        for (xmlNsPtr* p = list; *p; ++p)
+            if ((*p)->prefix) xmlXPathRegisterNs(ctx, (*p)->prefix, (*p)->href);
+        xmlFree(list);
+    }
+    const QByteArray e = expr.toUtf8();
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(e), ctx);
+    xmlXPathFreeContext(ctx);
+    return result;
+}
+
+} // namespace
+
+void InitXmlLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(restrictedEntityLoader);
+        xmlSetGenericErrorFunc(nullptr, silentErrorHandler);
+    });
+}
+
+ScopedEntityAccess::ScopedEntityAccess(const QStringList& folders)
+    : m_folders(folders), m_previous(t_allowedEntityFolders)
+{
+    for (QString& f : m_folders) f = paths::CleanPath(f);
+    t_allowedEntityFolders = &m_folders;
+}
+
+ScopedEntityAccess::~ScopedEntityAccess() { t_allowedEntityFolders = m_previous; }
+
+// ---------------------------------------------------------------- Node
+
+bool Node::isElement() const { return m_node && m_node->type == XML_ELEMENT_NODE; }
+bool Node::isText() const
+{
+    return m_node && (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE);
+}
+bool Node::isComment() const { return m_node && m_node->type == XML_COMMENT_NODE; }
+
+QString Node::name() const
+{
+    if (!m_node) return {};
+    switch (m_node->type) {
+    case XML_ELEMENT_NODE:
+        return writtenName(m_node->ns ? m_node->ns->prefix : nullptr, m_node->name);
+    case XML_TEXT_NODE: return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE: return QStringLiteral("#comment");
+    default: return Q(m_node->name);
+    }
+}
+
+QString Node::localName() const { return m_node ? Q(m_node->name) : QString(); }
+
+QString Node::text() const
+{
+    if (!m_node) return {};
+    xmlChar* c = xmlNodeGetContent(m_node);
+    QString s = Q(c);
+    xmlFree(c);
+    return s;
+}
+
+void Node::setText(const QString& text)
+{
+    if (!m_node) return;
+    const QByteArray b = text.toUtf8();
+    xmlChar* escaped = xmlEncodeSpecialChars(m_node->doc, X(b));
+    xmlNodeSetContent(m_node, escaped);
+    xmlFree(escaped);
+}
+
+static xmlAttrPtr findAttr(xmlNodePtr node, const QString& name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
+    for (xmlAttrPtr a = node->properties; a; a = a->next) {
+        if (writtenName(a->ns ? a->ns->prefix : nullptr, a->name) == name)
+            return a;
+    }
+    return nullptr;
+}
+
+static xmlNsPtr findNsDecl(xmlNodePtr node, const QString& name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
+    if (name != QLatin1String("xmlns") && !name.startsWith(QLatin1String("xmlns:"))) return nullptr;
+    const QString prefix = name == QLatin1String("xmlns") ? QString() : name.mid(6);
+    for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+        if (Q(ns->prefix) == prefix) return ns;
+    }
+    return nullptr;
+}
+
+bool Node::hasAttribute(const QString& name) const
+{
+    return findAttr(m_node, name) || findNsDecl(m_node, name);
+}
+
+QString Node::attribute(const QString& name) const
+{
+    if (xmlAttrPtr a = findAttr(m_node, name)) {
+        xmlChar* v = xmlNodeListGetString(m_node->doc, a->children, 1);
+        QString s = Q(v);
+        xmlFree(v);
+        return s;
+    }
+    if (xmlNsPtr ns = findNsDecl(m_node, name)) return Q(ns->href);
+    return {};
+}
+
+void Node::setAttribute(const QString& name, const QString& value)
+{
+    if (!isElement()) return;
+    const QByteArray v = value.toUtf8();
+    if (xmlAttrPtr a = findAttr(m_node, name)) {
+        xmlChar* escaped = xmlEncodeSpecialChars(m_node->doc, X(v));
+        xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), escaped);
+        xmlFree(escaped);
+        return;
+    }
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QByteArray prefix = name.left(colon).toUtf8();
+        if (xmlNsPtr ns = xmlSearchNs(m_node->doc, m_node, X(prefix))) {
+            xmlSetNsProp(m_node, ns, X(name.mid(colon + 1).toUtf8()), X(v));
+            return;
+        }
+    }
+    xmlSetProp(m_node, X(name.toUtf8()), X(v));
+}
+
+void Node::removeAttribute(const QString& name)
+{
+    if (xmlAttrPtr a = findAttr(m_node, name)) xmlRemoveProp(a);
+}
+
+QList<std::pair<QString, QString>> Node::attributes() const
+{
+    QList<std::pair<QString, QString>> out;
+    if (!isElement()) return out;
+    for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next)
+        out.append({ns->prefix ? QStringLiteral("xmlns:") + Q(ns->prefix) : QStringLiteral("xmlns"), Q(ns->href)});
+    for (xmlAttrPtr a = m_node->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeListGetString(m_node->doc, a->children, 1);
+        out.append({writtenName(a->ns ? a->ns->prefix : nullptr, a->name), Q(v)});
+        xmlFree(v);
+    }
+    return out;
+}
+
+Node Node::parent() const
+{
+    if (!m_node || !m_node->parent || m_node->parent->type == XML_DOCUMENT_NODE) return Node();
+    return Node(m_node->parent);
+}
+Node Node::firstChild() const { return Node(m_node ? m_node->children : nullptr); }
+Node Node::lastChild() const { return Node(m_node ? m_node->last : nullptr); }
+Node Node::nextSibling() const { return Node(m_node ? m_node->next : nullptr); }
+Node Node::previousSibling() const { return Node(m_node ? m_node->prev : nullptr); }
+
+static bool matches(xmlNodePtr n, const QString& name)
+{
+    if (n->type != XML_ELEMENT_NODE) return false;
+    if (name.isEmpty()) return true;
+    return writtenName(n->ns ? n->ns->prefix : nullptr, n->name) == name;
+}
+
+Node Node::firstChildElement(const QString& name) const
+{
+    if (!m_node) return Node();
+    for (xmlNodePtr c = m_node->children; c; c = c->next)
+        if (matches(c, name)) return Node(c);
+    return Node();
+}
+
+Node Node::nextSiblingElement(const QString& name) const
+{
+    if (!m_node) return Node();
+    for (xmlNodePtr c = m_node->next; c; c = c->next)
+        if (matches(c, name)) return Node(c);
+    return Node();
+}
+
+QList<Node> Node::children() const
+{
+    QList<Node> out;
+    if (m_node)
+        for (xmlNodePtr c = m_node->children; c; c = c->next) out.append(Node(c));
+    return out;
+}
+
+QList<Node> Node::childElements(const QString& name) const
+{
+    QList<Node> out;
+    if (m_node)
+        for (xmlNodePtr c = m_node->children; c; c = c->next)
+            if (matches(c, name)) out.append(Node(c));
+    return out;
+}
+
+int Node::childElementCount() const
+{
+    int n = 0;
+    if (m_node)
+        for (xmlNodePtr c = m_node->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) ++n;
+    return n;
+}
+
+Node Node::appendElement(const QString& name)
+{
+    if (!m_node) return Node();
+    const int colon = name.indexOf(QLatin1Char(':'));
+    xmlNsPtr ns = nullptr;
+    QByteArray local = name.toUtf8();
+    if (colon > 0) {
+        ns = xmlSearchNs(m_node->doc, m_node, X(name.left(colon).toUtf8()));
+        if (ns) local = name.mid(colon + 1).toUtf8();
+    }
+    xmlNodePtr child = xmlNewDocNode(m_node->doc, ns, X(local), nullptr);
+    return Node(xmlAddChild(m_node, child));
+}
+
+Node Node::insertElementBefore(const QString& name, const Node& before)
+{
+    Node added = appendElement(name);
+    if (added && before && before.m_node != added.m_node && before.m_node->parent == m_node) {
+        xmlUnlinkNode(added.m_node);
+        xmlAddPrevSibling(before.m_node, added.m_node);
+    }
+    return added;
+}
+
+Node Node::appendText(const QString& text)
+{
+    if (!m_node) return Node();
+    const QByteArray b = text.toUtf8();
+    return Node(xmlAddChild(m_node, xmlNewDocText(m_node->doc, X(b))));
+}
+
+Node Node::appendCopyOf(const Node& other)
+{
+    if (!m_node || !other.m_node) return Node();
+    xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
+    if (!copy) return Node();
+    xmlNodePtr added = xmlAddChild(m_node, copy);
+    if (added && added->type == XML_ELEMENT_NODE) xmlReconciliateNs(m_node->doc, added);
+    return Node(added);
+}
+
+Node Node::insertCopyBefore(const Node& other, const Node& before)
+{
+    if (!m_node || !other.m_node) return Node();
+    if (!before.m_node) return appendCopyOf(other);
+    xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
+    if (!copy) return Node();
+    xmlNodePtr added = xmlAddPrevSibling(before.m_node, copy);
+    if (added && added->type == XML_ELEMENT_NODE) xmlReconciliateNs(m_node->doc, added);
+    return Node(added);
+}
+
+void Node::remove()
+{
+    if (!m_node) return;
+    xmlUnlinkNode(m_node);
+    xmlFreeNode(m_node);
+    m_node = nullptr;
+}
+
+QList<Node> Node::selectNodes(const QString& xpath) const
+{
+    QList<Node> out;
+    xmlXPathObjectPtr r = evaluate(m_node, xpath);
+    if (!r) return out;
+    if (r->type == XPATH_NODESET && r->nodesetval) {
+        for (int i = 0; i < r->nodesetval->nodeNr; ++i) out.append(Node(r->nodesetval->nodeTab[i]));
+    }
+    xmlXPathFreeObject(r);
+    return out;
+}
+
+Node Node::selectSingleNode(const QString& xpath) const
+{
+    xmlXPathObjectPtr r = evaluate(m_node, xpath);
+    Node n;
+    if (r && r->type == XPATH_NODESET && r->nodesetval && r->nodesetval->nodeNr > 0)
+        n = Node(r->nodesetval->nodeTab[0]);
+    if (r) xmlXPathFreeObject(r);
+    return n;
+}
+
+QString Node::selectText(const QString& xpath) const
+{
+    xmlXPathObjectPtr r = evaluate(m_node, xpath);
+    if (!r) return {};
+    QString s;
+    if (r->type == XPATH_NODESET) {
+        if (r->nodesetval && r->nodesetval->nodeNr > 0) s = Node(r->nodesetval->nodeTab[0]).text();
+    } else {
+        xmlChar* str = xmlXPathCastToString(r);
+        s = Q(str);
+        xmlFree(str);
+    }
+    xmlXPathFreeObject(r);
+    return s;
+}
+
+QString Node::toString(bool indent) const
+{
+    if (!m_node) return {};
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlNodeDump(buf, m_node->doc, m_node, 0, indent ? 1 : 0);
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return s;
+}
+
+// ---------------------------------------------------------------- Document
+
+static void attachPrivate(xmlDocPtr doc)
+{
+    if (doc && !doc->_private) doc->_private = new DocPrivate;
+}
+
+static void freeDoc(xmlDocPtr doc)
+{
+    if (!doc) return;
+    delete static_cast<DocPrivate*>(doc->_private);
+    doc->_private = nullptr;
+    xmlFreeDoc(doc);
+}
+
+Document::Document() { InitXmlLibrary(); }
+Document::~Document() { freeDoc(m_doc); }
+Document::Document(Document&& o) noexcept : m_doc(std::exchange(o.m_doc, nullptr)) {}
+Document& Document::operator=(Document&& o) noexcept
+{
+    if (this != &o) {
+        freeDoc(m_doc);
+        m_doc = std::exchange(o.m_doc, nullptr);
+    }
+    return *this;
+}
+
+bool Document::load(const QString& path, ParseError* error)
+{
+    QFile f(paths::ResolveCaseInsensitive(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = {QStringLiteral("Cannot open file %1: %2").arg(path, f.errorString()), 0};
+        freeDoc(m_doc);
+        m_doc = nullptr;
+        return false;
+    }
+    return loadFromBytes(f.readAll(), error, f.fileName());
+}
+
+bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const QString& baseUrl)
+{
+    InitXmlLibrary();
+    freeDoc(m_doc);
+    m_doc = nullptr;
+    const QByteArray url = baseUrl.toUtf8();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        if (error) *error = {QStringLiteral("Out of memory"), 0};
+        return false;
+    }
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()),
+                                      url.isEmpty() ? nullptr : url.constData(), nullptr, options);
+    if (!doc || !ctxt->wellFormed) {
+        if (error) {
+            const xmlError* e = xmlCtxtGetLastError(ctxt);
+            error->message = e && e->message ? QString::fromUtf8(e->message).trimmed()
+                                             : QStringLiteral("The document is not well-formed");
+            error->line = e ? e->line : 0;
+        }
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        return false;
+    }
+    xmlFreeParserCtxt(ctxt);
+    m_doc = doc;
+    attachPrivate(m_doc);
+    if (xmlNodePtr root = xmlDocGetRootElement(m_doc)) {
+        if (root->ns && root->ns->prefix == nullptr) root->ns = nullptr;
+        normalise(root);
+    }
+    return true;
+}
+
+Node Document::documentElement() const { return Node(m_doc ? xmlDocGetRootElement(m_doc) : nullptr); }
+
+Node Document::createRoot(const QString& name)
+{
+    if (!m_doc) {
+        m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        attachPrivate(m_doc);
+    }
+    xmlNodePtr root = xmlNewDocNode(m_doc, nullptr, X(name.toUtf8()), nullptr);
+    if (xmlNodePtr old = xmlDocSetRootElement(m_doc, root)) xmlFreeNode(old);
+    return Node(root);
+}
+
+QByteArray Document::toBytes(bool indent) const
+{
+    if (!m_doc) return {};
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(m_doc, &mem, &size, "UTF-8", indent ? 1 : 0);
+    QByteArray out(reinterpret_cast<const char*>(mem), size);
+    xmlFree(mem);
+    return out;
+}
+
+bool Document::save(const QString& path, bool indent) const
+{
+    if (!m_doc) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(toBytes(indent));
+    return f.commit();
+}
+
+void RemoveXMLComments(const Node& node)
+{
+    xmlNodePtr n = node.raw();
+    if (!n) return;
+    xmlNodePtr child = n->children;
+    while (child) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_COMMENT_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            RemoveXMLComments(Node(child));
+        }
+        child = next;
+    }
+}
+
+} // namespace xml

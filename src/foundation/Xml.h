@@ -1,0 +1,151 @@
+#pragma once
+// Thin RAII layer over libxml2 used for every XML file the program reads or writes.
+//
+// - Element and attribute names are compared as written, prefix included ("eu:eu-backbone",
+//   "xlink:href"), never by namespace address.
+// - Whitespace-only text nodes are removed after loading, so "first child" means an element
+//   wherever the document is element-only.
+// - Namespace declarations are reported as attributes "xmlns" / "xmlns:p", listed first.
+// - XPath registers every prefix declared in the document; elements of a default namespace are
+//   reachable by their plain names.
+// - Documents are parsed without network access and without entity expansion.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace xml {
+
+class Document;
+
+// Non-owning handle to a node of a Document. Cheap to copy; valid while its document lives.
+class Node {
+public:
+    Node() = default;
+    explicit Node(_xmlNode* n) : m_node(n) {}
+
+    bool isNull() const { return m_node == nullptr; }
+    explicit operator bool() const { return m_node != nullptr; }
+    bool operator==(const Node& o) const { return m_node == o.m_node; }
+    bool operator!=(const Node& o) const { return m_node != o.m_node; }
+
+    bool isElement() const;
+    bool isText() const;     // text or CDATA
+    bool isComment() const;
+
+    // Name as written, with its prefix ("eu:envelope"); "#text", "#comment" for other kinds.
+    QString name() const;
+    // Local part of the name, without prefix.
+    QString localName() const;
+    // Concatenated text of the node and all its descendants.
+    QString text() const;
+    // Replaces the content of an element by one text node.
+    void setText(const QString& text);
+
+    bool hasAttribute(const QString& name) const;
+    // Value of the attribute written with this name ("xlink:href", "xmlns:xlink"); "" when absent.
+    QString attribute(const QString& name) const;
+    void setAttribute(const QString& name, const QString& value);
+    void removeAttribute(const QString& name);
+    // All attributes as written, namespace declarations first.
+    QList<std::pair<QString, QString>> attributes() const;
+
+    Node parent() const;
+    Node firstChild() const;          // any kind
+    Node lastChild() const;
+    Node nextSibling() const;         // any kind
+    Node previousSibling() const;
+    Node firstChildElement(const QString& name = QString()) const;
+    Node nextSiblingElement(const QString& name = QString()) const;
+    QList<Node> children() const;     // any kind
+    QList<Node> childElements(const QString& name = QString()) const;
+    int childElementCount() const;
+
+    // Appends a new element child written with this (possibly prefixed) name.
+    Node appendElement(const QString& name);
+    // Inserts a new element child before `before` (appends when `before` is null).
+    Node insertElementBefore(const QString& name, const Node& before);
+    Node appendText(const QString& text);
+    // Moves or copies: appends a deep copy of `other` (which may belong to another document).
+    Node appendCopyOf(const Node& other);
+    Node insertCopyBefore(const Node& other, const Node& before);
+    // Unlinks and frees this node. The handle becomes invalid.
+    void remove();
+
+    // XPath relative to this node.
+    QList<Node> selectNodes(const QString& xpath) const;
+    Node selectSingleNode(const QString& xpath) const;
+    QString selectText(const QString& xpath) const;
+
+    // Serialised form of this node (element with its subtree).
+    QString toString(bool indent = false) const;
+
+    _xmlNode* raw() const { return m_node; }
+
+private:
+    _xmlNode* m_node = nullptr;
+};
+
+struct ParseError {
+    QString message;
+    int line = 0;
+};
+
+class Document {
+public:
+    Document();                      // empty document
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Loading never touches the network and expands no entities. Returns false and fills
+    // `error` when the file is missing or not well-formed.
+    bool load(const QString& path, ParseError* error = nullptr);
+    bool loadFromBytes(const QByteArray& bytes, ParseError* error = nullptr,
+                       const QString& baseUrl = QString());
+
+    bool isNull() const { return m_doc == nullptr; }
+    Node documentElement() const;
+    // Creates the root element (replacing any existing one).
+    Node createRoot(const QString& name);
+
+    // UTF-8 with XML declaration.
+    QByteArray toBytes(bool indent) const;
+    bool save(const QString& path, bool indent) const;
+
+    _xmlDoc* raw() const { return m_doc; }
+
+private:
+    _xmlDoc* m_doc = nullptr;
+};
+
+// While alive on this thread, external DTDs and entities may be read from files inside these
+// folders (the DTD check uses it for its local DTD copies). Outside such a scope nothing
+// external is ever loaded.
+class ScopedEntityAccess {
+public:
+    explicit ScopedEntityAccess(const QStringList& folders);
+    ~ScopedEntityAccess();
+    ScopedEntityAccess(const ScopedEntityAccess&) = delete;
+    ScopedEntityAccess& operator=(const ScopedEntityAccess&) = delete;
+
+private:
+    QStringList m_folders;
+    const QStringList* m_previous;
+};
+
+// Removes every comment node below `node`.
+void RemoveXMLComments(const Node& node);
+
+// Called once at program start (and by tests) before threads use the library.
+void InitXmlLibrary();
+
+} // namespace xml

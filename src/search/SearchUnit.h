@@ -1,0 +1,17 @@
+#pragma once
+#include <QDialog>
+
+class QTabWidget;
+class QTreeView;
+
+// The search dialog; created hidden at start-up and handed the main window's trees.
+class TfrmSearch : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSearch(QWidget* parent = nullptr);
+    QTreeView* myVSTeCTD = nullptr;
+    QTreeView* myVSTSequence = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+};
+
+extern TfrmSearch* frmSearch;

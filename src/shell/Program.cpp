@@ -1,0 +1,96 @@
+#include "shell/Program.h"
+
+#include "documents/uPrintList.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Xml.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "search/SearchUnit.h"
+#include "search/uVerifyResult.h"
+#include "shell/Startup.h"
+#include "shell/UMain.h"
+#include "shell/uSplash.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+const QString kLocalTitle = QStringLiteral("Talvera Corvane Desktop Edition by Brinmoor");
+
+void showSplash(int milliseconds)
+{
+    TFrmSplash splash;
+    splash.LoadPictureFrom(GetAppDir() + QStringLiteral("splash.bmp"));
+    splash.adjustSize();
+    splash.show();
+    splash.repaint();
+    QEventLoop wait;
+    QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    splash.hide();
+}
+
+} // namespace
+
+int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
+{
+    xml::InitXmlLibrary();
+    CorvaneApplication::InstallLogFolderErrorReporter();
+
+    DmLang = new TDmLang(&app);
+    const StartupCheckResult check = CheckRequiredProgramFiles(GetAppDir(), DmLang);
+    if (!check.ok) {
+        TalveraMessageDlg(check.message, TalveraCaption(), mtError, {mbOK});
+        delete DmLang;
+        DmLang = nullptr;
+        return 1;
+    }
+
+    FrmMain = new TFrmMain();
+    FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
+    FrmPrintList = new TFrmPrintList();
+    frmSearch = new TfrmSearch();
+    frmSearch->myVSTeCTD = FrmMain->VSTeCTDTOC;
+    frmSearch->myVSTSequence = FrmMain->VSTeCTDSV;
+    FrmVerifyResult = new TFrmVerifyResult();
+
+    if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
+
+    QGuiApplication::setApplicationDisplayName(QString());
+    app.setApplicationName(kLocalTitle);
+    FrmMain->setWindowTitle(kLocalTitle);
+    FrmMain->show();
+    DmLang->ChangeApplicationLanguage(FrmMain->ConfigItem.ApplicationLang);
+
+    InstallUpdateEnv env;
+    env.runningExe = QCoreApplication::applicationFilePath();
+    env.runningVersion = GetAppVersion();
+    env.helpDir = GetHelpDir(FrmMain->ConfigItem.ApplicationLang);
+    env.confirm = [](const QString& q) {
+        return TalveraMessageDlg(q, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
+    };
+    env.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
+    env.warn = [](const QString& t) { TalveraMessageDlg(t, TalveraCaption(), mtWarning, {mbOK}); };
+    env.text = [](const QString& key) { return DmLang->GetCommonStr(key); };
+    UpdateInstallation(GetConfigFileName(), FrmMain->ConfigItem, env);
+
+    if (options.onStarted) options.onStarted(FrmMain);
+    int rc = 0;
+    if (options.runEventLoop) rc = app.exec();
+
+    delete FrmVerifyResult;
+    FrmVerifyResult = nullptr;
+    delete frmSearch;
+    frmSearch = nullptr;
+    delete FrmPrintList;
+    FrmPrintList = nullptr;
+    delete FrmMain;
+    FrmMain = nullptr;
+    delete DmLang;
+    DmLang = nullptr;
+    return rc;
+}

@@ -1,0 +1,136 @@
+#include "foundation/Xml.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace xml;
+
+namespace {
+
+Document parse(const QByteArray& text)
+{
+    Document d;
+    ParseError e;
+    EXPECT_TRUE(d.loadFromBytes(text, &e)) << e.message.toStdString();
+    return d;
+}
+
+} // namespace
+
+TEST(Xml, NamesAreComparedAsWrittenWithPrefix)
+{
+    // The xlink namespace address is misspelt, as submissions sometimes have it.
+    Document d = parse(R"(<?xml version="1.0"?>
+<eu:eu-backbone xmlns:eu="http://europa.eu.int" xmlns:xlink="http://www.w3c.org/1999/xlink">
+  <eu:envelope><leaf ID="a1" xlink:href="m1/eu/cover.pdf" operation="new"/></eu:envelope>
+</eu:eu-backbone>)");
+    Node root = d.documentElement();
+    EXPECT_EQ(root.name(), "eu:eu-backbone");
+    EXPECT_EQ(root.localName(), "eu-backbone");
+    Node env = root.firstChildElement();
+    EXPECT_EQ(env.name(), "eu:envelope");
+    EXPECT_TRUE(root.firstChildElement("envelope").isNull()) << "unprefixed name must not match";
+    Node leaf = env.firstChildElement("leaf");
+    EXPECT_EQ(leaf.attribute("xlink:href"), "m1/eu/cover.pdf");
+    EXPECT_EQ(leaf.attribute("href"), "");
+    EXPECT_TRUE(leaf.hasAttribute("ID"));
+}
+
+TEST(Xml, NamespaceDeclarationsAreListedFirstAsAttributes)
+{
+    Document d = parse(R"(<root b="2" xmlns="urn:default" xmlns:x="urn:x" a="1"/>)");
+    const auto attrs = d.documentElement().attributes();
+    ASSERT_EQ(attrs.size(), 4);
+    EXPECT_EQ(attrs[0].first, "xmlns");
+    EXPECT_EQ(attrs[0].second, "urn:default");
+    EXPECT_EQ(attrs[1].first, "xmlns:x");
+    EXPECT_EQ(attrs[2].first, "b");
+    EXPECT_EQ(attrs[3].first, "a");
+    EXPECT_EQ(d.documentElement().attribute("xmlns:x"), "urn:x");
+}
+
+TEST(Xml, BlankTextNodesAreRemovedSoFirstChildIsAnElement)
+{
+    Document d = parse("<a>\n  <b> keep </b>\n  <c/>\n</a>");
+    Node a = d.documentElement();
+    EXPECT_TRUE(a.firstChild().isElement());
+    EXPECT_EQ(a.firstChild().name(), "b");
+    EXPECT_EQ(a.firstChild().nextSibling().name(), "c");
+    EXPECT_EQ(a.firstChild().text(), " keep ") << "non-blank text is kept as written";
+    EXPECT_EQ(a.children().size(), 2);
+}
+
+TEST(Xml, XPathWithPrefixesAndDefaultNamespace)
+{
+    Document d = parse(R"(<ectd:ectd xmlns:ectd="http://www.ich.org/ectd" xmlns:xlink="http://www.w3c.org/1999/xlink">
+  <m2-common-technical-document-summaries><leaf ID="x" xlink:href="a.pdf"><title>T</title></leaf></m2-common-technical-document-summaries>
+</ectd:ectd>)");
+    EXPECT_EQ(d.documentElement().selectNodes("/ectd:ectd/m2-common-technical-document-summaries/leaf").size(), 1);
+    EXPECT_EQ(d.documentElement().selectText("//leaf/@xlink:href"), "a.pdf");
+
+    Document def = parse(R"(<fda-regional xmlns="http://www.ich.org/fda"><admin><applicant-info><id>123</id></applicant-info></admin></fda-regional>)");
+    EXPECT_EQ(def.documentElement().selectText("admin/applicant-info/id"), "123");
+    EXPECT_EQ(def.documentElement().selectNodes("//id").size(), 1);
+    // The default namespace is still written when saved.
+    EXPECT_TRUE(QString::fromUtf8(def.toBytes(false)).contains(R"(xmlns="http://www.ich.org/fda")"));
+}
+
+TEST(Xml, ExternalEntitiesAndNetworkDtdAreNeverLoaded)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.txt");
+    testsupport::WriteFile(secret, "TOP-SECRET");
+    const QByteArray doc = QByteArray(R"(<?xml version="1.0"?>
+<!DOCTYPE ectd:ectd SYSTEM "http://192.0.2.1/unreachable/ich-ectd-3-2.dtd" [
+  <!ENTITY leak SYSTEM "file://)") + secret.toUtf8() + R"(">
+  <!ENTITY remote SYSTEM "http://192.0.2.1/x.xml">
+]>
+<ectd:ectd xmlns:ectd="http://www.ich.org/ectd"><a>&leak;</a><b>&remote;</b></ectd:ectd>)";
+    Document d;
+    ParseError e;
+    ASSERT_TRUE(d.loadFromBytes(doc, &e)) << e.message.toStdString();
+    const QString all = QString::fromUtf8(d.toBytes(false));
+    EXPECT_FALSE(all.contains("TOP-SECRET"));
+    EXPECT_FALSE(d.documentElement().firstChildElement("a").text().contains("TOP-SECRET"));
+}
+
+TEST(Xml, MalformedDocumentReportsErrorWithLine)
+{
+    Document d;
+    ParseError e;
+    EXPECT_FALSE(d.loadFromBytes("<a>\n<b></a>", &e));
+    EXPECT_TRUE(d.isNull());
+    EXPECT_FALSE(e.message.isEmpty());
+    EXPECT_EQ(e.line, 2);
+    EXPECT_FALSE(d.load("/nonexistent/file.xml", &e));
+}
+
+TEST(Xml, CopiesBetweenDocumentsAndCommentRemoval)
+{
+    Document src = parse(R"(<x:root xmlns:x="urn:x"><!-- c --><x:item a="1"><!-- inner --><v>text</v></x:item></x:root>)");
+    Document dst = parse("<target/>");
+    Node copy = dst.documentElement().appendCopyOf(src.documentElement().firstChildElement("x:item"));
+    EXPECT_EQ(copy.name(), "x:item");
+    RemoveXMLComments(src.documentElement());
+    EXPECT_EQ(src.documentElement().children().size(), 1);
+    EXPECT_EQ(src.documentElement().firstChild().children().size(), 1);
+    // The copy lives on after the source document is gone.
+    src = Document();
+    EXPECT_EQ(copy.firstChildElement("v").text(), "text");
+    EXPECT_TRUE(QString::fromUtf8(dst.toBytes(false)).contains("urn:x"));
+}
+
+TEST(Xml, SavesIndentedOrNotWithUtf8Declaration)
+{
+    Document d;
+    Node root = d.createRoot("config");
+    root.appendElement("general").appendElement("home-page").setText(QString::fromUtf8("日本 & <x>"));
+    const QString flat = QString::fromUtf8(d.toBytes(false));
+    const QString indented = QString::fromUtf8(d.toBytes(true));
+    EXPECT_TRUE(flat.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+    EXPECT_TRUE(flat.contains("<config><general><home-page>"));
+    EXPECT_TRUE(indented.contains("\n  <general>"));
+    Document back = parse(d.toBytes(true));
+    EXPECT_EQ(back.documentElement().selectText("general/home-page"), QString::fromUtf8("日本 & <x>"));
+}

@@ -1,0 +1,144 @@
+#include "foundation/LangModule.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "shell/Program.h"
+#include "shell/Startup.h"
+#include "shell/UMain.h"
+#include "documents/uPrintList.h"
+#include "search/SearchUnit.h"
+#include "search/uVerifyResult.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kAllFiles[] = {
+    "languages/language_en.xml",
+    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
+    "system/STF-Valid-Values.xml",
+    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
+    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
+};
+
+void makeProgramFolder(const QString& dir, const QStringList& leaveOut)
+{
+    for (const char* f : kAllFiles) {
+        if (leaveOut.contains(QString::fromLatin1(f))) continue;
+        const QByteArray content = QByteArray(f).endsWith("language_en.xml")
+                                       ? QByteArray("<language><category name=\"common\"/></language>")
+                                       : QByteArray("<x/>");
+        ASSERT_TRUE(WriteFile(dir + "/" + f, content));
+    }
+}
+
+struct CheckCase {
+    const char* name;
+    QStringList leaveOut;
+    const char* expected; // "%app%" stands for the program folder; nullptr: passes
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+} // namespace
+
+TEST_P(StartupCheckTest, NamesTheFirstMissingFile)
+{
+    const CheckCase& c = GetParam();
+    QTemporaryDir dir;
+    makeProgramFolder(dir.path(), c.leaveOut);
+    const StartupCheckResult r = CheckRequiredProgramFiles(dir.path(), nullptr);
+    if (!c.expected) {
+        EXPECT_TRUE(r.ok) << r.message.toStdString();
+        return;
+    }
+    EXPECT_FALSE(r.ok);
+    QString expected = QString::fromUtf8(c.expected);
+    expected.replace("%app%", dir.path());
+    EXPECT_EQ(r.message, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupCheckTest, ::testing::Values(
+    CheckCase{"all present", {}, nullptr},
+    CheckCase{"language file missing", {"languages/language_en.xml", "system/US-NodeTitle.xml"},
+              "The default language file (language_en.xml) does not exist. The program will be terminated."},
+    CheckCase{"two system files missing", {"system/CA-NodeTitle.xml", "system/EU-NodeTitle.xml"},
+              "'EU-NodeTitle.xml' does not exist in '%app%/system/' . The program will be terminated."},
+    CheckCase{"valid values missing", {"system/STF-Valid-Values.xml"},
+              "'STF-Valid-Values.xml' does not exist in '%app%/system/' . The program will be terminated."},
+    CheckCase{"filter file missing", {"system/SectionFilterSettingsFile/JP_FiltersSettings.xml"},
+              "'JP_FiltersSettings.xml' does not exist in '%app%/system/SectionFilterSettingsFile/' . The program will be terminated."}));
+
+TEST(Startup, LanguageTextReplacesTheBuiltInMessage)
+{
+    QTemporaryDir dir;
+    makeProgramFolder(dir.path(), {"system/STF-Valid-Values.xml"});
+    TDmLang lang;
+    WriteFile(dir.filePath("l.xml"), R"(<l><category name="common"><s name="msg.project.warning.filenotexist">Missing %s in %s</s></category></l>)");
+    lang.LoadLanguageFile(dir.filePath("l.xml"));
+    EXPECT_EQ(CheckRequiredProgramFiles(dir.path(), &lang).message, "Missing STF-Valid-Values.xml in " + dir.path() + "/system/");
+}
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    QTemporaryDir app;
+    QTemporaryDir user;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    QStringList shown;
+    void SetUp() override
+    {
+        SetMessageDlgPresenter([this](const QString& msg, const QString& title, TMsgDlgType kind, const TMsgDlgButtons&) {
+            shown << title + "|" + msg + "|" + QString::number(kind);
+            return int(mrOk);
+        });
+    }
+    void TearDown() override { SetMessageDlgPresenter({}); }
+};
+
+TEST_F(ProgramRunTest, MissingFileEndsWithErrorBoxAndWritesNothing)
+{
+    makeProgramFolder(app.path(), {"system/US-NodeTitle.xml"});
+    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), {false, 0});
+    EXPECT_NE(rc, 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "Talvera Corvane|'US-NodeTitle.xml' does not exist in '" + app.path()
+                            + "/system/' . The program will be terminated.|" + QString::number(mtError));
+    EXPECT_TRUE(testsupport::ListFilesRecursive(user.path()).isEmpty());
+    EXPECT_TRUE(QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(DmLang, nullptr);
+}
+
+TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
+{
+    makeProgramFolder(app.path(), {});
+    bool checked = false;
+    ProgramOptions options{false, 0, [&](TFrmMain* main) {
+        checked = true;
+        EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->objectName(), "FrmMain");
+        ASSERT_NE(frmSearch, nullptr);
+        EXPECT_EQ(frmSearch->myVSTeCTD, main->VSTeCTDTOC);
+        EXPECT_EQ(frmSearch->myVSTSequence, main->VSTeCTDSV);
+        EXPECT_FALSE(frmSearch->isVisible());
+        ASSERT_NE(FrmPrintList, nullptr);
+        EXPECT_FALSE(FrmPrintList->isVisible());
+        ASSERT_NE(FrmVerifyResult, nullptr);
+        EXPECT_EQ(FrmVerifyResult->windowTitle(), "Checksum Verification Report");
+        EXPECT_FALSE(FrmVerifyResult->isVisible());
+    }};
+    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(user.filePath("Brinmoor/TalveraCorvaneZ533/config.xml")));
+    EXPECT_EQ(FrmMain, nullptr);
+}

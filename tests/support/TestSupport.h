@@ -1,0 +1,37 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, small file writers, environment overrides.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <ostream>
+
+namespace testsupport {
+
+// Writes `content` to `path`, creating its folders. Returns false on failure.
+bool WriteFile(const QString& path, const QByteArray& content);
+QByteArray ReadFile(const QString& path);
+
+// Sets an environment variable for the lifetime of the object, restoring the old value after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// All files below `dir`, relative, sorted.
+QStringList ListFilesRecursive(const QString& dir);
+
+// The repository's own folders.
+QString SourceDir();
+QString SharedDtdDir();
+
+} // namespace testsupport
+
+// Readable QString in gtest messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
