@@ -430,10 +430,31 @@ QString Node::selectText(const QString& xpath) const
 QString Node::toString(bool indent) const
 {
     if (!m_node) return {};
+    xmlDocPtr doc = m_node->doc;
+    xmlNodePtr target = m_node;
+    xmlDocPtr copyDoc = nullptr;
+    if (m_node->type == XML_ELEMENT_NODE && m_node->parent && m_node->parent->type == XML_ELEMENT_NODE) {
+        // An inner element is written with the prefixed namespaces declared on its ancestors,
+        // so that its text reads back with the same names.
+        copyDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        xmlNodePtr copy = copyDoc ? xmlDocCopyNode(m_node, copyDoc, 1) : nullptr;
+        if (copy) {
+            xmlDocSetRootElement(copyDoc, copy);
+            if (xmlNsPtr* list = xmlGetNsList(m_node->doc, m_node)) {
+                for (xmlNsPtr* p = list; *p; ++p)
+                    if ((*p)->prefix && !xmlSearchNs(copyDoc, copy, (*p)->prefix))
+                        xmlNewNs(copy, (*p)->href, (*p)->prefix);
+                xmlFree(list);
+            }
+            doc = copyDoc;
+            target = copy;
+        }
+    }
     xmlBufferPtr buf = xmlBufferCreate();
-    xmlNodeDump(buf, m_node->doc, m_node, 0, indent ? 1 : 0);
+    xmlNodeDump(buf, doc, target, 0, indent ? 1 : 0);
     QString s = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
+    if (copyDoc) xmlFreeDoc(copyDoc);
     return s;
 }
 
@@ -441,7 +462,11 @@ QString Node::toString(bool indent) const
 
 static void attachPrivate(xmlDocPtr doc)
 {
-    if (doc && !doc->_private) doc->_private = new DocPrivate;
+    if (!doc) return;
+    if (!doc->_private) doc->_private = new DocPrivate;
+    // Without a declared encoding libxml2 writes non-ASCII attribute values as character
+    // references; everything here is saved as UTF-8.
+    if (!doc->encoding) doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
 }
 
 static void freeDoc(xmlDocPtr doc)

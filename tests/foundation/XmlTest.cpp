@@ -126,11 +126,13 @@ TEST(Xml, SavesIndentedOrNotWithUtf8Declaration)
     Document d;
     Node root = d.createRoot("config");
     root.appendElement("general").appendElement("home-page").setText(QString::fromUtf8("日本 & <x>"));
+    root.setAttribute("title", QString::fromUtf8("日本"));
     const QString flat = QString::fromUtf8(d.toBytes(false));
     const QString indented = QString::fromUtf8(d.toBytes(true));
     EXPECT_TRUE(flat.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
-    EXPECT_TRUE(flat.contains("<config><general><home-page>"));
+    EXPECT_TRUE(flat.contains("><general><home-page>"));
     EXPECT_TRUE(indented.contains("\n  <general>"));
+    EXPECT_TRUE(flat.contains(QString::fromUtf8("title=\"日本\""))) << "attributes stay UTF-8, not character references";
     Document back = parse(d.toBytes(true));
     EXPECT_EQ(back.documentElement().selectText("general/home-page"), QString::fromUtf8("日本 & <x>"));
 }
