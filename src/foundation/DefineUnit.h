@@ -1,4 +1,833 @@
 #pragma once
-// Shared enumerations and records of the application model.
+// The application model: one opened application with its sequences, sections, leaves and
+// backbones, the study tagging files, the record every tree node carries, and the small filter,
+// list and result records that several parts of the program pass around.
+//
+// Ownership: every model object of an open (sequences, backbones, sections, leaves, study
+// objects, node records made by the parser, envelope records) is created in one TModelStore and
+// lives until the store is destroyed, which for ModelStore() is the end of the run. Every list
+// below holds plain pointers into the store and owns nothing; emptying a list frees nothing, so a
+// tree record, tab, bookmark or search list never points at a freed object. The few objects that
+// are owned elsewhere say so where they are declared.
+
+#include "foundation/Xml.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Regional envelope and administrative records (owned by the store, declared with the parser).
+class TEnvelopeBase;
+class TEuEnvelope;
+class TCHEnvelope;
+class TGCEnvelope;
+class TZAEnvelope;
+class TAU30Envelope;
+class TTHEnvelope;
+class TJPHeader;
+class TTWSubmission;
+class TUSAdmin;
+class TCAAdmin;
+
+// Tree and viewer objects, defined by the tree and document layers.
+class QTreeView;
+class PdfView;
+struct TVirtualNode;
+using PVirtualNode = TVirtualNode*;
 
 enum TLifecycleModel { lmCascade, lmDoNotCascade };
+
+enum TBackboneType { btApplication, btSubmission, btNeeSApp, btNeeSSubm, btNone };
+enum TViewType { vtCurrent, vtCommon };
+enum TInProcessType { iptNormal, iptInProcess };
+enum TSortType { stSequence, stDate };
+enum TChecksumVerifyStatus { cvsUnverified, cvsEmptyUrl, cvsFileNotFound, cvsVerifiedSucc, cvsVerifiedFailed };
+enum TChecksumVerifyItem { cviLeafFile, cviBackboneFile };
+
+enum TNodeType {
+    ntApplication,
+    ntCurrent,
+    ntSubmission,
+    ntSection,
+    ntLeaf,
+    ntPhysicsFolder,
+    ntPhysicsFile,
+    ntTempLoading,
+    ntSTFRoot,
+    ntSTFCompositeSection,
+    ntSTFSection,
+    ntSTFLeaf,
+    ntStudySection,
+    ntStudyLeaf,
+    ntCategory,
+    ntCategoryDetail,
+    ntAnnotation,
+    ntAnnotationSearch,
+    ntPhysicalNeES,
+    ntReferedFile,
+    ntNeeSSubmission,
+    ntReferedSection,
+    ntNodeExtension,
+    ntMetaData,
+    ntMetadataRoot
+};
+enum TDocType { dtPDF, dtDOC, dtXML, dtImage, dtText, dtHTML, dtXPT, dtOTHER };
+enum TTOCViewType { vtCurrentView, vtCumulativeView, vtHierarchicView, vtSequenceView };
+enum TWhoIsOnTop { wiOutline, wiCategory };
+enum TLevelType { ltFolder, ltFile };
+
+// ------------------------------------------------------------------------------------------
+// Ownership
+
+// Common base of the model classes, so that a child entry can point at a section, a study or a
+// leaf alike and be told apart by its class.
+class TModelObject {
+public:
+    virtual ~TModelObject() = default;
+};
+
+// Owns the model objects of the run and hands out plain pointers. Objects are destroyed, newest
+// first, only when the store itself is destroyed. Safe to use from several threads.
+class TModelStore {
+public:
+    TModelStore() = default;
+    ~TModelStore();
+    TModelStore(const TModelStore&) = delete;
+    TModelStore& operator=(const TModelStore&) = delete;
+
+    // A new object of any complete type, owned by the store.
+    template <class T, class... Args>
+    T* New(Args&&... args)
+    {
+        return Adopt(std::make_unique<T>(std::forward<Args>(args)...));
+    }
+
+    // Takes over an object made elsewhere; nullptr stays nullptr.
+    template <class T>
+    T* Adopt(std::unique_ptr<T> object)
+    {
+        static_assert(!std::is_array_v<T>);
+        if (!object) return nullptr;
+        T* raw = object.get();
+        add(raw, [](void* p) { delete static_cast<T*>(p); });
+        object.release();
+        return raw;
+    }
+
+    // Number of objects held.
+    std::size_t Count() const;
+
+private:
+    struct Entry {
+        void* object;
+        void (*destroy)(void*);
+    };
+    void add(void* object, void (*destroy)(void*));
+
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// The one store of the running program.
+TModelStore& ModelStore();
+
+// A list of texts each carrying an object: a plain one points, an owned one frees its objects.
+template <class P>
+struct TTextObject {
+    QString Text;
+    P Object{};
+};
+template <class T>
+using TTextObjectList = std::vector<TTextObject<T*>>;
+template <class T>
+using TOwnedTextObjectList = std::vector<TTextObject<std::unique_ptr<T>>>;
+
+// Index of the first entry whose text equals `text`; -1 when none.
+template <class L>
+int IndexOfText(const L& list, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].Text.compare(text, cs) == 0) return int(i);
+    return -1;
+}
+
+class TApplicationInfo;
+class TSubmissionInfo;
+class TSectionInfo;
+class TLeafInfo;
+class TBackboneInfo;
+class TSTFLeafInfo;
+class TSTFCategory;
+class TSTFProperty;
+class TSTFFileTag;
+class TSTFDocContent;
+class TSTFContentBlock;
+class TStudySection;
+class TSubmissionType;
+class TMetaDataInfo;
+class TTempLoadingObject;
+class TPhysicsFolderInfo;
+class TPhysicsFileInfo;
+class TNeESCumulative;
+class TAnnotationInfo;
+class TValidationResult;
+struct TItemNodeInfo;
+using PItemNodeInfo = TItemNodeInfo*;
+
+// ------------------------------------------------------------------------------------------
+// Application and sequences
+
+class TProductName : public TModelObject {
+public:
+    QString ProdName;
+    QString ProdType;
+};
+
+class TPropertyValueObject : public TModelObject {
+public:
+    QString PropertyName;
+    QString DisplayName;
+    QString Value;
+};
+
+// One child of a section, a study or a sequence's top level: what it is and the object itself.
+// Held by value in its list (the list owns the entry, the store owns the object).
+struct TChildeCTDObj {
+    TNodeType objType = ntSection;
+    TModelObject* objeCTD = nullptr;
+
+    template <class T>
+    T* As() const { return dynamic_cast<T*>(objeCTD); }
+};
+using TChildeCTDList = std::vector<TChildeCTDObj>;
+
+class TBackboneInfo : public TModelObject {
+public:
+    QString BackboneRootUrl;
+    QString BackboneUrl;
+    qint64 BackboneFileSize = 0;
+    TInProcessType InProcessType = iptNormal;
+    QString seqFolderName;
+    QString SequenceNumDescInPrimary;
+    QString PrimaryApplicationRoot;
+};
+
+class TSubmissionInfo : public TModelObject {
+public:
+    // Every envelope record of the sequence in reading order; shares its items with the
+    // regional lists below.
+    std::vector<TEnvelopeBase*> EnvelopeList;
+    TBackboneInfo* BackboneInfo = nullptr;
+    TViewType ViewType = vtCurrent;
+    QString RegionXmlFileName;
+    QString RegionXmlCheckSum;
+    QString ApplicationNumber;
+    QString ApplicationType;
+    QString CompanyName;
+    std::vector<TProductName*> ProductNameList;
+    QString ProductNameString;
+    QStringList RelatedSeqNumberList;
+    QString SequenceNumber;
+    QString SubmissionDate;
+    QString SubmissionType;
+    QString SequenceDescription;
+    QString Region;
+    std::vector<TGCEnvelope*> GCEnvelopeList;
+    std::vector<TZAEnvelope*> ZAEnvelopeList;
+    std::vector<TEuEnvelope*> EuEnvelopeList;
+    std::vector<TCHEnvelope*> CHEnvelopeList;
+    std::vector<TAU30Envelope*> AUEnvelopeList;
+    std::vector<TTHEnvelope*> THEnvelopeList;
+    QString AUDataType;
+    QString AUSubmissionNum;
+    std::vector<PItemNodeInfo> ItemNodeInfoList;
+    QString Applicant;
+    QString SubmissionIdentifier;
+    TInProcessType InProcessType = iptNormal;
+    QString DTDVersion;
+    QString M1DTDVersion;
+    QString VVVersion;
+    // The per-sequence records are made by the parser together with the sequence.
+    TJPHeader* JPHeader = nullptr;
+    TTWSubmission* TWSubmInfo = nullptr;
+    bool ShowCoverLetterMenu = true;
+    bool ShowAppForms = true;
+    // The top-level sections, module 1 first.
+    TChildeCTDList SectionsList;
+    QString dossierType;
+    QString regulatoryActivityLead;
+    TUSAdmin* USAdmin = nullptr;
+    TCAAdmin* CAAdmin = nullptr;
+};
+
+class TSectionInfo : public TModelObject {
+public:
+    QString TagName;
+    QString FriendlyName;
+    QString CompositeName;
+    std::vector<TPropertyValueObject*> PropertyValueObjectList;
+    TSubmissionInfo* SubmInfo = nullptr;
+    bool IsM1SectionNode = false;
+    bool EmptySection = false;
+    bool HasEmptySection = false;
+    QString RelativePath;
+    TSectionInfo* parentSectionInfo = nullptr;
+    TChildeCTDList ChildECTDsList;
+    std::vector<TLeafInfo*> LeafNodesInStudyLvlList;
+
+    // `title` followed by the non-empty attribute values as " <v1, v2>"; the title alone when
+    // no value is non-empty.
+    static QString MakeCompositeName(const QString& title, const std::vector<TPropertyValueObject*>& values);
+    // CompositeName := FriendlyName with the values of PropertyValueObjectList.
+    void UpdateCompositeName();
+};
+
+class TLeafInfo : public TModelObject {
+public:
+    static constexpr std::uint8_t StatusNotWorkedOut = 254;
+
+    QString ID;
+    QString checksum;
+    QString checksum_type;
+    QString operation;
+    QString xlink_href;
+    QString xlink_type;
+    QString xlink_role;
+    QString xlink_show;
+    QString xlink_actuate;
+    QString title;
+    QString baseURL;
+    QString modified_file;
+    QString url;
+    QString containerFile;
+    QString indexPath;
+    int refCnt = 0;
+    QString elementName;
+    QString application_version;
+    QString version;
+    QString font_library;
+    QString keywords;
+    QString xmlns_xlink;
+    QString xml_lang;
+    QString SectionNodeName;
+    QString SectionValue;
+    QString SectionSpecificCountry;
+    TSubmissionInfo* SubmInfo = nullptr;
+    TChecksumVerifyStatus ChecksumVerifyStatus = cvsUnverified;
+    std::uint8_t Status = StatusNotWorkedOut;
+    QString OwnerFileName;
+    int ImageIndex = 0;
+    QString ActualChecksum;
+    TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
+    QString parentSecProperties;
+    bool referSameFile = false;
+    QString relativePath;
+    std::vector<TSTFProperty*> STFPropertyList;
+    std::vector<TSTFFileTag*> STFFileTagList;
+    TStudySection* StudySection = nullptr;
+    QString OriginalURL;
+};
+
+// The open application. Owns its submission types and the two compressed merged documents;
+// the sequences belong to the store.
+class TApplicationInfo : public TModelObject {
+public:
+    TApplicationInfo();
+    ~TApplicationInfo() override;
+
+    bool IsMixedDtd = false;
+    QString MaxSeqNum;
+    QString Region;
+    QString RegionDtdVersion;
+    QString Caption;
+    QString FolderName;
+    QString DrugNames;
+    QString AppFolderName;
+    QString PhysicalFolderName;
+    QString AUECTDNumber;
+    QString AUSubmissionNumber;
+    bool ContainSTF = false;
+    bool ContainsUS33Sequence = false;
+
+    // Appends the sequence unless one with the same SequenceNumber (exact) is listed; answers
+    // whether it was appended.
+    bool AddToSubmissionList(TSubmissionInfo* SubmInfo);
+    void ClearSubmissionList();
+    void DeleteSubmissionByIndex(int Index);
+    // nullptr for an index outside the list.
+    TSubmissionInfo* GetSubmissionByIndex(int Index) const;
+    int GetSubmissionCount() const;
+    int GetIndexBySubmission(const TSubmissionInfo* SubmInfo) const;
+    const std::vector<TSubmissionInfo*>& GetSubmissionList() const { return SubmissionList; }
+    TSubmissionInfo* GetSubmissionBySequenceNum(const QString& SequenceNum) const;
+
+    // stSequence: sequence number descending, text ignoring case. stDate: trimmed submission
+    // date descending, text ignoring case; equal dates by sequence number descending.
+    void SortSubmissions(TSortType SortType);
+
+    // Reads "SubmissionType/<region>/<version or "mixed">/sequence-type.xml" of the system
+    // folder. A missing file leaves the list empty; an unreadable one throws
+    // std::runtime_error after emptying the list.
+    void LoadAllSubmissionTypes();
+    const TOwnedTextObjectList<TSubmissionType>& GetAllSubmissionTypes() const { return AllSubmissionTypes; }
+
+    // Keep the XML of a merged root element compressed; a null node changes nothing.
+    void SaveMergedXMLToStream(const xml::Node& IndexRootNode);
+    void SaveMergedRegionalXMLToStream(const xml::Node& RegionRootNode);
+    // The stored XML as UTF-8 text; empty when nothing was stored.
+    QByteArray GetUnzippedBackboneStream() const;
+    QByteArray GetUnzippedRegionalStream() const;
+    // The stored bytes themselves: the UTF-8 length (32-bit little-endian), then the zlib stream.
+    const QByteArray& GetCompressedBackboneStream() const { return BackBoneStream; }
+    const QByteArray& GetCompressedRegionalStream() const { return RegionalStream; }
+
+private:
+    std::vector<TSubmissionInfo*> SubmissionList;
+    QByteArray BackBoneStream;
+    QByteArray RegionalStream;
+    TOwnedTextObjectList<TSubmissionType> AllSubmissionTypes;
+};
+
+// The backbones of the open folder and the values of the program run around them.
+class TBackboneInfoManager {
+public:
+    TBackboneInfoManager() = default;
+
+    QString BackbonePath;
+    QString BackboneEncoding;
+    // Nothing is open until the parser says otherwise.
+    TBackboneType BackboneType = btNone;
+    QString USBackboneTitleUrl;
+    QString EUBackboneTitleUrl;
+    QString CABackboneTitleUrl;
+    QString JPBackboneTitleUrl;
+    QString CHBackboneTitleURL;
+    QString TWBackboneTitleURL;
+    QString ZABackboneTitleURL;
+    QString GCBackboneTitleURL;
+    QString AUBackboneTitleURL;
+    QString THBackboneTitleURL;
+    TBackboneInfo* SingleBackboneInfo = nullptr;
+    QString OnlineHelpURL;
+    QString CurrentUserName;
+    QString EctdNum;
+    QString EctdSeqNum;
+    QString TesselWebServiceURL;
+    QString TesselECTDPath;
+    QString TesselECTDNum;
+    QString TesselEctdSeqNum;
+    QString UserServiceServlet;
+    QDateTime MinSubmissionDate;
+    QDateTime MaxSubmissionDate;
+    bool isCroatia = false;
+
+    void AddToBackboneInfoList(TBackboneInfo* BackboneInfo);
+    void ClearBackboneInfoList();
+    void DeleteBackboneInfoIndex(int Index);
+    // nullptr for an index outside the list.
+    TBackboneInfo* GetBackboneInfoByIndex(int Index) const;
+    int GetBackboneInfoCount() const;
+
+private:
+    std::vector<TBackboneInfo*> BackboneInfoList;
+};
+
+// ------------------------------------------------------------------------------------------
+// Study tagging files
+
+class TSTFCategory : public TModelObject {
+public:
+    QString Name;
+    QString InfoType;
+    QString Value;
+};
+
+class TSTFProperty : public TModelObject {
+public:
+    QString Name;
+    QString InfoType;
+    QString Value;
+};
+
+class TSTFFileTag : public TModelObject {
+public:
+    QString Name;
+    QString InfoType;
+    QString Value;
+    std::vector<TSTFProperty*> STFPropertyList;
+    int STFDocContentIndex = 0;
+    int STFFileTagIndex = 0;
+};
+
+class TSTFDocContent : public TModelObject {
+public:
+    QString title;
+    QString LinkHref;
+    QString RelativeLinkHref;
+    int FileTagIndex = 0;
+    TLeafInfo* LinkLeafInfo = nullptr;
+    std::vector<TSTFProperty*> STFPropertyList;
+    std::vector<TSTFFileTag*> STFFileTagList;
+    TSTFFileTag* ActiveSTFFileTag = nullptr;
+    TSTFContentBlock* ParentContentBlock = nullptr;
+};
+
+class TSTFContentBlock : public TModelObject {
+public:
+    QString BlockTitle;
+    std::vector<TSTFProperty*> STFPropertyList;
+    std::vector<TSTFFileTag*> STFFileTagList;
+    std::vector<TSTFDocContent*> STFDocContentList;
+    std::vector<TSTFContentBlock*> STFContentBlockList;
+};
+
+class TSTFLeafInfo : public TModelObject {
+public:
+    // Name, type and value of the category that stands in for a file without categories.
+    static constexpr char StandInCategoryText[] = "Study Documents";
+
+    QString LeafID;
+    QString LeafOperation;
+    int LeafIndex = 0;
+    QString STFTitle;
+    QString STFStudyID;
+    std::vector<TSTFCategory*> STFCategoryList;
+    std::vector<TSTFDocContent*> STFDocContentList;
+    std::vector<TSTFContentBlock*> STFContentBlockList;
+    std::vector<TLeafInfo*> STFLeafInfoList;
+    bool GotDetailInfo = false;
+    QString STFFileName;
+    QString ParentSectAttr;
+
+    // When the category list is empty, adds one category made in `store` whose name, type and
+    // value are all "Study Documents"; answers whether it did.
+    bool AddStandInCategory(TModelStore& store);
+};
+
+class TStudySection : public TModelObject {
+public:
+    QString StudyID;
+    QString StudyTitle;
+    std::vector<TSTFCategory*> STFCategoryList;
+    QStringList RelatedStudyList;
+    std::vector<TLeafInfo*> StudyLeafList;
+    TChildeCTDList ChildECTDsList;
+};
+
+// ------------------------------------------------------------------------------------------
+// Tree node record and the per-node objects
+
+struct TCategoryNode {
+    QString cgName;
+    QString cgInfoType;
+    QString cgValue;
+};
+
+class TMetaDataInfo : public TModelObject {
+public:
+    QString Element;
+    QString Value;
+    QString DisplayText;
+};
+
+class TTempLoadingObject : public TModelObject {
+public:
+    QString DisplayName;
+    int ImageIndex = 0;
+};
+
+class TPhysicsFolderInfo : public TModelObject {
+public:
+    QString LongFolderName;
+    QString FolderName;
+};
+
+class TPhysicsFileInfo : public TModelObject {
+public:
+    QString LongFileName;
+    QString FileName;
+    qint64 FileSize = 0;
+    bool referSameFile = false;
+};
+
+// One folder or file level of the NeeS cumulative view; owns the levels below it.
+class TNeESCumulative : public TModelObject {
+public:
+    QString SequenceNum;
+    std::vector<std::unique_ptr<TNeESCumulative>> ChildList;
+    QString DisplayString;
+    int LevelDepth = 0;
+    TLevelType LevelType = ltFolder;
+    QString ParentLevelDisplayStr;
+    QString RelativePath;
+    QString ABSPath;
+
+    // Appends NewLevelObj (taking it over) and answers it, unless it is a folder level equal to
+    // a listed child in display string, depth, type, parent display string and relative path
+    // (exact texts): then nothing is appended, NewLevelObj stays with the caller and the answer
+    // is nullptr. File levels are always appended.
+    TNeESCumulative* AddToChildList(std::unique_ptr<TNeESCumulative>& NewLevelObj);
+};
+
+class TAnnotationInfo : public TModelObject {
+public:
+    QString AnnoID;
+    QString AnnotationUrl;
+    QString AnnotationSearchUrl;
+    QString AnnoType;
+    QString AppType;
+    QString EctdNum;
+    QString EctdSeqNum;
+    QString LeafID;
+    QString LeafTitle;
+    QString SectionTitle;
+};
+
+class TValidationResult : public TModelObject {
+public:
+    QString Caption;
+    QString ResultXML;
+};
+
+// The data of one tree node. A new record is all empty: null pointers, false flags, zero
+// numbers, empty texts. Copying a record copies its pointers; model objects are the store's,
+// and the per-node objects (MetaDataInfo, PhysicsFolderInfo, PhysicsFileInfo,
+// TempLoadingObject) belong to whoever made the node.
+struct TItemNodeInfo : public TModelObject {
+    TNodeType NodeType = ntApplication;
+    TApplicationInfo* AppInfo = nullptr;
+    TSubmissionInfo* SubmInfo = nullptr;
+    TSectionInfo* SectionInfo = nullptr;
+    TLeafInfo* LeafInfo = nullptr;
+    TMetaDataInfo* MetaDataInfo = nullptr;
+    TSTFLeafInfo* STFLeafInfo = nullptr;
+    TPhysicsFolderInfo* PhysicsFolderInfo = nullptr;
+    TPhysicsFileInfo* PhysicsFileInfo = nullptr;
+    TTempLoadingObject* TempLoadingObject = nullptr;
+    PItemNodeInfo ParentItemNodeInfo = nullptr;
+    bool NeedFreeManually = false;
+    int STFDocContentIndex = 0;
+    int STFFileTagIndex = 0;
+    TStudySection* StudySection = nullptr;
+    TCategoryNode CategoryNodeInfo;
+    TAnnotationInfo* AnnotationInfo = nullptr;
+    TValidationResult* ValidationResult = nullptr;
+    bool ShowBackMenu = false;
+    PVirtualNode BelongToNode = nullptr;
+    bool HasNotes = false;
+    bool HasTasks = false;
+    bool HasRegulatoryApproved = false;
+    QString ReviewStatus;
+    bool DocumentHasNotes = false;
+    bool DocumentHasTasks = false;
+    QString DocumentReviewStatus;
+    bool CanBeFiltered = false;
+    QString UserName;
+    bool ShowBackButton = false;
+    bool ShowForwardButton = false;
+    QString NotLeafInfo;
+    bool NeedFlash = false;
+    int PDFPageCount = 0;
+    QString MyOpenNoteCount;
+    QString MyOpenTaskCount;
+    bool ShouldBeVisible = false;
+    bool UnderCurrentView = false;
+    TNeESCumulative* ANeESObj = nullptr;
+    bool isUnderCurrentView = false;
+    QTreeView* BelongTovstTree = nullptr;
+    int orderIndex = 0;
+    QString displayText;
+    QString colorSequenceText;
+    QString colorSDateText;
+    QString colorSTypeText;
+    bool isRepeatSection = false;
+    bool tempNotFiltered = false;
+    QString nodeDisplayStr;
+    QString stfSectionFileTagName;
+    int iActiveDocID = 0;
+    TDocType docType = dtPDF;
+    bool hasRemovedRedundantLeafs = false;
+
+    // For painting: answers whether the node is to be drawn highlighted now, and clears the
+    // request, so that one request highlights exactly one painting.
+    bool TakeNeedFlash();
+};
+
+// Restructuring of the merged current view.
+class TXMLModifiedNode {
+public:
+    QString seqNum;
+    xml::Node aXmlNode;
+    int nodeLevel = 0;
+    TXMLModifiedNode* Parent = nullptr;
+};
+using TXMLModifiedNodeList = std::vector<std::unique_ptr<TXMLModifiedNode>>;
+
+// ------------------------------------------------------------------------------------------
+// Filter, list and result records
+
+class TGlobalFilter {
+public:
+    QStringList SubmissionTypeFilters;
+    bool SubmissionTypeFilter = false;
+    bool Module1Filter = false;
+    bool Module2Filter = false;
+    bool Module3Filter = false;
+    bool Module4Filter = false;
+    bool Module5Filter = false;
+    bool OperationNewFilter = false;
+    bool OperationAppendFilter = false;
+    bool OperationReplaceFilter = false;
+    bool OperationDeleteFilter = false;
+    QString CountryFilterStr;
+    bool CountryFilter = false;
+    bool Filtered = false;
+    bool FNotReviewed = false;
+    bool FReviewNotes = false;
+    bool FReviewTasks = false;
+    bool FMine = false;
+    QStringList SequenceFilters;
+    bool SequenceFilter = false;
+    bool SubmissionDateFilter = false;
+    // A null date-time is an open end.
+    QDateTime SubmDateFrom;
+    QDateTime SubmDateTo;
+};
+
+class TOperationFilter {
+public:
+    bool NewFilter = false;
+    bool AppendFilter = false;
+    bool ReplaceFilter = false;
+    bool DeleteFilter = false;
+};
+
+class TReguActListItem;
+using TReguActList = std::vector<std::unique_ptr<TReguActListItem>>;
+
+class TReguActListItem {
+public:
+    QString actTitle;
+    QStringList actSequenceList;
+    TSubmissionInfo* actSubmInfo = nullptr;
+
+    // Appends Item to AReguActList and answers true, unless a listed item has the same actTitle
+    // (exact) or holds Item's sequence number in its actSequenceList: then the item is freed
+    // here and the answer is false.
+    static bool AddToReguList(std::unique_ptr<TReguActListItem> Item, TReguActList& AReguActList);
+};
+
+class TExcelToc {
+public:
+    QString SectionNumber;
+    QString SectionName;
+    QString StudyTitle;
+    QString Sequence;
+    QString Status;
+    QString FileName;
+    QString FilePath;
+    QString MD5;
+};
+
+class TFullTextSearchResult {
+public:
+    QString ResultXML;
+    QStringList FileNameList;
+
+    void ClearFileNameList();
+    // FileNameList := the texts of the root's child elements, in order (empty ones too), with
+    // "/" turned into "\". Answers false, with an empty list, when ResultXML is not XML.
+    bool FromXML();
+    QString GetRelativeFileName(const QString& OriginFileName) const;
+};
+
+class TPDFLink {
+public:
+    QString SourceFile;
+    int PDFPageIndex = -1;
+    QString LinkType;
+    QString LinkData;
+    int DestPageIndex = -1;
+    QString DestName;
+    // The PDF view's destination object; not owned.
+    void* LinkDest = nullptr;
+    PdfView* sender = nullptr;
+};
+
+class TSubmissionType {
+public:
+    QString Code;
+    QString Display;
+};
+
+class TUISetting {
+public:
+    QString NodeName;
+    QString FileName;
+};
+
+class TStudyListItem {
+public:
+    QString StudyID;
+    QString StudyTitle;
+    QString StudyType;
+    PItemNodeInfo itemNodeInfo = nullptr;
+    PVirtualNode studyNode = nullptr;
+};
+
+class TOfflineNodeInfo {
+public:
+    QString SectionName;
+    QString SequenceNumber;
+    QString DocumentTitle;
+    QString LocalFileName;
+    QString FileSize;
+    int DocImageIndex = 0;
+    QString LifecycleStatus;
+    QString Location;
+    QString OriginalURL;
+    QTreeView* BelongTovstTree = nullptr;
+};
+
+struct TPromotionalMaterialRecord {
+    QString PMSectionTagName;
+    QString PMSectionTitle;
+    QString PMAudienceType;
+    QString PMDocType;
+    QString PMType;
+    QString MaterialID;
+    QString IssueDate;
+    PVirtualNode PMSectionNode = nullptr;
+    QTreeView* PMSectionTree = nullptr;
+};
+
+struct TDocContentRec {
+    int docIndex = 0;
+    xml::Node docContNode;
+};
+
+// The words the review server uses for statuses.
+class TTesselConst {
+public:
+    QString NoteCloseValue = QStringLiteral("Closed");
+    QString NoteOpenValue = QStringLiteral("Open");
+    QString TaskCloseValue = QStringLiteral("Closed");
+    QString ReviewRtatusNotReviewed = QStringLiteral("Not Reviewed");
+    QString ReviewRtatusNeedAttention = QStringLiteral("Need Attention");
+    QString ReviewRtatusQCPass = QStringLiteral("Q.C. Pass");
+    QString RegulatoryApproved = QStringLiteral("Approved");
+
+    // Takes the values the text names ("note_close", "note_open", "task_close",
+    // "review_status_not_reviewed", "review_status_need_attention", "review_status_qc_pass",
+    // "review_status_approved" below any root), empty ones too; a text that is not XML
+    // changes nothing and is logged.
+    void SetAllValueFromTessel(const QString& XMLString);
+};

@@ -1,0 +1,365 @@
+#include "foundation/DefineUnit.h"
+
+#include "foundation/Folders.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace {
+
+// Parses XML that arrives as text: the text is already decoded, so an encoding named in its
+// declaration no longer applies and the declaration is dropped before parsing as UTF-8.
+bool LoadXmlText(xml::Document& doc, const QString& text, xml::ParseError* error)
+{
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1);
+    int start = 0;
+    while (start < body.size() && body.at(start).isSpace()) ++start;
+    if (body.mid(start, 5) == QLatin1String("<?xml") && start + 5 < body.size() && body.at(start + 5).isSpace()) {
+        const int end = body.indexOf(QLatin1String("?>"), start + 5);
+        if (end >= 0) body.remove(0, end + 2);
+    }
+    return doc.loadFromBytes(body.toUtf8(), error);
+}
+
+// Length of the UTF-8 text (32-bit little-endian), then the text as a zlib stream (level 9).
+QByteArray CompressXmlText(const QByteArray& utf8)
+{
+    if (quint64(utf8.size()) > std::numeric_limits<quint32>::max()) {
+        WriteLog(QStringLiteral("Merged XML too large to keep: %1 bytes").arg(utf8.size()));
+        return {};
+    }
+    uLongf bound = compressBound(uLong(utf8.size()));
+    QByteArray out(4 + qsizetype(bound), Qt::Uninitialized);
+    const quint32 length = quint32(utf8.size());
+    for (int i = 0; i < 4; ++i) out[i] = char((length >> (8 * i)) & 0xFF);
+    const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &bound,
+                             reinterpret_cast<const Bytef*>(utf8.constData()), uLong(utf8.size()), 9);
+    if (rc != Z_OK) {
+        WriteLog(QStringLiteral("Merged XML could not be compressed, zlib error %1").arg(rc));
+        return {};
+    }
+    out.truncate(4 + qsizetype(bound));
+    return out;
+}
+
+QByteArray DecompressXmlText(const QByteArray& stored)
+{
+    if (stored.size() < 4) return {};
+    quint32 length = 0;
+    for (int i = 0; i < 4; ++i) length |= quint32(quint8(stored[i])) << (8 * i);
+    if (length == 0) return {};
+
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return {};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData() + 4));
+    zs.avail_in = uInt(stored.size() - 4);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(length);
+    const int rc = inflate(&zs, Z_FINISH);
+    const uLong produced = zs.total_out;
+    inflateEnd(&zs);
+    // Exactly `length` bytes are wanted; a stream that ends early or is damaged gives nothing.
+    if ((rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK) || produced != length) {
+        WriteLog(QStringLiteral("Merged XML could not be read back, zlib error %1").arg(rc));
+        return {};
+    }
+    return out;
+}
+
+int CompareText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------
+// TModelStore
+
+TModelStore::~TModelStore()
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) it->destroy(it->object);
+}
+
+void TModelStore::add(void* object, void (*destroy)(void*))
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.push_back({object, destroy});
+}
+
+std::size_t TModelStore::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
+TModelStore& ModelStore()
+{
+    static TModelStore store;
+    return store;
+}
+
+// ------------------------------------------------------------------------------------------
+// TSectionInfo
+
+QString TSectionInfo::MakeCompositeName(const QString& title, const std::vector<TPropertyValueObject*>& values)
+{
+    QStringList shown;
+    for (const TPropertyValueObject* v : values)
+        if (v && !v->Value.isEmpty()) shown.append(v->Value);
+    if (shown.isEmpty()) return title;
+    return title + QStringLiteral(" <") + shown.join(QStringLiteral(", ")) + QLatin1Char('>');
+}
+
+void TSectionInfo::UpdateCompositeName()
+{
+    CompositeName = MakeCompositeName(FriendlyName, PropertyValueObjectList);
+}
+
+// ------------------------------------------------------------------------------------------
+// TApplicationInfo
+
+TApplicationInfo::TApplicationInfo() = default;
+TApplicationInfo::~TApplicationInfo() = default;
+
+bool TApplicationInfo::AddToSubmissionList(TSubmissionInfo* SubmInfo)
+{
+    if (!SubmInfo) return false;
+    for (const TSubmissionInfo* s : SubmissionList)
+        if (s->SequenceNumber == SubmInfo->SequenceNumber) return false;
+    SubmissionList.push_back(SubmInfo);
+    return true;
+}
+
+void TApplicationInfo::ClearSubmissionList()
+{
+    SubmissionList.clear();
+}
+
+void TApplicationInfo::DeleteSubmissionByIndex(int Index)
+{
+    if (Index < 0 || Index >= GetSubmissionCount()) return;
+    SubmissionList.erase(SubmissionList.begin() + Index);
+}
+
+TSubmissionInfo* TApplicationInfo::GetSubmissionByIndex(int Index) const
+{
+    if (Index < 0 || Index >= GetSubmissionCount()) return nullptr;
+    return SubmissionList[std::size_t(Index)];
+}
+
+int TApplicationInfo::GetSubmissionCount() const
+{
+    return int(SubmissionList.size());
+}
+
+int TApplicationInfo::GetIndexBySubmission(const TSubmissionInfo* SubmInfo) const
+{
+    const auto it = std::find(SubmissionList.begin(), SubmissionList.end(), SubmInfo);
+    return it == SubmissionList.end() ? -1 : int(it - SubmissionList.begin());
+}
+
+TSubmissionInfo* TApplicationInfo::GetSubmissionBySequenceNum(const QString& SequenceNum) const
+{
+    for (TSubmissionInfo* s : SubmissionList)
+        if (s->SequenceNumber == SequenceNum) return s;
+    return nullptr;
+}
+
+void TApplicationInfo::SortSubmissions(TSortType SortType)
+{
+    const auto bySequence = [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
+        return CompareText(a->SequenceNumber, b->SequenceNumber) > 0;
+    };
+    if (SortType == stSequence) {
+        std::sort(SubmissionList.begin(), SubmissionList.end(), bySequence);
+        return;
+    }
+    std::sort(SubmissionList.begin(), SubmissionList.end(),
+              [&](const TSubmissionInfo* a, const TSubmissionInfo* b) {
+                  const int c = CompareText(a->SubmissionDate.trimmed(), b->SubmissionDate.trimmed());
+                  if (c != 0) return c > 0;
+                  return bySequence(a, b);
+              });
+}
+
+void TApplicationInfo::LoadAllSubmissionTypes()
+{
+    AllSubmissionTypes.clear();
+
+    const QString version = IsMixedDtd ? QStringLiteral("mixed") : RegionDtdVersion;
+    const QString root = GetSystemDir() + QStringLiteral("SubmissionType");
+    const auto joined = paths::SafeJoin(root, Region + QLatin1Char('/') + version + QStringLiteral("/sequence-type.xml"));
+    if (!joined) return;
+    const QString fileName = paths::ResolveCaseInsensitive(*joined);
+    if (!QFileInfo(fileName).isFile()) return;
+
+    xml::Document doc;
+    xml::ParseError error;
+    if (!doc.load(fileName, &error))
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, error.message).toStdString());
+    for (const xml::Node& child : doc.documentElement().childElements()) {
+        auto type = std::make_unique<TSubmissionType>();
+        type->Code = child.attribute(QStringLiteral("code"));
+        type->Display = child.text();
+        const QString code = type->Code;
+        AllSubmissionTypes.push_back({code, std::move(type)});
+    }
+}
+
+void TApplicationInfo::SaveMergedXMLToStream(const xml::Node& IndexRootNode)
+{
+    if (IndexRootNode.isNull()) return;
+    BackBoneStream = CompressXmlText(IndexRootNode.toString(false).toUtf8());
+}
+
+void TApplicationInfo::SaveMergedRegionalXMLToStream(const xml::Node& RegionRootNode)
+{
+    if (RegionRootNode.isNull()) return;
+    RegionalStream = CompressXmlText(RegionRootNode.toString(false).toUtf8());
+}
+
+QByteArray TApplicationInfo::GetUnzippedBackboneStream() const
+{
+    return DecompressXmlText(BackBoneStream);
+}
+
+QByteArray TApplicationInfo::GetUnzippedRegionalStream() const
+{
+    return DecompressXmlText(RegionalStream);
+}
+
+// ------------------------------------------------------------------------------------------
+// TBackboneInfoManager
+
+void TBackboneInfoManager::AddToBackboneInfoList(TBackboneInfo* BackboneInfo)
+{
+    BackboneInfoList.push_back(BackboneInfo);
+}
+
+void TBackboneInfoManager::ClearBackboneInfoList()
+{
+    BackboneInfoList.clear();
+}
+
+void TBackboneInfoManager::DeleteBackboneInfoIndex(int Index)
+{
+    if (Index < 0 || Index >= GetBackboneInfoCount()) return;
+    BackboneInfoList.erase(BackboneInfoList.begin() + Index);
+}
+
+TBackboneInfo* TBackboneInfoManager::GetBackboneInfoByIndex(int Index) const
+{
+    if (Index < 0 || Index >= GetBackboneInfoCount()) return nullptr;
+    return BackboneInfoList[std::size_t(Index)];
+}
+
+int TBackboneInfoManager::GetBackboneInfoCount() const
+{
+    return int(BackboneInfoList.size());
+}
+
+// ------------------------------------------------------------------------------------------
+// Study tagging files
+
+bool TSTFLeafInfo::AddStandInCategory(TModelStore& store)
+{
+    if (!STFCategoryList.empty()) return false;
+    auto* category = store.New<TSTFCategory>();
+    category->Name = category->InfoType = category->Value = QString::fromLatin1(StandInCategoryText);
+    STFCategoryList.push_back(category);
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------
+// Tree node record
+
+TNeESCumulative* TNeESCumulative::AddToChildList(std::unique_ptr<TNeESCumulative>& NewLevelObj)
+{
+    if (!NewLevelObj) return nullptr;
+    if (NewLevelObj->LevelType == ltFolder) {
+        for (const auto& child : ChildList) {
+            if (child->DisplayString == NewLevelObj->DisplayString && child->LevelDepth == NewLevelObj->LevelDepth
+                && child->LevelType == NewLevelObj->LevelType
+                && child->ParentLevelDisplayStr == NewLevelObj->ParentLevelDisplayStr
+                && child->RelativePath == NewLevelObj->RelativePath)
+                return nullptr;
+        }
+    }
+    ChildList.push_back(std::move(NewLevelObj));
+    return ChildList.back().get();
+}
+
+bool TItemNodeInfo::TakeNeedFlash()
+{
+    const bool flash = NeedFlash;
+    NeedFlash = false;
+    return flash;
+}
+
+// ------------------------------------------------------------------------------------------
+// Filter, list and result records
+
+bool TReguActListItem::AddToReguList(std::unique_ptr<TReguActListItem> Item, TReguActList& AReguActList)
+{
+    if (!Item) return false;
+    const QString sequence = Item->actSubmInfo ? Item->actSubmInfo->SequenceNumber : QString();
+    for (const auto& entry : AReguActList) {
+        if (entry->actTitle == Item->actTitle) return false;
+        if (Item->actSubmInfo && entry->actSequenceList.contains(sequence)) return false;
+    }
+    AReguActList.push_back(std::move(Item));
+    return true;
+}
+
+void TFullTextSearchResult::ClearFileNameList()
+{
+    FileNameList.clear();
+}
+
+QString TFullTextSearchResult::GetRelativeFileName(const QString& OriginFileName) const
+{
+    return OriginFileName;
+}
+
+bool TFullTextSearchResult::FromXML()
+{
+    ClearFileNameList();
+    xml::Document doc;
+    if (!LoadXmlText(doc, ResultXML, nullptr)) return false;
+    for (const xml::Node& child : doc.documentElement().childElements())
+        FileNameList.append(GetRelativeFileName(child.text()).replace(QLatin1Char('/'), QLatin1Char('\\')));
+    return true;
+}
+
+void TTesselConst::SetAllValueFromTessel(const QString& XMLString)
+{
+    xml::Document doc;
+    xml::ParseError error;
+    if (!LoadXmlText(doc, XMLString, &error)) {
+        WriteLog(QStringLiteral("Error message: ") + error.message);
+        return;
+    }
+    const std::pair<const char*, QString TTesselConst::*> fields[] = {
+        {"note_close", &TTesselConst::NoteCloseValue},
+        {"note_open", &TTesselConst::NoteOpenValue},
+        {"task_close", &TTesselConst::TaskCloseValue},
+        {"review_status_not_reviewed", &TTesselConst::ReviewRtatusNotReviewed},
+        {"review_status_need_attention", &TTesselConst::ReviewRtatusNeedAttention},
+        {"review_status_qc_pass", &TTesselConst::ReviewRtatusQCPass},
+        {"review_status_approved", &TTesselConst::RegulatoryApproved},
+    };
+    for (const xml::Node& child : doc.documentElement().childElements()) {
+        const QString name = child.name();
+        for (const auto& [element, field] : fields)
+            if (name == QLatin1String(element)) this->*field = child.text();
+    }
+}
