@@ -1,0 +1,789 @@
+#include "foundation/DisplayLookups.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/RegionalCodeLists.h"
+#include "foundation/Settings.h"
+#include "foundation/SplitFns.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+// Every string list of the settings with the element that fills it.
+struct ListField {
+    const char* element;
+    StringList TSettings::*field;
+};
+
+const ListField kListFields[] = {
+    {"jp_subm_types", &TSettings::JPSubmTypes},
+    {"jp_subm_types_disp", &TSettings::JPSubmTypesDisp},
+    {"au_subm_types", &TSettings::AUSubmTypes},
+    {"au_subm_types_disp", &TSettings::AUSubmTypesDisp},
+    {"eu_subm_types", &TSettings::EUSubmTypes},
+    {"eu_subm_types_disp", &TSettings::EUSubmTpesDisp},
+    {"ch_subm_types", &TSettings::CHSubmTypes},
+    {"ch_subm_types_disp", &TSettings::CHSubmTypesDisp},
+    {"us_subm_types", &TSettings::USSubmTypes},
+    {"us_subm_types_disp", &TSettings::USSubmTpesDisp},
+    {"ca_subm_types", &TSettings::CASubmTypes},
+    {"ca_subm_types_disp", &TSettings::CASubmTpesDisp},
+    {"tw_subm_types", &TSettings::TWSubmTypes},
+    {"tw_subm_types_disp", &TSettings::TWSubmTpesDisp},
+    {"au_subm_types_names", &TSettings::AUSubmTypesNames},
+    {"au_subm_types_names_ex", &TSettings::AUSubmTypesNamesEX},
+    {"EU_SUBMISSION_TYPE_NAMES", &TSettings::EUSubmTypeNames},
+    {"EU_SUBMISSION_TYPE_VALUES_EX", &TSettings::EUSubmTypeValueEX},
+    {"EU_SUBMISSION_TYPE_VALUES", &TSettings::EUSubmTypeValue},
+    {"CH_SUBMISSION_TYPE_NAMES", &TSettings::CHSubmTypeNames},
+    {"CH_SUBMISSION_TYPE_VALUES_EX", &TSettings::CHSubmTypeValueEX},
+    {"CH_SUBMISSION_TYPE_VALUES", &TSettings::CHSubmTypeValue},
+    {"Application_Types", &TSettings::ApplicationTypes},
+    {"Application_Types_Disp", &TSettings::ApplicationTypesDisp},
+    {"TW_SUBMISSION_TYPE_NAMES", &TSettings::TWSubmTypeNames},
+    {"TW_SUBMISSION_TYPE_VALUES", &TSettings::TWSubmTypeValueEX},
+    {"PROCEDURE_TYPE_NAMES", &TSettings::ProcedureTypeNames},
+    {"PROCEDURE_TYPE_VALUES", &TSettings::ProcedureTypeValues},
+    {"DESTINATION_CODE_NAMES", &TSettings::DestinationCodeNames},
+    {"DESTINATION_CODE_VALUES", &TSettings::DestinationCodeValues},
+    {"SUBMISSION_TYPE_NAMES", &TSettings::SubmissionTypeNames},
+    {"SUBMISSION_TYPE_VALUES", &TSettings::SubmissionTypeValues},
+    {"CA_SUBMISSION_TYPE_NAMES", &TSettings::CASubmissionTypeNames},
+    {"CA_SUBMISSION_TYPE_VALUES", &TSettings::CASubmissionTypeValues},
+    {"USModulesName", &TSettings::USModulesName},
+    {"EUModulesName", &TSettings::EUModulesName},
+    {"CAModulesName", &TSettings::CAModulesName},
+    {"JPModulesName", &TSettings::JPModulesName},
+    {"AUModulesName", &TSettings::AUModulesName},
+    {"THModulesName", &TSettings::THModulesName},
+    {"CHModulesName", &TSettings::CHModulesName},
+    {"TWModulesName", &TSettings::TWModulesName},
+    {"ZAModulesName", &TSettings::ZAModulesName},
+    {"za_subm_types", &TSettings::ZASubmTypes},
+    {"za_subm_types_disp", &TSettings::ZASubmTypesDisp},
+    {"GCModulesName", &TSettings::GCModulesName},
+    {"gc_subm_types", &TSettings::GCSubmTypes},
+    {"gc_subm_types_disp", &TSettings::GCSubmTypesDisp},
+    {"ignored_errors_list", &TSettings::IgnoredErrsList},
+    {"lang_codes", &TSettings::LangCodeList},
+    {"lang_names", &TSettings::LangNameList},
+    {"leaf_attributes", &TSettings::LeafAttrList},
+    {"EU_SUBMISSION_UNIT_TYPE_NAMES", &TSettings::EUSubmUnitTypeNames},
+    {"EU_SUBMISSION_UNIT_TYPE_VALUES", &TSettings::EUSubmUnitTypeValues},
+    {"EU_AGENCY_CODES", &TSettings::EUAgencyCodes},
+    {"EU_AGENCY_NAMES", &TSettings::EUAgencyNames},
+    {"GC_AGENCY_CODES", &TSettings::GCAgencyCodes},
+    {"GC_AGENCY_NAMES", &TSettings::GCAgencyNames},
+    {"CanBeOpenedFileExt", &TSettings::CanBeOpenedFileExt},
+    {"MSOfficeExtension", &TSettings::MSOfficeExtList},
+    {"ImagesExtension", &TSettings::ImagesExtList},
+    {"MediaExtension", &TSettings::MediaExtList},
+    {"IEBrowserExtension", &TSettings::WebBrowserExtList},
+    {"TextExtension", &TSettings::TextExtList},
+    {"SASExtension", &TSettings::SASExtlist},
+    {"za_efficacy_data_type", &TSettings::EfficacyDataType},
+    {"za_efficacy_data_type_disp", &TSettings::EfficacyDTDisp},
+};
+
+const StringList& listOf(const TSettings& s, const char* element)
+{
+    for (const ListField& f : kListFields)
+        if (qstrcmp(f.element, element) == 0) return s.*f.field;
+    ADD_FAILURE() << "unknown list element " << element;
+    static const StringList none;
+    return none;
+}
+
+// Total number of entries in every list, holder and history of the settings.
+int totalEntries(const TSettings& s)
+{
+    int n = 0;
+    for (const ListField& f : kListFields) n += (s.*f.field).count();
+    n += int(s.UISettingNames.size()) + int(s.LanguagesList.size());
+    for (const auto* l : {&s.CAeCTDSpecUniqueList, &s.AUeCTDSpecUniqueList, &s.GCeCTDSpecUniqueList,
+                          &s.ZAeCTDSpecUniqueList, &s.THeCTDSpecUniqueList, &s.EUeCTDSpecUniqueList,
+                          &s.USeCTDSpecUniqueList, &s.CHeCTDSpecUniqueList})
+        n += int(l->size());
+    const TUS33Features& us = s.US33Feature;
+    n += int(us.ApplicantContactTypes.size() + us.ApplicationTypes.size() + us.FormTypes.size()
+             + us.PromotionalMaterialAudienceTypes.size() + us.PromotionalMaterialDocTypes.size()
+             + us.PromotionalMaterialTypes.size() + us.SubmissionSubTypes.size() + us.SubmissionTypes.size()
+             + us.SupplementEffectiveDateTypes.size() + us.TelephoneNumberTypes.size());
+    n += int(s.AU30Feature.RegActivityLeads.size() + s.AU30Feature.SequenceDescriptions.size());
+    n += int(s.THFeature.TH092Features.RegActivityLeads.size() + s.THFeature.TH10Features.RegActivityLeads.size());
+    return n;
+}
+
+QByteArray settingsXml(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserSettings>\n" + body + "\n</UserSettings>\n";
+}
+
+} // namespace
+
+// Each test gets its own per-user folder with the log switched on, so every log line a reading
+// writes can be counted.
+class SettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScopedEnv appData{"APPDATA", dir.filePath("appdata")};
+    TSettings settings;
+
+    void SetUp() override { SetLogEnabledCheck([] { return true; }); }
+    void TearDown() override { SetLogEnabledCheck({}); }
+
+    QString logDir() const { return dir.filePath("appdata/Brinmoor/TalveraCorvaneZ533/logs"); }
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const QString& f : QDir(logDir()).entryList(QDir::Files))
+            lines += QString::fromUtf8(testsupport::ReadFile(logDir() + "/" + f)).split("\r\n", Qt::SkipEmptyParts);
+        return lines;
+    }
+    QString write(const QByteArray& body, const QString& name = "UserSettings.xml")
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(testsupport::WriteFile(path, settingsXml(body)));
+        return path;
+    }
+    bool read(const QByteArray& body) { return ParseUserSettings(write(body), settings); }
+};
+
+// ---- The shipped settings file ----
+
+TEST_F(SettingsTest, ShippedFileFillsEveryListAndLogsNothing)
+{
+    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
+    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
+    EXPECT_FALSE(QFileInfo::exists(logDir())) << "reading the shipped file writes no log line";
+
+    const struct {
+        const char* element;
+        int count;
+    } expected[] = {
+        {"eu_subm_types", 57},          {"us_subm_types", 10},           {"ca_subm_types", 16},
+        {"EU_SUBMISSION_TYPE_NAMES", 60}, {"Application_Types", 6},      {"PROCEDURE_TYPE_NAMES", 4},
+        {"DESTINATION_CODE_NAMES", 42}, {"SUBMISSION_TYPE_NAMES", 10},   {"CA_SUBMISSION_TYPE_NAMES", 16},
+        {"USModulesName", 5},           {"GCModulesName", 5},            {"ignored_errors_list", 1},
+        {"lang_codes", 29},             {"leaf_attributes", 16},         {"EU_SUBMISSION_UNIT_TYPE_NAMES", 8},
+        {"EU_AGENCY_CODES", 56},        {"CanBeOpenedFileExt", 12},      {"MSOfficeExtension", 15},
+        {"ImagesExtension", 7},         {"MediaExtension", 10},          {"IEBrowserExtension", 5},
+        {"TextExtension", 10},          {"SASExtension", 2},
+    };
+    for (const auto& e : expected) EXPECT_EQ(listOf(settings, e.element).count(), e.count) << e.element;
+
+    // Code lists and their display lists are parallel.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"EU_SUBMISSION_TYPE_NAMES", "EU_SUBMISSION_TYPE_VALUES_EX"},
+        {"EU_SUBMISSION_TYPE_NAMES", "EU_SUBMISSION_TYPE_VALUES"},
+        {"ca_subm_types", "ca_subm_types_disp"},   {"tw_subm_types", "tw_subm_types_disp"},
+        {"ch_subm_types", "ch_subm_types_disp"},   {"za_subm_types", "za_subm_types_disp"},
+        {"gc_subm_types", "gc_subm_types_disp"},   {"eu_subm_types", "eu_subm_types_disp"},
+        {"us_subm_types", "us_subm_types_disp"},   {"jp_subm_types", "jp_subm_types_disp"},
+        {"au_subm_types", "au_subm_types_disp"},   {"au_subm_types_names", "au_subm_types_names_ex"},
+        {"Application_Types", "Application_Types_Disp"},
+        {"PROCEDURE_TYPE_NAMES", "PROCEDURE_TYPE_VALUES"},
+        {"DESTINATION_CODE_NAMES", "DESTINATION_CODE_VALUES"},
+        {"SUBMISSION_TYPE_NAMES", "SUBMISSION_TYPE_VALUES"},
+        {"CA_SUBMISSION_TYPE_NAMES", "CA_SUBMISSION_TYPE_VALUES"},
+        {"CH_SUBMISSION_TYPE_NAMES", "CH_SUBMISSION_TYPE_VALUES_EX"},
+        {"TW_SUBMISSION_TYPE_NAMES", "TW_SUBMISSION_TYPE_VALUES"},
+        {"EU_SUBMISSION_UNIT_TYPE_NAMES", "EU_SUBMISSION_UNIT_TYPE_VALUES"},
+        {"EU_AGENCY_CODES", "EU_AGENCY_NAMES"},    {"GC_AGENCY_CODES", "GC_AGENCY_NAMES"},
+        {"lang_codes", "lang_names"},              {"za_efficacy_data_type", "za_efficacy_data_type_disp"},
+    };
+    for (const auto& [codes, disps] : pairs)
+        EXPECT_EQ(listOf(settings, codes).count(), listOf(settings, disps).count()) << codes << " / " << disps;
+
+    // No code list holds an empty or padded entry, and no code repeats (a repeat would hide its
+    // second display).
+    for (const auto& [codes, disps] : pairs) {
+        const StringList& list = listOf(settings, codes);
+        for (int i = 0; i < list.count(); ++i) {
+            EXPECT_EQ(list[i], list[i].trimmed()) << codes;
+            EXPECT_FALSE(list[i].isEmpty()) << codes;
+            EXPECT_EQ(list.indexOf(list[i]), i) << codes << ": " << list[i].toStdString() << " repeats";
+        }
+    }
+
+    EXPECT_EQ(settings.UISettingNames.size(), 10u);
+    EXPECT_EQ(settings.CHeCTDSpecUniqueList.size(), 4);
+    EXPECT_EQ(settings.CAeCTDSpecUniqueList.size(), 1);
+    EXPECT_EQ(settings.US33Feature.SubmissionTypes.size(), 10);
+    EXPECT_EQ(settings.US33Feature.ApplicationTypes.size(), 6);
+    EXPECT_EQ(settings.US33Feature.ApplicantContactTypes.size(), 4);
+    EXPECT_EQ(settings.US33Feature.SubmissionSubTypes.size(), 6);
+    EXPECT_EQ(settings.US33Feature.TelephoneNumberTypes.size(), 3);
+    EXPECT_EQ(settings.US33Feature.FormTypes.size(), 2);
+    for (const TUS33SubmissionType* t : settings.US33Feature.SubmissionTypes) {
+        EXPECT_FALSE(t->Code.isEmpty());
+        EXPECT_FALSE(t->Display.isEmpty());
+    }
+    for (const TeCTDSpec* change : settings.CHeCTDSpecUniqueList) {
+        EXPECT_NE(change->preVerSpecName, change->currVerSpecName);
+        EXPECT_FALSE(change->FromVersion.isEmpty());
+        EXPECT_FALSE(change->ToVersion.isEmpty());
+    }
+    EXPECT_FALSE(settings.OnlineHelpURL.isEmpty());
+    EXPECT_FALSE(settings.CompanyWebsite.isEmpty());
+}
+
+TEST_F(SettingsTest, ShippedLanguageSettingsFindEveryListedLanguageFile)
+{
+    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
+    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
+    ASSERT_FALSE(settings.LanguagesList.isEmpty());
+    EXPECT_EQ(settings.LanguagesList.first()->LanguageName, "en") << "English is the default language";
+    EXPECT_EQ(settings.LanguageFileName.count("%s"), 1);
+    EXPECT_TRUE(settings.LanguageFolderName.endsWith('\\') || settings.LanguageFolderName.endsWith('/'));
+
+    TDmLang lang;
+    lang.SetLanguageFileSettings(settings.LanguageFolderName, settings.LanguageFileName,
+                                 settings.LanguageCategoryCommon);
+    for (const TLanguageType* language : settings.LanguagesList) {
+        EXPECT_FALSE(language->LanguageDisplay.isEmpty());
+        lang.ApplicationLanguage = language->LanguageName;
+        EXPECT_TRUE(QFileInfo::exists(lang.GetLangFileName())) << lang.GetLangFileName().toStdString();
+        lang.LoadLanguageFile(lang.GetLangFileName());
+        const bool hasCommon = std::any_of(lang.Items().begin(), lang.Items().end(), [&](const TLangStringItem& i) {
+            return i.Category == settings.LanguageCategoryCommon;
+        });
+        EXPECT_TRUE(hasCommon) << "the common category named by the settings exists";
+    }
+}
+
+// ---- Reading rules ----
+
+TEST_F(SettingsTest, OnlyLanguagesGiveTwoEntriesInOrderAndNothingElse)
+{
+    ASSERT_TRUE(read(R"(<languages><language name="en">English</language><language name="zh-CN">Chinese</language></languages>)"));
+    ASSERT_EQ(settings.LanguagesList.size(), 2);
+    EXPECT_EQ(settings.LanguagesList[0]->LanguageName, "en");
+    EXPECT_EQ(settings.LanguagesList[0]->LanguageDisplay, "English");
+    EXPECT_EQ(settings.LanguagesList[1]->LanguageName, "zh-CN");
+    EXPECT_EQ(settings.LanguagesList[1]->LanguageDisplay, "Chinese");
+    EXPECT_EQ(totalEntries(settings), 2);
+    EXPECT_TRUE(settings.LanguageFolderName.isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(SettingsTest, ListChildrenOfAnyNameAddTheirTextsInOrder)
+{
+    ASSERT_TRUE(read(R"(<lang_codes>
+        <item>a</item><code>b</code><!-- not an entry --><x/><y>  padded  </y><z><inner>c</inner>d</z>
+      </lang_codes>
+      <lang_codes><item>e</item>loose text</lang_codes>
+      <lang_names/><leaf_attributes></leaf_attributes>)"));
+    EXPECT_TRUE(settings.LangNameList.isEmpty()) << "an empty list element adds nothing";
+    EXPECT_TRUE(settings.LeafAttrList.isEmpty());
+    EXPECT_EQ(settings.LangCodeList.items(), QStringList({"a", "b", "", "  padded  ", "cd", "e", "loose text"}))
+        << "an empty child adds an empty text; texts are not trimmed; a repeated list element adds; "
+           "a text child counts like an element";
+}
+
+TEST_F(SettingsTest, ElementNamesAreCaseSensitiveAndUnknownOnesIgnored)
+{
+    ASSERT_TRUE(read(R"(root text is ignored
+      <LANGUAGE_FILENAME>language_%s.xml</LANGUAGE_FILENAME>
+      <language_filename>lower</language_filename>
+      <Language_FileName>mixed</Language_FileName>
+      <LANGUAGES><language name="xx">ignored</language></LANGUAGES>
+      <Lang_Codes><item>ignored</item></Lang_Codes>
+      <something_else><item>ignored</item></something_else>)"));
+    EXPECT_EQ(settings.LanguageFileName, "language_%s.xml");
+    EXPECT_EQ(totalEntries(settings), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(SettingsTest, AnyRootNameIsAccepted)
+{
+    const QString path = dir.filePath("other.xml");
+    ASSERT_TRUE(testsupport::WriteFile(path, "<anything><LANGUAGE_CATEGORY_COMMON>common</LANGUAGE_CATEGORY_COMMON></anything>"));
+    ASSERT_TRUE(ParseUserSettings(path, settings));
+    EXPECT_EQ(settings.LanguageCategoryCommon, "common");
+}
+
+TEST_F(SettingsTest, ValueElementsTakeTheirTextAsWritten)
+{
+    ASSERT_TRUE(read(R"(<OnlineHelpURL/>
+      <Company_Website>first</Company_Website>
+      <Company_Website> https://example.org/ </Company_Website>
+      <LANGUAGE_FOLDER_NAME>languages\</LANGUAGE_FOLDER_NAME>)"));
+    EXPECT_EQ(settings.OnlineHelpURL, "") << "present and empty";
+    EXPECT_EQ(settings.SubmArchiveDefaultAddress, "") << "absent";
+    EXPECT_EQ(settings.CompanyWebsite, " https://example.org/ ") << "a repeated value replaces, untrimmed";
+    EXPECT_EQ(settings.LanguageFolderName, "languages\\");
+}
+
+TEST_F(SettingsTest, EntriesHistoriesAndUserInterfaceSettingsTakeTheirAttributes)
+{
+    ASSERT_TRUE(read(R"(
+      <UISettingName><us>US_FiltersSettings.xml</us><eu/></UISettingName>
+      <EU_SECTION_CHANGE_HISTORY><c from="old" to="new" fromversion="1.4" toversion="2.0"/></EU_SECTION_CHANGE_HISTORY>
+      <us33-submission-type><e code="fdast1" display="Original Application" status="current"/></us33-submission-type>
+      <us33-submission-type><e code="fdast2" display="Efficacy Supplement" status="retired"/></us33-submission-type>
+      <au30-sequence-description><e code="seq-desc-1" display="Initial"/></au30-sequence-description>
+      <th10-reg-activity-lead><e code="th-1" display="Lead one"/></th10-reg-activity-lead>)"));
+    ASSERT_EQ(settings.UISettingNames.size(), 2u);
+    EXPECT_EQ(settings.UISettingNames[0].Text, "us");
+    EXPECT_EQ(settings.UISettingNames[0].Object->NodeName, "us");
+    EXPECT_EQ(settings.UISettingNames[0].Object->FileName, "US_FiltersSettings.xml");
+    EXPECT_EQ(settings.UISettingNames[1].Object->FileName, "");
+    ASSERT_EQ(settings.EUeCTDSpecUniqueList.size(), 1);
+    const TeCTDSpec* change = settings.EUeCTDSpecUniqueList[0];
+    EXPECT_EQ(change->preVerSpecName, "old");
+    EXPECT_EQ(change->currVerSpecName, "new");
+    EXPECT_EQ(change->FromVersion, "1.4");
+    EXPECT_EQ(change->ToVersion, "2.0");
+    ASSERT_EQ(settings.US33Feature.SubmissionTypes.size(), 2) << "a repeated entry element adds";
+    EXPECT_EQ(settings.US33Feature.SubmissionTypes[1]->Status, "retired");
+    EXPECT_EQ(settings.AU30Feature.GetSeqDescDisplay("seq-desc-1"), "Initial");
+    EXPECT_EQ(settings.THFeature.TH10Features.GetRegAcitvityLeadDisplay("th-1"), "Lead one");
+    EXPECT_EQ(settings.THFeature.TH092Features.GetRegAcitvityLeadDisplay("th-1"), "th-1")
+        << "a version 1.0 code does not count for 0.91/0.92";
+}
+
+// An entry without an attribute its kind requires ends the reading at that point.
+struct MissingAttributeCase {
+    const char* name;
+    const char* broken;    // the setting element with the faulty entry
+    const char* attribute; // named in the log line
+};
+
+void PrintTo(const MissingAttributeCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsMissingAttributeTest : public SettingsTest, public ::testing::WithParamInterface<MissingAttributeCase> {};
+
+TEST_P(SettingsMissingAttributeTest, EndsTheReadingKeepsWhatWasReadAndLogsOnce)
+{
+    const MissingAttributeCase& c = GetParam();
+    const QByteArray body = QByteArray("<lang_codes><item>before</item></lang_codes>\n") + c.broken
+                            + "\n<lang_names><item>after</item></lang_names>";
+    EXPECT_FALSE(read(body));
+    EXPECT_EQ(settings.LangCodeList.items(), QStringList({"before"}));
+    EXPECT_TRUE(settings.LangNameList.isEmpty()) << "settings after the fault are not read";
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(" - Error occured in ParseUserSettings(): ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QString("\"%1\"").arg(c.attribute))) << lines[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SettingsMissingAttributeTest,
+    ::testing::Values(
+        MissingAttributeCase{"UsFormTypeWithoutStatus",
+                             R"(<us33-form-type><e code="fdaft1" display="Form FDA 1571"/></us33-form-type>)", "status"},
+        MissingAttributeCase{"AuLeadWithoutDisplay", R"(<au30-reg-activity-lead><e code="x"/></au30-reg-activity-lead>)",
+                             "display"},
+        MissingAttributeCase{"ThLeadWithoutCode", R"(<th092-reg-activity-lead><e display="x"/></th092-reg-activity-lead>)",
+                             "code"},
+        MissingAttributeCase{"LanguageWithoutName", R"(<languages><language>English</language></languages>)", "name"},
+        MissingAttributeCase{"HistoryWithoutToVersion",
+                             R"(<CH_SECTION_CHANGE_HISTORY><c from="a" to="b" fromversion="1.0"/></CH_SECTION_CHANGE_HISTORY>)",
+                             "toversion"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, EntriesBeforeTheFaultyOneInTheSameElementStay)
+{
+    EXPECT_FALSE(read(R"(<us33-form-type>
+        <e code="fdaft1" display="Form FDA 1571" status="current"/>
+        <e code="fdaft2" display="Form FDA 356h"/>
+        <e code="fdaft3" display="never read" status="current"/>
+      </us33-form-type>)"));
+    ASSERT_EQ(settings.US33Feature.FormTypes.size(), 1);
+    EXPECT_EQ(settings.US33Feature.GetUS33FormTypeDisp("fdaft1"), "Form FDA 1571");
+    EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(SettingsTest, MalformedFileLogsOneLine)
+{
+    EXPECT_FALSE(read("<lang_codes><item>a</item></lang_codes><unclosed>"));
+    EXPECT_EQ(totalEntries(settings), 0);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(" - Error occured in ParseUserSettings(): ")) << lines[0].toStdString();
+    EXPECT_GT(lines[0].section("ParseUserSettings(): ", 1).size(), 0) << "the error's message follows";
+}
+
+TEST_F(SettingsTest, MissingFileReadsNothingAndLogsNothing)
+{
+    // A first reading fills lists that a new reading empties and lists it keeps.
+    ASSERT_TRUE(read(R"(<lang_codes><item>en</item></lang_codes>
+      <Application_Types><item>nda</item></Application_Types>
+      <us33-form-type><e code="a" display="A" status="current"/></us33-form-type>
+      <languages><language name="en">English</language></languages>
+      <LANGUAGE_FILENAME>language_%s.xml</LANGUAGE_FILENAME>)"));
+    EXPECT_FALSE(ParseUserSettings(dir.filePath("absent/UserSettings.xml"), settings));
+    EXPECT_TRUE(settings.LangCodeList.isEmpty());
+    EXPECT_TRUE(settings.LanguagesList.isEmpty());
+    EXPECT_TRUE(settings.US33Feature.FormTypes.isEmpty());
+    EXPECT_EQ(settings.ApplicationTypes.count(), 1) << "the application-type lists are not emptied";
+    EXPECT_EQ(settings.LanguageFileName, "language_%s.xml") << "texts are not emptied";
+    EXPECT_FALSE(QFileInfo::exists(logDir()));
+
+    TSettings fresh;
+    EXPECT_FALSE(ParseUserSettings(dir.filePath("absent.xml"), fresh));
+    EXPECT_EQ(totalEntries(fresh), 0);
+    EXPECT_TRUE(fresh.OnlineHelpURL.isEmpty());
+    EXPECT_FALSE(ParseUserSettings(dir.path(), fresh)) << "a folder is no settings file";
+    EXPECT_FALSE(QFileInfo::exists(logDir()));
+}
+
+// ---- Case rules of the lists ----
+
+TEST_F(SettingsTest, CodeListsCompareUnderTheirOwnCaseRule)
+{
+    const struct {
+        const char* element;
+        bool caseSensitive;
+    } cases[] = {
+        {"ca_subm_types", true},          {"EU_SUBMISSION_TYPE_NAMES", true}, {"tw_subm_types", true},
+        {"ch_subm_types", true},          {"PROCEDURE_TYPE_NAMES", true},     {"DESTINATION_CODE_NAMES", true},
+        {"eu_subm_types", true},          {"us_subm_types", true},            {"jp_subm_types", true},
+        {"Application_Types", false},     {"za_subm_types", false},           {"gc_subm_types", false},
+        {"EU_AGENCY_CODES", false},       {"GC_AGENCY_CODES", false},         {"EU_SUBMISSION_UNIT_TYPE_NAMES", false},
+        {"lang_codes", false},            {"za_efficacy_data_type", false},   {"CanBeOpenedFileExt", false},
+        {"MSOfficeExtension", false},
+    };
+    QByteArray body;
+    for (const auto& c : cases) body += QByteArray("<") + c.element + "><item>ABC</item></" + c.element + ">";
+    ASSERT_TRUE(read(body));
+    for (const auto& c : cases) {
+        const StringList& list = listOf(settings, c.element);
+        EXPECT_EQ(list.indexOf("ABC"), 0) << c.element;
+        EXPECT_EQ(list.indexOf("abc"), c.caseSensitive ? -1 : 0) << c.element;
+    }
+}
+
+// ---- Delimited lists ----
+
+TEST(SplitDelimitedText, NonStrictCommaRules)
+{
+    const struct {
+        const char* text;
+        QStringList items;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a", {"a"}},
+        {"a,b", {"a", "b"}},
+        {"a, b", {"a", "b"}},
+        {"a b", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,b,", {"a", "b", ""}},
+        {",a", {"", "a"}},
+        {"\"x, y\",z", {"x, y", "z"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"  a  ,  b  ", {"a", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitDelimitedText(c.text, QLatin1Char(',')), c.items) << c.text;
+}
+
+// ---- Regional code lists ----
+
+class RegionalCodeListsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(read(R"(
+          <us33-submission-type>
+            <e code="fdast1" display="Original Application" status="current"/>
+            <e code="fdast4" display="Labeling Supplement" status="current"/>
+            <e code="fdast1" display="second wins never" status="current"/>
+          </us33-submission-type>
+          <us33-application-type><e code="fdaat1" display="NDA" status="current"/><e code="fdaat3" display="BLA" status="current"/></us33-application-type>
+          <us33-applicant-contact-type><e code="fdaact1" display="Regulatory" status="current"/></us33-applicant-contact-type>
+          <us33-form-type><e code="fdaft1" display="Form FDA 1571" status="current"/></us33-form-type>
+          <us33-submission-sub-type><e code="fdasst3" display="Amendment" status="current"/></us33-submission-sub-type>
+          <us33-supplement-effective-date-type><e code="fdased1" display="CBE-0" status="current"/></us33-supplement-effective-date-type>
+          <us33-telephone-number-type><e code="fdatnt3" display="Fax" status="current"/></us33-telephone-number-type>
+          <au30-reg-activity-lead><e code="au-lead-1" display="Prescription Medicines"/></au30-reg-activity-lead>
+          <au30-sequence-description><e code="au-seq-1" display="Initial Application"/></au30-sequence-description>
+          <th092-reg-activity-lead><e code="th-lead" display="Lead 0.92"/></th092-reg-activity-lead>
+          <th10-reg-activity-lead><e code="th-lead" display="Lead 1.0"/></th10-reg-activity-lead>)"));
+    }
+};
+
+TEST_F(RegionalCodeListsTest, SingleCodeLookups)
+{
+    const TUS33Features& us = settings.US33Feature;
+    const TAU30Features& au = settings.AU30Feature;
+    const TTHFeatures& th = settings.THFeature;
+    const struct {
+        const char* what;
+        std::function<QString(const QString&)> lookup;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"us contact", [&](const QString& c) { return us.GetUS33ApplicantContactTypeDisp(c); }, "fdaact1", "Regulatory"},
+        {"us form", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "fdaft1", "Form FDA 1571"},
+        {"us sub-type", [&](const QString& c) { return us.GetUS33SubmissionSubTypeDisp(c); }, "fdasst3", "Amendment"},
+        {"us effective date", [&](const QString& c) { return us.GetUS33SupplementEffectiveDateTypeDisp(c); }, "fdased1", "CBE-0"},
+        {"us telephone", [&](const QString& c) { return us.GetUS33TelephoneNumberTypeDisp(c); }, "fdatnt3", "Fax"},
+        {"us form, other list's code", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "fdatnt3", "fdatnt3"},
+        {"us form, case differs", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "FDAFT1", "FDAFT1"},
+        {"us form, padded", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, " fdaft1", " fdaft1"},
+        {"us submission, first wins", [&](const QString& c) { return us.GetUS33SubmissionTypeDisp(c); }, "fdast1", "Original Application"},
+        {"au lead", [&](const QString& c) { return au.GetRegAcitvityLeadDisplay(c); }, "au-lead-1", "Prescription Medicines"},
+        {"au sequence", [&](const QString& c) { return au.GetSeqDescDisplay(c); }, "au-seq-1", "Initial Application"},
+        {"au sequence, lead code", [&](const QString& c) { return au.GetSeqDescDisplay(c); }, "au-lead-1", "au-lead-1"},
+        {"th 0.92", [&](const QString& c) { return th.TH092Features.GetRegAcitvityLeadDisplay(c); }, "th-lead", "Lead 0.92"},
+        {"th 1.0", [&](const QString& c) { return th.TH10Features.GetRegAcitvityLeadDisplay(c); }, "th-lead", "Lead 1.0"},
+        {"th unknown", [&](const QString& c) { return th.TH10Features.GetRegAcitvityLeadDisplay(c); }, "th-x", "th-x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.lookup(c.code), c.expected) << c.what;
+}
+
+TEST_F(RegionalCodeListsTest, UsCodeListsJoinDisplaysWithCommas)
+{
+    const TUS33Features& us = settings.US33Feature;
+    const struct {
+        const char* codes;
+        const char* expected;
+    } cases[] = {
+        {"fdast1,fdast4", "Original Application,Labeling Supplement"},
+        {"fdast1, fdast4", "Original Application,Labeling Supplement"},
+        {"fdast1,fdast99", "Original Application,fdast99"},
+        {"fdast1 fdast4", "fdast1 fdast4"}, // no comma: one code
+        {"fdast4,", "Labeling Supplement,"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(us.GetUS33SubmissionTypeDisp(c.codes), c.expected) << c.codes;
+    EXPECT_EQ(us.GetUS33ApplicationTypeDisp("fdaat1,fdaat3"), "NDA,BLA");
+}
+
+TEST_F(RegionalCodeListsTest, ClearMakesEveryCodeComeBackUnchanged)
+{
+    settings.US33Feature.Clear();
+    settings.AU30Feature.Clear();
+    settings.THFeature.Clear();
+    EXPECT_EQ(settings.US33Feature.GetUS33SubmissionTypeDisp("fdast1,fdast4"), "fdast1,fdast4");
+    EXPECT_EQ(settings.US33Feature.GetUS33FormTypeDisp("fdaft1"), "fdaft1");
+    EXPECT_EQ(settings.AU30Feature.GetRegAcitvityLeadDisplay("au-lead-1"), "au-lead-1");
+    EXPECT_EQ(settings.THFeature.TH092Features.GetRegAcitvityLeadDisplay("th-lead"), "th-lead");
+    EXPECT_EQ(settings.THFeature.TH10Features.GetRegAcitvityLeadDisplay("th-lead"), "th-lead");
+}
+
+// ---- Code-to-display lookups ----
+
+namespace {
+
+using AppLookup = QString (*)(const TSettings&, const TAppSubmissionTypes&, const QString&);
+
+TAppSubmissionTypes appTypes(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    TAppSubmissionTypes list;
+    for (const auto& [code, display] : entries) {
+        auto t = std::make_unique<TSubmissionType>();
+        t->Code = code;
+        t->Display = display;
+        list.push_back({code, std::move(t)});
+    }
+    return list;
+}
+
+} // namespace
+
+class DisplayLookupsTest : public SettingsTest {
+protected:
+    const TAppSubmissionTypes noAppTypes;
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(read(R"(
+          <EU_SUBMISSION_TYPE_NAMES><i>initial-maa</i><i>var-type2</i><i>maa</i></EU_SUBMISSION_TYPE_NAMES>
+          <EU_SUBMISSION_TYPE_VALUES_EX><i>Initial MAA</i><i>Variation Type II</i><i>MAA</i></EU_SUBMISSION_TYPE_VALUES_EX>
+          <ca_subm_types><i>NDS</i><i>SNDS</i><i>NC</i></ca_subm_types>
+          <ca_subm_types_disp><i>New Drug Submission</i><i>Supplement to a New Drug Submission</i></ca_subm_types_disp>
+          <tw_subm_types><i>new-drug</i></tw_subm_types>
+          <tw_subm_types_disp><i>New Drug</i></tw_subm_types_disp>
+          <ch_subm_types><i>new-application</i><i>variation-type-ii</i></ch_subm_types>
+          <ch_subm_types_disp><i>New Application</i><i>Variation Type II</i></ch_subm_types_disp>
+          <gc_subm_types><i>new-application</i><i>renewal</i></gc_subm_types>
+          <gc_subm_types_disp><i>New Application</i><i>Renewal</i></gc_subm_types_disp>
+          <za_subm_types><i>a</i><i>b</i></za_subm_types>
+          <za_subm_types_disp><i>Type A</i><i>Type B</i></za_subm_types_disp>
+          <EU_AGENCY_CODES><i>DE-BFARM</i></EU_AGENCY_CODES><EU_AGENCY_NAMES><i>Germany - BfArM</i></EU_AGENCY_NAMES>
+          <GC_AGENCY_CODES><i>SA-SFDA</i></GC_AGENCY_CODES><GC_AGENCY_NAMES><i>Saudi Food and Drug Authority</i></GC_AGENCY_NAMES>
+          <EU_SUBMISSION_UNIT_TYPE_NAMES><i>initial</i></EU_SUBMISSION_UNIT_TYPE_NAMES>
+          <EU_SUBMISSION_UNIT_TYPE_VALUES><i>Initial Submission</i></EU_SUBMISSION_UNIT_TYPE_VALUES>
+          <DESTINATION_CODE_NAMES><i>de</i><i>common</i></DESTINATION_CODE_NAMES>
+          <DESTINATION_CODE_VALUES><i>Germany</i><i>Common</i></DESTINATION_CODE_VALUES>
+          <PROCEDURE_TYPE_NAMES><i>centralised</i></PROCEDURE_TYPE_NAMES>
+          <PROCEDURE_TYPE_VALUES><i>Centralised Procedure</i></PROCEDURE_TYPE_VALUES>
+          <lang_codes><i>de</i></lang_codes><lang_names><i>German</i></lang_names>
+          <za_efficacy_data_type><i>bioequivalence</i></za_efficacy_data_type>
+          <za_efficacy_data_type_disp><i>Bioequivalence Study</i></za_efficacy_data_type_disp>
+          <Application_Types><i>nda</i><i>bla</i></Application_Types>
+          <Application_Types_Disp><i>New Drug Application</i><i>Biologics License Application</i></Application_Types_Disp>
+          <us33-application-type><e code="fdaat1" display="NDA" status="current"/><e code="fdaat3" display="BLA" status="current"/></us33-application-type>)"));
+    }
+};
+
+TEST_F(DisplayLookupsTest, SubmissionTypesPerRegionFromTheSettings)
+{
+    const struct {
+        const char* region;
+        AppLookup lookup;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"eu", GetEUSubmTypeDisp, "var-type2", "Variation Type II"},
+        {"eu", GetEUSubmTypeDisp, "maa", "MAA"},
+        {"eu", GetEUSubmTypeDisp, "VAR-TYPE2", "VAR-TYPE2"},  // case-sensitive list
+        {"eu", GetEUSubmTypeDisp, "unknown", "unknown"},
+        {"ca", GetCASubmTypeDisp, "NDS", "New Drug Submission"},
+        {"ca", GetCASubmTypeDisp, "nds", "nds"},               // case-sensitive list
+        {"ca", GetCASubmTypeDisp, "NC", "NC"},                 // display list too short
+        {"tw", GetTWSubmTypeDisp, "new-drug", "New Drug"},
+        {"tw", GetTWSubmTypeDisp, "other", "other"},
+        {"ch", GetCHSubmTypesDisp, "new-application", "New Application"},
+        {"ch", GetCHSubmTypesDisp, "new-application,variation-type-ii", "New Application, Variation Type II"},
+        {"ch", GetCHSubmTypesDisp, "NEW-APPLICATION", "NEW-APPLICATION"}, // case-sensitive list
+        {"gc", GetGCSubmTypesDisp, "RENEWAL", "Renewal"},                 // ignores case
+        {"gc", GetGCSubmTypesDisp, "renewal x", "Renewal, x"},            // a blank separates codes
+        {"za", GetZASubmTypesDisp, "a,b,", "Type A, Type B, "},           // final comma: empty item
+        {"za", GetZASubmTypesDisp, "a,,b", "Type A, , Type B"},
+        {"za", GetZASubmTypesDisp, "\"a,b\"", "a,b"},                     // quoted code stays whole
+        {"za", GetZASubmTypesDisp, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.lookup(settings, noAppTypes, c.code), c.expected) << c.region << " " << c.code;
+}
+
+TEST_F(DisplayLookupsTest, OtherCodesPerList)
+{
+    using Lookup = QString (*)(const TSettings&, const QString&);
+    const struct {
+        const char* what;
+        Lookup lookup;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"eu agency", GetEUAgencyName, "DE-BFARM", "Germany - BfArM"},
+        {"eu agency, other case", GetEUAgencyName, "de-bfarm", "Germany - BfArM"},
+        {"eu agency, unknown", GetEUAgencyName, "XX-NONE", "XX-NONE"},
+        {"gc agency", GetGCAgencyName, "sa-sfda", "Saudi Food and Drug Authority"},
+        {"eu submission unit", GetEUSubmUnitTypeDisp, "INITIAL", "Initial Submission"},
+        {"destination", GetDestinationCodeDisp, "de", "Germany"},
+        {"destination, other case", GetDestinationCodeDisp, "DE", "DE"},
+        {"destination, unknown", GetDestinationCodeDisp, "zz", "zz"},
+        {"procedure", GetProcedureTypeDisp, "centralised", "Centralised Procedure"},
+        {"procedure, other case", GetProcedureTypeDisp, "Centralised", "Centralised"},
+        {"language", GetLanguageDisp, "DE", "German"},
+        {"language, unknown", GetLanguageDisp, "xx", "xx"},
+        {"efficacy", GetEfficacyDataTypeDisp, "Bioequivalence", "Bioequivalence Study"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.lookup(settings, c.code), c.expected) << c.what;
+}
+
+TEST_F(DisplayLookupsTest, ApplicationTypeByRegionAndVersion)
+{
+    const struct {
+        const char* region;
+        const char* version;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"us", "2.01", "NDA", "New Drug Application"}, // settings list, ignoring case
+        {"us", "2.01", "fdaat1", "fdaat1"},
+        {"us", "3.3", "fdaat1", "NDA"},
+        {"us", "3.30", "fdaat1,fdaat3", "NDA,BLA"},
+        {"us", "3.3", "nda", "nda"},                   // the US 3.3 list only
+        {"us", "", "nda", "New Drug Application"},     // no version reads as 0
+        {"us", "abc", "nda", "New Drug Application"},
+        {"eu", "3.3", "fdaat1", "fdaat1"},             // other regions use the settings list
+        {"eu", "3.0.1", "bla", "Biologics License Application"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetApplicationTypeDisp(settings, c.region, c.version, c.code), c.expected)
+            << c.region << " " << c.version << " " << c.code;
+}
+
+TEST_F(DisplayLookupsTest, ApplicationSubmissionTypesTakePrecedence)
+{
+    const TAppSubmissionTypes app = appTypes({{"initial-maa, maa", "Marketing Authorisation Application"},
+                                              {"var-type2", "Type II Variation"},
+                                              {",,", "empty codes never match"}});
+    const struct {
+        AppLookup lookup;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {GetEUSubmTypeDisp, "maa", "Marketing Authorisation Application"}, // settings hold "MAA"
+        {GetEUSubmTypeDisp, "initial-maa", "Marketing Authorisation Application"},
+        {GetEUSubmTypeDisp, "var-type2", "Type II Variation"},
+        {GetEUSubmTypeDisp, "Var-Type2", "Var-Type2"},
+        {GetEUSubmTypeDisp, "", ""},
+        {GetCASubmTypeDisp, "NDS", "NDS"}, // the application's list replaces the settings
+        {GetZASubmTypesDisp, "maa var-type2,a", "Marketing Authorisation Application, Type II Variation, a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.lookup(settings, app, c.code), c.expected) << c.code;
+    EXPECT_EQ(GetAppSubmTypeDisp(app, "maa"), "Marketing Authorisation Application");
+}
+
+TEST_F(DisplayLookupsTest, SuccessiveLookupsGiveEachCodeItsOwnDisplay)
+{
+    EXPECT_EQ(GetEUSubmTypeDisp(settings, noAppTypes, "initial-maa"), "Initial MAA");
+    EXPECT_EQ(GetEUSubmTypeDisp(settings, noAppTypes, "var-type2"), "Variation Type II");
+    EXPECT_EQ(GetEUSubmTypeDisp(settings, noAppTypes, "initial-maa"), "Initial MAA");
+}
+
+TEST(DisplayLookupsEmpty, EveryLookupReturnsItsInput)
+{
+    const TSettings empty;
+    const TAppSubmissionTypes none;
+    for (AppLookup single : {GetEUSubmTypeDisp, GetCASubmTypeDisp, GetTWSubmTypeDisp})
+        EXPECT_EQ(single(empty, none, "A B"), "A B");
+    for (AppLookup list : {GetCHSubmTypesDisp, GetGCSubmTypesDisp, GetZASubmTypesDisp})
+        EXPECT_EQ(list(empty, none, "A B"), "A, B");
+    using Lookup = QString (*)(const TSettings&, const QString&);
+    for (Lookup l : {GetEUAgencyName, GetGCAgencyName, GetEUSubmUnitTypeDisp, GetDestinationCodeDisp,
+                     GetProcedureTypeDisp, GetLanguageDisp, GetEfficacyDataTypeDisp})
+        EXPECT_EQ(l(empty, "code"), "code");
+    EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "3.3", "fdaat1"), "fdaat1");
+    EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "2.01", "nda"), "nda");
+}
+
+TEST_F(SettingsTest, ShippedFileLookupsPerRegion)
+{
+    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
+    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
+    const TAppSubmissionTypes none;
+    // Each shipped code list, looked up entry by entry, gives the display at the same position;
+    // a code no list holds comes back unchanged.
+    const struct {
+        const char* region;
+        const StringList& codes;
+        const StringList& disps;
+        std::function<QString(const QString&)> lookup;
+    } cases[] = {
+        {"eu", settings.EUSubmTypeNames, settings.EUSubmTypeValueEX, [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }},
+        {"ca", settings.CASubmTypes, settings.CASubmTpesDisp, [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }},
+        {"eu agency", settings.EUAgencyCodes, settings.EUAgencyNames, [&](const QString& c) { return GetEUAgencyName(settings, c); }},
+        {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues, [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
+        {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues, [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
+        {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues, [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }},
+        {"language", settings.LangCodeList, settings.LangNameList, [&](const QString& c) { return GetLanguageDisp(settings, c); }},
+        {"us 2.01 application", settings.ApplicationTypes, settings.ApplicationTypesDisp, [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.codes.isEmpty()) << c.region;
+        for (int i = 0; i < c.codes.count(); ++i) EXPECT_EQ(c.lookup(c.codes[i]), c.disps[i]) << c.region;
+        EXPECT_EQ(c.lookup("no-such-code"), "no-such-code") << c.region;
+    }
+    for (const TUS33ApplicationType* t : settings.US33Feature.ApplicationTypes)
+        EXPECT_EQ(GetApplicationTypeDisp(settings, "us", "3.3", t->Code), t->Display);
+    EXPECT_FALSE(QFileInfo::exists(logDir()));
+}
