@@ -1,0 +1,170 @@
+#include "parsing/ParseModule.h"
+
+#include "foundation/Folders.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Xml.h"
+
+TDmParse* DmParse = nullptr;
+
+TDmParse::TDmParse()
+    : m_tesselConst(std::make_unique<TTesselConst>()),
+      m_settings(std::make_unique<TSettings>()),
+      m_backboneInfoManager(std::make_unique<TBackboneInfoManager>())
+{
+    UserSettings = m_settings.get();
+    TesselConst = m_tesselConst.get();
+    BackboneInfoManager = m_backboneInfoManager.get();
+    ApplicationInfo = ModelStore().New<TApplicationInfo>();
+    SubmissionInfo = ModelStore().New<TSubmissionInfo>();
+
+    const QString sys = GetSystemDir();
+    BackboneInfoManager->USBackboneTitleUrl = sys + QStringLiteral("US-NodeTitle.xml");
+    BackboneInfoManager->EUBackboneTitleUrl = sys + QStringLiteral("EU-NodeTitle.xml");
+    BackboneInfoManager->CABackboneTitleUrl = sys + QStringLiteral("CA-NodeTitle.xml");
+    BackboneInfoManager->JPBackboneTitleUrl = sys + QStringLiteral("JP-NodeTitle.xml");
+    BackboneInfoManager->AUBackboneTitleURL = sys + QStringLiteral("AU-NodeTitle.xml");
+    BackboneInfoManager->CHBackboneTitleURL = sys + QStringLiteral("CH-NodeTitle.xml");
+    BackboneInfoManager->TWBackboneTitleURL = sys + QStringLiteral("TW-NodeTitle.xml");
+    BackboneInfoManager->ZABackboneTitleURL = sys + QStringLiteral("ZA-NodeTitle.xml");
+    BackboneInfoManager->GCBackboneTitleURL = sys + QStringLiteral("GC-NodeTitle.xml");
+    BackboneInfoManager->THBackboneTitleURL = sys + QStringLiteral("TH-NodeTitle.xml");
+
+    ParseTitleList();
+    ParseUserSettings(sys + QStringLiteral("UserSettings.xml"), *UserSettings);
+
+    for (int i = 0; i < 10000; ++i) arrSequences[i] = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+TDmParse::~TDmParse()
+{
+    if (DmParse == this) DmParse = nullptr;
+}
+
+StringList* TDmParse::TitleListOf(const QString& region)
+{
+    if (region == QLatin1String("us")) return &USTitleList;
+    if (region == QLatin1String("eu")) return &EUTitleList;
+    if (region == QLatin1String("ca")) return &CATitleList;
+    if (region == QLatin1String("jp")) return &JPTitleList;
+    if (region == QLatin1String("au")) return &AUTitleList;
+    if (region == QLatin1String("ch")) return &CHTitleList;
+    if (region == QLatin1String("tw")) return &TWTitleList;
+    if (region == QLatin1String("za")) return &ZATitleList;
+    if (region == QLatin1String("gc")) return &GCTitleList;
+    if (region == QLatin1String("th")) return &THTitleList;
+    return nullptr;
+}
+
+StringList* TDmParse::DisplayNameListOf(const QString& region)
+{
+    if (region == QLatin1String("us")) return &USDisplayNameList;
+    if (region == QLatin1String("eu")) return &EUDisplayNameList;
+    if (region == QLatin1String("ca")) return &CADisplayNameList;
+    if (region == QLatin1String("jp")) return &JPDisplayNameList;
+    if (region == QLatin1String("au")) return &AUDisplayNameList;
+    if (region == QLatin1String("ch")) return &CHDisplayNameList;
+    if (region == QLatin1String("tw")) return &TWDisplayNameList;
+    if (region == QLatin1String("za")) return &ZADisplayNameList;
+    if (region == QLatin1String("gc")) return &GCDisplayNameList;
+    if (region == QLatin1String("th")) return &THDisplayNameList;
+    return nullptr;
+}
+
+void TDmParse::ParseTitleList()
+{
+    const std::pair<const char*, QString> files[] = {
+        {"us", BackboneInfoManager->USBackboneTitleUrl}, {"eu", BackboneInfoManager->EUBackboneTitleUrl},
+        {"ch", BackboneInfoManager->CHBackboneTitleURL}, {"tw", BackboneInfoManager->TWBackboneTitleURL},
+        {"ca", BackboneInfoManager->CABackboneTitleUrl}, {"jp", BackboneInfoManager->JPBackboneTitleUrl},
+        {"za", BackboneInfoManager->ZABackboneTitleURL}, {"gc", BackboneInfoManager->GCBackboneTitleURL},
+        {"au", BackboneInfoManager->AUBackboneTitleURL}, {"th", BackboneInfoManager->THBackboneTitleURL},
+    };
+    for (const auto& [region, file] : files) {
+        StringList* titles = TitleListOf(QString::fromLatin1(region));
+        StringList* names = DisplayNameListOf(QString::fromLatin1(region));
+        xml::Document doc;
+        xml::ParseError error;
+        if (!doc.load(file, &error)) {
+            WriteLog(QStringLiteral("Error occured in ParseTitleList(): ") + error.message);
+            continue;
+        }
+        xml::Node root = doc.documentElement();
+        xml::RemoveXMLComments(root);
+        for (const xml::Node& child : root.childElements()) {
+            const QString name = child.name();
+            const xml::Node first = child.firstChild();
+            if (!first) {
+                WriteLog(QStringLiteral("Error occured in ParseTitleList(): the element %1 of %2 has no title").arg(name, file));
+                break;
+            }
+            titles->setValue(name, first.text());
+            for (const auto& [attr, value] : child.attributes()) {
+                if (attr == QLatin1String("xmlns") || attr.startsWith(QLatin1String("xmlns:"))) continue;
+                names->setValue(name + QLatin1Char('|') + attr, value);
+                if (name == QLatin1String("pi-doc") && attr == QLatin1String("lang"))
+                    names->setValue(name + QStringLiteral("|xml:lang"), value);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct Rename {
+    const char* older;
+    const char* newer;
+};
+const Rename kEuRenames[] = {
+    {"m1-2-2-11-form-import-according-to-paragraph-14-section-2-ltp", "m1-2-2-11-form-import-according-to-paragraph-14-section-2-tpa"},
+    {"m1-2-foapplvar", "m1-2-applvar"},
+    {"m1-2-3-4-emea-certificate-for-plasma-master-file-pmf", "m1-2-3-4-ema-certificate-for-plasma-master-file-pmf"},
+    {"m1-2-3-5-emea-certificate-for-vaccine-antigen-master-file-vamf", "m1-2-3-5-ema-certificate-for-vaccine-antigen-master-file-vamf"},
+};
+
+QString newerName(const QString& name)
+{
+    for (const Rename& r : kEuRenames)
+        if (name == QLatin1String(r.older)) return QString::fromLatin1(r.newer);
+    return name;
+}
+
+bool isRenamedName(const QString& name)
+{
+    for (const Rename& r : kEuRenames)
+        if (name == QLatin1String(r.older) || name == QLatin1String(r.newer)) return true;
+    return false;
+}
+
+} // namespace
+
+QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& Region, bool isCurrTitle)
+{
+    QString name = TagName == QLatin1String("m1-regional")
+                       ? QStringLiteral("m1-administrative-information-and-prescribing-information")
+                       : TagName;
+    if (isCurrTitle) name = newerName(name);
+    const StringList* list = TitleListOf(Region);
+    const QString title = list ? list->value(name) : QString();
+    return title.isEmpty() ? name : title;
+}
+
+QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QString& Region, bool isCurrTitle)
+{
+    if (!aSectionInfo) return QString();
+    if (!isRenamedName(aSectionInfo->TagName)) return aSectionInfo->CompositeName;
+    if (isCurrTitle) aSectionInfo->TagName = newerName(aSectionInfo->TagName);
+    static const QStringList regionsWithTitles = {"us", "eu", "ca", "jp", "ch", "tw"};
+    if (!regionsWithTitles.contains(Region)) return aSectionInfo->TagName;
+    const StringList* list = TitleListOf(Region);
+    const QString title = list ? list->value(aSectionInfo->TagName) : QString();
+    return title.isEmpty() ? aSectionInfo->TagName : title;
+}
+
+QString TDmParse::GetAttrDisplayName(const QString& TagName, const QString& AttrName, const QString& Region)
+{
+    static const QStringList regions = {"us", "eu", "ca", "jp", "au", "ch", "tw"};
+    if (!regions.contains(Region)) return AttrName;
+    const StringList* list = DisplayNameListOf(Region);
+    const QString name = list ? list->value(TagName + QLatin1Char('|') + AttrName) : QString();
+    return name.isEmpty() ? AttrName : name;
+}
