@@ -3,6 +3,7 @@
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
+#include "parsing/ParseModule.h"
 
 #include <QSplitter>
 #include <QTreeView>
@@ -18,6 +19,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 TFrmMain::~TFrmMain()
 {
     SetLogEnabledCheck({});
+    delete DmParse;
+    DmParse = nullptr;
     if (FrmMain == this) FrmMain = nullptr;
 }
 
@@ -33,10 +36,16 @@ void TFrmMain::FormCreate()
     setCentralWidget(split);
     resize(1100, 750);
 
+    DmParse = new TDmParse();
     LoadConfigItemFromXml(ConfigItem);
     // The log writes from here on, while the configuration asks for it.
     SetLogEnabledCheck([this] { return ConfigItem.NeedLog; });
-    if (DmLang) DmLang->ChangeApplicationLanguage(ConfigItem.ApplicationLang);
+    if (DmLang) {
+        const TSettings& s = *DmParse->UserSettings;
+        if (!s.LanguageFileName.isEmpty())
+            DmLang->SetLanguageFileSettings(s.LanguageFolderName, s.LanguageFileName, s.LanguageCategoryCommon);
+        DmLang->ChangeApplicationLanguage(ConfigItem.ApplicationLang);
+    }
 }
 
 void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)

@@ -4,6 +4,7 @@
 #include "shell/Program.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
+#include "parsing/ParseModule.h"
 #include "documents/uPrintList.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
@@ -125,6 +126,7 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
         EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(main->objectName(), "FrmMain");
+        EXPECT_NE(DmParse, nullptr) << "the main window creates the parser object";
         ASSERT_NE(frmSearch, nullptr);
         EXPECT_EQ(frmSearch->myVSTeCTD, main->VSTeCTDTOC);
         EXPECT_EQ(frmSearch->myVSTSequence, main->VSTeCTDSV);
@@ -141,4 +143,5 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
     EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(user.filePath("Brinmoor/TalveraCorvaneZ533/config.xml")));
     EXPECT_EQ(FrmMain, nullptr);
+    EXPECT_EQ(DmParse, nullptr);
 }
