@@ -83,7 +83,8 @@ public:
     Node selectSingleNode(const QString& xpath) const;
     QString selectText(const QString& xpath) const;
 
-    // Serialised form of this node (element with its subtree).
+    // Serialised form of this node (element with its subtree). An inner element also declares
+    // the prefixed namespaces in scope from its ancestors, so the text loads back on its own.
     QString toString(bool indent = false) const;
 
     _xmlNode* raw() const { return m_node; }

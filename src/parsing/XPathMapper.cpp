@@ -1,0 +1,223 @@
+#include "parsing/XPathMapper.h"
+
+#include "foundation/Folders.h"
+#include "foundation/Paths.h"
+#include "foundation/Xml.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// ---------------------------------------------------------------- map file
+
+bool TXPathMapFile::Load(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    LoadFromText(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+void TXPathMapFile::LoadFromText(const QString& text)
+{
+    m_sections.clear();
+    QHash<QString, QString>* section = nullptr;
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1);
+    const QStringList lines = body.split(QLatin1Char('\n'));
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            if (close < 0) continue;
+            section = &m_sections[line.mid(1, close - 1).trimmed()];
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!section || eq <= 0) continue;
+        const QString key = line.left(eq).trimmed();
+        if (key.isEmpty() || section->contains(key)) continue;
+        section->insert(key, line.mid(eq + 1).trimmed());
+    }
+}
+
+QString TXPathMapFile::Value(const QString& section, const QString& key) const
+{
+    auto s = m_sections.constFind(section);
+    if (s == m_sections.constEnd()) return {};
+    return s->value(key);
+}
+
+// ---------------------------------------------------------------- mapper
+
+namespace {
+
+QList<xml::Node> Select(const xml::Node& root, const QString& expression)
+{
+    if (expression.isEmpty()) return {};
+    return root.selectNodes(expression);
+}
+
+void MapObject(TRecord& obj, const TXPathMapFile& map, const xml::Node& root);
+
+// Maps `obj` from `node` made the root of a new document.
+bool MapFromNode(TRecord& obj, const TXPathMapFile& map, const xml::Node& node)
+{
+    if (node.isNull()) return false;
+    xml::Document doc;
+    if (!doc.loadFromBytes(node.toString().toUtf8())) return false;
+    MapObject(obj, map, doc.documentElement());
+    return true;
+}
+
+void MapObject(TRecord& obj, const TXPathMapFile& map, const xml::Node& root)
+{
+    const QString section = obj.ClassName();
+    for (const TFieldDesc& field : obj.Fields()) {
+        const QString value = map.Value(section, field.Name);
+        switch (field.Kind) {
+        case TFieldKind::fkString: {
+            const QList<xml::Node> nodes = Select(root, value);
+            *field.Text(obj) = nodes.isEmpty() ? QString() : nodes.first().text();
+            break;
+        }
+        case TFieldKind::fkStringList: {
+            QStringList* list = field.Texts(obj);
+            for (const xml::Node& n : Select(root, value)) {
+                const QString text = n.text();
+                if (!text.trimmed().isEmpty()) list->append(text);
+            }
+            break;
+        }
+        case TFieldKind::fkObject: {
+            if (Select(root, value).isEmpty()) {
+                field.SetObject(obj, nullptr);
+                break;
+            }
+            if (!field.Object(obj)) field.SetObject(obj, field.NewObject());
+            if (TRecord* sub = field.Object(obj)) MapObject(*sub, map, root);
+            break;
+        }
+        case TFieldKind::fkObjectList: {
+            const int open = value.indexOf(QLatin1Char('('));
+            if (open < 0) break;
+            const QString itemClass = value.left(open);
+            // The list keeps only items of its own class.
+            if (itemClass.isEmpty() || itemClass != field.ItemClass) break;
+            QString expression = value.mid(open + 1);
+            expression.chop(1);
+            for (const xml::Node& n : Select(root, expression)) {
+                std::unique_ptr<TRecord> item = CreateRecordByClassName(itemClass);
+                if (!item) break;
+                if (!MapFromNode(*item, map, n)) continue;
+                field.Append(obj, item);
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+TRecord* XPathIniObjectMapper(TRecord* obj, const QString& iniFileName, const xml::Node& node)
+{
+    if (!obj || iniFileName.isEmpty()) return nullptr;
+    const QString path = paths::ResolveCaseInsensitive(iniFileName);
+    if (!QFileInfo(path).isFile()) return nullptr;
+    TXPathMapFile map;
+    if (!map.Load(path)) return nullptr;
+    if (node.isNull()) return nullptr;
+    xml::Document doc;
+    if (!doc.loadFromBytes(node.toString().toUtf8())) return nullptr;
+    MapObject(*obj, map, doc.documentElement());
+    return obj;
+}
+
+// ---------------------------------------------------------------- builders
+
+QString DefaultXPathMapDir()
+{
+    return GetSystemDir() + QStringLiteral("XPath/");
+}
+
+QString XPathMapFilePath(const QString& fileName, const QString& mapDir)
+{
+    const QString dir = mapDir.isEmpty() ? DefaultXPathMapDir() : mapDir;
+    const std::optional<QString> path = paths::SafeJoin(dir, fileName);
+    return path ? *path : QString();
+}
+
+std::unique_ptr<TCHEnvelope> CreateCHEnvelope(const xml::Node& node, const QString& version,
+                                              const QString& mapDir)
+{
+    Q_UNUSED(version);
+    return CreateMappedRecord<TCHEnvelope>(node, QStringLiteral("XPATH_CH.ini"), mapDir);
+}
+
+std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const QString& version,
+                                                  const QString& mapDir)
+{
+    return CreateMappedRecord<TEU30Envelope>(node, QStringLiteral("XPATH_EU_") + version + QStringLiteral(".ini"),
+                                             mapDir);
+}
+
+std::unique_ptr<TGC10Envelope> CreateGC10Envelope(const xml::Node& node, const QString& version,
+                                                  const QString& mapDir)
+{
+    Q_UNUSED(version);
+    return CreateMappedRecord<TGC10Envelope>(node, QStringLiteral("XPATH_GC.ini"), mapDir);
+}
+
+std::unique_ptr<TGC15Envelope> CreateGC15Envelope(const xml::Node& node, const QString& version,
+                                                  const QString& mapDir)
+{
+    return CreateMappedRecord<TGC15Envelope>(node, QStringLiteral("XPATH_GC_") + version + QStringLiteral(".ini"),
+                                             mapDir);
+}
+
+std::unique_ptr<TTH092Envelope> CreateTH092Envelope(const xml::Node& node, const QString& version,
+                                                    const QString& mapDir)
+{
+    return CreateMappedRecord<TTH092Envelope>(node, QStringLiteral("XPATH_TH_") + version + QStringLiteral(".ini"),
+                                              mapDir);
+}
+
+std::unique_ptr<TTH10Envelope> CreateTH10Envelope(const xml::Node& node, const QString& version,
+                                                  const QString& mapDir)
+{
+    return CreateMappedRecord<TTH10Envelope>(node, QStringLiteral("XPATH_TH_") + version + QStringLiteral(".ini"),
+                                             mapDir);
+}
+
+std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString& version,
+                                            const QString& mapDir)
+{
+    Q_UNUSED(version);
+    return CreateMappedRecord<TUS33Admin>(node, QStringLiteral("XPATH_US.ini"), mapDir);
+}
+
+std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const QString& version)
+{
+    Q_UNUSED(node);
+    Q_UNUSED(version);
+    return nullptr;
+}
+
+std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version,
+                                              const QString& mapDir)
+{
+    if (version < QLatin1String("3.0")) return CreateEU20Envelope(node, version);
+    if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1"))
+        return CreateEU30Envelope(node, version, mapDir);
+    return nullptr;
+}
+
+std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version,
+                                              const QString& mapDir)
+{
+    if (version == QLatin1String("1.0")) return CreateGC10Envelope(node, version, mapDir);
+    if (version == QLatin1String("1.1")) return CreateGC15Envelope(node, version, mapDir);
+    return nullptr;
+}
