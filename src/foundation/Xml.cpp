@@ -84,6 +84,7 @@ void silentErrorHandler(void*, const char*, ...) {}
 struct DocPrivate {
     QList<std::pair<QByteArray, QByteArray>> prefixes; // every prefixed declaration of the document
     bool scanned = false;
+    QString fileName; // the file the document was loaded from
 };
 
 void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out)
@@ -173,6 +174,13 @@ QString Node::name() const
 }
 
 QString Node::localName() const { return m_node ? Q(m_node->name) : QString(); }
+
+QString Node::documentFileName() const
+{
+    if (!m_node || !m_node->doc) return {};
+    const auto* priv = static_cast<const DocPrivate*>(m_node->doc->_private);
+    return priv ? priv->fileName : QString();
+}
 
 QString Node::text() const
 {
@@ -327,6 +335,21 @@ int Node::childElementCount() const
         for (xmlNodePtr c = m_node->children; c; c = c->next)
             if (c->type == XML_ELEMENT_NODE) ++n;
     return n;
+}
+
+void Node::setName(const QString& name)
+{
+    if (!isElement() || name.isEmpty()) return;
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        if (xmlNsPtr ns = xmlSearchNs(m_node->doc, m_node, X(name.left(colon).toUtf8()))) {
+            xmlSetNs(m_node, ns);
+            xmlNodeSetName(m_node, X(name.mid(colon + 1).toUtf8()));
+            return;
+        }
+    }
+    xmlSetNs(m_node, nullptr);
+    xmlNodeSetName(m_node, X(name.toUtf8()));
 }
 
 Node Node::appendElement(const QString& name)
@@ -529,6 +552,7 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
     xmlFreeParserCtxt(ctxt);
     m_doc = doc;
     attachPrivate(m_doc);
+    static_cast<DocPrivate*>(m_doc->_private)->fileName = baseUrl;
     if (xmlNodePtr root = xmlDocGetRootElement(m_doc)) {
         if (root->ns && root->ns->prefix == nullptr) root->ns = nullptr;
         normalise(root);
@@ -547,6 +571,35 @@ Node Document::createRoot(const QString& name)
     xmlNodePtr root = xmlNewDocNode(m_doc, nullptr, X(name.toUtf8()), nullptr);
     if (xmlNodePtr old = xmlDocSetRootElement(m_doc, root)) xmlFreeNode(old);
     return Node(root);
+}
+
+Node Document::createRootCopyOf(const Node& element)
+{
+    if (!element.isElement()) return Node();
+    if (!m_doc) {
+        m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        attachPrivate(m_doc);
+    }
+    xmlNodePtr copy = xmlDocCopyNode(element.raw(), m_doc, 1);
+    if (!copy) return Node();
+    if (xmlNodePtr old = xmlDocSetRootElement(m_doc, copy)) xmlFreeNode(old);
+    xmlReconciliateNs(m_doc, copy);
+    if (auto* priv = static_cast<DocPrivate*>(m_doc->_private)) {
+        priv->prefixes.clear();
+        priv->scanned = false;
+    }
+    return Node(copy);
+}
+
+QString Document::fileName() const
+{
+    const auto* priv = m_doc ? static_cast<const DocPrivate*>(m_doc->_private) : nullptr;
+    return priv ? priv->fileName : QString();
+}
+
+void Document::setFileName(const QString& fileName)
+{
+    if (auto* priv = m_doc ? static_cast<DocPrivate*>(m_doc->_private) : nullptr) priv->fileName = fileName;
 }
 
 QByteArray Document::toBytes(bool indent) const

@@ -43,6 +43,8 @@ public:
     QString name() const;
     // Local part of the name, without prefix.
     QString localName() const;
+    // The file the node's document was loaded from ("" for a document made in memory).
+    QString documentFileName() const;
     // Concatenated text of the node and all its descendants.
     QString text() const;
     // Replaces the content of an element by one text node.
@@ -66,6 +68,10 @@ public:
     QList<Node> children() const;     // any kind
     QList<Node> childElements(const QString& name = QString()) const;
     int childElementCount() const;
+
+    // Renames an element. A prefix declared in scope puts it in that namespace; any other name
+    // is written as given.
+    void setName(const QString& name);
 
     // Appends a new element child written with this (possibly prefixed) name.
     Node appendElement(const QString& name);
@@ -117,6 +123,14 @@ public:
     Node documentElement() const;
     // Creates the root element (replacing any existing one).
     Node createRoot(const QString& name);
+    // Makes a deep copy of `element` (of any document) the root element, replacing any existing
+    // one; an empty document is created first when needed.
+    Node createRootCopyOf(const Node& element);
+
+    // The file the document was loaded from (the base address given to loadFromBytes); "" for
+    // a document made in memory. setFileName does nothing on a null document.
+    QString fileName() const;
+    void setFileName(const QString& fileName);
 
     // UTF-8 with XML declaration.
     QByteArray toBytes(bool indent) const;

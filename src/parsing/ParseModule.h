@@ -6,12 +6,18 @@
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
+#include "parsing/DisplayFormatting.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+
+// Flags of TDmParse::WideStrReplace (rfIgnoreCase is accepted and has no effect).
+enum TReplaceFlag : unsigned { rfReplaceAll = 1u << 0, rfIgnoreCase = 1u << 1 };
+using TReplaceFlags = unsigned;
 
 class TDmParse {
 public:
@@ -61,6 +67,94 @@ public:
     StringList* TitleListOf(const QString& region);
     StringList* DisplayNameListOf(const QString& region);
 
+    // ---- Display texts of model values (DisplayFormatting.cpp) ----
+    // Display text of a submission-type code in a region: the application's own type list
+    // first, then the region's lookup; a code that is not found comes back unchanged.
+    QString getFormatedSubmissionType(const QString& ATypeStr, const QString& ARegionStr) const;
+    // A code written as words: "labeling-supplement" gives "Labeling Supplement".
+    static QString getFormatedSubmissionType(const QString& strType);
+    // The submission types and descriptions of an EU sequence, each once, joined by ", ".
+    QString GetFormatEUSubmissionType(const TSubmissionInfo* aSubmInfo) const;
+    QString GetFormatEUSubmissionDesc(const TSubmissionInfo* aSubmInfo) const;
+    // Caption of a sequence node: "0003 <Labeling Supplement>" and the like, by region.
+    QString GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) const;
+    // Caption of a leaf node of the cumulative views: title, then "<sequence/date/type>" as the
+    // flags say; also stores the parts in the node record. Empty for any other node.
+    QString GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafCaptionFlags& ConfigItem) const;
+    // "14-May-12" and "20120514" give "2012-05-14"; other texts with "-" stay as they are.
+    static QString getFormattedSubmissionDate(const QString& dateStr);
+    // Document-kind icon of an address in the trees' image list, and in the review lists'.
+    static int GetImageIndex(const QString& url);
+    static int GetImageIndexForNotes(const QString& url);
+    // The application numbers of an EU envelope, each followed by a blank (or the application
+    // folder), and its sequence number.
+    QString GetEUEnvelopECTDNumbers(const TEuEnvelope* EuEnvelope) const;
+    static QString GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope);
+    // The section-filter settings file of the open region, and the program's default copy.
+    QString GetSectionFilterSettingsFileName() const;
+    QString GetSectionFilterSettingsFileFullName() const;
+    // A section's tag name followed by "_" + each non-empty attribute value.
+    static QString GetSectionPathName(const TSectionInfo* SectionInfo);
+    static QString GetStrFromOleVariant(const QVariant& OleValue);
+    static QString GetStringFromOleVariant(const QVariant& OleValue);
+    // Kept for the notes and tasks pane; has no effect.
+    void SetPDFPageNum(int PageNum);
+
+    // ---- Leaves (LeafReading.cpp) ----
+
+    // A new leaf read from a leaf element; `SubmInfo` may be null. The element in memory gains a
+    // "container_file" attribute naming its document's file when it has none.
+    TLeafInfo* ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo);
+    // A new leaf read from a leaf element without a sequence.
+    TLeafInfo* GetLeafInfoByLeafNode(xml::Node leafNode);
+    // Joins a folder and a relative reference with "/": each "../" of the reference climbs one
+    // folder of the base, every "./" is removed.
+    static QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath);
+    // The folder part of a path, "/" separated, with its trailing "/"; "" when there is none.
+    static QString GetHrefFolder(const QString& Path);
+    static QString GetNodeAttributeText(const xml::Node& Node, const QString& AttrName);
+    // The node's text when `Name` is blank or the node is so named (ignoring case); else "".
+    static QString GetNodeTextByName(const xml::Node& Node, const QString& Name);
+    // The nearest ancestor element not named "leaf" (any case); null when none.
+    static xml::Node FindSectionAncestor(const xml::Node& Node);
+    // The text between the first "[country: " and the next "]"; "" when either is missing.
+    static QString ExtractCountryTag(const QString& Text);
+    // The extra attributes of a leaf element, last to first, as " [name: value]" each.
+    void GetLeafAttributeSuffix(const xml::Node& Node, QString& Text);
+    // The sequence of the open application whose backbone or regional file path contains the
+    // relative path of `ContainerFileName` (ignoring case); null when none.
+    TSubmissionInfo* GetSubmissionByContainerFile(const QString& ContainerFileName) const;
+
+    // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
+
+    // A new section record for a section element (title, attributes shown, caption).
+    TSectionInfo* CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo);
+    // Gives an EU sequence an envelope for a country of a "specific" section that has none.
+    void AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Country);
+    // Records every child of a section element (sections, study sections, leaves, recursively)
+    // in SubmInfo->ItemNodeInfoList and in the sections' child lists.
+    void AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
+                                      TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo);
+    // A "study" element of a sequence's XML. For now a new, empty study section: the reader of
+    // study elements comes with the study tagging files.
+    TStudySection* ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo);
+    // The leaf of the open application that a study file's document reference points at.
+    TLeafInfo* GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref);
+
+    // ---- Text and archive helpers (LeafLists.cpp); callable from any thread ----
+
+    // Replaces the first occurrence of `OldPattern` (case-sensitive); with rfReplaceAll, again
+    // from the start until none is left.
+    static QString WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern,
+                                  TReplaceFlags Flags);
+    // Extracts every entry of a zip below `LocalDir` with its relative path, replacing existing
+    // files. Entries that would leave `LocalDir` are refused and make the result false. Errors
+    // are logged and handed to the unzip error reporter.
+    static bool UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir);
+    // Shows the error of a failed extraction; called on the extracting thread, it must take care
+    // of reaching the main thread itself. Without one, errors are only logged.
+    static void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);
+
 private:
     std::unique_ptr<TTesselConst> m_tesselConst;
     std::unique_ptr<TSettings> m_settings;
@@ -68,3 +162,7 @@ private:
 };
 
 extern TDmParse* DmParse;
+
+// A leaf that is a study tagging file: its url ends with ".xml" (any case) and its application
+// version or its version starts with "STF" or its href contains "stf". False for null.
+bool IsSTFLeaf(const TLeafInfo* LeafInfo);

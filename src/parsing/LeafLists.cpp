@@ -1,0 +1,224 @@
+// The leaf list of a sequence (the walk of its section elements), the lookup of the leaf a study
+// file's document reference points at, and two helpers of the readers: text replacement and zip
+// extraction.
+
+#include "parsing/ParseModule.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Zip.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <mutex>
+
+namespace {
+
+PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
+{
+    auto* record = ModelStore().New<TItemNodeInfo>();
+    record->NodeType = type;
+    record->docType = dtOTHER;
+    record->ParentItemNodeInfo = parent;
+    return record;
+}
+
+void appendRecord(TSubmissionInfo* SubmInfo, PItemNodeInfo record)
+{
+    if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
+}
+
+QString normalisedPath(const QString& path)
+{
+    return paths::ToDiskPath(path).trimmed();
+}
+
+bool ownsFile(const TSubmissionInfo* s, const QString& file)
+{
+    if (s->BackboneInfo && normalisedPath(s->BackboneInfo->BackboneUrl) == file) return true;
+    if (normalisedPath(s->RegionXmlFileName) == file) return true;
+    for (const TItemNodeInfo* r : s->ItemNodeInfoList)
+        if (r && r->NodeType == ntLeaf && r->LeafInfo && normalisedPath(r->LeafInfo->url) == file) return true;
+    return false;
+}
+
+// The first run of four digits in `text`, scanning from its start; "" when there is none.
+QString firstFourDigits(const QString& text)
+{
+    for (int i = 0; i + 4 <= text.size(); ++i) {
+        bool digits = true;
+        for (int k = 0; k < 4 && digits; ++k) digits = text[i + k] >= QLatin1Char('0') && text[i + k] <= QLatin1Char('9');
+        if (digits) return text.mid(i, 4);
+    }
+    return {};
+}
+
+double versionNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+std::mutex g_unzipReporterMutex;
+std::function<void(const QString&)> g_unzipReporter;
+
+} // namespace
+
+void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
+                                            TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo)
+{
+    if (!Node) return;
+    const bool underNodeExtension = Node.name() == QLatin1String("node-extension");
+    for (const xml::Node& child : Node.childElements()) {
+        PumpEvents();
+        const QString name = child.name();
+        if (name == QLatin1String("leaf")) {
+            TLeafInfo* leaf = ParseLeafNode(child, SubmInfo);
+            PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
+            record->LeafInfo = leaf;
+            appendRecord(SubmInfo, record);
+            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
+            if (IsSTFLeaf(leaf) && ApplicationInfo) ApplicationInfo->ContainSTF = true;
+        } else if (name == QLatin1String("study")) {
+            TStudySection* study = ParseStudySection(child, SubmInfo);
+            PItemNodeInfo record = newRecord(ntStudySection, ParentItemNodeInfo);
+            record->StudySection = study;
+            appendRecord(SubmInfo, record);
+            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntStudySection, study});
+            for (TLeafInfo* leaf : study->StudyLeafList) {
+                PItemNodeInfo leafRecord = newRecord(ntLeaf, record);
+                leafRecord->LeafInfo = leaf;
+                appendRecord(SubmInfo, leafRecord);
+                study->ChildECTDsList.push_back({ntLeaf, leaf});
+            }
+        } else if (name == QLatin1String("title") && underNodeExtension) {
+            continue;
+        } else {
+            TSectionInfo* section = CreateSectionInfo(child, SubmInfo);
+            PItemNodeInfo record = newRecord(ntSection, ParentItemNodeInfo);
+            record->SectionInfo = section;
+            appendRecord(SubmInfo, record);
+            section->parentSectionInfo = SectionInfo;
+            if (SectionInfo) {
+                if (section->EmptySection) SectionInfo->HasEmptySection = true;
+                SectionInfo->ChildECTDsList.push_back({ntSection, section});
+            }
+            AddSectionChildrenToItemList(child, record, section, SubmInfo);
+        }
+    }
+}
+
+TStudySection* TDmParse::ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo)
+{
+    return ModelStore().New<TStudySection>();
+}
+
+TLeafInfo* TDmParse::GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref)
+{
+    if (LinkHref.trimmed().isEmpty()) return nullptr;
+
+    const bool singleSequence = BackboneInfoManager->BackboneType != btApplication;
+    std::vector<TSubmissionInfo*> sequences;
+    if (singleSequence) {
+        if (SubmissionInfo) sequences.push_back(SubmissionInfo);
+    } else if (ApplicationInfo) {
+        sequences = ApplicationInfo->GetSubmissionList();
+    }
+
+    const QString ownerFile = normalisedPath(OwnerFileName);
+    TSubmissionInfo* owner = nullptr;
+    for (TSubmissionInfo* s : sequences)
+        if (s && ownsFile(s, ownerFile)) {
+            owner = s;
+            break;
+        }
+    if (!owner) return nullptr;
+
+    QString reference = LinkHref;
+    reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int hash = reference.indexOf(QLatin1Char('#'));
+
+    auto firstLeaf = [&](const QString& sequenceNumber, const auto& matches) -> TLeafInfo* {
+        for (TSubmissionInfo* s : sequences) {
+            if (!s || s->SequenceNumber != sequenceNumber) continue;
+            for (TItemNodeInfo* r : s->ItemNodeInfoList)
+                if (r && r->NodeType == ntLeaf && r->LeafInfo && matches(r->LeafInfo)) return r->LeafInfo;
+        }
+        return nullptr;
+    };
+
+    if (hash < 0) {
+        const int slash = ownerFile.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) return nullptr;
+        const QString target = ownerFile.left(slash + 1) + reference;
+        return firstLeaf(owner->SequenceNumber,
+                         [&](const TLeafInfo* leaf) { return normalisedPath(leaf->url) == target; });
+    }
+
+    const QString fragment = reference.mid(hash + 1);
+    QString sequenceNumber = firstFourDigits(reference.left(hash));
+    if (sequenceNumber.isEmpty()) sequenceNumber = owner->SequenceNumber;
+    if (owner->Region == QLatin1String("us") && versionNumber(owner->M1DTDVersion) >= 3.3)
+        sequenceNumber = owner->SequenceNumber;
+
+    const bool toIndex = reference.contains(QLatin1String("index.xml"));
+    const bool toRegional = reference.contains(QLatin1String("regional.xml"));
+    if (!toIndex && !toRegional) return nullptr;
+    return firstLeaf(sequenceNumber, [&](const TLeafInfo* leaf) {
+        if (leaf->ID != fragment) return false;
+        return (toIndex && leaf->OwnerFileName.contains(QLatin1String("index.xml")))
+               || (toRegional && leaf->OwnerFileName.contains(QLatin1String("regional.xml")));
+    });
+}
+
+QString TDmParse::WideStrReplace(const QString& Str, const QString& OldPattern, const QString& NewPattern,
+                                 TReplaceFlags Flags)
+{
+    if (OldPattern.isEmpty()) return Str;
+    QString result = Str;
+    if (!(Flags & rfReplaceAll)) {
+        const int at = result.indexOf(OldPattern);
+        if (at >= 0) result.replace(at, OldPattern.size(), NewPattern);
+        return result;
+    }
+    // Searching again from the start lets a replacement form a new occurrence with the text
+    // before it (", , >" ends as ">"). A replacement that holds the pattern itself would never
+    // end that way, so it gets one pass from left to right.
+    if (NewPattern.contains(OldPattern)) return result.replace(OldPattern, NewPattern);
+    for (int at = result.indexOf(OldPattern); at >= 0; at = result.indexOf(OldPattern))
+        result.replace(at, OldPattern.size(), NewPattern);
+    return result;
+}
+
+void TDmParse::SetUnzipErrorReporter(std::function<void(const QString& message)> reporter)
+{
+    std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
+    g_unzipReporter = std::move(reporter);
+}
+
+bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& LocalDir)
+{
+    QString error;
+    QStringList refused;
+    bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused);
+    if (ok && !refused.isEmpty()) {
+        ok = false;
+        error = QStringLiteral("The archive holds entries outside the target folder: ") + refused.join(QStringLiteral(", "));
+    }
+    if (!ok) {
+        std::function<void(const QString&)> reporter;
+        {
+            std::lock_guard<std::mutex> lock(g_unzipReporterMutex);
+            reporter = g_unzipReporter;
+        }
+        if (reporter)
+            reporter(error + QStringLiteral(" [") + QFileInfo(paths::ToDiskPath(ZipFileName)).fileName() + QStringLiteral("]."));
+        WriteLog(QStringLiteral("unzip file error. ") + QLatin1Char('\r') + ZipFileName + QLatin1Char('\r') + error);
+    }
+    WriteLog(QStringLiteral("unzip file to ") + LocalDir + QStringLiteral(" result is ")
+             + (ok ? QStringLiteral("True") : QStringLiteral("False")));
+    return ok;
+}

@@ -1,0 +1,147 @@
+// Section records made from section elements, the EU stand-in envelopes of country sections,
+// and the study-tagging-file leaf test.
+
+#include "parsing/ParseModule.h"
+
+#include "foundation/DisplayLookups.h"
+#include "parsing/Envelopes.h"
+
+#include <algorithm>
+
+namespace {
+
+// The display of the first entry carrying `code` exactly; the code itself when none does.
+template <class T>
+QString displayByCode(const QString& code, const QList<T*>& list)
+{
+    for (const T* item : list)
+        if (item && item->Code == code) return item->Display;
+    return code;
+}
+
+// Shown as month/day/year: characters 5-6, "/", the last two characters, "/", the first four.
+QString issueDateDisplay(const QString& yyyymmdd)
+{
+    return yyyymmdd.mid(4, 2) + QLatin1Char('/') + yyyymmdd.right(2) + QLatin1Char('/') + yyyymmdd.left(4);
+}
+
+} // namespace
+
+TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo)
+{
+    auto* section = ModelStore().New<TSectionInfo>();
+    section->SubmInfo = SubmInfo;
+    section->TagName = Node.name();
+    section->EmptySection = !Node.firstChild();
+
+    QString region;
+    if (SubmInfo)
+        region = SubmInfo->Region;
+    else if (BackboneInfoManager->BackboneType == btSubmission)
+        region = SubmissionInfo ? SubmissionInfo->Region : QString();
+    else
+        region = ApplicationInfo ? ApplicationInfo->Region : QString();
+
+    if (section->TagName == QLatin1String("node-extension")) {
+        const xml::Node title = Node.firstChildElement(QStringLiteral("title"));
+        if (title) {
+            section->FriendlyName = title.text();
+            section->CompositeName = section->FriendlyName;
+        }
+    } else {
+        section->FriendlyName = GetTitleFromTitleList(section->TagName, region, false);
+        section->CompositeName = section->FriendlyName;
+    }
+    if (section->FriendlyName == QLatin1String("specific")) {
+        section->FriendlyName = QStringLiteral("Specific");
+        section->CompositeName = section->FriendlyName;
+    }
+
+    if (!Node || Node.attributes().isEmpty()) return section;
+
+    const bool isSpecific = section->FriendlyName == QLatin1String("Specific");
+    QStringList shownNames;
+    if (isSpecific) {
+        shownNames.append(QStringLiteral("country"));
+    } else if (const StringList* names = DisplayNameListOf(region)) {
+        const QString prefix = section->TagName + QLatin1Char('|');
+        for (int i = 0; i < names->count(); ++i) {
+            const QString key = names->nameAt(i);
+            if (key.startsWith(prefix)) shownNames.append(key.mid(prefix.size()));
+        }
+    }
+
+    const auto attributes = Node.attributes();
+    const TUS33Features& us33 = UserSettings->US33Feature;
+    QString suffix = QStringLiteral(" <");
+    for (const QString& attrName : shownNames) {
+        const auto it = std::find_if(attributes.cbegin(), attributes.cend(),
+                                     [&](const auto& a) { return a.first == attrName; });
+        if (it == attributes.cend()) continue;
+        auto* property = ModelStore().New<TPropertyValueObject>();
+        property->PropertyName = attrName;
+        if (isSpecific) {
+            property->DisplayName = QStringLiteral("Country");
+            property->Value = GetDestinationCodeDisp(*UserSettings, it->second);
+            if (region == QLatin1String("eu")) AddEUStubEnvelope(SubmInfo, it->second);
+        } else {
+            property->DisplayName = GetAttrDisplayName(section->TagName, attrName, region);
+            property->Value = it->second;
+        }
+        property->Value = property->Value.trimmed();
+        if (!property->Value.isEmpty()) {
+            if (attrName == QLatin1String("form-type"))
+                property->Value = displayByCode(property->Value, us33.FormTypes);
+            else if (attrName == QLatin1String("promotional-material-audience-type"))
+                property->Value = displayByCode(property->Value, us33.PromotionalMaterialAudienceTypes);
+            else if (attrName == QLatin1String("promotional-material-doc-type"))
+                property->Value = displayByCode(property->Value, us33.PromotionalMaterialDocTypes);
+            else if (attrName == QLatin1String("promotional-material-type"))
+                property->Value = displayByCode(property->Value, us33.PromotionalMaterialTypes);
+            else if (attrName == QLatin1String("issue-date"))
+                property->Value = issueDateDisplay(property->Value);
+            suffix += property->Value + QStringLiteral(", ");
+        }
+        section->PropertyValueObjectList.push_back(property);
+    }
+    suffix += QLatin1Char('>');
+    suffix = WideStrReplace(suffix, QStringLiteral(", >"), QStringLiteral(">"), rfReplaceAll);
+    if (suffix != QLatin1String(" <>")) section->CompositeName += suffix;
+    return section;
+}
+
+void TDmParse::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Country)
+{
+    if (!SubmInfo) return;
+    for (const TEuEnvelope* env : SubmInfo->EuEnvelopeList) {
+        if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(env); e20 && e20->Country == Country) return;
+        if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(env); e30 && e30->Country == Country) return;
+    }
+    const QString& version = SubmInfo->M1DTDVersion;
+    if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) {
+        auto* env = ModelStore().New<TEU30Envelope>();
+        env->Country = Country;
+        env->SeqNumber = SubmInfo->SequenceNumber;
+        env->Submission = std::make_unique<TEU30Submission>();
+        env->Submission->SubType = SubmInfo->SubmissionType;
+        env->SubmissionDesc = SubmInfo->SequenceDescription;
+        env->Applicant = SubmInfo->Applicant;
+        SubmInfo->EuEnvelopeList.push_back(env);
+    } else if (version.compare(QLatin1String("3.0")) < 0) {
+        auto* env = ModelStore().New<TEu20Envelope>();
+        env->Country = Country;
+        env->SeqNumber = SubmInfo->SequenceNumber;
+        env->SubmissionType = SubmInfo->SubmissionType;
+        env->SubmissionDesc = SubmInfo->SequenceDescription;
+        env->Applicant = SubmInfo->Applicant;
+        SubmInfo->EuEnvelopeList.push_back(env);
+    }
+}
+
+bool IsSTFLeaf(const TLeafInfo* LeafInfo)
+{
+    if (!LeafInfo) return false;
+    if (!LeafInfo->url.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) return false;
+    return LeafInfo->application_version.startsWith(QLatin1String("STF"))
+           || LeafInfo->version.startsWith(QLatin1String("STF")) || LeafInfo->xlink_href.contains(QLatin1String("stf"));
+}

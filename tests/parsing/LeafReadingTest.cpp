@@ -1,0 +1,763 @@
+// Leaf reading, section records, the leaf list of a sequence, the lookup of referenced leaves,
+// relative document paths and zip extraction.
+
+#include "foundation/DisplayLookups.h"
+#include "foundation/ProgramLog.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+// Counts log entries written while alive (the log goes to a temporary per-user folder).
+class LogCapture {
+public:
+    LogCapture() : m_env("APPDATA", m_dir.path()) { SetLogEnabledCheck([] { return true; }); }
+    ~LogCapture() { SetLogEnabledCheck({}); }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (const QString& f : testsupport::ListFilesRecursive(m_dir.path()))
+            out += QString::fromUtf8(testsupport::ReadFile(m_dir.filePath(f))).split("\r\n", Qt::SkipEmptyParts);
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    ScopedEnv m_env;
+};
+
+// A parser object over the shipped system data, installed as the program's one.
+class ParserTest : public ::testing::Test {
+protected:
+    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    std::unique_ptr<TDmParse> p;
+    QTemporaryDir tmp;
+    std::vector<std::unique_ptr<xml::Document>> docs;
+
+    void SetUp() override
+    {
+        p = std::make_unique<TDmParse>();
+        DmParse = p.get();
+        p->BackboneInfoManager->BackboneType = btApplication;
+        p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
+    }
+    void TearDown() override { DmParse = nullptr; }
+
+    QString app(const QString& relative) const { return tmp.path() + "/app/" + relative; }
+
+    // Writes `text` to the file and loads it; the document lives as long as the test.
+    xml::Node load(const QString& file, const QByteArray& text)
+    {
+        EXPECT_TRUE(WriteFile(file, text));
+        auto doc = std::make_unique<xml::Document>();
+        xml::ParseError e;
+        EXPECT_TRUE(doc->load(file, &e)) << e.message.toStdString();
+        docs.push_back(std::move(doc));
+        return docs.back()->documentElement();
+    }
+
+    TSubmissionInfo* addSequence(const QString& number, const QString& region = "us", const QString& m1Version = "2.01")
+    {
+        auto* b = ModelStore().New<TBackboneInfo>();
+        b->BackboneRootUrl = app(number + "/");
+        b->BackboneUrl = app(number + "/index.xml");
+        b->seqFolderName = number;
+        auto* s = ModelStore().New<TSubmissionInfo>();
+        s->BackboneInfo = b;
+        s->SequenceNumber = number;
+        s->Region = region;
+        s->M1DTDVersion = m1Version;
+        s->RegionXmlFileName = app(number + "/m1/" + region + "/" + region + "-regional.xml");
+        p->ApplicationInfo->AddToSubmissionList(s);
+        return s;
+    }
+
+    QString destination(const QString& code) const { return GetDestinationCodeDisp(*p->UserSettings, code); }
+};
+
+const QByteArray kBackboneHead =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<ectd:ectd xmlns:ectd="http://www.ich.org/ectd" xmlns:xlink="http://www.w3c.org/1999/xlink" dtd-version="3.2">)";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Path and text helpers
+
+TEST(LeafPaths, GetAbsolutePathEx)
+{
+    struct Case { const char* base; const char* reference; const char* expected; };
+    const Case cases[] = {
+        // A Windows base and reference come out with "/".
+        {"C:\\app\\0003\\m1\\us\\", "../../util/dtd/x.dtd", "C:/app/0003/util/dtd/x.dtd"},
+        // Two "../" against a base four folders deep land two folders up.
+        {"/a/b/c/d/", "../../x.pdf", "/a/b/x.pdf"},
+        {"/a/b/c/d", "../../x.pdf", "/a/b/x.pdf"},
+        // More "../" than the base has folders: the base's first part.
+        {"C:/app/", "../../../x.pdf", "C:/x.pdf"},
+        {"/srv/app/", "../../../../x.pdf", "/x.pdf"},
+        // Every "../" counts, wherever it stands, and every "./" goes.
+        {"/app/0001/", "m1/../x.pdf", "/app/m1/x.pdf"},
+        {"/app/0000/", "./m1/./us/a.pdf", "/app/0000/m1/us/a.pdf"},
+        {"/app/0000/", "m1\\us\\a.xml", "/app/0000/m1/us/a.xml"},
+        {"/app/0000", "m2/x.pdf", "/app/0000/m2/x.pdf"},
+        {"/app/0000/", "", "/app/0000/"},
+        {"/app/0003/", "../0003/m1/us/us-regional.xml", "/app/0003/m1/us/us-regional.xml"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDmParse::GetAbsolutePathEx(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
+}
+
+TEST(LeafPaths, GetHrefFolderAndCountryTag)
+{
+    const std::pair<const char*, const char*> folders[] = {
+        {"/app/0000/index.xml", "/app/0000/"},
+        {"C:\\app\\0000\\m1\\eu\\eu-regional.xml", "C:/app/0000/m1/eu/"},
+        {"index.xml", ""},
+        {"", ""},
+    };
+    for (const auto& [path, expected] : folders) EXPECT_EQ(TDmParse::GetHrefFolder(path), expected) << path;
+
+    const std::pair<const char*, const char*> tags[] = {
+        {" [country: Germany] [a: x]", "Germany"},
+        {" [a: x] [country: France] [country: Italy]", "France"},
+        {" [country: Germany", ""},
+        {" [Country: Germany]", ""},
+        {" [country:Germany]", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : tags) EXPECT_EQ(TDmParse::ExtractCountryTag(text), expected) << text;
+}
+
+TEST(LeafPaths, NodeHelpers)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFromBytes(R"(<m2 a="1"><leaf ID="x"><title>T</title><LEAF><title>Inner</title></LEAF></leaf></m2>)"));
+    const xml::Node root = doc.documentElement();
+    const xml::Node leaf = root.firstChildElement("leaf");
+    const xml::Node innerTitle = leaf.firstChildElement("LEAF").firstChildElement("title");
+
+    EXPECT_EQ(TDmParse::FindSectionAncestor(leaf), root);
+    EXPECT_EQ(TDmParse::FindSectionAncestor(innerTitle), root) << "every leaf ancestor is passed over, any case";
+    EXPECT_EQ(TDmParse::FindSectionAncestor(leaf.firstChildElement("title")), root);
+    EXPECT_TRUE(TDmParse::FindSectionAncestor(root).isNull());
+    EXPECT_TRUE(TDmParse::FindSectionAncestor(xml::Node()).isNull());
+
+    EXPECT_EQ(TDmParse::GetNodeAttributeText(root, "a"), "1");
+    EXPECT_EQ(TDmParse::GetNodeAttributeText(root, "b"), "");
+    EXPECT_EQ(TDmParse::GetNodeAttributeText(xml::Node(), "a"), "");
+
+    const xml::Node title = leaf.firstChildElement("title");
+    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "TITLE"), "T");
+    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "  "), "T");
+    EXPECT_EQ(TDmParse::GetNodeTextByName(title, "name"), "");
+    EXPECT_EQ(TDmParse::GetNodeTextByName(xml::Node(), ""), "");
+}
+
+TEST(LeafPaths, WideStrReplace)
+{
+    struct Case { const char* text; const char* from; const char* to; TReplaceFlags flags; const char* expected; };
+    const Case cases[] = {
+        {"Material <a, , >", ", >", ">", rfReplaceAll, "Material <a>"},
+        {"Material <a, , >", ", >", ">", 0, "Material <a, >"},
+        {"x\r\ny\r\n", "\r", "", rfReplaceAll, "x\ny\n"},
+        {"ABC", "b", "x", rfReplaceAll | rfIgnoreCase, "ABC"},
+        {"abc", "z", "x", rfReplaceAll, "abc"},
+        // A replacement that holds the pattern still ends.
+        {"aa", "a", "ab", rfReplaceAll, "abab"},
+        {"abc", "", "x", rfReplaceAll, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDmParse::WideStrReplace(c.text, c.from, c.to, c.flags), c.expected) << c.text << " / " << c.from;
+}
+
+TEST(LeafPaths, RelativePathFromUrl)
+{
+    struct Case { const char* url; const char* ectdNum; const char* expected; };
+    const Case cases[] = {
+        {"/data/apps/123456/0002/m1/us/cover.pdf", "", "0002\\m1\\us\\cover.pdf"},
+        {"C:\\apps\\123456\\0002\\m1\\us\\cover.pdf", "", "0002\\m1\\us\\cover.pdf"},
+        // The lowest sequence number wins, not the leftmost folder.
+        {"/data/0005/apps/0001/m2/a.pdf", "", "0001\\m2\\a.pdf"},
+        // Folders sharing their separators.
+        {"/data/0002/0001/m2/a.pdf", "", "0001\\m2\\a.pdf"},
+        // Four digits that are not a whole folder do not count.
+        {"/data/00012/m2/a.pdf", "", "data\\00012\\m2\\a.pdf"},
+        {"https://srv/get?ReLativePath=0001\\m2\\a.pdf}", "", "0001\\m2\\a.pdf"},
+        {"http://srv/get?x=1&relativepath={1}", "", "{1"},
+        {"HTTP://srv/docs/0001/a.pdf", "", "HTTP://srv/docs/0001/a.pdf"},
+        // Without a sequence folder: after the hand-off application number, else the path.
+        {"/cache/dfs/123456/util/a.xml", "123456", "util\\a.xml"},
+        {"/cache/dfs/other/util/a.xml", "123456", "\\cache\\dfs\\other\\util\\a.xml"},
+        {"a.pdf", "", "a.pdf"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetRelativePathFromURL(c.url, c.ectdNum), c.expected) << c.url;
+
+    const std::pair<const char*, bool> numbers[] = {{"0000", true}, {"9999", true}, {"123", false}, {"12345", false},
+                                                    {"12a4", false}, {" 123", false}, {"", false}};
+    for (const auto& [text, expected] : numbers) EXPECT_EQ(IsSequenceNum(text), expected) << text;
+}
+
+TEST(LeafPaths, IsSTFLeaf)
+{
+    struct Case { const char* url; const char* appVersion; const char* version; const char* href; bool expected; };
+    const Case cases[] = {
+        {"/a/0000/m5/study.xml", "STF 2.2", "", "study.xml", true},
+        {"/a/0000/m5/study.XML", "", "STF-1.0", "study.XML", true},
+        {"/a/0000/m5/stf-1.xml", "", "", "stf-1.xml", true},
+        {"/a/0000/m5/study.xml", "ICH STF 2.2", "", "study.xml", false},
+        {"/a/0000/m5/study.xml", "stf 2.2", "", "study.xml", false},
+        {"/a/0000/m5/stf-report.pdf", "STF 2.2", "", "stf-report.pdf", false},
+        {"/a/0000/m5/study.xml", "", "", "STF.xml", false},
+    };
+    for (const Case& c : cases) {
+        TLeafInfo leaf;
+        leaf.url = c.url;
+        leaf.application_version = c.appVersion;
+        leaf.version = c.version;
+        leaf.xlink_href = c.href;
+        EXPECT_EQ(IsSTFLeaf(&leaf), c.expected) << c.url << " " << c.appVersion << " " << c.version;
+    }
+    EXPECT_FALSE(IsSTFLeaf(nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading leaves
+
+TEST_F(ParserTest, LeafTakesItsDocumentAsContainerOnceAndForAll)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    TSubmissionInfo* other = addSequence("0001");
+    const QString index = app("0000/index.xml");
+    const xml::Node root = load(index, kBackboneHead + R"(
+<m2-common-technical-document-summaries><m2-3-quality-overall-summary>
+ <leaf ID="L1" operation="new" checksum=" ABCdef " checksum-type="md5" xlink:type="simple" xlink:href="m2/23-qos/qos.pdf"
+       application-version="PDF 1.4" version="1" font-library="f" keywords="k" xlink:role="r" xlink:show="s" xlink:actuate="a">
+  <title>  Quality
+Overall	Summary
+</title></leaf></m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>)");
+    xml::Node leafNode = root.selectSingleNode("//leaf");
+    ASSERT_FALSE(leafNode.hasAttribute("container_file"));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TLeafInfo* leaf = p->ParseLeafNode(leafNode, other);
+        EXPECT_EQ(leafNode.attribute("container_file"), index);
+        EXPECT_EQ(leaf->containerFile, index);
+        EXPECT_EQ(leaf->OwnerFileName, index);
+        EXPECT_EQ(leaf->SubmInfo, seq) << "the sequence of the container wins over the one passed";
+        EXPECT_EQ(leaf->ID, "L1");
+        EXPECT_EQ(leaf->checksum, " ABCdef ");
+        EXPECT_EQ(leaf->checksum_type, "md5");
+        EXPECT_EQ(leaf->operation, "new");
+        EXPECT_EQ(leaf->xlink_type, "simple");
+        EXPECT_EQ(leaf->application_version, "PDF 1.4");
+        EXPECT_EQ(leaf->version, "1");
+        EXPECT_EQ(leaf->font_library, "f");
+        EXPECT_EQ(leaf->keywords, "k");
+        EXPECT_EQ(leaf->xlink_role, "r");
+        EXPECT_EQ(leaf->xlink_show, "s");
+        EXPECT_EQ(leaf->xlink_actuate, "a");
+        EXPECT_EQ(leaf->elementName, "leaf");
+        EXPECT_EQ(leaf->title, "QualityOverall\tSummary") << "line breaks removed, not replaced, then trimmed";
+        EXPECT_EQ(leaf->SectionNodeName, "m2-3-quality-overall-summary");
+        EXPECT_EQ(leaf->SectionValue, p->GetTitleFromTitleList("m2-3-quality-overall-summary", "us", false));
+        EXPECT_NE(leaf->SectionValue, leaf->SectionNodeName);
+        EXPECT_EQ(leaf->url, app("0000/m2/23-qos/qos.pdf"));
+        EXPECT_EQ(leaf->OriginalURL, leaf->url);
+        EXPECT_EQ(leaf->relativePath, "0000\\m2\\23-qos\\qos.pdf");
+        EXPECT_EQ(leaf->Status, 254);
+        EXPECT_EQ(leaf->parentSecProperties, "") << "every attribute is a listed leaf attribute";
+    }
+}
+
+TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
+{
+    struct Case { const char* attrs; const char* modified; const char* url; const char* relative; };
+    const Case cases[] = {
+        {R"(modified-leaf="a.xml#L0")", "a.xml#L0", "", ""},
+        {R"(modified-leaf="a.xml#L0" modified-file="b.xml#L9")", "b.xml#L9", "", ""},
+        {R"(xlink:href="  " abs_url="/elsewhere/x.pdf")", "", "/elsewhere/x.pdf", ""},
+        {R"(xlink:href="x.pdf" abs_url="/elsewhere/x.pdf")", "", "@0000/x.pdf", "0000\\x.pdf"},
+    };
+    for (const Case& c : cases) {
+        const xml::Node root = load(app("0000/index.xml"), kBackboneHead + "<m3-quality><leaf " + c.attrs
+                                                              + "/></m3-quality></ectd:ectd>");
+        TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
+        QString url = c.url;
+        if (url.startsWith('@')) url = app(url.mid(1));
+        EXPECT_EQ(leaf->modified_file, c.modified) << c.attrs;
+        EXPECT_EQ(leaf->url, url) << c.attrs;
+        EXPECT_EQ(leaf->relativePath, c.relative) << c.attrs;
+    }
+}
+
+TEST_F(ParserTest, ContainerFileThatIsGoneIsRebasedOnTheOpenFolder)
+{
+    addSequence("0001");
+    TSubmissionInfo* seq2 = addSequence("0002");
+    TSubmissionInfo* passed = addSequence("0009");
+    const xml::Node root = load(tmp.path() + "/merged/index.xml", kBackboneHead + R"(<m2>
+ <leaf container_file="C:\old\app\0002\index.xml" xlink:href="m2/x.pdf"/>
+ <leaf container_file="C:\old\nowhere\index.xml" xlink:href="m2/y.pdf"/>
+ <leaf container_file="" xlink:href="m2/z.pdf"/></m2></ectd:ectd>)");
+    const QList<xml::Node> leaves = root.selectNodes("//leaf");
+
+    TLeafInfo* moved = p->ParseLeafNode(leaves[0], passed);
+    EXPECT_EQ(moved->OwnerFileName, app("0002/index.xml"));
+    EXPECT_EQ(moved->containerFile, "C:\\old\\app\\0002\\index.xml");
+    EXPECT_EQ(moved->SubmInfo, seq2);
+    EXPECT_EQ(moved->url, "C:/old/app/0002/m2/x.pdf") << "the href resolves against the container as written";
+    EXPECT_EQ(moved->relativePath, "0002\\m2\\x.pdf");
+
+    TLeafInfo* lost = p->ParseLeafNode(leaves[1], passed);
+    EXPECT_EQ(lost->SubmInfo, passed) << "no sequence owns it: the one passed in";
+
+    TLeafInfo* none = p->ParseLeafNode(leaves[2], passed);
+    EXPECT_EQ(none->SubmInfo, passed);
+    EXPECT_EQ(none->OwnerFileName, "");
+    EXPECT_EQ(none->url, tmp.path() + "/merged/m2/z.pdf") << "an empty container: the holding document's folder";
+}
+
+TEST_F(ParserTest, CountryOfCountrySections)
+{
+    struct Case { const char* region; const char* section; const char* expected; };
+    const Case cases[] = {
+        {"us", R"(<specific country="de"><leaf country="fr"/></specific>)", "@de"},
+        {"eu", R"(<specific><leaf country="fr"/></specific>)", "@fr"},
+        {"eu", R"(<pi-doc xml:lang="en"><leaf country="it"/></pi-doc>)", "@it"},
+        {"us", R"(<specific><leaf country="fr"/></specific>)", ""},
+        {"eu", R"(<Specific country=" "><leaf country="fr"/></Specific>)", "@fr"},
+        {"eu", R"(<specific country="de"><node-extension><leaf country="fr"/></node-extension></specific>)", "@de"},
+        {"eu", R"(<specific><node-extension><leaf country="fr"/></node-extension></specific>)", "@fr"},
+        {"us", R"(<specific country="de"><node-extension><leaf/></node-extension></specific>)", ""},
+        {"eu", R"(<m1-0-cover><node-extension><leaf country="fr"/></node-extension></m1-0-cover>)", ""},
+        {"eu", R"(<m1-0-cover country="de"><leaf/></m1-0-cover>)", ""},
+    };
+    for (const Case& c : cases) {
+        p->ApplicationInfo->Region = c.region;
+        const xml::Node root = load(app("0000/m1/eu/eu-regional.xml"),
+                                    QByteArray("<eu:eu-backbone xmlns:eu=\"urn:eu\"><m1-eu>") + c.section + "</m1-eu></eu:eu-backbone>");
+        TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
+        QString expected = c.expected;
+        if (expected.startsWith('@')) {
+            expected = destination(expected.mid(1));
+            EXPECT_NE(expected, c.expected + 1) << "the shipped lists know the country";
+        }
+        EXPECT_EQ(leaf->SectionSpecificCountry, expected) << c.region << " " << c.section;
+    }
+}
+
+TEST_F(ParserTest, LeafAttributeSuffixRunsFromLastToFirst)
+{
+    const xml::Node root = load(app("0000/m1/eu/eu-regional.xml"), R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink">
+<leaf ID="x" a="first" country="de" operation="new" xlink:href="a.pdf" checksum="c"/>
+<leaf xml:lang="fr" modified-leaf="m" CHECKSUM="c"/>
+<leaf ID="only-listed"/></r>)");
+    const QList<xml::Node> leaves = root.childElements("leaf");
+    QString text = "stale";
+    p->GetLeafAttributeSuffix(leaves[0], text);
+    EXPECT_EQ(text, " [country: " + destination("de") + "] [a: first]");
+    p->GetLeafAttributeSuffix(leaves[1], text);
+    EXPECT_EQ(text, " [modified-leaf: m] [xml:lang: " + GetLanguageDisp(*p->UserSettings, "fr") + "]");
+    EXPECT_NE(GetLanguageDisp(*p->UserSettings, "fr"), "fr");
+    p->GetLeafAttributeSuffix(leaves[2], text);
+    EXPECT_EQ(text, "");
+    p->GetLeafAttributeSuffix(xml::Node(), text);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(ParserTest, SubmissionByContainerFile)
+{
+    TSubmissionInfo* s1 = addSequence("0001");
+    TSubmissionInfo* s2 = addSequence("0002");
+    const std::pair<QString, TSubmissionInfo*> cases[] = {
+        {app("0001/index.xml"), s1},
+        {"C:\\Other\\Place\\0002\\INDEX.XML", s2},
+        {"/x/0002/m1/us/us-regional.xml", s2},
+        {"/x/0003/index.xml", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [file, expected] : cases) EXPECT_EQ(p->GetSubmissionByContainerFile(file), expected) << file.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Section records
+
+TEST_F(ParserTest, SectionRecords)
+{
+    TSubmissionInfo* us = addSequence("0000", "us", "3.3");
+    auto* type = new TUS33PromotionalMaterialType;
+    type->Code = "pt1";
+    type->Display = "Print advertisement";
+    p->UserSettings->US33Feature.PromotionalMaterialTypes.append(type);
+
+    const xml::Node root = load(app("0000/m1/us/us-regional.xml"), R"(<fda-regional:fda-regional xmlns:fda-regional="urn:fda">
+<m1-regional>
+ <m1-15-2-1-material issue-date="20190315" promotional-material-type=" pt1 " material-id="M-7" other="hidden"><leaf/></m1-15-2-1-material>
+ <m1-15-2-1-material promotional-material-type="unknown" material-id=""/>
+ <m1-15-2-1-material material-id="" issue-date=" "><leaf/></m1-15-2-1-material>
+ <node-extension><title>My extension</title><leaf/></node-extension>
+ <m2-3-quality-overall-summary/>
+</m1-regional></fda-regional:fda-regional>)");
+    const QList<xml::Node> sections = root.firstChildElement().childElements();
+
+    TSectionInfo* material = p->CreateSectionInfo(sections[0], us);
+    EXPECT_EQ(material->TagName, "m1-15-2-1-material");
+    EXPECT_EQ(material->SubmInfo, us);
+    EXPECT_FALSE(material->EmptySection);
+    const QString title = p->GetTitleFromTitleList("m1-15-2-1-material", "us", false);
+    EXPECT_EQ(material->FriendlyName, title);
+    ASSERT_EQ(material->PropertyValueObjectList.size(), 3u) << "only the attributes the title list names";
+    // In the order of the title list's names.
+    EXPECT_EQ(material->PropertyValueObjectList[0]->PropertyName, "promotional-material-type");
+    EXPECT_EQ(material->PropertyValueObjectList[0]->Value, "Print advertisement");
+    EXPECT_EQ(material->PropertyValueObjectList[0]->DisplayName,
+              p->GetAttrDisplayName("m1-15-2-1-material", "promotional-material-type", "us"));
+    EXPECT_EQ(material->PropertyValueObjectList[1]->Value, "M-7");
+    EXPECT_EQ(material->PropertyValueObjectList[2]->PropertyName, "issue-date");
+    EXPECT_EQ(material->PropertyValueObjectList[2]->Value, "03/15/2019");
+    EXPECT_EQ(material->CompositeName, title + " <Print advertisement, M-7, 03/15/2019>");
+
+    TSectionInfo* unknown = p->CreateSectionInfo(sections[1], us);
+    EXPECT_TRUE(unknown->EmptySection);
+    EXPECT_EQ(unknown->CompositeName, title + " <unknown>") << "an unknown code shows as it is";
+
+    TSectionInfo* blank = p->CreateSectionInfo(sections[2], us);
+    EXPECT_EQ(blank->PropertyValueObjectList.size(), 2u);
+    EXPECT_EQ(blank->CompositeName, title) << "no value, no angle brackets";
+
+    TSectionInfo* extension = p->CreateSectionInfo(sections[3], us);
+    EXPECT_EQ(extension->FriendlyName, "My extension");
+    EXPECT_EQ(extension->CompositeName, "My extension");
+
+    p->ApplicationInfo->Region = "us";
+    TSectionInfo* noSequence = p->CreateSectionInfo(sections[4], nullptr);
+    EXPECT_EQ(noSequence->FriendlyName, p->GetTitleFromTitleList("m2-3-quality-overall-summary", "us", false))
+        << "without a sequence the application's region";
+    EXPECT_TRUE(noSequence->PropertyValueObjectList.empty());
+}
+
+TEST_F(ParserTest, SpecificSectionsOfTheEuGetStandInEnvelopes)
+{
+    struct Case { const char* version; const char* envelopeClass; };
+    const Case cases[] = {{"2.0", "TEu20Envelope"}, {"3.0.1", "TEU30Envelope"}, {"3.0", "TEU30Envelope"}, {"3.1", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        p->ApplicationInfo->ClearSubmissionList();
+        TSubmissionInfo* eu = addSequence("0004", "eu", c.version);
+        eu->SubmissionType = "variation-type2";
+        eu->SequenceDescription = "Variation";
+        eu->Applicant = "Pharma";
+        const xml::Node root = load(app("0004/m1/eu/eu-regional.xml"), R"(<eu:eu-backbone xmlns:eu="urn:eu"><m1-eu>
+<specific country="de"/><specific country="de"/><specific country="fr"><leaf/></specific></m1-eu></eu:eu-backbone>)");
+        const QList<xml::Node> sections = root.firstChildElement().childElements();
+        TSectionInfo* de = p->CreateSectionInfo(sections[0], eu);
+        p->CreateSectionInfo(sections[1], eu);
+        p->CreateSectionInfo(sections[2], eu);
+
+        EXPECT_EQ(de->FriendlyName, "Specific");
+        ASSERT_EQ(de->PropertyValueObjectList.size(), 1u);
+        EXPECT_EQ(de->PropertyValueObjectList[0]->DisplayName, "Country");
+        EXPECT_EQ(de->PropertyValueObjectList[0]->Value, destination("de"));
+        EXPECT_EQ(de->CompositeName, "Specific <" + destination("de") + ">");
+
+        if (!c.envelopeClass) {
+            EXPECT_TRUE(eu->EuEnvelopeList.empty());
+            continue;
+        }
+        ASSERT_EQ(eu->EuEnvelopeList.size(), 2u) << "one per country";
+        EXPECT_TRUE(eu->EnvelopeList.empty());
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(eu->EuEnvelopeList[i]->ClassName(), c.envelopeClass);
+        if (auto* e = dynamic_cast<TEu20Envelope*>(eu->EuEnvelopeList[1])) {
+            EXPECT_EQ(e->Country, "fr");
+            EXPECT_EQ(e->SeqNumber, "0004");
+            EXPECT_EQ(e->SubmissionType, "variation-type2");
+            EXPECT_EQ(e->SubmissionDesc, "Variation");
+            EXPECT_EQ(e->Applicant, "Pharma");
+        } else if (auto* e3 = dynamic_cast<TEU30Envelope*>(eu->EuEnvelopeList[1])) {
+            EXPECT_EQ(e3->Country, "fr");
+            EXPECT_EQ(e3->SeqNumber, "0004");
+            ASSERT_TRUE(e3->Submission);
+            EXPECT_EQ(e3->Submission->SubType, "variation-type2");
+            EXPECT_EQ(e3->SubmissionDesc, "Variation");
+            EXPECT_EQ(e3->Applicant, "Pharma");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk of a section
+
+TEST_F(ParserTest, WalkRecordsSectionsLeavesAndStudies)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    const QString index = app("0000/index.xml");
+    const xml::Node root = load(index, kBackboneHead + R"(
+<m5-clinical-study-reports>
+ <m5-3-clinical-study-reports>
+  <node-extension><title>Study 1</title><leaf ID="a" xlink:href="m5/a.pdf"/></node-extension>
+  <leaf ID="b" xlink:href="m5/b.pdf"><title>B</title></leaf>
+  <m5-3-1><title>odd title section</title></m5-3-1>
+  <m5-3-2/>
+  <study/>
+  <leaf ID="c" container_file="/elsewhere/0009/index.xml" xlink:href="m5/c.pdf"/>
+ </m5-3-clinical-study-reports>
+</m5-clinical-study-reports></ectd:ectd>)");
+    const xml::Node top = root.firstChildElement();
+    TSectionInfo* topSection = p->CreateSectionInfo(top, seq);
+    auto* topRecord = ModelStore().New<TItemNodeInfo>();
+    topRecord->NodeType = ntSection;
+    topRecord->SectionInfo = topSection;
+
+    p->AddSectionChildrenToItemList(top, topRecord, topSection, seq);
+
+    // Document order, a parent before its children.
+    struct Expected { TNodeType type; const char* what; int parent; };
+    const Expected expected[] = {
+        {ntSection, "m5-3-clinical-study-reports", -1},
+        {ntSection, "node-extension", 0},
+        {ntLeaf, "a", 1},
+        {ntLeaf, "b", 0},
+        {ntSection, "m5-3-1", 0},
+        {ntSection, "title", 4},
+        {ntSection, "m5-3-2", 0},
+        {ntStudySection, "", 0},
+        {ntLeaf, "c", 0},
+    };
+    const auto& list = seq->ItemNodeInfoList;
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TItemNodeInfo* r = list[i];
+        EXPECT_EQ(r->NodeType, expected[i].type);
+        EXPECT_EQ(r->docType, dtOTHER);
+        EXPECT_EQ(r->ParentItemNodeInfo, expected[i].parent < 0 ? topRecord : list[expected[i].parent]);
+        if (r->NodeType == ntSection) {
+            EXPECT_EQ(r->SectionInfo->TagName, expected[i].what);
+        } else if (r->NodeType == ntLeaf) {
+            EXPECT_EQ(r->LeafInfo->ID, expected[i].what);
+        } else {
+            EXPECT_NE(r->StudySection, nullptr);
+        }
+    }
+
+    TSectionInfo* m53 = list[0]->SectionInfo;
+    EXPECT_EQ(m53->parentSectionInfo, topSection);
+    ASSERT_EQ(topSection->ChildECTDsList.size(), 1u);
+    EXPECT_EQ(topSection->ChildECTDsList[0].As<TSectionInfo>(), m53);
+    ASSERT_EQ(m53->ChildECTDsList.size(), 6u);
+    const TNodeType childTypes[] = {ntSection, ntLeaf, ntSection, ntSection, ntStudySection, ntLeaf};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(m53->ChildECTDsList[i].objType, childTypes[i]) << i;
+    EXPECT_EQ(m53->ChildECTDsList[5].As<TLeafInfo>(), list[8]->LeafInfo);
+    EXPECT_TRUE(m53->HasEmptySection) << "m5-3-2 has no children";
+    EXPECT_FALSE(topSection->HasEmptySection);
+    EXPECT_EQ(list[1]->SectionInfo->ChildECTDsList.size(), 1u) << "the extension's title makes no record";
+    EXPECT_EQ(list[1]->SectionInfo->FriendlyName, "Study 1");
+
+    // Locations: against the walked file, or against the leaf's own container.
+    EXPECT_EQ(list[2]->LeafInfo->url, app("0000/m5/a.pdf"));
+    EXPECT_EQ(list[8]->LeafInfo->url, "/elsewhere/0009/m5/c.pdf");
+    EXPECT_EQ(list[8]->LeafInfo->relativePath, "0009\\m5\\c.pdf");
+    EXPECT_FALSE(p->ApplicationInfo->ContainSTF);
+}
+
+TEST_F(ParserTest, WalkMarksApplicationsWithStudyTaggingFiles)
+{
+    TSubmissionInfo* seq = addSequence("0000");
+    const xml::Node root = load(app("0000/index.xml"), kBackboneHead + R"(
+<m4-nonclinical-study-reports><leaf ID="s" xlink:href="m4/stf-tox.xml"/></m4-nonclinical-study-reports></ectd:ectd>)");
+    TSectionInfo* section = p->CreateSectionInfo(root.firstChildElement(), seq);
+    p->AddSectionChildrenToItemList(root.firstChildElement(), nullptr, section, seq);
+    EXPECT_TRUE(p->ApplicationInfo->ContainSTF);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaves referenced from study tagging files
+
+class LeafByHrefTest : public ParserTest {
+public:
+    TSubmissionInfo* s3 = nullptr;
+    TSubmissionInfo* s7 = nullptr;
+    TLeafInfo* l3Index = nullptr;
+    TLeafInfo* r3Regional = nullptr;
+    TLeafInfo* l7Index = nullptr;
+    TLeafInfo* report7 = nullptr;
+    QString stf7;
+
+    TLeafInfo* addLeaf(TSubmissionInfo* s, const QString& id, const QString& owner, const QString& url)
+    {
+        auto* leaf = ModelStore().New<TLeafInfo>();
+        leaf->ID = id;
+        leaf->OwnerFileName = owner;
+        leaf->url = url;
+        leaf->SubmInfo = s;
+        auto* r = ModelStore().New<TItemNodeInfo>();
+        r->NodeType = ntLeaf;
+        r->LeafInfo = leaf;
+        s->ItemNodeInfoList.push_back(r);
+        return leaf;
+    }
+
+    void SetUp() override
+    {
+        ParserTest::SetUp();
+        s7 = addSequence("0007");
+        s3 = addSequence("0003");
+        // A section record first: only leaf records count.
+        auto* section = ModelStore().New<TItemNodeInfo>();
+        section->NodeType = ntSection;
+        s3->ItemNodeInfoList.push_back(section);
+        l3Index = addLeaf(s3, "L3", app("0003/index.xml"), app("0003/m5/l3.pdf"));
+        r3Regional = addLeaf(s3, "R3", app("0003/m1/us/us-regional.xml"), app("0003/m1/us/r3.pdf"));
+        stf7 = app("0007/m5/53-clin-stud-rep/stf-study-1.xml");
+        addLeaf(s7, "S7", app("0007/index.xml"), stf7);
+        l7Index = addLeaf(s7, "L3", app("0007/index.xml"), app("0007/m5/l7.pdf"));
+        report7 = addLeaf(s7, "REP", app("0007/index.xml"), app("0007/m5/53-clin-stud-rep/report.pdf"));
+    }
+};
+
+TEST_F(LeafByHrefTest, Lookups)
+{
+    struct Case { const char* owner; const char* href; TLeafInfo* LeafByHrefTest::*expected; };
+    const Case cases[] = {
+        {"@stf", "../../../0003/index.xml#L3", &LeafByHrefTest::l3Index},
+        {"@stf", "..\\..\\..\\0003\\index.xml#L3", &LeafByHrefTest::l3Index},
+        {"@stf", "../../../0003/index.xml#R3", nullptr},
+        {"@stf", "../../../0003/m1/us/us-regional.xml#R3", &LeafByHrefTest::r3Regional},
+        {"@stf", "../../../0003/other.xml#L3", nullptr},
+        {"@stf", "../../index.xml#L3", &LeafByHrefTest::l7Index},
+        {"@stf", "report.pdf", &LeafByHrefTest::report7},
+        {"@stf", "../53-clin-stud-rep/report.pdf", nullptr},
+        {"@stf", "  ", nullptr},
+        {"/nowhere/stf.xml", "report.pdf", nullptr},
+        // The backbone of a sequence also owns.
+        {"@0003/index.xml", "m5/l3.pdf", &LeafByHrefTest::l3Index},
+        {"@0003/index.xml", "m5/l7.pdf", nullptr},
+    };
+    for (const Case& c : cases) {
+        QString owner = c.owner;
+        if (owner == "@stf") owner = stf7;
+        else if (owner.startsWith('@')) owner = app(owner.mid(1));
+        TLeafInfo* expected = c.expected ? this->*c.expected : nullptr;
+        EXPECT_EQ(p->GetLeafInfoByHref(owner, c.href), expected) << c.owner << " " << c.href;
+    }
+}
+
+TEST_F(LeafByHrefTest, UsRegionalThreeThreeStaysInItsOwnSequence)
+{
+    s7->M1DTDVersion = "3.3";
+    EXPECT_EQ(p->GetLeafInfoByHref(stf7, "../../../0003/index.xml#L3"), l7Index);
+    s7->Region = "eu";
+    EXPECT_EQ(p->GetLeafInfoByHref(stf7, "../../../0003/index.xml#L3"), l3Index);
+}
+
+TEST_F(LeafByHrefTest, SingleSequenceLooksOnlyAtTheOpenSequence)
+{
+    p->BackboneInfoManager->BackboneType = btSubmission;
+    p->SubmissionInfo = s7;
+    EXPECT_EQ(p->GetLeafInfoByHref(stf7, "../../../0003/index.xml#L3"), nullptr);
+    EXPECT_EQ(p->GetLeafInfoByHref(stf7, "../../index.xml#L3"), l7Index);
+    EXPECT_EQ(p->GetLeafInfoByHref(app("0003/index.xml"), "m5/l3.pdf"), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zip extraction
+
+namespace {
+
+bool makeZip(const QString& file, const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(file.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    for (const auto& [name, data] : entries) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        if (zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+struct UnzipCase {
+    const char* name;
+    QList<std::pair<QByteArray, QByteArray>> entries; // empty: a damaged archive
+    bool result;
+    QStringList files;  // below the work folder afterwards
+    int reports;
+};
+
+void PrintTo(const UnzipCase& c, std::ostream* os) { *os << c.name; }
+
+class UnzipTest : public ::testing::TestWithParam<UnzipCase> {};
+
+} // namespace
+
+TEST_P(UnzipTest, ExtractsBelowTheTargetOnly)
+{
+    const UnzipCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString zipFile = dir.filePath("pkg.zip");
+    if (c.entries.isEmpty()) {
+        ASSERT_TRUE(WriteFile(zipFile, "PK\x03\x04 this is no archive"));
+    } else {
+        ASSERT_TRUE(makeZip(zipFile, c.entries));
+    }
+    ASSERT_TRUE(WriteFile(dir.filePath("out/0000/index.xml"), "old"));
+    QFile::setPermissions(dir.filePath("out/0000/index.xml"), QFileDevice::ReadOwner);
+
+    QStringList reports;
+    TDmParse::SetUnzipErrorReporter([&](const QString& m) { reports.append(m); });
+    LogCapture log;
+    const bool ok = TDmParse::UnzipFileToLocalDir(zipFile, dir.filePath("out"));
+    TDmParse::SetUnzipErrorReporter({});
+
+    EXPECT_EQ(ok, c.result);
+    QStringList files = testsupport::ListFilesRecursive(dir.path());
+    files.removeAll("pkg.zip");
+    EXPECT_EQ(files, c.files);
+    if (c.result) {
+        EXPECT_EQ(testsupport::ReadFile(dir.filePath("out/0000/index.xml")), "<ectd/>") << "read-only file replaced";
+    }
+    ASSERT_EQ(reports.size(), c.reports);
+    if (c.reports) {
+        EXPECT_TRUE(reports[0].endsWith(" [pkg.zip].")) << reports[0].toStdString();
+    }
+    const QStringList entries = log.entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().endsWith("unzip file to " + dir.filePath("out") + " result is " + (c.result ? "True" : "False")));
+    const qsizetype errorLines = std::count_if(entries.begin(), entries.end(), [&](const QString& e) {
+        return e.contains(" - unzip file error. \r" + zipFile + "\r");
+    });
+    EXPECT_EQ(errorLines, c.reports);
+    if (c.entries.isEmpty()) {
+        EXPECT_EQ(entries.size(), 2) << "a damaged archive: two log lines";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnzipTest,
+    ::testing::Values(
+        UnzipCase{"package", {{"0000/index.xml", "<ectd/>"}, {"0000/m5/stf.xml", "<stf/>"}, {"0000\\m1\\a.pdf", "%PDF"}}, true,
+                  {"out/0000/index.xml", "out/0000/m1/a.pdf", "out/0000/m5/stf.xml"}, 0},
+        UnzipCase{"damaged", {}, false, {"out/0000/index.xml"}, 1},
+        UnzipCase{"zip_slip", {{"../escape.txt", "x"}, {"0000/../../escape2.txt", "y"}, {"good.txt", "ok"}}, false,
+                  {"out/0000/index.xml", "out/good.txt"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
