@@ -1,0 +1,39 @@
+#pragma once
+// Small but complete PDF 1.4 documents: one line of title text per page (Helvetica), link
+// annotations to other files (/GoToR, /Launch) and to web addresses (/URI), named destinations,
+// an information dictionary and a cross-reference table with exact offsets.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ectdgen {
+
+struct PdfLinkAnnotation {
+    enum class Action { GoToR, Launch, Uri };
+    Action action = Action::GoToR;
+    QString target;       // relative file path ("/" separators) or, for Uri, the address
+    int pageIndex = 0;    // GoToR: 0-based page of the target when no destination is named
+    QString destination;  // GoToR: named destination of the target
+    QString text;         // visible text the link rectangle covers
+};
+
+struct PdfDestination {
+    QString name;
+    int pageIndex = 0;    // 0-based
+};
+
+struct PdfDocument {
+    QString title;               // first line of page 1 and the /Title of the document
+    QStringList lines;           // further lines of text on page 1
+    int pages = 1;
+    QString date;                // "yyyy-mm-dd": creation and modification date; empty: none
+    QList<PdfDestination> destinations;
+    QList<PdfLinkAnnotation> links;
+};
+
+// The bytes of the document. Deterministic: the same description gives the same bytes.
+QByteArray BuildPdf(const PdfDocument& doc);
+
+} // namespace ectdgen
