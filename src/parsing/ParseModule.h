@@ -8,6 +8,7 @@
 #include "foundation/StringList.h"
 #include "parsing/DisplayFormatting.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -155,7 +156,65 @@ public:
     // of reaching the main thread itself. Without one, errors are only logged.
     static void SetUnzipErrorReporter(std::function<void(const QString& message)> reporter);
 
+    // ---- Sequences and applications (SequenceReading.cpp, RegionalFiles.cpp) ----
+
+    // What the user must be told about the folder just read, two lines each (the message and an
+    // empty line); the main window shows them after an open and empties the list before one.
+    QStringList BrokenSubmissionsInfoList;
+    // Switches of the user's configuration that the reader follows; the main window sets them.
+    bool ShowWarningInfo = true;
+    bool ShowSectionInLogical = false;
+    // The application list, for the US sequences stored in other applications' folders.
+    QList<const class TProviderApp*> KnownApplications;
+    // Set to lmDoNotCascade when an application has been built.
+    TLifecycleModel LifecycleModel = lmDoNotCascade;
+
+    // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
+    // and builds ApplicationInfo from them.
+    void FillBackboneInfoList(const QString& RootPath);
+    // Reads every backbone of the list into ApplicationInfo.
+    void BuildInternalAppInfo();
+    // Sequence numbers of the open application, oldest first.
+    QStringList GetAllSequences() const;
+    // One sequence; null when its backbone is missing or either XML file cannot be read.
+    TSubmissionInfo* GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo);
+    // Full path of the regional file named by a backbone; stores its stated checksum.
+    QString getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo);
+    // The date of a "yyyy-mm-dd" text; invalid for anything else.
+    static QDate GetSubmissionDate(const QString& submDateStr);
+    // Checks a file against its DTD, read only from local copies; problems become warnings.
+    void ValidateWithDTD(const QString& FileName);
+    // The local DTD used for a file whose declaration names `systemId`; "" when there is none.
+    QString ChooseLocalDtd(const QString& fileName, const QString& systemId) const;
+
+    // The region of a regional root element name ("us" for any unknown name), and the name of
+    // the element that holds a region's module 1 sections.
+    static QString RegionOfRootElement(const QString& rootName);
+    static QString Module1ElementName(const QString& region);
+    // For a regional file that does not exist: the region its path implies and an empty root
+    // element of that region in `Doc`; a null node (Region unchanged) when no region matches.
+    xml::Node CreateRegionalRootByFileName(const QString& FileName, QString& Region, xml::Document& Doc);
+    TZAEnvelope* CreateZAEnvelope(const xml::Node& Node, const QString& M1DTDVersion);
+    TTHEnvelope* CreateTHEnvelope(const xml::Node& Node, const QString& M1DTDVersion);
+    TAU30Envelope* CreateAU30Envelope(const xml::Node& Node, const QString& M1DTDVersion);
+    // Caption of an EU application: the INNs of its first sequence's envelopes.
+    void SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSubmInfo);
+    void ReadUSEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmInfo);
+    void ReadAUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadTHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+    void ReadZAEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
+
 private:
+    void AddWarning(const QString& message);
+    QString WarningLocation(const QString& path) const;
+    QString DmLangText(const QString& key) const;
+    void ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s);
+    void RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese);
+
     std::unique_ptr<TTesselConst> m_tesselConst;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TBackboneInfoManager> m_backboneInfoManager;

@@ -200,9 +200,56 @@ std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString
 
 std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const QString& version)
 {
-    Q_UNUSED(node);
-    Q_UNUSED(version);
-    return nullptr;
+    auto envelope = std::make_unique<TEu20Envelope>();
+    if (!node) return envelope;
+    if (node.hasAttribute(QStringLiteral("country"))) {
+        envelope->Country = node.attribute(QStringLiteral("country"));
+        // Versions 1.4 and 2.0 have an envelope for all countries at once, which stands for none.
+        if ((version == QLatin1String("1.4") || version == QLatin1String("2.0"))
+            && envelope->Country.toLower() == QLatin1String("common"))
+            return nullptr;
+    }
+
+    const auto textsOfChildren = [](const xml::Node& parent, QStringList& into) {
+        for (const xml::Node& c : parent.children())
+            if (!c.isComment()) into.append(c.text());
+    };
+    for (const xml::Node& child : node.childElements()) {
+        const QString name = child.name();
+        if (name == QLatin1String("application")) {
+            textsOfChildren(child, envelope->ApplicationNumbers);
+        } else if (name == QLatin1String("sequence")) {
+            envelope->SeqNumber = child.text();
+        } else if (name == QLatin1String("applicant")) {
+            envelope->Applicant = child.text();
+        } else if (name == QLatin1String("related-sequence")) {
+            envelope->RelatedSeqNumbers.append(child.text());
+        } else if (name == QLatin1String("submission")) {
+            if (child.hasAttribute(QStringLiteral("type"))) envelope->SubmissionType = child.attribute(QStringLiteral("type"));
+            if (child.hasAttribute(QStringLiteral("mode"))) envelope->SubmissionMode = child.attribute(QStringLiteral("mode"));
+            for (const xml::Node& item : child.childElements()) {
+                if (item.name() == QLatin1String("number"))
+                    envelope->SubmissionNumber = item.text();
+                else if (item.name() == QLatin1String("tracking"))
+                    textsOfChildren(item, envelope->TrackingNumbers);
+            }
+        } else if (name == QLatin1String("inn")) {
+            envelope->Inns.append(child.text());
+        } else if (name == QLatin1String("procedure")) {
+            if (child.hasAttribute(QStringLiteral("type"))) envelope->ProcedureType = child.attribute(QStringLiteral("type"));
+        } else if (name == QLatin1String("agency-name")) {
+            envelope->AgencyNames.append(child.text());
+        } else if (name == QLatin1String("agency")) {
+            if (child.hasAttribute(QStringLiteral("code"))) envelope->AgencyCode = child.attribute(QStringLiteral("code"));
+        } else if (name == QLatin1String("atc")) {
+            envelope->Atcs.append(child.text());
+        } else if (name == QLatin1String("invented-name")) {
+            envelope->InventedNames.append(child.text());
+        } else if (name == QLatin1String("submission-description")) {
+            envelope->SubmissionDesc = child.text();
+        }
+    }
+    return envelope;
 }
 
 std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version,

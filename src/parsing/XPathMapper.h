@@ -74,8 +74,7 @@ std::unique_ptr<TTH10Envelope> CreateTH10Envelope(const xml::Node& node, const Q
 std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString& version,
                                             const QString& mapDir = QString());
 
-// EU envelopes before module 1 version 3.0 are walked by hand, not mapped. That reader is not
-// written yet: until it is, this yields null.
+// EU envelopes before module 1 version 3.0 are walked by hand, not mapped (RegionalWalks.cpp).
 std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const QString& version);
 
 // Version choosers. EU: a version ordinally below "3.0" (the empty one included) by the hand

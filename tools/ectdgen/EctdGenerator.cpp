@@ -1073,40 +1073,55 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<title>%1</title>").arg(product));
         line(4, QStringLiteral("<doc-id>%1-%2</doc-id>").arg(app, number));
         line(2, QStringLiteral("</document-identifier>"));
-    } else if (r == QLatin1String("ch") || r == QLatin1String("gc")) {
-        line(2, QStringLiteral("<%1-envelope>").arg(r));
-        line(4, r == QLatin1String("ch") ? QStringLiteral("<envelope language=\"en\">") : QStringLiteral("<envelope country=\"sa\">"));
+    } else if (r == QLatin1String("ch")) {
+        line(2, QStringLiteral("<ch-envelope>"));
+        line(4, QStringLiteral("<envelope country=\"ch\">"));
+        line(6, QStringLiteral("<application-number>%1</application-number>").arg(app));
+        line(6, QStringLiteral("<submission-description>%1</submission-description>").arg(desc));
+        line(6, QStringLiteral("<invented-name>%1</invented-name>").arg(product));
+        line(6, QStringLiteral("<inn>%1</inn>").arg(inn));
+        line(6, QStringLiteral("<applicant>%1</applicant>").arg(applicant));
+        line(6, QStringLiteral("<agency code=\"CH-Swissmedic\"/>"));
+        line(6, QStringLiteral("<submission type=\"%1\"/>").arg(Esc(submissionType(s))));
+        line(6, QStringLiteral("<ectd-sequence>%1</ectd-sequence>").arg(number));
+        for (const QString& rel : related) line(6, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
+        line(4, QStringLiteral("</envelope>"));
+        line(2, QStringLiteral("</ch-envelope>"));
+    } else if (r == QLatin1String("gc")) {
+        line(2, QStringLiteral("<gc-envelope>"));
+        line(4, QStringLiteral("<envelope country=\"sa\">"));
         line(6, QStringLiteral("<application><number>%1</number></application>").arg(app));
         line(6, QStringLiteral("<applicant>%1</applicant>").arg(applicant));
-        line(6, r == QLatin1String("ch") ? QStringLiteral("<agency>Swissmedic</agency>") : QStringLiteral("<agency code=\"SA-SFDA\"/>"));
-        line(6, QStringLiteral("<submission><type>%1</type></submission>").arg(Esc(submissionType(s))));
+        line(6, QStringLiteral("<agency code=\"SA-SFDA\"/>"));
+        line(6, QStringLiteral("<submission type=\"%1\"/>").arg(Esc(submissionType(s))));
         line(6, QStringLiteral("<invented-name>%1</invented-name>").arg(product));
         line(6, QStringLiteral("<inn>%1</inn>").arg(inn));
         line(6, QStringLiteral("<sequence>%1</sequence>").arg(number));
         for (const QString& rel : related) line(6, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
         line(6, QStringLiteral("<submission-description>%1</submission-description>").arg(desc));
         line(4, QStringLiteral("</envelope>"));
-        line(2, QStringLiteral("</%1-envelope>").arg(r));
+        line(2, QStringLiteral("</gc-envelope>"));
     } else if (r == QLatin1String("za")) {
         line(2, QStringLiteral("<za-envelope>"));
-        line(4, QStringLiteral("<application><number>%1</number></application>").arg(app));
+        line(4, QStringLiteral("<application-number>%1</application-number>").arg(app));
         line(4, QStringLiteral("<applicant>%1</applicant>").arg(applicant));
         line(4, QStringLiteral("<proprietary-name>%1</proprietary-name>").arg(product));
         line(4, QStringLiteral("<inn>%1</inn>").arg(inn));
-        line(4, QStringLiteral("<submission><submission-type>%1</submission-type></submission>").arg(Esc(submissionType(s))));
-        line(4, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
-        for (const QString& rel : related) line(4, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
+        line(4, QStringLiteral("<ectd-sequence>%1</ectd-sequence>").arg(number));
+        for (const QString& rel : related) line(4, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
+        line(4, QStringLiteral("<submission type=\"%1\"><efficacy description=\"%2\" data-type=\"new\"/></submission>")
+                    .arg(Esc(submissionType(s)), desc));
         line(2, QStringLiteral("</za-envelope>"));
     } else if (r == QLatin1String("th")) {
         line(2, QStringLiteral("<envelope>"));
-        line(4, QStringLiteral("<e-submission-id>%1</e-submission-id>").arg(app));
+        line(4, QStringLiteral("<esub-id>%1</esub-id>").arg(app));
         line(4, QStringLiteral("<sequence-type>%1</sequence-type>").arg(Esc(submissionType(s))));
-        line(4, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
+        line(4, QStringLiteral("<sequence>%1</sequence>").arg(number));
         for (const QString& rel : related) line(4, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
         line(4, QStringLiteral("<product-name>%1</product-name>").arg(product));
         line(4, QStringLiteral("<licensee>%1</licensee>").arg(applicant));
         line(4, QStringLiteral("<inn>%1</inn>").arg(inn));
-        line(4, QStringLiteral("<sequence-description>%1</sequence-description>").arg(desc));
+        line(4, QStringLiteral("<seq-description>%1</seq-description>").arg(desc));
         line(2, QStringLiteral("</envelope>"));
     } else if (r == QLatin1String("au")) {
         line(2, QStringLiteral("<au-envelope>"));

@@ -1,0 +1,520 @@
+// Reading a folder: finding its sequences, reading each sequence (backbone, DTD check, regional
+// file, envelope, sections) and building the application from them.
+#include "parsing/ParseModule.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Xml.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ProviderApp.h"
+#include "parsing/RegionalWalks.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+
+#include <exception>
+
+namespace {
+
+QString withSlash(const QString& path) { return paths::WithTrailingSlash(paths::ToDiskPath(path)); }
+
+QString noTrailingSlash(QString path)
+{
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
+    return path;
+}
+
+// Collects the messages of a DTD validation.
+struct ValidationErrors {
+    QStringList messages;
+};
+
+void collectValidationError(void* ctx, const char* msg, ...)
+{
+    auto* errors = static_cast<ValidationErrors*>(ctx);
+    va_list args;
+    va_start(args, msg);
+    char buffer[2048];
+    vsnprintf(buffer, sizeof buffer, msg, args);
+    va_end(args);
+    errors->messages.append(QString::fromUtf8(buffer).trimmed());
+}
+
+void ignoreValidationWarning(void*, const char*, ...) {}
+
+} // namespace
+
+// ---- Warnings ------------------------------------------------------------------------------
+
+void TDmParse::AddWarning(const QString& message)
+{
+    BrokenSubmissionsInfoList.append(message);
+    BrokenSubmissionsInfoList.append(QString());
+}
+
+QString TDmParse::WarningLocation(const QString& path) const
+{
+    // The location the user can look up: the file itself in local mode.
+    return paths::ToDiskPath(path);
+}
+
+// ---- Small services --------------------------------------------------------------------------
+
+QDate TDmParse::GetSubmissionDate(const QString& submDateStr)
+{
+    if (submDateStr.size() < 10) return QDate();
+    bool okY = false, okM = false, okD = false;
+    const int y = submDateStr.mid(0, 4).toInt(&okY);
+    const int m = submDateStr.mid(5, 2).toInt(&okM);
+    const int d = submDateStr.mid(8, 2).toInt(&okD);
+    if (!okY || !okM || !okD) return QDate();
+    return QDate(y, m, d); // invalid for an impossible date
+}
+
+QStringList TDmParse::GetAllSequences() const
+{
+    QStringList out;
+    const auto& list = ApplicationInfo->GetSubmissionList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const TSubmissionInfo* s = *it;
+        if (s->Region == QLatin1String("tw") && s->TWSubmInfo) out.append(s->TWSubmInfo->SequenceNum);
+        else out.append(s->SequenceNumber);
+    }
+    return out;
+}
+
+QString TDmParse::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo)
+{
+    const xml::Node m1 = rootNode.firstChildElement();
+    if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return QString();
+    const xml::Node first = m1.firstChildElement();
+    if (!first) return QString();
+    TLeafInfo* leaf = ParseLeafNode(first, SubmInfo);
+    if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum;
+
+    QString ref = leaf->xlink_href;
+    ref.remove(QStringLiteral("../"));
+    ref.remove(QStringLiteral("..\\"));
+    ref.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString folder = SubmInfo && SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneRootUrl : QString();
+    folder = withSlash(folder);
+    // A reference that climbs out of the sequence folder and back into it starts with the
+    // folder's own four-character name.
+    if (folder.right(5) == ref.left(5)) return folder + ref.mid(5);
+    return folder + ref;
+}
+
+// ---- DTD check ------------------------------------------------------------------------------
+
+QString TDmParse::ChooseLocalDtd(const QString& fileName, const QString& systemId) const
+{
+    if (!systemId.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+        // A relative or file reference: resolved against the file's folder.
+        if (QFileInfo(systemId).isAbsolute()) return systemId;
+        return GetAbsolutePathEx(GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
+    }
+    // Never fetched: the sequence's own copy, else the program's.
+    const QString name = systemId.section(QLatin1Char('/'), -1);
+    const QString folder = GetHrefFolder(paths::ToDiskPath(fileName));
+    const bool regional = fileName.contains(QLatin1String("regional.xml"), Qt::CaseInsensitive);
+    const QString local = GetAbsolutePathEx(folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
+    if (QFileInfo::exists(paths::ResolveCaseInsensitive(local))) return paths::ResolveCaseInsensitive(local);
+    const QString program = GetDTDFileDir() + name;
+    if (QFileInfo::exists(program)) return program;
+    return QString();
+}
+
+void TDmParse::ValidateWithDTD(const QString& FileName)
+{
+    const QString path = paths::ResolveCaseInsensitive(FileName);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    xml::Document doc;
+    if (!doc.loadFromBytes(bytes, nullptr, path)) return; // unreadable files are reported by the reader
+    xmlDocPtr raw = doc.raw();
+    xmlDtdPtr internal = xmlGetIntSubset(raw);
+    if (!internal || !internal->SystemID) return; // no declaration: nothing to check against
+    const QString systemId = QString::fromUtf8(reinterpret_cast<const char*>(internal->SystemID));
+    const QString dtdFile = ChooseLocalDtd(path, systemId);
+    if (dtdFile.isEmpty() || !QFileInfo::exists(dtdFile)) {
+        WriteLog(QStringLiteral("DTD check skipped for %1: no local copy of %2").arg(path, systemId));
+        return;
+    }
+
+    const QString dtdFolder = QFileInfo(dtdFile).absolutePath();
+    xml::ScopedEntityAccess access({dtdFolder});
+    xmlDtdPtr dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+    if (!dtd) {
+        WriteLog(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
+        return;
+    }
+    ValidationErrors errors;
+    xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
+    vctxt->userData = &errors;
+    vctxt->error = collectValidationError;
+    vctxt->warning = ignoreValidationWarning;
+    const int valid = xmlValidateDtd(vctxt, raw, dtd);
+    xmlFreeValidCtxt(vctxt);
+    xmlFreeDtd(dtd);
+    if (valid == 1) return;
+
+    const QString message = errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
+    const QString raised = DmLangText(QStringLiteral("log.error.raised"));
+    WriteLog(QStringLiteral("Error occured when validating the index backbone file with DTD."));
+    WriteLog(QStringLiteral("EDOMParseError") + raised + message);
+    for (const QString& ignored : UserSettings->IgnoredErrsList)
+        if (!ignored.isEmpty() && (ignored.contains(message) || message.contains(ignored))) return;
+    AddWarning(raised + QStringLiteral("\r\n") + WarningLocation(path) + QStringLiteral(".\r\n") + message);
+}
+
+// ---- One sequence ------------------------------------------------------------------------------
+
+TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo)
+{
+    if (!BackboneInfo) return nullptr;
+    const QString backbonePath = paths::ResolveCaseInsensitive(BackboneInfo->BackboneUrl);
+    if (!QFileInfo::exists(backbonePath)) return nullptr;
+
+    // Built aside and only put into the store when it is returned.
+    auto subm = std::make_unique<TSubmissionInfo>();
+    subm->SequenceNumber = noTrailingSlash(BackboneInfo->seqFolderName);
+    subm->BackboneInfo = BackboneInfo;
+    subm->InProcessType = BackboneInfo->InProcessType;
+
+    if (ShowWarningInfo) {
+        try {
+            ValidateWithDTD(backbonePath);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
+    auto backbone = std::make_unique<xml::Document>();
+    xml::ParseError perr;
+    if (!backbone->load(backbonePath, &perr)) {
+        WriteLog(QStringLiteral("An error occured when opening the index backbone file."));
+        WriteLog(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
+                   + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
+        return nullptr;
+    }
+    xml::Node root = backbone->documentElement();
+    xml::RemoveXMLComments(root);
+    subm->DTDVersion = root.attribute(QStringLiteral("dtd-version"));
+    subm->VVVersion = root.attribute(QStringLiteral("vv-version"));
+
+    TSubmissionInfo* s = subm.get();
+    const QString regionalPath = getModule1FileName(root, s);
+    const bool regionalExists = !regionalPath.isEmpty() && QFileInfo::exists(paths::ResolveCaseInsensitive(regionalPath));
+    if (!regionalExists)
+        WriteLog(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
+
+    auto regional = std::make_unique<xml::Document>();
+    try {
+        xml::Node regionalRoot;
+        if (regionalExists) {
+            const QString resolved = paths::ResolveCaseInsensitive(regionalPath);
+            if (ShowWarningInfo) {
+                try {
+                    ValidateWithDTD(resolved);
+                } catch (const std::exception& e) {
+                    WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+                }
+            }
+            s->RegionXmlFileName = resolved;
+            if (!regional->load(resolved, &perr)) {
+                WriteLog(DmLangText(QStringLiteral("log.open.main.bb.error")));
+                WriteLog(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+                return nullptr;
+            }
+            BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
+            regionalRoot = regional->documentElement();
+            xml::RemoveXMLComments(regionalRoot);
+        } else {
+            BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
+            s->RegionXmlFileName = regionalPath;
+            QString region = s->Region;
+            regionalRoot = CreateRegionalRootByFileName(regionalPath, region, *regional);
+            s->Region = region;
+        }
+
+        if (regionalRoot) {
+            const xml::Node envelope = regionalRoot.firstChildElement();
+            s->M1DTDVersion = regionalRoot.hasAttribute(QStringLiteral("dtd-version"))
+                                  ? regionalRoot.attribute(QStringLiteral("dtd-version"))
+                                  : regionalRoot.attribute(QStringLiteral("schema-version"));
+            s->Region = RegionOfRootElement(regionalRoot.name());
+            if (s->Region == QLatin1String("us") && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
+                for (xml::Node app : regionalRoot.selectNodes(QStringLiteral("./admin/application-set/application"))) {
+                    xml::Node info = app.firstChildElement(QStringLiteral("submission-information"));
+                    xml::Node form = info.firstChildElement(QStringLiteral("form"));
+                    if (form) {
+                        info.appendCopyOf(form);
+                        form.remove();
+                    }
+                }
+            }
+            if (envelope && !s->M1DTDVersion.trimmed().isEmpty()) ReadRegionalEnvelope(regionalRoot, envelope, s);
+            if (s->Region == QLatin1String("tw") && s->TWSubmInfo) {
+                s->ApplicationNumber = s->TWSubmInfo->ApplicationNum;
+                s->SequenceNumber = s->TWSubmInfo->SequenceNum;
+            }
+
+            // The module-1 element: the second child, or the only one, when so named.
+            const QList<xml::Node> children = regionalRoot.childElements();
+            xml::Node m1;
+            if (children.size() >= 2) m1 = children[1];
+            else if (children.size() == 1) m1 = children[0];
+            const QString wanted = Module1ElementName(s->Region);
+            const bool named = m1 && (m1.name() == wanted
+                                      || (s->Region == QLatin1String("ca")
+                                          && m1.name() == QLatin1String("m1-administrative-and-product-information")));
+            if (named) {
+                if (s->Region == QLatin1String("jp")) {
+                    const QList<xml::Node> blocks = m1.childElements();
+                    if (blocks.size() >= 2) RecordTopSection(ParseJPContentBlock(*this, blocks[1], s), blocks[1], s, true);
+                } else {
+                    RecordTopSection(CreateSectionInfo(m1, s), m1, s, false);
+                }
+            }
+        }
+
+        // Backbone sections: every child of the root but the first (module 1 comes from the
+        // regional file).
+        const QList<xml::Node> modules = root.childElements();
+        for (int i = 1; i < modules.size(); ++i) RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
+    }
+
+    if (s->ApplicationNumber.isEmpty()) s->ApplicationNumber = ApplicationInfo->PhysicalFolderName;
+    if (s->Region == QLatin1String("jp")) {
+        if (!s->JPHeader) s->JPHeader = ModelStore().New<TJPHeader>();
+        if (s->JPHeader->DocID.isEmpty()) s->JPHeader->DocID = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber;
+    }
+    if (s->Region == QLatin1String("tw")) {
+        if (!s->TWSubmInfo) s->TWSubmInfo = ModelStore().New<TTWSubmission>();
+        s->TWSubmInfo->ApplicationNum = s->ApplicationNumber;
+        s->TWSubmInfo->SequenceNum = s->SequenceNumber;
+    }
+    return ModelStore().Adopt(std::move(subm));
+}
+
+void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s)
+{
+    const QString& r = s->Region;
+    if (r == QLatin1String("eu")) ReadEUEnvelope(envelope, s);
+    else if (r == QLatin1String("ca")) ReadCAEnvelope(*this, envelope, s);
+    else if (r == QLatin1String("jp")) ReadJPHeader(*this, regionalRoot, s);
+    else if (r == QLatin1String("ch")) ReadCHEnvelope(envelope, s);
+    else if (r == QLatin1String("tw")) {
+        if (!s->TWSubmInfo) s->TWSubmInfo = ModelStore().New<TTWSubmission>();
+        s->TWSubmInfo->FromXML(envelope);
+    } else if (r == QLatin1String("za")) ReadZAEnvelope(envelope, s);
+    else if (r == QLatin1String("gc")) ReadGCEnvelope(envelope, s);
+    else if (r == QLatin1String("th")) ReadTHEnvelope(envelope, s);
+    else if (r == QLatin1String("au")) ReadAUEnvelope(envelope, s);
+    else ReadUSEnvelope(envelope, s);
+}
+
+void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese)
+{
+    if (!section) return;
+    auto* record = ModelStore().New<TItemNodeInfo>();
+    record->NodeType = ntSection;
+    record->docType = dtOTHER;
+    record->SectionInfo = section;
+    s->ItemNodeInfoList.push_back(record);
+    s->SectionsList.push_back(TChildeCTDObj{ntSection, section});
+    // One failing section ends only that section: the rest of the sequence is still read.
+    try {
+        if (japanese) AddJPContentBlockChildrenToItemList(*this, element, record, section, s);
+        else AddSectionChildrenToItemList(element, record, section, s);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
+        AddWarning(QStringLiteral("The section %1 of sequence %2 could not be read completely: %3")
+                       .arg(section->TagName, s->SequenceNumber, QString::fromUtf8(e.what())));
+    }
+}
+
+// ---- Application ------------------------------------------------------------------------------
+
+void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
+{
+    QString RootPath = withSlash(RootPathIn);
+    BackboneInfoManager->ClearBackboneInfoList();
+
+    if (BackboneInfoManager->BackboneType == btSubmission) {
+        auto* bb = ModelStore().New<TBackboneInfo>();
+        bb->BackboneUrl = RootPath + QStringLiteral("index.xml");
+        bb->BackboneRootUrl = RootPath;
+        BackboneInfoManager->SingleBackboneInfo = bb;
+        const QString parent = withSlash(QFileInfo(noTrailingSlash(RootPath)).absolutePath());
+        RootPath = parent;
+        bb->seqFolderName = bb->BackboneRootUrl.mid(RootPath.size());
+        BackboneInfoManager->AddToBackboneInfoList(bb);
+    }
+
+    const QFileInfo rootInfo(noTrailingSlash(RootPath));
+    if (rootInfo.exists()) {
+        ApplicationInfo->AppFolderName = rootInfo.fileName().isEmpty() ? noTrailingSlash(RootPath) : rootInfo.fileName();
+        ApplicationInfo->PhysicalFolderName = ApplicationInfo->AppFolderName;
+    }
+
+    if (BackboneInfoManager->BackboneType == btApplication) {
+        for (const QString& name : paths::SortedEntryNames(RootPath, QDir::Dirs | QDir::Hidden | QDir::System)) {
+            const QString dir = RootPath + name;
+            if (HasIndexXml(dir)) {
+                auto* bb = ModelStore().New<TBackboneInfo>();
+                bb->seqFolderName = name;
+                bb->BackboneUrl = paths::ResolveCaseInsensitive(dir + QStringLiteral("/index.xml"));
+                bb->BackboneRootUrl = dir + QLatin1Char('/');
+                bb->PrimaryApplicationRoot = ApplicationInfo->AppFolderName;
+                BackboneInfoManager->AddToBackboneInfoList(bb);
+            } else {
+                AddWarning(DmLangText(QStringLiteral("log.index.xml.not.exist")) + QLatin1Char('\r') + WarningLocation(dir));
+            }
+        }
+    }
+    BuildInternalAppInfo();
+}
+
+void TDmParse::BuildInternalAppInfo()
+{
+    ParseTitleList();
+    ApplicationInfo->ClearSubmissionList();
+    ApplicationInfo->ContainsUS33Sequence = false;
+    ApplicationInfo->IsMixedDtd = false;
+    QStringList versions;
+    TSubmissionInfo* leading = nullptr;
+
+    auto addSequence = [&](TBackboneInfo* bb, TSubmissionInfo* s) {
+        s->InProcessType = bb->InProcessType;
+        if (!ApplicationInfo->AddToSubmissionList(s)) {
+            AddWarning(QStringLiteral("The sequence %1 in %2 has the same number as a sequence already opened; it is not shown.")
+                           .arg(s->SequenceNumber, WarningLocation(bb->BackboneRootUrl)));
+        }
+    };
+
+    try {
+        const int count = BackboneInfoManager->GetBackboneInfoCount();
+        for (int i = 0; i < count; ++i) {
+            PumpEvents();
+            TBackboneInfo* bb = BackboneInfoManager->GetBackboneInfoByIndex(i);
+            TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb);
+            if (!s) continue;
+            if (!leading) leading = s;
+            if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;
+            if (s->M1DTDVersion == QLatin1String("3.3") && s->Region == QLatin1String("us"))
+                ApplicationInfo->ContainsUS33Sequence = true;
+            SubmissionInfo = s;
+            ApplicationInfo->Region = s->Region;
+            bool known = false;
+            for (const QString& v : versions)
+                if (v.compare(s->M1DTDVersion, Qt::CaseInsensitive) == 0) known = true;
+            if (!known) versions.append(s->M1DTDVersion);
+            if (i == 0) ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
+            if (ApplicationInfo->RegionDtdVersion < s->M1DTDVersion) ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
+            addSequence(bb, s);
+        }
+        if (versions.size() >= 2) ApplicationInfo->IsMixedDtd = true;
+
+        // Sequences of this US application that the application list found in other folders;
+        // a backbone already listed (an earlier build) is not added again.
+        if (ApplicationInfo->ContainsUS33Sequence && BackboneInfoManager->BackboneType == btApplication && leading) {
+            const QString number = leading->ApplicationNumber.trimmed();
+            for (const TProviderApp* app : KnownApplications) {
+                if (!app || app->ID.trimmed() != number || app->Region.toUpper() != QLatin1String("US")) continue;
+                for (const auto& other : app->MyOtherSequencesList) {
+                    if (other->ApplicationNum.trimmed() != number) continue;
+                    const QString seqPath = noTrailingSlash(paths::ToDiskPath(other->SequencePath));
+                    const QString url = seqPath + QStringLiteral("/index.xml");
+                    bool listed = false;
+                    for (int i = 0; i < BackboneInfoManager->GetBackboneInfoCount(); ++i)
+                        if (BackboneInfoManager->GetBackboneInfoByIndex(i)->BackboneUrl == url) listed = true;
+                    if (listed) continue;
+                    auto* bb = ModelStore().New<TBackboneInfo>();
+                    bb->seqFolderName = seqPath.right(4);
+                    bb->BackboneUrl = url;
+                    bb->BackboneRootUrl = seqPath + QLatin1Char('/');
+                    bb->SequenceNumDescInPrimary = other->SequenceNum;
+                    bb->PrimaryApplicationRoot = ApplicationInfo->AppFolderName;
+                    BackboneInfoManager->AddToBackboneInfoList(bb);
+                    PumpEvents();
+                    if (TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb)) {
+                        if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;
+                        addSequence(bb, s);
+                    }
+                }
+            }
+        }
+
+        if (leading) {
+            const QString& r = ApplicationInfo->Region;
+            QString caption;
+            bool set = true;
+            if (r == QLatin1String("ch") || r == QLatin1String("us") || r == QLatin1String("gc") || r == QLatin1String("za")
+                || r == QLatin1String("au"))
+                caption = leading->ApplicationNumber;
+            else if (r == QLatin1String("tw"))
+                caption = leading->TWSubmInfo ? leading->TWSubmInfo->ApplicationNum : QString();
+            else if (r == QLatin1String("ca"))
+                caption = leading->SubmissionIdentifier;
+            else if (r == QLatin1String("jp"))
+                caption = leading->JPHeader && !leading->JPHeader->DocID.isEmpty() ? leading->JPHeader->DocID : leading->ApplicationNumber;
+            else
+                set = false;
+            if (r == QLatin1String("eu")) SpecialBuildForEUApplicationRootCaption(leading);
+            else if (set) {
+                ApplicationInfo->Caption = caption;
+                ApplicationInfo->AppFolderName = caption;
+            }
+        }
+        LifecycleModel = lmDoNotCascade;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
+    }
+
+    if (BackboneInfoManager->GetBackboneInfoCount() > 1) BackboneInfoManager->BackboneType = btApplication;
+    if (BackboneInfoManager->BackboneType == btApplication) ApplicationInfo->SortSubmissions(stSequence);
+
+    if (!ApplicationInfo->AppFolderName.isEmpty()) {
+        ApplicationInfo->Caption = ApplicationInfo->AppFolderName;
+    } else {
+        ApplicationInfo->Caption = ApplicationInfo->PhysicalFolderName;
+        ApplicationInfo->AppFolderName = ApplicationInfo->PhysicalFolderName;
+    }
+
+    static const QStringList noDates = {"eu", "au", "ch", "gc", "za", "th"};
+    const int n = ApplicationInfo->GetSubmissionCount();
+    if (!noDates.contains(ApplicationInfo->Region) && n > 0) {
+        ApplicationInfo->MaxSeqNum = ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber;
+        const QDate min = GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
+        const QDate max = GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
+        BackboneInfoManager->MinSubmissionDate = min.isValid() ? QDateTime(min, QTime(0, 0)) : QDateTime();
+        BackboneInfoManager->MaxSubmissionDate = max.isValid() ? QDateTime(max, QTime(0, 0)) : QDateTime();
+    }
+
+    try {
+        ApplicationInfo->LoadAllSubmissionTypes();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("LoadAllSubmissionTypes: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString TDmParse::DmLangText(const QString& key) const
+{
+    return DmLang ? DmLang->GetCommonStr(key) : QString();
+}

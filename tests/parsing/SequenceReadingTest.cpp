@@ -1,0 +1,230 @@
+#include "foundation/ProgramLog.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+
+#include "EctdGenerator.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+// A parser object over the program's own system folder.
+struct Reader {
+    ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    TDmParse parse;
+    Reader() { DmParse = &parse; }
+    ~Reader() { DmParse = nullptr; }
+
+    void open(const QString& folder, TBackboneType type = btApplication)
+    {
+        parse.BrokenSubmissionsInfoList.clear();
+        parse.BackboneInfoManager->BackboneType = type;
+        parse.FillBackboneInfoList(folder);
+    }
+    int leafCount() const
+    {
+        int n = 0;
+        for (const TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+            for (const auto* rec : s->ItemNodeInfoList)
+                if (rec->NodeType == ntLeaf) ++n;
+        return n;
+    }
+};
+
+ectdgen::WriteResult generate(const ectdgen::ApplicationDescription& app, const QString& folder,
+                              const ectdgen::FaultOptions& faults = {})
+{
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::SharedDtdDir();
+    options.faults = faults;
+    return ectdgen::WriteApplication(app, folder, options);
+}
+
+struct RegionCase {
+    const char* region;
+    const char* version;
+    const char* m1Dtd; // expected M1DTDVersion ("" when the region states none)
+};
+
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
+
+class RegionReadTest : public ::testing::TestWithParam<RegionCase> {};
+
+} // namespace
+
+TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
+{
+    const RegionCase& c = GetParam();
+    QTemporaryDir dir;
+    const auto app = ectdgen::SmallApplication(c.region, c.version);
+    const auto written = generate(app, dir.path());
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+
+    Reader r;
+    r.open(dir.path());
+    const auto& list = r.parse.ApplicationInfo->GetSubmissionList();
+    ASSERT_EQ(int(list.size()), app.sequences.size());
+    EXPECT_EQ(r.parse.ApplicationInfo->Region, c.region);
+    EXPECT_EQ(r.parse.ApplicationInfo->RegionDtdVersion, c.m1Dtd);
+    EXPECT_FALSE(r.parse.ApplicationInfo->IsMixedDtd);
+    // Newest first.
+    EXPECT_EQ(list.front()->SequenceNumber, app.sequences.last().number);
+    EXPECT_EQ(list.back()->SequenceNumber, app.sequences.first().number);
+    // Every written document leaf is read once; US forms stand in the admin block, which a
+    // sequence's own reading leaves to the current view.
+    int expected = 0;
+    for (const auto& leaf : written.leaves)
+        if (!leaf.section.startsWith("form")) ++expected;
+    EXPECT_EQ(r.leafCount(), expected);
+    EXPECT_FALSE(r.parse.ApplicationInfo->Caption.isEmpty());
+    for (const TSubmissionInfo* s : list) {
+        EXPECT_EQ(s->Region, c.region);
+        EXPECT_FALSE(s->RegionXmlFileName.isEmpty());
+        EXPECT_FALSE(s->SectionsList.empty()) << s->SequenceNumber.toStdString();
+    }
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList.isEmpty()) << r.parse.BrokenSubmissionsInfoList.join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest, ::testing::Values(
+    RegionCase{"us", "3.3", "3.3"}, RegionCase{"us", "2.01", "2.01"}, RegionCase{"eu", "2.0", "2.0"},
+    RegionCase{"eu", "3.0.1", "3.0.1"}, RegionCase{"ca", "2.2", "2.2"}, RegionCase{"jp", "1.0", "1.0"},
+    RegionCase{"au", "3.1", "3.1"}, RegionCase{"ch", "1.5", "1.5"}, RegionCase{"gc", "1.1", "1.1"},
+    RegionCase{"za", "2.1", "2.1"}, RegionCase{"th", "1.0", "1.0"}, RegionCase{"tw", "1.0", "1.0"}));
+
+TEST(SequenceReading, UsSampleEnvelopeValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(generate(ectdgen::SampleUsApplication(), dir.path()).ok);
+    Reader r;
+    r.open(dir.path());
+    const auto& list = r.parse.ApplicationInfo->GetSubmissionList();
+    ASSERT_EQ(list.size(), 4u);
+    const TSubmissionInfo* first = list.back();
+    EXPECT_EQ(first->SequenceNumber, "0000");
+    EXPECT_FALSE(first->ApplicationNumber.isEmpty());
+    EXPECT_EQ(r.parse.ApplicationInfo->Caption, first->ApplicationNumber);
+    ASSERT_NE(first->USAdmin, nullptr);
+    EXPECT_FALSE(first->SubmissionType.isEmpty());
+    EXPECT_TRUE(r.parse.ApplicationInfo->ContainsUS33Sequence);
+    EXPECT_EQ(r.parse.ApplicationInfo->MaxSeqNum, "0003");
+}
+
+TEST(SequenceReading, SingleSequenceFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(generate(ectdgen::SampleUsApplication(), dir.filePath("123456")).ok);
+    Reader r;
+    r.open(dir.filePath("123456/0001"), btSubmission);
+    ASSERT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 1);
+    EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+    EXPECT_EQ(r.parse.ApplicationInfo->PhysicalFolderName, "123456");
+    EXPECT_EQ(r.parse.BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(r.parse.BackboneInfoManager->SingleBackboneInfo->seqFolderName, "0001/");
+}
+
+TEST(SequenceReading, BadInputGivesWarningsAndTheOtherSequencesStillOpen)
+{
+    QTemporaryDir dir;
+    auto app = ectdgen::SmallApplication("us", "3.3");
+    app.sequences.append(ectdgen::SequenceDescription{"0002", "", "", "", "", {}, {}});
+    app.sequences.append(ectdgen::SequenceDescription{"0003", "", "", "", "", {}, {}});
+    ectdgen::FaultOptions faults;
+    faults.brokenIndexSequence = "0001";
+    faults.missingRegionalSequence = "0002";
+    faults.duplicateOfSequence = "0003";
+    const auto written = generate(app, dir.path(), faults);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    QDir().mkpath(dir.filePath("not-a-sequence"));
+
+    Reader r;
+    r.open(dir.path());
+    QStringList numbers;
+    for (const TSubmissionInfo* s : r.parse.ApplicationInfo->GetSubmissionList()) numbers << s->SequenceNumber;
+    EXPECT_EQ(numbers, (QStringList{"0003", "0002", "0000"})) << numbers.join(",").toStdString();
+    const QString warnings = r.parse.BrokenSubmissionsInfoList.join("\n");
+    EXPECT_TRUE(warnings.contains("0001/index.xml")) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("not-a-sequence")) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("same number")) << "the duplicate is reported, not dropped silently";
+    // Every message is followed by an empty line.
+    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList.size(); i += 2) EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList[i].isEmpty());
+    // A sequence without its regional file is read with an empty regional root of its region.
+    const TSubmissionInfo* noRegional = r.parse.ApplicationInfo->GetSubmissionBySequenceNum("0002");
+    ASSERT_NE(noRegional, nullptr);
+    EXPECT_EQ(noRegional->Region, "us");
+    EXPECT_TRUE(noRegional->RegionXmlFileName.endsWith("m1/us/us-regional.xml"));
+}
+
+TEST(SequenceReading, NetworkDtdIsNeverFetched)
+{
+    // The backbone names its DTD by an http address; the check must use the local copy and
+    // never try the address (the test has no route to anything but loopback).
+    QTemporaryDir dir;
+    auto app = ectdgen::SmallApplication("us", "3.3");
+    ectdgen::FaultOptions faults;
+    faults.httpDtdSequence = "0000";
+    ASSERT_TRUE(generate(app, dir.path(), faults).ok);
+    Reader r;
+    ScopedEnv noProxy("http_proxy", "http://127.0.0.1:9");
+    r.open(dir.path());
+    EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList.isEmpty()) << r.parse.BrokenSubmissionsInfoList.join("|").toStdString();
+    EXPECT_EQ(r.parse.ChooseLocalDtd(dir.filePath("0000/index.xml"), "http://estri.ich.org/eCTD/ich-ectd-3-2.dtd"),
+              dir.filePath("0000/util/dtd/ich-ectd-3-2.dtd"));
+}
+
+TEST(SequenceReading, InvalidDocumentGivesADtdWarning)
+{
+    QTemporaryDir dir;
+    auto app = ectdgen::SmallApplication("us", "3.3");
+    ASSERT_TRUE(generate(app, dir.path()).ok);
+    // An element the DTD does not allow.
+    QFile f(dir.filePath("0000/index.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    bytes.replace("</ectd:ectd>", "<not-allowed/></ectd:ectd>");
+    testsupport::WriteFile(dir.filePath("0000/index.xml"), bytes);
+    const QByteArray before = testsupport::ReadFile(dir.filePath("0000/index.xml"));
+
+    Reader r;
+    r.open(dir.path());
+    EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2) << "the sequence is still read";
+    const QString warnings = r.parse.BrokenSubmissionsInfoList.join("\n");
+    EXPECT_TRUE(warnings.contains("not-allowed")) << warnings.toStdString();
+    EXPECT_EQ(testsupport::ReadFile(dir.filePath("0000/index.xml")), before) << "the submission is never changed";
+
+    // Switched off, nothing is validated.
+    Reader quiet;
+    quiet.parse.ShowWarningInfo = false;
+    quiet.open(dir.path());
+    EXPECT_TRUE(quiet.parse.BrokenSubmissionsInfoList.isEmpty());
+}
+
+TEST(SequenceReading, SmallServices)
+{
+    EXPECT_EQ(TDmParse::GetSubmissionDate("2026-03-04"), QDate(2026, 3, 4));
+    EXPECT_FALSE(TDmParse::GetSubmissionDate("").isValid());
+    EXPECT_FALSE(TDmParse::GetSubmissionDate("2026-13-40").isValid());
+    EXPECT_EQ(TDmParse::RegionOfRootElement("hcsc_ectd"), "ca");
+    EXPECT_EQ(TDmParse::RegionOfRootElement("something"), "us");
+
+    Reader r;
+    struct Case { const char* path; const char* region; const char* root; };
+    const Case cases[] = {
+        {"/a/0000/m1/jp/jp-regional-index.xml", "jp", "universal"},
+        {"/a/0000/m1/jp/jp-regional.xml", "", ""},
+        {"/a/0000/M1/US/us-regional.xml", "", ""},
+        {"C:\\a\\0000\\m1\\eu\\eu-regional.xml", "eu", "eu:eu-backbone"},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        QString region;
+        const xml::Node root = r.parse.CreateRegionalRootByFileName(c.path, region, doc);
+        EXPECT_EQ(region, c.region) << c.path;
+        EXPECT_EQ(root.name(), c.root) << c.path;
+    }
+}
