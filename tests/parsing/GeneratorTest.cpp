@@ -263,7 +263,7 @@ QStringList PdfProblems(const QString& app)
 QString Write(const ApplicationDescription& app, const QString& dir, const WriteOptions& options = {})
 {
     WriteOptions o = options;
-    o.dtdDir = testsupport::SharedDtdDir();
+    o.dtdDir = testsupport::DtdDir();
     const WriteResult r = WriteApplication(app, dir, o);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     return r.ok ? QString() : r.error;
@@ -438,7 +438,7 @@ TEST_P(GeneratorFaultTest, FaultShowsWhereAsked)
     QTemporaryDir tmp;
     const QString app = tmp.path() + QStringLiteral("/app");
     WriteOptions options;
-    options.dtdDir = testsupport::SharedDtdDir();
+    options.dtdDir = testsupport::DtdDir();
     c.set(options.faults);
     const WriteResult result = WriteApplication(SampleUsApplication(), app, options);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
@@ -616,7 +616,7 @@ TEST(GeneratorTest, RefusesUnsoundDescriptions)
         c.change(app);
         QTemporaryDir tmp;
         WriteOptions o;
-        o.dtdDir = testsupport::SharedDtdDir();
+        o.dtdDir = testsupport::DtdDir();
         const WriteResult r = WriteApplication(app, tmp.path() + QStringLiteral("/app"), o);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.error.isEmpty());
@@ -627,7 +627,7 @@ TEST(GeneratorTest, RefusesUnsoundDescriptions)
     const QString app = tmp.path() + QStringLiteral("/app");
     ASSERT_TRUE(testsupport::WriteFile(app + QStringLiteral("/0000/keep.txt"), "x"));
     WriteOptions o;
-    o.dtdDir = testsupport::SharedDtdDir();
+    o.dtdDir = testsupport::DtdDir();
     EXPECT_FALSE(WriteApplication(SampleUsApplication(), app, o).ok);
     EXPECT_TRUE(QFileInfo::exists(app + QStringLiteral("/0000/keep.txt")));
     o.replaceExisting = true;

@@ -39,7 +39,7 @@ ectdgen::WriteResult generate(const ectdgen::ApplicationDescription& app, const 
                               const ectdgen::FaultOptions& faults = {})
 {
     ectdgen::WriteOptions options;
-    options.dtdDir = testsupport::SharedDtdDir();
+    options.dtdDir = testsupport::DtdDir();
     options.faults = faults;
     return ectdgen::WriteApplication(app, folder, options);
 }

@@ -44,6 +44,6 @@ QStringList ListFilesRecursive(const QString& dir)
 }
 
 QString SourceDir() { return QStringLiteral(CORVANE_SOURCE_DIR); }
-QString SharedDtdDir() { return QStringLiteral(CORVANE_SHARED_DTD_DIR); }
+QString DtdDir() { return QStringLiteral(CORVANE_DTD_DIR); }
 
 } // namespace testsupport

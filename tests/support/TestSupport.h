@@ -29,7 +29,7 @@ QStringList ListFilesRecursive(const QString& dir);
 
 // The repository's own folders.
 QString SourceDir();
-QString SharedDtdDir();
+QString DtdDir();
 
 } // namespace testsupport
 

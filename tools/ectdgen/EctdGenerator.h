@@ -149,7 +149,7 @@ private:
     WriteOptions m_options;
 };
 
-// The DTD folder next to the repository ("../shared/dtd").
+// The program's DTD folder in the source tree ("system/DTDFile").
 QString DefaultDtdDir();
 WriteResult WriteApplication(const ApplicationDescription& app, const QString& folder,
                              const WriteOptions& options = {});
