@@ -1,0 +1,574 @@
+#include "parsing/SequenceMerge.h"
+
+#include "foundation/DefineUnit.h"
+#include "foundation/Settings.h"
+#include "parsing/ParseModule.h"
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+const QString kLeaf = QStringLiteral("leaf");
+const QString kStudyLeaf = QStringLiteral("study-leaf");
+const QString kDocContent = QStringLiteral("doc-content");
+const QString kContainerFile = QStringLiteral("container_file");
+const QString kM1Old = QStringLiteral("m1-administrative-information-and-prescribing-information");
+const QString kM1New = QStringLiteral("m1-administrative-and-product-information");
+
+bool hasElementChildren(const xml::Node& node) { return node && node.firstChildElement(); }
+
+xml::Node rootWithChildren(const xml::Document* doc)
+{
+    if (!doc) return {};
+    const xml::Node root = doc->documentElement();
+    return hasElementChildren(root) ? root : xml::Node();
+}
+
+// The child node at `index` counting every kind of node; null beyond the last.
+xml::Node childAt(const xml::Node& parent, int index)
+{
+    if (index < 0) return {};
+    xml::Node c = parent.firstChild();
+    for (int i = 0; c && i < index; ++i) c = c.nextSibling();
+    return c;
+}
+
+// The first (or last) child "property" whose attribute "name" is `name`; null when none.
+xml::Node propertyChild(const xml::Node& element, const QString& name, bool last)
+{
+    xml::Node found;
+    for (xml::Node p = element.firstChildElement(QStringLiteral("property")); p;
+         p = p.nextSiblingElement(QStringLiteral("property"))) {
+        if (p.attribute(QStringLiteral("name")) != name) continue;
+        found = p;
+        if (!last) break;
+    }
+    return found;
+}
+
+// Moves every child node of `from` to the end of `to` (same document).
+void moveChildren(const xml::Node& from, xml::Node to)
+{
+    for (xml::Node c : from.children()) {
+        to.appendCopyOf(c);
+        c.remove();
+    }
+}
+
+// What makes two Japanese leaves the same; "" for a leaf without ID, reference or operation.
+QString JPLeafKey(const xml::Node& leaf, const QString& containerFile)
+{
+    const QString id = QStringLiteral("ID"), href = QStringLiteral("xlink:href"), op = QStringLiteral("operation"),
+                  modified = QStringLiteral("modified-file");
+    if (!leaf.hasAttribute(id) || !leaf.hasAttribute(href) || !leaf.hasAttribute(op)) return {};
+    const QChar sep(0x1f);
+    QString key = leaf.attribute(id) + sep + leaf.attribute(href) + sep + leaf.attribute(op) + sep + containerFile + sep;
+    if (leaf.hasAttribute(modified)) key += QLatin1Char('m') + leaf.attribute(modified);
+    return key;
+}
+
+// A counted attribute of the element equality: name as the newest version spells it, value.
+using Attr = std::pair<QString, QString>;
+
+bool isNamespaceDeclaration(const QString& name)
+{
+    return name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"));
+}
+
+// Merges "content-block" children of `block` that share a non-empty "param" into the earliest
+// one, then does the same inside each remaining "content-block", last to first.
+void combineContentBlocks(const xml::Node& block)
+{
+    const QString name = QStringLiteral("content-block");
+    const QList<xml::Node> blocks = block.childElements(name);
+    for (int i = int(blocks.size()) - 1; i >= 1; --i) {
+        const QString param = blocks[i].attribute(QStringLiteral("param"));
+        if (param.isEmpty()) continue;
+        for (int j = i - 1; j >= 0; --j) {
+            if (blocks[j].attribute(QStringLiteral("param")) != param) continue;
+            moveChildren(blocks[i], blocks[j]);
+            xml::Node later = blocks[i];
+            later.remove();
+            break;
+        }
+    }
+    const QList<xml::Node> remaining = block.childElements(name);
+    for (auto it = remaining.crbegin(); it != remaining.crend(); ++it) combineContentBlocks(*it);
+}
+
+// Keeps only the first "block-title" of `block` and of every "content-block" below it.
+void dropRepeatedTitles(const xml::Node& block)
+{
+    const QList<xml::Node> titles = block.childElements(QStringLiteral("block-title"));
+    for (int i = 1; i < titles.size(); ++i) {
+        xml::Node t = titles[i];
+        t.remove();
+    }
+    for (const xml::Node& child : block.childElements(QStringLiteral("content-block"))) dropRepeatedTitles(child);
+}
+
+} // namespace
+
+TSequenceMerger::TSequenceMerger(TDmParse& parse, const TApplicationInfo& app)
+    : m_isJP(app.Region == QLatin1String("jp")),
+      m_appFolderName(app.AppFolderName),
+      m_regionDtdVersion(app.RegionDtdVersion),
+      m_isMixedDtd(app.IsMixedDtd)
+{
+    // The section-change history of the region, reduced once to a look-up of the changes that
+    // apply to the application's regional version.
+    const QList<TeCTDSpec*>* history = nullptr;
+    if (TSettings* s = parse.UserSettings) {
+        const QString& r = app.Region;
+        if (r == QLatin1String("ch")) history = &s->CHeCTDSpecUniqueList;
+        else if (r == QLatin1String("us")) history = &s->USeCTDSpecUniqueList;
+        else if (r == QLatin1String("za")) history = &s->ZAeCTDSpecUniqueList;
+        else if (r == QLatin1String("gc")) history = &s->GCeCTDSpecUniqueList;
+        else if (r == QLatin1String("th")) history = &s->THeCTDSpecUniqueList;
+        else if (r == QLatin1String("ca")) history = &s->CAeCTDSpecUniqueList;
+        else if (r == QLatin1String("au")) history = &s->AUeCTDSpecUniqueList;
+        else if (r == QLatin1String("eu")) history = &s->EUeCTDSpecUniqueList;
+    }
+    if (history) {
+        for (const TeCTDSpec* change : *history) {
+            if (!change) continue;
+            const bool applies = QString::compare(m_regionDtdVersion, change->ToVersion) >= 0 ||
+                                 QString::compare(m_regionDtdVersion, change->FromVersion) > 0;
+            if (applies && !m_latestNames.contains(change->preVerSpecName))
+                m_latestNames.insert(change->preVerSpecName, change->currVerSpecName);
+        }
+    }
+
+    if (const StringList* titles = parse.TitleListOf(app.Region)) {
+        for (int i = 0; i < titles->count(); ++i) {
+            const QString key = titles->nameAt(i).toLower();
+            if (!m_sectionOrder.contains(key)) m_sectionOrder.insert(key, i);
+        }
+    }
+}
+
+QString TSequenceMerger::GetLatestSpecSectionName(const QString& preVerSpecName) const
+{
+    return m_latestNames.value(preVerSpecName, preVerSpecName);
+}
+
+QString TSequenceMerger::LatestName(const xml::Node& node) const
+{
+    return GetLatestSpecSectionName(node.name()).trimmed();
+}
+
+int TSequenceMerger::SectionOrder(const QString& latestName) const
+{
+    return m_sectionOrder.value(latestName.toLower(), -1);
+}
+
+QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
+{
+    const QString operation = QStringLiteral("operation");
+    if (!element.hasAttribute(operation)) return {};
+    if (element.attribute(operation).trimmed().toLower() == QLatin1String("new")) return {};
+    if (element.hasAttribute(QStringLiteral("modified-leaf"))) return element.attribute(QStringLiteral("modified-leaf"));
+    if (element.hasAttribute(QStringLiteral("modified-file"))) return element.attribute(QStringLiteral("modified-file"));
+    return {};
+}
+
+// ------------------------------------------------------------------ container files
+
+void TSequenceMerger::SetContainerFile(const xml::Node& element, const QString& fileName, QSet<QString>* seen) const
+{
+    for (xml::Node child = element.firstChild(); child; child = child.nextSibling()) {
+        if (!child.isElement()) continue;
+        const QString name = child.name();
+        if (name == kLeaf || name == kStudyLeaf || (m_isJP && name == kDocContent)) {
+            if (!child.hasAttribute(kContainerFile)) {
+                child.setAttribute(kContainerFile, fileName);
+                if (seen) seen->insert(fileName);
+            } else if (seen) {
+                seen->insert(child.attribute(kContainerFile));
+            }
+        } else {
+            SetContainerFile(child, fileName, seen);
+        }
+    }
+}
+
+void TSequenceMerger::PrepareCumulativeContainers(xml::Document& cumulative, xml::Node& preparedRoot,
+                                                  QSet<QString>* seen)
+{
+    const xml::Node root = cumulative.documentElement();
+    if (!root || root == preparedRoot) return; // every leaf in it was given its file before
+    SetContainerFile(root, cumulative.fileName(), seen);
+    if (seen) seen->insert(cumulative.fileName());
+    preparedRoot = root;
+}
+
+// ------------------------------------------------------------------ backbone
+
+xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml::Document* newer)
+{
+    QSet<QString> newerContainers;
+    QSet<QString>* cumulativeSeen = m_isJP ? &m_cumulativeContainers : nullptr;
+    QSet<QString>* newerSeen = m_isJP ? &newerContainers : nullptr;
+    PrepareCumulativeContainers(cumulative, m_preparedBackboneRoot, cumulativeSeen);
+    const xml::Node newerRoot = newer ? newer->documentElement() : xml::Node();
+    if (newerRoot) {
+        SetContainerFile(newerRoot, newer->fileName(), newerSeen);
+        newerContainers.insert(newer->fileName());
+    }
+
+    const xml::Node cumulativeRoot = cumulative.documentElement();
+    if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
+        m_jpLeafIndexUsable = m_isJP && !newerContainers.intersects(m_cumulativeContainers);
+        const QList<xml::Node> children = newerRoot.childElements();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) MergeElement(cumulativeRoot, *it);
+        m_jpLeafIndexUsable = false;
+        m_jpLeavesOfThisMerge.clear();
+        m_copiesOfThisMerge.clear();
+    }
+    if (m_isJP) m_cumulativeContainers.unite(newerContainers);
+    m_preparedBackboneRoot = cumulative.documentElement();
+    return cumulative;
+}
+
+// ------------------------------------------------------------------ regional (all but Japan)
+
+void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& fileName)
+{
+    if (!fileName.isNull()) SetContainerFile(root, fileName);
+
+    // US module 1 version 3.3: the forms of the application in the folder's name are shown
+    // under "m1-1-forms".
+    if (root.name() == QLatin1String("fda-regional:fda-regional") &&
+        root.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
+        const QString formsName = QStringLiteral("m1-1-forms");
+        xml::Node forms = root.selectSingleNode(QStringLiteral("./m1-regional/m1-1-forms"));
+        xml::Node m1Regional = root.selectSingleNode(QStringLiteral("./m1-regional"));
+        if (!forms && m1Regional) forms = m1Regional.insertElementBefore(formsName, m1Regional.firstChild());
+        for (const xml::Node& app : root.selectNodes(QStringLiteral("./admin/application-set/application"))) {
+            const QString number =
+                app.selectText(QStringLiteral("./application-information/application-number")).trimmed();
+            if (number.isEmpty() || !m_appFolderName.contains(number, Qt::CaseInsensitive)) continue;
+            xml::Node form = app.selectSingleNode(QStringLiteral("./submission-information/form"));
+            if (form && forms) {
+                forms.appendCopyOf(form);
+                form.remove();
+            }
+        }
+    }
+
+    // The administrative parts never reach the merged view (a file repeating one loses every copy).
+    for (const QString& removed : {QStringLiteral("admin"), QStringLiteral("introduction"),
+                                   QStringLiteral("ectd-regulatory-transaction-information")}) {
+        for (xml::Node child = root.firstChildElement(); child;) {
+            xml::Node next = child.nextSiblingElement();
+            if (LatestName(child) == removed) child.remove();
+            child = next;
+        }
+    }
+
+    // Canada: an application mixing module 1 versions shows the newer section name.
+    if (root.name() == QLatin1String("hcsc:ectd") && m_isMixedDtd &&
+        QString::compare(m_regionDtdVersion, QLatin1String("2.2")) >= 0) {
+        if (xml::Node old = root.firstChildElement(kM1Old)) old.setName(kM1New);
+    }
+}
+
+void TSequenceMerger::AdoptNewerRoot(xml::Document& cumulative, xml::Document* newer)
+{
+    if (hasElementChildren(cumulative.documentElement())) return;
+    const xml::Node newerRoot = rootWithChildren(newer);
+    if (!newerRoot) return;
+    cumulative.createRootCopyOf(newerRoot);
+    cumulative.setFileName(newer->fileName());
+}
+
+xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml::Document* newer)
+{
+    xml::Node cumulativeRoot = cumulative.documentElement();
+    if (hasElementChildren(cumulativeRoot)) {
+        PrepareCumulativeContainers(cumulative, m_preparedRegionalRoot);
+        PrepareRegionalRoot(cumulativeRoot, QString()); // container files were set just above
+    }
+    const xml::Node newerRoot = rootWithChildren(newer);
+    if (newerRoot) PrepareRegionalRoot(newerRoot, newer->fileName());
+
+    if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
+        for (const xml::Node& child : newerRoot.childElements()) MergeElement(cumulativeRoot, child);
+    }
+    AdoptNewerRoot(cumulative, newer);
+    // The adopted root was prepared in the newer document.
+    m_preparedRegionalRoot = cumulative.documentElement();
+    return cumulative;
+}
+
+// ------------------------------------------------------------------ Japanese regional
+
+void TSequenceMerger::PrepareJPRegionalRoot(const xml::Node& root, const QString& fileName)
+{
+    if (!fileName.isNull()) SetContainerFile(root, fileName);
+    if (xml::Node id = root.firstChildElement(QStringLiteral("document-identifier"))) id.remove();
+    if (const xml::Node document = root.firstChildElement(QStringLiteral("document"))) {
+        for (xml::Node block : document.childElements(QStringLiteral("content-block"))) {
+            if (block.attribute(QStringLiteral("param")).toLower() == QLatin1String("admin")) {
+                block.remove();
+                break;
+            }
+        }
+    }
+}
+
+xml::Document& TSequenceMerger::MergeJPRegionalXml(xml::Document& cumulative, xml::Document* newer)
+{
+    const xml::Node cumulativeRoot = cumulative.documentElement();
+    if (hasElementChildren(cumulativeRoot)) {
+        PrepareCumulativeContainers(cumulative, m_preparedRegionalRoot);
+        PrepareJPRegionalRoot(cumulativeRoot, QString());
+    }
+    const xml::Node newerRoot = rootWithChildren(newer);
+    if (newerRoot) PrepareJPRegionalRoot(newerRoot, newer->fileName());
+
+    if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
+        const QString path = QStringLiteral("./document/content-block");
+        xml::Node cumulativeBlock = cumulativeRoot.selectSingleNode(path);
+        const xml::Node newerBlock = newerRoot.selectSingleNode(path);
+        if (cumulativeBlock) {
+            if (newerBlock)
+                for (const xml::Node& child : newerBlock.children()) cumulativeBlock.appendCopyOf(child);
+            combineContentBlocks(cumulativeBlock);
+            dropRepeatedTitles(cumulativeBlock);
+        }
+    }
+    AdoptNewerRoot(cumulative, newer);
+    m_preparedRegionalRoot = cumulative.documentElement();
+    return cumulative;
+}
+
+// ------------------------------------------------------------------ element merge
+
+void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& element)
+{
+    if (const xml::Node match = FindMatchingNode(parent, element)) {
+        for (const xml::Node& child : element.childElements()) MergeElement(match, child);
+        return;
+    }
+
+    const QString name = element.name();
+    const QString fileName = element.documentFileName();
+    const QString containerFile = element.hasAttribute(kContainerFile) ? element.attribute(kContainerFile) : fileName;
+
+    xml::Node target = parent; // the copy goes before `before` (null: at the end)
+    xml::Node before;
+    xml::Node replaced;
+    if (name == kM1Old || name == kM1New || name == QLatin1String("admin") || name == QLatin1String("eu-envelope") ||
+        name == QLatin1String("introduction")) {
+        before = parent.firstChild();
+    } else if (name == kLeaf) {
+        if (m_isJP) replaced = FindSameJPLeaf(parent, element, containerFile);
+        before = replaced ? replaced : parent.firstChild();
+    } else if (name == kStudyLeaf) {
+        return;
+    } else if (m_isJP && name == kDocContent) {
+        const int index = FindModifiedDocumentPosition(parent, element);
+        before = index < 0 ? parent.firstChild() : childAt(parent, index);
+    } else {
+        // Every other section, in a Japanese application too: a section that only a later
+        // sequence has belongs to the current view as much as in any other region.
+        before = childAt(parent, FindSectionInsertPosition(parent, element));
+    }
+
+    xml::Node copy = target.insertCopyBefore(element, before);
+    if (!copy) return;
+    if (replaced) replaced.remove();
+    if (m_jpLeafIndexUsable) {
+        if (name == kLeaf) {
+            const QString key = JPLeafKey(element, containerFile);
+            if (!key.isEmpty()) m_jpLeavesOfThisMerge[parent.raw()].insert(key, copy);
+        } else {
+            m_copiesOfThisMerge.insert(copy.raw());
+        }
+    }
+    if ((name == kLeaf || name == kStudyLeaf) && !copy.hasAttribute(kContainerFile))
+        copy.setAttribute(kContainerFile, fileName);
+    else
+        SetContainerFile(copy, fileName);
+}
+
+bool TSequenceMerger::InsideCopyOfThisMerge(const xml::Node& node) const
+{
+    for (xml::Node n = node; n; n = n.parent())
+        if (m_copiesOfThisMerge.contains(n.raw())) return true;
+    return false;
+}
+
+xml::Node TSequenceMerger::FindSameJPLeaf(const xml::Node& parent, const xml::Node& leaf,
+                                          const QString& containerFile) const
+{
+    const QString id = QStringLiteral("ID"), href = QStringLiteral("xlink:href"), op = QStringLiteral("operation"),
+                  modified = QStringLiteral("modified-file");
+    for (const QString& a : {id, href, op})
+        if (!leaf.hasAttribute(a)) return {};
+    if (m_jpLeafIndexUsable && !InsideCopyOfThisMerge(parent)) {
+        const auto section = m_jpLeavesOfThisMerge.constFind(parent.raw());
+        return section == m_jpLeavesOfThisMerge.cend() ? xml::Node() : section->value(JPLeafKey(leaf, containerFile));
+    }
+    const QString leafId = leaf.attribute(id);
+    const bool leafHasModified = leaf.hasAttribute(modified);
+    for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
+        if (!child.hasAttribute(id) || child.attribute(id) != leafId) continue;
+        if (!child.hasAttribute(href) || child.attribute(href) != leaf.attribute(href)) continue;
+        if (!child.hasAttribute(op) || child.attribute(op) != leaf.attribute(op)) continue;
+        if (child.attribute(kContainerFile) != containerFile) continue;
+        if (child.hasAttribute(modified) != leafHasModified) continue;
+        if (leafHasModified && child.attribute(modified) != leaf.attribute(modified)) continue;
+        return child;
+    }
+    return {};
+}
+
+xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::Node& element)
+{
+    const QString name = element.name();
+    if (name == kLeaf || name == kStudyLeaf) return {};
+
+    const bool canadianRegional = element.documentFileName().contains(QLatin1String("ca-regional.xml"));
+    if (!canadianRegional) {
+        if (name == kM1Old || name == kM1New) {
+            // The newer sequence's module 1 section replaces the cumulative one whole.
+            const QString latest = LatestName(element);
+            for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
+                if (LatestName(child) == latest) {
+                    child.remove();
+                    break;
+                }
+            }
+            return {};
+        }
+        if (m_isJP) {
+            const QString container = element.attribute(kContainerFile);
+            const bool inModule1 = container.contains(QLatin1String("\\m1\\")) || container.contains(QLatin1String("/m1/"));
+            if (element.hasAttribute(kContainerFile) && inModule1 &&
+                propertyChild(element, QStringLiteral("modified"), false))
+                return {};
+        }
+    }
+    for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
+        if (NodesMatch(child, element)) return child;
+    }
+    return {};
+}
+
+bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const xml::Node& newer) const
+{
+    // Leaves never match: passed over without looking further.
+    const QString cumulativeName = cumulative.name();
+    if (cumulativeName == kLeaf || cumulativeName == kStudyLeaf) return false;
+    if (GetLatestSpecSectionName(cumulativeName).trimmed() != LatestName(newer)) return false;
+
+    const QString name = newer.name();
+    auto sameChildText = [&](const QString& childName) {
+        const xml::Node a = newer.firstChildElement(childName);
+        const xml::Node b = cumulative.firstChildElement(childName);
+        return a && b && a.text() == b.text();
+    };
+    if (name == QLatin1String("node-extension") && !sameChildText(QStringLiteral("title"))) return false;
+    if (name == QLatin1String("study") &&
+        (!sameChildText(QStringLiteral("title")) || !sameChildText(QStringLiteral("study-id"))))
+        return false;
+    return AttributesMatch(cumulative, newer);
+}
+
+bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::Node& newer) const
+{
+    const QString href = QStringLiteral("xlink:href");
+    if (m_isJP && cumulative.name() == kDocContent && newer.name() == kDocContent && cumulative.hasAttribute(href) &&
+        newer.hasAttribute(href)) {
+        const xml::Node opD = propertyChild(cumulative, QStringLiteral("operation"), false);
+        const xml::Node opE = propertyChild(newer, QStringLiteral("operation"), false);
+        const bool match = opD && opE && opD.text().trimmed() == opE.text().trimmed() &&
+                           opE.text().trimmed() == QLatin1String("new") &&
+                           cumulative.attribute(href) == newer.attribute(href);
+        if (match && cumulative.hasAttribute(kContainerFile) && newer.hasAttribute(kContainerFile)) {
+            xml::Node(cumulative).setAttribute(kContainerFile, newer.attribute(kContainerFile));
+            m_jpLeafIndexUsable = false; // an element of the cumulative now names the newer file
+        }
+        return match;
+    }
+
+    // The attributes that tell sections apart: not the container file, not namespace
+    // declarations and, except on product-information documents, no xml: or xlink: attribute.
+    const bool piDoc = cumulative.name().trimmed().compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
+    auto counted = [&](const xml::Node& node) {
+        QList<Attr> out;
+        for (const auto& [attrName, value] : node.attributes()) {
+            if (attrName == kContainerFile || isNamespaceDeclaration(attrName)) continue;
+            if (!piDoc && (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive) ||
+                           attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive)))
+                continue;
+            out.append({GetLatestSpecSectionName(attrName), value});
+        }
+        return out;
+    };
+    const QList<Attr> d = counted(cumulative);
+    const QList<Attr> e = counted(newer);
+    // Every counted attribute of either element must be on the other with the same value.
+    if (d.size() != e.size()) return false;
+    for (const Attr& a : e)
+        if (!d.contains(a)) return false;
+    return true;
+}
+
+int TSequenceMerger::FindSectionInsertPosition(const xml::Node& parent, const xml::Node& copy) const
+{
+    if (m_sectionOrder.isEmpty()) return -1;
+    const int k = SectionOrder(LatestName(copy));
+    if (k < 0) return -1;
+    // Before the first existing section that the list places after the copy: the child with
+    // the lowest later list position, the first such child when several share it.
+    int best = INT_MAX;
+    int position = -1;
+    int index = 0;
+    for (xml::Node child = parent.firstChild(); child; child = child.nextSibling(), ++index) {
+        if (!child.isElement()) continue;
+        const QString name = child.name();
+        if (name == kLeaf || name == kStudyLeaf) continue;
+        const int order = SectionOrder(GetLatestSpecSectionName(name).trimmed());
+        if (order > k && order < best) {
+            best = order;
+            position = index;
+        }
+    }
+    return position;
+}
+
+int TSequenceMerger::FindModifiedDocumentPosition(const xml::Node& parent, const xml::Node& element) const
+{
+    const xml::Node property = propertyChild(element, QStringLiteral("modified"), true);
+    const QString dotDot = QStringLiteral("../");
+    const QString target = property ? property.text().remove(dotDot) : QString();
+    if (target.isEmpty()) return -1;
+
+    // Whether a "doc-content" below `node` has the target as its reference.
+    std::function<bool(const xml::Node&)> holds = [&](const xml::Node& node) {
+        for (xml::Node c = node.firstChildElement(); c; c = c.nextSiblingElement()) {
+            if (c.name() == kDocContent) {
+                if (c.attribute(QStringLiteral("xlink:href")).remove(dotDot) == target) return true;
+            } else if (holds(c)) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    int nested = -1;
+    int index = 0;
+    for (xml::Node child = parent.firstChild(); child; child = child.nextSibling(), ++index) {
+        if (!child.isElement()) continue;
+        if (child.name() == kDocContent) {
+            if (child.attribute(QStringLiteral("xlink:href")).remove(dotDot) == target) return index;
+        } else if (nested < 0 && holds(child)) {
+            nested = index; // before the part that holds the modified document
+        }
+    }
+    return nested;
+}

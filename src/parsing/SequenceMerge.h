@@ -1,0 +1,97 @@
+#pragma once
+// Folding the sequences of an application into the current view: one cumulative backbone (all
+// "index.xml" files) and one cumulative regional module 1 (all regional XML files). Each call
+// folds one newer sequence's document into the cumulative document in place.
+//
+// Every "leaf" and "study-leaf" element of the merged documents (and every "doc-content"
+// element of a Japanese application) carries a "container_file" attribute naming the XML file
+// it came from, so that leaves of different files stay apart.
+//
+// Elements taken over from a newer document are deep copies made in the cumulative document;
+// the newer document is only read (apart from its own preparation: container files, the US
+// forms, the removed administrative sections) and may be released after the call.
+//
+// One merger serves one build of the current view: the cumulative documents handed to it stay
+// alive between its calls (the leaves already in a cumulative document are walked once, when
+// it is first seen). Main thread only; files are never touched.
+
+#include "foundation/Xml.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class TDmParse;
+class TApplicationInfo;
+
+class TSequenceMerger {
+public:
+    // Takes the region, regional DTD version, mixed-DTD flag and folder name of `app`, the
+    // region's section-change history and section-title order of `parse`.
+    TSequenceMerger(TDmParse& parse, const TApplicationInfo& app);
+
+    // Merges a sequence's backbone into the cumulative backbone; `newer` may be null (a single
+    // sequence is still prepared). Returns `cumulative`.
+    xml::Document& MergeBackboneXml(xml::Document& cumulative, xml::Document* newer);
+    // The same for the regional XML of every region except Japan. `cumulative` may be empty or
+    // null; the first regional root with children then starts it, with its file name.
+    xml::Document& MergeRegionalXml(xml::Document& cumulative, xml::Document* newer);
+    // The same for the Japanese regional XML.
+    xml::Document& MergeJPRegionalXml(xml::Document& cumulative, xml::Document* newer);
+
+    // The file a leaf element names as the one it modifies: for an "operation" other than "new"
+    // (trimmed, any case) its "modified-leaf", else its "modified-file"; "" otherwise.
+    static QString GetNodeModifiedFile(const xml::Node& element);
+
+    // The element name as the newest regional module 1 spells it, from the region's
+    // section-change history; the name itself when no change applies.
+    QString GetLatestSpecSectionName(const QString& preVerSpecName) const;
+
+private:
+    // Gives every "leaf" / "study-leaf" (JP: also "doc-content") below `element` without a
+    // "container_file" one naming `fileName`; leaves are not entered. Adds the container file of
+    // every such element to `seen` when given.
+    void SetContainerFile(const xml::Node& element, const QString& fileName, QSet<QString>* seen = nullptr) const;
+    void PrepareCumulativeContainers(xml::Document& cumulative, xml::Node& preparedRoot, QSet<QString>* seen = nullptr);
+    void PrepareRegionalRoot(const xml::Node& root, const QString& fileName);
+    void PrepareJPRegionalRoot(const xml::Node& root, const QString& fileName);
+    // The cumulative document takes over the newer root when it has none with children.
+    void AdoptNewerRoot(xml::Document& cumulative, xml::Document* newer);
+
+    void MergeElement(const xml::Node& parent, const xml::Node& element);
+    xml::Node FindMatchingNode(const xml::Node& parent, const xml::Node& element);
+    bool NodesMatch(const xml::Node& cumulative, const xml::Node& newer) const;
+    bool AttributesMatch(const xml::Node& cumulative, const xml::Node& newer) const;
+    // Index among the child nodes of `parent` before which `copy` goes; -1 for the end.
+    int FindSectionInsertPosition(const xml::Node& parent, const xml::Node& copy) const;
+    // Index among the child nodes of `parent` of the "doc-content" that `element` modifies;
+    // -1 when none.
+    int FindModifiedDocumentPosition(const xml::Node& parent, const xml::Node& element) const;
+    // The first child of `parent` (JP) that carries the identifying attributes of `leaf`.
+    xml::Node FindSameJPLeaf(const xml::Node& parent, const xml::Node& leaf, const QString& containerFile) const;
+    // Whether `node` lies inside a section copied whole during the current backbone merge.
+    bool InsideCopyOfThisMerge(const xml::Node& node) const;
+
+    // The element's newest name, trimmed.
+    QString LatestName(const xml::Node& node) const;
+    // Position of a section name in the region's title list; -1 when not listed.
+    int SectionOrder(const QString& latestName) const;
+
+    bool m_isJP = false;
+    QString m_appFolderName;
+    QString m_regionDtdVersion;
+    bool m_isMixedDtd = false;
+    QHash<QString, QString> m_latestNames;  // older name -> newest name, first applicable change
+    QHash<QString, int> m_sectionOrder;     // lower-case title-list name -> first position
+    xml::Node m_preparedBackboneRoot;       // cumulative roots whose leaves carry container files
+    xml::Node m_preparedRegionalRoot;
+
+    // Japanese leaves: a newer leaf replaces an equal one of the same XML file. While the newer
+    // file's container names differ from every one already in the cumulative backbone, the only
+    // leaves it can meet in an existing section are those this merge put there, so they are
+    // looked up by key instead of comparing every child of the section.
+    QSet<QString> m_cumulativeContainers;
+    mutable bool m_jpLeafIndexUsable = false;
+    QHash<const void*, QHash<QString, xml::Node>> m_jpLeavesOfThisMerge; // section -> key -> leaf
+    QSet<const void*> m_copiesOfThisMerge;                              // sections copied whole
+};
