@@ -81,6 +81,16 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
 
 void silentErrorHandler(void*, const char*, ...) {}
 
+// A copied subtree carries its own namespace declarations; once it hangs in its new place, the
+// ones its new ancestors already declare are dropped, so merged documents do not repeat
+// xmlns:xlink on every copied leaf.
+void reconcileCopiedNamespaces(xmlNodePtr added)
+{
+    xmlReconciliateNs(added->doc, added);
+    const int removeRedundant = 1; // libxml2's XML_DOM_RECONNS_REMOVEREDUND, not in its public header
+    xmlDOMWrapReconcileNamespaces(nullptr, added, removeRedundant);
+}
+
 struct DocPrivate {
     QList<std::pair<QByteArray, QByteArray>> prefixes; // every prefixed declaration of the document
     bool scanned = false;
@@ -389,7 +399,7 @@ Node Node::appendCopyOf(const Node& other)
     xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
     if (!copy) return Node();
     xmlNodePtr added = xmlAddChild(m_node, copy);
-    if (added && added->type == XML_ELEMENT_NODE) xmlReconciliateNs(m_node->doc, added);
+    if (added && added->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(added);
     return Node(added);
 }
 
@@ -400,7 +410,7 @@ Node Node::insertCopyBefore(const Node& other, const Node& before)
     xmlNodePtr copy = xmlDocCopyNode(other.m_node, m_node->doc, 1);
     if (!copy) return Node();
     xmlNodePtr added = xmlAddPrevSibling(before.m_node, copy);
-    if (added && added->type == XML_ELEMENT_NODE) xmlReconciliateNs(m_node->doc, added);
+    if (added && added->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(added);
     return Node(added);
 }
 

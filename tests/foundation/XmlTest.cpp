@@ -136,3 +136,17 @@ TEST(Xml, SavesIndentedOrNotWithUtf8Declaration)
     Document back = parse(d.toBytes(true));
     EXPECT_EQ(back.documentElement().selectText("general/home-page"), QString::fromUtf8("日本 & <x>"));
 }
+
+TEST(Xml, CopiesDoNotRepeatDeclarationsTheirNewAncestorsHave)
+{
+    Document src = parse(R"(<ectd xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf xlink:href="a.pdf"/><other xmlns:x="urn:x"><x:y/></other></ectd>)");
+    Document dst = parse(R"(<ectd xmlns:xlink="http://www.w3c.org/1999/xlink"><m2/></ectd>)");
+    Node m2 = dst.documentElement().firstChildElement("m2");
+    Node leaf = m2.appendCopyOf(src.documentElement().firstChildElement("leaf"));
+    EXPECT_EQ(leaf.attribute("xlink:href"), "a.pdf");
+    EXPECT_EQ(QString::fromUtf8(dst.toBytes(false)).count("xmlns:xlink"), 1) << dst.toBytes(false).constData();
+    // A prefix the target does not declare stays declared on the copy.
+    Node other = m2.appendCopyOf(src.documentElement().firstChildElement("other"));
+    EXPECT_TRUE(other.toString().contains(R"(xmlns:x="urn:x")"));
+    EXPECT_EQ(other.firstChildElement().name(), "x:y");
+}
