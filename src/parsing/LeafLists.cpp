@@ -111,11 +111,6 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
     }
 }
 
-TStudySection* TDmParse::ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo)
-{
-    return ModelStore().New<TStudySection>();
-}
-
 TLeafInfo* TDmParse::GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref)
 {
     if (LinkHref.trimmed().isEmpty()) return nullptr;

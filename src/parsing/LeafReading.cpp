@@ -97,14 +97,40 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
     const QString relative =
         GetRelativePathFromURL(paths::ToDocumentPath(ContainerFileName), BackboneInfoManager->EctdNum);
     if (relative.isEmpty()) return nullptr;
-    for (TSubmissionInfo* s : ApplicationInfo->GetSubmissionList()) {
-        if (!s) continue;
-        if (s->BackboneInfo
-            && paths::ToDocumentPath(s->BackboneInfo->BackboneUrl).contains(relative, Qt::CaseInsensitive))
-            return s;
-        if (paths::ToDocumentPath(s->RegionXmlFileName).contains(relative, Qt::CaseInsensitive)) return s;
+
+    // Every leaf asks this while a folder is read: an index of the sequences' own files by their
+    // relative paths answers at once. It is rebuilt whenever the sequence list has changed.
+    const auto& list = ApplicationInfo->GetSubmissionList();
+    ContainerIndex& index = m_containerIndex;
+    const bool stale = index.count != list.size() || (!list.empty() && (index.first != list.front() || index.last != list.back()));
+    if (stale) {
+        index.byRelativePath.clear();
+        for (TSubmissionInfo* s : list) {
+            if (!s) continue;
+            // The first sequence in list order wins, as a scan of the list would give.
+            if (s->BackboneInfo)
+                index.byRelativePath.insert(
+                    GetRelativePathFromURL(paths::ToDocumentPath(s->BackboneInfo->BackboneUrl), BackboneInfoManager->EctdNum).toLower(), s);
+            if (!s->RegionXmlFileName.isEmpty())
+                index.byRelativePath.insert(
+                    GetRelativePathFromURL(paths::ToDocumentPath(s->RegionXmlFileName), BackboneInfoManager->EctdNum).toLower(), s);
+        }
+        // QHash::insert replaces: walk again backwards so earlier sequences win.
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            TSubmissionInfo* s = *it;
+            if (!s) continue;
+            if (s->BackboneInfo)
+                index.byRelativePath.insert(
+                    GetRelativePathFromURL(paths::ToDocumentPath(s->BackboneInfo->BackboneUrl), BackboneInfoManager->EctdNum).toLower(), s);
+            if (!s->RegionXmlFileName.isEmpty())
+                index.byRelativePath.insert(
+                    GetRelativePathFromURL(paths::ToDocumentPath(s->RegionXmlFileName), BackboneInfoManager->EctdNum).toLower(), s);
+        }
+        index.count = list.size();
+        index.first = list.empty() ? nullptr : list.front();
+        index.last = list.empty() ? nullptr : list.back();
     }
-    return nullptr;
+    return index.byRelativePath.value(relative.toLower(), nullptr);
 }
 
 TLeafInfo* TDmParse::GetLeafInfoByLeafNode(xml::Node leafNode)

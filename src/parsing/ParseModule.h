@@ -9,6 +9,7 @@
 #include "parsing/DisplayFormatting.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -122,8 +123,8 @@ public:
     static QString ExtractCountryTag(const QString& Text);
     // The extra attributes of a leaf element, last to first, as " [name: value]" each.
     void GetLeafAttributeSuffix(const xml::Node& Node, QString& Text);
-    // The sequence of the open application whose backbone or regional file path contains the
-    // relative path of `ContainerFileName` (ignoring case); null when none.
+    // The sequence of the open application whose backbone or regional file has the relative
+    // path of `ContainerFileName` (from its sequence folder on, ignoring case); null when none.
     TSubmissionInfo* GetSubmissionByContainerFile(const QString& ContainerFileName) const;
 
     // ---- Sections and the leaf list of a sequence (SectionRecords.cpp, LeafLists.cpp) ----
@@ -136,8 +137,8 @@ public:
     // in SubmInfo->ItemNodeInfoList and in the sections' child lists.
     void AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
                                       TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo);
-    // A "study" element of a sequence's XML. For now a new, empty study section: the reader of
-    // study elements comes with the study tagging files.
+    // A "study" element of a sequence's XML read into a new study section with its study leaves
+    // (StudyTaggingFiles.cpp).
     TStudySection* ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo);
     // The leaf of the open application that a study file's document reference points at.
     TLeafInfo* GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref);
@@ -208,7 +209,50 @@ public:
     void ReadTHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
     void ReadZAEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo);
 
+    // ---- Study tagging files (StudyTaggingFiles.cpp) and their valid values (ValidValues.cpp) ----
+
+    // Locations of the study tagging files that were missing or could not be read, for the
+    // "Parsing STF Error" window; the main window empties it before an open.
+    QStringList STFFileNameList;
+    // A study tagging file (DTD 2.2 or older) read into a new object of the model; with
+    // `HeaderOnly` only title, study ID and categories. Null when the file is not read (logged).
+    TSTFLeafInfo* ParseSTFLeafInfo(const QString& FileName, bool HeaderOnly);
+    TSTFLeafInfo* ParseSTFLeafInfo22(const xml::Node& rootNode, bool HeaderOnly);
+    TSTFLeafInfo* ParseSTFLeafInfo10(const xml::Node& rootNode, bool HeaderOnly);
+    // A "content-block" element (nothing for another name): its documents join `DocContentList`,
+    // the block and the blocks inside it join `ContentBlockList`, inner blocks first.
+    void ParseContentBlockNode(const xml::Node& Node, std::vector<TSTFContentBlock*>& ContentBlockList,
+                               std::vector<TSTFDocContent*>& DocContentList);
+    // A "doc-content" element appended to `DocContentList` (nothing for another name).
+    void ParseDocContentNode(const xml::Node& Node, std::vector<TSTFDocContent*>& DocContentList,
+                             TSTFContentBlock* ParentContentBlock);
+    // A "file-tag" or "leaf-tag", a "property", a study section's "category"; null for other
+    // names. A property without "name" or "info-type" throws.
+    TSTFFileTag* ParseSTFFileTagNode(const xml::Node& Node);
+    TSTFProperty* ParseSTFPropertyNode(const xml::Node& Node);
+    TSTFCategory* ParseSTFCategoryNode(const xml::Node& Node);
+    // True when the list holds a category with the same name, info-type and value (exact).
+    static bool isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList,
+                                              const TSTFCategory* ACategory);
+    // A "study-leaf" element of a study section.
+    TLeafInfo* ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo);
+    // The study search's valid values from the system folder, owned by the caller. The general
+    // reader picks the file by STFFileVersion and falls back to "STF-Valid-Values.xml"; the 3.3
+    // reader falls back to it as well. Null for a file whose root is empty; an error of the
+    // last fallback (or of ParseValidValueObjectExt) is thrown to the caller.
+    std::unique_ptr<class TValidValueObject> ParseValidValueObject();
+    std::unique_ptr<class TValidValueObject> ParseValidValueObject33();
+    std::unique_ptr<class TValidValueObject> ParseValidValueObjectExt(const QString& VVFileName);
+
 private:
+    struct ContainerIndex {
+        std::size_t count = 0;
+        const TSubmissionInfo* first = nullptr;
+        const TSubmissionInfo* last = nullptr;
+        QHash<QString, TSubmissionInfo*> byRelativePath;
+    };
+    mutable ContainerIndex m_containerIndex;
+
     void AddWarning(const QString& message);
     QString WarningLocation(const QString& path) const;
     QString DmLangText(const QString& key) const;
