@@ -50,3 +50,13 @@ QString GetEfficacyDataTypeDisp(const TSettings& settings, const QString& code);
 // otherwise the settings' application-type lists.
 QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion,
                                const QString& appRegionDtdVersion, const QString& code);
+
+// The display of the first entry whose Code equals `code` exactly; the code itself when none
+// does (lists of TSubmissionType and of the coded entries of the regional code lists).
+template <class T>
+QString GetDisplayByCode(const QString& code, const QList<T*>& list)
+{
+    for (const T* item : list)
+        if (item && item->Code == code) return item->Display;
+    return code;
+}

@@ -10,15 +10,6 @@
 
 namespace {
 
-// The display of the first entry carrying `code` exactly; the code itself when none does.
-template <class T>
-QString displayByCode(const QString& code, const QList<T*>& list)
-{
-    for (const T* item : list)
-        if (item && item->Code == code) return item->Display;
-    return code;
-}
-
 // Shown as month/day/year: characters 5-6, "/", the last two characters, "/", the first four.
 QString issueDateDisplay(const QString& yyyymmdd)
 {
@@ -91,13 +82,13 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
         property->Value = property->Value.trimmed();
         if (!property->Value.isEmpty()) {
             if (attrName == QLatin1String("form-type"))
-                property->Value = displayByCode(property->Value, us33.FormTypes);
+                property->Value = GetDisplayByCode(property->Value, us33.FormTypes);
             else if (attrName == QLatin1String("promotional-material-audience-type"))
-                property->Value = displayByCode(property->Value, us33.PromotionalMaterialAudienceTypes);
+                property->Value = GetDisplayByCode(property->Value, us33.PromotionalMaterialAudienceTypes);
             else if (attrName == QLatin1String("promotional-material-doc-type"))
-                property->Value = displayByCode(property->Value, us33.PromotionalMaterialDocTypes);
+                property->Value = GetDisplayByCode(property->Value, us33.PromotionalMaterialDocTypes);
             else if (attrName == QLatin1String("promotional-material-type"))
-                property->Value = displayByCode(property->Value, us33.PromotionalMaterialTypes);
+                property->Value = GetDisplayByCode(property->Value, us33.PromotionalMaterialTypes);
             else if (attrName == QLatin1String("issue-date"))
                 property->Value = issueDateDisplay(property->Value);
             suffix += property->Value + QStringLiteral(", ");
