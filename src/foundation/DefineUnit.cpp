@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <zlib.h>
@@ -136,18 +137,29 @@ bool TApplicationInfo::AddToSubmissionList(TSubmissionInfo* SubmInfo)
     for (const TSubmissionInfo* s : SubmissionList)
         if (s->SequenceNumber == SubmInfo->SequenceNumber) return false;
     SubmissionList.push_back(SubmInfo);
+    SubmissionListChanged();
     return true;
 }
 
 void TApplicationInfo::ClearSubmissionList()
 {
     SubmissionList.clear();
+    SubmissionListChanged();
 }
 
 void TApplicationInfo::DeleteSubmissionByIndex(int Index)
 {
     if (Index < 0 || Index >= GetSubmissionCount()) return;
     SubmissionList.erase(SubmissionList.begin() + Index);
+    SubmissionListChanged();
+}
+
+void TApplicationInfo::SubmissionListChanged()
+{
+    // One counter for all application objects: a new object at the address of an old one never
+    // repeats a version the old one had.
+    static std::atomic<std::uint64_t> counter{0};
+    SubmissionListVersion = ++counter;
 }
 
 TSubmissionInfo* TApplicationInfo::GetSubmissionByIndex(int Index) const

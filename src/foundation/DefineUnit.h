@@ -368,6 +368,10 @@ public:
     int GetIndexBySubmission(const TSubmissionInfo* SubmInfo) const;
     const std::vector<TSubmissionInfo*>& GetSubmissionList() const { return SubmissionList; }
     TSubmissionInfo* GetSubmissionBySequenceNum(const QString& SequenceNum) const;
+    // Changes (to a value no other application object has had in this run) whenever a sequence
+    // joins or leaves the list, so that indexes built over the sequences can tell they are stale.
+    // Sorting does not change it.
+    std::uint64_t GetSubmissionListVersion() const { return SubmissionListVersion; }
 
     // stSequence: sequence number descending, text ignoring case. stDate: trimmed submission
     // date descending, text ignoring case; equal dates by sequence number descending.
@@ -394,6 +398,8 @@ private:
     QByteArray BackBoneStream;
     QByteArray RegionalStream;
     TOwnedTextObjectList<TSubmissionType> AllSubmissionTypes;
+    std::uint64_t SubmissionListVersion = 0;
+    void SubmissionListChanged();
 };
 
 // The backbones of the open folder and the values of the program run around them.

@@ -1,8 +1,36 @@
 #pragma once
-// Turning a document's location (a local path below the application folder, or a hand-off
-// "get-document" URL) back into its relative path from the sequence folder.
+// The three ways the program names a document, and the turns between them: a local path below
+// the application folder, a relative path from a sequence folder ("0003\m1\us\cover.pdf"), and in
+// server hand-off mode the hand-off message's "get-document" address with its parameters filled.
+// The document-location functions here are the only place where that address is filled. Also
+// path encoding for addresses, natural comparison of names and titles, and small path cutters.
+//
+// The URL encoding itself (EncodeRelativePath, DecodeURLText) lives with the HTTP functions.
+
+#include "foundation/HandshakeMsg.h"
+#include "foundation/Http.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TDmParse;
+class TLeafInfo;
+
+// What the document-location functions consult: the hand-off message (its "get-document"
+// callback; none in local mode) and the parser object (backbone type, open application,
+// settings). Either may be null.
+struct TLocationContext {
+    const THandshakeMsg* Handshake = nullptr;
+    const TDmParse* Parse = nullptr;
+
+    // The program's own: HandshakeMsgInstance and DmParse.
+    static TLocationContext Current();
+};
+
+// The parser object's fields that a hand-off message sets.
+THandshakeTarget GetHandshakeTarget(TDmParse& Parse);
 
 // True when `Text` is exactly four ASCII digits ("0000" to "9999"), nothing around them.
 bool IsSequenceNum(const QString& Text);
@@ -19,3 +47,58 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
 // The same with the hand-off application number of the program's parser object ("" when there
 // is none).
 QString GetRelativePathFromURL(const QString& URL);
+
+// EncodeRelativePath, but a leading "path=" (any case) stays unencoded in front of the encoded
+// rest.
+QString EncodePathStr(const QString& Text);
+// The "path=" parameter of an address with its key: from the first "path=" up to, not including,
+// the first "||"; empty when either is missing or "||" comes first.
+QString GetPathStr(const QString& URL);
+// The last part of `Text` split at "/" (blanks separate parts too, double quotes group);
+// `Segment` unchanged when there is no part.
+void GetLastURLSegment(const QString& Text, QString& Segment);
+// The text after the last "\"; empty when there is none.
+QString GetLastPathSegment(const QString& Path);
+// The text between the first "(" and the first ")" when "(" comes first; else empty.
+QString GetTextInParentheses(const QString& Text);
+
+// The leaf's url without its application folder (the parent of its sequence folder); "" for
+// null, the url itself when the leaf has no sequence backbone.
+QString GetLeafRelativePath(const TLeafInfo* Leaf);
+
+// The "get-document" address filled with `ParamValues` (normally one relative path). Without a
+// "get-document" callback `URL` is unchanged; a callback that is not ptWWW gives its address
+// unfilled. For a single-sequence folder whose first value starts with a sequence folder, the
+// address's "path=" is moved up one folder and only the first placeholder is filled; otherwise
+// placeholder n takes the n-th value (placeholders compared ignoring case, values unencoded).
+void GetDocumentCallbackURL(const QStringList& ParamValues, QString& URL,
+                            const TLocationContext& Ctx = TLocationContext::Current());
+
+// A leaf's location: its url in local mode; in hand-off mode the "get-document" address filled
+// with `ParamValues`, following cross-application references of US 3.3 applications.
+QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues,
+                        const TLocationContext& Ctx = TLocationContext::Current());
+// GetLeafLocation with the leaf's relativePath as the only value: how every part of the program
+// names a leaf's document.
+QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx = TLocationContext::Current());
+
+// The address to open for a link target in a document shown in hand-off mode: a target
+// starting with "http" (any case) unchanged; otherwise the "get-document" address for it,
+// through the leaf of the active content tab when there is one.
+QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf,
+                       const TLocationContext& Ctx = TLocationContext::Current());
+
+// Where a document of the hand-off package is kept: `RelativePath` below the package folder.
+// A path that is empty, absolute or climbs out of the folder is refused (logged, nullopt).
+std::optional<QString> GetCachedDocumentPath(const QString& CachedDocsPath, const QString& RelativePath);
+
+// Natural comparisons; negative, zero or positive.
+// Parts between separators (trimmed, empty parts skipped) compared in turn: two integers by
+// value, otherwise ignoring case; all equal: fewer parts first.
+int CompareStrParts(const QString& A, const QString& B, const QString& Separator);
+// As CompareStrParts, but parts that are not both integers are compared by their leading
+// numbers ("3 Quality" before "10 Safety"), then by the rest ignoring case; equal compared parts
+// give 0 whatever the counts.
+int CompareStrPartsEx(const QString& A, const QString& B, const QString& Separator);
+// Names with the same extension (exact case) are compared without it; then CompareStrParts.
+int CompareFileNameParts(const QString& A, const QString& B, const QString& Separator);

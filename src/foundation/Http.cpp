@@ -1,0 +1,294 @@
+#include "foundation/Http.h"
+
+#include "foundation/Folders.h"
+#include "foundation/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+EHttpError::EHttpError(const QString& message, int statusCode)
+    : std::runtime_error(message.toStdString()), m_statusCode(statusCode)
+{
+}
+
+QString EHttpError::Message() const { return QString::fromUtf8(what()); }
+
+namespace {
+
+std::mutex g_timeoutMutex;
+THttpTimeouts g_timeouts;
+
+// Replies kept in memory larger than this are refused (a hand-off message, a search reply or a
+// servlet answer is far smaller).
+constexpr qsizetype kMaxMemoryReply = qsizetype(256) * 1024 * 1024;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlCleanup {
+    void operator()(CURL* c) const { if (c) curl_easy_cleanup(c); }
+};
+struct SlistCleanup {
+    void operator()(curl_slist* l) const { if (l) curl_slist_free_all(l); }
+};
+
+enum class Method { Head, Post, Get };
+
+// Where the reply body goes; exactly one of the two is set.
+struct Sink {
+    QByteArray* memory = nullptr;
+    QSaveFile* file = nullptr;
+    qint64 received = 0;
+    QString error;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->memory) {
+        if (sink->memory->size() + qsizetype(n) > kMaxMemoryReply) {
+            sink->error = QStringLiteral("The reply is larger than %1 bytes").arg(kMaxMemoryReply);
+            return 0;
+        }
+        sink->memory->append(data, qsizetype(n));
+    } else if (sink->file) {
+        if (sink->file->write(data, qint64(n)) != qint64(n)) {
+            sink->error = QStringLiteral("Cannot write %1: %2").arg(sink->file->fileName(), sink->file->errorString());
+            return 0;
+        }
+    }
+    sink->received += qint64(n);
+    return n;
+}
+
+// Keeps the status line of the last reply ("HTTP/1.1 500 Internal Server Error").
+size_t readHeader(char* data, size_t size, size_t count, void* user)
+{
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/")) *static_cast<QString*>(user) = QString::fromLatin1(line);
+    return n;
+}
+
+// Runs one request with a client of its own; throws EHttpError on any failure.
+void perform(Method method, const QString& url, const QStringList& headerLines, int totalMs, Sink& sink)
+{
+    initCurlOnce();
+    const THttpTimeouts timeouts = GetHttpTimeouts();
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl) throw EHttpError(QStringLiteral("Cannot create an HTTP client"));
+    CURL* c = curl.get();
+
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray userAgent = QStringLiteral("TalveraCorvane/%1").arg(GetAppVersion()).toUtf8();
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    QString statusLine;
+
+    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, timeouts.ConnectMs)));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max(1, totalMs)));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
+
+    switch (method) {
+    case Method::Head:
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        break;
+    case Method::Post:
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+        break;
+    case Method::Get:
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        break;
+    }
+
+    std::unique_ptr<curl_slist, SlistCleanup> headers;
+    QList<QByteArray> headerBytes;
+    for (const QString& line : headerLines) {
+        headerBytes.append(line.toUtf8());
+        headers.reset(curl_slist_append(headers.release(), headerBytes.last().constData()));
+    }
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        if (!sink.error.isEmpty()) throw EHttpError(sink.error);
+        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        throw EHttpError(detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        const QString text = statusLine.isEmpty() ? QStringLiteral("HTTP error %1").arg(status) : statusLine;
+        throw EHttpError(text, int(status));
+    }
+}
+
+} // namespace
+
+void SetHttpTimeouts(const THttpTimeouts& timeouts)
+{
+    std::lock_guard<std::mutex> lock(g_timeoutMutex);
+    g_timeouts = timeouts;
+}
+
+THttpTimeouts GetHttpTimeouts()
+{
+    std::lock_guard<std::mutex> lock(g_timeoutMutex);
+    return g_timeouts;
+}
+
+QString EncodeRelativePath(const QString& Text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = Text.toUtf8();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*'
+                          || b == '-' || b == '.' || b == '_' || b == '\'';
+        if (keep) {
+            out += QLatin1Char(char(b));
+        } else if (b == ' ') {
+            out += QLatin1Char('+');
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QString DecodeURLText(const QString& Text)
+{
+    QString plus = Text;
+    plus.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(plus.toUtf8()));
+}
+
+bool FindRelativePathParam(const QString& URL, QString* Path, int* Position)
+{
+    static const QString key = QStringLiteral("relativepath=");
+    const int keyPos = URL.indexOf(key, 0, Qt::CaseInsensitive);
+    if (keyPos < 0) return false;
+    QString rest = URL.mid(keyPos + key.size());
+    if (rest.endsWith(QLatin1Char('}'))) rest.chop(1);
+    if (Path) *Path = rest;
+    if (Position) *Position = keyPos + key.size();
+    return true;
+}
+
+QString EncodeRequestURL(const QString& URL)
+{
+    QString url = URL;
+    QString relative;
+    int position = 0;
+    // Only the path that follows the key is encoded: the same text elsewhere in the address
+    // (a host, a "path=" value) is left alone.
+    if (FindRelativePathParam(url, &relative, &position) && !relative.isEmpty()) {
+        QString encoded = EncodeRelativePath(relative);
+        encoded.replace(QLatin1String("%5C"), QLatin1String("\\"));
+        url.replace(position, relative.size(), encoded);
+    }
+    url.replace(QLatin1Char(' '), QLatin1String("%20"));
+    return url;
+}
+
+bool UrlExists(const QString& URL)
+{
+    QString url = URL;
+    const int question = url.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        QString head = url.left(question + 1);
+        QString tail = url.mid(question + 1);
+        head.replace(QLatin1Char(' '), QLatin1String("%20"));
+        tail.replace(QLatin1Char(' '), QLatin1Char('+'));
+        url = head + tail;
+    } else {
+        url.replace(QLatin1Char(' '), QLatin1String("%20"));
+    }
+    try {
+        Sink sink;
+        perform(Method::Head, url, {}, GetHttpTimeouts().OtherTotalMs, sink);
+        return true;
+    } catch (const EHttpError&) {
+        return false;
+    }
+}
+
+bool HttpPostToFile(const QString& URL, const QString& FileName)
+{
+    const QString target = paths::ToDiskPath(FileName);
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EHttpError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    Sink sink;
+    sink.file = &out;
+    try {
+        perform(Method::Post, EncodeRequestURL(URL), {}, GetHttpTimeouts().DownloadTotalMs, sink);
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
+    if (sink.received == 0) {
+        out.cancelWriting();
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            QFile::remove(target);
+        }
+        return false;
+    }
+    if (!out.commit()) throw EHttpError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    return true;
+}
+
+QByteArray HttpPostToStream(const QString& URL)
+{
+    QByteArray body;
+    Sink sink;
+    sink.memory = &body;
+    perform(Method::Post, EncodeRequestURL(URL), {}, GetHttpTimeouts().OtherTotalMs, sink);
+    return body;
+}
+
+QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines)
+{
+    QByteArray body;
+    Sink sink;
+    sink.memory = &body;
+    perform(Method::Get, URL, HeaderLines, GetHttpTimeouts().OtherTotalMs, sink);
+    return body;
+}
+
+QStringList SessionCookieHeaderLines(const QString& SessionID)
+{
+    return {QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
+            QStringLiteral("Cookie:JSESSIONID=") + SessionID + QLatin1Char(';')};
+}

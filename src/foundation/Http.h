@@ -1,0 +1,77 @@
+#pragma once
+// Plain HTTP functions on libcurl: reachability test (HEAD), POST with an empty body into a file
+// or into memory, and the GET of the hand-off keep-alive. Each call makes its own client and
+// shares nothing, so they may run on the main thread and on worker threads at once.
+//
+// Every request: TLS when the address starts with "https" (any case), peer and host name
+// verified; a connect and a total time-out (SetHttpTimeouts); no proxy for loopback addresses;
+// only http and https; redirects are not followed; a reply status outside 200-299 is an error.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// A failed request (connection, TLS, time-out, HTTP status) or a file that cannot be written.
+// what() is the UTF-8 message; Message() the same as QString.
+class EHttpError : public std::runtime_error {
+public:
+    EHttpError(const QString& message, int statusCode = 0);
+    QString Message() const;
+    // The HTTP status of an error reply; 0 when the request did not get that far.
+    int StatusCode() const { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
+
+struct THttpTimeouts {
+    int ConnectMs = 10000;
+    // Total time of a download into a file (HttpPostToFile).
+    int DownloadTotalMs = 120000;
+    // Total time of every other request.
+    int OtherTotalMs = 30000;
+};
+
+// Process-wide time-outs; values below 1 ms are taken as 1 ms.
+void SetHttpTimeouts(const THttpTimeouts& timeouts);
+THttpTimeouts GetHttpTimeouts();
+
+// True when a HEAD request to `URL` is answered with a success status. Blanks are escaped
+// first: up to the first "?" as "%20", after it as "+"; nothing else changes. Never throws.
+bool UrlExists(const QString& URL);
+
+// URL encoding of a path: UTF-8; ASCII letters, digits and "*", "-", ".", "_", "'" stay, a
+// blank becomes "+", every other byte "%" + two upper-case hexadecimal digits.
+QString EncodeRelativePath(const QString& Text);
+// The reverse: "%XX" sequences decoded, "+" read as a blank, the bytes read as UTF-8.
+QString DecodeURLText(const QString& Text);
+
+// The relative document path that an address carries: everything after its first
+// "relativepath=" (any case) to the end, without a final "}". False (and nothing set) when the
+// address holds no such key. `Position` receives where the path starts.
+bool FindRelativePathParam(const QString& URL, QString* Path, int* Position = nullptr);
+
+// The address made ready for a request: when it holds "relativepath=" (any case), the relative
+// document path after that key is percent-encoded (EncodeRelativePath) except its back-slashes,
+// which travel unencoded; then every remaining blank becomes "%20".
+QString EncodeRequestURL(const QString& URL);
+
+// POST with an empty body to EncodeRequestURL(URL); the reply body goes to `FileName`, whose
+// folder must exist. True when the body has at least one byte. An empty body leaves no file of
+// that name (an existing one is deleted); a failed request leaves an existing file as it was.
+// Throws EHttpError.
+bool HttpPostToFile(const QString& URL, const QString& FileName);
+
+// POST with an empty body to EncodeRequestURL(URL); the reply body (empty is no error).
+// Throws EHttpError.
+QByteArray HttpPostToStream(const QString& URL);
+
+// GET of `URL` as given, with extra request header lines ("Name: value", sent as written); the
+// reply body. Throws EHttpError.
+QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines = QStringList());
+
+// The header lines of the hand-off session: the form content type and
+// "Cookie:JSESSIONID=" + SessionID + ";".
+QStringList SessionCookieHeaderLines(const QString& SessionID);

@@ -1,0 +1,846 @@
+// Leaf lifecycle: predecessor, successors, status and versions of the leaves of the open
+// application, answered from an index of its leaf records.
+//
+// Index design. Records are numbered in the order of a plain scan (sequences newest first, each
+// sequence's records in list order), so "the first record found" is the smallest number.
+// - Predecessor by ID: (sequence, trimmed ID) -> first record, split by container file name.
+// - Successors by ID: (ID named after "#" in modified_file, sequence that modified_file refers
+//   to) -> records, and (that ID, the record's own sequence) -> records for the own-sequence pass.
+// - Japanese module 1 (matched by location): the location of every record by its suffixes that
+//   start after a "\", sorted, so that a modified-file path is found without a scan; from it, for
+//   every module 1 location, the records whose modified-file path lies in it.
+
+#include "parsing/Lifecycle.h"
+
+#include "foundation/HandshakeMsg.h"
+#include "foundation/LangModule.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ParseModule.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringView>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+const QString kNew = QStringLiteral("new");
+const QString kAppend = QStringLiteral("append");
+const QString kReplace = QStringLiteral("replace");
+const QString kDelete = QStringLiteral("delete");
+
+// The file name of a container path: the part after the last separator ("/" read as "\").
+QString ContainerName(const QString& containerFile)
+{
+    QString c = containerFile.trimmed();
+    c.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return c.mid(c.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+// The leaf ID a modified-file reference names: the text after its last "#" (all of it without one).
+QString ReferencedId(const QString& modifiedFile)
+{
+    return modifiedFile.mid(modifiedFile.lastIndexOf(QLatin1Char('#')) + 1);
+}
+
+// A modified-file reference as a location: every "../" removed, "/" read as "\".
+QString LocationKey(const QString& modifiedFile)
+{
+    QString k = modifiedFile;
+    k.remove(QStringLiteral("../"));
+    k.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return k;
+}
+
+QString BackslashPath(const QString& url)
+{
+    QString u = url;
+    u.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return u;
+}
+
+// Whether a text names a sequence: at some position a digit starts a piece of up to four
+// characters (fewer only where the text ends) made of digits only and between "0000" and "9999"
+// as text.
+bool NamesSequence(const QString& text)
+{
+    static const QString lowest = QStringLiteral("0000");
+    static const QString highest = QStringLiteral("9999");
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        if (!isDigit(text[p])) continue;
+        const QStringView piece = QStringView(text).mid(p, 4);
+        if (!std::all_of(piece.begin(), piece.end(), isDigit)) continue;
+        if (piece.compare(lowest) >= 0 && piece.compare(highest) <= 0) return true;
+    }
+    return false;
+}
+
+struct SeqText {
+    int seq;
+    QString text;
+    bool operator==(const SeqText& o) const { return seq == o.seq && text == o.text; }
+};
+size_t qHash(const SeqText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text); }
+
+struct SeqTextText {
+    int seq;
+    QString text;
+    QString other;
+    bool operator==(const SeqTextText& o) const { return seq == o.seq && text == o.text && other == o.other; }
+};
+size_t qHash(const SeqTextText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text, k.other); }
+
+// Distinct lengths, ascending.
+void AddLength(std::vector<int>& lengths, int length)
+{
+    const auto it = std::lower_bound(lengths.begin(), lengths.end(), length);
+    if (it == lengths.end() || *it != length) lengths.insert(it, length);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------
+// The index
+
+struct TLifecycleIndex::Data {
+    struct Record {
+        TLeafInfo* leaf = nullptr;
+        int seq = 0;                 // index of the sequence whose list holds the record
+        bool containerEmpty = true;
+        QString containerName;
+        QString referencedId;        // after "#" of modified_file
+        bool namesNoSequence = false;
+        std::vector<int> refersTo;   // sequences modified_file refers to (ignoring case), ascending
+        QString locationKey;         // Japanese applications only
+        int url = -1;                // Japanese applications only: index into urls
+    };
+
+    const TApplicationInfo* app = nullptr;
+    std::uint64_t version = 0;
+    int count = 0;
+    QString region;
+    bool japanese = false;
+
+    std::vector<TSubmissionInfo*> seqs;
+    QHash<const TSubmissionInfo*, int> seqIndex;
+    QHash<QString, int> seqByNumber;
+    std::vector<int> numberLengths;
+    QHash<QString, std::vector<int>> seqByFoldedNumber;
+    std::vector<int> foldedLengths;
+
+    std::vector<Record> records;
+    std::vector<int> seqBegin, seqEnd;
+
+    QHash<SeqText, int> firstById;                 // any container
+    QHash<SeqText, int> firstByIdEmptyContainer;   // records with an empty container
+    QHash<SeqTextText, int> firstByIdAndContainer; // records with a container, by its file name
+    QHash<SeqText, std::vector<int>> byReferencedIdAndTarget;
+    QHash<SeqText, std::vector<int>> byReferencedIdAndOwnSequence;
+
+    // Japanese applications.
+    std::vector<QString> urls;                       // distinct locations, "/" read as "\"
+    QHash<QString, int> urlIndex;
+    std::vector<std::vector<int>> urlRecords;        // records of each location, ascending
+    std::vector<std::pair<QStringView, int>> suffixes; // each location's suffixes after a "\", sorted
+    std::vector<char> urlRegional;
+    std::vector<std::vector<int>> modifiersOfUrl;    // module 1 locations: records whose key lies in it
+
+    void build(const TApplicationInfo* App);
+    void buildJapanese();
+
+    int sequenceOf(const TLeafInfo* leaf) const
+    {
+        return leaf && leaf->SubmInfo ? seqIndex.value(leaf->SubmInfo, -1) : -1;
+    }
+    bool byLocation(const TLeafInfo* leaf) const { return japanese && IsRegionalLeaf(leaf); }
+    // The container rule: either container is empty, or both have the same file name.
+    static bool containerPasses(const Record& c, bool leafEmpty, const QString& leafName)
+    {
+        return c.containerEmpty || leafEmpty || c.containerName == leafName;
+    }
+    std::vector<int> referencedSequences(const QString& modifiedFile) const;
+    int targetSequence(const QString& modifiedFile, int own) const;
+    template <class F>
+    void forLocationsContaining(const QString& key, F&& visit) const;
+    int firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const;
+    int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const;
+    std::vector<int> locationModifiers(const TLeafInfo* leaf) const;
+
+    TLeafInfo* predecessor(const TLeafInfo* leaf) const;
+    std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly) const;
+};
+
+void TLifecycleIndex::Data::build(const TApplicationInfo* App)
+{
+    app = App;
+    if (!App) return;
+    version = App->GetSubmissionListVersion();
+    count = App->GetSubmissionCount();
+    region = App->Region;
+    japanese = region == QLatin1String("jp");
+
+    for (TSubmissionInfo* s : App->GetSubmissionList())
+        if (s) seqs.push_back(s);
+    std::stable_sort(seqs.begin(), seqs.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
+        return a->SequenceNumber.compare(b->SequenceNumber, Qt::CaseInsensitive) > 0;
+    });
+    for (int j = 0; j < int(seqs.size()); ++j) {
+        const QString& number = seqs[size_t(j)]->SequenceNumber;
+        if (!seqIndex.contains(seqs[size_t(j)])) seqIndex.insert(seqs[size_t(j)], j);
+        if (!seqByNumber.contains(number)) seqByNumber.insert(number, j);
+        AddLength(numberLengths, int(number.size()));
+        const QString folded = number.toCaseFolded();
+        seqByFoldedNumber[folded].push_back(j);
+        AddLength(foldedLengths, int(folded.size()));
+    }
+
+    seqBegin.resize(seqs.size());
+    seqEnd.resize(seqs.size());
+    for (int j = 0; j < int(seqs.size()); ++j) {
+        seqBegin[size_t(j)] = int(records.size());
+        for (const TItemNodeInfo* item : seqs[size_t(j)]->ItemNodeInfoList) {
+            if (!item || item->NodeType != ntLeaf || !item->LeafInfo) continue;
+            Record r;
+            r.leaf = item->LeafInfo;
+            r.seq = j;
+            records.push_back(std::move(r));
+        }
+        seqEnd[size_t(j)] = int(records.size());
+    }
+
+    for (int n = 0; n < int(records.size()); ++n) {
+        Record& r = records[size_t(n)];
+        const TLeafInfo* leaf = r.leaf;
+        r.containerEmpty = leaf->containerFile.trimmed().isEmpty();
+        if (!r.containerEmpty) r.containerName = ContainerName(leaf->containerFile);
+        r.referencedId = ReferencedId(leaf->modified_file);
+        r.namesNoSequence = !NamesSequence(leaf->modified_file);
+        if (!leaf->modified_file.isEmpty()) r.refersTo = referencedSequences(leaf->modified_file);
+        if (japanese) r.locationKey = LocationKey(leaf->modified_file);
+
+        const QString id = leaf->ID.trimmed();
+        if (!id.isEmpty()) {
+            const SeqText key{r.seq, id};
+            if (!firstById.contains(key)) firstById.insert(key, n);
+            if (r.containerEmpty) {
+                if (!firstByIdEmptyContainer.contains(key)) firstByIdEmptyContainer.insert(key, n);
+            } else {
+                const SeqTextText ckey{r.seq, id, r.containerName};
+                if (!firstByIdAndContainer.contains(ckey)) firstByIdAndContainer.insert(ckey, n);
+            }
+        }
+        if (!r.referencedId.trimmed().isEmpty()) {
+            for (int target : r.refersTo) byReferencedIdAndTarget[SeqText{target, r.referencedId}].push_back(n);
+            byReferencedIdAndOwnSequence[SeqText{r.seq, r.referencedId}].push_back(n);
+        }
+    }
+    if (japanese) buildJapanese();
+}
+
+void TLifecycleIndex::Data::buildJapanese()
+{
+    for (int n = 0; n < int(records.size()); ++n) {
+        const QString u = BackslashPath(records[size_t(n)].leaf->url);
+        auto it = urlIndex.constFind(u);
+        int id;
+        if (it == urlIndex.constEnd()) {
+            id = int(urls.size());
+            urls.push_back(u);
+            urlIndex.insert(u, id);
+            urlRecords.emplace_back();
+        } else {
+            id = it.value();
+        }
+        urlRecords[size_t(id)].push_back(n);
+        records[size_t(n)].url = id;
+    }
+    // The vector of locations is complete: views into its strings stay valid from here on.
+    urlRegional.resize(urls.size());
+    for (int id = 0; id < int(urls.size()); ++id) {
+        const QString& u = urls[size_t(id)];
+        urlRegional[size_t(id)] = !u.isEmpty() && u.contains(QStringLiteral("\\m1\\"));
+        for (qsizetype p = u.indexOf(QLatin1Char('\\')); p >= 0; p = u.indexOf(QLatin1Char('\\'), p + 1))
+            suffixes.emplace_back(QStringView(u).mid(p + 1), id);
+    }
+    std::sort(suffixes.begin(), suffixes.end(), [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : a.second < b.second;
+    });
+
+    modifiersOfUrl.resize(urls.size());
+    for (int n = 0; n < int(records.size()); ++n) {
+        const QString& key = records[size_t(n)].locationKey;
+        if (key.isEmpty()) continue;
+        forLocationsContaining(key, [&](int id) {
+            if (!urlRegional[size_t(id)]) return;
+            auto& list = modifiersOfUrl[size_t(id)];
+            if (list.empty() || list.back() != n) list.push_back(n);
+        });
+    }
+}
+
+// Calls `visit` for every indexed location that contains `key` (case-sensitive), possibly more
+// than once for one location.
+template <class F>
+void TLifecycleIndex::Data::forLocationsContaining(const QString& key, F&& visit) const
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('\\'));
+    if (slash < 0) {
+        // Without a separator the key may lie anywhere inside one path component.
+        for (int id = 0; id < int(urls.size()); ++id)
+            if (urls[size_t(id)].contains(key)) visit(id);
+        return;
+    }
+    // A location holding the key has, right after the "\" that matches the key's first one, a
+    // suffix that starts with the rest of the key.
+    const QStringView rest = QStringView(key).mid(slash + 1);
+    auto it = std::lower_bound(suffixes.begin(), suffixes.end(), rest,
+                               [](const std::pair<QStringView, int>& e, QStringView k) { return e.first.compare(k) < 0; });
+    for (; it != suffixes.end() && it->first.startsWith(rest); ++it)
+        if (urls[size_t(it->second)].contains(key)) visit(it->second);
+}
+
+std::vector<int> TLifecycleIndex::Data::referencedSequences(const QString& modifiedFile) const
+{
+    QString text = modifiedFile;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    text = text.toCaseFolded();
+    std::vector<int> found;
+    for (qsizetype p = text.indexOf(QLatin1Char('/')); p >= 0; p = text.indexOf(QLatin1Char('/'), p + 1)) {
+        for (int length : foldedLengths) {
+            if (length > p) break;
+            const auto it = seqByFoldedNumber.constFind(text.mid(p - length, length));
+            if (it != seqByFoldedNumber.constEnd()) found.insert(found.end(), it->begin(), it->end());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+// The sequence a modified-file reference points into: the first older sequence (next older
+// first) whose number + "/" occurs in it, else the first of the own and newer ones (own first).
+int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) const
+{
+    QString text = modifiedFile;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    int older = INT_MAX;
+    int newer = -1;
+    for (qsizetype p = text.indexOf(QLatin1Char('/')); p >= 0; p = text.indexOf(QLatin1Char('/'), p + 1)) {
+        for (int length : numberLengths) {
+            if (length > p) break;
+            const int j = seqByNumber.value(text.mid(p - length, length), -1);
+            if (j < 0) continue;
+            if (j > own) older = std::min(older, j);
+            else newer = std::max(newer, j);
+        }
+    }
+    return older != INT_MAX ? older : newer;
+}
+
+int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const
+{
+    if (leaf->containerFile.trimmed().isEmpty()) return firstById.value(SeqText{seq, id}, -1);
+    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerName(leaf->containerFile)}, -1);
+    const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
+    if (named < 0) return unnamed;
+    if (unnamed < 0) return named;
+    return std::min(named, unnamed);
+}
+
+int TLifecycleIndex::Data::firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const
+{
+    const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
+    const QString leafName = leafEmpty ? QString() : ContainerName(leaf->containerFile);
+    const auto passes = [&](int n) {
+        const Record& c = records[size_t(n)];
+        return c.seq == seq && c.leaf != leaf && containerPasses(c, leafEmpty, leafName);
+    };
+    if (!key.contains(QLatin1Char('\\'))) {
+        for (int n = seqBegin[size_t(seq)]; n < seqEnd[size_t(seq)]; ++n)
+            if (urls[size_t(records[size_t(n)].url)].contains(key) && passes(n)) return n;
+        return -1;
+    }
+    int best = INT_MAX;
+    forLocationsContaining(key, [&](int id) {
+        for (int n : urlRecords[size_t(id)]) {
+            if (n >= best) break;
+            if (passes(n)) {
+                best = n;
+                break;
+            }
+        }
+    });
+    return best == INT_MAX ? -1 : best;
+}
+
+// Records whose location key lies in the leaf's location, ascending.
+std::vector<int> TLifecycleIndex::Data::locationModifiers(const TLeafInfo* leaf) const
+{
+    const QString u = BackslashPath(leaf->url);
+    const auto it = urlIndex.constFind(u);
+    if (it != urlIndex.constEnd() && urlRegional[size_t(it.value())]) return modifiersOfUrl[size_t(it.value())];
+    // A location the index has not seen (a leaf outside the records, or one whose url changed).
+    std::vector<int> found;
+    for (int n = 0; n < int(records.size()); ++n) {
+        const QString& key = records[size_t(n)].locationKey;
+        if (!key.isEmpty() && u.contains(key)) found.push_back(n);
+    }
+    return found;
+}
+
+TLeafInfo* TLifecycleIndex::Data::predecessor(const TLeafInfo* leaf) const
+{
+    if (!leaf) return nullptr;
+    const int own = sequenceOf(leaf);
+    const int target = targetSequence(leaf->modified_file, own);
+    if (target < 0) return nullptr;
+    int n;
+    if (byLocation(leaf)) {
+        n = firstByLocation(target, LocationKey(leaf->modified_file), leaf);
+    } else {
+        const QString id = ReferencedId(leaf->modified_file);
+        if (target == own && leaf->ID == id) return nullptr;
+        n = firstByIdIn(target, id, leaf);
+    }
+    return n >= 0 ? records[size_t(n)].leaf : nullptr;
+}
+
+std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const TLeafInfo* leaf, bool ownPass,
+                                                                         bool firstOnly) const
+{
+    if (!leaf) return std::nullopt;
+    const int own = sequenceOf(leaf);
+    if (own < 0) return std::nullopt;
+
+    const bool location = byLocation(leaf);
+    const QString ownNumberSlash = seqs[size_t(own)]->SequenceNumber + QLatin1Char('/');
+    const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
+    const QString leafName = leafEmpty ? QString() : ContainerName(leaf->containerFile);
+
+    std::vector<int> byLocationList;
+    const std::vector<int>* referring = nullptr; // candidates of the first two passes
+    const std::vector<int>* inOwn = nullptr;     // candidates of the third pass
+    if (location) {
+        byLocationList = locationModifiers(leaf);
+        referring = inOwn = &byLocationList;
+    } else {
+        const auto a = byReferencedIdAndTarget.constFind(SeqText{own, leaf->ID});
+        if (a != byReferencedIdAndTarget.constEnd()) referring = &a.value();
+        const auto b = byReferencedIdAndOwnSequence.constFind(SeqText{own, leaf->ID});
+        if (b != byReferencedIdAndOwnSequence.constEnd()) inOwn = &b.value();
+    }
+
+    const auto matches = [&](int n) {
+        const Record& c = records[size_t(n)];
+        if (!containerPasses(c, leafEmpty, leafName)) return false;
+        if (location) return c.leaf != leaf;
+        if (!(c.leaf->modified_file.contains(ownNumberSlash) || c.namesNoSequence)) return false;
+        return c.seq != own || c.leaf->ID != leaf->ID;
+    };
+    const auto refersToOwn = [&](int n) {
+        const auto& refs = records[size_t(n)].refersTo;
+        return std::binary_search(refs.begin(), refs.end(), own);
+    };
+
+    std::vector<TLeafInfo*> found;
+    const auto take = [&](int n) {
+        found.push_back(records[size_t(n)].leaf);
+        return firstOnly;
+    };
+
+    if (referring) {
+        const std::vector<int>& list = *referring;
+        const auto split = size_t(std::partition_point(list.begin(), list.end(),
+                                                       [&](int n) { return records[size_t(n)].seq < own; })
+                                  - list.begin());
+        // Pass 1: the newer sequences, from the next newer one to the newest.
+        for (size_t end = split; end > 0;) {
+            size_t begin = end;
+            const int seq = records[size_t(list[end - 1])].seq;
+            while (begin > 0 && records[size_t(list[begin - 1])].seq == seq) --begin;
+            for (size_t k = begin; k < end; ++k)
+                if (refersToOwn(list[k]) && matches(list[k]) && take(list[k])) return found;
+            end = begin;
+        }
+        if (!found.empty()) return found;
+        // Pass 2: the own sequence and the older ones.
+        for (size_t k = split; k < list.size(); ++k)
+            if (refersToOwn(list[k]) && matches(list[k]) && take(list[k])) return found;
+        if (!found.empty()) return found;
+    }
+    // Pass 3: the own sequence, without the reference test.
+    if (ownPass && inOwn) {
+        for (int n : *inOwn)
+            if (records[size_t(n)].seq == own && matches(n) && take(n)) return found;
+    }
+    return found;
+}
+
+TLifecycleIndex::TLifecycleIndex(const TApplicationInfo* App) : d(std::make_unique<Data>())
+{
+    d->build(App);
+}
+
+TLifecycleIndex::~TLifecycleIndex() = default;
+
+bool TLifecycleIndex::IsCurrentFor(const TApplicationInfo* App) const
+{
+    if (App != d->app) return false;
+    if (!App) return true;
+    return App->GetSubmissionListVersion() == d->version && App->GetSubmissionCount() == d->count
+           && App->Region == d->region;
+}
+
+const std::vector<TSubmissionInfo*>& TLifecycleIndex::SortedSequences() const
+{
+    return d->seqs;
+}
+
+TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const
+{
+    return d->predecessor(Leaf);
+}
+
+std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::GetSuccessorLeaves(const TLeafInfo* Leaf) const
+{
+    return d->successors(Leaf, true, false);
+}
+
+TLeafInfo* TLifecycleIndex::GetSuccessorLeaf(const TLeafInfo* Leaf) const
+{
+    const auto found = d->successors(Leaf, !d->japanese, true);
+    return found && !found->empty() ? found->front() : nullptr;
+}
+
+TLeafInfo* TLifecycleIndex::GetModifiedBaseLeaf(const TLeafInfo* Leaf) const
+{
+    TLeafInfo* base = GetPredecessorLeaf(Leaf);
+    if (!base || base->operation != kAppend) return base;
+    // Leaves that refer to each other end the walk where it meets one already passed.
+    std::unordered_set<const TLeafInfo*> passed{Leaf, base};
+    for (;;) {
+        TLeafInfo* next = GetPredecessorLeaf(base);
+        if (!next || next->operation != kAppend || !passed.insert(next).second) break;
+        base = next;
+    }
+    return base;
+}
+
+std::uint8_t TLifecycleIndex::GetStatusBySuccessorChain(const TLeafInfo* Leaf) const
+{
+    if (!Leaf) return lsCurrent;
+    const bool isAppend = Leaf->operation == kAppend;
+    const TLeafInfo* first = GetSuccessorLeaf(Leaf);
+    if (!first) {
+        if (Leaf->operation == kNew) return lsCurrent;
+        if (isAppend) return lsCurrentAppend;
+        if (Leaf->operation == kReplace) return lsCurrentReplacement;
+        if (Leaf->operation == kDelete) return lsDeleteLeaf;
+        return lsCurrent;
+    }
+    const TLeafInfo* second = GetSuccessorLeaf(first);
+    if (second) {
+        // Follow the first successors to the end of the chain, or to the first replacement or
+        // deletion after `second`; a leaf met twice ends the walk.
+        std::unordered_set<const TLeafInfo*> passed{Leaf, first, second};
+        for (const TLeafInfo* current = second;;) {
+            const TLeafInfo* next = GetSuccessorLeaf(current);
+            if (!next || !passed.insert(next).second) break;
+            current = second = next;
+            if (current->operation == kReplace || current->operation == kDelete) break;
+        }
+    }
+    if (!second) {
+        if (first->operation == kAppend) return isAppend ? lsAppendAppendedTo : lsAppendedTo;
+        if (first->operation == kReplace) return lsReplaced;
+        if (first->operation == kDelete) return lsDeleted;
+        return lsCurrent;
+    }
+    if (second->operation == kAppend || second->operation == kReplace) {
+        if (first->operation == kAppend) return isAppend ? lsAppendAppendedTo : lsAppendedTo;
+        if (first->operation == kReplace) return lsReplaced;
+    } else if (second->operation == kDelete) {
+        if (first->operation == kAppend) return isAppend ? lsCurrentAppend : lsCurrent;
+        if (first->operation == kReplace) return lsReplaced;
+    }
+    return lsCurrent;
+}
+
+std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) const
+{
+    if (!Leaf) return lsCurrent;
+    const std::uint8_t fallback = Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+    const QString& op = Leaf->operation;
+
+    if (op == kAppend || op == kReplace) {
+        if (const TLeafInfo* base = GetModifiedBaseLeaf(Leaf)) {
+            if (const auto ofBase = GetSuccessorLeaves(base)) {
+                for (auto it = ofBase->rbegin(); it != ofBase->rend(); ++it) {
+                    if ((*it)->operation == kDelete) return lsDeleted;
+                    if ((*it)->operation == kReplace && op == kAppend) return lsReplaced;
+                }
+            }
+        }
+    }
+
+    const auto successors = GetSuccessorLeaves(Leaf);
+    if (!successors) return fallback;
+    if (successors->size() <= 1) return GetStatusBySuccessorChain(Leaf);
+    for (auto it = successors->rbegin(); it != successors->rend(); ++it) {
+        const QString& s = (*it)->operation;
+        if (s == kDelete) return lsDeleted;
+        if (s == kReplace) return lsReplaced;
+        if (s == kAppend) {
+            if (op == kNew) return lsAppendedTo;
+            if (op == kAppend) return lsAppendAppendedTo;
+        }
+    }
+    return fallback;
+}
+
+std::vector<TLeafInfo*> TLifecycleIndex::GetLeafVersionList(TLeafInfo* Leaf, bool IsApplication) const
+{
+    std::vector<TLeafInfo*> list;
+    if (!Leaf) return list;
+    if (!IsApplication) {
+        list.push_back(Leaf);
+        return list;
+    }
+
+    QSet<QPair<QString, QString>> listed; // (ID, sequence number) of the leaves in the list
+    const auto add = [&](TLeafInfo* leaf) {
+        if (!leaf->SubmInfo) return;
+        const QPair<QString, QString> key{leaf->ID, leaf->SubmInfo->SequenceNumber};
+        if (listed.contains(key)) return;
+        listed.insert(key);
+        list.push_back(leaf);
+    };
+
+    // A leaf whose successors have been (or are being) collected is not entered again, so that
+    // leaves referring to each other cannot make the walk run forever.
+    std::unordered_set<const TLeafInfo*> entered;
+    const auto addSuccessorTree = [&](TLeafInfo* root) {
+        struct Frame {
+            std::vector<TLeafInfo*> successors;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        stack.push_back({GetSuccessorLeaves(root).value_or(std::vector<TLeafInfo*>{}), 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next >= top.successors.size()) {
+                stack.pop_back();
+                continue;
+            }
+            TLeafInfo* s = top.successors[top.next++];
+            if (!entered.insert(s).second) continue;
+            add(s);
+            stack.push_back({GetSuccessorLeaves(s).value_or(std::vector<TLeafInfo*>{}), 0});
+        }
+    };
+
+    std::unordered_set<const TLeafInfo*> walked; // the leaves of the predecessor walk
+    for (TLeafInfo* x = Leaf; x && walked.insert(x).second; x = GetPredecessorLeaf(x)) {
+        if (!entered.insert(x).second) continue; // its successors were collected already
+        add(x);
+        addSuccessorTree(x);
+    }
+
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TLeafInfo* a, const TLeafInfo* b) { return CompareLeavesBySequence(a, b) < 0; });
+    return list;
+}
+
+// ------------------------------------------------------------------------------------------
+// The index of the open application
+
+namespace {
+
+std::mutex g_indexMutex;
+std::shared_ptr<const TLifecycleIndex> g_index;
+
+bool ApplicationOpen()
+{
+    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
+}
+
+} // namespace
+
+std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex()
+{
+    const TApplicationInfo* app = DmParse ? DmParse->ApplicationInfo : nullptr;
+    std::lock_guard<std::mutex> lock(g_indexMutex);
+    if (!g_index || !g_index->IsCurrentFor(app)) g_index = std::make_shared<const TLifecycleIndex>(app);
+    return g_index;
+}
+
+void InvalidateLifecycleIndex()
+{
+    std::lock_guard<std::mutex> lock(g_indexMutex);
+    g_index.reset();
+}
+
+TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf)
+{
+    return Leaf ? CurrentLifecycleIndex()->GetPredecessorLeaf(Leaf) : nullptr;
+}
+
+std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
+{
+    if (!Leaf) return std::nullopt;
+    return CurrentLifecycleIndex()->GetSuccessorLeaves(Leaf);
+}
+
+TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf)
+{
+    return Leaf ? CurrentLifecycleIndex()->GetSuccessorLeaf(Leaf) : nullptr;
+}
+
+TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf)
+{
+    return Leaf ? CurrentLifecycleIndex()->GetModifiedBaseLeaf(Leaf) : nullptr;
+}
+
+std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf)
+{
+    return Leaf ? CurrentLifecycleIndex()->GetLeafLifecycleStatus(Leaf) : std::uint8_t(lsCurrent);
+}
+
+std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf)
+{
+    if (!Leaf) return {};
+    if (!ApplicationOpen()) return {Leaf};
+    return CurrentLifecycleIndex()->GetLeafVersionList(Leaf, true);
+}
+
+QString GetLifecycleStatusText(std::uint8_t Code)
+{
+    const char* key = nullptr;
+    switch (Code) {
+    case lsAppendedTo:
+    case lsAppendAppendedTo:
+    case lsCurrentAppend:
+    case lsCurrentReplacement:
+    case lsCurrent: key = "ectd.lifecycle.status.current"; break;
+    case lsReplaced: key = "ectd.lifecycle.status.replaced"; break;
+    case lsDeleted: key = "ectd.lifecycle.status.deleted"; break;
+    default: break;
+    }
+    return key && DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+}
+
+bool IsRegionalLeaf(const TLeafInfo* Leaf)
+{
+    return Leaf && !Leaf->url.isEmpty() && BackslashPath(Leaf->url).contains(QStringLiteral("\\m1\\"));
+}
+
+TLeafInfo* GetLeafInfoOfNode(const TItemNodeInfo* ItemNodeInfo)
+{
+    if (!ItemNodeInfo) return nullptr;
+    if (ItemNodeInfo->NodeType == ntLeaf) return ItemNodeInfo->LeafInfo;
+    if (ItemNodeInfo->NodeType == ntSTFLeaf && ItemNodeInfo->STFDocContentIndex != -1 && ItemNodeInfo->STFLeafInfo) {
+        const auto& contents = ItemNodeInfo->STFLeafInfo->STFDocContentList;
+        const int index = ItemNodeInfo->STFDocContentIndex;
+        if (index >= 0 && index < int(contents.size()) && contents[size_t(index)])
+            return contents[size_t(index)]->LinkLeafInfo;
+    }
+    return nullptr;
+}
+
+int CompareLeavesBySequence(const TLeafInfo* A, const TLeafInfo* B)
+{
+    const QString a = A && A->SubmInfo ? A->SubmInfo->SequenceNumber : QString();
+    const QString b = B && B->SubmInfo ? B->SubmInfo->SequenceNumber : QString();
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+// ------------------------------------------------------------------------------------------
+// The node record of a document path
+
+namespace {
+
+QString Comparable(const QString& text)
+{
+    return BackslashPath(text).trimmed().toUpper();
+}
+
+// The leaf of a study record's document; null when the index is -1 or out of range.
+TLeafInfo* StudyDocumentLeaf(const TItemNodeInfo* item)
+{
+    if (!item->STFLeafInfo || item->STFDocContentIndex < 0) return nullptr;
+    const auto& contents = item->STFLeafInfo->STFDocContentList;
+    if (item->STFDocContentIndex >= int(contents.size()) || !contents[size_t(item->STFDocContentIndex)]) return nullptr;
+    return contents[size_t(item->STFDocContentIndex)]->LinkLeafInfo;
+}
+
+} // namespace
+
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
+{
+    const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
+    return FindItemNodeInfoByFileName(Path, handOff, HandshakeMsgInstance);
+}
+
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
+{
+    if (!DmParse || !DmParse->BackboneInfoManager) return nullptr;
+    QString path = Path;
+    if (!HandOffMode) path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString wanted = Comparable(path);
+    const QString wantedAsIs = path.trimmed().toUpper();
+    const TLocationContext ctx{HandshakeMsg, DmParse};
+    const QString ectdNum = DmParse->BackboneInfoManager->EctdNum;
+    const QString wantedRelative = HandOffMode ? GetRelativePathFromURL(path, ectdNum).trimmed().toUpper() : QString();
+
+    const auto leafMatches = [&](const TLeafInfo* leaf) {
+        if (Comparable(leaf->url) == wanted) return true;
+        const QString location = GetLeafURL(leaf, ctx);
+        if (location.trimmed().toUpper() == wantedAsIs) return true;
+        if (leaf->OriginalURL.trimmed().toUpper() == wantedAsIs) return true;
+        return HandOffMode && GetRelativePathFromURL(location, ectdNum).trimmed().toUpper() == wantedRelative;
+    };
+
+    std::vector<const TSubmissionInfo*> sequences;
+    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (type == btApplication && DmParse->ApplicationInfo) {
+        for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) sequences.push_back(s);
+    } else if (type == btSubmission) {
+        sequences.push_back(DmParse->SubmissionInfo);
+    }
+
+    for (const TSubmissionInfo* s : sequences) {
+        if (!s) continue;
+        for (TItemNodeInfo* item : s->ItemNodeInfoList) {
+            if (!item) continue;
+            switch (item->NodeType) {
+            case ntLeaf:
+                if (item->LeafInfo && leafMatches(item->LeafInfo)) return item;
+                break;
+            case ntPhysicsFile:
+                if (item->PhysicsFileInfo) {
+                    const QString& name = item->PhysicsFileInfo->LongFileName;
+                    if (Comparable(name) == wanted) return item;
+                    if (HandOffMode && GetRelativePathFromURL(name, ectdNum).trimmed().toUpper() == wantedRelative)
+                        return item;
+                }
+                break;
+            case ntSTFLeaf:
+            case ntStudyLeaf: {
+                const TLeafInfo* leaf = StudyDocumentLeaf(item);
+                if (!leaf || leaf->operation == kDelete) return nullptr;
+                if (leafMatches(leaf)) return item;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return nullptr;
+}

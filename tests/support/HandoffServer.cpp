@@ -1,0 +1,486 @@
+#include "support/HandoffServer.h"
+
+#include "foundation/Paths.h"
+#include "foundation/Xml.h"
+
+#include <PdfBuilder.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <httplib.h>
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+struct ReplySetting {
+    HandoffReply reply = HandoffReply::Normal;
+    int delayMs = 0;
+};
+
+using ZipEntries = QList<std::pair<QString, QByteArray>>;
+
+// A zip of the given entries, names as given (hostile ones included).
+QByteArray buildZip(const ZipEntries& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target) return {};
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(target);
+        return {};
+    }
+    zip_source_keep(target);
+    for (const auto& [name, data] : entries) {
+        void* copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
+        std::memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(data.size()), 1);
+        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (source) zip_source_free(source);
+            zip_discard(archive);
+            zip_source_free(target);
+            return {};
+        }
+    }
+    if (zip_close(archive) < 0) {
+        zip_discard(archive);
+        zip_source_free(target);
+        return {};
+    }
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
+        bytes.resize(qsizetype(st.size));
+        zip_source_read(target, bytes.data(), st.size);
+        zip_source_close(target);
+    }
+    zip_source_free(target);
+    return bytes;
+}
+
+// Files of the table-of-contents package: the XML, DTD and checksum files.
+bool isTocFile(const QString& name)
+{
+    const QString ext = QFileInfo(name).suffix().toLower();
+    return ext == QLatin1String("xml") || ext == QLatin1String("dtd") || ext == QLatin1String("mod")
+           || ext == QLatin1String("ent") || ext == QLatin1String("txt");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QByteArray pdf(const QString& title)
+{
+    ectdgen::PdfDocument doc;
+    doc.title = title;
+    return ectdgen::BuildPdf(doc);
+}
+
+// Query parameters of a raw target, values kept encoded.
+QList<std::pair<QString, QString>> queryParams(const QString& target)
+{
+    QList<std::pair<QString, QString>> out;
+    const int q = target.indexOf(QLatin1Char('?'));
+    if (q < 0) return out;
+    for (const QString& piece : target.mid(q + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const int eq = piece.indexOf(QLatin1Char('='));
+        out.append(eq < 0 ? std::pair{piece, QString()} : std::pair{piece.left(eq), piece.mid(eq + 1)});
+    }
+    return out;
+}
+
+QString decodeForm(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+QString callbackOfTarget(const QString& target)
+{
+    QString path = target.left(target.indexOf(QLatin1Char('?')) >= 0 ? target.indexOf(QLatin1Char('?')) : target.size());
+    const int semicolon = path.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0) path = path.left(semicolon);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+QString HandoffRequest::header(const QString& name) const
+{
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return QString();
+}
+
+QString HandoffRequest::callback() const { return callbackOfTarget(target); }
+
+QString HandoffPackage::TocType() const
+{
+    if (!tocType.isEmpty()) return tocType;
+    if (layout == HandoffLayout::NeeS) return sequence.isEmpty() ? QStringLiteral("NEESAPPLICATION") : QStringLiteral("NEESSUBMISSION");
+    return sequence.isEmpty() ? QStringLiteral("APPLICATION") : QStringLiteral("SUBMISSION");
+}
+
+QString HandoffPackage::ApplicationNumberParam() const
+{
+    return sequence.isEmpty() ? applicationNumber : applicationNumber + QLatin1Char(';') + sequence;
+}
+
+QString HandoffPackage::SitePath() const
+{
+    return QLatin1Char('/') + applicationNumber + (sequence.isEmpty() ? QString() : QLatin1Char('/') + sequence);
+}
+
+struct HandoffServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = -1;
+    std::atomic<bool> stopping{false};
+    QTemporaryDir site;
+
+    mutable std::mutex mutex;
+    HandoffPackage package;
+    HandoffMessageOptions messageOptions;
+    QSet<QString> stfFiles; // relative to the site, "/" separators
+    QHash<QString, ReplySetting> replies;
+    QList<HandoffRequest> requests;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+    QString callbackUrl(const QString& callback, const HandoffPackage& p, const HandoffMessageOptions& o) const
+    {
+        const QString session = QStringLiteral(";jsessionid=") + o.sessionId;
+        const QString root = base() + QStringLiteral("/dfs/") + callback + session;
+        if (callback == QLatin1String("get-toc") || callback == QLatin1String("get-stf"))
+            return root + QStringLiteral("?ectdNum=") + p.applicationNumber;
+        if (callback == QLatin1String("get-document"))
+            return root + QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(p.SitePath()))
+                   + QStringLiteral("||&ectdNum=") + p.applicationNumber + QStringLiteral("&relativepath={1}");
+        return root;
+    }
+
+    QString packageFolder(const HandoffPackage& p) const { return site.path() + p.SitePath(); }
+
+    // The files of a package folder that the table-of-contents or the study package carries.
+    ZipEntries packageFiles(const HandoffPackage& p, bool studyFiles) const
+    {
+        ZipEntries entries;
+        const QString folder = packageFolder(p);
+        QStringList names;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) names.append(QDir(folder).relativeFilePath(it.next()));
+        names.sort();
+        QSet<QString> stf;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stf = stfFiles;
+        }
+        for (const QString& name : names) {
+            const QString siteRelative = QDir(site.path()).relativeFilePath(folder + QLatin1Char('/') + name);
+            const bool isStf = stf.contains(siteRelative);
+            if (studyFiles ? isStf : (!isStf && isTocFile(name)))
+                entries.append({name, readFile(folder + QLatin1Char('/') + name)});
+        }
+        return entries;
+    }
+
+    QByteArray tocPackage(const HandoffPackage& p) const
+    {
+        switch (p.layout) {
+        case HandoffLayout::Plain:
+            return buildZip(packageFiles(p, false));
+        case HandoffLayout::NestedToc:
+            return buildZip({{p.applicationNumber + QStringLiteral(".toc"), buildZip(packageFiles(p, false))}});
+        case HandoffLayout::Hostile: {
+            ZipEntries entries = packageFiles(p, false);
+            entries.append({QStringLiteral("../x"), "escaped"});
+            entries.append({QStringLiteral("/abs"), "absolute"});
+            return buildZip(entries);
+        }
+        case HandoffLayout::NeeS:
+            return buildZip({{QStringLiteral("0000/ctd-toc.pdf"), pdf(QStringLiteral("CTD table of contents"))},
+                             {QStringLiteral("0000/m1/m1-toc.pdf"), pdf(QStringLiteral("Module 1 table of contents"))},
+                             {QStringLiteral("0000/m1/cover-letter.pdf"), pdf(QStringLiteral("Cover letter"))},
+                             {QStringLiteral("0000/m2/m2-toc.pdf"), pdf(QStringLiteral("Module 2 table of contents"))},
+                             {QStringLiteral("0000/m2/quality-overall-summary.pdf"), pdf(QStringLiteral("Quality overall summary"))}});
+        }
+        return {};
+    }
+
+    // The document a "get-document" target names; empty when it is missing or leaves the site.
+    QString documentFile(const QString& target) const
+    {
+        QString sitePath;
+        QString relative;
+        bool hasRelative = false;
+        for (const auto& [name, value] : queryParams(target)) {
+            if (name == QLatin1String("path")) {
+                QString v = value;
+                if (v.endsWith(QLatin1String("||"))) v.chop(2);
+                sitePath = decodeForm(v);
+            } else if (name.compare(QLatin1String("relativepath"), Qt::CaseInsensitive) == 0) {
+                relative = decodeForm(value);
+                hasRelative = true;
+            }
+        }
+        if (!hasRelative) return QString();
+        while (sitePath.startsWith(QLatin1Char('/'))) sitePath.remove(0, 1);
+        const auto folder = paths::SafeJoin(site.path(), sitePath);
+        if (!folder) return QString();
+        const auto file = paths::SafeJoin(*folder, paths::ToDiskPath(relative));
+        if (!file || !QFileInfo(*file).isFile()) return QString();
+        return *file;
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res)
+    {
+        HandoffRequest logged;
+        logged.method = QString::fromStdString(req.method);
+        logged.target = QString::fromStdString(req.target);
+        for (const auto& [name, value] : req.headers)
+            logged.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
+        const QString callback = logged.callback();
+
+        HandoffPackage p;
+        HandoffMessageOptions options;
+        ReplySetting reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.append(logged);
+            p = package;
+            options = messageOptions;
+            reply = replies.value(callback);
+        }
+
+        if (reply.reply == HandoffReply::Delay) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
+            while (!stopping && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (reply.reply == HandoffReply::Http500) {
+            res.status = 500;
+            res.set_content("Internal Server Error", "text/plain");
+            return;
+        } else if (reply.reply == HandoffReply::EmptyBody) {
+            res.status = 200;
+            res.set_content("", "application/octet-stream");
+            return;
+        }
+
+        QByteArray body;
+        const char* type = "application/octet-stream";
+        if (callback == QLatin1String("handoff")) {
+            body = messageBytes(p, options);
+            type = "text/xml";
+        } else if (callback == QLatin1String("get-toc")) {
+            body = tocPackage(p);
+        } else if (callback == QLatin1String("get-stf")) {
+            body = buildZip(packageFiles(p, true));
+        } else if (callback == QLatin1String("get-document")) {
+            const QString file = documentFile(logged.target);
+            if (file.isEmpty()) {
+                res.status = 404;
+                res.set_content("Not Found", "text/plain");
+                return;
+            }
+            body = readFile(file);
+        } else if (callback == QLatin1String("keep-alive")) {
+            body = "OK";
+            type = "text/plain";
+        } else {
+            res.status = 404;
+            res.set_content("Not Found", "text/plain");
+            return;
+        }
+        res.status = 200;
+        res.set_content(body.toStdString(), type);
+    }
+
+    QByteArray messageBytes(const HandoffPackage& p, const HandoffMessageOptions& o) const
+    {
+        xml::Document doc;
+        xml::Node root = doc.createRoot(QStringLiteral("handshake-message"));
+        xml::Node functions = root.appendElement(QStringLiteral("callbackfunctions"));
+        auto addFn = [&](const QString& name, const QList<std::pair<QString, QString>>& params,
+                         const QStringList& order) {
+            xml::Node fn = functions.appendElement(QStringLiteral("fn"));
+            fn.setAttribute(QStringLiteral("name"), name);
+            fn.setAttribute(QStringLiteral("callback-encoding"), QStringLiteral("UTF-8"));
+            if (!o.protocolType.isEmpty()) fn.setAttribute(QStringLiteral("protocoltype"), o.protocolType);
+            fn.appendElement(QStringLiteral("callback-fn")).setText(callbackUrl(name, p, o));
+            xml::Node orderList = fn.appendElement(QStringLiteral("callback-parameters"));
+            for (const QString& n : order) orderList.appendElement(QStringLiteral("param-order")).setText(n);
+            xml::Node paramList = fn.appendElement(QStringLiteral("parameters"));
+            for (const auto& [n, v] : params) {
+                xml::Node param = paramList.appendElement(QStringLiteral("param"));
+                param.setAttribute(QStringLiteral("name"), n);
+                param.setText(v);
+            }
+        };
+        addFn(QStringLiteral("get-toc"),
+              {{QStringLiteral("toc-version"), p.tocVersion},
+               {QStringLiteral("asType"), p.TocType()},
+               {QStringLiteral("application-number"), p.ApplicationNumberParam()}},
+              {});
+        if (o.stfCallback)
+            addFn(QStringLiteral("get-stf"),
+                  {{QStringLiteral("stf-version"), p.stfVersion},
+                   {QStringLiteral("asType"), p.TocType()},
+                   {QStringLiteral("application-number"), p.ApplicationNumberParam()}},
+                  {});
+        if (o.documentCallback) addFn(QStringLiteral("get-document"), {}, {QStringLiteral("relativepath")});
+        if (o.keepAliveCallback) addFn(QStringLiteral("keep-alive"), {{QStringLiteral("timeout"), o.keepAliveTimeout}}, {});
+        QByteArray bytes = doc.toBytes(true);
+        if (!o.extraCallbacks.isEmpty()) {
+            const int at = bytes.lastIndexOf("</callbackfunctions>");
+            if (at >= 0) bytes.insert(at, o.extraCallbacks.toUtf8());
+        }
+        return bytes;
+    }
+};
+
+HandoffServer::HandoffServer() : d(std::make_unique<Impl>())
+{
+    d->server.set_keep_alive_max_count(1);
+    d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        d->handle(req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (d->port <= 0) return;
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // stop() only ends a server that is already running.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!d->server.is_running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HandoffServer::~HandoffServer()
+{
+    d->stopping = true;
+    d->server.stop();
+    if (d->thread.joinable()) d->thread.join();
+}
+
+bool HandoffServer::isListening() const { return d->port > 0; }
+int HandoffServer::port() const { return d->port; }
+QString HandoffServer::baseUrl() const { return d->base(); }
+QString HandoffServer::siteFolder() const { return d->site.path(); }
+
+ectdgen::WriteResult HandoffServer::addApplication(const ectdgen::ApplicationDescription& app)
+{
+    const QString folder = d->site.path() + QLatin1Char('/') + app.applicationNumber;
+    ectdgen::WriteResult result = ectdgen::WriteApplication(app, folder);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (const ectdgen::WrittenLeaf& leaf : result.leaves)
+        if (leaf.studyFile) d->stfFiles.insert(app.applicationNumber + QLatin1Char('/') + leaf.file);
+    return result;
+}
+
+void HandoffServer::setPackage(const HandoffPackage& package)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->package = package;
+}
+
+HandoffPackage HandoffServer::package() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->package;
+}
+
+void HandoffServer::setMessageOptions(const HandoffMessageOptions& options)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->messageOptions = options;
+}
+
+QString HandoffServer::callbackUrl(const QString& callback) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->callbackUrl(callback, d->package, d->messageOptions);
+}
+
+QString HandoffServer::messageUrl() const { return d->base() + QStringLiteral("/dfs/handoff?ticket=1"); }
+
+QByteArray HandoffServer::handoffMessage() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->messageBytes(d->package, d->messageOptions);
+}
+
+QByteArray HandoffServer::handoffMessage(const HandoffMessageOptions& options) const
+{
+    return d->messageBytes(package(), options);
+}
+
+QByteArray HandoffServer::tocPackage() const { return d->tocPackage(package()); }
+QByteArray HandoffServer::stfPackage() const { return buildZip(d->packageFiles(package(), true)); }
+
+QStringList HandoffServer::zipEntryNames(const QByteArray& zip)
+{
+    QStringList names;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    if (!source) return names;
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        return names;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS)) names.append(QString::fromUtf8(name));
+    zip_discard(archive);
+    return names;
+}
+
+void HandoffServer::setReply(const QString& callback, HandoffReply reply, int delayMs)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->replies[callback] = ReplySetting{reply, delayMs};
+}
+
+QList<HandoffRequest> HandoffServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->requests;
+}
+
+QList<HandoffRequest> HandoffServer::requestsTo(const QString& callback) const
+{
+    QList<HandoffRequest> out;
+    for (const HandoffRequest& r : requests())
+        if (r.callback() == callback) out.append(r);
+    return out;
+}
+
+void HandoffServer::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->requests.clear();
+}
+
+} // namespace testsupport
