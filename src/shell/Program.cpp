@@ -50,8 +50,9 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
         return 1;
     }
 
-    FrmMain = new TFrmMain();
+    FrmMain = new TFrmMain(nullptr, options.arguments ? &*options.arguments : nullptr);
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FrmPrintList = new TFrmPrintList();
     frmSearch = new TfrmSearch();
     frmSearch->myVSTeCTD = FrmMain->VSTeCTDTOC;
@@ -80,7 +81,9 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
 
     if (options.onStarted) options.onStarted(FrmMain);
     int rc = 0;
-    if (options.runEventLoop) rc = app.exec();
+    // Start-up may already have decided that the program ends (an unreadable hand-off
+    // message): then the message loop does not start at all.
+    if (options.runEventLoop && !FrmMain->IsEndRequested()) rc = app.exec();
 
     delete FrmVerifyResult;
     FrmVerifyResult = nullptr;

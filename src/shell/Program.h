@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class CorvaneApplication;
 class TFrmMain;
@@ -10,6 +12,8 @@ struct ProgramOptions {
     int splashMilliseconds = 1000;
     // Called once the main window is shown and the configuration brought up to date.
     std::function<void(TFrmMain*)> onStarted;
+    // The command line without the program name; unset: the application's own.
+    std::optional<QStringList> arguments;
 };
 
 // The program's entry after the application object exists. Returns the exit code.

@@ -1,61 +1,215 @@
+// The main window's lifecycle: creation, first showing (command line and mode), closing and
+// destruction; the status line and loading window; the window messages of the worker threads;
+// the installation language; and the worker threads' shut-down.
+
 #include "shell/UMain.h"
 
+#include "foundation/EventPump.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
+#include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/uLoading.h"
 #include "parsing/ParseModule.h"
+#include "parsing/ProviderApp.h"
+#include "shell/ReviewSession.h"
 
-#include <QSplitter>
-#include <QTreeView>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 
 TFrmMain* FrmMain = nullptr;
+TTesselGlobal* TesselGlobalInstance = nullptr;
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+const QString kInstallSection = QStringLiteral("InstallSettings");
+const QString kInstallKey = QStringLiteral("InstallLanguage");
+
+QString installLanguageValue(const QString& iniFile, bool readCsAsZh)
+{
+    QSettings ini(paths::ToDiskPath(iniFile), QSettings::IniFormat);
+    QString lang = ini.value(kInstallSection + QLatin1Char('/') + kInstallKey, QStringLiteral("en")).toString();
+    if (readCsAsZh && lang == QLatin1String("cs")) lang = QStringLiteral("zh-CN");
+    return lang;
+}
+
+// A companion window of the main window: created with no owner, hidden until asked for.
+QWidget* companionWindow(const char* name, const QString& caption)
+{
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setWindowTitle(caption);
+    w->hide();
+    return w;
+}
+
+} // namespace
+
+void PostWindowMessage(QObject* window, int message, qintptr wParam, qintptr lParam)
+{
+    if (window) QCoreApplication::postEvent(window, new TWindowMessageEvent(message, wParam, lParam));
+}
+
+TCommandLineArgument ClassifyCommandLineArgument(const QString& argument)
+{
+    if (argument.isEmpty()) return {clkNone, QString()};
+    if (argument.startsWith(QLatin1String("rurev://"), Qt::CaseInsensitive)) return {clkHandshakeAddress, argument.mid(8)};
+    if (argument.endsWith(QLatin1String(".rurev"), Qt::CaseInsensitive))
+        return {QFileInfo(paths::ToDiskPath(argument)).isFile() ? clkHandshakeFile : clkMissingHandshakeFile, argument};
+    if (QFileInfo(paths::ToDiskPath(argument)).isDir()) return {clkFolder, argument};
+    return {clkOther, argument};
+}
+
+QString ReadInstallLanguage(const QString& IniFile)
+{
+    if (!QFileInfo::exists(paths::ToDiskPath(IniFile))) return QString();
+    return installLanguageValue(IniFile, true);
+}
+
+void WriteInstallLanguage(const QString& IniFile, const QString& Lang)
+{
+    QSettings ini(paths::ToDiskPath(IniFile), QSettings::IniFormat);
+    ini.setValue(kInstallSection + QLatin1Char('/') + kInstallKey, Lang);
+    ini.sync();
+}
+
+bool InstallLanguageChanged(const QString& ProgramIni, const QString& UserIni)
+{
+    if (!QFileInfo::exists(paths::ToDiskPath(ProgramIni)) || !QFileInfo::exists(paths::ToDiskPath(UserIni))) return true;
+    return installLanguageValue(ProgramIni, true) != installLanguageValue(UserIni, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmMain"));
+    m_arguments = arguments ? *arguments : QCoreApplication::arguments().mid(1);
+    if (!FrmMain) FrmMain = this;
+    resize(1280, 800);
+    CreateMenus();
+    CreateControls();
+    CreateTimers();
     FormCreate();
 }
 
 TFrmMain::~TFrmMain()
 {
+    FormDestroy();
     SetLogEnabledCheck({});
-    delete DmParse;
-    DmParse = nullptr;
     if (FrmMain == this) FrmMain = nullptr;
 }
 
 void TFrmMain::FormCreate()
 {
-    auto* split = new QSplitter(this);
-    split->setObjectName(QStringLiteral("SplitterMain"));
-    VSTeCTDTOC = new QTreeView(split);
-    VSTeCTDTOC->setObjectName(QStringLiteral("VSTeCTDTOC"));
-    VSTeCTDSV = new QTreeView(split);
-    VSTeCTDSV->setObjectName(QStringLiteral("VSTeCTDSV"));
-    VSTeCTDSV->hide();
-    setCentralWidget(split);
-    resize(1100, 750);
+    // 1. Companion windows.
+    FrmReviewStatusReport = companionWindow("FrmReviewStatusReport", QStringLiteral("Review Status Report"));
+    frmLoading = new TFrmLoading(nullptr);
+    FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
+    pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
+    FrmReferrencedSF = companionWindow("FrmReferrencedSF", QStringLiteral("Cross-references"));
+    FrmSubmissionHistory = companionWindow("FrmSubmissionHistory", QStringLiteral("Revisions"));
 
+    // 2. The parser object reads the settings and the section titles. Decimal numbers of data
+    // files are read with "." by the readers themselves, whatever the locale.
+    delete DmParse;
     DmParse = new TDmParse();
+
+    // 5. Configuration: the window's own defaults, then "config.xml".
+    ConfigItem.ShowSequence = true;
+    ConfigItem.ShowSubmissionDate = true;
+    ConfigItem.ShowSubmissionType = true;
+    ConfigItem.SubmissionArchiveOpenInNewWindow = true;
+    ConfigItem.ShowWarningInfo = true;
+    ConfigItem.USLifecycleModel = ConfigItem.AULifecycleModel = ConfigItem.TWLifecycleModel = lmDoNotCascade;
+    ConfigItem.EULifecycleModel = ConfigItem.CALifecycleModel = ConfigItem.JPLifecycleModel = lmDoNotCascade;
+    ConfigItem.CHLifecycleModel = lmDoNotCascade;
+    ConfigItem.NeedLog = true;
     LoadConfigItemFromXml(ConfigItem);
     // The log writes from here on, while the configuration asks for it.
     SetLogEnabledCheck([this] { return ConfigItem.NeedLog; });
+
+    // 6, 7. Installation language.
+    ApplyInstallationLanguage();
+    if (ConfigItem.ApplicationLang.isEmpty()) ConfigItem.ApplicationLang = QStringLiteral("en");
+
+    // 8. Language texts exist from here on.
+    ResetNeeSTocFlags();
+    IsReopen = false;
+    ReopenPath.clear();
     if (DmLang) {
         const TSettings& s = *DmParse->UserSettings;
         if (!s.LanguageFileName.isEmpty())
             DmLang->SetLanguageFileSettings(s.LanguageFolderName, s.LanguageFileName, s.LanguageCategoryCommon);
+        connect(DmLang, &TDmLang::languageChanged, this, [this] { GlobalFilter.CountryFilterStr.clear(); });
         DmLang->ChangeApplicationLanguage(ConfigItem.ApplicationLang);
     }
+
+    // 9. Program-wide objects.
+    OsAndIEVersion = QStringLiteral("NO_XP_IE8");
+    PDFViewerHandleList.clear();
+    AllNotesList.clear();
+    CurrentNotesList.clear();
+    delete TesselGlobalInstance;
+    TesselGlobalInstance = new TTesselGlobal(nullptr);
+    FrmFlowNotesTasks = new QWidget(this);
+    FrmFlowNotesTasks->setObjectName(QStringLiteral("FrmFlowNotesTasks"));
+    FrmFlowNotesTasks->hide();
+    eCTDAppList.clear();
+    ShowingApplistType = altAll;
+    aSequenceLvlFilteredNodesList.clear();
+}
+
+void TFrmMain::ApplyInstallationLanguage()
+{
+    const QString programIni = GetAppDir() + QStringLiteral("InstallHistory.ini");
+    const QString userIni = GetConfigFileDir() + QStringLiteral("InstallHistory.ini");
+    if (!InstallLanguageChanged(programIni, userIni)) return;
+    const QString lang = ReadInstallLanguage(programIni);
+    if (lang.isEmpty()) return;
+    ConfigItem.ApplicationLang = lang;
+    WriteConfigItemToXml(ConfigItem);
+    WriteInstallLanguage(userIni, ConfigItem.ApplicationLang);
 }
 
 void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)
 {
-    LoadConfigItemFromFile(GetConfigFileName(), config, &ModuleFilters);
+    ModuleFilterFlags flags;
+    if (!LoadConfigItemFromFile(GetConfigFileName(), config, &flags)) return;
+    GlobalFilter.Module1Filter = config.Module1Filter;
+    GlobalFilter.Module2Filter = config.Module2Filter;
+    GlobalFilter.Module3Filter = config.Module3Filter;
+    GlobalFilter.Module4Filter = config.Module4Filter;
+    GlobalFilter.Module5Filter = config.Module5Filter;
 }
 
 void TFrmMain::WriteConfigItemToXml(TConfigItem& config)
 {
-    WriteConfigItemToFile(GetConfigFileName(), config, &ModuleFilters);
+    ModuleFilterFlags flags;
+    flags.Module[0] = GlobalFilter.Module1Filter;
+    flags.Module[1] = GlobalFilter.Module2Filter;
+    flags.Module[2] = GlobalFilter.Module3Filter;
+    flags.Module[3] = GlobalFilter.Module4Filter;
+    flags.Module[4] = GlobalFilter.Module5Filter;
+    WriteConfigItemToFile(GetConfigFileName(), config, &flags);
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
@@ -67,8 +221,344 @@ void TFrmMain::showEvent(QShowEvent* event)
     }
 }
 
+void TFrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    pnlAllLeftResize();
+}
+
 void TFrmMain::FormShow()
 {
+    // 1.
     WriteLog(QStringLiteral("===== Start to Loading all contents ====="));
+    timeBegin = QDateTime::currentMSecsSinceEpoch();
+
+    // 2. The first argument decides the mode.
+    HandshakeMsgXMLFileName = m_arguments.value(0);
+    const TCommandLineArgument arg = ClassifyCommandLineArgument(HandshakeMsgXMLFileName);
+    switch (arg.Kind) {
+    case clkHandshakeAddress:
+        m_hasHandshakeMsg = ReadHandshakeMessage(arg.Value, false);
+        if (!m_hasHandshakeMsg) {
+            WriteLog(QStringLiteral("Could not retrieve handshake message from the request URL: ") + arg.Value);
+            RequestEndAtStartup();
+        }
+        break;
+    case clkHandshakeFile:
+        m_hasHandshakeMsg = ReadHandshakeMessage(arg.Value, true);
+        if (!m_hasHandshakeMsg) {
+            WriteLog(QStringLiteral("Could not parse handshake message from the file: ") + arg.Value);
+            RequestEndAtStartup();
+        }
+        break;
+    case clkMissingHandshakeFile:
+        WriteLog(QStringLiteral("The handshake message file does not exist: ") + arg.Value);
+        RequestEndAtStartup();
+        break;
+    case clkNone:
+    case clkFolder:
+    case clkOther:
+        break;
+    }
+
+    // 3.
+    isBuildingTOC = false;
+    BuildingStudyView = false;
+    currentGroupIndex = 0;
+    pcLeft->setCurrentWidget(tsTOC);
+    pnlAllLeftResize();
+
+    // 4.
+    ShowStartPages();
+
+    // 5. Module filters saved as on show the filtered state before any folder is open.
+    if (GlobalFilter.Module1Filter || GlobalFilter.Module2Filter || GlobalFilter.Module3Filter
+        || GlobalFilter.Module4Filter || GlobalFilter.Module5Filter) {
+        SetFilterSettingsBtnStatus(true);
+        UpdateModuleFilterButtons();
+    }
+
+    // 6.
+    AVViewType = vtCurrentView;
+    ConfigItem.SubmissionArchiveAddress = DmParse->UserSettings->SubmArchiveDefaultAddress;
+
+    // 7. Local mode.
+    if (!IsHandShakeProtocol()) {
+        RebuildReopenMenu();
+        pnlApplistSR->show();
+        pcApplist->setCurrentWidget(tsApplist);
+        if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
+        Timer2->SetEnabled(true);
+    }
+
+    // 8.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    SetBackForwardHints();
+    pcLeft->update();
+    UpdateMenusForBackbone();
+
+    // 9. The switch buttons' hints.
+    QString toCumulative = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.mi.to.cumulative.view")) : QString();
+    toCumulative.remove(QLatin1Char('&'));
+    tbnCumulativeView->setToolTip(toCumulative);
+    tbnAVCV->setToolTip(toCumulative);
+
+    // 10. Without a review server address the review menus stay hidden.
+    const QString reviewAddress = DmParse->BackboneInfoManager->TesselWebServiceURL;
+    if (!reviewAddress.isEmpty()) {
+        SetTesselMenuOptionsVisible(true);
+        TesselGlobalInstance->TesselWebServiceURL = reviewAddress;
+    } else {
+        SetTesselMenuOptionsVisible(false);
+    }
+
+    // 12.
+    GroupByRelatedSequence2->setVisible(false);
+}
+
+void TFrmMain::ShowStartPages()
+{
+    const QString help = GetHelpDir(ConfigItem.ApplicationLang);
+    const QString home = ConfigItem.Homepage;
+    QString page = help + QStringLiteral("index.html");
+    if (!home.isEmpty()
+        && (QFileInfo(paths::ToDiskPath(home)).isFile() || home.startsWith(QLatin1String("http://"))
+            || home.startsWith(QLatin1String("https://"))))
+        page = home;
+    if (page.startsWith(QLatin1String("http"))) {
+        WebBrowserMain->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(page.toHtmlEscaped()));
+    } else if (QFileInfo(paths::ToDiskPath(page)).isFile()) {
+        WebBrowserMain->setSource(QUrl::fromLocalFile(paths::ToDiskPath(page)));
+    }
+    const QString applist = help + QStringLiteral("applistinstructions.html");
+    if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
+    pnlContent->setCurrentWidget(pcContent->count() > 0 ? static_cast<QWidget*>(pcContent) : WebBrowserMain);
+}
+
+bool TFrmMain::ReadHandshakeMessage(const QString& source, bool isLocalFile)
+{
+    WriteLog(QStringLiteral("Hand-off messages cannot be read yet: %1 (%2)")
+                 .arg(source, isLocalFile ? QStringLiteral("file") : QStringLiteral("address")));
+    return false;
+}
+
+void TFrmMain::RequestEndAtStartup()
+{
+    // The program's entry does not start the message loop once this is set; a loop that runs
+    // anyway closes the window (and with it the program) at its first turn.
+    m_endRequested = true;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TFrmMain::ExitX1Click()
+{
+    close();
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event)
+{
+    if (BusyGuard::IsBusy()) {
+        // A long step is running: the window closes as soon as it ends.
+        m_closeRequestedWhileBusy = true;
+        event->ignore();
+        return;
+    }
+    FormCloseQuery();
+    event->accept();
+    emit MainWindowClosed();
+}
+
+bool TFrmMain::FormCloseQuery()
+{
+    // 1, 2. Workers are asked to stop; the cross-reference threads to end.
+    StopWorkerThreads();
+    if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
+        for (QThread* t : std::as_const(threadList))
+            if (t && !t->isFinished()) t->requestInterruption();
+        if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished()) aThreadFVReferencedSame->requestInterruption();
+    }
+    // 3. PDF viewer windows are reached through PDFViewerHandleList once the viewer program is
+    // started from here; nothing is started yet, so the list is empty.
+    // 4.
+    aSequenceLvlFilteredNodesList.clear();
+    return true;
+}
+
+void TFrmMain::FormDestroy()
+{
+    if (m_destroyed) return;
+    m_destroyed = true;
+
+    delete FrmPDFLinks;
+    FrmPDFLinks = nullptr;
+    delete FrmReviewStatusReport;
+    FrmReviewStatusReport = nullptr;
+    delete frmLoading;
+    frmLoading = nullptr;
+    delete FrmReferrencedSF;
+    FrmReferrencedSF = nullptr;
+    delete FrmSubmissionHistory;
+    FrmSubmissionHistory = nullptr;
+
+    // Workers stop before anything they read is freed; their hand-overs are served meanwhile.
+    StopWorkerThreads();
+    for (QThread* t : std::as_const(threadList))
+        if (t) t->requestInterruption();
+    WaitForWorkerThreads();
+
+    CloseAllTabs1Click(nullptr);
+    OpenedItemNodeInfoList.clear();
+    OpenedDocObjList.clear();
+    VerifyLeafInfoList.clear();
+    OpenedSubmissionList.clear();
+    FilteredSectionsNameList.clear();
+    SequenceInAVList.clear();
+    delete TesselGlobalInstance;
+    TesselGlobalInstance = nullptr;
+    AllNotesList.clear();
+    CurrentNotesList.clear();
+    FilteredReviewNameList.clear();
+    aOnlySectionList.clear();
+    ValidationResultItems.clear();
+    GotoNodeList.clear();
+    STFFileNameList.clear();
+    BrokenSubmissionsInfoList.clear();
+    HistoryList.clear();
+    qDeleteAll(FolderStructList);
+    FolderStructList.clear();
+    FreeBookmarkListItems();
+    if (lvOfflineList) lvOfflineList->clear();
+    GloLeafList.clear();
+    GlobleFilterdList.clear();
+    GlobleFilterdListSV.clear();
+    GlobleFilterdListAV.clear();
+    threadList.clear();
+    delete DmParse;
+    DmParse = nullptr;
+    PDFViewerHandleList.clear();
+    eCTDAppList.clear();
+    aSequenceLvlFilteredNodesList.clear();
+}
+
+void TFrmMain::FreeBookmarkListItems()
+{
+    if (!lvOfflineList) return;
+    for (int i = lvOfflineList->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = lvOfflineList->topLevelItem(i);
+        delete reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
+        row->setData(0, Qt::UserRole, QVariant());
+    }
+}
+
+// ---- Status line and loading window ----
+
+void TFrmMain::ShowStatusText(const QString& Text)
+{
+    RzStatusPane1->setText(Text);
+}
+
+void TFrmMain::ShowLoading()
+{
+    if (frmLoading && !frmLoading->isVisible()) frmLoading->show();
+}
+
+void TFrmMain::SetLoadingClose(QObject*)
+{
+    if (frmLoading && frmLoading->isVisible() && !ExportingContent) frmLoading->close();
+}
+
+// ---- Window messages ----
+
+bool TFrmMain::event(QEvent* event)
+{
+    switch (int(event->type())) {
+    case WM_THREAD_RS_END:
+        WMThreadRSEnd(static_cast<TWindowMessageEvent*>(event));
+        return true;
+    case WM_THREAD_FVRS_END:
+        WMThreadFVRSEnd(static_cast<TWindowMessageEvent*>(event));
+        return true;
+    case WM_TESSEL_UPDATE_END:
+        WMTesselUpdateEnd(static_cast<TWindowMessageEvent*>(event));
+        return true;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFrmMain::WMThreadRSEnd(TWindowMessageEvent*)
+{
+    threadRSEnd = true;
+}
+
+void TFrmMain::WMThreadFVRSEnd(TWindowMessageEvent*)
+{
+    threadFVRSEnd = true;
+}
+
+void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
+{
+    TimerTessel->SetInterval(20);
+    TimerTessel->SetEnabled(true);
+}
+
+// ---- Timers ----
+
+void TFrmMain::TimerOpenAppTimer()
+{
+    TimerOpenApp->SetEnabled(false);
+    // Opens the hand-off package once hand-off messages can be read (never armed before).
+}
+
+void TFrmMain::TimerKeepAliveTimer()
+{
+    TimerKeepAlive->SetEnabled(false);
+    // The keep-alive request belongs to hand-off mode, which arms this timer; until hand-off
+    // messages can be read it is never armed.
+    TimerKeepAlive->SetEnabled(true);
+}
+
+void TFrmMain::TimerTesselTimer()
+{
+    TimerTessel->SetEnabled(false);
+    isUserHasPrivilege = TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn();
+    SetTesselMenuOptionsVisible(isUserHasPrivilege);
+}
+
+// ---- Worker threads ----
+
+void TFrmMain::RegisterWorkerThread(QThread* thread, std::function<void()> requestStop)
+{
+    if (!thread) return;
+    m_workers.push_back({QPointer<QThread>(thread), std::move(requestStop)});
+}
+
+void TFrmMain::StopWorkerThreads()
+{
+    for (WorkerEntry& w : m_workers) {
+        if (!w.thread || w.thread->isFinished()) continue;
+        if (w.requestStop) w.requestStop();
+        w.thread->requestInterruption();
+    }
+}
+
+void TFrmMain::WaitForWorkerThreads()
+{
+    for (WorkerEntry& w : m_workers) {
+        // A worker may be waiting for the main thread to take a hand-over: keep serving them.
+        while (w.thread && !w.thread->wait(QDeadlineTimer(10))) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    m_workers.clear();
+}
+
+int TFrmMain::RunningWorkerThreadCount() const
+{
+    int n = 0;
+    for (const WorkerEntry& w : m_workers)
+        if (w.thread && w.thread->isRunning()) ++n;
+    return n;
 }

@@ -1,0 +1,97 @@
+#include "foundation/widgets/uLoading.h"
+
+#include "foundation/LangModule.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+
+TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(150, 150);
+}
+
+void TLoadingAnimation::Start()
+{
+    if (m_timerId == 0) m_timerId = startTimer(80);
+}
+
+void TLoadingAnimation::Stop()
+{
+    if (m_timerId != 0) killTimer(m_timerId);
+    m_timerId = 0;
+}
+
+void TLoadingAnimation::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId) return;
+    m_step = (m_step + 1) % 12;
+    update();
+}
+
+void TLoadingAnimation::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    for (int i = 0; i < 12; ++i) {
+        const int age = (m_step - i + 12) % 12;
+        QColor c(0x1f, 0x4e, 0x79);
+        c.setAlphaF(1.0 - age / 13.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.save();
+        p.rotate(i * 30.0);
+        p.drawRoundedRect(QRectF(-5, -58, 10, 26), 5, 5);
+        p.restore();
+    }
+}
+
+TFrmLoading::TFrmLoading(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("FrmLoading"));
+    setWindowTitle(QStringLiteral("Talvera Corvane - Loading..."));
+    setModal(false);
+    setFixedSize(439, 168);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(9, 9, 9, 9);
+    Image1 = new TLoadingAnimation(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    layout->addWidget(Image1);
+    Label1 = new QLabel(QStringLiteral("Please wait while loading contents..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    layout->addWidget(Label1, 1);
+}
+
+bool TFrmLoading::IsAnimating() const
+{
+    return Image1->IsRunning();
+}
+
+void TFrmLoading::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmLoading::hideEvent(QHideEvent* event)
+{
+    Image1->Stop();
+    QDialog::hideEvent(event);
+}
+
+void TFrmLoading::FormShow()
+{
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    Image1->Start();
+}

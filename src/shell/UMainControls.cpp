@@ -1,0 +1,774 @@
+// The main window's controls: menus, tool bars, the navigation pane, the document tabs, the
+// application-list and search-result panes, the status bar and the timers; and the handlers that
+// collapse, restore and size the navigation pane.
+
+#include "shell/UMain.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/DblClickPageControl.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kThinBarWidth = 24;
+constexpr int kTopStripHeight = 34;
+const QColor kThinBarColour(128, 128, 128);
+const QColor kThinBarHotColour(149, 149, 149);
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption)
+{
+    auto* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QAction* addSeparator(QMenu* menu, const char* name)
+{
+    QAction* a = menu->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+QMenu* addMenu(QMenuBar* bar, QWidget* owner, const char* name, const QString& caption)
+{
+    auto* m = new QMenu(caption, owner);
+    m->setObjectName(QString::fromLatin1(name));
+    bar->addMenu(m);
+    return m;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
+                        const QString& hint = QString())
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(icon);
+    b->setToolTip(hint.isEmpty() ? caption : hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::NoFrame)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFrameShape(shape);
+    return f;
+}
+
+QTreeView* tree(QWidget* parent, const char* name)
+{
+    auto* t = new QTreeView(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setHeaderHidden(true);
+    t->setUniformRowHeights(true);
+    t->setAlternatingRowColors(false);
+    return t;
+}
+
+QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& columns)
+{
+    auto* l = new QTreeWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setColumnCount(int(columns.size()));
+    l->setHeaderLabels(columns);
+    return l;
+}
+
+QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
+{
+    auto* w = new QWidget(tabs);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    tabs->addTab(w, caption);
+    return w;
+}
+
+// A small letter badge: the pictures of the document-kind and status icons of the tabs.
+QPixmap badge(const QColor& colour, const QString& letters)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(colour.darker(130));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(letters.size() > 2 ? 6 : 8);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letters);
+    return pm;
+}
+
+// Document-kind icons at the positions the display formatting gives them, and the lifecycle
+// status icons at the status numbers.
+QList<QPixmap> documentImages()
+{
+    QList<QPixmap> images;
+    for (int i = 0; i < 27; ++i) images << badge(QColor(0x90, 0x90, 0x90), QString());
+    images[2] = badge(QColor(0xc0, 0x39, 0x2b), QStringLiteral("PDF"));
+    images[3] = badge(QColor(0x2b, 0x57, 0x9a), QStringLiteral("W"));
+    images[4] = badge(QColor(0x8e, 0x44, 0xad), QStringLiteral("XML"));
+    images[5] = badge(QColor(0x16, 0xa0, 0x85), QStringLiteral("SAS"));
+    images[6] = badge(QColor(0x7f, 0x8c, 0x8d), QStringLiteral("D"));
+    images[8] = badge(QColor(0x27, 0xae, 0x60), QStringLiteral("N"));
+    images[9] = badge(QColor(0x29, 0x80, 0xb9), QStringLiteral("A"));
+    images[10] = badge(QColor(0xd3, 0x54, 0x00), QStringLiteral("R"));
+    images[11] = badge(QColor(0x79, 0x55, 0x48), QStringLiteral("ZIP"));
+    images[12] = badge(QColor(0x95, 0xa5, 0xa6), QStringLiteral("?"));
+    images[15] = badge(QColor(0x34, 0x49, 0x5e), QStringLiteral("TXT"));
+    images[16] = badge(QColor(0xe6, 0x7e, 0x22), QStringLiteral("R"));
+    images[17] = badge(QColor(0x27, 0xae, 0x60), QStringLiteral("C"));
+    images[18] = badge(QColor(0xc0, 0x39, 0x2b), QStringLiteral("X"));
+    images[21] = badge(QColor(0x27, 0xae, 0x60), QStringLiteral("C"));
+    images[22] = badge(QColor(0xe6, 0x7e, 0x22), QStringLiteral("WEB"));
+    images[23] = badge(QColor(0x21, 0x73, 0x46), QStringLiteral("X"));
+    images[24] = badge(QColor(0x16, 0xa0, 0x85), QStringLiteral("JPG"));
+    images[25] = badge(QColor(0x16, 0xa0, 0x85), QStringLiteral("GIF"));
+    images[26] = badge(QColor(0x16, 0xa0, 0x85), QStringLiteral("PNG"));
+    return images;
+}
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+// The drag handle between the navigation pane and the documents: dragging sets the pane's width.
+class TPaneSplitter : public QFrame {
+public:
+    TPaneSplitter(QWidget* parent, QWidget* pane) : QFrame(parent), m_pane(pane)
+    {
+        setFixedWidth(5);
+        setCursor(Qt::SizeHorCursor);
+        setFrameShape(QFrame::VLine);
+        setFrameShadow(QFrame::Sunken);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_startX = e->globalPosition().toPoint().x();
+        m_startWidth = m_pane->width();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const int w = std::max(120, m_startWidth + e->globalPosition().toPoint().x() - m_startX);
+        m_pane->setFixedWidth(w);
+    }
+
+private:
+    QWidget* m_pane;
+    int m_startX = 0;
+    int m_startWidth = 0;
+};
+
+} // namespace
+
+void TFrmMain::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QStyle* st = style();
+
+    File1 = addMenu(bar, this, "File1", QStringLiteral("&File"));
+    OpenO1 = addItem(File1, "OpenO1", QStringLiteral("&Open Application/Sequence..."));
+    OpenO1->setShortcut(QKeySequence::Open);
+    AddInprogressSequence1 = addItem(File1, "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
+    MyBriefcase1 = addItem(File1, "MyBriefcase1", QStringLiteral("&Bookmarks"));
+    N2 = addSeparator(File1, "N2");
+    N3 = addSeparator(File1, "N3");
+    ExitX1 = addItem(File1, "ExitX1", QStringLiteral("E&xit"));
+    connect(OpenO1, &QAction::triggered, this, [this] { btnOpenClick(); });
+    connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
+
+    View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
+    CurrentView1 = addItem(View1, "CurrentView1", QStringLiteral("C&urrent View"));
+    CurrentView1->setCheckable(true);
+    CurrentView1->setChecked(true);
+    CumulativeView1 = addItem(View1, "CumulativeView1", QStringLiteral("Cu&mulative View"));
+    CumulativeView1->setCheckable(true);
+    SwitchView1 = addItem(View1, "SwitchView1", QStringLiteral("&Switch to Cumulative View"));
+    addSeparator(View1, "N4");
+    HierarchicalDisplay1 = addItem(View1, "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay1 = addItem(View1, "SequentialDisplay1", QStringLiteral("Se&quential Display"));
+    addSeparator(View1, "N5");
+    ApplicationList1 = addItem(View1, "ApplicationList1", QStringLiteral("Application List"));
+    ViewingHistory1 = addItem(View1, "ViewingHistory1", QStringLiteral("Viewing History"));
+    Favorites1 = addItem(View1, "Favorites1", QStringLiteral("Favorites"));
+    addSeparator(View1, "N6");
+    SearchResults1 = addItem(View1, "SearchResults1", QStringLiteral("Search &Results"));
+    OfflineWorkspace1 = addItem(View1, "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
+    TrackingTable1 = addItem(View1, "TrackingTable1", QStringLiteral("&Tracking Table"));
+    Filters1 = addItem(View1, "Filters1", QStringLiteral("&Filters"));
+    GroupByRelatedSequence2 = addItem(View1, "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
+    addSeparator(View1, "N7");
+    Options1 = addItem(View1, "Options1", QStringLiteral("&Options..."));
+
+    Search1 = addMenu(bar, this, "Search1", QStringLiteral("&Search"));
+    SearchTOC1 = addItem(Search1, "SearchTOC1", QStringLiteral("&Search..."));
+    SearchTOC1->setShortcut(QKeySequence::Find);
+    SearchStudies1 = addItem(Search1, "SearchStudies1", QStringLiteral("Search S&tudies..."));
+
+    Report1 = addMenu(bar, this, "Report1", QStringLiteral("&Report"));
+    Studies1 = addItem(Report1, "Studies1", QStringLiteral("&Studies"));
+    RegulatoryActivities1 = addItem(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities"));
+    N1 = addSeparator(Report1, "N1");
+    CrossReferences1 = addItem(Report1, "CrossReferences1", QStringLiteral("C&ross-references"));
+    Chronology1 = addItem(Report1, "Chronology1", QStringLiteral("C&hronology"));
+    SectionAttributes1 = addItem(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes"));
+    PromotionalMaterials1 = addItem(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials"));
+    N18 = addSeparator(Report1, "N18");
+    ChecksumVerificationReport1 =
+        addItem(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report"));
+
+    Discover1 = addMenu(bar, this, "Discover1", QStringLiteral("&Tools"));
+    FindNew1 = addItem(Discover1, "FindNew1", QStringLiteral("&Discover Submissions..."));
+    PrintJob1 = addItem(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
+
+    Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
+    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Close &All Tabs"));
+    connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+
+    NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
+    OC1 = addItem(NeeS1, "OC1", QStringLiteral("CTD TOC"));
+    M11 = addItem(NeeS1, "M11", QStringLiteral("M1 TOC"));
+    M21 = addItem(NeeS1, "M21", QStringLiteral("M2 TOC"));
+    M31 = addItem(NeeS1, "M31", QStringLiteral("M3 TOC"));
+    M41 = addItem(NeeS1, "M41", QStringLiteral("M4 TOC"));
+    M51 = addItem(NeeS1, "M51", QStringLiteral("M5 TOC"));
+
+    Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
+    NotesAndTasks1 = addItem(Collaboration1, "NotesAndTasks1", QStringLiteral("&Notes and Tasks"));
+    ReviewStatusReport1 = addItem(Collaboration1, "ReviewStatusReport1", QStringLiteral("&Review Status Report"));
+
+    Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
+    OnlineHelp1 = addItem(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));
+    Updates1 = addItem(Help1, "Updates1", QStringLiteral("Updates..."));
+    addSeparator(Help1, "N8");
+    AboutA1 = addItem(Help1, "AboutA1", QStringLiteral("&About Talvera Corvane..."));
+
+    pmVSTeCTD = new QMenu(this);
+    pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));
+    HierarchicalDisplay2 = addItem(pmVSTeCTD, "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay2 = addItem(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
+    PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
+
+    pmPageContent = new QMenu(this);
+    pmPageContent->setObjectName(QStringLiteral("pmPageContent"));
+
+    OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TFrmMain::CreateControls()
+{
+    QStyle* st = style();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    setCentralWidget(central);
+    auto* mainLayout = new QVBoxLayout(central);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+
+    // Top strip: the main tool bar and, placed beside it, the document information bar.
+    pnlTop = new QWidget(central);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFixedHeight(kTopStripHeight);
+    mainLayout->addWidget(pnlTop);
+
+    ToolBar1 = new QToolBar(pnlTop);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(20, 20));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnOpen = toolButton(ToolBar1, "btnOpen", QStringLiteral("Open Application/Sequence"), st->standardIcon(QStyle::SP_DirOpenIcon));
+    tbnPrintJob = toolButton(ToolBar1, "tbnPrintJob", QStringLiteral("Print Job"), st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbnBookmarks = toolButton(ToolBar1, "tbnBookmarks", QStringLiteral("Bookmarks"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    tbnSearch = toolButton(ToolBar1, "tbnSearch", QStringLiteral("Search"), st->standardIcon(QStyle::SP_FileDialogContentsView));
+    for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
+    ToolBar1->adjustSize();
+    ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
+    connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+
+    PnlTopBar = panel(pnlTop, "PnlTopBar");
+    auto* top = new QHBoxLayout(PnlTopBar);
+    top->setContentsMargins(4, 2, 4, 2);
+    CbCountryList = new QComboBox(PnlTopBar);
+    CbCountryList->setObjectName(QStringLiteral("CbCountryList"));
+    CbCountryList->setMinimumWidth(140);
+    imgStatus = new QLabel(PnlTopBar);
+    imgStatus->setObjectName(QStringLiteral("imgStatus"));
+    LblTop01 = new QLabel(PnlTopBar);
+    LblTop01->setObjectName(QStringLiteral("LblTop01"));
+    LblTop02 = new QLabel(PnlTopBar);
+    LblTop02->setObjectName(QStringLiteral("LblTop02"));
+    LblTop03 = new QLabel(PnlTopBar);
+    LblTop03->setObjectName(QStringLiteral("LblTop03"));
+    LblTop04 = new QLabel(PnlTopBar);
+    LblTop04->setObjectName(QStringLiteral("LblTop04"));
+    rzmbTools = new QWidget(PnlTopBar);
+    rzmbTools->setObjectName(QStringLiteral("rzmbTools"));
+    auto* toolsLayout = new QHBoxLayout(rzmbTools);
+    toolsLayout->setContentsMargins(0, 0, 0, 0);
+    tbnTools = toolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"), st->standardIcon(QStyle::SP_FileDialogListView));
+    tbnTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbnTools->setMenu(pmPageContent);
+    tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
+    tbnTools->installEventFilter(this);
+    toolsLayout->addWidget(tbnTools);
+    for (QWidget* w : std::initializer_list<QWidget*>{CbCountryList, imgStatus, LblTop01, LblTop02, LblTop03, LblTop04}) {
+        top->addWidget(w);
+        w->hide();
+    }
+    top->addStretch(1);
+    top->addWidget(rzmbTools);
+    rzmbTools->hide();
+
+    // Body: thin bar, navigation pane, splitter, documents with the list panes below.
+    auto* body = new QWidget(central);
+    body->setObjectName(QStringLiteral("pnlBody"));
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    mainLayout->addWidget(body, 1);
+
+    pnlThinLeft = panel(body, "pnlThinLeft");
+    pnlThinLeft->setFixedWidth(kThinBarWidth);
+    auto* thin = new QVBoxLayout(pnlThinLeft);
+    thin->setContentsMargins(0, 0, 0, 0);
+    thin->setSpacing(0);
+    sbtnRecoverPCLeft = toolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
+                                   st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
+    thin->addWidget(sbtnRecoverPCLeft);
+    FlyPanelTOC = panel(pnlThinLeft, "FlyPanelTOC");
+    setBackground(FlyPanelTOC, kThinBarColour);
+    FlyPanelTOC->setCursor(Qt::PointingHandCursor);
+    auto* fly = new QVBoxLayout(FlyPanelTOC);
+    fly->setContentsMargins(0, 6, 0, 6);
+    rzlbTOC = new QLabel(FlyPanelTOC);
+    rzlbTOC->setObjectName(QStringLiteral("rzlbTOC"));
+    rzlbTOC->setText(QStringLiteral("Navigation Pane"));
+    rzlbTOC->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    rzlbTOC->setWordWrap(true);
+    fly->addWidget(rzlbTOC, 1);
+    thin->addWidget(FlyPanelTOC, 1);
+    FlyPanelTOC->installEventFilter(this);
+    rzlbTOC->installEventFilter(this);
+    connect(sbtnRecoverPCLeft, &QToolButton::clicked, this, [this] { sbtnRecoverPCLeftClick(); });
+    bodyLayout->addWidget(pnlThinLeft);
+    pnlThinLeft->hide();
+
+    pnlAllLeft = panel(body, "pnlAllLeft");
+    pnlAllLeft->setFixedWidth(386);
+    pnlAllLeft->installEventFilter(this);
+    auto* left = new QVBoxLayout(pnlAllLeft);
+    left->setContentsMargins(2, 0, 0, 0);
+    left->setSpacing(0);
+    auto* title = panel(pnlAllLeft, "pnlLeftTitle", QFrame::StyledPanel);
+    auto* titleLayout = new QHBoxLayout(title);
+    titleLayout->setContentsMargins(6, 1, 1, 1);
+    lblNavigationPane = new QLabel(QStringLiteral("Navigation Pane"), title);
+    lblNavigationPane->setObjectName(QStringLiteral("lblNavigationPane"));
+    QFont bold = lblNavigationPane->font();
+    bold.setBold(true);
+    lblNavigationPane->setFont(bold);
+    btnHidePanel = toolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
+                              QStringLiteral("Collapse the navigation pane"));
+    titleLayout->addWidget(lblNavigationPane, 1);
+    titleLayout->addWidget(btnHidePanel);
+    left->addWidget(title);
+    connect(btnHidePanel, &QToolButton::clicked, this, [this] { btnHidePanelClick(); });
+
+    ToolBar8 = new QToolBar(pnlAllLeft);
+    ToolBar8->setObjectName(QStringLiteral("ToolBar8"));
+    ToolBar8->setIconSize(QSize(16, 16));
+    ToolBar8->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* moduleButtons[5];
+    const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
+    for (int i = 0; i < 5; ++i) {
+        moduleButtons[i] = toolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
+                                      QStringLiteral("Show Module %1").arg(i + 1));
+        moduleButtons[i]->setCheckable(true);
+        ToolBar8->addWidget(moduleButtons[i]);
+    }
+    tbnM1 = moduleButtons[0];
+    tbnM2 = moduleButtons[1];
+    tbnM3 = moduleButtons[2];
+    tbnM4 = moduleButtons[3];
+    tbnM5 = moduleButtons[4];
+    ToolBar8->addSeparator();
+    tbnFilterSettings = toolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
+                                   st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbnFilterSettings->setCheckable(true);
+    ToolBar8->addWidget(tbnFilterSettings);
+    tbnCumulativeView = toolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
+                                   st->standardIcon(QStyle::SP_BrowserReload));
+    tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbnCumulativeView->setCheckable(true);
+    tbnCumulativeView->setEnabled(false);
+    ToolBar8->addWidget(tbnCumulativeView);
+    left->addWidget(ToolBar8);
+
+    pcLeft = new QTabWidget(pnlAllLeft);
+    pcLeft->setObjectName(QStringLiteral("pcLeft"));
+    pcLeft->setDocumentMode(true);
+    pcLeft->setUsesScrollButtons(true);
+    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("TOC"));
+    VSTeCTDTOC = tree(tsTOC, "VSTeCTDTOC");
+    VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmVSTeCTD->popup(VSTeCTDTOC->viewport()->mapToGlobal(p)); });
+    tsTOC->layout()->addWidget(VSTeCTDTOC);
+    tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
+    VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
+    tsSequenceView->layout()->addWidget(VSTeCTDSV);
+    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Activities"));
+    auto* avBar = new QToolBar(tsActivityView);
+    avBar->setObjectName(QStringLiteral("ToolBarAV"));
+    tbnAVCV = toolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
+    avBar->addWidget(tbnAVCV);
+    tsActivityView->layout()->addWidget(avBar);
+    mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
+                                 tsActivityView);
+    mmAVInstruction->setObjectName(QStringLiteral("mmAVInstruction"));
+    mmAVInstruction->setWordWrap(true);
+    mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    mmAVInstruction->setMargin(8);
+    tsActivityView->layout()->addWidget(mmAVInstruction);
+    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Studies"));
+    auto* studySplit = new QSplitter(Qt::Vertical, tsStudyView);
+    studySplit->setObjectName(QStringLiteral("SplitterStudy"));
+    VSTSTF = tree(studySplit, "VSTSTF");
+    VSTSTFCategoryView = tree(studySplit, "VSTSTFCategoryView");
+    tsStudyView->layout()->addWidget(studySplit);
+    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folders"));
+    VSTFolder = tree(tsFolderView, "VSTFolder");
+    tsFolderView->layout()->addWidget(VSTFolder);
+    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("NeeS"));
+    vstNeESCumulativeView = tree(tsNeesCV, "vstNeESCumulativeView");
+    tsNeesCV->layout()->addWidget(vstNeESCumulativeView);
+    left->addWidget(pcLeft, 1);
+    bodyLayout->addWidget(pnlAllLeft);
+
+    Splitter1 = new TPaneSplitter(body, pnlAllLeft);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    bodyLayout->addWidget(Splitter1);
+
+    auto* right = new QWidget(body);
+    right->setObjectName(QStringLiteral("pnlRight"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    bodyLayout->addWidget(right, 1);
+
+    pnlContent = new QStackedWidget(right);
+    pnlContent->setObjectName(QStringLiteral("pnlContent"));
+    WebBrowserMain = new QTextBrowser(pnlContent);
+    WebBrowserMain->setObjectName(QStringLiteral("WebBrowserMain"));
+    WebBrowserMain->setOpenExternalLinks(true);
+    WebBrowserMain->setFrameShape(QFrame::NoFrame);
+    pcContent = new TBRMRPageControl(pnlContent);
+    pcContent->setObjectName(QStringLiteral("pcContent"));
+    pcContent->SetImages(documentImages());
+    pnlContent->addWidget(WebBrowserMain);
+    pnlContent->addWidget(pcContent);
+    pnlContent->setCurrentWidget(WebBrowserMain);
+    rightLayout->addWidget(pnlContent, 1);
+    connect(pcContent, &TBRMRPageControl::OnTabImageClick, this, [this](int tab) { pcContentTabImageClick(tab); });
+    connect(pcContent, &TBRMRPageControl::OnChange, this, [this] { pcContentChange(); });
+
+    // Application list and search results below the documents.
+    pnlApplistSR = panel(right, "pnlApplistSR", QFrame::StyledPanel);
+    pnlApplistSR->setMinimumHeight(200);
+    pnlApplistSR->setMaximumHeight(260);
+    pnlApplistSR->installEventFilter(this);
+    auto* sr = new QHBoxLayout(pnlApplistSR);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->setSpacing(4);
+    pnlApplist = panel(pnlApplistSR, "pnlApplist");
+    auto* appl = new QVBoxLayout(pnlApplist);
+    appl->setContentsMargins(0, 0, 0, 0);
+    appl->setSpacing(0);
+    pnlApplistHint = panel(pnlApplist, "pnlApplistHint");
+    auto* hint = new QVBoxLayout(pnlApplistHint);
+    hint->setContentsMargins(0, 0, 0, 0);
+    WebBrowserApplist = new QTextBrowser(pnlApplistHint);
+    WebBrowserApplist->setObjectName(QStringLiteral("WebBrowserApplist"));
+    WebBrowserApplist->setFrameShape(QFrame::NoFrame);
+    WebBrowserApplist->setMaximumHeight(70);
+    hint->addWidget(WebBrowserApplist);
+    appl->addWidget(pnlApplistHint);
+    pcApplist = new QTabWidget(pnlApplist);
+    pcApplist->setObjectName(QStringLiteral("pcApplist"));
+    pcApplist->setDocumentMode(true);
+    const QStringList appColumns = {QString(), QStringLiteral("Region"), QStringLiteral("ID"), QStringLiteral("Format"),
+                                    QStringLiteral("Description"), QStringLiteral("File Location")};
+    QStringList historyColumns = appColumns;
+    historyColumns.last() = QStringLiteral("eCTD Application Path");
+    tsApplist = page(pcApplist, "tsApplist", QStringLiteral("Application List"));
+    lvAppList = listView(tsApplist, "lvAppList", appColumns);
+    tsApplist->layout()->addWidget(lvAppList);
+    tsViewinghistory = page(pcApplist, "tsViewinghistory", QStringLiteral("Viewing History"));
+    lvViewinghistory = listView(tsViewinghistory, "lvViewinghistory", historyColumns);
+    tsViewinghistory->layout()->addWidget(lvViewinghistory);
+    tsFavorites = page(pcApplist, "tsFavorites", QStringLiteral("Favorites"));
+    lvFavorites = listView(tsFavorites, "lvFavorites", historyColumns);
+    tsFavorites->layout()->addWidget(lvFavorites);
+    for (QTreeWidget* l : {lvAppList, lvViewinghistory, lvFavorites}) {
+        const int widths[] = {32, 60, 120, 60, 150, 600};
+        for (int i = 0; i < 6; ++i) l->setColumnWidth(i, widths[i]);
+    }
+    appl->addWidget(pcApplist, 1);
+    sr->addWidget(pnlApplist, 3);
+
+    pnlSR = panel(pnlApplistSR, "pnlSR");
+    auto* srl = new QVBoxLayout(pnlSR);
+    srl->setContentsMargins(0, 0, 0, 0);
+    pcBottom = new QTabWidget(pnlSR);
+    pcBottom->setObjectName(QStringLiteral("pcBottom"));
+    pcBottom->setDocumentMode(true);
+    QWidget* results = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
+    lvSearchResult = listView(results, "lvSearchResult",
+                              {QString(), QStringLiteral("Sequence"), QStringLiteral("Document Title"), QStringLiteral("Section")});
+    lvStudySearchResult = listView(results, "lvStudySearchResult",
+                                   {QString(), QStringLiteral("Study ID"), QStringLiteral("Study Title"), QStringLiteral("Sequence")});
+    lvStudySearchResult->hide();
+    results->layout()->addWidget(lvSearchResult);
+    results->layout()->addWidget(lvStudySearchResult);
+    QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
+    lvOfflineList = listView(bookmarks, "lvOfflineList",
+                             {QString(), QStringLiteral("Section"), QStringLiteral("Sequence"), QStringLiteral("Document Title"),
+                              QStringLiteral("Lifecycle"), QStringLiteral("File Size"), QStringLiteral("File Location")});
+    bookmarks->layout()->addWidget(lvOfflineList);
+    srl->addWidget(pcBottom);
+    sr->addWidget(pnlSR, 2);
+
+    pnlToolApplist = panel(pnlApplistSR, "pnlToolApplist");
+    auto* tools = new QHBoxLayout(pnlToolApplist);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(0);
+    sbHideApplist = toolButton(pnlToolApplist, "sbHideApplist", QStringLiteral("_"), st->standardIcon(QStyle::SP_TitleBarMinButton),
+                               QStringLiteral("Minimize"));
+    sbCloseApplist = toolButton(pnlToolApplist, "sbCloseApplist", QStringLiteral("x"), st->standardIcon(QStyle::SP_TitleBarCloseButton),
+                                QStringLiteral("Close"));
+    tools->addWidget(sbHideApplist);
+    tools->addWidget(sbCloseApplist);
+    pnlToolApplist->adjustSize();
+    rightLayout->addWidget(pnlApplistSR);
+
+    FlyPanelThinApplist = panel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
+    FlyPanelThinApplist->setFixedHeight(22);
+    FlyPanelThinApplist->setCursor(Qt::PointingHandCursor);
+    auto* thinApp = new QHBoxLayout(FlyPanelThinApplist);
+    thinApp->setContentsMargins(6, 0, 6, 0);
+    auto* thinAppLabel = new QLabel(QStringLiteral("Application List"), FlyPanelThinApplist);
+    thinAppLabel->setObjectName(QStringLiteral("rzlbApplist"));
+    thinApp->addWidget(thinAppLabel);
+    thinApp->addStretch(1);
+    FlyPanelThinApplist->installEventFilter(this);
+    FlyPanelThinApplist->hide();
+    rightLayout->addWidget(FlyPanelThinApplist);
+    connect(sbHideApplist, &QToolButton::clicked, this, [this] {
+        pnlApplistSR->hide();
+        FlyPanelThinApplist->show();
+    });
+    connect(sbCloseApplist, &QToolButton::clicked, this, [this] {
+        pnlApplistSR->hide();
+        FlyPanelThinApplist->hide();
+    });
+
+    // Status bar.
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    RzStatusPane1 = new QLabel(StatusBar1);
+    RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
+    RzStatusPane1->setMinimumWidth(300);
+    RzGlyphStatus1 = new QLabel(StatusBar1);
+    RzGlyphStatus1->setObjectName(QStringLiteral("RzGlyphStatus1"));
+    RzStatusPane2 = new QLabel(StatusBar1);
+    RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
+    RzStatusPane2->setMinimumWidth(120);
+    STViewMode = new QLabel(StatusBar1);
+    STViewMode->setObjectName(QStringLiteral("STViewMode"));
+    STLOM = new QLabel(StatusBar1);
+    STLOM->setObjectName(QStringLiteral("STLOM"));
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setMaximumWidth(160);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    StatusBar1->addWidget(RzStatusPane1, 1);
+    StatusBar1->addPermanentWidget(RzGlyphStatus1);
+    StatusBar1->addPermanentWidget(RzStatusPane2);
+    StatusBar1->addPermanentWidget(STViewMode);
+    StatusBar1->addPermanentWidget(STLOM);
+    StatusBar1->addPermanentWidget(ProgressBar1);
+}
+
+void TFrmMain::CreateTimers()
+{
+    auto make = [this](const char* name, int interval) {
+        auto* t = new TTimer(this, interval);
+        t->setObjectName(QString::fromLatin1(name));
+        return t;
+    };
+    Timer2 = make("Timer2", 500);
+    TimerOpenApp = make("TimerOpenApp", 50);
+    TimerKeepAlive = make("TimerKeepAlive", 300000);
+    TimerTessel = make("TimerTessel", 20);
+    TimerRefreshNotes = make("TimerRefreshNotes", 200);
+    TimerBuildStudyList = make("TimerBuildStudyList", 50);
+    Timer3 = make("Timer3", 500);
+    Timer4 = make("Timer4", 500);
+    connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
+    connect(TimerOpenApp, &TTimer::OnTimer, this, [this] { TimerOpenAppTimer(); });
+    connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
+    connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
+    // The notes pane, the studies dialog and the tree repaint arm and handle these; until they
+    // exist a tick only disarms its timer.
+    for (TTimer* t : {TimerRefreshNotes, TimerBuildStudyList, Timer3, Timer4})
+        connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
+}
+
+// ---- Navigation pane and top bar ----
+
+void TFrmMain::pnlAllLeftResize()
+{
+    if (!PnlTopBar) return;
+    const int thin = pnlThinLeft->width();
+    const int all = pnlAllLeft->width();
+    const int content = pnlContent->width();
+    const int toolBar = ToolBar1->width();
+    int leftEdge = thin + all - toolBar - 26;
+    int width = content;
+    if (leftEdge < 0) {
+        leftEdge = 0;
+        width = thin + all + content - toolBar;
+    }
+    PnlTopBar->setGeometry(leftEdge, 0, std::max(0, width), kTopStripHeight);
+    // The tool bar stays visible in front of the information bar.
+    ToolBar1->raise();
+}
+
+void TFrmMain::btnHidePanelClick()
+{
+    pnlAllLeft->hide();
+    pnlThinLeft->show();
+    Splitter1->hide();
+}
+
+void TFrmMain::FlyPanelTOCClick()
+{
+    Splitter1->show();
+    pnlAllLeft->setFixedWidth(386);
+    pnlAllLeft->show();
+    pcLeft->setCurrentWidget(tsTOC);
+    pnlThinLeft->hide();
+}
+
+void TFrmMain::sbtnRecoverPCLeftClick()
+{
+    Splitter1->show();
+    pnlAllLeft->setFixedWidth(386);
+    pnlAllLeft->show();
+    pnlThinLeft->hide();
+}
+
+void TFrmMain::SetPCLeftWidth()
+{
+    const QString lang = ConfigItem.ApplicationLang;
+    int width = -1;
+    if (lang == QLatin1String("en")) width = 386;
+    else if (lang == QLatin1String("fr")) width = 406;
+    else if (lang == QLatin1String("de") || lang == QLatin1String("ja")) width = 466;
+    else if (lang == QLatin1String("zh-CN")) width = 336;
+    if (width > 0) pnlAllLeft->setFixedWidth(width);
+    PumpEventsNow();
+}
+
+void TFrmMain::FlyPanelTOCMouseEnter()
+{
+    setBackground(FlyPanelTOC, kThinBarHotColour);
+}
+
+void TFrmMain::FlyPanelTOCMouseLeave()
+{
+    setBackground(FlyPanelTOC, kThinBarColour);
+}
+
+void TFrmMain::tbnToolsMouseEnter()
+{
+    tbnTools->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TFrmMain::tbnToolsMouseLeave()
+{
+    tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
+        pnlAllLeftResize();
+    } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
+        if (t == QEvent::Enter) FlyPanelTOCMouseEnter();
+        else if (t == QEvent::Leave) FlyPanelTOCMouseLeave();
+        else if (t == QEvent::MouseButtonPress) {
+            FlyPanelTOCClick();
+            return true;
+        }
+    } else if (watched == tbnTools) {
+        if (t == QEvent::Enter) tbnToolsMouseEnter();
+        else if (t == QEvent::Leave) tbnToolsMouseLeave();
+    } else if (watched == pnlApplistSR && t == QEvent::Resize) {
+        pnlToolApplist->move(pnlApplistSR->width() - pnlToolApplist->width(), 0);
+        pnlToolApplist->raise();
+    } else if (watched == FlyPanelThinApplist && t == QEvent::MouseButtonPress) {
+        FlyPanelThinApplist->hide();
+        pnlApplistSR->show();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,940 @@
+// The main window: command line and mode, installation language, timers, window messages,
+// status and loading window, the navigation pane, the open procedure (reopen list, kind of
+// folder, the close-tabs question) and shut-down with a running worker thread.
+
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uLoading.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/ParseModule.h"
+#include "shell/ConfigItem.h"
+#include "shell/Program.h"
+#include "shell/ReviewSession.h"
+#include "shell/UMain.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kProgramFiles[] = {
+    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
+    "system/STF-Valid-Values.xml",
+    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
+    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
+};
+
+// A program folder with the shipped English texts and placeholder data files.
+void makeProgramFolder(const QString& dir)
+{
+    for (const char* f : kProgramFiles) ASSERT_TRUE(WriteFile(dir + "/" + f, "<x/>"));
+    ASSERT_TRUE(WriteFile(dir + "/languages/language_en.xml", ReadFile(testsupport::SourceDir() + "/languages/language_en.xml")));
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList logLines(const QString& userDir)
+{
+    QStringList out;
+    const QString logs = userDir + "/Brinmoor/TalveraCorvaneZ533/logs";
+    for (const QString& f : QDir(logs).entryList(QDir::Files))
+        out += QString::fromUtf8(ReadFile(logs + "/" + f)).split("\r\n", Qt::SkipEmptyParts);
+    return out;
+}
+
+bool anyLineEndsWith(const QStringList& lines, const QString& tail)
+{
+    for (const QString& l : lines)
+        if (l.endsWith(tail)) return true;
+    return false;
+}
+
+QString configFile(const QString& userDir) { return userDir + "/Brinmoor/TalveraCorvaneZ533/config.xml"; }
+
+struct Question {
+    QString text;
+    TMsgDlgType kind;
+    TMsgDlgButtons buttons;
+};
+
+// A program and user folder, the English texts loaded, and message boxes and the folder dialog
+// answered without windows.
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir app;
+    QTemporaryDir user;
+    QTemporaryDir data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QList<Question> questions;
+    int answer = mrOk;
+
+    void SetUp() override
+    {
+        makeProgramFolder(app.path());
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons& buttons) {
+            questions << Question{msg, kind, buttons};
+            return answer;
+        });
+        SetFolderDialogPresenter([](const QString&, QString&) { return false; });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetFolderDialogPresenter({});
+        DmLang = savedLang;
+    }
+    QStringList warningWindows; // texts of the "Warning Information" windows shown
+    std::unique_ptr<TFrmMain> window(const QStringList& args = {})
+    {
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
+            warningWindows << shown.mmWarningInfo->toPlainText();
+            shown.btnOKClick();
+        };
+        return w;
+    }
+    QString folder(const QString& name, const QStringList& files = {})
+    {
+        const QString path = data.filePath(name);
+        QDir().mkpath(path);
+        for (const QString& f : files) WriteFile(path + "/" + f, "x");
+        return path;
+    }
+    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+namespace {
+
+struct ArgCase {
+    const char* name;
+    const char* argument;   // "%d" stands for a temporary folder
+    TCommandLineKind kind;
+    const char* value;      // "%d" as above
+};
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
+class CommandLine : public ::testing::TestWithParam<ArgCase> {};
+
+} // namespace
+
+TEST_P(CommandLine, Classification)
+{
+    QTemporaryDir d;
+    QDir().mkpath(d.filePath("app"));
+    WriteFile(d.filePath("msg.rurev"), "<x/>");
+    WriteFile(d.filePath("MSG2.RUREV"), "<x/>");
+    WriteFile(d.filePath("plain.txt"), "x");
+    const ArgCase& c = GetParam();
+    QString arg = QString::fromUtf8(c.argument);
+    arg.replace("%d", d.path());
+    QString value = QString::fromUtf8(c.value);
+    value.replace("%d", d.path());
+    const TCommandLineArgument r = ClassifyCommandLineArgument(arg);
+    EXPECT_EQ(r.Kind, c.kind);
+    EXPECT_EQ(r.Value, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
+    ArgCase{"none", "", clkNone, ""},
+    ArgCase{"existing folder", "%d/app", clkFolder, "%d/app"},
+    ArgCase{"missing folder", "%d/gone", clkOther, "%d/gone"},
+    ArgCase{"plain file", "%d/plain.txt", clkOther, "%d/plain.txt"},
+    ArgCase{"scheme lower case", "rurev://server:8080/handoff?id=7", clkHandshakeAddress, "server:8080/handoff?id=7"},
+    ArgCase{"scheme upper case", "RUREV://Server/Msg.xml", clkHandshakeAddress, "Server/Msg.xml"},
+    ArgCase{"scheme mixed case", "RuReV://h", clkHandshakeAddress, "h"},
+    ArgCase{"hand-off file", "%d/msg.rurev", clkHandshakeFile, "%d/msg.rurev"},
+    ArgCase{"hand-off file upper case", "%d/MSG2.RUREV", clkHandshakeFile, "%d/MSG2.RUREV"},
+    ArgCase{"missing hand-off file", "%d/gone.rurev", clkMissingHandshakeFile, "%d/gone.rurev"}));
+
+namespace {
+
+struct EndCase {
+    const char* name;
+    const char* argument;    // "%d": a temporary folder
+    const char* content;     // the .rurev file's content; nullptr: no file
+    const char* logLine;     // "%a": the argument as classified
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramEnds : public ::testing::TestWithParam<EndCase> {
+protected:
+    QTemporaryDir app;
+    QTemporaryDir user;
+    QTemporaryDir d;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    void SetUp() override
+    {
+        makeProgramFolder(app.path());
+        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+    }
+    void TearDown() override { SetMessageDlgPresenter({}); }
+};
+
+} // namespace
+
+TEST_P(ProgramEnds, WhenTheHandOffMessageCannotBeReadWithoutHanging)
+{
+    const EndCase& c = GetParam();
+    QString arg = QString::fromUtf8(c.argument);
+    arg.replace("%d", d.path());
+    if (c.content) {
+        ASSERT_TRUE(WriteFile(arg, c.content));
+    }
+
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::quit();
+        if (FrmMain) FrmMain->close();
+    });
+    watchdog.start(15000);
+
+    ProgramOptions options;
+    options.runEventLoop = true;
+    options.splashMilliseconds = 0;
+    options.arguments = QStringList{arg};
+    bool endRequested = false;
+    options.onStarted = [&](TFrmMain* main) { endRequested = main->IsEndRequested(); };
+    QElapsedTimer clock;
+    clock.start();
+    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(endRequested);
+    EXPECT_EQ(FrmMain, nullptr);
+    const TCommandLineArgument classified = ClassifyCommandLineArgument(arg);
+    QString line = QString::fromUtf8(c.logLine);
+    line.replace("%a", classified.Value);
+    EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), line)) << logLines(user.path()).join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramEnds, ::testing::Values(
+    EndCase{"address", "rurev://127.0.0.1:9/handoff.xml", nullptr,
+            "Could not retrieve handshake message from the request URL: %a"},
+    EndCase{"address in upper case", "RUREV://127.0.0.1:9/x", nullptr,
+            "Could not retrieve handshake message from the request URL: %a"},
+    EndCase{"file with get-toc", "%d/message.rurev",
+            R"(<handshake><callbackfunctions><fn name="get-toc" protocoltype="www"><callback-fn>http://127.0.0.1:9/toc?p={1}</callback-fn></fn></callbackfunctions></handshake>)",
+            "Could not parse handshake message from the file: %a"},
+    EndCase{"file without get-toc", "%d/Message.RUREV", "<handshake><callbackfunctions/></handshake>",
+            "Could not parse handshake message from the file: %a"},
+    EndCase{"missing file", "%d/missing.rurev", nullptr, "The handshake message file does not exist: %a"}));
+
+TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
+{
+    QTemporaryDir app, user, d;
+    ScopedEnv appDir("CORVANE_APP_DIR", app.path());
+    ScopedEnv appData("APPDATA", user.path());
+    makeProgramFolder(app.path());
+    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+    QDir().mkpath(d.filePath("seq"));
+    WriteFile(d.filePath("seq/index.xml"), "<ectd/>");
+
+    QElapsedTimer clock;
+    qint64 openedAfter = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!FrmMain) return;
+        if (openedAfter < 0 && DmParse && DmParse->BackboneInfoManager->BackboneType == btSubmission) {
+            openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->timeBegin;
+            FrmMain->close();
+        } else if (clock.elapsed() > 10000) {
+            FrmMain->close();
+        }
+    });
+    ProgramOptions options;
+    options.splashMilliseconds = 0;
+    options.arguments = QStringList{d.filePath("seq")};
+    options.onStarted = [&](TFrmMain* main) {
+        EXPECT_FALSE(main->IsHandShakeProtocol());
+        EXPECT_TRUE(main->Timer2->Enabled());
+        EXPECT_EQ(main->Timer2->Interval(), 500);
+        clock.start();
+        poll.start(20);
+    };
+    EXPECT_EQ(RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options), 0);
+    SetMessageDlgPresenter({});
+    EXPECT_GE(openedAfter, 450);
+    EXPECT_LT(openedAfter, 5000);
+    TConfigItem saved;
+    ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
+    EXPECT_EQ(saved.ReopenList, QStringList{d.filePath("seq") + "/"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Installation language
+
+TEST(InstallLanguage, ReadingTheIniFiles)
+{
+    QTemporaryDir d;
+    EXPECT_EQ(ReadInstallLanguage(d.filePath("missing.ini")), "");
+    WriteFile(d.filePath("cs.ini"), "[InstallSettings]\r\nInstallLanguage=cs\r\n");
+    EXPECT_EQ(ReadInstallLanguage(d.filePath("cs.ini")), "zh-CN");
+    WriteFile(d.filePath("nokey.ini"), "[InstallSettings]\r\n");
+    EXPECT_EQ(ReadInstallLanguage(d.filePath("nokey.ini")), "en");
+    WriteInstallLanguage(d.filePath("new.ini"), "fr");
+    EXPECT_EQ(ReadInstallLanguage(d.filePath("new.ini")), "fr");
+    EXPECT_TRUE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("missing.ini")));
+    EXPECT_TRUE(InstallLanguageChanged(d.filePath("missing.ini"), d.filePath("cs.ini")));
+    EXPECT_TRUE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("cs.ini"))) << "the user file is taken as written";
+    WriteFile(d.filePath("zh.ini"), "[InstallSettings]\r\nInstallLanguage=zh-CN\r\n");
+    EXPECT_FALSE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("zh.ini")));
+    EXPECT_FALSE(InstallLanguageChanged(d.filePath("nokey.ini"), d.filePath("nokey.ini")));
+}
+
+namespace {
+
+struct LangCase {
+    const char* name;
+    const char* programIni;   // InstallLanguage of the program file; "" no key; nullptr no file
+    const char* userIni;      // same for the per-user file
+    const char* configLang;   // app-language of an existing config.xml; nullptr no file
+    const char* expected;     // ApplicationLang after creation
+    const char* savedLang;    // app-language in config.xml afterwards; nullptr no file
+    const char* userAfter;    // the user file's language afterwards; nullptr no file
+};
+void PrintTo(const LangCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallLanguageAtCreation : public MainWindowTest, public ::testing::WithParamInterface<LangCase> {};
+
+void writeIni(const QString& file, const char* lang)
+{
+    if (!lang) return;
+    QByteArray content = "[InstallSettings]\r\n";
+    if (*lang) content += QByteArray("InstallLanguage=") + lang + "\r\n";
+    WriteFile(file, content);
+}
+
+} // namespace
+
+TEST_P(InstallLanguageAtCreation, TakesTheInstallersLanguageOnce)
+{
+    const LangCase& c = GetParam();
+    const QString userDir = user.path() + "/Brinmoor/TalveraCorvaneZ533";
+    writeIni(app.filePath("InstallHistory.ini"), c.programIni);
+    writeIni(userDir + "/InstallHistory.ini", c.userIni);
+    if (c.configLang) {
+        TConfigItem config;
+        config.ApplicationLang = c.configLang;
+        ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config));
+    }
+    auto w = window();
+    EXPECT_EQ(w->ConfigItem.ApplicationLang, QString(c.expected));
+    if (c.savedLang) {
+        TConfigItem saved;
+        ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
+        EXPECT_EQ(saved.ApplicationLang, QString(c.savedLang));
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(configFile(user.path())));
+    }
+    if (c.userAfter) {
+        EXPECT_EQ(QSettings(userDir + "/InstallHistory.ini", QSettings::IniFormat).value("InstallSettings/InstallLanguage").toString(),
+                  QString(c.userAfter));
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(userDir + "/InstallHistory.ini"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallLanguageAtCreation, ::testing::Values(
+    LangCase{"no program file keeps the configured language", nullptr, nullptr, "de", "de", "de", nullptr},
+    LangCase{"nothing at all: English, nothing written", nullptr, nullptr, nullptr, "en", nullptr, nullptr},
+    LangCase{"cs and zh-CN are the same", "cs", "zh-CN", "ja", "ja", "ja", "zh-CN"},
+    LangCase{"a user file with cs counts as different", "cs", "cs", "ja", "zh-CN", "zh-CN", "zh-CN"},
+    LangCase{"first start takes the installer's language", "fr", nullptr, nullptr, "fr", "fr", "fr"},
+    LangCase{"a program file without the key means English", "", "de", "ja", "en", "en", "en"},
+    LangCase{"same language: the options dialog's choice stays", "de", "de", "ja", "ja", "ja", "de"}));
+
+// ---------------------------------------------------------------------------------------------
+// Controls, timers, messages
+
+TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
+{
+    auto w = window();
+    const char* const names[] = {
+        "File1", "OpenO1", "AddInprogressSequence1", "MyBriefcase1", "ExitX1", "View1", "Options1", "GroupByRelatedSequence2",
+        "ApplicationList1", "ViewingHistory1", "Favorites1", "Report1", "CrossReferences1", "ChecksumVerificationReport1",
+        "Discover1", "NeeS1", "OC1", "M11", "M51", "N1", "N18", "Collaboration1", "Document1", "CloseAllTabs1", "pmPageContent",
+        "ToolBar1", "btnOpen", "ToolBar8", "PnlTopBar", "CbCountryList", "imgStatus", "LblTop01", "LblTop02", "LblTop03",
+        "LblTop04", "rzmbTools", "tbnTools", "pnlThinLeft", "FlyPanelTOC", "rzlbTOC", "sbtnRecoverPCLeft", "pnlAllLeft",
+        "btnHidePanel", "Splitter1", "pcLeft", "tsTOC", "tsSequenceView", "tsActivityView", "tsStudyView", "tsFolderView",
+        "tsNeesCV", "VSTeCTDTOC", "VSTeCTDSV", "VSTSTF", "VSTSTFCategoryView", "VSTFolder", "vstNeESCumulativeView",
+        "tbnCumulativeView", "tbnAVCV", "pcContent", "pnlApplistSR", "pnlApplist", "pnlToolApplist", "FlyPanelThinApplist",
+        "tsApplist", "lvOfflineList", "StatusBar1", "RzStatusPane1", "RzGlyphStatus1", "RzStatusPane2", "ProgressBar1",
+        "STLOM", "STViewMode", "FrmFlowNotesTasks",
+    };
+    for (const char* n : names) EXPECT_NE(w->findChild<QObject*>(n), nullptr) << n;
+    EXPECT_EQ(w->OpenO1->text(), "&Open Application/Sequence...");
+    EXPECT_EQ(w->AddInprogressSequence1->text(), "&Add Sequence...");
+    EXPECT_EQ(w->MyBriefcase1->text(), "&Bookmarks");
+    EXPECT_EQ(w->rzlbTOC->text(), "Navigation Pane");
+    EXPECT_EQ(w->btnOpen->toolTip(), "Open Application/Sequence");
+
+    const std::pair<const char*, int> timers[] = {
+        {"Timer2", 500}, {"TimerOpenApp", 50}, {"TimerKeepAlive", 300000}, {"TimerTessel", 20},
+        {"TimerRefreshNotes", 200}, {"TimerBuildStudyList", 50}, {"Timer3", 500}, {"Timer4", 500},
+    };
+    for (const auto& [name, interval] : timers) {
+        auto* t = w->findChild<TTimer*>(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->Interval(), interval) << name;
+        EXPECT_FALSE(t->Enabled()) << name << " is off until armed";
+    }
+
+    for (QWidget* companion : {w->FrmPDFLinks, w->FrmReviewStatusReport, w->FrmReferrencedSF, w->FrmSubmissionHistory}) {
+        ASSERT_NE(companion, nullptr);
+        EXPECT_FALSE(companion->isVisible());
+        EXPECT_TRUE(companion->isWindow());
+    }
+    EXPECT_EQ(w->FrmPDFLinks->objectName(), "FrmPDFLinks");
+    ASSERT_NE(w->frmLoading, nullptr);
+    EXPECT_FALSE(w->frmLoading->isVisible());
+    ASSERT_NE(TesselGlobalInstance, nullptr);
+    EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
+    EXPECT_NE(DmParse, nullptr);
+    EXPECT_EQ(w->LifecycleModel, lmCascade);
+    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_TRUE(w->threadRSEnd);
+    EXPECT_TRUE(w->threadFVRSEnd);
+    EXPECT_EQ(w->ShowingApplistType, altAll);
+}
+
+TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
+{
+    auto w = window();
+    w->show();
+    EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), " - ===== Start to Loading all contents ====="));
+    EXPECT_FALSE(w->IsHandShakeProtocol());
+    EXPECT_FALSE(w->IsEndRequested());
+    EXPECT_TRUE(w->Timer2->Enabled());
+    for (TTimer* t : {w->TimerOpenApp, w->TimerKeepAlive, w->TimerTessel}) EXPECT_FALSE(t->Enabled());
+    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
+    EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
+    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC);
+    EXPECT_EQ(w->pcContent->BackButtonHint(), text("str.back"));
+    EXPECT_EQ(w->pcContent->ForwardButtonHint(), text("str.forward"));
+    QString hint = text("msg.mainunit.mi.to.cumulative.view");
+    hint.remove('&');
+    EXPECT_FALSE(hint.isEmpty());
+    EXPECT_EQ(w->tbnCumulativeView->toolTip(), hint);
+}
+
+TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
+{
+    TConfigItem config;
+    ModuleFilterFlags flags;
+    flags.Module[1] = true;
+    ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config, &flags));
+    auto w = window();
+    EXPECT_TRUE(w->GlobalFilter.Module2Filter);
+    w->show();
+    EXPECT_TRUE(w->tbnFilterSettings->isChecked());
+    EXPECT_EQ(w->tbnFilterSettings->toolTip(), text("msg.mainunit.filter.is.on"));
+    EXPECT_TRUE(w->tbnM2->isChecked());
+    EXPECT_FALSE(w->tbnM1->isChecked());
+}
+
+TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
+{
+    auto w = window();
+    int ticks = 0;
+    QObject::connect(w->TimerKeepAlive, &TTimer::OnTimer, w.get(), [&] { ++ticks; });
+    w->TimerKeepAlive->SetInterval(0);
+    w->TimerKeepAlive->SetEnabled(true);
+    spin(150);
+    EXPECT_EQ(ticks, 0);
+    w->TimerKeepAlive->SetInterval(10);
+    spin(150);
+    EXPECT_GT(ticks, 2) << "the same timer with an interval fires and re-arms itself";
+}
+
+TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
+{
+    auto w = window();
+    w->threadRSEnd = false;
+    w->threadFVRSEnd = false;
+    std::thread poster([&] {
+        PostWindowMessage(w.get(), WM_THREAD_RS_END);
+        PostWindowMessage(w.get(), 2026);
+    });
+    poster.join();
+    EXPECT_FALSE(w->threadRSEnd) << "handled on the main thread only";
+    QCoreApplication::sendPostedEvents(w.get());
+    EXPECT_TRUE(w->threadRSEnd);
+    EXPECT_TRUE(w->threadFVRSEnd);
+
+    w->Collaboration1->menuAction()->setVisible(true);
+    PostWindowMessage(w.get(), 2041);
+    QCoreApplication::sendPostedEvents(w.get());
+    EXPECT_TRUE(w->TimerTessel->Enabled());
+    EXPECT_EQ(w->TimerTessel->Interval(), 20);
+    spin(120);
+    EXPECT_FALSE(w->TimerTessel->Enabled()) << "its handler runs once";
+    EXPECT_FALSE(w->isUserHasPrivilege);
+    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible()) << "no review user: review menus hidden";
+}
+
+TEST_F(MainWindowTest, StatusTextAndLoadingWindow)
+{
+    auto w = window();
+    w->ShowStatusText("Processing data, please wait...");
+    EXPECT_EQ(w->RzStatusPane1->text(), "Processing data, please wait...");
+    w->ShowStatusText("");
+    EXPECT_EQ(w->RzStatusPane1->text(), "");
+
+    w->ShowLoading();
+    EXPECT_TRUE(w->frmLoading->isVisible());
+    w->ExportingContent = true;
+    w->SetLoadingClose();
+    EXPECT_TRUE(w->frmLoading->isVisible()) << "an export keeps it open";
+    w->ExportingContent = false;
+    w->SetLoadingClose();
+    EXPECT_FALSE(w->frmLoading->isVisible());
+    w->SetLoadingClose();
+    EXPECT_FALSE(w->frmLoading->isVisible());
+}
+
+TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
+{
+    auto w = window();
+    w->show();
+    w->pcLeft->setCurrentWidget(w->tsFolderView);
+    w->btnHidePanelClick();
+    EXPECT_FALSE(w->pnlAllLeft->isVisible());
+    EXPECT_TRUE(w->pnlThinLeft->isVisible());
+    EXPECT_FALSE(w->Splitter1->isVisible());
+    w->sbtnRecoverPCLeftClick();
+    EXPECT_TRUE(w->pnlAllLeft->isVisible());
+    EXPECT_FALSE(w->pnlThinLeft->isVisible());
+    EXPECT_TRUE(w->Splitter1->isVisible());
+    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsFolderView) << "the recover button keeps the page";
+    EXPECT_EQ(w->pnlAllLeft->width(), 386);
+
+    w->btnHidePanelClick();
+    QTest::mouseClick(w->rzlbTOC, Qt::LeftButton);
+    EXPECT_TRUE(w->pnlAllLeft->isVisible());
+    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC) << "the thin bar restores on the table of contents";
+
+    const std::pair<const char*, int> widths[] = {{"fr", 406}, {"de", 466}, {"ja", 466}, {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
+    for (const auto& [code, width] : widths) {
+        w->ConfigItem.ApplicationLang = code;
+        w->SetPCLeftWidth();
+        EXPECT_EQ(w->pnlAllLeft->width(), width) << code;
+    }
+}
+
+TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
+{
+    auto w = window();
+    w->show();
+    QCoreApplication::processEvents();
+    const int toolBar = w->ToolBar1->width();
+    w->pnlAllLeft->setFixedWidth(386);
+    QCoreApplication::processEvents();
+    w->pnlAllLeftResize();
+    const int thin = w->pnlThinLeft->width();
+    EXPECT_EQ(w->PnlTopBar->x(), thin + 386 - toolBar - 26);
+    EXPECT_EQ(w->PnlTopBar->width(), w->pnlContent->width());
+
+    w->pnlAllLeft->setFixedWidth(toolBar / 2);
+    QCoreApplication::processEvents();
+    w->pnlAllLeftResize();
+    EXPECT_EQ(w->PnlTopBar->x(), 0);
+    EXPECT_EQ(w->PnlTopBar->width(), thin + toolBar / 2 + w->pnlContent->width() - toolBar);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening a folder
+
+TEST(ReopenList, NineAtMostNewestFirst)
+{
+    QStringList list;
+    for (int i = 1; i <= 10; ++i) AddToReopenList(list, QString("/data/app%1").arg(i));
+    ASSERT_EQ(list.size(), 9);
+    EXPECT_EQ(list.first(), "/data/app10/");
+    EXPECT_EQ(list.last(), "/data/app2/");
+    AddToReopenList(list, "/data/app5/");
+    EXPECT_EQ(list.size(), 9);
+    EXPECT_EQ(list.first(), "/data/app5/");
+    EXPECT_EQ(list.count("/data/app5/"), 1);
+    EXPECT_EQ(list[5], "/data/app6/") << "the others keep their order";
+}
+
+TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
+{
+    auto w = window();
+    w->show();
+    QStringList folders;
+    for (int i = 1; i <= 10; ++i) {
+        folders << folder(QString("app%1").arg(i));
+        w->OpenApplicationOrSequence(folders.last());
+    }
+    QStringList expected;
+    for (int i = 10; i >= 2; --i) expected << folders[i - 1] + "/";
+    EXPECT_EQ(w->ConfigItem.ReopenList, expected);
+    TConfigItem saved;
+    ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
+    EXPECT_EQ(saved.ReopenList, expected);
+    EXPECT_EQ(saved.LastOpenedPath, folders.last());
+
+    QStringList menu;
+    const QList<QAction*> items = w->File1->actions();
+    for (int i = int(items.indexOf(w->ExitX1)) - 2; i >= 0 && !items[i]->isSeparator(); --i) menu.prepend(items[i]->text());
+    ASSERT_EQ(menu.size(), 9);
+    EXPECT_EQ(menu.first(), "1. " + expected[0]);
+    EXPECT_EQ(menu.last(), "9. " + expected[8]);
+
+    // A reopen entry opens its folder, which moves to the front.
+    auto* third = w->File1->findChild<QAction*>("ReopenItem3");
+    ASSERT_NE(third, nullptr);
+    third->trigger();
+    EXPECT_EQ(w->ConfigItem.ReopenList.first(), expected[2]);
+    EXPECT_EQ(w->ConfigItem.ReopenList.size(), 9);
+    EXPECT_TRUE(questions.isEmpty());
+
+    // A folder that is gone: a warning, and the list keeps the entry.
+    QDir(expected[4]).removeRecursively();
+    const QStringList before = w->ConfigItem.ReopenList;
+    w->File1->findChild<QAction*>("ReopenItem5")->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].kind, mtWarning);
+    EXPECT_TRUE(questions[0].text.contains(before[4])) << questions[0].text.toStdString();
+    EXPECT_EQ(w->ConfigItem.ReopenList, before);
+}
+
+TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
+{
+    auto w = window();
+    const QString last = folder("last");
+    const QString chosen = folder("chosen", {"index.xml"});
+    w->ConfigItem.LastOpenedPath = last;
+    QString startedAt;
+    QString caption;
+    SetFolderDialogPresenter([&](const QString& c, QString& f) {
+        caption = c;
+        startedAt = f;
+        f = chosen;
+        return true;
+    });
+    w->btnOpenClick();
+    EXPECT_EQ(startedAt, last);
+    EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, chosen);
+
+    SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
+    const QStringList before = w->ConfigItem.ReopenList;
+    w->btnOpenClick();
+    EXPECT_EQ(w->ConfigItem.ReopenList, before) << "cancelled: nothing opens";
+}
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    QStringList files;
+    TBackboneType type;
+    bool tocTab, activityTab, neesTab;
+    bool readAttempted;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+class OpenKind : public MainWindowTest, public ::testing::WithParamInterface<KindCase> {};
+
+} // namespace
+
+TEST_P(OpenKind, DecidesTheBackboneType)
+{
+    const KindCase& c = GetParam();
+    auto w = window();
+    w->show();
+    const QString path = folder("f", c.files);
+    w->OpenApplicationOrSequence(path);
+    const TBackboneInfoManager& m = *DmParse->BackboneInfoManager;
+    EXPECT_EQ(m.BackboneType, c.type);
+    EXPECT_EQ(m.BackbonePath, path);
+    EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
+    auto tabVisible = [&](QWidget* page) { return w->pcLeft->isTabVisible(w->pcLeft->indexOf(page)); };
+    EXPECT_EQ(tabVisible(w->tsTOC), c.tocTab);
+    EXPECT_EQ(tabVisible(w->tsActivityView), c.activityTab);
+    EXPECT_EQ(tabVisible(w->tsNeesCV), c.neesTab);
+    if (c.neesTab) {
+        EXPECT_EQ(w->pcLeft->currentWidget(), w->tsNeesCV);
+    }
+    // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
+    // this table are not XML, so each read also reports them in the warning window. (A single
+    // sequence names the folder that holds it.)
+    EXPECT_EQ(!DmParse->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
+    EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
+    EXPECT_FALSE(w->frmLoading->isVisible());
+    EXPECT_FALSE(w->isBuildingTOC);
+    const bool eCTD = c.type == btApplication || c.type == btSubmission;
+    EXPECT_EQ(w->Report1->menuAction()->isVisible(), eCTD);
+    EXPECT_EQ(w->Search1->menuAction()->isEnabled(), eCTD);
+    EXPECT_FALSE(w->MyBriefcase1->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenKind, ::testing::Values(
+    KindCase{"application", {"0000/index.xml", "0001/index.xml", "0001/m1/us/cover.pdf"}, btApplication, true, true, false, true},
+    KindCase{"single sequence", {"index.xml", "m1/us/cover.pdf"}, btSubmission, true, false, false, true},
+    KindCase{"NeeS application", {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m2/m2-toc.pdf"}, btNeeSApp, false, false, true, false},
+    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false},
+    KindCase{"empty folder", {}, btNeeSSubm, false, false, true, false}));
+
+namespace {
+
+struct CloseCase {
+    const char* name;
+    int answer;
+    int tabsLeft;
+    bool opened;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+class CloseTabsQuestion : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+} // namespace
+
+TEST_P(CloseTabsQuestion, AnswersDecide)
+{
+    const CloseCase& c = GetParam();
+    auto w = window();
+    w->show();
+    const QString first = folder("first", {"0000/index.xml"});
+    w->OpenApplicationOrSequence(first);
+    QPointer<QLabel> page1 = new QLabel("one");
+    QPointer<QLabel> page2 = new QLabel("two");
+    w->AddContentTab(page1, "cover.pdf", nullptr, 2);
+    w->AddContentTab(page2, "form.pdf", nullptr, 2);
+    EXPECT_EQ(w->pnlContent->currentWidget(), w->pcContent);
+    questions.clear();
+    answer = c.answer;
+
+    const QString second = folder("second", {"index.xml"});
+    w->OpenApplicationOrSequence(second);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].text, text("msg.mainunit.close.opended.docs"));
+    EXPECT_FALSE(questions[0].text.isEmpty());
+    EXPECT_EQ(questions[0].kind, mtConfirmation);
+    EXPECT_EQ(questions[0].buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
+    EXPECT_EQ(w->pcContent->count(), c.tabsLeft);
+    EXPECT_EQ(w->OpenedItemNodeInfoList.size(), c.tabsLeft);
+    EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
+    EXPECT_EQ(w->ConfigItem.ReopenList.first(), (c.opened ? second : first) + "/");
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
+    if (c.tabsLeft == 0) {
+        EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseTabsQuestion, ::testing::Values(
+    CloseCase{"yes", mrYes, 0, true}, CloseCase{"no", mrNo, 0, true}, CloseCase{"cancel", mrCancel, 2, false}));
+
+TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
+{
+    auto w = window();
+    EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
+    w->OpenApplicationOrSequence(folder("nees", {"0000/ctd-toc.pdf"}));
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSApp);
+    w->AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
+    EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
+    EXPECT_EQ(w->pcContent->count(), 1);
+    // Opening another folder after a NeeS folder closes its documents without asking.
+    w->OpenApplicationOrSequence(folder("seq", {"index.xml"}));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(w->pcContent->count(), 0);
+}
+
+namespace {
+
+// A window whose folder reader reports problems, as the sequence reader does.
+class WarningReportingWindow : public TFrmMain {
+public:
+    using TFrmMain::TFrmMain;
+    QStringList warnings;
+    QStringList readFolders;
+
+protected:
+    bool ReadFolderIntoModel(const QString& Folder) override
+    {
+        readFolders << Folder;
+        BrokenSubmissionsInfoList << warnings;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
+{
+    const QStringList noArgs;
+    WarningReportingWindow w(nullptr, &noArgs);
+    w.warnings = {"Sequence 0002 has no index.xml.", "", "Sequence 0005: the regional file cannot be read."};
+    QStringList shown;
+    int shownCount = 0;
+    bool uncheckBox = false;
+    w.ShowWarningWindow = [&](TFrmOpenSubmErrorInfo& window) {
+        ++shownCount;
+        window.show();
+        shown = window.mmWarningInfo->toPlainText().split('\n');
+        EXPECT_TRUE(window.chkShowWarnInfo->isChecked());
+        if (uncheckBox) window.chkShowWarnInfo->setChecked(false);
+        window.btnOKClick();
+    };
+    const QString app = folder("app", {"0001/index.xml"});
+    w.OpenApplicationOrSequence(app);
+    EXPECT_EQ(w.readFolders, QStringList{app});
+    ASSERT_EQ(shownCount, 1);
+    EXPECT_EQ(shown, (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
+                                  "Sequence 0005: the regional file cannot be read."}));
+    EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty()) << "emptied after showing";
+    EXPECT_FALSE(w.frmLoading->isVisible()) << "no tree builder runs yet, so the open closes the loading window";
+
+    // Unchecking the box and OK store the switch; the next open shows nothing but still empties the list.
+    uncheckBox = true;
+    w.OpenApplicationOrSequence(app);
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_FALSE(w.ConfigItem.ShowWarningInfo);
+    TConfigItem saved;
+    ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
+    EXPECT_FALSE(saved.ShowWarningInfo);
+    w.OpenApplicationOrSequence(app);
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty());
+}
+
+TEST(WarningLines, NumbersTheNonBlankLines)
+{
+    EXPECT_EQ(NumberWarningLines({"0003 has no index.xml", "", "0004: unreadable", "  "}),
+              (QStringList{"[1]", "0003 has no index.xml", "", "[2]", "0004: unreadable", "  "}));
+    EXPECT_TRUE(NumberWarningLines({}).isEmpty());
+}
+
+TEST_F(MainWindowTest, ClosingTheDocumentTabs)
+{
+    auto w = window();
+    w->AddContentTab(new QLabel("a"), "a.pdf", nullptr, 2);
+    w->AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
+    w->AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
+    EXPECT_EQ(w->pcContent->PageImageIndex(1), 3);
+    EXPECT_EQ(w->Document1->findChild<QAction*>("DocumentTab3")->text(), "c.pdf");
+    w->pcContentTabImageClick(1);
+    EXPECT_EQ(w->pcContent->count(), 2);
+    EXPECT_EQ(w->pcContent->tabText(1), "c.pdf");
+    EXPECT_EQ(w->OpenedDocObjList.size(), 2);
+    w->CloseAllTabs1->trigger();
+    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_TRUE(w->OpenedDocObjList.isEmpty());
+    EXPECT_EQ(w->RzStatusPane1->text(), "");
+    EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
+{
+    auto w = window();
+    w->show();
+    std::atomic<bool> stop{false};
+    std::atomic<int> handOvers{0};
+    std::atomic<int> reads{0};
+    TDmParse* model = DmParse;
+    QThread* worker = QThread::create([&] {
+        while (!stop) {
+            // Reads the model and hands a status text to the main thread, waiting for it.
+            const QString path = model->BackboneInfoManager->BackbonePath;
+            reads += path.size() >= 0 ? 1 : 0;
+            QMetaObject::invokeMethod(
+                FrmMain, [&] { FrmMain->ShowStatusText(QString::number(handOvers)); }, Qt::BlockingQueuedConnection);
+            ++handOvers;
+            QThread::msleep(1);
+        }
+        // One more hand-over after the stop request: the main thread must still serve it.
+        QMetaObject::invokeMethod(FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
+        ++reads;
+        (void)model->UserSettings->LanguageFileName.size();
+    });
+    w->RegisterWorkerThread(worker, [&] { stop = true; });
+    worker->start();
+    spin(50);
+    EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
+    EXPECT_GT(handOvers.load(), 0);
+
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(stop) << "closing asks the worker to stop";
+    w.reset();
+    EXPECT_TRUE(worker->isFinished()) << "destruction waited for the worker";
+    EXPECT_EQ(DmParse, nullptr);
+    EXPECT_EQ(FrmMain, nullptr);
+    delete worker;
+}
+
+TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_NE(DmParse, nullptr);
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    EXPECT_EQ(DmParse->ApplicationInfo->Region, "us");
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
+    EXPECT_TRUE(w->BrokenSubmissionsInfoList.isEmpty()) << w->BrokenSubmissionsInfoList.join("|").toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+
+    // A single sequence of it.
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+}
