@@ -212,10 +212,21 @@ void Node::setText(const QString& text)
 
 static xmlAttrPtr findAttr(xmlNodePtr node, const QString& name)
 {
-    if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
+    if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
+    // Compared as UTF-8, prefix and local part apart, without building a text per attribute.
+    const QByteArray written = name.toUtf8();
+    const int colon = written.indexOf(':');
+    const QByteArray prefix = colon > 0 ? written.left(colon) : QByteArray();
+    const QByteArray local = colon > 0 ? written.mid(colon + 1) : written;
     for (xmlAttrPtr a = node->properties; a; a = a->next) {
-        if (writtenName(a->ns ? a->ns->prefix : nullptr, a->name) == name)
+        const xmlChar* attrPrefix = a->ns ? a->ns->prefix : nullptr;
+        const bool hasPrefix = attrPrefix && *attrPrefix;
+        if (hasPrefix) {
+            if (colon > 0 && xmlStrEqual(attrPrefix, X(prefix)) && xmlStrEqual(a->name, X(local))) return a;
+        } else if (xmlStrEqual(a->name, X(written))) {
+            // Also an unbound "p:name" attribute, kept by the parser under its full name.
             return a;
+        }
     }
     return nullptr;
 }

@@ -91,6 +91,16 @@ QString TDmParse::ExtractCountryTag(const QString& Text)
     return Text.mid(from, end - from);
 }
 
+bool TDmParse::ContainerFileExists(const QString& path) const
+{
+    // All leaves of one document name the same container: ask the file system once.
+    if (path != m_lastContainerPath) {
+        m_lastContainerPath = path;
+        m_lastContainerExists = QFileInfo::exists(paths::ResolveCaseInsensitive(path));
+    }
+    return m_lastContainerExists;
+}
+
 TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
     if (!ApplicationInfo) return nullptr;
@@ -161,7 +171,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     // The sequence the container file belongs to.
     TSubmissionInfo* owner = SubmInfo;
     if (!containerPath.trimmed().isEmpty()) {
-        if (!QFileInfo::exists(paths::ResolveCaseInsensitive(containerPath)))
+        if (!ContainerFileExists(containerPath))
             containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
                             + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
         if (TSubmissionInfo* found = GetSubmissionByContainerFile(containerPath)) owner = found;

@@ -37,6 +37,7 @@ TDmParse::TDmParse()
 
 TDmParse::~TDmParse()
 {
+    ClearDtdCache();
     if (DmParse == this) DmParse = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 // Flags of TDmParse::WideStrReplace (rfIgnoreCase is accepted and has no effect).
@@ -185,6 +186,8 @@ public:
     static QDate GetSubmissionDate(const QString& submDateStr);
     // Checks a file against its DTD, read only from local copies; problems become warnings.
     void ValidateWithDTD(const QString& FileName);
+    // The same for a document already loaded from `FileName` (before it is changed in memory).
+    void ValidateLoadedDocument(const QString& FileName, const xml::Document& doc);
     // The local DTD used for a file whose declaration names `systemId`; "" when there is none.
     QString ChooseLocalDtd(const QString& fileName, const QString& systemId) const;
 
@@ -252,6 +255,12 @@ private:
         QHash<QString, TSubmissionInfo*> byRelativePath;
     };
     mutable ContainerIndex m_containerIndex;
+    mutable QString m_lastContainerPath;
+    mutable bool m_lastContainerExists = false;
+    bool ContainerFileExists(const QString& path) const;
+    // DTDs read during one open, by file.
+    std::map<QString, struct _xmlDtd*> m_dtdCache;
+    void ClearDtdCache();
 
     void AddWarning(const QString& message);
     QString WarningLocation(const QString& path) const;

@@ -135,15 +135,23 @@ QString TDmParse::ChooseLocalDtd(const QString& fileName, const QString& systemI
 
 void TDmParse::ValidateWithDTD(const QString& FileName)
 {
-    const QString path = paths::ResolveCaseInsensitive(FileName);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-
     xml::Document doc;
-    if (!doc.loadFromBytes(bytes, nullptr, path)) return; // unreadable files are reported by the reader
+    if (!doc.load(FileName)) return; // unreadable files are reported by the reader
+    ValidateLoadedDocument(FileName, doc);
+}
+
+void TDmParse::ClearDtdCache()
+{
+    for (auto& entry : m_dtdCache)
+        if (entry.second) xmlFreeDtd(entry.second);
+    m_dtdCache.clear();
+}
+
+void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Document& doc)
+{
+    const QString path = paths::ResolveCaseInsensitive(FileName);
     xmlDocPtr raw = doc.raw();
+    if (!raw) return;
     xmlDtdPtr internal = xmlGetIntSubset(raw);
     if (!internal || !internal->SystemID) return; // no declaration: nothing to check against
     const QString systemId = QString::fromUtf8(reinterpret_cast<const char*>(internal->SystemID));
@@ -153,9 +161,15 @@ void TDmParse::ValidateWithDTD(const QString& FileName)
         return;
     }
 
-    const QString dtdFolder = QFileInfo(dtdFile).absolutePath();
-    xml::ScopedEntityAccess access({dtdFolder});
-    xmlDtdPtr dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+    // A DTD is read once per open; every sequence of an application names the same few.
+    const QString dtdKey = QFileInfo(dtdFile).absoluteFilePath();
+    auto cached = m_dtdCache.find(dtdKey);
+    if (cached == m_dtdCache.end()) {
+        xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
+        xmlDtdPtr parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+        cached = m_dtdCache.emplace(dtdKey, parsed).first;
+    }
+    xmlDtdPtr dtd = cached->second;
     if (!dtd) {
         WriteLog(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
         return;
@@ -167,7 +181,6 @@ void TDmParse::ValidateWithDTD(const QString& FileName)
     vctxt->warning = ignoreValidationWarning;
     const int valid = xmlValidateDtd(vctxt, raw, dtd);
     xmlFreeValidCtxt(vctxt);
-    xmlFreeDtd(dtd);
     if (valid == 1) return;
 
     const QString message = errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
@@ -193,14 +206,6 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
     subm->BackboneInfo = BackboneInfo;
     subm->InProcessType = BackboneInfo->InProcessType;
 
-    if (ShowWarningInfo) {
-        try {
-            ValidateWithDTD(backbonePath);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
-        }
-    }
-
     auto backbone = std::make_unique<xml::Document>();
     xml::ParseError perr;
     if (!backbone->load(backbonePath, &perr)) {
@@ -209,6 +214,13 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
         AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
                    + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
         return nullptr;
+    }
+    if (ShowWarningInfo) {
+        try {
+            ValidateLoadedDocument(backbonePath, *backbone);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+        }
     }
     xml::Node root = backbone->documentElement();
     xml::RemoveXMLComments(root);
@@ -226,18 +238,18 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
         xml::Node regionalRoot;
         if (regionalExists) {
             const QString resolved = paths::ResolveCaseInsensitive(regionalPath);
-            if (ShowWarningInfo) {
-                try {
-                    ValidateWithDTD(resolved);
-                } catch (const std::exception& e) {
-                    WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
-                }
-            }
             s->RegionXmlFileName = resolved;
             if (!regional->load(resolved, &perr)) {
                 WriteLog(DmLangText(QStringLiteral("log.open.main.bb.error")));
                 WriteLog(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
                 return nullptr;
+            }
+            if (ShowWarningInfo) {
+                try {
+                    ValidateLoadedDocument(resolved, *regional);
+                } catch (const std::exception& e) {
+                    WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+                }
             }
             BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
             regionalRoot = regional->documentElement();
@@ -393,6 +405,7 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
 
 void TDmParse::BuildInternalAppInfo()
 {
+    m_lastContainerPath.clear();
     ParseTitleList();
     ApplicationInfo->ClearSubmissionList();
     ApplicationInfo->ContainsUS33Sequence = false;
@@ -507,6 +520,7 @@ void TDmParse::BuildInternalAppInfo()
         BackboneInfoManager->MaxSubmissionDate = max.isValid() ? QDateTime(max, QTime(0, 0)) : QDateTime();
     }
 
+    ClearDtdCache();
     try {
         ApplicationInfo->LoadAllSubmissionTypes();
     } catch (const std::exception& e) {
