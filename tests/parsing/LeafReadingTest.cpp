@@ -16,28 +16,12 @@
 
 #include <algorithm>
 
+using testsupport::LogCapture;
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 
 namespace {
 
-// Counts log entries written while alive (the log goes to a temporary per-user folder).
-class LogCapture {
-public:
-    LogCapture() : m_env("APPDATA", m_dir.path()) { SetLogEnabledCheck([] { return true; }); }
-    ~LogCapture() { SetLogEnabledCheck({}); }
-    QStringList entries() const
-    {
-        QStringList out;
-        for (const QString& f : testsupport::ListFilesRecursive(m_dir.path()))
-            out += QString::fromUtf8(testsupport::ReadFile(m_dir.filePath(f))).split("\r\n", Qt::SkipEmptyParts);
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    ScopedEnv m_env;
-};
 
 // A parser object over the shipped system data, installed as the program's one.
 class ParserTest : public ::testing::Test {
@@ -740,7 +724,7 @@ TEST_P(UnzipTest, ExtractsBelowTheTargetOnly)
     if (c.reports) {
         EXPECT_TRUE(reports[0].endsWith(" [pkg.zip].")) << reports[0].toStdString();
     }
-    const QStringList entries = log.entries();
+    const QStringList entries = log.lines();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.last().endsWith("unzip file to " + dir.filePath("out") + " result is " + (c.result ? "True" : "False")));
     const qsizetype errorLines = std::count_if(entries.begin(), entries.end(), [&](const QString& e) {

@@ -5,33 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using testsupport::LogCapture;
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
-
-namespace {
-
-// Counts log lines written while alive (the log goes to a temporary per-user folder).
-class LogCapture {
-public:
-    LogCapture() : m_env("APPDATA", m_dir.path())
-    {
-        SetLogEnabledCheck([] { return true; });
-    }
-    ~LogCapture() { SetLogEnabledCheck({}); }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (const QString& f : testsupport::ListFilesRecursive(m_dir.path()))
-            out += QString::fromUtf8(testsupport::ReadFile(m_dir.filePath(f))).split("\r\n", Qt::SkipEmptyParts);
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    ScopedEnv m_env;
-};
-
-} // namespace
 
 TEST(ParseModule, ShippedDataLoadsWithoutALogLine)
 {

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "foundation/ProgramLog.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -32,6 +34,21 @@ ScopedEnv::~ScopedEnv()
 {
     if (m_had) qputenv(m_name.constData(), m_old);
     else qunsetenv(m_name.constData());
+}
+
+LogCapture::LogCapture() : m_env("APPDATA", m_dir.path())
+{
+    SetLogEnabledCheck([] { return true; });
+}
+
+LogCapture::~LogCapture() { SetLogEnabledCheck({}); }
+
+QStringList LogCapture::lines() const
+{
+    QStringList out;
+    for (const QString& f : ListFilesRecursive(m_dir.path()))
+        out += QString::fromUtf8(ReadFile(m_dir.filePath(f))).split("\r\n", Qt::SkipEmptyParts);
+    return out;
 }
 
 QStringList ListFilesRecursive(const QString& dir)

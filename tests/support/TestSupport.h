@@ -24,6 +24,19 @@ private:
     bool m_had;
 };
 
+// Turns the program log on for its lifetime, written below a temporary per-user folder, and
+// reads back the lines written.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+
+private:
+    QTemporaryDir m_dir;
+    ScopedEnv m_env;
+};
+
 // All files below `dir`, relative, sorted.
 QStringList ListFilesRecursive(const QString& dir);
 
