@@ -4,6 +4,8 @@
 
 #include "shell/UMain.h"
 
+#include "foundation/widgets/ControlPositions.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
@@ -115,6 +117,7 @@ TFrmMain::~TFrmMain()
 {
     FormDestroy();
     SetLogEnabledCheck({});
+    SetPositionLanguageProvider({});
     if (FrmMain == this) FrmMain = nullptr;
 }
 
@@ -291,8 +294,10 @@ void TFrmMain::FormShow()
         Timer2->SetEnabled(true);
     }
 
-    // 8.
+    // 8. Texts, then the saved control positions of the configured language.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
+    RestoreControlPositions(this);
     SetBackForwardHints();
     pcLeft->update();
     UpdateMenusForBackbone();
@@ -311,6 +316,9 @@ void TFrmMain::FormShow()
     } else {
         SetTesselMenuOptionsVisible(false);
     }
+
+    // 11. Hand-off mode.
+    if (IsHandShakeProtocol()) FormShowHandoff();
 
     // 12.
     GroupByRelatedSequence2->setVisible(false);
@@ -333,13 +341,6 @@ void TFrmMain::ShowStartPages()
     const QString applist = help + QStringLiteral("applistinstructions.html");
     if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
     pnlContent->setCurrentWidget(pcContent->count() > 0 ? static_cast<QWidget*>(pcContent) : WebBrowserMain);
-}
-
-bool TFrmMain::ReadHandshakeMessage(const QString& source, bool isLocalFile)
-{
-    WriteLog(QStringLiteral("Hand-off messages cannot be read yet: %1 (%2)")
-                 .arg(source, isLocalFile ? QStringLiteral("file") : QStringLiteral("address")));
-    return false;
 }
 
 void TFrmMain::RequestEndAtStartup()
@@ -435,6 +436,7 @@ void TFrmMain::FormDestroy()
     threadList.clear();
     delete DmParse;
     DmParse = nullptr;
+    FreeHandshakeMessage();
     PDFViewerHandleList.clear();
     eCTDAppList.clear();
     aSequenceLvlFilteredNodesList.clear();
@@ -504,20 +506,6 @@ void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 }
 
 // ---- Timers ----
-
-void TFrmMain::TimerOpenAppTimer()
-{
-    TimerOpenApp->SetEnabled(false);
-    // Opens the hand-off package once hand-off messages can be read (never armed before).
-}
-
-void TFrmMain::TimerKeepAliveTimer()
-{
-    TimerKeepAlive->SetEnabled(false);
-    // The keep-alive request belongs to hand-off mode, which arms this timer; until hand-off
-    // messages can be read it is never armed.
-    TimerKeepAlive->SetEnabled(true);
-}
 
 void TFrmMain::TimerTesselTimer()
 {

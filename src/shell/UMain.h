@@ -37,6 +37,7 @@ class TBRMRPageControl;
 class TCacheConfig;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
+class THandshakeMsg;
 class TProviderApp;
 class TTesselGlobal;
 class TTimer;
@@ -423,6 +424,11 @@ public:
     // every row of the bookmarks list, last row first.
     void FreeBookmarkListItems();
 
+    // ---- Server hand-off mode ----
+    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
+    // any error, which is logged.
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName);
+
     // ---- Worker threads ----
     // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
     void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop);
@@ -466,11 +472,16 @@ private:
     void WMTesselUpdateEnd(TWindowMessageEvent* message);
     void TimerOpenAppTimer();
     void TimerKeepAliveTimer();
+    // The hand-off steps of the first showing: title, local-only commands, the open timer and
+    // the session keep-alive.
+    void FormShowHandoff();
     void TimerTesselTimer();
 
-    // Reads the hand-off message named by the first argument; true when it has a "get-toc"
-    // callback. The hand-off message reader is not part of the program yet: always false.
+    // Reads the hand-off message named by the first argument (an address or a file) into
+    // HandshakeMsgInstance; true when it has a "get-toc" callback.
     bool ReadHandshakeMessage(const QString& source, bool isLocalFile);
+    // Releases the hand-off message (HandshakeMsgInstance) at destruction.
+    void FreeHandshakeMessage();
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();
@@ -489,6 +500,9 @@ private:
         std::function<void()> requestStop;
     };
     std::vector<WorkerEntry> m_workers;
+    THandshakeMsg* m_handshakeMsg = nullptr;
+    // The session cookie header lines of the keep-alive request (hand-off mode).
+    QStringList m_sessionHeaderLines;
 };
 
 extern TFrmMain* FrmMain;

@@ -1,0 +1,330 @@
+// Server hand-off mode of the main window against the in-process hand-off server: the package
+// cache (first start, cached start, a lost zip, a new version), failed downloads, hostile
+// packages and the session keep-alive.
+
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "shell/UMain.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using testsupport::HandoffLayout;
+using testsupport::HandoffReply;
+using testsupport::HandoffServer;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kProgramFiles[] = {
+    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
+    "system/STF-Valid-Values.xml",
+    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
+    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
+};
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it held.
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+void spin(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+int sequenceCount()
+{
+    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0;
+}
+
+class HandoffTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, home, cacheParent;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    HandoffServer server;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    THttpTimeouts savedTimeouts;
+    QString savedDisplayName;
+    QStringList boxes;
+
+    QString cacheRoot() const { return cacheParent.filePath("dfs"); }
+    QString packageFolder() const { return cacheRoot() + "/123456"; }
+    QString userCacheConfig() const { return user.path() + "/Brinmoor/TalveraCorvaneZ533/CacheConfig.xml"; }
+
+    void SetUp() override
+    {
+        for (const char* f : kProgramFiles) ASSERT_TRUE(WriteFile(app.path() + "/" + f, "<x/>"));
+        ASSERT_TRUE(WriteFile(app.path() + "/languages/language_en.xml",
+                              ReadFile(testsupport::SourceDir() + "/languages/language_en.xml")));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                              "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 1500, 1500});
+        savedDisplayName = QGuiApplication::applicationDisplayName();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+        QGuiApplication::setApplicationDisplayName(savedDisplayName);
+        DmLang = savedLang;
+    }
+
+    // Starts the main window with `argument` and waits until the package step and the study
+    // package thread have ended.
+    std::unique_ptr<TFrmMain> start(const QString& argument)
+    {
+        const QStringList args{argument};
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        TFrmMain* p = w.get();
+        EXPECT_TRUE(spinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        if (DmParse) EXPECT_TRUE(DmParse->DownloadSTFFinished);
+        return w;
+    }
+    std::unique_ptr<TFrmMain> startFromServer() { return start("rurev://" + server.messageUrl()); }
+};
+
+} // namespace
+
+TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
+{
+    {
+        auto w = startFromServer();
+        EXPECT_TRUE(w->IsHandShakeProtocol());
+        EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
+        EXPECT_FALSE(w->ApplicationList1->isVisible());
+        EXPECT_FALSE(w->ViewingHistory1->isVisible());
+        EXPECT_FALSE(w->Favorites1->isVisible());
+        EXPECT_EQ(sequenceCount(), 4);
+        EXPECT_EQ(DmParse->CachedDocsPath, packageFolder() + "/");
+        EXPECT_EQ(DmParse->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+        EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
+        EXPECT_TRUE(QFileInfo(packageFolder() + ".toc").isFile());
+        EXPECT_TRUE(QFileInfo(packageFolder() + ".stf").isFile());
+        ASSERT_EQ(server.requestsTo("get-toc").size(), 1);
+        ASSERT_EQ(server.requestsTo("get-stf").size(), 1);
+        EXPECT_TRUE(server.requestsTo("get-stf")[0].target.endsWith("?ectdNum=123456&STFOnly=true"));
+        const QString config = QString::fromUtf8(ReadFile(userCacheConfig()));
+        EXPECT_TRUE(config.contains("<latest-toc-ver>1</latest-toc-ver>")) << config.toStdString();
+        EXPECT_TRUE(config.contains("<latest-stf-ver>1</latest-stf-ver>")) << config.toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    }
+
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        int tocRequests, stfRequests;
+    };
+    const Step steps[] = {
+        {"same versions: nothing fetched", [] {}, 0, 0},
+        {"table-of-contents zip deleted", [this] { QFile::remove(packageFolder() + ".toc"); }, 1, 0},
+        {"study zip deleted", [this] { QFile::remove(packageFolder() + ".stf"); }, 0, 1},
+        // The old study files go with the package folder, which is filled again.
+        {"new study version",
+         [this] {
+             WriteFile(packageFolder() + "/stale-study-file.xml", "old");
+             auto p = server.package();
+             p.stfVersion = "2";
+             server.setPackage(p);
+         },
+         1, 1},
+        {"new table-of-contents version",
+         [this] {
+             WriteFile(packageFolder() + "/123456.regional", "old view");
+             WriteFile(packageFolder() + "/123456.index", "old view");
+             auto p = server.package();
+             p.tocVersion = "2";
+             server.setPackage(p);
+         },
+         1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.before();
+        server.clearRequests();
+        auto w = startFromServer();
+        EXPECT_EQ(server.requestsTo("get-toc").size(), s.tocRequests);
+        EXPECT_EQ(server.requestsTo("get-stf").size(), s.stfRequests);
+        EXPECT_EQ(sequenceCount(), 4);
+        EXPECT_TRUE(QFileInfo(packageFolder() + ".toc").isFile());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/stale-study-file.xml"));
+    for (const char* f : {"/123456.regional", "/123456.index"})
+        EXPECT_NE(ReadFile(packageFolder() + f), QByteArray("old view")) << f;
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(userCacheConfig())).contains("<latest-toc-ver>2</latest-toc-ver>"));
+}
+
+TEST_F(HandoffTest, TheCacheRootFollowsTheProgramTemplate)
+{
+    // The shipped template puts the cache below the home folder.
+    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml", ReadFile(testsupport::SourceDir() + "/system/CacheConfig.xml")));
+    { auto w = startFromServer(); }
+    EXPECT_TRUE(QFileInfo(home.path() + "/.cache/eCTDCache/dfs/123456/0000/index.xml").isFile());
+
+    // A new root in the template moves the cache; the recorded versions stay, so the package
+    // is fetched again only because its zip is not in the new place.
+    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                          "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+    server.clearRequests();
+    { auto w = startFromServer(); }
+    EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
+    EXPECT_EQ(server.requestsTo("get-toc").size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(userCacheConfig())).contains(cacheRoot()));
+}
+
+namespace {
+struct FailureCase {
+    const char* name;
+    HandoffReply reply;
+    int delayMs;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+class HandoffFailure : public HandoffTest, public ::testing::WithParamInterface<FailureCase> {};
+} // namespace
+
+TEST_P(HandoffFailure, EndsWithTheMessageAndOpensNothing)
+{
+    const FailureCase& c = GetParam();
+    server.setReply("get-toc", c.reply, c.delayMs);
+    QElapsedTimer clock;
+    clock.start();
+    auto w = startFromServer();
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(boxes, QStringList{"Downloading backbone zip file failed."});
+    EXPECT_EQ(sequenceCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/0000"));
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(userCacheConfig())).contains("latest-toc-ver"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandoffFailure, ::testing::Values(
+    FailureCase{"empty reply", HandoffReply::EmptyBody, 0},
+    FailureCase{"HTTP 500", HandoffReply::Http500, 0},
+    FailureCase{"slower than the time-out", HandoffReply::Delay, 4000}));
+
+TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
+{
+    testsupport::HandoffPackage p;
+    p.layout = HandoffLayout::NestedToc;
+    server.setPackage(p);
+    {
+        auto w = startFromServer();
+        EXPECT_EQ(sequenceCount(), 4);
+        EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
+        EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/123456.toc")) << "the nested package is removed";
+        EXPECT_EQ(DmParse->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+    }
+
+    QDir(cacheRoot()).removeRecursively();
+    QFile::remove(userCacheConfig());
+    p.layout = HandoffLayout::Hostile;
+    server.setPackage(p);
+    const QStringList outsideBefore = testsupport::ListFilesRecursive(cacheParent.path());
+    auto w = startFromServer();
+    EXPECT_EQ(sequenceCount(), 4);
+    EXPECT_FALSE(QFileInfo::exists(cacheRoot() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists("/abs"));
+    for (const QString& f : testsupport::ListFilesRecursive(cacheParent.path()))
+        EXPECT_TRUE(f.startsWith("dfs/123456")) << f.toStdString();
+    EXPECT_TRUE(outsideBefore.isEmpty());
+}
+
+TEST_F(HandoffTest, KeepAliveSendsTheSessionCookieAtTheTimeout)
+{
+    testsupport::HandoffMessageOptions options;
+    options.keepAliveTimeout = "1";
+    server.setMessageOptions(options);
+    // The message from a file this time.
+    const QString file = home.filePath("message.rurev");
+    ASSERT_TRUE(WriteFile(file, server.handoffMessage()));
+    auto w = start(file);
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    EXPECT_EQ(w->TimerKeepAlive->Interval(), 1000);
+    server.clearRequests();
+    spin(2500);
+    const auto beats = server.requestsTo("keep-alive");
+    EXPECT_GE(beats.size(), 2);
+    EXPECT_LE(beats.size(), 3);
+    for (const auto& r : beats) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.header("Cookie"), "JSESSIONID=A1B2C3D4E5;");
+        EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(HandoffTest, KeepAliveIntervalFromTheMessage)
+{
+    struct Case {
+        const char* timeout;
+        bool callback;
+        int interval;
+        bool enabled;
+    };
+    const Case cases[] = {{"2", true, 2000, true}, {"soon", true, 300000, true}, {"1", false, 300000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeout);
+        testsupport::HandoffMessageOptions options;
+        options.keepAliveTimeout = c.timeout;
+        options.keepAliveCallback = c.callback;
+        server.setMessageOptions(options);
+        auto w = startFromServer();
+        EXPECT_EQ(w->TimerKeepAlive->Interval(), c.interval);
+        EXPECT_EQ(w->TimerKeepAlive->Enabled(), c.enabled);
+    }
+}
+
+TEST_F(HandoffTest, KeepAliveFailuresAreLoggedNotShown)
+{
+    testsupport::HandoffMessageOptions options;
+    options.keepAliveTimeout = "1";
+    server.setMessageOptions(options);
+    auto w = startFromServer();
+    server.setReply("keep-alive", HandoffReply::Http500);
+    server.clearRequests();
+    spin(2300);
+    EXPECT_GE(server.requestsTo("keep-alive").size(), 2) << "the next tick tries again";
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(w->TimerKeepAlive->Enabled());
+}
