@@ -1,12 +1,17 @@
 #include "parsing/DocumentLocation.h"
 
 #include "foundation/DisplayLookups.h"
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/SplitFns.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -335,7 +340,7 @@ QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf, const
     return url;
 }
 
-std::optional<QString> GetCachedDocumentPath(const QString& CachedDocsPath, const QString& RelativePath)
+std::optional<QString> CachedDocumentFilePath(const QString& CachedDocsPath, const QString& RelativePath)
 {
     const QString root = paths::CleanPath(CachedDocsPath);
     const std::optional<QString> path = root.isEmpty() ? std::nullopt : paths::SafeJoin(root, RelativePath);
@@ -395,4 +400,37 @@ int CompareFileNameParts(const QString& A, const QString& B, const QString& Sepa
     if (extA == extB && !extA.isEmpty())
         return CompareStrParts(A.left(A.size() - extA.size()), B.left(B.size() - extB.size()), Separator);
     return CompareStrParts(A, B, Separator);
+}
+
+bool DownloadURLToFile(const QString& URL, const QString& FileName)
+{
+    if (!QDir().mkpath(QFileInfo(FileName).absolutePath())) return false;
+    try {
+        return HttpPostToFile(URL, FileName);
+    } catch (const EHttpError& e) {
+        QString text = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.dl.file.error")) : QString();
+        if (text.isEmpty()) text = QStringLiteral("Error occurred while downloading %s: %s");
+        text.replace(text.indexOf(QLatin1String("%s")), 2, EncodeRequestURL(URL));
+        const int second = text.indexOf(QLatin1String("%s"));
+        if (second >= 0) text.replace(second, 2, e.Message());
+        WriteLog(text);
+        return false;
+    }
+}
+
+QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
+{
+    QString relative = RelativePath;
+    if (DmParse) {
+        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+        if (type == btSubmission || type == btNeeSSubm) {
+            const int slash = relative.indexOf(QLatin1Char('\\'));
+            relative = slash >= 0 ? relative.mid(slash + 1) : QString();
+        }
+    }
+    const std::optional<QString> local = CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
+    if (!local) return QString();
+    const QFileInfo info(*local);
+    if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);
+    return *local;
 }

@@ -90,7 +90,15 @@ QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf,
 
 // Where a document of the hand-off package is kept: `RelativePath` below the package folder.
 // A path that is empty, absolute or climbs out of the folder is refused (logged, nullopt).
-std::optional<QString> GetCachedDocumentPath(const QString& CachedDocsPath, const QString& RelativePath);
+std::optional<QString> CachedDocumentFilePath(const QString& CachedDocsPath, const QString& RelativePath);
+
+// Downloads `URL` (POST) into `FileName`, creating its folder; false on any failure (logged with
+// "msg.mainunit.dl.file.error").
+bool DownloadURLToFile(const QString& URL, const QString& FileName);
+// The local copy of a server document below the package folder (DmParse->CachedDocsPath),
+// downloaded first when it is missing or empty. For a single-sequence package the relative path
+// loses its first folder. "" when the path would leave the package folder.
+QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath);
 
 // Natural comparisons; negative, zero or positive.
 // Parts between separators (trimmed, empty parts skipped) compared in turn: two integers by

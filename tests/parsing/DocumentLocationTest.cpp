@@ -107,10 +107,10 @@ TEST(DocumentLocationText, NaturalComparisons)
 
 TEST(DocumentLocationText, CachedDocumentPathsStayInsideThePackage)
 {
-    EXPECT_EQ(GetCachedDocumentPath("/cache/123456/", "0000\\m1\\us\\cover.pdf"), "/cache/123456/0000/m1/us/cover.pdf");
+    EXPECT_EQ(CachedDocumentFilePath("/cache/123456/", "0000\\m1\\us\\cover.pdf"), "/cache/123456/0000/m1/us/cover.pdf");
     for (const char* hostile : {"", "..\\x", "0000\\..\\..\\x", "/etc/passwd", "c:\\x"})
-        EXPECT_FALSE(GetCachedDocumentPath("/cache/123456/", hostile).has_value()) << hostile;
-    EXPECT_FALSE(GetCachedDocumentPath("", "0000\\a.pdf").has_value());
+        EXPECT_FALSE(CachedDocumentFilePath("/cache/123456/", hostile).has_value()) << hostile;
+    EXPECT_FALSE(CachedDocumentFilePath("", "0000\\a.pdf").has_value());
 }
 
 TEST_F(HandoffLocationTest, ApplicationPackageRoundTrips)
