@@ -33,13 +33,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-const char* const kProgramFiles[] = {
-    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
-    "system/STF-Valid-Values.xml",
-    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
-    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
-};
-
 // Runs the event loop until `done` holds or `ms` have passed; true when it held.
 bool spinUntil(const std::function<bool()>& done, int ms)
 {
@@ -82,9 +75,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char* f : kProgramFiles) ASSERT_TRUE(WriteFile(app.path() + "/" + f, "<x/>"));
-        ASSERT_TRUE(WriteFile(app.path() + "/languages/language_en.xml",
-                              ReadFile(testsupport::SourceDir() + "/languages/language_en.xml")));
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
         ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
                               "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
         ASSERT_TRUE(server.isListening());

@@ -50,20 +50,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-const char* const kProgramFiles[] = {
-    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
-    "system/STF-Valid-Values.xml",
-    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
-    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
-};
-
-// A program folder with the shipped English texts and placeholder data files.
-void makeProgramFolder(const QString& dir)
-{
-    for (const char* f : kProgramFiles) ASSERT_TRUE(WriteFile(dir + "/" + f, "<x/>"));
-    ASSERT_TRUE(WriteFile(dir + "/languages/language_en.xml", ReadFile(testsupport::SourceDir() + "/languages/language_en.xml")));
-}
-
 void spin(int ms)
 {
     QEventLoop loop;
@@ -111,7 +97,7 @@ protected:
 
     void SetUp() override
     {
-        makeProgramFolder(app.path());
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
         savedLang = DmLang;
         lang = std::make_unique<TDmLang>();
         DmLang = lang.get();
@@ -213,7 +199,7 @@ protected:
     ScopedEnv appData{"APPDATA", user.path()};
     void SetUp() override
     {
-        makeProgramFolder(app.path());
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
         SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
     }
     void TearDown() override { SetMessageDlgPresenter({}); }
@@ -277,7 +263,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTemporaryDir app, user, d;
     ScopedEnv appDir("CORVANE_APP_DIR", app.path());
     ScopedEnv appData("APPDATA", user.path());
-    makeProgramFolder(app.path());
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
     QDir().mkpath(d.filePath("seq"));
     WriteFile(d.filePath("seq/index.xml"), "<ectd/>");

@@ -19,25 +19,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-const char* const kAllFiles[] = {
-    "languages/language_en.xml",
-    "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
-    "system/STF-Valid-Values.xml",
-    "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
-    "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml",
-};
-
-void makeProgramFolder(const QString& dir, const QStringList& leaveOut)
-{
-    for (const char* f : kAllFiles) {
-        if (leaveOut.contains(QString::fromLatin1(f))) continue;
-        const QByteArray content = QByteArray(f).endsWith("language_en.xml")
-                                       ? QByteArray("<language><category name=\"common\"/></language>")
-                                       : QByteArray("<x/>");
-        ASSERT_TRUE(WriteFile(dir + "/" + f, content));
-    }
-}
-
 struct CheckCase {
     const char* name;
     QStringList leaveOut;
@@ -54,7 +35,7 @@ TEST_P(StartupCheckTest, NamesTheFirstMissingFile)
 {
     const CheckCase& c = GetParam();
     QTemporaryDir dir;
-    makeProgramFolder(dir.path(), c.leaveOut);
+    ASSERT_TRUE(testsupport::MakeProgramFolder(dir.path(), c.leaveOut));
     const StartupCheckResult r = CheckRequiredProgramFiles(dir.path(), nullptr);
     if (!c.expected) {
         EXPECT_TRUE(r.ok) << r.message.toStdString();
@@ -80,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupCheckTest, ::testing::Values(
 TEST(Startup, LanguageTextReplacesTheBuiltInMessage)
 {
     QTemporaryDir dir;
-    makeProgramFolder(dir.path(), {"system/STF-Valid-Values.xml"});
+    ASSERT_TRUE(testsupport::MakeProgramFolder(dir.path(), {"system/STF-Valid-Values.xml"}));
     TDmLang lang;
     WriteFile(dir.filePath("l.xml"), R"(<l><category name="common"><s name="msg.project.warning.filenotexist">Missing %s in %s</s></category></l>)");
     lang.LoadLanguageFile(dir.filePath("l.xml"));
@@ -106,7 +87,7 @@ protected:
 
 TEST_F(ProgramRunTest, MissingFileEndsWithErrorBoxAndWritesNothing)
 {
-    makeProgramFolder(app.path(), {"system/US-NodeTitle.xml"});
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path(), {"system/US-NodeTitle.xml"}));
     const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), {false, 0});
     EXPECT_NE(rc, 0);
     ASSERT_EQ(shown.size(), 1);
@@ -119,7 +100,7 @@ TEST_F(ProgramRunTest, MissingFileEndsWithErrorBoxAndWritesNothing)
 
 TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
 {
-    makeProgramFolder(app.path(), {});
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     bool checked = false;
     ProgramOptions options{false, 0, [&](TFrmMain* main) {
         checked = true;

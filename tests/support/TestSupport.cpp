@@ -51,6 +51,25 @@ QStringList LogCapture::lines() const
     return out;
 }
 
+QStringList RequiredProgramFiles()
+{
+    return {"languages/language_en.xml",
+            "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
+            "system/STF-Valid-Values.xml",
+            "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
+            "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml"};
+}
+
+bool MakeProgramFolder(const QString& dir, const QStringList& leaveOut)
+{
+    const QByteArray english = ReadFile(SourceDir() + "/languages/language_en.xml");
+    for (const QString& f : RequiredProgramFiles()) {
+        if (leaveOut.contains(f)) continue;
+        if (!WriteFile(dir + "/" + f, f.endsWith("language_en.xml") ? english : QByteArray("<x/>"))) return false;
+    }
+    return true;
+}
+
 QStringList ListFilesRecursive(const QString& dir)
 {
     QStringList out;

@@ -37,6 +37,13 @@ private:
     ScopedEnv m_env;
 };
 
+// A program folder that passes the start-up checks: placeholder files for the required data
+// files, and the shipped English texts. Files named in `leaveOut` (relative paths) are not
+// written. False when a file cannot be written.
+bool MakeProgramFolder(const QString& dir, const QStringList& leaveOut = {});
+// The files the start-up checks require, relative to the program folder, in checking order.
+QStringList RequiredProgramFiles();
+
 // All files below `dir`, relative, sorted.
 QStringList ListFilesRecursive(const QString& dir);
 
