@@ -4,6 +4,7 @@
 //   bench_open_application                 generate 300 sequences / 60,000 leaves, then measure
 //   bench_open_application --sequences N --leaves M [--region us --version 3.3]
 //   bench_open_application FOLDER          measure an application folder, with counts to check
+//   ... --threads N                        read the sequences with N threads (default: one per core)
 //
 // The measurement runs in a child process so that the peak memory is that of the open alone.
 
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -71,8 +73,16 @@ long peakMemoryKiB()
     return u.ru_maxrss;
 }
 
+// Processor time of this process so far (user and system, all threads).
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // The measured part: read, merge, work out every status. Prints one line per figure.
-int measure(const QString& folder, bool counts)
+int measure(const QString& folder, bool counts, int threads)
 {
     const QStringList files = xmlFiles(folder);
     const qint64 bytes = totalSize(files);
@@ -80,8 +90,10 @@ int measure(const QString& folder, bool counts)
 
     QElapsedTimer t;
     t.start();
+    const double cpuStart = cpuSeconds();
     TDmParse parse;
     DmParse = &parse;
+    parse.ReadingThreadCount = threads;
     parse.BackboneInfoManager->BackboneType = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
     parse.FillBackboneInfoList(folder);
     const double readSeconds = t.elapsed() / 1000.0;
@@ -100,11 +112,13 @@ int measure(const QString& folder, bool counts)
         }
     }
     const double total = t.elapsed() / 1000.0;
+    const double cpu = cpuSeconds() - cpuStart;
     const double lifecycleSeconds = total - readSeconds - mergeSeconds;
 
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
     std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds, mergeSeconds, lifecycleSeconds);
+    std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, parse.ReadingThreadCount > 0 ? parse.ReadingThreadCount : QThread::idealThreadCount(), QThread::idealThreadCount());
     if (floor > 0) std::printf("ratio open/floor     %.2f    (target <= 2.0)\n", total / floor);
     const long peak = peakMemoryKiB();
     std::printf("peak memory          %.1f MB = %.1f x the XML (target < 25)\n", peak / 1024.0, peak * 1024.0 / double(bytes ? bytes : 1));
@@ -135,13 +149,14 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"), QStringLiteral("60000")});
     cli.addOption({QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"), QStringLiteral("us")});
     cli.addOption({QStringLiteral("version"), QStringLiteral("Module 1 version."), QStringLiteral("v"), QStringLiteral("3.3")});
+    cli.addOption({QStringLiteral("threads"), QStringLiteral("Threads reading sequences (0: one per core)."), QStringLiteral("n"), QStringLiteral("0")});
     cli.addOption({QStringLiteral("measure-only"), QStringLiteral("Internal: measure FOLDER in this process.")});
     cli.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
     const QStringList args = cli.positionalArguments();
 
     if (cli.isSet(QStringLiteral("measure-only")) && !args.isEmpty())
-        return measure(args.first(), true);
+        return measure(args.first(), true, cli.value(QStringLiteral("threads")).toInt());
 
     QTemporaryDir tmp;
     QString folder;
@@ -165,7 +180,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-only"), folder});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure-only"), QStringLiteral("--threads"), cli.value(QStringLiteral("threads")), folder});
     child.waitForFinished(-1);
     return child.exitCode();
 }

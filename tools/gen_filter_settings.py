@@ -1,10 +1,19 @@
 #!/usr/bin/env python3
 """Builds the default section-filter settings files from the node-title files.
 
-Each region's file lists the five modules and, nested by their section numbers, every section
-element of that region's node-title file with its title. A section renamed in the region's
-history (UserSettings.xml, <XX_SECTION_CHANGE_HISTORY>) appears once, under its newer name, with
-the older name in "changefrom". Run it again whenever a node-title file changes:
+Each region's file lists the five modules and below them every section element of that region's
+node-title file with its title. The module-1 group is the element the trees show as module 1 of
+the region (its regional module-1 element); modules 2 to 5 are the ICH module elements.
+
+Sections nest as the ICH DTD (system/DTDFile/ich-ectd-3-2.dtd) nests them; module-1 sections,
+which follow regional DTDs, nest by their section numbers ("m1-3-1-..." below "m1-3-..."). The
+unnumbered regional sections ("form", "pi-doc", "specific") sit below the section that holds them.
+A section renamed in the region's history (UserSettings.xml, <XX_SECTION_CHANGE_HISTORY>) appears
+once, under its newer name, with the older name in "changefrom".
+
+Taiwan has two files: "-TW" for backbones written in big5, whose module-1 element names are
+Chinese, and "-EN" for the English names; a section known under both names appears in each file
+under the name of that file's language only. Run it again whenever a node-title file changes:
 
     tools/gen_filter_settings.py            # writes system/SectionFilterSettingsFile/*.xml
 """
@@ -33,7 +42,23 @@ FILES = {
     "TW": ["TW_FiltersSettings-TW.xml", "TW_FiltersSettings-EN.xml"],
 }
 
+# The element each region's trees show as module 1.
+MODULE1 = {
+    "US": "m1-regional", "EU": "m1-eu", "CH": "m1-ch", "ZA": "m1-za", "GC": "m1-gc",
+    "CA": "m1-administrative-and-product-information", "JP": "m1", "AU": "m1-au", "TH": "m1-th",
+    "TW": "m1-tw-regional",
+}
+
+# Unnumbered regional sections: element -> the section that holds it (None: module 1 itself,
+# for a section that occurs below many module-1 sections).
+UNNUMBERED = {
+    "US": {"form": "m1-1-forms"},
+    "EU": {"pi-doc": "m1-3-1-spc-label-pl", "specific": None},
+    "GC": {"specific": None},
+}
+
 SECTION = re.compile(r"^m[1-5](-|$)")
+CJK = re.compile(r"[\u3400-\u9fff]")
 
 
 def local(tag):
@@ -64,6 +89,37 @@ def read_titles(region):
     return titles
 
 
+def read_ich_parents():
+    """Element -> parent element of the module 2-5 sections of the ICH DTD."""
+    with open(os.path.join(SYSTEM, "DTDFile", "ich-ectd-3-2.dtd"), encoding="utf-8") as f:
+        text = f.read()
+    parents = {}
+    for name, model in re.findall(r"<!ELEMENT\s+(\S+)\s+(\(.*?\))\s*>", text, re.S):
+        if not re.match(r"^m[2-5]-", name):
+            continue
+        for child in re.findall(r"[A-Za-z][\w.:-]*", model):
+            if SECTION.match(child):
+                parents.setdefault(child, name)
+    return parents
+
+
+def language_variants(titles, file_name):
+    """For Taiwan: the names not meant for the file's language (a section known under an English
+    and a Chinese name keeps only the one of the file)."""
+    if not file_name.startswith("TW_"):
+        return set()
+    chinese = file_name.endswith("-TW.xml")
+    keys_cjk = {section_key(n) for n, _ in titles if CJK.search(n)}
+    drop = set()
+    for n, _ in titles:
+        is_cjk = bool(CJK.search(n))
+        if chinese and not is_cjk and section_key(n) in keys_cjk and n.startswith("m1-"):
+            drop.add(n)
+        if not chinese and is_cjk:
+            drop.add(n)
+    return drop
+
+
 def read_history(region):
     tree = ET.parse(os.path.join(SYSTEM, "UserSettings.xml"))
     hist = tree.getroot().find(f"{region}_SECTION_CHANGE_HISTORY")
@@ -74,47 +130,68 @@ def read_history(region):
     return renames
 
 
-def build(region):
+def build(region, file_name, ich_parents):
     titles = read_titles(region)
     renames = read_history(region)
     older = set(renames.values())
+    dropped = language_variants(titles, file_name)
     title_of = dict(titles)
     root = ET.Element("section-filter-settings")
-    groups = {}
-    module_names = list(MODULES)
+    module_names = [MODULE1[region]] + MODULES[1:]
     for new, old in renames.items():
         if old in module_names:
             module_names[module_names.index(old)] = new
+    elements = {}
+    groups = {}
     for i, m in enumerate(module_names):
-        attrs = {"filtered": "1", "title": title_of.get(m, f"{i + 1} Module {i + 1}")}
+        title = title_of.get(m, f"{i + 1} Module {i + 1}")
+        if not title.startswith(str(i + 1)):
+            raise SystemExit(f"{region}: the title of module {i + 1} ({m}) does not begin with {i + 1}")
+        attrs = {"filtered": "1", "title": title}
         if m in renames:
             attrs["changefrom"] = renames[m]
-        groups[i + 1] = ET.SubElement(root, m, attrs)
+        groups[i + 1] = elements[m] = ET.SubElement(root, m, attrs)
     by_key = {}
+    later = []
     for name, title in titles:
-        if not SECTION.match(name) or name in MODULES or name in module_names or name in older:
+        if name in UNNUMBERED.get(region, {}):
+            later.append((name, title))
+            continue
+        if not SECTION.match(name) or name in elements or name in older or name in dropped:
+            continue
+        if name in MODULES:  # the ICH module-1 element of a region whose trees show another one
             continue
         module = int(name[1])
         key = section_key(name)
         parent = groups[module]
-        for n in range(len(key) - 1, 1, -1):
-            if key[:n] in by_key:
-                parent = by_key[key[:n]]
-                break
+        if module > 1 and ich_parents.get(name) in elements:
+            parent = elements[ich_parents[name]]
+        elif module > 1 and name in ich_parents:
+            raise SystemExit(f"{region}: {name} is listed before its parent {ich_parents[name]}")
+        else:
+            for n in range(len(key) - 1, 1, -1):
+                if key[:n] in by_key:
+                    parent = by_key[key[:n]]
+                    break
         attrs = {"filtered": "1", "title": title}
         if name in renames:
             attrs["changefrom"] = renames[name]
-        el = ET.SubElement(parent, name, attrs)
+        el = elements[name] = ET.SubElement(parent, name, attrs)
         by_key.setdefault(key, el)
+    for name, title in later:
+        holder = UNNUMBERED[region][name]
+        parent = elements[holder] if holder else groups[1]
+        elements[name] = ET.SubElement(parent, name, {"filtered": "1", "title": title})
     ET.indent(root, "  ")
     return ET.ElementTree(root)
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    ich_parents = read_ich_parents()
     for region, names in FILES.items():
-        tree = build(region)
         for n in names:
+            tree = build(region, n, ich_parents)
             tree.write(os.path.join(OUT, n), encoding="UTF-8", xml_declaration=True)
             print(f"{n}: {sum(1 for _ in tree.getroot().iter()) - 1} sections")
 

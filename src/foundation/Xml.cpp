@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -13,7 +14,10 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace xml {
 
@@ -27,6 +31,65 @@ QString writtenName(const xmlChar* prefix, const xmlChar* name)
     if (prefix && *prefix)
         return Q(prefix) + QLatin1Char(':') + Q(name);
     return Q(name);
+}
+
+// A name as UTF-8, without allocating for the usual short names.
+class Utf8Name {
+public:
+    explicit Utf8Name(const QString& name)
+    {
+        bool ascii = true;
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            m_bytes.resize(name.size());
+            for (qsizetype i = 0; i < name.size(); ++i) m_bytes[i] = char(name[i].unicode());
+        } else {
+            const QByteArray utf8 = name.toUtf8();
+            m_bytes.append(utf8.constData(), utf8.size());
+        }
+        m_size = m_bytes.size();
+        m_bytes.append('\0');
+        const char* colon = static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_size)));
+        m_colon = colon ? colon - m_bytes.constData() : -1;
+    }
+    const xmlChar* data() const { return reinterpret_cast<const xmlChar*>(m_bytes.constData()); }
+    qsizetype size() const { return m_size; }
+    // Index of the first ":"; -1 when there is none.
+    qsizetype colon() const { return m_colon; }
+
+    // Whether a node written as prefix:local (no prefix when null or empty) has this name.
+    bool isWrittenAs(const xmlChar* prefix, const xmlChar* local) const
+    {
+        if (prefix && *prefix) {
+            if (m_colon <= 0) return false;
+            const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
+            return qsizetype(p) == m_colon && std::memcmp(prefix, m_bytes.constData(), p) == 0
+                   && xmlStrEqual(local, data() + m_colon + 1);
+        }
+        return xmlStrEqual(local, data());
+    }
+
+private:
+    QVarLengthArray<char, 96> m_bytes;
+    qsizetype m_size = 0;
+    qsizetype m_colon = -1;
+};
+
+// The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
+// without the copy.
+QString attributeText(xmlAttrPtr a)
+{
+    const xmlNodePtr c = a->children;
+    if (c && !c->next && c->type == XML_TEXT_NODE) return Q(c->content);
+    xmlChar* v = xmlNodeListGetString(a->doc, c, 1);
+    QString s = Q(v);
+    xmlFree(v);
+    return s;
 }
 
 bool isBlank(const xmlChar* s)
@@ -214,20 +277,10 @@ static xmlAttrPtr findAttr(xmlNodePtr node, const QString& name)
 {
     if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
     // Compared as UTF-8, prefix and local part apart, without building a text per attribute.
-    const QByteArray written = name.toUtf8();
-    const int colon = written.indexOf(':');
-    const QByteArray prefix = colon > 0 ? written.left(colon) : QByteArray();
-    const QByteArray local = colon > 0 ? written.mid(colon + 1) : written;
-    for (xmlAttrPtr a = node->properties; a; a = a->next) {
-        const xmlChar* attrPrefix = a->ns ? a->ns->prefix : nullptr;
-        const bool hasPrefix = attrPrefix && *attrPrefix;
-        if (hasPrefix) {
-            if (colon > 0 && xmlStrEqual(attrPrefix, X(prefix)) && xmlStrEqual(a->name, X(local))) return a;
-        } else if (xmlStrEqual(a->name, X(written))) {
-            // Also an unbound "p:name" attribute, kept by the parser under its full name.
-            return a;
-        }
-    }
+    // An unbound "p:name" attribute is kept by the parser under its full name and matches too.
+    const Utf8Name written(name);
+    for (xmlAttrPtr a = node->properties; a; a = a->next)
+        if (written.isWrittenAs(a->ns ? a->ns->prefix : nullptr, a->name)) return a;
     return nullptr;
 }
 
@@ -249,12 +302,7 @@ bool Node::hasAttribute(const QString& name) const
 
 QString Node::attribute(const QString& name) const
 {
-    if (xmlAttrPtr a = findAttr(m_node, name)) {
-        xmlChar* v = xmlNodeListGetString(m_node->doc, a->children, 1);
-        QString s = Q(v);
-        xmlFree(v);
-        return s;
-    }
+    if (xmlAttrPtr a = findAttr(m_node, name)) return attributeText(a);
     if (xmlNsPtr ns = findNsDecl(m_node, name)) return Q(ns->href);
     return {};
 }
@@ -289,13 +337,14 @@ QList<std::pair<QString, QString>> Node::attributes() const
 {
     QList<std::pair<QString, QString>> out;
     if (!isElement()) return out;
+    qsizetype count = 0;
+    for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next) ++count;
+    for (xmlAttrPtr a = m_node->properties; a; a = a->next) ++count;
+    out.reserve(count);
     for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next)
         out.append({ns->prefix ? QStringLiteral("xmlns:") + Q(ns->prefix) : QStringLiteral("xmlns"), Q(ns->href)});
-    for (xmlAttrPtr a = m_node->properties; a; a = a->next) {
-        xmlChar* v = xmlNodeListGetString(m_node->doc, a->children, 1);
-        out.append({writtenName(a->ns ? a->ns->prefix : nullptr, a->name), Q(v)});
-        xmlFree(v);
-    }
+    for (xmlAttrPtr a = m_node->properties; a; a = a->next)
+        out.append({writtenName(a->ns ? a->ns->prefix : nullptr, a->name), attributeText(a)});
     return out;
 }
 
@@ -309,26 +358,35 @@ Node Node::lastChild() const { return Node(m_node ? m_node->last : nullptr); }
 Node Node::nextSibling() const { return Node(m_node ? m_node->next : nullptr); }
 Node Node::previousSibling() const { return Node(m_node ? m_node->prev : nullptr); }
 
-static bool matches(xmlNodePtr n, const QString& name)
+// Whether `n` is an element written with `name` (any element for an empty name); the name is
+// compared as UTF-8 without building a text per node.
+static bool matches(xmlNodePtr n, const std::optional<Utf8Name>& name)
 {
     if (n->type != XML_ELEMENT_NODE) return false;
-    if (name.isEmpty()) return true;
-    return writtenName(n->ns ? n->ns->prefix : nullptr, n->name) == name;
+    return !name || name->isWrittenAs(n->ns ? n->ns->prefix : nullptr, n->name);
+}
+
+static std::optional<Utf8Name> nameToMatch(const QString& name)
+{
+    if (name.isEmpty()) return std::nullopt;
+    return Utf8Name(name);
 }
 
 Node Node::firstChildElement(const QString& name) const
 {
     if (!m_node) return Node();
+    const auto wanted = nameToMatch(name);
     for (xmlNodePtr c = m_node->children; c; c = c->next)
-        if (matches(c, name)) return Node(c);
+        if (matches(c, wanted)) return Node(c);
     return Node();
 }
 
 Node Node::nextSiblingElement(const QString& name) const
 {
     if (!m_node) return Node();
+    const auto wanted = nameToMatch(name);
     for (xmlNodePtr c = m_node->next; c; c = c->next)
-        if (matches(c, name)) return Node(c);
+        if (matches(c, wanted)) return Node(c);
     return Node();
 }
 
@@ -343,9 +401,11 @@ QList<Node> Node::children() const
 QList<Node> Node::childElements(const QString& name) const
 {
     QList<Node> out;
-    if (m_node)
+    if (m_node) {
+        const auto wanted = nameToMatch(name);
         for (xmlNodePtr c = m_node->children; c; c = c->next)
-            if (matches(c, name)) out.append(Node(c));
+            if (matches(c, wanted)) out.append(Node(c));
+    }
     return out;
 }
 
@@ -423,6 +483,99 @@ Node Node::insertCopyBefore(const Node& other, const Node& before)
     xmlNodePtr added = xmlAddPrevSibling(before.m_node, copy);
     if (added && added->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(added);
     return Node(added);
+}
+
+namespace {
+
+// Where a move gives `top` the namespace declarations a deep copy of it would carry: a copy
+// declares on its top element, in order of first use (an element before its attributes, parents
+// before children), every prefixed namespace its nodes take from outside it. Returns false for
+// the cases a copy resolves otherwise (the "xml" prefix, a default or unbound namespace, a prefix
+// used with two addresses); the caller copies then.
+struct OuterNamespaces {
+    std::vector<std::pair<const xmlChar*, const xmlChar*>> declared; // prefix, address, in order
+    std::vector<std::pair<xmlNsPtr*, std::size_t>> uses;             // reference, index in declared
+};
+
+enum class Declared { Here, Otherwise, Outside };
+
+// Where the prefix of `ns` is declared, looking from `node` up to `top`: as `ns` itself, as
+// another declaration, or not below `top`.
+Declared declaredWithin(xmlNodePtr node, xmlNodePtr top, xmlNsPtr ns)
+{
+    for (xmlNodePtr n = node;; n = n->parent) {
+        for (xmlNsPtr d = n->nsDef; d; d = d->next)
+            if (xmlStrEqual(d->prefix, ns->prefix)) return d == ns ? Declared::Here : Declared::Otherwise;
+        if (n == top) return Declared::Outside;
+    }
+}
+
+bool planOuterNamespace(xmlNodePtr element, xmlNodePtr top, xmlNsPtr* use, OuterNamespaces& plan)
+{
+    const xmlNsPtr ns = *use;
+    if (!ns) return true;
+    if (!ns->prefix || !ns->href || xmlStrEqual(ns->prefix, reinterpret_cast<const xmlChar*>("xml"))) return false;
+    switch (declaredWithin(element, top, ns)) {
+    case Declared::Here: return true;
+    case Declared::Otherwise: return false;
+    case Declared::Outside: break;
+    }
+    for (std::size_t i = 0; i < plan.declared.size(); ++i) {
+        if (!xmlStrEqual(plan.declared[i].first, ns->prefix)) continue;
+        if (!xmlStrEqual(plan.declared[i].second, ns->href)) return false;
+        plan.uses.push_back({use, i});
+        return true;
+    }
+    plan.declared.push_back({ns->prefix, ns->href});
+    plan.uses.push_back({use, plan.declared.size() - 1});
+    return true;
+}
+
+bool planOuterNamespaces(xmlNodePtr element, xmlNodePtr top, OuterNamespaces& plan)
+{
+    if (!planOuterNamespace(element, top, &element->ns, plan)) return false;
+    for (xmlAttrPtr a = element->properties; a; a = a->next)
+        if (!planOuterNamespace(element, top, &a->ns, plan)) return false;
+    for (xmlNodePtr c = element->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && !planOuterNamespaces(c, top, plan)) return false;
+    return true;
+}
+
+} // namespace
+
+Node Node::insertMovedBefore(const Node& other, const Node& before)
+{
+    if (!m_node || !other.m_node) return Node();
+    xmlNodePtr moved = other.m_node;
+    for (xmlNodePtr p = m_node; p; p = p->parent)
+        if (p == moved) return Node(); // into itself
+    if (moved == before.m_node) return Node();
+    OuterNamespaces plan;
+    if (moved->type != XML_ELEMENT_NODE || !planOuterNamespaces(moved, moved, plan)) {
+        Node copy = insertCopyBefore(other, before);
+        Node(other).remove();
+        return copy;
+    }
+    std::vector<xmlNsPtr> added;
+    for (const auto& [prefix, href] : plan.declared) {
+        xmlNsPtr ns = xmlNewNs(moved, href, prefix);
+        if (!ns) return Node(); // out of memory
+        added.push_back(ns);
+    }
+    for (const auto& [use, index] : plan.uses) *use = added[index];
+
+    xmlUnlinkNode(moved);
+    if (moved->doc != m_node->doc) {
+        // Takes the names into this document's dictionary; every namespace the nodes use is now
+        // declared inside them, so no reference changes.
+        if (xmlDOMWrapAdoptNode(nullptr, moved->doc, moved, m_node->doc, nullptr, 0) != 0) {
+            xmlFreeNode(moved);
+            return Node();
+        }
+    }
+    xmlNodePtr result = before.m_node ? xmlAddPrevSibling(before.m_node, moved) : xmlAddChild(m_node, moved);
+    if (result && result->type == XML_ELEMENT_NODE) reconcileCopiedNamespaces(result);
+    return Node(result);
 }
 
 void Node::remove()

@@ -81,6 +81,11 @@ public:
     // Moves or copies: appends a deep copy of `other` (which may belong to another document).
     Node appendCopyOf(const Node& other);
     Node insertCopyBefore(const Node& other, const Node& before);
+    // Moves `other` (of this or another document) before `before` (appends when `before` is
+    // null): the result, names and namespace declarations included, is that of insertCopyBefore
+    // followed by removing `other`, without copying. `other` is invalid afterwards; use the
+    // returned node. Null (nothing moved) when `other` is `before` or holds this node.
+    Node insertMovedBefore(const Node& other, const Node& before);
     // Unlinks and frees this node. The handle becomes invalid.
     void remove();
 

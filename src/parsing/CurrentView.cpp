@@ -3,41 +3,126 @@
 #include "foundation/EventPump.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
+#include "parsing/OrderedWork.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
-bool loadIfPresent(xml::Document& doc, const QString& path)
+// Loads a file that exists; the log line of a file that cannot be read goes to `log` when given,
+// else to the program log.
+bool loadIfPresent(xml::Document& doc, const QString& path, QStringList* log = nullptr)
 {
     const QString resolved = paths::ResolveCaseInsensitive(path);
     if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return false;
     xml::ParseError error;
     if (!doc.load(resolved, &error)) {
-        WriteLog(QStringLiteral("Current view: %1 cannot be read: %2").arg(resolved, error.message));
+        const QString line = QStringLiteral("Current view: %1 cannot be read: %2").arg(resolved, error.message);
+        if (log) log->append(line);
+        else WriteLog(line);
         return false;
     }
     return true;
 }
 
+// The documents of one newer sequence, loaded on a worker thread. The regional file is only
+// loaded when the backbone was.
+struct LoadedSequence {
+    std::unique_ptr<xml::Document> backbone = std::make_unique<xml::Document>();
+    std::unique_ptr<xml::Document> regional = std::make_unique<xml::Document>();
+    bool hasBackbone = false;
+    bool hasRegional = false;
+    QStringList log;
+};
+
+// Loads a sequence's documents and, when `merger` is given, prepares them for their merges.
+LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger)
+{
+    LoadedSequence loaded;
+    loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
+    if (loaded.hasBackbone) loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
+    if (merger && loaded.hasBackbone) merger->PrepareNewerBackbone(*loaded.backbone);
+    if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
+    return loaded;
+}
+
+// Frees the documents of merged sequences on a thread of its own while the merge goes on.
+class Disposal {
+public:
+    Disposal() : m_thread([this] { run(); }) {}
+    ~Disposal()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_added.notify_one();
+        m_thread.join();
+    }
+    Disposal(const Disposal&) = delete;
+    Disposal& operator=(const Disposal&) = delete;
+
+    void Add(LoadedSequence&& loaded)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items.push_back(std::move(loaded));
+        }
+        m_added.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::vector<LoadedSequence> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_added.wait(lock, [this] { return m_done || !m_items.empty(); });
+                if (m_items.empty()) return;
+                batch.swap(m_items);
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_added;
+    std::vector<LoadedSequence> m_items;
+    bool m_done = false;
+    std::thread m_thread; // last: starts when the rest is ready
+};
+
 } // namespace
 
 TMergedView BuildMergedView(TDmParse& parse)
 {
+    if (!parse.ApplicationInfo) return {};
+    return BuildMergedView(parse, *parse.ApplicationInfo);
+}
+
+TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
+{
     TMergedView view;
-    std::vector<TSubmissionInfo*> sequences = parse.ApplicationInfo->GetSubmissionList();
+    std::vector<TSubmissionInfo*> sequences = app.GetSubmissionList();
     // Oldest first: the list is kept newest first by sequence number.
     std::stable_sort(sequences.begin(), sequences.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
         return a->SequenceNumber.compare(b->SequenceNumber, Qt::CaseInsensitive) < 0;
     });
     if (sequences.empty()) return view;
 
-    TSequenceMerger merger(parse, *parse.ApplicationInfo);
-    const bool japanese = parse.ApplicationInfo->Region == QLatin1String("jp");
+    TSequenceMerger merger(parse, app);
+    merger.SetNewerDocumentsUsedUp(true); // each newer document is released right after its merge
+    const bool japanese = app.Region == QLatin1String("jp");
     auto mergeRegional = [&](xml::Document* newer) {
         if (japanese) merger.MergeJPRegionalXml(view.Regional, newer);
         else merger.MergeRegionalXml(view.Regional, newer);
@@ -56,14 +141,41 @@ TMergedView BuildMergedView(TDmParse& parse)
         mergeRegional(nullptr);
         return view;
     }
-    for (std::size_t i = first + 1; i < sequences.size(); ++i) {
+    // The merge takes the sequences one after the other; worker threads load their documents a
+    // few sequences ahead of it (and free them after it), as many as there are reading threads.
+    const int count = int(sequences.size());
+    const int wanted = parse.ReadingThreadCount > 0 ? parse.ReadingThreadCount : QThread::idealThreadCount();
+    const int threads = std::min(wanted, count - int(first) - 1);
+    if (threads <= 1) {
+        for (std::size_t i = first + 1; i < sequences.size(); ++i) {
+            PumpEvents();
+            const TSubmissionInfo* s = sequences[i];
+            xml::Document backbone;
+            if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
+            merger.MergeBackboneXml(view.Backbone, &backbone);
+            xml::Document regional;
+            if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional);
+        }
+        return view;
+    }
+    // The workers also do the part of the merges that touches only the newer documents (not in
+    // Japanese applications, whose backbone merge needs it in order).
+    const TSequenceMerger* preparing = japanese ? nullptr : &merger;
+    Disposal disposal;
+    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, threads, 2 * threads, [&sequences, preparing](int index, int&) {
+        return loadSequence(sequences[std::size_t(index)], preparing);
+    });
+    for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
-        const TSubmissionInfo* s = sequences[i];
-        xml::Document backbone;
-        if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
-        merger.MergeBackboneXml(view.Backbone, &backbone);
-        xml::Document regional;
-        if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional);
+        LoadedSequence loaded = loads.Take(i);
+        for (const QString& line : loaded.log) WriteLog(line);
+        if (!loaded.hasBackbone) continue;
+        merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
+        if (loaded.hasRegional) {
+            if (japanese) merger.MergeJPRegionalXml(view.Regional, loaded.regional.get());
+            else merger.MergeRegionalXml(view.Regional, loaded.regional.get(), true);
+        }
+        disposal.Add(std::move(loaded));
     }
     return view;
 }

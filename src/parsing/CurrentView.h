@@ -5,6 +5,7 @@
 #include "foundation/Xml.h"
 
 class TDmParse;
+class TApplicationInfo;
 
 struct TMergedView {
     xml::Document Backbone;
@@ -15,3 +16,5 @@ struct TMergedView {
 // sequence is still passed once through the merge). Sequences whose files cannot be loaded are
 // logged and passed over. The shared sequence list is not re-sorted.
 TMergedView BuildMergedView(TDmParse& parse);
+// The same over the sequences of `app` (the activity views merge a subset of the sequences).
+TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app);

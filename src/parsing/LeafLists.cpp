@@ -3,6 +3,7 @@
 // extraction.
 
 #include "parsing/ParseModule.h"
+#include "parsing/SequenceReadScope.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/Paths.h"
@@ -18,7 +19,7 @@ namespace {
 
 PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
 {
-    auto* record = ModelStore().New<TItemNodeInfo>();
+    auto* record = ReadingStore().New<TItemNodeInfo>();
     record->NodeType = type;
     record->docType = dtOTHER;
     record->ParentItemNodeInfo = parent;
@@ -81,7 +82,10 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
             record->LeafInfo = leaf;
             appendRecord(SubmInfo, record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
-            if (IsSTFLeaf(leaf) && ApplicationInfo) ApplicationInfo->ContainSTF = true;
+            if (IsSTFLeaf(leaf) && ApplicationInfo) {
+                if (TSequenceRead* read = TSequenceReadScope::Current()) read->ContainsSTF = true;
+                else ApplicationInfo->ContainSTF = true;
+            }
         } else if (name == QLatin1String("study")) {
             TStudySection* study = ParseStudySection(child, SubmInfo);
             PItemNodeInfo record = newRecord(ntStudySection, ParentItemNodeInfo);

@@ -5,6 +5,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/Paths.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
 
@@ -94,11 +95,14 @@ QString TDmParse::ExtractCountryTag(const QString& Text)
 bool TDmParse::ContainerFileExists(const QString& path) const
 {
     // All leaves of one document name the same container: ask the file system once.
-    if (path != m_lastContainerPath) {
-        m_lastContainerPath = path;
-        m_lastContainerExists = QFileInfo::exists(paths::ResolveCaseInsensitive(path));
+    TSequenceRead* read = TSequenceReadScope::Current();
+    QString& lastPath = read ? read->LastContainerPath : m_lastContainerPath;
+    bool& lastExists = read ? read->LastContainerExists : m_lastContainerExists;
+    if (path != lastPath) {
+        lastPath = path;
+        lastExists = QFileInfo::exists(paths::ResolveCaseInsensitive(path));
     }
-    return m_lastContainerExists;
+    return lastExists;
 }
 
 TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& ContainerFileName) const
@@ -150,7 +154,7 @@ TLeafInfo* TDmParse::GetLeafInfoByLeafNode(xml::Node leafNode)
 
 TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
-    auto* leaf = ModelStore().New<TLeafInfo>();
+    auto* leaf = ReadingStore().New<TLeafInfo>();
     if (!Node) {
         leaf->SubmInfo = SubmInfo;
         return leaf;
@@ -169,58 +173,65 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->containerFile = containerPath;
 
     // The sequence the container file belongs to.
-    TSubmissionInfo* owner = SubmInfo;
-    if (!containerPath.trimmed().isEmpty()) {
-        if (!ContainerFileExists(containerPath))
-            containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
-                            + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
-        if (TSubmissionInfo* found = GetSubmissionByContainerFile(containerPath)) owner = found;
-    }
+    const bool hasContainer = !containerPath.trimmed().isEmpty();
+    if (hasContainer && !ContainerFileExists(containerPath))
+        containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
+                        + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
 
-    leaf->ID = Node.attribute(QStringLiteral("ID"));
-    GetLeafAttributeSuffix(Node, leaf->parentSecProperties);
-    leaf->checksum = Node.attribute(QStringLiteral("checksum"));
-    leaf->checksum_type = Node.attribute(QStringLiteral("checksum-type"));
-    leaf->operation = Node.attribute(QStringLiteral("operation"));
-    leaf->xlink_href = Node.attribute(QStringLiteral("xlink:href"));
-    leaf->xlink_type = Node.attribute(QStringLiteral("xlink:type"));
-    leaf->modified_file = Node.hasAttribute(QStringLiteral("modified-file"))
-                              ? Node.attribute(QStringLiteral("modified-file"))
-                              : Node.attribute(QStringLiteral("modified-leaf"));
-    leaf->url = Node.attribute(QStringLiteral("abs_url"));
+    // Every attribute is listed once (namespace declarations first) and the values are taken
+    // from the list, as Node::attribute would give them.
+    const auto attributes = Node.attributes();
+    const auto find = [&attributes](QLatin1StringView name) {
+        for (const auto& attribute : attributes)
+            if (attribute.first == name) return &attribute.second;
+        return static_cast<const QString*>(nullptr);
+    };
+    const auto value = [&find](QLatin1StringView name) {
+        const QString* found = find(name);
+        return found ? *found : QString();
+    };
+    leaf->ID = value(QLatin1StringView("ID"));
+    GetLeafAttributeSuffix(attributes, leaf->parentSecProperties);
+    leaf->checksum = value(QLatin1StringView("checksum"));
+    leaf->checksum_type = value(QLatin1StringView("checksum-type"));
+    leaf->operation = value(QLatin1StringView("operation"));
+    leaf->xlink_href = value(QLatin1StringView("xlink:href"));
+    leaf->xlink_type = value(QLatin1StringView("xlink:type"));
+    const QString* modifiedFile = find(QLatin1StringView("modified-file"));
+    leaf->modified_file = modifiedFile ? *modifiedFile : value(QLatin1StringView("modified-leaf"));
+    leaf->url = value(QLatin1StringView("abs_url"));
     leaf->title = withoutLineBreaks(Node.firstChildElement(QStringLiteral("title")).text());
     leaf->elementName = Node.name();
-    leaf->application_version = Node.attribute(QStringLiteral("application-version"));
-    leaf->version = Node.attribute(QStringLiteral("version"));
-    leaf->font_library = Node.attribute(QStringLiteral("font-library"));
-    leaf->keywords = Node.attribute(QStringLiteral("keywords"));
-    for (const auto& [name, value] : Node.attributes()) {
+    leaf->application_version = value(QLatin1StringView("application-version"));
+    leaf->version = value(QLatin1StringView("version"));
+    leaf->font_library = value(QLatin1StringView("font-library"));
+    leaf->keywords = value(QLatin1StringView("keywords"));
+    for (const auto& [name, text] : attributes) {
         if (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink"))) {
-            leaf->xmlns_xlink = value;
+            leaf->xmlns_xlink = text;
             break;
         }
     }
-    leaf->xlink_role = Node.attribute(QStringLiteral("xlink:role"));
-    leaf->xlink_show = Node.attribute(QStringLiteral("xlink:show"));
-    leaf->xlink_actuate = Node.attribute(QStringLiteral("xlink:actuate"));
+    leaf->xlink_role = value(QLatin1StringView("xlink:role"));
+    leaf->xlink_show = value(QLatin1StringView("xlink:show"));
+    leaf->xlink_actuate = value(QLatin1StringView("xlink:actuate"));
 
     const xml::Node section = FindSectionAncestor(Node);
     leaf->SectionNodeName = section.name();
 
     // The country of a country-specific section.
     try {
-        const QString appRegion = ApplicationInfo ? ApplicationInfo->Region : QString();
         xml::Node countrySection;
         if (section && isCountrySection(section))
             countrySection = section;
-        else if (section && section.name() == QLatin1String("node-extension") && appRegion == QLatin1String("eu")
-                 && isCountrySection(section.parent()))
+        else if (section && section.name() == QLatin1String("node-extension")
+                 && ApplicationRegionForReader(*this) == QLatin1String("eu") && isCountrySection(section.parent()))
             countrySection = section.parent();
         if (countrySection) {
             const QString country = countrySection.attribute(QStringLiteral("country"));
             if (!country.trimmed().isEmpty())
                 leaf->SectionSpecificCountry = GetDestinationCodeDisp(*UserSettings, country);
-            else if (appRegion == QLatin1String("eu"))
+            else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
                 leaf->SectionSpecificCountry = ExtractCountryTag(leaf->parentSecProperties);
         }
     } catch (const std::exception&) {
@@ -231,9 +242,9 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     if (SubmInfo)
         region = SubmInfo->Region;
     else if (BackboneInfoManager->BackboneType != btApplication)
-        region = SubmissionInfo ? SubmissionInfo->Region : QString();
+        region = LastSequenceForReader(*this) ? LastSequenceForReader(*this)->Region : QString();
     else
-        region = ApplicationInfo ? ApplicationInfo->Region : QString();
+        region = ApplicationRegionForReader(*this);
     leaf->SectionValue = GetTitleFromTitleList(leaf->SectionNodeName, region, false);
 
     // Where the document lies. The location is worked out as written and never opened here.
@@ -245,7 +256,8 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     }
 
     leaf->OwnerFileName = containerPath;
-    leaf->SubmInfo = owner;
+    if (hasContainer) ResolveLeafOwner(*this, leaf, containerPath, SubmInfo);
+    else leaf->SubmInfo = SubmInfo;
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
     return leaf;
 }
@@ -254,7 +266,12 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
 {
     Text.clear();
     if (!Node) return;
-    const auto attributes = Node.attributes();
+    GetLeafAttributeSuffix(Node.attributes(), Text);
+}
+
+void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text)
+{
+    Text.clear();
     for (auto it = attributes.crbegin(); it != attributes.crend(); ++it) {
         const QString& name = it->first;
         const QString lower = name.toLower();

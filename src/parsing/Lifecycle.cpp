@@ -34,12 +34,15 @@ const QString kReplace = QStringLiteral("replace");
 const QString kDelete = QStringLiteral("delete");
 
 // The file name of a container path: the part after the last separator ("/" read as "\").
-QString ContainerName(const QString& containerFile)
+QStringView ContainerNameView(const QString& containerFile)
 {
-    QString c = containerFile.trimmed();
-    c.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return c.mid(c.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QStringView c = QStringView(containerFile).trimmed();
+    qsizetype last = c.size() - 1;
+    while (last >= 0 && c[last] != QLatin1Char('/') && c[last] != QLatin1Char('\\')) --last;
+    return c.mid(last + 1);
 }
+
+QString ContainerName(const QString& containerFile) { return ContainerNameView(containerFile).toString(); }
 
 // The leaf ID a modified-file reference names: the text after its last "#" (all of it without one).
 QString ReferencedId(const QString& modifiedFile)
@@ -135,6 +138,7 @@ struct TLifecycleIndex::Data {
 
     std::vector<Record> records;
     std::vector<int> seqBegin, seqEnd;
+    std::vector<QString> numberSlash; // each sequence's number followed by "/"
 
     QHash<SeqText, int> firstById;                 // any container
     QHash<SeqText, int> firstByIdEmptyContainer;   // records with an empty container
@@ -159,7 +163,7 @@ struct TLifecycleIndex::Data {
     }
     bool byLocation(const TLeafInfo* leaf) const { return japanese && IsRegionalLeaf(leaf); }
     // The container rule: either container is empty, or both have the same file name.
-    static bool containerPasses(const Record& c, bool leafEmpty, const QString& leafName)
+    static bool containerPasses(const Record& c, bool leafEmpty, QStringView leafName)
     {
         return c.containerEmpty || leafEmpty || c.containerName == leafName;
     }
@@ -199,8 +203,13 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         AddLength(foldedLengths, int(folded.size()));
     }
 
+    std::size_t leafCount = 0;
+    for (const TSubmissionInfo* s : seqs) leafCount += s->ItemNodeInfoList.size();
+    records.reserve(leafCount);
     seqBegin.resize(seqs.size());
     seqEnd.resize(seqs.size());
+    numberSlash.reserve(seqs.size());
+    for (const TSubmissionInfo* s : seqs) numberSlash.push_back(s->SequenceNumber + QLatin1Char('/'));
     for (int j = 0; j < int(seqs.size()); ++j) {
         seqBegin[size_t(j)] = int(records.size());
         for (const TItemNodeInfo* item : seqs[size_t(j)]->ItemNodeInfoList) {
@@ -213,11 +222,21 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         seqEnd[size_t(j)] = int(records.size());
     }
 
+    firstById.reserve(qsizetype(records.size()));
+    firstByIdAndContainer.reserve(qsizetype(records.size()));
+    // The leaves of one document follow each other and name the same container file.
+    QString lastContainer, lastContainerName;
     for (int n = 0; n < int(records.size()); ++n) {
         Record& r = records[size_t(n)];
         const TLeafInfo* leaf = r.leaf;
         r.containerEmpty = leaf->containerFile.trimmed().isEmpty();
-        if (!r.containerEmpty) r.containerName = ContainerName(leaf->containerFile);
+        if (!r.containerEmpty) {
+            if (leaf->containerFile != lastContainer) {
+                lastContainer = leaf->containerFile;
+                lastContainerName = ContainerName(lastContainer);
+            }
+            r.containerName = lastContainerName;
+        }
         r.referencedId = ReferencedId(leaf->modified_file);
         r.namesNoSequence = !NamesSequence(leaf->modified_file);
         if (!leaf->modified_file.isEmpty()) r.refersTo = referencedSequences(leaf->modified_file);
@@ -356,7 +375,7 @@ int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafIn
 int TLifecycleIndex::Data::firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const
 {
     const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
-    const QString leafName = leafEmpty ? QString() : ContainerName(leaf->containerFile);
+    const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
     const auto passes = [&](int n) {
         const Record& c = records[size_t(n)];
         return c.seq == seq && c.leaf != leaf && containerPasses(c, leafEmpty, leafName);
@@ -419,9 +438,9 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
     if (own < 0) return std::nullopt;
 
     const bool location = byLocation(leaf);
-    const QString ownNumberSlash = seqs[size_t(own)]->SequenceNumber + QLatin1Char('/');
+    const QString& ownNumberSlash = numberSlash[size_t(own)];
     const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
-    const QString leafName = leafEmpty ? QString() : ContainerName(leaf->containerFile);
+    const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
 
     std::vector<int> byLocationList;
     const std::vector<int>* referring = nullptr; // candidates of the first two passes

@@ -3,6 +3,7 @@
 #include "foundation/Folders.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
+#include "parsing/SequenceReadScope.h"
 
 TDmParse* DmParse = nullptr;
 
@@ -11,6 +12,7 @@ TDmParse::TDmParse()
       m_settings(std::make_unique<TSettings>()),
       m_backboneInfoManager(std::make_unique<TBackboneInfoManager>())
 {
+    m_dtdCache = std::make_unique<TDtdCache>();
     UserSettings = m_settings.get();
     TesselConst = m_tesselConst.get();
     BackboneInfoManager = m_backboneInfoManager.get();
@@ -144,9 +146,19 @@ QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& R
                        ? QStringLiteral("m1-administrative-information-and-prescribing-information")
                        : TagName;
     if (isCurrTitle) name = newerName(name);
+    // While a sequence is read, every leaf asks for the title of its section: each title is
+    // looked up once per read.
+    TSequenceRead* read = TSequenceReadScope::Current();
+    const QString memoKey = read ? Region + QLatin1Char('\n') + name : QString();
+    if (read) {
+        const auto known = read->Titles.constFind(memoKey);
+        if (known != read->Titles.cend()) return *known;
+    }
     const StringList* list = TitleListOf(Region);
     const QString title = list ? list->value(name) : QString();
-    return title.isEmpty() ? name : title;
+    const QString result = title.isEmpty() ? name : title;
+    if (read) read->Titles.insert(memoKey, result);
+    return result;
 }
 
 QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QString& Region, bool isCurrTitle)

@@ -170,6 +170,9 @@ public:
     QList<const class TProviderApp*> KnownApplications;
     // Set to lmDoNotCascade when an application has been built.
     TLifecycleModel LifecycleModel = lmDoNotCascade;
+    // Threads that read the sequences of an application: 0 for one per processor core, 1 to read
+    // every sequence on the calling thread. The result is the same either way.
+    int ReadingThreadCount = 0;
 
     // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
     // and builds ApplicationInfo from them.
@@ -258,9 +261,19 @@ private:
     mutable QString m_lastContainerPath;
     mutable bool m_lastContainerExists = false;
     bool ContainerFileExists(const QString& path) const;
-    // DTDs read during one open, by file.
-    std::map<QString, struct _xmlDtd*> m_dtdCache;
+    // DTDs read during one open on the calling thread, by file.
+    std::unique_ptr<struct TDtdCache> m_dtdCache;
     void ClearDtdCache();
+    // GetLeafAttributeSuffix over the attributes of a leaf element already listed.
+    void GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text);
+
+    // Reading one sequence inside a TSequenceRead scope (SequenceReading.cpp), and handing the
+    // read over to the shared state; CommitSequence returns the sequence read (null when none).
+    TSubmissionInfo* ReadSequence(TBackboneInfo* BackboneInfo);
+    TSubmissionInfo* CommitSequence(struct TSequenceRead& read);
+    // Whether a read made ahead of its turn saw the shared state as it is now.
+    bool ReadStillHolds(const struct TSequenceRead& read) const;
+    int ReadingThreads(int sequences) const;
 
     void AddWarning(const QString& message);
     QString WarningLocation(const QString& path) const;

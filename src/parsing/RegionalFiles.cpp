@@ -1,6 +1,7 @@
 // The region table, the envelopes chosen by module 1 version, the region readers that copy the
 // envelope's key values into the sequence, and the caption of an EU application.
 #include "parsing/ParseModule.h"
+#include "parsing/SequenceReadScope.h"
 
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -51,7 +52,7 @@ void addDistinct(QStringList& list, const QString& text)
 template <class T>
 T* keep(std::unique_ptr<T> record)
 {
-    return ModelStore().Adopt(std::move(record));
+    return ReadingStore().Adopt(std::move(record));
 }
 
 } // namespace
@@ -149,7 +150,7 @@ void TDmParse::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmIn
 {
     std::unique_ptr<TUS33Admin> admin = CreateUS33Admin(AdminNode, SubmInfo->M1DTDVersion);
     if (!admin) return;
-    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = ModelStore().New<TUSAdmin>();
+    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = ReadingStore().New<TUSAdmin>();
     SubmInfo->USAdmin->US33Admin = std::move(admin);
     TUS33Admin* a = SubmInfo->USAdmin->US33Admin.get();
 
@@ -215,7 +216,9 @@ void TDmParse::ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
 
 void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
-    BackboneInfoManager->isCroatia = EnvelopeNode.name() == QLatin1String("hr-envelope");
+    const bool croatia = EnvelopeNode.name() == QLatin1String("hr-envelope");
+    if (TSequenceRead* read = TSequenceReadScope::Current()) read->IsCroatia = croatia;
+    else BackboneInfoManager->isCroatia = croatia;
     SubmInfo->EnvelopeList.clear();
     SubmInfo->SubmissionType.clear();
     QStringList types;

@@ -7,6 +7,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
+#include "parsing/SequenceReadScope.h"
 #include "parsing/USAdmin.h"
 
 #include <algorithm>
@@ -34,13 +35,13 @@ T* ensure(std::unique_ptr<T>& holder)
 
 TUS20Admin* us20AdminOf(TSubmissionInfo* SubmInfo)
 {
-    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = ModelStore().New<TUSAdmin>();
+    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = ReadingStore().New<TUSAdmin>();
     return ensure(SubmInfo->USAdmin->US20Admin);
 }
 
 TJPHeader* jpHeaderOf(TSubmissionInfo* SubmInfo)
 {
-    if (!SubmInfo->JPHeader) SubmInfo->JPHeader = ModelStore().New<TJPHeader>();
+    if (!SubmInfo->JPHeader) SubmInfo->JPHeader = ReadingStore().New<TJPHeader>();
     return SubmInfo->JPHeader;
 }
 
@@ -80,7 +81,7 @@ QString propertyText(const xml::Node& docContent, const QString& name)
 
 PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
 {
-    auto* record = ModelStore().New<TItemNodeInfo>();
+    auto* record = ReadingStore().New<TItemNodeInfo>();
     record->NodeType = type;
     record->docType = dtOTHER;
     record->ParentItemNodeInfo = parent;
@@ -128,7 +129,7 @@ void ReadUS20Admin(TDmParse& Parse, const xml::Node& AdminNode, TSubmissionInfo*
                     SubmInfo->ApplicationNumber = child.text();
                     product->ApplicationNumber = SubmInfo->ApplicationNumber;
                 } else if (name == QLatin1String("prod-name")) {
-                    auto* productName = ModelStore().New<TProductName>();
+                    auto* productName = ReadingStore().New<TProductName>();
                     productName->ProdName = child.text();
                     productName->ProdType = child.attribute(QStringLiteral("type"));
                     SubmInfo->ProductNameList.push_back(productName);
@@ -218,7 +219,7 @@ void ReadCAEnvelope(TDmParse& Parse, const xml::Node& EnvelopeNode, TSubmissionI
         }
     }
 
-    if (!SubmInfo->CAAdmin) SubmInfo->CAAdmin = ModelStore().New<TCAAdmin>();
+    if (!SubmInfo->CAAdmin) SubmInfo->CAAdmin = ReadingStore().New<TCAAdmin>();
     TCAAdmin* admin = SubmInfo->CAAdmin;
     admin->Applicant = SubmInfo->Applicant;
     admin->ProductName = SubmInfo->ProductNameString;
@@ -321,7 +322,7 @@ void ReadJPAdminBlock(TDmParse& Parse, const xml::Node& AdminBlock, TSubmissionI
 TSectionInfo* ParseJPContentBlock(TDmParse& Parse, const xml::Node& Node, TSubmissionInfo* SubmInfo)
 {
     Q_UNUSED(Parse);
-    auto* section = ModelStore().New<TSectionInfo>();
+    auto* section = ReadingStore().New<TSectionInfo>();
     section->SubmInfo = SubmInfo;
     if (!Node) return section;
     section->TagName = Node.attribute(QStringLiteral("param"));
@@ -336,7 +337,7 @@ TSectionInfo* ParseJPContentBlock(TDmParse& Parse, const xml::Node& Node, TSubmi
 
 TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* SubmInfo)
 {
-    auto* leaf = ModelStore().New<TLeafInfo>();
+    auto* leaf = ReadingStore().New<TLeafInfo>();
     leaf->SubmInfo = SubmInfo;
     if (!Node) return leaf;
 
@@ -349,7 +350,7 @@ TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* S
         Node.setAttribute(containerAttribute, documentFile);
     }
     leaf->OwnerFileName = documentFile;
-    if (TSubmissionInfo* owner = Parse.GetSubmissionByContainerFile(leaf->containerFile)) leaf->SubmInfo = owner;
+    ResolveLeafOwner(Parse, leaf, leaf->containerFile, SubmInfo);
 
     leaf->xlink_href = Node.attribute(QStringLiteral("xlink:href"));
     for (const xml::Node& property : Node.childElements(QStringLiteral("property"))) {
@@ -372,12 +373,22 @@ TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* S
     if (SubmInfo)
         region = SubmInfo->Region;
     else if (Parse.BackboneInfoManager->BackboneType != btApplication)
-        region = Parse.SubmissionInfo ? Parse.SubmissionInfo->Region : QString();
+        region = LastSequenceForReader(Parse) ? LastSequenceForReader(Parse)->Region : QString();
     else
-        region = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : QString();
+        region = ApplicationRegionForReader(Parse);
     leaf->SectionValue = Parse.GetTitleFromTitleList(leaf->SectionNodeName, region, false);
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
     return leaf;
+}
+
+void ResolveJPDocContentUrl(TDmParse& Parse, TLeafInfo* Leaf, const xml::Node& Node)
+{
+    if (!Leaf || Leaf->xlink_href.trimmed().isEmpty()) return;
+    const QString base =
+        TDmParse::GetHrefFolder(Leaf->containerFile.isEmpty() ? Node.documentFileName() : Leaf->containerFile);
+    Leaf->url = TDmParse::GetAbsolutePathEx(base, Leaf->xlink_href);
+    Leaf->OriginalURL = Leaf->url;
+    Leaf->relativePath = GetRelativePathFromURL(Leaf->url, Parse.BackboneInfoManager->EctdNum);
 }
 
 void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
@@ -389,13 +400,7 @@ void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node,
         const QString name = child.name();
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
-            if (!leaf->xlink_href.trimmed().isEmpty()) {
-                const QString base = TDmParse::GetHrefFolder(leaf->containerFile.isEmpty() ? child.documentFileName()
-                                                                                            : leaf->containerFile);
-                leaf->url = TDmParse::GetAbsolutePathEx(base, leaf->xlink_href);
-                leaf->OriginalURL = leaf->url;
-                leaf->relativePath = GetRelativePathFromURL(leaf->url, Parse.BackboneInfoManager->EctdNum);
-            }
+            ResolveJPDocContentUrl(Parse, leaf, child);
             PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);

@@ -48,6 +48,10 @@ TSectionInfo* ParseJPContentBlock(TDmParse& Parse, const xml::Node& Node, TSubmi
 // the reference's file name. The element in memory gains a "container_file" attribute naming its
 // document when it has none. `url` is the element's "abs_url" until the walk resolves it.
 TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* SubmInfo);
+// Japan: a doc-content's location from its reference, against the folder of its container file
+// (else of the document holding `Node`): url, OriginalURL and relativePath. Nothing for a blank
+// reference.
+void ResolveJPDocContentUrl(TDmParse& Parse, TLeafInfo* Leaf, const xml::Node& Node);
 
 // Japan: records everything below a content block in SubmInfo->ItemNodeInfoList and in the
 // sections' child lists: doc-contents as leaves (their references resolved against the folder of

@@ -5,6 +5,7 @@
 
 #include "foundation/DisplayLookups.h"
 #include "parsing/Envelopes.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ QString issueDateDisplay(const QString& yyyymmdd)
 
 TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo)
 {
-    auto* section = ModelStore().New<TSectionInfo>();
+    auto* section = ReadingStore().New<TSectionInfo>();
     section->SubmInfo = SubmInfo;
     section->TagName = Node.name();
     section->EmptySection = !Node.firstChild();
@@ -29,9 +30,9 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
     if (SubmInfo)
         region = SubmInfo->Region;
     else if (BackboneInfoManager->BackboneType == btSubmission)
-        region = SubmissionInfo ? SubmissionInfo->Region : QString();
+        region = LastSequenceForReader(*this) ? LastSequenceForReader(*this)->Region : QString();
     else
-        region = ApplicationInfo ? ApplicationInfo->Region : QString();
+        region = ApplicationRegionForReader(*this);
 
     if (section->TagName == QLatin1String("node-extension")) {
         const xml::Node title = Node.firstChildElement(QStringLiteral("title"));
@@ -69,7 +70,7 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
         const auto it = std::find_if(attributes.cbegin(), attributes.cend(),
                                      [&](const auto& a) { return a.first == attrName; });
         if (it == attributes.cend()) continue;
-        auto* property = ModelStore().New<TPropertyValueObject>();
+        auto* property = ReadingStore().New<TPropertyValueObject>();
         property->PropertyName = attrName;
         if (isSpecific) {
             property->DisplayName = QStringLiteral("Country");
@@ -110,7 +111,7 @@ void TDmParse::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Count
     }
     const QString& version = SubmInfo->M1DTDVersion;
     if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) {
-        auto* env = ModelStore().New<TEU30Envelope>();
+        auto* env = ReadingStore().New<TEU30Envelope>();
         env->Country = Country;
         env->SeqNumber = SubmInfo->SequenceNumber;
         env->Submission = std::make_unique<TEU30Submission>();
@@ -119,7 +120,7 @@ void TDmParse::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Count
         env->Applicant = SubmInfo->Applicant;
         SubmInfo->EuEnvelopeList.push_back(env);
     } else if (version.compare(QLatin1String("3.0")) < 0) {
-        auto* env = ModelStore().New<TEu20Envelope>();
+        auto* env = ReadingStore().New<TEu20Envelope>();
         env->Country = Country;
         env->SeqNumber = SubmInfo->SequenceNumber;
         env->SubmissionType = SubmInfo->SubmissionType;

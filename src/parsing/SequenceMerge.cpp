@@ -205,14 +205,24 @@ void TSequenceMerger::PrepareCumulativeContainers(xml::Document& cumulative, xml
 
 // ------------------------------------------------------------------ backbone
 
-xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml::Document* newer)
+void TSequenceMerger::PrepareNewerBackbone(xml::Document& newer) const
+{
+    if (const xml::Node root = newer.documentElement()) SetContainerFile(root, newer.fileName());
+}
+
+void TSequenceMerger::PrepareNewerRegional(xml::Document& newer) const
+{
+    if (const xml::Node root = rootWithChildren(&newer)) PrepareRegionalRoot(root, newer.fileName());
+}
+
+xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared)
 {
     QSet<QString> newerContainers;
     QSet<QString>* cumulativeSeen = m_isJP ? &m_cumulativeContainers : nullptr;
     QSet<QString>* newerSeen = m_isJP ? &newerContainers : nullptr;
     PrepareCumulativeContainers(cumulative, m_preparedBackboneRoot, cumulativeSeen);
     const xml::Node newerRoot = newer ? newer->documentElement() : xml::Node();
-    if (newerRoot) {
+    if (newerRoot && !(newerPrepared && !m_isJP)) {
         SetContainerFile(newerRoot, newer->fileName(), newerSeen);
         newerContainers.insert(newer->fileName());
     }
@@ -233,7 +243,7 @@ xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml:
 
 // ------------------------------------------------------------------ regional (all but Japan)
 
-void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& fileName)
+void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& fileName) const
 {
     if (!fileName.isNull()) SetContainerFile(root, fileName);
 
@@ -283,7 +293,7 @@ void TSequenceMerger::AdoptNewerRoot(xml::Document& cumulative, xml::Document* n
     cumulative.setFileName(newer->fileName());
 }
 
-xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml::Document* newer)
+xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared)
 {
     xml::Node cumulativeRoot = cumulative.documentElement();
     if (hasElementChildren(cumulativeRoot)) {
@@ -291,7 +301,7 @@ xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml:
         PrepareRegionalRoot(cumulativeRoot, QString()); // container files were set just above
     }
     const xml::Node newerRoot = rootWithChildren(newer);
-    if (newerRoot) PrepareRegionalRoot(newerRoot, newer->fileName());
+    if (newerRoot && !newerPrepared) PrepareRegionalRoot(newerRoot, newer->fileName());
 
     if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
         for (const xml::Node& child : newerRoot.childElements()) MergeElement(cumulativeRoot, child);
@@ -377,13 +387,13 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
         before = childAt(parent, FindSectionInsertPosition(parent, element));
     }
 
-    xml::Node copy = target.insertCopyBefore(element, before);
+    const QString jpKey = m_jpLeafIndexUsable && name == kLeaf ? JPLeafKey(element, containerFile) : QString();
+    xml::Node copy = m_moveFromNewer ? target.insertMovedBefore(element, before) : target.insertCopyBefore(element, before);
     if (!copy) return;
     if (replaced) replaced.remove();
     if (m_jpLeafIndexUsable) {
         if (name == kLeaf) {
-            const QString key = JPLeafKey(element, containerFile);
-            if (!key.isEmpty()) m_jpLeavesOfThisMerge[parent.raw()].insert(key, copy);
+            if (!jpKey.isEmpty()) m_jpLeavesOfThisMerge[parent.raw()].insert(jpKey, copy);
         } else {
             m_copiesOfThisMerge.insert(copy.raw());
         }

@@ -9,7 +9,9 @@
 //
 // Elements taken over from a newer document are deep copies made in the cumulative document;
 // the newer document is only read (apart from its own preparation: container files, the US
-// forms, the removed administrative sections) and may be released after the call.
+// forms, the removed administrative sections) and may be released after the call. A merger told
+// that the newer documents are its own to use up moves those elements instead (same result,
+// without copying); the newer document must then only be released after the call.
 //
 // One merger serves one build of the current view: the cumulative documents handed to it stay
 // alive between its calls (the leaves already in a cumulative document are walked once, when
@@ -30,12 +32,23 @@ public:
     // region's section-change history and section-title order of `parse`.
     TSequenceMerger(TDmParse& parse, const TApplicationInfo& app);
 
+    // The newer documents handed to the merges are released after them, and elements may be
+    // moved out of them instead of copied.
+    void SetNewerDocumentsUsedUp(bool usedUp) { m_moveFromNewer = usedUp; }
+
     // Merges a sequence's backbone into the cumulative backbone; `newer` may be null (a single
     // sequence is still prepared). Returns `cumulative`.
-    xml::Document& MergeBackboneXml(xml::Document& cumulative, xml::Document* newer);
+    xml::Document& MergeBackboneXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared = false);
     // The same for the regional XML of every region except Japan. `cumulative` may be empty or
     // null; the first regional root with children then starts it, with its file name.
-    xml::Document& MergeRegionalXml(xml::Document& cumulative, xml::Document* newer);
+    xml::Document& MergeRegionalXml(xml::Document& cumulative, xml::Document* newer, bool newerPrepared = false);
+
+    // The part of those two merges that touches only the newer document (container files; for
+    // the regional file the US forms and the administrative sections), done ahead, on any
+    // thread and for several documents at once; the merge is then told `newerPrepared`. Not for
+    // Japanese applications, where the backbone merge also collects the newer container files.
+    void PrepareNewerBackbone(xml::Document& newer) const;
+    void PrepareNewerRegional(xml::Document& newer) const;
     // The same for the Japanese regional XML.
     xml::Document& MergeJPRegionalXml(xml::Document& cumulative, xml::Document* newer);
 
@@ -53,7 +66,7 @@ private:
     // every such element to `seen` when given.
     void SetContainerFile(const xml::Node& element, const QString& fileName, QSet<QString>* seen = nullptr) const;
     void PrepareCumulativeContainers(xml::Document& cumulative, xml::Node& preparedRoot, QSet<QString>* seen = nullptr);
-    void PrepareRegionalRoot(const xml::Node& root, const QString& fileName);
+    void PrepareRegionalRoot(const xml::Node& root, const QString& fileName) const;
     void PrepareJPRegionalRoot(const xml::Node& root, const QString& fileName);
     // The cumulative document takes over the newer root when it has none with children.
     void AdoptNewerRoot(xml::Document& cumulative, xml::Document* newer);
@@ -78,6 +91,7 @@ private:
     int SectionOrder(const QString& latestName) const;
 
     bool m_isJP = false;
+    bool m_moveFromNewer = false;
     QString m_appFolderName;
     QString m_regionDtdVersion;
     bool m_isMixedDtd = false;

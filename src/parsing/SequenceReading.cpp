@@ -10,17 +10,21 @@
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
+#include "parsing/OrderedWork.h"
 #include "parsing/ProviderApp.h"
 #include "parsing/RegionalWalks.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -51,12 +55,51 @@ void collectValidationError(void* ctx, const char* msg, ...)
 
 void ignoreValidationWarning(void*, const char*, ...) {}
 
+// A log line of the reading code: kept with the current sequence read, written when the read is
+// committed; written at once outside a read.
+void logLine(const QString& text)
+{
+    if (TSequenceRead* read = TSequenceReadScope::Current()) read->LogLines.append(text);
+    else WriteLog(text);
+}
+
+// Whether a DTD reads no other file (no external entity), so that any copy of the same text gives
+// the same DTD.
+bool isSelfContained(xmlDtdPtr dtd)
+{
+    bool external = false;
+    auto check = [](void* payload, void* data, const xmlChar*) {
+        const auto* entity = static_cast<const xmlEntity*>(payload);
+        if (entity->etype == XML_EXTERNAL_PARAMETER_ENTITY || entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY
+            || entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY)
+            *static_cast<bool*>(data) = true;
+    };
+    if (dtd->pentities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->pentities), check, &external);
+    if (dtd->entities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), check, &external);
+    return !external;
+}
+
+// The DTDs a worker thread reads while it reads sequences, freed when it ends.
+struct WorkerDtds {
+    TDtdCache cache;
+    WorkerDtds() = default;
+    WorkerDtds(const WorkerDtds&) = delete;
+    WorkerDtds& operator=(const WorkerDtds&) = delete;
+    ~WorkerDtds() { FreeDtdCache(cache); }
+};
+
+using SequenceReadAhead = TOrderedWork<std::unique_ptr<TSequenceRead>, WorkerDtds>;
+
 } // namespace
 
 // ---- Warnings ------------------------------------------------------------------------------
 
 void TDmParse::AddWarning(const QString& message)
 {
+    if (TSequenceRead* read = TSequenceReadScope::Current()) {
+        read->Warnings.append(message);
+        return;
+    }
     BrokenSubmissionsInfoList.append(message);
     BrokenSubmissionsInfoList.append(QString());
 }
@@ -142,9 +185,7 @@ void TDmParse::ValidateWithDTD(const QString& FileName)
 
 void TDmParse::ClearDtdCache()
 {
-    for (auto& entry : m_dtdCache)
-        if (entry.second) xmlFreeDtd(entry.second);
-    m_dtdCache.clear();
+    if (m_dtdCache) FreeDtdCache(*m_dtdCache);
 }
 
 void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Document& doc)
@@ -157,21 +198,33 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     const QString systemId = QString::fromUtf8(reinterpret_cast<const char*>(internal->SystemID));
     const QString dtdFile = ChooseLocalDtd(path, systemId);
     if (dtdFile.isEmpty() || !QFileInfo::exists(dtdFile)) {
-        WriteLog(QStringLiteral("DTD check skipped for %1: no local copy of %2").arg(path, systemId));
+        logLine(QStringLiteral("DTD check skipped for %1: no local copy of %2").arg(path, systemId));
         return;
     }
 
-    // A DTD is read once per open; every sequence of an application names the same few.
+    // A DTD is read once per open; every sequence of an application names the same few, and
+    // usually each sequence has its own copy of the same text.
+    TSequenceRead* read = TSequenceReadScope::Current();
+    TDtdCache& cache = read && read->DtdCache ? *read->DtdCache : *m_dtdCache;
     const QString dtdKey = QFileInfo(dtdFile).absoluteFilePath();
-    auto cached = m_dtdCache.find(dtdKey);
-    if (cached == m_dtdCache.end()) {
-        xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
-        xmlDtdPtr parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
-        cached = m_dtdCache.emplace(dtdKey, parsed).first;
+    auto cached = cache.ByFile.find(dtdKey);
+    if (cached == cache.ByFile.end()) {
+        QFile file(dtdFile);
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        xmlDtdPtr parsed = text.isEmpty() ? nullptr : cache.ByContent.value(text, nullptr);
+        if (!parsed) {
+            xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
+            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+            if (parsed) {
+                cache.Owned.push_back(parsed);
+                if (!text.isEmpty() && isSelfContained(parsed)) cache.ByContent.insert(text, parsed);
+            }
+        }
+        cached = cache.ByFile.emplace(dtdKey, parsed).first;
     }
     xmlDtdPtr dtd = cached->second;
     if (!dtd) {
-        WriteLog(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
+        logLine(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
         return;
     }
     ValidationErrors errors;
@@ -185,8 +238,8 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
 
     const QString message = errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
     const QString raised = DmLangText(QStringLiteral("log.error.raised"));
-    WriteLog(QStringLiteral("Error occured when validating the index backbone file with DTD."));
-    WriteLog(QStringLiteral("EDOMParseError") + raised + message);
+    logLine(QStringLiteral("Error occured when validating the index backbone file with DTD."));
+    logLine(QStringLiteral("EDOMParseError") + raised + message);
     for (const QString& ignored : UserSettings->IgnoredErrsList)
         if (!ignored.isEmpty() && (ignored.contains(message) || message.contains(ignored))) return;
     AddWarning(raised + QStringLiteral("\r\n") + WarningLocation(path) + QStringLiteral(".\r\n") + message);
@@ -195,6 +248,56 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
 // ---- One sequence ------------------------------------------------------------------------------
 
 TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo)
+{
+    TSequenceRead read(ApplicationInfo ? ApplicationInfo->Region : QString(), SubmissionInfo, m_dtdCache.get());
+    try {
+        TSequenceReadScope scope(read);
+        read.Result = ReadSequence(BackboneInfo);
+    } catch (...) {
+        CommitSequence(read);
+        throw;
+    }
+    return CommitSequence(read);
+}
+
+TSubmissionInfo* TDmParse::CommitSequence(TSequenceRead& read)
+{
+    for (const QString& line : read.LogLines) WriteLog(line);
+    for (const QString& message : read.Warnings) AddWarning(message);
+    if (read.SetsBackboneEncoding) BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
+    if (read.IsCroatia) BackboneInfoManager->isCroatia = *read.IsCroatia;
+    if (read.ContainsSTF && ApplicationInfo) ApplicationInfo->ContainSTF = true;
+    // The sequence each leaf's container file belongs to, among those taken so far. The leaves of
+    // one document follow each other and name the same file.
+    const QString* lastPath = nullptr;
+    TSubmissionInfo* lastOwner = nullptr;
+    for (const TSequenceRead::OwnerLookup& lookup : read.OwnerLookups) {
+        if (!lastPath || *lastPath != lookup.ContainerPath) {
+            lastPath = &lookup.ContainerPath;
+            lastOwner = GetSubmissionByContainerFile(lookup.ContainerPath);
+        }
+        if (lastOwner) lookup.Leaf->SubmInfo = lastOwner;
+    }
+    read.OwnerLookups.clear();
+    ModelStore().Adopt(std::move(read.Store));
+    return read.Result;
+}
+
+bool TDmParse::ReadStillHolds(const TSequenceRead& read) const
+{
+    if (read.Failed) return false;
+    if (read.UsedApplicationRegion && read.ApplicationRegion != (ApplicationInfo ? ApplicationInfo->Region : QString()))
+        return false;
+    return !read.UsedLastSequence || read.LastSequence == SubmissionInfo;
+}
+
+int TDmParse::ReadingThreads(int sequences) const
+{
+    const int wanted = ReadingThreadCount > 0 ? ReadingThreadCount : QThread::idealThreadCount();
+    return std::max(1, std::min(wanted, sequences));
+}
+
+TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
 {
     if (!BackboneInfo) return nullptr;
     const QString backbonePath = paths::ResolveCaseInsensitive(BackboneInfo->BackboneUrl);
@@ -209,8 +312,8 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
     auto backbone = std::make_unique<xml::Document>();
     xml::ParseError perr;
     if (!backbone->load(backbonePath, &perr)) {
-        WriteLog(QStringLiteral("An error occured when opening the index backbone file."));
-        WriteLog(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+        logLine(QStringLiteral("An error occured when opening the index backbone file."));
+        logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
         AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
                    + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
         return nullptr;
@@ -219,7 +322,7 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
         try {
             ValidateLoadedDocument(backbonePath, *backbone);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+            logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
         }
     }
     xml::Node root = backbone->documentElement();
@@ -231,7 +334,7 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
     const QString regionalPath = getModule1FileName(root, s);
     const bool regionalExists = !regionalPath.isEmpty() && QFileInfo::exists(paths::ResolveCaseInsensitive(regionalPath));
     if (!regionalExists)
-        WriteLog(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
+        logLine(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
 
     auto regional = std::make_unique<xml::Document>();
     try {
@@ -240,22 +343,22 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
             const QString resolved = paths::ResolveCaseInsensitive(regionalPath);
             s->RegionXmlFileName = resolved;
             if (!regional->load(resolved, &perr)) {
-                WriteLog(DmLangText(QStringLiteral("log.open.main.bb.error")));
-                WriteLog(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+                logLine(DmLangText(QStringLiteral("log.open.main.bb.error")));
+                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
                 return nullptr;
             }
             if (ShowWarningInfo) {
                 try {
                     ValidateLoadedDocument(resolved, *regional);
                 } catch (const std::exception& e) {
-                    WriteLog(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+                    logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
                 }
             }
-            BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
+            TSequenceReadScope::Current()->SetsBackboneEncoding = true;
             regionalRoot = regional->documentElement();
             xml::RemoveXMLComments(regionalRoot);
         } else {
-            BackboneInfoManager->BackboneEncoding = QStringLiteral("UTF-8");
+            TSequenceReadScope::Current()->SetsBackboneEncoding = true;
             s->RegionXmlFileName = regionalPath;
             QString region = s->Region;
             regionalRoot = CreateRegionalRootByFileName(regionalPath, region, *regional);
@@ -308,20 +411,20 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
         const QList<xml::Node> modules = root.childElements();
         for (int i = 1; i < modules.size(); ++i) RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
     }
 
     if (s->ApplicationNumber.isEmpty()) s->ApplicationNumber = ApplicationInfo->PhysicalFolderName;
     if (s->Region == QLatin1String("jp")) {
-        if (!s->JPHeader) s->JPHeader = ModelStore().New<TJPHeader>();
+        if (!s->JPHeader) s->JPHeader = ReadingStore().New<TJPHeader>();
         if (s->JPHeader->DocID.isEmpty()) s->JPHeader->DocID = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber;
     }
     if (s->Region == QLatin1String("tw")) {
-        if (!s->TWSubmInfo) s->TWSubmInfo = ModelStore().New<TTWSubmission>();
+        if (!s->TWSubmInfo) s->TWSubmInfo = ReadingStore().New<TTWSubmission>();
         s->TWSubmInfo->ApplicationNum = s->ApplicationNumber;
         s->TWSubmInfo->SequenceNum = s->SequenceNumber;
     }
-    return ModelStore().Adopt(std::move(subm));
+    return ReadingStore().Adopt(std::move(subm));
 }
 
 void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s)
@@ -332,7 +435,7 @@ void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::No
     else if (r == QLatin1String("jp")) ReadJPHeader(*this, regionalRoot, s);
     else if (r == QLatin1String("ch")) ReadCHEnvelope(envelope, s);
     else if (r == QLatin1String("tw")) {
-        if (!s->TWSubmInfo) s->TWSubmInfo = ModelStore().New<TTWSubmission>();
+        if (!s->TWSubmInfo) s->TWSubmInfo = ReadingStore().New<TTWSubmission>();
         s->TWSubmInfo->FromXML(envelope);
     } else if (r == QLatin1String("za")) ReadZAEnvelope(envelope, s);
     else if (r == QLatin1String("gc")) ReadGCEnvelope(envelope, s);
@@ -344,7 +447,7 @@ void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::No
 void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese)
 {
     if (!section) return;
-    auto* record = ModelStore().New<TItemNodeInfo>();
+    auto* record = ReadingStore().New<TItemNodeInfo>();
     record->NodeType = ntSection;
     record->docType = dtOTHER;
     record->SectionInfo = section;
@@ -355,7 +458,7 @@ void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element,
         if (japanese) AddJPContentBlockChildrenToItemList(*this, element, record, section, s);
         else AddSectionChildrenToItemList(element, record, section, s);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
         AddWarning(QStringLiteral("The section %1 of sequence %2 could not be read completely: %3")
                        .arg(section->TagName, s->SequenceNumber, QString::fromUtf8(e.what())));
     }
@@ -423,10 +526,38 @@ void TDmParse::BuildInternalAppInfo()
 
     try {
         const int count = BackboneInfoManager->GetBackboneInfoCount();
+        std::vector<TBackboneInfo*> backbones;
+        for (int i = 0; i < count; ++i) backbones.push_back(BackboneInfoManager->GetBackboneInfoByIndex(i));
+        // The first sequence is read here; the others are read ahead on worker threads and taken
+        // over in order. A read that saw the shared state otherwise than it is at its turn (or
+        // that failed) is read again here, so the result is that of reading one after the other.
+        const int threads = ReadingThreads(count - 1);
+        std::unique_ptr<SequenceReadAhead> ahead;
         for (int i = 0; i < count; ++i) {
             PumpEvents();
-            TBackboneInfo* bb = BackboneInfoManager->GetBackboneInfoByIndex(i);
-            TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb);
+            TBackboneInfo* bb = backbones[std::size_t(i)];
+            if (i == 1 && threads > 1) {
+                const QString region = ApplicationInfo ? ApplicationInfo->Region : QString();
+                TSubmissionInfo* const last = SubmissionInfo;
+                ahead = std::make_unique<SequenceReadAhead>(1, count, threads, 0, [=, this, &backbones](int index, WorkerDtds& dtds) {
+                    auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
+                    try {
+                        TSequenceReadScope scope(*read);
+                        read->Result = ReadSequence(backbones[std::size_t(index)]);
+                    } catch (...) {
+                        read->Failed = true; // read again on this thread, where the error is handled
+                    }
+                    read->DtdCache = nullptr;
+                    return read;
+                });
+            }
+            TSubmissionInfo* s = nullptr;
+            if (ahead) {
+                std::unique_ptr<TSequenceRead> read = ahead->Take(i);
+                s = ReadStillHolds(*read) ? CommitSequence(*read) : GetSubmissionInfoByBackboneInfo(bb);
+            } else {
+                s = GetSubmissionInfoByBackboneInfo(bb);
+            }
             if (!s) continue;
             if (!leading) leading = s;
             if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;

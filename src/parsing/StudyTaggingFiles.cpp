@@ -5,6 +5,7 @@
 // into the model store only when the file was read; a file that fails leaves nothing behind.
 
 #include "parsing/ParseModule.h"
+#include "parsing/SequenceReadScope.h"
 
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
@@ -39,7 +40,7 @@ public:
     template <class T>
     static T* New()
     {
-        if (!s_current) return ModelStore().New<T>();
+        if (!s_current) return ReadingStore().New<T>();
         auto object = std::make_unique<T>();
         T* raw = object.get();
         s_current->m_objects.push_back(std::move(object));
@@ -48,7 +49,7 @@ public:
 
     void Commit()
     {
-        for (auto& object : m_objects) ModelStore().Adopt(std::move(object));
+        for (auto& object : m_objects) ReadingStore().Adopt(std::move(object));
         m_objects.clear();
     }
 
@@ -365,7 +366,7 @@ TLeafInfo* TDmParse::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* Subm
 
 TStudySection* TDmParse::ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo)
 {
-    auto* section = ModelStore().New<TStudySection>();
+    auto* section = ReadingStore().New<TStudySection>();
     if (!StudyNode) return section;
     for (const xml::Node& child : StudyNode.childElements()) {
         const QString name = child.name();

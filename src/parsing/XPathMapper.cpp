@@ -4,8 +4,12 @@
 #include "foundation/Paths.h"
 #include "foundation/Xml.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
+#include <mutex>
 
 // ---------------------------------------------------------------- map file
 
@@ -121,17 +125,48 @@ void MapObject(TRecord& obj, const TXPathMapFile& map, const xml::Node& root)
 
 } // namespace
 
+namespace {
+
+// A map file is read once and kept, by path, until its size or time of change differs; every
+// envelope of an application is mapped with the same few files. Any thread.
+std::shared_ptr<const TXPathMapFile> LoadMapFile(const QString& path)
+{
+    struct Entry {
+        qint64 size = -1;
+        QDateTime changed;
+        std::shared_ptr<const TXPathMapFile> map;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Entry> cache;
+
+    const QFileInfo info(path);
+    if (!info.isFile()) return nullptr;
+    const qint64 size = info.size();
+    const QDateTime changed = info.lastModified();
+    {
+        std::lock_guard lock(mutex);
+        const auto it = cache.constFind(path);
+        if (it != cache.cend() && it->size == size && it->changed == changed) return it->map;
+    }
+    auto map = std::make_shared<TXPathMapFile>();
+    if (!map->Load(path)) return nullptr;
+    std::lock_guard lock(mutex);
+    cache.insert(path, Entry{size, changed, map});
+    return map;
+}
+
+} // namespace
+
 TRecord* XPathIniObjectMapper(TRecord* obj, const QString& iniFileName, const xml::Node& node)
 {
     if (!obj || iniFileName.isEmpty()) return nullptr;
     const QString path = paths::ResolveCaseInsensitive(iniFileName);
-    if (!QFileInfo(path).isFile()) return nullptr;
-    TXPathMapFile map;
-    if (!map.Load(path)) return nullptr;
+    const std::shared_ptr<const TXPathMapFile> map = LoadMapFile(path);
+    if (!map) return nullptr;
     if (node.isNull()) return nullptr;
     xml::Document doc;
     if (!doc.loadFromBytes(node.toString().toUtf8())) return nullptr;
-    MapObject(*obj, map, doc.documentElement());
+    MapObject(*obj, *map, doc.documentElement());
     return obj;
 }
 

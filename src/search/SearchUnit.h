@@ -2,15 +2,15 @@
 #include <QDialog>
 
 class QTabWidget;
-class QTreeView;
+class TVirtualStringTree;
 
 // The search dialog; created hidden at start-up and handed the main window's trees.
 class TfrmSearch : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmSearch(QWidget* parent = nullptr);
-    QTreeView* myVSTeCTD = nullptr;
-    QTreeView* myVSTSequence = nullptr;
+    TVirtualStringTree* myVSTeCTD = nullptr;
+    TVirtualStringTree* myVSTSequence = nullptr;
     QTabWidget* PageControl1 = nullptr;
 };
 

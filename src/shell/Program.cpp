@@ -11,6 +11,7 @@
 #include "search/uVerifyResult.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
+#include "trees/VirtualTree.h"
 #include "shell/uSplash.h"
 
 #include <QEventLoop>

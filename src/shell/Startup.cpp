@@ -2,7 +2,7 @@
 
 #include "foundation/LangModule.h"
 #include "foundation/Paths.h"
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -110,6 +110,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateMenus();
     CreateControls();
     CreateTimers();
+    SetupTrees();
     FormCreate();
 }
 

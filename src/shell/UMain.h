@@ -4,7 +4,8 @@
 // threads, and the open procedure of a folder.
 
 #include "foundation/DefineUnit.h"
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
+#include "trees/TreeHost.h"
 
 #include <QEvent>
 #include <QList>
@@ -21,6 +22,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPoint;
 class QProgressBar;
 class QStackedWidget;
 class QStatusBar;
@@ -34,6 +36,9 @@ class QTreeWidget;
 class QWidget;
 
 class TBRMRPageControl;
+class TFramePDF;
+class TOpenFile;
+struct PdfLink;
 class TCacheConfig;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
@@ -41,6 +46,9 @@ class THandshakeMsg;
 class TProviderApp;
 class TTesselGlobal;
 class TTimer;
+class TTocDisplay;
+class TVirtualStringTree;
+struct TVirtualNode;
 
 // ---------------------------------------------------------------------------------------------
 // Window messages received by the main window. Worker threads post them as events whose type is
@@ -121,7 +129,7 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public TTreeHost {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -147,7 +155,6 @@ public:
     QList<QThread*> threadList;
     QPointer<QThread> aThreadFVReferencedSame;
     QList<PVirtualNode> GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
-    QList<TLeafInfo*> GloLeafList;
     bool TocSectionOnly = false;
     bool SeqSectionOnly = false;
     QList<PVirtualNode> aOnlySectionList;
@@ -161,7 +168,6 @@ public:
     QString ReopenPath;
     QStringList SequenceInAVList;
     quint8 RefreshFrom = 0;
-    TTOCViewType AVViewType = vtCurrentView;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;
@@ -175,23 +181,18 @@ public:
     int jumpToPDFPageIndex = -1;
     std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
-    bool isUserHasPrivilege = false;
     std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
     TCacheConfig* CachedConfig = nullptr;
     bool needToRefreshSTF = false;
-    QString AppDisplayInfo;
     bool hasTOCPDF = false, hasM1PDF = false, hasM2PDF = false, hasM3PDF = false, hasM4PDF = false, hasM5PDF = false;
     bool HasSTFLeafNodeFlag = false, VSTeCTDExpanding = false;
     TWhoIsOnTop whoIsOnTop = wiOutline;
-    bool isRemovingNonChildNodes = false, isForFilter = false, TocViewFiltered = false, SeqViewFiltered = false,
-         ActViewFiltered = false, isBuildingHierarchical = false, STFExpandAll = false;
+    bool SeqViewFiltered = false, ActViewFiltered = false, STFExpandAll = false;
     QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
     QList<QObject*> OpenedDocObjList;              // by tab index
-    QStringList FilteredSectionsNameList, FilteredReviewNameList;
     TLifecycleModel LifecycleModel = lmCascade;
     int HistoryIndex = 0;
     QStringList HistoryList;
-    TConfigItem ConfigItem;
     QList<TLeafInfo*> VerifyLeafInfoList;         // its backbone-file entries belong to it
     QPointer<QThread> ValidateThread;
     bool isVerifing = false;
@@ -199,8 +200,6 @@ public:
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
     TOperationFilter OperationFilter;
-    TTOCViewType TOCViewType = vtCurrentView;
-    TGlobalFilter GlobalFilter;
     bool Is33 = false;
     QStringList BrokenSubmissionsInfoList;
     std::vector<std::unique_ptr<TValidationResult>> ValidationResultItems;
@@ -308,6 +307,8 @@ public:
     QToolButton* tbnM5 = nullptr;
     QToolButton* tbnFilterSettings = nullptr;
     QToolButton* tbnCumulativeView = nullptr;
+    QToolButton* btnOpenNode = nullptr;     // Expand All
+    QToolButton* btnCloseNode = nullptr;    // Collapse All
     QToolButton* tbnAVCV = nullptr;
     QTabWidget* pcLeft = nullptr;
     QWidget* tsTOC = nullptr;
@@ -316,12 +317,12 @@ public:
     QWidget* tsStudyView = nullptr;
     QWidget* tsFolderView = nullptr;
     QWidget* tsNeesCV = nullptr;
-    QTreeView* VSTeCTDTOC = nullptr;
-    QTreeView* VSTeCTDSV = nullptr;
-    QTreeView* VSTSTF = nullptr;
-    QTreeView* VSTSTFCategoryView = nullptr;
-    QTreeView* VSTFolder = nullptr;
-    QTreeView* vstNeESCumulativeView = nullptr;
+    TVirtualStringTree* VSTeCTDTOC = nullptr;
+    TVirtualStringTree* VSTeCTDSV = nullptr;
+    TVirtualStringTree* VSTSTF = nullptr;
+    TVirtualStringTree* VSTSTFCategoryView = nullptr;
+    TVirtualStringTree* VSTFolder = nullptr;
+    TVirtualStringTree* vstNeESCumulativeView = nullptr;
     QLabel* mmAVInstruction = nullptr;
     QFrame* Splitter1 = nullptr;
 
@@ -441,7 +442,110 @@ public:
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
 
+    // ---- Documents ----
+    // Documents in content tabs: opening by kind, the tab of an item or a file, closing, back
+    // and forward, the Document menu, the tab menu and PDF links followed within a tab.
+
+    // Opens the item's document in a new content tab, by its extension (NewTab false: the
+    // location is resolved and a product-information package fetched, but no tab is made).
+    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
+    // The content tab that shows the item, or the document of that name; -1 when none.
+    int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
+    int GetOpenedPageIndex(const QString& FileName) const;
+    // The location of a leaf's document: its url, or in hand-off mode the "get-document"
+    // address filled with `Values` (one value per parameter; normally the relative path).
+    void ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const;
+    // The tab routines: one new tab and document object each for the item.
+    void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
+    void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
+    // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
+    int GetCurrentPageNum() const;
+    // The document object of a tab; null for a tab without one.
+    TOpenFile* GetDocObjOfTab(int TabIndex) const;
+
+    // Closes one tab: its entry, its document object (in hand-off mode first its downloaded
+    // copy), its tab sheet.
+    void CloseContentTab(int TabIndex);
+    void pcContentDoubleClick(int X, int Y);
+    void CloseThisTab1Click();
+    void Closeothertabs1Click();
+    // Back and forward of a tab (the page control's buttons, "Bac&k" and "&Forward").
+    void pcContentBackButtonClick(int TabIndex);
+    void pcContentForwardButtonClick(int TabIndex);
+    void miBackClick();
+    void miForwardClick();
+    // The "&Document" menu: one radio item per tab, then "Close All Tabs".
+    void UpdateDocumentItems();
+    void DocumentItemClick(QAction* Sender);
+    // Right click on the tab strip at a point of the tab bar.
+    void pcContentMouseDown(const QPoint& TabBarPos);
+    // The hint of a tab (title, path, status and size); empty when it has none.
+    QString GetTabHint(int TabIndex) const;
+    void pmPageContentPopup();
+    void miCopyLinkTabClick();
+    void mniLocateInWindowsExplore1Click();
+    // Hides the top information bar's labels, tools, country list and status picture.
+    void ClearTopLine();
+    // A link clicked in the PDF of a tab; Cancel keeps the view from following it itself.
+    void onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel);
+    // The target to open for a link: the linked document, the document that replaced it, or
+    // empty (not to be opened); Cancel when the question was closed without an answer.
+    QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
+
+    // The tab menu.
+    QAction* miNotes = nullptr;
+    QAction* miTasks = nullptr;
+    QAction* miSetReviewStatus = nullptr;
+    QAction* miOpenInNewWindow = nullptr;
+    QAction* mniOpenInDefaultPDFReader5 = nullptr;
+    QAction* mniOpenInIEBrowser5 = nullptr;
+    QAction* miCopyLinkTab = nullptr;
+    QAction* miAddToPrintJob = nullptr;
+    QAction* miAddToBookmarks = nullptr;
+    QAction* miVerifyChecksum = nullptr;
+    QAction* miLeafListReferencedSameFile = nullptr;
+    QAction* mniLocateInWindowsExplore1 = nullptr;
+    QAction* PDFLinks1 = nullptr;
+    QAction* miBack = nullptr;
+    QAction* miForward = nullptr;
+    QAction* miPageProperties = nullptr;
+    QAction* CloseThisTab1 = nullptr;
+    QAction* Closeothertabs1 = nullptr;
+    QAction* CloseAllTabs2 = nullptr;
+
+private:
+    // Wires the page control, the tab menu and the trees' node removal (called once the
+    // controls exist).
+    void SetupDocumentTabs();
+    // The common steps of the tab routines; the new document object when a tab was made.
+    TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
+                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
+    // Fetches and unpacks a zipped product-information package; false ends the opening.
+    bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
+    // Makes the active tab's entry follow the document now shown in it (a link followed in the
+    // same tab, back, forward); false when the document has no entry to show.
+    bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
+    void StepPDFHistory(int TabIndex, bool Back);
+    void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
+    // A plain-file record owned by the window while a tab shows it.
+    PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);
+    void ReleaseTabRecord(PItemNodeInfo Record);
+    // Keeps tab entries valid when tree nodes are freed: their records are copied.
+    void TreeNodesAboutToBeDeleted(TVirtualNode* Node);
+    QString DocumentMenuText(int Index) const;
+    struct TOwnedTabRecord {
+        std::unique_ptr<TItemNodeInfo> Record;
+        std::unique_ptr<TPhysicsFileInfo> File;
+    };
+    std::vector<TOwnedTabRecord> m_ownedTabRecords;
+
+public:
 signals:
+    // A document was asked to open in a content tab.
+    void documentOpenRequested(PItemNodeInfo record, bool NewTab);
     // The window closed: the program ends, whatever other window still shows.
     void MainWindowClosed();
 
@@ -486,7 +590,19 @@ private:
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();
     void RequestEndAtStartup();
-    void ClearTree(QTreeView* tree);
+    void ClearTree(TVirtualStringTree* tree);
+
+    // ---- Trees ----
+    void SetupTrees();
+    void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
+    void VSTeCTDTOCChange(TVirtualNode* node);
+    void VSTeCTDTOCClick();
+    void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
+    void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
+    void SwitchTOCViewType(TTOCViewType type);
+    TVirtualStringTree* TocTree() const override;
+    TReviewIndications ReviewIndications() const override;
+    std::shared_ptr<TTocDisplay> TocDisplay;
     void SetLeftTabVisible(QWidget* page, bool visible);
 
     QStringList m_arguments;

@@ -7,6 +7,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,9 +82,9 @@ QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::N
     return f;
 }
 
-QTreeView* tree(QWidget* parent, const char* name)
+TVirtualStringTree* tree(QWidget* parent, const char* name)
 {
-    auto* t = new QTreeView(parent);
+    auto* t = new TVirtualStringTree(parent);
     t->setObjectName(QString::fromLatin1(name));
     t->setHeaderHidden(true);
     t->setUniformRowHeights(true);
@@ -447,6 +448,12 @@ void TFrmMain::CreateControls()
     tbnCumulativeView->setCheckable(true);
     tbnCumulativeView->setEnabled(false);
     ToolBar8->addWidget(tbnCumulativeView);
+    btnOpenNode = toolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
+    btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar8->addWidget(btnOpenNode);
+    btnCloseNode = toolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar8->addWidget(btnCloseNode);
     left->addWidget(ToolBar8);
 
     pcLeft = new QTabWidget(pnlAllLeft);
@@ -516,6 +523,7 @@ void TFrmMain::CreateControls()
     rightLayout->addWidget(pnlContent, 1);
     connect(pcContent, &TBRMRPageControl::OnTabImageClick, this, [this](int tab) { pcContentTabImageClick(tab); });
     connect(pcContent, &TBRMRPageControl::OnChange, this, [this] { pcContentChange(); });
+    SetupDocumentTabs();
 
     // Application list and search results below the documents.
     pnlApplistSR = panel(right, "pnlApplistSR", QFrame::StyledPanel);

@@ -18,6 +18,9 @@
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/VirtualTree.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -319,12 +322,15 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
             WriteConfigItemToXml(ConfigItem);
 
-            // 10. The tree builders fill the table of contents and close the loading window.
+            // 10. The table of contents; expanding its first level closes the loading window.
             isBuildingTOC = true;
-            if (manager.BackboneType == btApplication && region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-            // No tree builder runs yet, so the loading window is closed here.
             Q_UNUSED(read);
-            SetLoadingClose(this);
+            if (manager.BackboneType == btSubmission) {
+                AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+            } else {
+                if (region == QLatin1String("eu")) TrackingTable1->setVisible(true);
+                AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+            }
 
             // 11.
             LifecycleModel = lmDoNotCascade;
@@ -337,6 +343,10 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             pcBottom->setTabText(0, langText("msg.searchthread.searchresult.caption"));
 
             // 12.
+            if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
+                VSTeCTDTOC->SetFocusedNode(first);
+                if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
+            }
             GlobalFilter.SubmissionTypeFilters.clear();
             for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
                 if (s && !s->SubmissionType.isEmpty() && !GlobalFilter.SubmissionTypeFilters.contains(s->SubmissionType))
@@ -353,6 +363,8 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             ShowStatusText(QString());
 
             // 13.
+            ExpandFirstLevelNodes(VSTeCTDTOC);
+            SetLoadingClose(this);
             WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
                      + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
             isBuildingTOC = false;
@@ -408,7 +420,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     UpdateMenusForBackbone();
 
     // 2.
-    if (VSTeCTDTOC->model() && VSTeCTDTOC->model()->rowCount() > 0) {
+    if (VSTeCTDTOC->TopLevelCount() > 0) {
         tbnCumulativeView->setEnabled(true);
         tbnCumulativeView->setChecked(false);
         QString hint = langText("msg.mainunit.mi.to.cumulative.view");
@@ -601,9 +613,9 @@ void TFrmMain::ResetToCurrentView()
     aOnlySectionList.clear();
 }
 
-void TFrmMain::ClearTree(QTreeView* tree)
+void TFrmMain::ClearTree(TVirtualStringTree* tree)
 {
-    if (QAbstractItemModel* m = tree ? tree->model() : nullptr) m->removeRows(0, m->rowCount());
+    if (tree) tree->Clear();
 }
 
 void TFrmMain::SetLeftTabVisible(QWidget* page, bool visible)
@@ -613,20 +625,6 @@ void TFrmMain::SetLeftTabVisible(QWidget* page, bool visible)
 }
 
 // ---- Document tabs ----
-
-int TFrmMain::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex)
-{
-    const int index = pcContent->addTab(page, caption);
-    pcContent->SetPageImageIndex(index, imageIndex);
-    const int status = item && item->LeafInfo ? item->LeafInfo->Status : 0;
-    pcContent->SetPageTag(index, status == TLeafInfo::StatusNotWorkedOut ? 0 : status);
-    OpenedItemNodeInfoList.insert(index, item);
-    OpenedDocObjList.insert(index, page);
-    pnlContent->setCurrentWidget(pcContent);
-    pcContent->setCurrentIndex(index);
-    RebuildDocumentMenu();
-    return index;
-}
 
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
@@ -649,74 +647,4 @@ void TFrmMain::AddOpenDocumentsToBookmarks()
     // of the program the documents are recorded in the log only.
     for (int i = 0; i < pcContent->count(); ++i)
         WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + pcContent->tabText(i));
-}
-
-void TFrmMain::CloseAllTabs1Click(QObject*)
-{
-    if (!pcContent) return;
-    ShowStatusText(langText("msg.mainunit.closing.tabs"));
-    for (int i = pcContent->count() - 1; i >= 0; --i) {
-        QWidget* page = pcContent->widget(i);
-        pcContent->removeTab(i);
-        if (i < OpenedItemNodeInfoList.size()) OpenedItemNodeInfoList.removeAt(i);
-        if (i < OpenedDocObjList.size()) OpenedDocObjList.removeAt(i);
-        delete page;
-    }
-    if (pcContent->count() == 0) pnlContent->setCurrentWidget(WebBrowserMain);
-    RebuildDocumentMenu();
-    ShowStatusText(QString());
-}
-
-void TFrmMain::pcContentTabImageClick(int TabIndex)
-{
-    if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
-    QWidget* page = pcContent->widget(TabIndex);
-    pcContent->removeTab(TabIndex);
-    if (TabIndex < OpenedItemNodeInfoList.size()) OpenedItemNodeInfoList.removeAt(TabIndex);
-    if (TabIndex < OpenedDocObjList.size()) OpenedDocObjList.removeAt(TabIndex);
-    delete page;
-    if (pcContent->count() == 0) pnlContent->setCurrentWidget(WebBrowserMain);
-    RebuildDocumentMenu();
-}
-
-void TFrmMain::pcContentChange()
-{
-    const int i = pcContent->currentIndex();
-    const PItemNodeInfo item = i >= 0 && i < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[i] : nullptr;
-    const bool buttons = ConfigItem.OpenDocInWhichTab != QLatin1String("0");
-    pcContent->SetBackButtonVisible(buttons && item && item->ShowBackButton);
-    pcContent->SetForwardButtonVisible(buttons && item && item->ShowForwardButton);
-    SetBackForwardHints();
-}
-
-void TFrmMain::SetBackForwardHints()
-{
-    pcContent->SetBackButtonHint(langText("str.back"));
-    pcContent->SetForwardButtonHint(langText("str.forward"));
-}
-
-void TFrmMain::RebuildDocumentMenu()
-{
-    for (QAction* a : Document1->actions())
-        if (a != CloseAllTabs1) {
-            Document1->removeAction(a);
-            a->setObjectName(QString());
-            a->deleteLater();
-        }
-    if (pcContent->count() == 0) return;
-    for (int i = 0; i < pcContent->count(); ++i) {
-        auto* a = new QAction(pcContent->tabText(i), Document1);
-        a->setObjectName(QStringLiteral("DocumentTab%1").arg(i + 1));
-        a->setCheckable(true);
-        a->setChecked(i == pcContent->currentIndex());
-        QWidget* page = pcContent->widget(i);
-        connect(a, &QAction::triggered, this, [this, page] {
-            const int index = pcContent->indexOf(page);
-            if (index >= 0) pcContent->setCurrentIndex(index);
-        });
-        Document1->insertAction(CloseAllTabs1, a);
-    }
-    auto* separator = new QAction(Document1);
-    separator->setSeparator(true);
-    Document1->insertAction(CloseAllTabs1, separator);
 }

@@ -1,4 +1,4 @@
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

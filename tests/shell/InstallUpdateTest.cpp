@@ -1,4 +1,4 @@
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
 #include "shell/Startup.h"
 #include "support/TestSupport.h"
 

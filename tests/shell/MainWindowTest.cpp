@@ -10,10 +10,11 @@
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
 #include "shell/Program.h"
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
+#include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -852,7 +853,7 @@ TEST_F(MainWindowTest, ClosingTheDocumentTabs)
     w->AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
     w->AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
     EXPECT_EQ(w->pcContent->PageImageIndex(1), 3);
-    EXPECT_EQ(w->Document1->findChild<QAction*>("DocumentTab3")->text(), "c.pdf");
+    EXPECT_EQ(w->Document1->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
     w->pcContentTabImageClick(1);
     EXPECT_EQ(w->pcContent->count(), 2);
     EXPECT_EQ(w->pcContent->tabText(1), "c.pdf");
@@ -918,9 +919,67 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_TRUE(w->BrokenSubmissionsInfoList.isEmpty()) << w->BrokenSubmissionsInfoList.join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
-    // A single sequence of it.
+    // The table of contents: the application node, its current view expanded and filled.
+    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    ASSERT_EQ(toc->TopLevelCount(), 1);
+    TVirtualNode* app = toc->GetFirst();
+    EXPECT_EQ(app->Data.NodeType, ntApplication);
+    EXPECT_TRUE(toc->IsExpanded(app));
+    ASSERT_EQ(app->ChildCount(), 1);
+    TVirtualNode* current = app->FirstChild();
+    EXPECT_EQ(current->Data.NodeType, ntCurrent);
+    EXPECT_TRUE(toc->IsExpanded(current));
+    ASSERT_GT(current->ChildCount(), 1);
+    EXPECT_NE(current->FirstChild()->Data.NodeType, ntTempLoading);
+    EXPECT_EQ(w->AppDisplayInfo, toc->model()->index(0, 0).data().toString());
+    EXPECT_FALSE(w->frmLoading->isVisible());
+
+    // Enter on a leaf asks once for its document; on a section it does nothing.
+    TVirtualNode* leaf = nullptr;
+    TVirtualNode* section = current->FirstChild();
+    toc->Walk(current, [&](TVirtualNode* n) {
+        if (!leaf && n->Data.NodeType == ntLeaf && toc->IsVisible(n)) leaf = n;
+    });
+    ASSERT_NE(leaf, nullptr);
+    QList<PItemNodeInfo> requested;
+    QObject::connect(w.get(), &TFrmMain::documentOpenRequested,
+                     [&](PItemNodeInfo record, bool) { requested << record; });
+    for (TVirtualNode* n = leaf->Parent; n; n = n->Parent) toc->SetExpanded(n, true);
+    toc->setFocus();
+    toc->SetFocusedNode(section);
+    QTest::keyClick(toc, Qt::Key_Return);
+    EXPECT_TRUE(requested.isEmpty());
+    toc->SetFocusedNode(leaf);
+    QTest::keyClick(toc, Qt::Key_Return);
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested.front()->LeafInfo, leaf->Data.LeafInfo);
+
+    // The cumulative view shows superseded versions the current view hides.
+    auto shownLeaves = [&] {
+        int n = 0;
+        toc->Walk(current, [&](TVirtualNode* x) {
+            bool visible = true;
+            for (TVirtualNode* p = x; p && p->Parent; p = p->Parent) visible = visible && p->Visible;
+            if (x->Data.NodeType == ntLeaf && visible) ++n;
+        });
+        return n;
+    };
+    const int inCurrentView = shownLeaves();
+    w->tbnCumulativeView->setChecked(true);
+    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    EXPECT_GT(shownLeaves(), inCurrentView);
+    w->tbnCumulativeView->setChecked(false);
+    EXPECT_EQ(shownLeaves(), inCurrentView);
+
+    // A single sequence of it: the application node holds the sequence node, filled.
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
     ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
     EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+    ASSERT_EQ(toc->TopLevelCount(), 1);
+    ASSERT_EQ(toc->GetFirst()->ChildCount(), 1);
+    TVirtualNode* seq = toc->GetFirst()->FirstChild();
+    EXPECT_EQ(seq->Data.NodeType, ntSubmission);
+    ASSERT_GT(seq->ChildCount(), 0);
+    EXPECT_EQ(seq->FirstChild()->Data.NodeType, ntMetadataRoot);
 }

@@ -58,9 +58,15 @@ QByteArray BuildPdf(const PdfDocument& doc)
 {
     const double pageWidth = 612, pageHeight = 792, left = 72;
     const double top = 720, bottom = 72, lineStep = 16;
+    // Object numbers: 1 catalog, 2 page tree, 3 font, 4 information, 5 destinations,
+    // then per page its page object and content stream, then the annotations.
+    const int firstPage = 6;
 
     int pageCount = qMax(1, doc.pages);
     for (const PdfDestination& d : doc.destinations) pageCount = qMax(pageCount, d.pageIndex + 1);
+    for (const PdfLinkAnnotation& link : doc.links)
+        if (link.action == PdfLinkAnnotation::Action::GoTo && link.destination.isEmpty())
+            pageCount = qMax(pageCount, link.pageIndex + 1);
     QList<Page> pages(pageCount);
 
     // Page 1: title and the lines; links follow and run on to the next pages when needed.
@@ -95,6 +101,13 @@ QByteArray BuildPdf(const PdfDocument& doc)
         case PdfLinkAnnotation::Action::Uri:
             action = "<< /S /URI /URI " + Literal(link.target) + " >>";
             break;
+        case PdfLinkAnnotation::Action::GoTo:
+            action = "<< /S /GoTo /D "
+                + (link.destination.isEmpty()
+                       ? "[" + QByteArray::number(firstPage + 2 * qMax(0, link.pageIndex)) + " 0 R /Fit]"
+                       : Literal(link.destination))
+                + " >>";
+            break;
         }
         pages[page].annotations.append("<< /Type /Annot /Subtype /Link /Rect [" + Num(left - 2) + ' ' + Num(y - 4)
                                        + ' ' + Num(left + TextWidth(text, 11) + 2) + ' ' + Num(y + 12)
@@ -116,9 +129,6 @@ QByteArray BuildPdf(const PdfDocument& doc)
         pages[p].content += TextLine(left, 40, 9, QStringLiteral("Page %1 of %2").arg(p + 1).arg(pageCount));
     }
 
-    // Object numbers: 1 catalog, 2 page tree, 3 font, 4 information, 5 destinations,
-    // then per page its page object and content stream, then the annotations.
-    const int firstPage = 6;
     QList<int> annotationStart(pageCount);
     int next = firstPage + 2 * pageCount;
     for (int p = 0; p < pageCount; ++p) {

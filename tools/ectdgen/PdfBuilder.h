@@ -1,7 +1,8 @@
 #pragma once
 // Small but complete PDF 1.4 documents: one line of title text per page (Helvetica), link
-// annotations to other files (/GoToR, /Launch) and to web addresses (/URI), named destinations,
-// an information dictionary and a cross-reference table with exact offsets.
+// annotations to other files (/GoToR, /Launch), to web addresses (/URI) and within the document
+// (/GoTo), named destinations, an information dictionary and a cross-reference table with exact
+// offsets.
 
 #include <QByteArray>
 #include <QList>
@@ -11,11 +12,11 @@
 namespace ectdgen {
 
 struct PdfLinkAnnotation {
-    enum class Action { GoToR, Launch, Uri };
+    enum class Action { GoToR, Launch, Uri, GoTo };
     Action action = Action::GoToR;
-    QString target;       // relative file path ("/" separators) or, for Uri, the address
-    int pageIndex = 0;    // GoToR: 0-based page of the target when no destination is named
-    QString destination;  // GoToR: named destination of the target
+    QString target;       // relative file path ("/" separators) or, for Uri, the address; GoTo: unused
+    int pageIndex = 0;    // GoToR, GoTo: 0-based page of the target when no destination is named
+    QString destination;  // GoToR, GoTo: named destination of the target
     QString text;         // visible text the link rectangle covers
 };
 

@@ -3,6 +3,7 @@
 
 #include "foundation/DefineUnit.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,10 @@ struct ModuleFilterFlags {
 // Reads `fileName` into `config`; keys absent from the file leave their fields unchanged.
 // `moduleFlags`, when given, receives the module filter flags read. Returns false when nothing
 // was read (no file, no root, or the root's first element is not "general").
+// A colour stored as the configuration keeps it (0x00BBGGRR); system colours (high byte set)
+// give an invalid colour, which means the normal text colour.
+QColor ColorFromStoredColor(int stored);
+
 bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& config, ModuleFilterFlags* moduleFlags = nullptr);
 
 // Writes `config` to `fileName`: the "general" element is rebuilt whole, every other element of

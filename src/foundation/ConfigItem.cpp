@@ -1,4 +1,4 @@
-#include "shell/ConfigItem.h"
+#include "foundation/ConfigItem.h"
 
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -30,6 +30,13 @@ bool readLogicalFlag(const QString& text)
 }
 
 } // namespace
+
+QColor ColorFromStoredColor(int stored)
+{
+    const quint32 v = quint32(stored);
+    if (v & 0xFF000000u) return {};
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
 
 bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& c, ModuleFilterFlags* moduleFlags)
 {

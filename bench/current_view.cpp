@@ -1,0 +1,117 @@
+// Building the current view of a large application in the table-of-contents tree: how long the
+// open takes, how long expanding the current-view node takes until the expanded tree is painted,
+// and the longest time the event loop went unserved during the expansion (what the user feels as
+// a frozen window).
+//
+//   bench_current_view                    generate 300 sequences / 60,000 leaves, then measure
+//   bench_current_view --sequences N --leaves M [--region us --version 3.3]
+//   bench_current_view FOLDER             measure an application folder
+
+#include "foundation/widgets/CorvaneApplication.h"
+#include "foundation/Xml.h"
+#include "parsing/ParseModule.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CorvaneApplication app(argc, argv);
+    xml::InitXmlLibrary();
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
+    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
+    cli.addOption({"region", "Region.", "code", "us"});
+    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
+    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    cli.process(app);
+
+    QTemporaryDir tmp;
+    QString folder = cli.positionalArguments().value(0);
+    if (folder.isEmpty()) {
+        std::printf("generating %s sequences / %s leaves ...\n", qPrintable(cli.value("sequences")),
+                    qPrintable(cli.value("leaves")));
+        std::fflush(stdout);
+        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
+                                                           cli.value("region"), cli.value("version"));
+        const auto written = ectdgen::WriteApplication(description, tmp.path());
+        if (!written.ok) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
+            return 1;
+        }
+        folder = tmp.path();
+    }
+
+    TDmParse parse;
+    DmParse = &parse;
+    parse.ShowWarningInfo = false;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    QElapsedTimer t;
+    t.start();
+    parse.FillBackboneInfoList(folder);
+    const double openSeconds = t.elapsed() / 1000.0;
+
+    TTreeHost host;
+    TVirtualStringTree tree;
+    tree.setObjectName("VSTeCTDTOC");
+    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    tree.SetDisplay(display);
+    tree.resize(600, 900);
+    tree.show();
+    AddApplicationToTreeView(parse, &tree, nullptr);
+    tree.SetExpanded(tree.GetFirst(), true);
+    QCoreApplication::processEvents();
+
+    // A timer that should fire every 10 ms measures how long the event loop was kept waiting.
+    qint64 longestGap = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, gap.restart());
+    });
+    heartbeat.start();
+
+    TVirtualNode* current = tree.GetFirst()->FirstChild();
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        FillNodeOnFirstExpansion(parse, &tree, n, display.get());
+    });
+    t.restart();
+    gap.restart();
+    tree.SetExpanded(current, true);
+    const double fillSeconds = t.elapsed() / 1000.0;
+    tree.viewport()->repaint();
+    const double paintSeconds = t.elapsed() / 1000.0;
+    heartbeat.stop();
+
+    int nodes = 0, leaves = 0, shown = 0;
+    tree.Walk(current, [&](TVirtualNode* n) {
+        ++nodes;
+        if (n->Data.NodeType != ntLeaf) return;
+        ++leaves;
+        bool visible = true;
+        for (TVirtualNode* p = n; p && p->Parent; p = p->Parent) visible = visible && p->Visible;
+        if (visible) ++shown;
+    });
+    std::printf("sequences            %d\n", parse.ApplicationInfo->GetSubmissionCount());
+    std::printf("open                 %.2f s\n", openSeconds);
+    std::printf("expand current view  %.2f s (first paint after %.2f s)\n", fillSeconds, paintSeconds);
+    std::printf("longest unserved gap %.0f ms\n", double(longestGap));
+    std::printf("nodes %d, leaves %d, leaves in the current view %d\n", nodes, leaves, shown);
+    DmParse = nullptr;
+    return 0;
+}

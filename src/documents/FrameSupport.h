@@ -1,0 +1,47 @@
+#pragma once
+// What the document frames share: the warnings they show, where the local copy of a document
+// lies (a local file, or in server hand-off mode the copy of a server document in the document
+// cache), the check that a copy holds what its name says, and the removal of cache copies.
+//
+// Cache copies are removed only below the package folder of the hand-off cache, never a
+// document of a local submission.
+
+#include <QString>
+
+// A language text of the common category; `fallback` when the language file lacks the key.
+QString DocumentText(const char* key, const char* fallback);
+// Delphi-style formatting: the first "%s" of `text` becomes `argument`.
+QString FormatDocumentText(const QString& text, const QString& argument);
+
+// The warning box (caption "Talvera Corvane", OK) of the document frames.
+void ShowDocumentWarning(const QString& text);
+// "msg.mainunit.file.cannot.open" formatted with the name or address asked for.
+void ShowCannotOpenWarning(const QString& nameOrAddress);
+
+// True when the name is a server address: it starts with "http://" or "https://" (exact case).
+bool IsServerDocumentAddress(const QString& name);
+
+// The local copy of a document for the office, image, web and text frames.
+struct TDocumentCopy {
+    QString Path;            // the copy; empty when a server address could not be placed
+    bool FromServer = false; // the name was a server address (the copy lies in the cache)
+    bool Downloaded = false; // the copy was downloaded by this call
+};
+// A local name is its own copy (matched ignoring case on disk when the exact name is missing).
+// A server address is kept below DmParse's CachedDocsPath by its relative path (without the
+// sequence folder for a single-sequence package) and downloaded when missing or empty.
+TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePath);
+
+// The folder below which downloaded documents are kept: the package folder (CachedDocsPath), or
+// for a single-sequence package the folder that holds it. Empty without a parser object.
+QString DocumentCacheRoot();
+
+// Whether the kind read from a file's first bytes (GetFileType) fits the file's extension: the
+// kind names the lower-case extension; the zip container of office files fits every office
+// format that is a zip, the compound-file kind every older office format; a kind "unknown" fits
+// only a file that was not fetched from the server (`fromServer` false).
+bool ContentMatchesExtension(const QString& fileType, const QString& path, bool fromServer);
+
+// Deletes a cache copy: only a file that lies below DocumentCacheRoot(); failures are ignored.
+// True when the file was deleted.
+bool RemoveCachedDocument(const QString& path);

@@ -1,0 +1,93 @@
+#pragma once
+// The PDF frame of a content tab: a PdfView filling the frame, the local file it shows (a local
+// path, or the cache copy of a server document in hand-off mode), the page requested for the next
+// document opened, and the tab's own back and forward stacks of documents (file and page).
+//
+// Link clicks go to the owner through linkClicked when the opener asks for it; otherwise the
+// view follows them itself.
+
+#include "documents/PdfViewLink.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class PdfView;
+
+// A document and page of a tab's history.
+class TOpenedPDF {
+public:
+    TOpenedPDF() = default;
+    TOpenedPDF(const QString& fileName, int pageIndex) : FileName(fileName), PageIndex(pageIndex) {}
+
+    QString FileName; // the path or address of the document
+    int PageIndex = 0; // zero-based page shown
+
+    // Both fields equal (names compared exactly).
+    bool Equals(const TOpenedPDF& AOpenedPDF) const
+    {
+        return FileName == AOpenedPDF.FileName && PageIndex == AOpenedPDF.PageIndex;
+    }
+};
+
+class TFramePDF : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFramePDF(QWidget* AOwner = nullptr);
+    ~TFramePDF() override;
+
+    // The view (the "PDF control" of the tab).
+    PdfView* FoxitPDFSDK1 = nullptr;
+    // The file the view has open; empty before the first opening.
+    QString strCachedLocalFileName;
+    // The main window's page request for the next document shown (zero-based, -1 none); read
+    // by OpenPDF and reset after a successful opening. Null: no requests.
+    int* JumpToPDFPageIndex = nullptr;
+    // When set, link clicks are offered to linkClicked before the view follows them.
+    bool HookLinks = false;
+
+    // Opens the document: 1 when it is shown, -1 otherwise (a missing file, a failed content
+    // check of a server copy or a file the view cannot read is reported in a warning; a
+    // document that needs a full reader is handed to its desktop program).
+    int OpenPDF(const QString& aFileName, const QString& aRelativePath);
+    int GetPageCount() const;
+    // The file the view shows now and its current page (zero-based; -1 without a document).
+    QString CurrentFileName() const;
+    int CurrentPage() const;
+    // Shows a file of the tab's history at a page: opens it when the view shows another file,
+    // then goes to the page when it differs. False when the file cannot be opened.
+    bool ShowHistoryDocument(const TOpenedPDF& entry);
+    void CloseFoxitPDF();
+    // Deletes the cache copy the frame downloaded itself (server documents only).
+    void ClearCachedPDFs();
+    // True when the view's file was downloaded by this frame.
+    bool DownloadedCopy() const { return m_downloaded; }
+
+    // Pushes unless the top entry Equals it; true when pushed.
+    bool PushSavedBackPDF(const TOpenedPDF& AOpendPDF);
+    bool PushSavedForwardPDF(const TOpenedPDF& AOpendPDF);
+    // Removes and returns the top entry; null when the stack is empty.
+    std::unique_ptr<TOpenedPDF> PopSaveBackPDF();
+    std::unique_ptr<TOpenedPDF> PopSaveForwardPDF();
+    int SavedBackPDFCount() const { return int(SavedBackPDFs.size()); }
+    int SavedForwardPDFCount() const { return int(SavedForwardPDFs.size()); }
+    void ClearSavedForwardPDFs() { SavedForwardPDFs.clear(); }
+
+signals:
+    // A link was clicked (HookLinks set). Set *handled to keep the view from following it.
+    void linkClicked(TFramePDF* frame, const PdfLink& link, bool* handled);
+    // The view's current page changed (zero-based).
+    void pageChanged(int pageIndex);
+
+private:
+    void FoxitPDFSDK1PageChange(int pageIndex);
+    void FoxitPDFSDK1LinkActivated(const PdfLink& link, bool* handled);
+    void FoxitPDFSDK1ErrorOccured(int code, const QString& message);
+    QString LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
+
+    std::vector<std::unique_ptr<TOpenedPDF>> SavedBackPDFs;    // newest last
+    std::vector<std::unique_ptr<TOpenedPDF>> SavedForwardPDFs; // newest last
+    bool m_downloaded = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The web-browser frame of a content tab: HTML, XML and every document no other frame shows, in
+// a QWebEngineView. Navigations are offered to beforeNavigate first (the tab's own first page
+// too), so that the main window can follow links in a document its own way; the browser's back
+// and forward states are reported after each navigation.
+
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWidget>
+
+class QWebEngineView;
+
+// The page of a document browser: asks its frame before each navigation.
+class TDocumentWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+signals:
+    void navigationRequested(const QUrl& url, bool isMainFrame, bool* cancel);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+class TFrameWebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
+
+    QString strCachedFileName;
+    QWebEngineView* WebBrowser = nullptr;
+
+    // Shows the document: false (after a warning) when the copy is missing or a server copy is
+    // the server's error page.
+    bool OpenFile(const QString& AFileName, const QString& aRelativePath);
+    // Shows "about:blank"; deletes the cache copy when the frame downloaded it.
+    void ClearCachedFiles();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    void GoBack();
+    void GoForward();
+    // The address the browser shows; empty before the first navigation.
+    QString LocationURL() const;
+
+signals:
+    // Before the browser follows a link or loads an address; set *cancel to stop it.
+    void beforeNavigate(TFrameWebBrowser* frame, const QUrl& url, bool* cancel);
+    // The back (command 2) and forward (command 1) states after a navigation.
+    void commandStateChanged(TFrameWebBrowser* frame, bool canGoBack, bool canGoForward);
+
+private:
+    bool m_downloaded = false;
+};

@@ -1,0 +1,109 @@
+#include "documents/uOleContainerFrame.h"
+
+#include "documents/FrameSupport.h"
+#include "foundation/FileKinds.h"
+#include "foundation/ProgramLog.h"
+#include "platform/DesktopServices.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TOleContainerFrame::TOleContainerFrame(QWidget* AOwner) : QWidget(AOwner)
+{
+    setObjectName(QStringLiteral("OleContainerFrame"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    OleContainer1 = new QLabel(this);
+    OleContainer1->setObjectName(QStringLiteral("OleContainer1"));
+    OleContainer1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(OleContainer1);
+    lblFileName = new QLabel(this);
+    lblFileName->setObjectName(QStringLiteral("lblFileName"));
+    lblFileName->setAlignment(Qt::AlignCenter);
+    lblFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblFileName);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    btnOpenInProgram = new QPushButton(DocumentText("str.open.in.program", "Open in its program"), this);
+    btnOpenInProgram->setObjectName(QStringLiteral("btnOpenInProgram"));
+    btnOpenInProgram->setEnabled(false);
+    row->addWidget(btnOpenInProgram);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(2);
+    connect(btnOpenInProgram, &QPushButton::clicked, this, [this] { ShowInProgram(); });
+}
+
+bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRelativePath)
+{
+    // 1, 2.
+    strCachedFileName.clear();
+    const TDocumentCopy copy = GetDocumentCopy(aFileName, aRelativePath);
+    m_downloaded = copy.Downloaded;
+    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
+        ShowCannotOpenWarning(aFileName);
+        return false;
+    }
+
+    // 3.
+    if (!ContentMatchesExtension(GetFileType(copy.Path), copy.Path, copy.FromServer)) {
+        ShowCannotOpenWarning(aFileName);
+        if (copy.FromServer) RemoveCachedDocument(copy.Path);
+        m_downloaded = false;
+        return false;
+    }
+
+    // 4.
+    strCachedFileName = copy.Path;
+    const QFileInfo info(copy.Path);
+    OleContainer1->setPixmap(QFileIconProvider().icon(info).pixmap(64, 64));
+    lblFileName->setText(info.fileName());
+    lblFileName->setToolTip(aFileName);
+
+    // 5.
+    const QString lower = copy.Path.toLower();
+    if (DesktopServices::instance()->associatedProgram(copy.Path).isEmpty()) {
+        if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx")))
+            ShowDocumentWarning(DocumentText("msg.mainunit.file.open.xlsx",
+                                             "No spreadsheet program is installed to open this document."));
+        else if (lower.endsWith(QLatin1String(".doc")) || lower.endsWith(QLatin1String(".docx")))
+            ShowDocumentWarning(DocumentText("msg.mainunit.file.open.docx",
+                                             "No word processor is installed to open this document."));
+        else
+            ShowDocumentWarning(DocumentText("msg.mainunit.file.open.xpt",
+                                             "No program is installed to open this kind of file."));
+        return false;
+    }
+
+    // 6.
+    btnOpenInProgram->setEnabled(true);
+    if (!ShowInProgram()) {
+        WriteLog(QStringLiteral("TOleContainerFrame.OpenFile(): the desktop did not open ") + copy.Path);
+        return false;
+    }
+    return true;
+}
+
+bool TOleContainerFrame::ShowInProgram()
+{
+    if (strCachedFileName.isEmpty()) return false;
+    return DesktopServices::instance()->openFile(strCachedFileName);
+}
+
+void TOleContainerFrame::ClearCachedFiles()
+{
+    OleContainer1->clear();
+    lblFileName->clear();
+    btnOpenInProgram->setEnabled(false);
+    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    m_downloaded = false;
+}

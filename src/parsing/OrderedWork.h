@@ -1,0 +1,113 @@
+#pragma once
+// Work on the items [first, end) done by worker threads in any order and taken over by the
+// calling thread in item order. Used to read the sequences of an application, and to load the
+// documents of the current view, ahead of the step that has to take them one after the other.
+
+#include "foundation/EventPump.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <thread>
+#include <vector>
+
+// `Result` must be default-constructible and movable. `WorkerState` is made once by each worker thread and handed to every Produce call on it (a
+// cache of that thread, for example); it is destroyed when the worker ends.
+template <class Result, class WorkerState = int>
+class TOrderedWork {
+public:
+    using Produce = std::function<Result(int index, WorkerState& state)>;
+
+    // At most `window` items (0: any number) are done ahead of the next one to be taken.
+    TOrderedWork(int first, int end, int threads, int window, Produce produce)
+        : m_first(first), m_end(end), m_window(window), m_produce(std::move(produce)),
+          m_slots(std::size_t(end > first ? end - first : 0)), m_next(first), m_taken(first)
+    {
+        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
+    }
+
+    // Stops the workers after the items they are doing and waits for them; results not taken
+    // are dropped.
+    ~TOrderedWork()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+
+    TOrderedWork(const TOrderedWork&) = delete;
+    TOrderedWork& operator=(const TOrderedWork&) = delete;
+
+    // The result of item `index` (taken in ascending order, each once), waiting for it while the
+    // window keeps repainting. An exception of its Produce call is thrown here.
+    Result Take(int index)
+    {
+        std::unique_lock lock(m_mutex);
+        Slot& slot = m_slots[std::size_t(index - m_first)];
+        while (!slot.done) {
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
+                lock.unlock();
+                PumpEvents();
+                lock.lock();
+            }
+        }
+        m_taken = index + 1;
+        Slot taken = std::exchange(slot, Slot());
+        lock.unlock();
+        m_changed.notify_all();
+        if (taken.error) std::rethrow_exception(taken.error);
+        return std::move(taken.result);
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        Result result{};
+        std::exception_ptr error;
+    };
+
+    void work()
+    {
+        WorkerState state{};
+        for (;;) {
+            int index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window; });
+                if (m_stop || m_next >= m_end) return;
+                index = m_next++;
+            }
+            Slot slot;
+            try {
+                slot.result = m_produce(index, state);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            slot.done = true;
+            {
+                std::lock_guard lock(m_mutex);
+                m_slots[std::size_t(index - m_first)] = std::move(slot);
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_first;
+    const int m_end;
+    const int m_window;
+    const Produce m_produce;
+    std::vector<Slot> m_slots;
+    int m_next;
+    int m_taken;
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::thread> m_threads;
+};

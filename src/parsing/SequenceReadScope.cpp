@@ -1,0 +1,60 @@
+#include "parsing/SequenceReadScope.h"
+
+#include "parsing/ParseModule.h"
+
+#include <libxml/tree.h>
+
+namespace {
+
+thread_local TSequenceRead* t_currentRead = nullptr;
+
+} // namespace
+
+void FreeDtdCache(TDtdCache& cache)
+{
+    for (_xmlDtd* dtd : cache.Owned) xmlFreeDtd(dtd);
+    cache.Owned.clear();
+    cache.ByFile.clear();
+    cache.ByContent.clear();
+}
+
+TSequenceRead::TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache)
+    : ApplicationRegion(applicationRegion), LastSequence(lastSequence), DtdCache(dtdCache)
+{
+}
+
+TSequenceReadScope::TSequenceReadScope(TSequenceRead& read) : m_previous(t_currentRead) { t_currentRead = &read; }
+
+TSequenceReadScope::~TSequenceReadScope() { t_currentRead = m_previous; }
+
+TSequenceRead* TSequenceReadScope::Current() { return t_currentRead; }
+
+TModelStore& ReadingStore() { return t_currentRead ? *t_currentRead->Store : ModelStore(); }
+
+QString ApplicationRegionForReader(const TDmParse& parse)
+{
+    if (TSequenceRead* read = t_currentRead) {
+        read->UsedApplicationRegion = true;
+        return read->ApplicationRegion;
+    }
+    return parse.ApplicationInfo ? parse.ApplicationInfo->Region : QString();
+}
+
+TSubmissionInfo* LastSequenceForReader(const TDmParse& parse)
+{
+    if (TSequenceRead* read = t_currentRead) {
+        read->UsedLastSequence = true;
+        return read->LastSequence;
+    }
+    return parse.SubmissionInfo;
+}
+
+void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback)
+{
+    leaf->SubmInfo = fallback;
+    if (TSequenceRead* read = t_currentRead) {
+        read->OwnerLookups.push_back({leaf, containerPath});
+        return;
+    }
+    if (TSubmissionInfo* found = parse.GetSubmissionByContainerFile(containerPath)) leaf->SubmInfo = found;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Reading one sequence apart from the shared state of an open, so that the sequences of an
+// application can be read on worker threads and still give exactly what reading them one after
+// the other gives.
+//
+// While a TSequenceReadScope is alive on a thread, the readers
+// - make their model objects in the read's own store (ReadingStore()),
+// - keep their log lines and warnings instead of writing them,
+// - leave the look-up of the sequence a leaf's container file belongs to for later (it depends
+//   on the sequences already taken into the application), and
+// - note when they saw a value that taking earlier sequences changes (the application's region,
+//   the sequence read last), so that the calling thread can tell whether the read still holds.
+// The calling thread hands a read over with TDmParse::CommitSequence, in sequence order.
+// Outside a scope every reader works directly on the shared state, as it always did.
+
+#include "foundation/DefineUnit.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct _xmlDtd;
+class TDmParse;
+class TLeafInfo;
+class TSubmissionInfo;
+
+// DTDs read during an open, by file (null for one that cannot be read), and those that read no
+// other file also by their text, so that the copy every sequence carries is read once.
+struct TDtdCache {
+    std::map<QString, _xmlDtd*> ByFile;
+    QHash<QByteArray, _xmlDtd*> ByContent;
+    std::vector<_xmlDtd*> Owned;
+};
+// Frees every DTD of the cache and empties it.
+void FreeDtdCache(TDtdCache& cache);
+
+// Everything one read of a sequence produced.
+struct TSequenceRead {
+    // `applicationRegion` and `lastSequence` are what the readers are shown of
+    // TDmParse::ApplicationInfo->Region and TDmParse::SubmissionInfo; `dtdCache` the DTDs they
+    // may reuse and add to (one cache per thread).
+    TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache);
+
+    TSubmissionInfo* Result = nullptr;     // null when the sequence could not be read
+    std::unique_ptr<TModelStore> Store = std::make_unique<TModelStore>();
+    QStringList LogLines;                  // for WriteLog, in order
+    QStringList Warnings;                  // for TDmParse::AddWarning, in order
+    struct OwnerLookup {
+        TLeafInfo* Leaf;
+        QString ContainerPath;
+    };
+    // Leaves whose sequence is the one that owns ContainerPath, when one does.
+    std::vector<OwnerLookup> OwnerLookups;
+    bool ContainsSTF = false;              // for TApplicationInfo::ContainSTF
+    bool SetsBackboneEncoding = false;     // TBackboneInfoManager::BackboneEncoding = "UTF-8"
+    std::optional<bool> IsCroatia;         // for TBackboneInfoManager::isCroatia
+    bool Failed = false;                   // an exception left the read (worker threads only)
+
+    // The shared values the readers were shown, and whether they used them.
+    QString ApplicationRegion;
+    bool UsedApplicationRegion = false;
+    TSubmissionInfo* LastSequence = nullptr;
+    bool UsedLastSequence = false;
+
+    // Caches of the read.
+    TDtdCache* DtdCache = nullptr;
+    QString LastContainerPath;
+    bool LastContainerExists = false;
+    QHash<QString, QString> Titles;        // region + "\n" + element name -> section title
+};
+
+// Makes `read` the current read of this thread while alive.
+class TSequenceReadScope {
+public:
+    explicit TSequenceReadScope(TSequenceRead& read);
+    ~TSequenceReadScope();
+    TSequenceReadScope(const TSequenceReadScope&) = delete;
+    TSequenceReadScope& operator=(const TSequenceReadScope&) = delete;
+
+    // The read current on this thread; null outside a scope.
+    static TSequenceRead* Current();
+
+private:
+    TSequenceRead* m_previous;
+};
+
+// Where readers make model objects: the current read's store, else ModelStore().
+TModelStore& ReadingStore();
+
+// The application's region and the sequence read last, as readers may see them.
+QString ApplicationRegionForReader(const TDmParse& parse);
+TSubmissionInfo* LastSequenceForReader(const TDmParse& parse);
+
+// Gives `leaf` the sequence that owns the file `containerPath`, or `fallback` when none does.
+// Inside a scope the leaf gets `fallback` now and the look-up is made when the read is committed.
+void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback);

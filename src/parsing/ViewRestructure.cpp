@@ -1,0 +1,658 @@
+#include "parsing/ViewRestructure.h"
+
+#include "foundation/DefineUnit.h"
+#include "parsing/SequenceMerge.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kLeaf = QStringLiteral("leaf");
+const QString kStudyLeaf = QStringLiteral("study-leaf");
+const QString kTitle = QStringLiteral("title");
+const QString kNodeExtension = QStringLiteral("node-extension");
+const QString kDocContent = QStringLiteral("doc-content");
+const QString kContainerFile = QStringLiteral("container_file");
+const QString kID = QStringLiteral("ID");
+const QString kOperation = QStringLiteral("operation");
+
+// ------------------------------------------------------------------ moving nodes
+// Inside one document nodes are moved, not copied, so that the handles kept while restructuring
+// stay valid. They are linked by hand: libxml2's own insertion functions merge a moved text node
+// into a neighbouring one and free it.
+
+void moveToEnd(const xml::Node& parent, const xml::Node& node)
+{
+    xmlNodePtr p = parent.raw();
+    xmlNodePtr n = node.raw();
+    if (!p || !n || p == n || p->doc != n->doc) return;
+    if (n->parent == p && p->last == n) return;
+    xmlUnlinkNode(n);
+    n->parent = p;
+    n->prev = p->last;
+    n->next = nullptr;
+    if (p->last) p->last->next = n;
+    else p->children = n;
+    p->last = n;
+}
+
+void moveToFront(const xml::Node& parent, const xml::Node& node)
+{
+    xmlNodePtr p = parent.raw();
+    xmlNodePtr n = node.raw();
+    if (!p || !n || p == n || p->doc != n->doc) return;
+    if (n->parent == p && p->children == n) return;
+    xmlUnlinkNode(n);
+    n->parent = p;
+    n->prev = nullptr;
+    n->next = p->children;
+    if (p->children) p->children->prev = n;
+    else p->last = n;
+    p->children = n;
+}
+
+// Whether `node` is `inner` or one of its ancestors below `stop`.
+bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::Node& stop)
+{
+    for (xmlNodePtr p = inner.raw(); p && p != stop.raw(); p = p->parent)
+        if (p == node.raw()) return true;
+    return false;
+}
+
+QString removeRelativeSteps(QString s)
+{
+    s.remove(QStringLiteral("../"));
+    s.remove(QStringLiteral("./"));
+    return s;
+}
+
+// ------------------------------------------------------------------ lifecycle chains
+
+// A leaf's reference to the leaf it modifies, split into file path and ID. The path keeps "/"
+// (the separator of the "container_file" values it is looked for in).
+struct TLeafReference {
+    QString path;
+    QString id;
+    bool hasId = false; // a reference without "#" names no leaf
+};
+
+TLeafReference splitReference(const QString& reference)
+{
+    TLeafReference r;
+    QString s = reference;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    s = removeRelativeSteps(s);
+    const int hash = int(s.indexOf(QLatin1Char('#')));
+    if (hash < 0) {
+        r.path = s;
+        return r;
+    }
+    r.path = s.left(hash);
+    r.id = s.mid(hash + 1);
+    r.hasId = true;
+    return r;
+}
+
+// One element child of the element being restructured.
+struct TChainItem {
+    xml::Node node;
+    QString id;
+    bool hasId = false;
+    QString container;
+    bool hasContainer = false;
+    QString reference; // the modified file; "" when none
+    TLeafReference ref;
+    QString operation;     // trimmed, lower case; only for items with a reference
+    std::vector<int> chains; // the chains holding it
+    bool taken = false;      // out of the element's children (in a chain)
+};
+
+// Whether `t` is the leaf `r` names: its "container_file" contains the path (an empty path is
+// contained in nothing) and its "ID" is the reference's ID.
+bool isTargetOf(const TChainItem& t, const TLeafReference& r)
+{
+    return r.hasId && t.hasId && t.id == r.id && t.hasContainer && !r.path.isEmpty() && t.container.contains(r.path);
+}
+
+bool sameLeaf(const TChainItem& a, const TChainItem& b)
+{
+    return a.hasId == b.hasId && a.id == b.id && a.hasContainer == b.hasContainer && a.container == b.container;
+}
+
+struct TChain {
+    TXMLModifiedNodeList entries;
+    std::vector<int> items; // item index of each entry
+};
+
+// The chains of one element: collected from its children, given levels, then nested.
+class TChainRestructure {
+public:
+    TChainRestructure(const xml::Node& element, bool isJapanese) : m_element(element), m_isJapanese(isJapanese) {}
+
+    void Run()
+    {
+        bool anyReference = false;
+        for (xml::Node c = m_element.firstChild(); c; c = c.nextSibling()) {
+            if (!c.isElement()) continue; // other nodes carry no reference and are never a target
+            TChainItem item;
+            item.node = c;
+            item.hasId = c.hasAttribute(kID);
+            if (item.hasId) item.id = c.attribute(kID);
+            item.hasContainer = c.hasAttribute(kContainerFile);
+            if (item.hasContainer) item.container = c.attribute(kContainerFile);
+            item.reference = TSequenceMerger::GetNodeModifiedFile(c);
+            if (!item.reference.isEmpty()) {
+                anyReference = true;
+                item.ref = splitReference(item.reference);
+                item.operation = c.attribute(kOperation).trimmed().toLower();
+            }
+            m_items.push_back(std::move(item));
+        }
+        if (!anyReference) return;
+        for (int i = 0; i < int(m_items.size()); ++i)
+            if (m_items[i].hasId) m_childrenById[m_items[i].id].push_back(i);
+
+        // The scan restarts from the first child after each chain. The children before the one
+        // that started it were passed over for having no reference, and references never change,
+        // so the restarted scan passes over them again and stops at the first child after it
+        // still in the element: one pass over the children, skipping those taken, is the same.
+        for (int i = 0; i < int(m_items.size()); ++i)
+            if (!m_items[i].taken && !m_items[i].reference.isEmpty()) Collect(i);
+
+        for (TChain& chain : m_chains) SetLevels(chain);
+        for (TChain& chain : m_chains) Nest(chain);
+    }
+
+private:
+    QString SeqNumOf(int item) const
+    {
+        return m_items[item].hasContainer ? m_items[item].container : QStringLiteral("9999");
+    }
+
+    void Add(int chain, int item, const QString& seqNum)
+    {
+        auto entry = std::make_unique<TXMLModifiedNode>();
+        entry->seqNum = seqNum;
+        entry->aXmlNode = m_items[item].node;
+        TChain& c = m_chains[chain];
+        const int position = int(c.entries.size());
+        c.entries.push_back(std::move(entry));
+        c.items.push_back(item);
+        m_items[item].taken = true;
+        m_items[item].chains.push_back(chain);
+        m_entriesById[m_items[item].id].push_back({chain, position});
+    }
+
+    bool InChain(int item, int chain) const
+    {
+        const std::vector<int>& c = m_items[item].chains;
+        return std::find(c.begin(), c.end(), chain) != c.end();
+    }
+
+    // The first child still in the element that `r` names; -1 when none.
+    int FindTarget(const TLeafReference& r)
+    {
+        if (!r.hasId || r.path.isEmpty()) return -1;
+        const auto it = m_childrenById.find(r.id);
+        if (it == m_childrenById.end()) return -1;
+        std::vector<int>& candidates = *it; // in document order; taken ones are dropped here
+        int found = -1;
+        size_t kept = 0;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const int i = candidates[k];
+            if (m_items[i].taken) continue;
+            candidates[kept++] = i;
+            if (found < 0 && isTargetOf(m_items[i], r)) found = i;
+        }
+        candidates.resize(kept);
+        return found;
+    }
+
+    // Collects the chain of item `x`, then of each target found that has a reference of its own.
+    void Collect(int x)
+    {
+        while (x >= 0) {
+            const TChainItem& item = m_items[x];
+            const TLeafReference& r = item.ref;
+
+            // The first entry, chain by chain and entry by entry, that is X's target or is the same
+            // leaf (file and ID) as X; at one entry the first test wins.
+            int bestChain = INT_MAX, bestEntry = INT_MAX;
+            bool bestIsTarget = false;
+            auto consider = [&](int chain, int entry, bool isTarget) {
+                if (chain < bestChain || (chain == bestChain && entry < bestEntry) ||
+                    (chain == bestChain && entry == bestEntry && isTarget)) {
+                    bestChain = chain;
+                    bestEntry = entry;
+                    bestIsTarget = isTarget;
+                }
+            };
+            if (r.hasId) {
+                const auto it = m_entriesById.constFind(r.id);
+                if (it != m_entriesById.cend())
+                    for (const auto& [chain, entry] : *it)
+                        if (isTargetOf(m_items[m_chains[chain].items[entry]], r)) consider(chain, entry, true);
+            }
+            const auto same = m_entriesById.constFind(item.id);
+            if (same != m_entriesById.cend())
+                for (const auto& [chain, entry] : *same)
+                    if (sameLeaf(m_items[m_chains[chain].items[entry]], item)) consider(chain, entry, false);
+
+            int next = -1;
+            if (bestChain != INT_MAX && bestIsTarget) {
+                // X joins the chain of its target; not a second time when it already stands in it
+                // (references that loop).
+                if (!InChain(x, bestChain)) Add(bestChain, x, SeqNumOf(x));
+            } else {
+                int chain = bestChain;
+                if (chain == INT_MAX) {
+                    chain = int(m_chains.size());
+                    m_chains.emplace_back();
+                }
+                // A new chain starts with X. X is normally in a chain already when it is the same
+                // leaf as an entry (it is being followed back); a second leaf of the same file and
+                // ID still in the element joins that chain, so that the scan moves on.
+                if (!m_items[x].taken) Add(chain, x, SeqNumOf(x));
+                const int t = FindTarget(r);
+                if (t >= 0) {
+                    Add(chain, t, m_items[t].container);
+                    if (!m_items[t].reference.isEmpty()) next = t;
+                }
+            }
+            x = next;
+        }
+    }
+
+    void SetLevels(TChain& chain)
+    {
+        const int m = int(chain.entries.size());
+        QHash<QString, std::vector<int>> byId; // entries by ID, in chain order
+        for (int e = 0; e < m; ++e) {
+            const TChainItem& item = m_items[chain.items[e]];
+            if (item.hasId) byId[item.id].push_back(e);
+        }
+        auto target = [&](int q) {
+            const TLeafReference& r = m_items[chain.items[q]].ref;
+            if (!r.hasId) return -1;
+            const auto it = byId.constFind(r.id);
+            if (it == byId.cend()) return -1;
+            for (auto k = it->crbegin(); k != it->crend(); ++k)
+                if (isTargetOf(m_items[chain.items[*k]], r)) return *k;
+            return -1;
+        };
+        std::vector<int> parent(m, -1);
+        std::vector<std::vector<int>> children(m);
+        auto level = [&](int e) -> int& { return chain.entries[e]->nodeLevel; };
+        auto setParent = [&](int e, int p) {
+            if (parent[e] >= 0) {
+                std::vector<int>& old = children[parent[e]];
+                old.erase(std::find(old.begin(), old.end(), e));
+            }
+            parent[e] = p;
+            children[p].push_back(e);
+            chain.entries[e]->Parent = chain.entries[p].get();
+        };
+        // The entries whose parent is `e` take its level (the same value) in a Japanese
+        // application. Elsewhere every entry below `e` is put one level below its parent, so
+        // that a version re-parented after its own predecessor was nested under it keeps that
+        // predecessor below it: C replacing B replacing A nests as C(B(A)) in whatever order the
+        // merge left the leaves (taking the same value flattened it to C(B, A)).
+        auto spread = [&](int e) {
+            if (m_isJapanese) {
+                for (int c : children[e]) level(c) = level(e);
+                return;
+            }
+            std::vector<char> seen(std::size_t(m), 0);
+            std::vector<int> pending{e};
+            seen[std::size_t(e)] = 1;
+            while (!pending.empty()) {
+                const int p = pending.back();
+                pending.pop_back();
+                for (int c : children[p]) {
+                    if (seen[std::size_t(c)]) continue; // references that loop
+                    seen[std::size_t(c)] = 1;
+                    level(c) = level(p) + 1;
+                    pending.push_back(c);
+                }
+            }
+        };
+
+        for (int q = m - 1; q >= 0; --q) {
+            const QString& op = m_items[chain.items[q]].operation;
+            const bool replace = op == QLatin1String("replace");
+            if (!replace && op != QLatin1String("append") && op != QLatin1String("delete")) continue;
+            const int b = target(q);
+            if (b < 0) continue;
+            if (!replace) {
+                setParent(q, b);
+                level(q) = level(b) + 1;
+                spread(q);
+            } else if (m_isJapanese && parent[b] >= 0) {
+                const int t = parent[b];
+                const QString& qFile = m_items[chain.items[q]].container;
+                const QString& tFile = m_items[chain.items[t]].container;
+                if (QString::compare(qFile, tFile, Qt::CaseInsensitive) > 0) {
+                    level(t) = level(b);
+                    setParent(b, q);
+                    spread(b);
+                }
+            } else {
+                setParent(b, q);
+                level(b) = level(q) + 1;
+                spread(b);
+            }
+        }
+    }
+
+    void Nest(TChain& chain)
+    {
+        const int m = int(chain.entries.size());
+        if (m == 0) return;
+        std::vector<int> order(m);
+        for (int e = 0; e < m; ++e) order[e] = e;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const TXMLModifiedNode& x = *chain.entries[a];
+            const TXMLModifiedNode& y = *chain.entries[b];
+            if (x.nodeLevel != y.nodeLevel) return x.nodeLevel < y.nodeLevel;
+            return QString::compare(x.seqNum, y.seqNum, Qt::CaseInsensitive) < 0;
+        });
+        moveToEnd(m_element, chain.entries[order[0]]->aXmlNode);
+        int current = order[0];
+        for (int k = 1; k < m; ++k) {
+            const TXMLModifiedNode& entry = *chain.entries[order[k]];
+            if (entry.nodeLevel > chain.entries[current]->nodeLevel + 1) current = order[k - 1];
+            const xml::Node& into = chain.entries[current]->aXmlNode;
+            // A leaf standing in two chains may already hold the one it would go into; it then
+            // goes to the end of the element instead of into itself.
+            if (isSelfOrAncestor(entry.aXmlNode, into, m_element)) moveToEnd(m_element, entry.aXmlNode);
+            else moveToEnd(into, entry.aXmlNode);
+        }
+    }
+
+    xml::Node m_element;
+    bool m_isJapanese;
+    std::vector<TChainItem> m_items;
+    QHash<QString, std::vector<int>> m_childrenById;                  // ID -> items, document order
+    std::vector<TChain> m_chains;
+    QHash<QString, std::vector<std::pair<int, int>>> m_entriesById;    // ID -> (chain, entry)
+};
+
+void restructureElement(const xml::Node& element, bool isJapanese)
+{
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
+        if (c.isElement() && c.firstChild() && c.name() != kLeaf) restructureElement(c, isJapanese);
+    TChainRestructure(element, isJapanese).Run();
+}
+
+// ------------------------------------------------------------------ Japanese documents
+
+struct TJPDocument {
+    bool isDocContent = false;
+    QString href;     // "xlink:href", relative steps removed, lower case
+    QString modified; // the "modified" property, the same way; "" when none
+};
+
+QString modifiedProperty(const xml::Node& docContent)
+{
+    for (xml::Node p = docContent.firstChildElement(QStringLiteral("property")); p;
+         p = p.nextSiblingElement(QStringLiteral("property")))
+        if (p.attribute(QStringLiteral("name")).toLower() == QLatin1String("modified")) return p.text();
+    return {};
+}
+
+void restructureJPElement(const xml::Node& element)
+{
+    const QList<xml::Node> children = element.children();
+    const int n = int(children.size());
+    std::vector<TJPDocument> docs(n);
+    QHash<QString, std::vector<int>> byHref, byModified; // positions, ascending
+    for (int i = 0; i < n; ++i) {
+        const xml::Node& c = children[i];
+        if (!c.isElement() || c.name() != kDocContent) continue;
+        TJPDocument& d = docs[i];
+        d.isDocContent = true;
+        d.href = removeRelativeSteps(c.attribute(QStringLiteral("xlink:href"))).toLower();
+        d.modified = removeRelativeSteps(modifiedProperty(c)).toLower();
+        if (!d.href.isEmpty()) byHref[d.href].push_back(i);
+        if (!d.modified.isEmpty()) byModified[d.modified].push_back(i);
+    }
+
+    // Groups. A group takes the other documents in one pass by position; whether one joins
+    // depends only on the members taken before it (and the starting one). The candidates are
+    // visited in ascending position from the indexes instead of visiting every child per group.
+    std::vector<bool> grouped(n, false);
+    std::vector<int> visitedBy(n, -1);
+    std::vector<std::vector<TDocContentRec>> groups;
+    for (int s = 0; s < n; ++s) {
+        if (!docs[s].isDocContent || grouped[s] || docs[s].modified.isEmpty()) continue;
+        const int groupNo = int(groups.size());
+        const QString key = docs[s].modified;
+        std::vector<TDocContentRec> members{TDocContentRec{s, children[s]}};
+        grouped[s] = true;
+        QSet<QString> memberHrefs;
+        std::priority_queue<int, std::vector<int>, std::greater<int>> candidates;
+        auto push = [&](const QHash<QString, std::vector<int>>& index, const QString& value, int after) {
+            const auto it = index.constFind(value);
+            if (it == index.cend()) return;
+            for (int j : *it)
+                if (j > after) candidates.push(j);
+        };
+        push(byHref, key, -1);
+        push(byModified, key, -1);
+        if (!docs[s].href.isEmpty()) {
+            memberHrefs.insert(docs[s].href);
+            push(byModified, docs[s].href, -1);
+        }
+        while (!candidates.empty()) {
+            const int j = candidates.top();
+            candidates.pop();
+            if (grouped[j] || visitedBy[j] == groupNo) continue;
+            visitedBy[j] = groupNo;
+            const TJPDocument& d = docs[j];
+            const bool joins = d.href == key ||
+                               (!d.modified.isEmpty() && (d.modified == key || memberHrefs.contains(d.modified)));
+            if (!joins) continue;
+            grouped[j] = true;
+            members.push_back(TDocContentRec{j, children[j]});
+            // Later documents that modify this one now join too.
+            if (!d.href.isEmpty() && !memberHrefs.contains(d.href)) {
+                memberHrefs.insert(d.href);
+                push(byModified, d.href, j);
+            }
+        }
+        groups.push_back(std::move(members));
+    }
+
+    for (std::vector<TDocContentRec>& members : groups) {
+        std::sort(members.begin(), members.end(),
+                  [](const TDocContentRec& a, const TDocContentRec& b) { return a.docIndex > b.docIndex; });
+        const xml::Node head = members.front().docContNode;
+        for (size_t k = 1; k < members.size(); ++k) moveToFront(head, members[k].docContNode);
+    }
+
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
+        if (!c.isElement()) continue;
+        const QString name = c.name();
+        if (name == QLatin1String("content-block") || name == QLatin1String("document")) restructureJPElement(c);
+    }
+}
+
+// ------------------------------------------------------------------ newest section names
+
+void updateNames(const xml::Node& element, const std::function<QString(const QString&)>& latestName)
+{
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
+        if (!c.isElement() || !c.firstChild()) continue;
+        const QString name = c.name();
+        if (name == kLeaf || !name.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)) continue;
+        const QString latest = latestName(name);
+        if (!latest.isEmpty() && latest != name) c.setName(latest);
+        updateNames(c, latestName);
+    }
+}
+
+// ------------------------------------------------------------------ logical order
+
+bool isNamespaceDeclaration(const QString& name)
+{
+    return name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"));
+}
+
+// The attributes of `element` (namespace declarations left out) that `other` does not have with
+// the same value.
+QList<std::pair<QString, QString>> attributesNotIn(const xml::Node& element, const xml::Node& other)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const auto& [name, value] : element.attributes()) {
+        if (isNamespaceDeclaration(name)) continue;
+        if (other.hasAttribute(name) && other.attribute(name) == value) continue;
+        out.append({name, value});
+    }
+    return out;
+}
+
+// Every "leaf" and "study-leaf" below `element`, the ones nested in leaves included.
+void addToLeavesBelow(const xml::Node& element, const QList<std::pair<QString, QString>>& attributes)
+{
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
+        if (!c.isElement()) continue;
+        const QString name = c.name();
+        if (name == kLeaf || name == kStudyLeaf)
+            for (const auto& [attr, value] : attributes) c.setAttribute(attr, value);
+        addToLeavesBelow(c, attributes);
+    }
+}
+
+void mergeSection(xml::Node earlier, xml::Node later, QStringList& needReorderList)
+{
+    const auto onlyLater = attributesNotIn(later, earlier);
+    const auto onlyEarlier = attributesNotIn(earlier, later);
+    if (!onlyLater.isEmpty()) addToLeavesBelow(later, onlyLater);
+    if (!onlyEarlier.isEmpty()) addToLeavesBelow(earlier, onlyEarlier);
+    for (const auto& attribute : onlyEarlier) earlier.removeAttribute(attribute.first);
+
+    // Namespaces the later section declares itself are declared again where its children need
+    // them before it goes.
+    const bool declaresNamespaces = later.raw()->nsDef != nullptr;
+    for (xml::Node c = later.firstChild(); c;) {
+        const xml::Node next = c.nextSibling();
+        moveToEnd(earlier, c);
+        if (declaresNamespaces && c.isElement()) xmlDOMWrapReconcileNamespaces(nullptr, c.raw(), 0);
+        c = next;
+    }
+    later.remove();
+
+    const QString name = earlier.name();
+    if (!needReorderList.contains(name, Qt::CaseInsensitive)) needReorderList.append(name);
+}
+
+void restructureLogical(const xml::Node& element, QStringList& needReorderList)
+{
+    if (!element.isElement()) return;
+    const QString elementName = element.name();
+    if (elementName == kLeaf || elementName == kTitle) return;
+
+    const QList<xml::Node> children = element.children();
+    const int n = int(children.size());
+    // The nearest earlier sibling of the same element name. Only the child being looked at is
+    // ever removed at this level, so the earlier siblings stay those of the start.
+    std::vector<int> earlierSame(n, -1);
+    {
+        QHash<QString, int> last;
+        for (int i = 0; i < n; ++i) {
+            if (!children[i].isElement()) continue;
+            const QString name = children[i].name();
+            const auto it = last.find(name);
+            if (it != last.end()) {
+                earlierSame[i] = *it;
+                *it = i;
+            } else {
+                last.insert(name, i);
+            }
+        }
+    }
+    for (int i = n - 1; i >= 1; --i) {
+        const xml::Node c = children[i];
+        restructureLogical(c, needReorderList);
+        if (!c.isElement() || earlierSame[i] < 0) continue;
+        const QString name = c.name();
+        if (name == kLeaf || name == kTitle || name == kNodeExtension) continue;
+        mergeSection(children[earlierSame[i]], c, needReorderList);
+    }
+    if (n > 0) restructureLogical(children[0], needReorderList);
+}
+
+void sortChildren(const xml::Node& element)
+{
+    const xml::Node first = element.firstChild();
+    if (!first || first.name() == kLeaf) return;
+    std::vector<std::pair<QString, xml::Node>> others;
+    for (xml::Node c = first; c; c = c.nextSibling()) {
+        const QString name = c.name();
+        if (name != kNodeExtension) others.emplace_back(name, c);
+    }
+    std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto& other : others) moveToEnd(element, other.second);
+}
+
+void reorderLogical(const xml::Node& element, const QSet<QString>& names)
+{
+    for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
+        if (!c.isElement()) continue;
+        reorderLogical(c, names);
+        if (names.contains(c.name().toCaseFolded())) sortChildren(c);
+    }
+}
+
+} // namespace
+
+void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication)
+{
+    if (!rootNode.isElement()) return;
+    restructureElement(rootNode, isJapaneseApplication);
+}
+
+void RestructureMergedJPRegionXML(xml::Node rootNode)
+{
+    if (!rootNode.isElement()) return;
+    restructureJPElement(rootNode);
+}
+
+void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString(const QString&)>& latestName)
+{
+    if (!rootNode.isElement() || !latestName) return;
+    updateNames(rootNode, latestName);
+}
+
+void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger)
+{
+    UpdateLatestSpecSectionName(rootNode, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+}
+
+void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList)
+{
+    if (!rootNode.isElement()) return;
+    restructureLogical(rootNode, needReorderList);
+}
+
+void ReorderLogicalSection(xml::Node rootNode, const QStringList& needReorderList)
+{
+    if (!rootNode.isElement() || needReorderList.isEmpty()) return;
+    QSet<QString> names;
+    for (const QString& name : needReorderList) names.insert(name.toCaseFolded());
+    reorderLogical(rootNode, names);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the desktop does for the program: opening files in their programs, web addresses in the
+// browser, showing a file in the file manager, the program that opens a kind of file, printing
+// a file, starting a program. Programs are always started with argument lists, never through a
+// shell. Tests install a fake with setInstance() (or RecordingDesktopServices).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices();
+
+    // The services in use: the installed fake, or the desktop's own.
+    static DesktopServices* instance();
+    // Installs `services` (not owned) in place of the desktop's own; nullptr restores those.
+    // Returns what was installed before.
+    static DesktopServices* setInstance(DesktopServices* services);
+
+    // Opens an existing local file in the program the desktop associates with it. Refuses (and
+    // logs) files that isOpenableLaunchTarget rejects. False when it cannot be handed over.
+    virtual bool openFile(const QString& path);
+    // Opens an address in the web browser; only http, https and mailto addresses are opened,
+    // others are refused and logged.
+    virtual bool openWebAddress(const QString& address);
+    // Shows the file selected in the file manager (or its folder when the file manager cannot
+    // select it). False for a missing file.
+    virtual bool showInFileManager(const QString& path);
+    // The desktop entry of the program that opens files of this kind ("org.gnome.Evince.desktop");
+    // empty when the desktop names none.
+    virtual QString associatedProgram(const QString& path);
+    // Prints the file with the CUPS "lp" command, on `printer` or, when empty, the default
+    // printer. True when lp accepted the job.
+    virtual bool printFile(const QString& path, const QString& printer = QString());
+    // Starts a program detached with an argument list.
+    virtual bool startProgram(const QString& program, const QStringList& arguments);
+
+    // True for well-formed http and https addresses with a host and for mailto addresses.
+    static bool isAllowedWebAddress(const QString& address);
+    // Whether the target of a launch link (or any file handed to the desktop) may be opened: an
+    // existing regular file that is not a program, a script, a desktop entry or an installer,
+    // judged by its name, its content and, for files with execute permission, its being a
+    // known kind of document.
+    static bool isOpenableLaunchTarget(const QString& path);
+    // The arguments of "lp" for a file: "-d <printer>" when a printer is named, then the
+    // absolute path of the file.
+    static QStringList printArguments(const QString& path, const QString& printer);
+
+protected:
+    DesktopServices() = default;
+};
+
+// A fake for tests: records every call and answers `result` (associatedProgram answers
+// `program`). Installs itself for its lifetime and restores the previous services after.
+class RecordingDesktopServices : public DesktopServices {
+public:
+    struct Call {
+        QString name; // "openFile", "openWebAddress", "showInFileManager", "associatedProgram",
+                      // "printFile", "startProgram"
+        QStringList arguments;
+    };
+
+    RecordingDesktopServices();
+    ~RecordingDesktopServices() override;
+
+    bool openFile(const QString& path) override;
+    bool openWebAddress(const QString& address) override;
+    bool showInFileManager(const QString& path) override;
+    QString associatedProgram(const QString& path) override;
+    bool printFile(const QString& path, const QString& printer = QString()) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+
+    QList<Call> calls;
+    bool result = true;
+    QString program;
+
+private:
+    DesktopServices* m_previous = nullptr;
+};

@@ -1,0 +1,1352 @@
+// The documents of the main window: opening a document in a content tab by its kind, finding the
+// tab that already shows an item, closing tabs, back and forward within a tab, the "&Document"
+// menu, the tab menu and hint, and PDF links followed within the tab.
+
+#include "shell/UMain.h"
+
+#include "documents/FrameSupport.h"
+#include "documents/OpenFile.h"
+#include "documents/PdfView.h"
+#include "documents/UFramePDF.h"
+#include "documents/UFrameWebBrowser.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/FileKinds.h"
+#include "foundation/Folders.h"
+#include "foundation/HandshakeMsg.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QToolTip>
+
+namespace {
+
+const QString kDelete = QStringLiteral("delete");
+
+bool hasDocumentCallback()
+{
+    return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument;
+}
+
+TBackboneType backboneType()
+{
+    return DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+}
+
+bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm; }
+
+// The extension as a file name has it: from the last "." after the last path delimiter.
+QString ExtractFileExt(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
+                                    name.lastIndexOf(QLatin1Char(':'))});
+    return dot > delimiter ? name.mid(dot) : QString();
+}
+
+// The file name of a path or address (either separator).
+QString ExtractFileName(const QString& name)
+{
+    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
+                                    name.lastIndexOf(QLatin1Char(':'))});
+    return name.mid(delimiter + 1);
+}
+
+bool inList(const StringList& list, const QString& ext)
+{
+    return !ext.isEmpty() && list.indexOf(ext) >= 0;
+}
+
+// The study leaf's document content; null when the index is -1 or out of range.
+TSTFDocContent* docContentOf(const TItemNodeInfo* item)
+{
+    if (!item || !item->STFLeafInfo) return nullptr;
+    const int i = item->STFDocContentIndex;
+    const auto& list = item->STFLeafInfo->STFDocContentList;
+    if (i < 0 || i >= int(list.size())) return nullptr;
+    return list[std::size_t(i)];
+}
+
+TLeafInfo* linkedLeafOf(const TItemNodeInfo* item)
+{
+    const TSTFDocContent* content = docContentOf(item);
+    return content ? content->LinkLeafInfo : nullptr;
+}
+
+// The leaf a leaf or study-leaf item shows; null for other items.
+TLeafInfo* shownLeafOf(const TItemNodeInfo* item)
+{
+    if (!item) return nullptr;
+    if (item->NodeType == ntLeaf) return item->LeafInfo;
+    if (item->NodeType == ntSTFLeaf) return linkedLeafOf(item);
+    return nullptr;
+}
+
+// Tab tag of a leaf: its status code, 0 for a new leaf that is current.
+int leafTag(const TLeafInfo* leaf)
+{
+    if (!leaf) return 0;
+    const int status = leaf->Status == TLeafInfo::StatusNotWorkedOut ? 0 : leaf->Status;
+    if (leaf->operation == QLatin1String("new") && status == lsCurrent) return 0;
+    return status;
+}
+
+// Two leaves show the same document: equal IDs (when both have one), urls and sequences.
+bool sameLeafDocument(const TLeafInfo* a, const TLeafInfo* b)
+{
+    if (!a || !b) return false;
+    const QString seqA = a->SubmInfo ? a->SubmInfo->SequenceNumber : QString();
+    const QString seqB = b->SubmInfo ? b->SubmInfo->SequenceNumber : QString();
+    if (a->url != b->url || seqA != seqB) return false;
+    if (!a->ID.trimmed().isEmpty() && !b->ID.trimmed().isEmpty()) return a->ID == b->ID;
+    return true;
+}
+
+// The document an entry shows, by name: a leaf's url, a plain file's path, a study leaf's
+// linked leaf's url.
+QString documentNameOf(const TItemNodeInfo* item)
+{
+    if (!item) return QString();
+    switch (item->NodeType) {
+    case ntLeaf: return item->LeafInfo ? item->LeafInfo->url : QString();
+    case ntPhysicsFile: return item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
+    case ntSTFLeaf: {
+        const TLeafInfo* leaf = linkedLeafOf(item);
+        return leaf ? leaf->url : QString();
+    }
+    default: return QString();
+    }
+}
+
+// The hour-glass and the opening flag for the length of an opening, also after an exception.
+class OpeningScope {
+public:
+    explicit OpeningScope(bool& flag) : m_flag(flag)
+    {
+        m_flag = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~OpeningScope()
+    {
+        QApplication::restoreOverrideCursor();
+        m_flag = false;
+    }
+    OpeningScope(const OpeningScope&) = delete;
+    OpeningScope& operator=(const OpeningScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Right clicks and hints of the tab strip.
+class TabStripFilter : public QObject {
+public:
+    TabStripFilter(TFrmMain* window, QTabBar* bar) : QObject(bar), m_window(window), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_bar) return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::RightButton) {
+                m_window->pcContentMouseDown(e->position().toPoint());
+                return true;
+            }
+        } else if (event->type() == QEvent::ToolTip) {
+            auto* e = static_cast<QHelpEvent*>(event);
+            const int tab = m_bar->tabAt(e->pos());
+            const QString hint = tab >= 0 ? m_window->GetTabHint(tab) : QString();
+            if (hint.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(e->globalPos(), hint, m_bar, m_bar->tabRect(tab), 60000);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TFrmMain* m_window;
+    QTabBar* m_bar;
+};
+
+} // namespace
+
+// ---- Set-up ----
+
+void TFrmMain::SetupDocumentTabs()
+{
+    connect(pcContent, &TBRMRPageControl::OnBackButtonClick, this,
+            [this](TBRMRPageControl*, int tab) { pcContentBackButtonClick(tab); });
+    connect(pcContent, &TBRMRPageControl::OnForwardButtonClick, this,
+            [this](TBRMRPageControl*, int tab) { pcContentForwardButtonClick(tab); });
+    connect(pcContent, &TBRMRPageControl::OnDoubleClick, this, [this](int x, int y) { pcContentDoubleClick(x, y); });
+    QTabBar* bar = pcContent->tabBar();
+    bar->installEventFilter(new TabStripFilter(this, bar));
+
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* a = pmPageContent->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    miNotes = item("miNotes", QStringLiteral("Notes..."));
+    miTasks = item("miTasks", QStringLiteral("Tasks..."));
+    miSetReviewStatus = item("miSetReviewStatus", QStringLiteral("Set Review Status"));
+    pmPageContent->addSeparator();
+    miOpenInNewWindow = item("miOpenInNewWindow", QStringLiteral("Open in &New Window"));
+    mniOpenInDefaultPDFReader5 = item("mniOpenInDefaultPDFReader5", QStringLiteral("Open in &default PDF Reader"));
+    mniOpenInIEBrowser5 = item("mniOpenInIEBrowser5", QStringLiteral("Open in IE &Browser"));
+    miCopyLinkTab = item("miCopyLinkTab", QStringLiteral("&Copy Link"));
+    miAddToPrintJob = item("miAddToPrintJob", QStringLiteral("Add To Print &Job"));
+    miAddToBookmarks = item("miAddToBookmarks", QStringLiteral("Add To &Bookmarks"));
+    miVerifyChecksum = item("miVerifyChecksum", QStringLiteral("&Verify Checksum..."));
+    miLeafListReferencedSameFile =
+        item("miLeafListReferencedSameFile", QStringLiteral("Leaf List referenced the same file"));
+    mniLocateInWindowsExplore1 = item("mniLocateInWindowsExplore1", QStringLiteral("&Locate in Windows Explorer"));
+    PDFLinks1 = item("PDFLinks1", QStringLiteral("PDF Links..."));
+    pmPageContent->addSeparator();
+    miBack = item("miBack", QStringLiteral("Bac&k"));
+    miForward = item("miForward", QStringLiteral("&Forward"));
+    pmPageContent->addSeparator();
+    miPageProperties = item("miPageProperties", QStringLiteral("&Properties"));
+    pmPageContent->addSeparator();
+    CloseThisTab1 = item("CloseThisTab1", QStringLiteral("&Close tab"));
+    Closeothertabs1 = item("Closeothertabs1", QStringLiteral("Close Other &Tabs"));
+    CloseAllTabs2 = item("CloseAllTabs2", QStringLiteral("Cl&ose All Tabs"));
+    connect(pmPageContent, &QMenu::aboutToShow, this, [this] { pmPageContentPopup(); });
+    connect(miBack, &QAction::triggered, this, [this] { miBackClick(); });
+    connect(miForward, &QAction::triggered, this, [this] { miForwardClick(); });
+    connect(miCopyLinkTab, &QAction::triggered, this, [this] { miCopyLinkTabClick(); });
+    connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
+    connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
+    connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
+    connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
+
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView})
+        if (tree)
+            connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
+                    [this](TVirtualNode* node) { TreeNodesAboutToBeDeleted(node); });
+    UpdateDocumentItems();
+}
+
+// ---- Records shown by the tabs ----
+
+PItemNodeInfo TFrmMain::NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo)
+{
+    TOwnedTabRecord owned;
+    owned.Record = std::make_unique<TItemNodeInfo>();
+    owned.File = std::make_unique<TPhysicsFileInfo>();
+    owned.File->LongFileName = LongFileName;
+    owned.File->FileName = ExtractFileName(LongFileName);
+    owned.Record->NodeType = ntPhysicsFile;
+    owned.Record->docType = ExtractFileExt(LongFileName).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
+    owned.Record->NeedFreeManually = true;
+    owned.Record->NotLeafInfo = NotLeafInfo;
+    owned.Record->PhysicsFileInfo = owned.File.get();
+    PItemNodeInfo record = owned.Record.get();
+    m_ownedTabRecords.push_back(std::move(owned));
+    return record;
+}
+
+void TFrmMain::ReleaseTabRecord(PItemNodeInfo Record)
+{
+    if (!Record || OpenedItemNodeInfoList.contains(Record)) return;
+    for (auto it = m_ownedTabRecords.begin(); it != m_ownedTabRecords.end(); ++it)
+        if (it->Record.get() == Record) {
+            m_ownedTabRecords.erase(it);
+            return;
+        }
+}
+
+void TFrmMain::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
+{
+    if (!Node) return;
+    const bool anyEntry = std::any_of(OpenedItemNodeInfoList.begin(), OpenedItemNodeInfoList.end(),
+                                      [](PItemNodeInfo p) { return p != nullptr; });
+    if (!anyEntry && !JumpToNode) return;
+    QSet<const TVirtualNode*> nodes;
+    for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node)) nodes.insert(n);
+    if (nodes.contains(JumpToNode)) JumpToNode = nullptr;
+    for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i) {
+        PItemNodeInfo entry = OpenedItemNodeInfoList[i];
+        if (!entry) continue;
+        const bool ownRecord = std::any_of(nodes.begin(), nodes.end(),
+                                           [entry](const TVirtualNode* n) { return &n->Data == entry; });
+        if (ownRecord) {
+            // The tab keeps a copy of the record; what the node owned is copied with it.
+            TOwnedTabRecord owned;
+            owned.Record = std::make_unique<TItemNodeInfo>(*entry);
+            if (entry->PhysicsFileInfo) {
+                owned.File = std::make_unique<TPhysicsFileInfo>(*entry->PhysicsFileInfo);
+                owned.Record->PhysicsFileInfo = owned.File.get();
+            }
+            owned.Record->MetaDataInfo = nullptr;
+            owned.Record->TempLoadingObject = nullptr;
+            owned.Record->BelongToNode = nullptr;
+            OpenedItemNodeInfoList[i] = owned.Record.get();
+            m_ownedTabRecords.push_back(std::move(owned));
+        } else if (nodes.contains(entry->BelongToNode)) {
+            entry->BelongToNode = nullptr;
+        }
+    }
+}
+
+// ---- Opening ----
+
+void TFrmMain::ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const
+{
+    Location = GetLeafLocation(Leaf, Values);
+}
+
+void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
+{
+    if (!ItemNodeInfo) return;
+    OpeningScope opening(bIsOpeningDoc);
+    emit documentOpenRequested(ItemNodeInfo, NewTab);
+
+    QString relativePath;
+    QString ext;
+    QString location;
+    TLeafInfo* leaf = nullptr;
+    bool hasDocument = false;
+
+    switch (ItemNodeInfo->NodeType) {
+    case ntLeaf:
+    case ntSTFLeaf:
+        leaf = shownLeafOf(ItemNodeInfo);
+        if (!leaf || leaf->operation == kDelete) return;
+        relativePath = leaf->relativePath;
+        ext = ExtractFileExt(relativePath);
+        ResolveDocumentLocation(leaf, QStringList{relativePath}, location);
+        hasDocument = true;
+        break;
+    case ntPhysicsFile:
+        if (!ItemNodeInfo->PhysicsFileInfo) return;
+        location = ItemNodeInfo->PhysicsFileInfo->LongFileName;
+        ext = ExtractFileExt(location);
+        if (IsHandShakeProtocol()) relativePath = GetRelativePathFromURL(location);
+        hasDocument = true;
+        break;
+    case ntSTFCompositeSection:
+        // The study page of a study is shown by the study frame; without it there is no tab.
+        WriteLog(QStringLiteral("OpenDocFile: no study page for ") + (ItemNodeInfo->STFLeafInfo
+                                                                          ? ItemNodeInfo->STFLeafInfo->STFStudyID
+                                                                          : QString()));
+        break;
+    default:
+        break;
+    }
+
+    if (hasDocument) {
+        // The leaf's url carries the location while the tab is made, and is put back after.
+        const QString savedUrl = leaf ? leaf->url : QString();
+        if (leaf) leaf->url = location;
+        struct RestoreUrl {
+            TLeafInfo* leaf;
+            QString url;
+            ~RestoreUrl()
+            {
+                if (leaf) leaf->url = url;
+            }
+        } restore{leaf, savedUrl};
+
+        // 5.
+        if (!hasDocumentCallback() && !QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile()) {
+            ShowCannotOpenWarning(location);
+            return;
+        }
+        // 6.
+        if (TDmParse::GetImageIndex(location) == 11 && !OpenPimPackage(location, relativePath, leaf)) return;
+        // 7.
+        if (NewTab) {
+            ItemNodeInfo->docType = dtOTHER;
+            const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
+            if (ext.endsWith(QLatin1String(".pdf"))) OpenPDFInTab(relativePath, ItemNodeInfo, true);
+            else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))
+                OpenDocXPTInTab(relativePath, ItemNodeInfo);
+            else if (s && inList(s->ImagesExtList, ext)) OpenImageInTab(relativePath, ItemNodeInfo);
+            else if (s && inList(s->TextExtList, ext)) OpenTextInTab(relativePath, ItemNodeInfo);
+            else OpenIEBrowserInTab(relativePath, ItemNodeInfo, true);
+        }
+    }
+
+    // 8.
+    if (pcContent->count() == 0) {
+        ClearTopLine();
+        pnlContent->setCurrentWidget(WebBrowserMain);
+    } else {
+        pnlContent->setCurrentWidget(pcContent);
+    }
+    UpdateDocumentItems();
+}
+
+bool TFrmMain::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
+{
+    const QString folder = GetBriefcaseFolder();
+    QDir().mkpath(folder);
+    const bool handoff = IsHandShakeProtocol();
+    if (handoff) {
+        const std::optional<QString> target =
+            CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), RelativePath);
+        if (!target) return false;
+        QDir().mkpath(QFileInfo(*target).absolutePath());
+        DownloadFileFromServer(Location, *target);
+        Location = *target;
+        if (!GetFileType(*target).contains(ExtractFileExt(*target).toLower())) {
+            ShowCannotOpenWarning(Leaf ? Leaf->url : Location);
+            return false;
+        }
+    }
+    TDmParse::UnzipFileToLocalDir(paths::ToDiskPath(Location), folder);
+    if (handoff) QFile::remove(Location);
+    if (!QFileInfo(folder + QStringLiteral("Pim.xml")).isFile()) {
+        QDir().rmdir(folder);
+        return false;
+    }
+    const QString xsl = GetSystemDir() + QStringLiteral("pim/eu-pim-2-6.xsl");
+    if (QFileInfo(xsl).isFile()) {
+        const QString dest = folder + QStringLiteral("util/style/eu-pim-2-6.xsl");
+        QDir().mkpath(QFileInfo(dest).absolutePath());
+        try {
+            CopyFileBuffered(xsl, dest);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("The product-information style sheet is not copied: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return true;
+}
+
+namespace {
+
+template <class T>
+TOpenFile* createDocument(TBRMRPageControl* owner)
+{
+    return new T(owner);
+}
+
+} // namespace
+
+TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
+                               PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
+{
+    if (!ItemNodeInfo) return nullptr;
+    // 1. The location.
+    QString location;
+    TLeafInfo* leaf = nullptr;
+    switch (ItemNodeInfo->NodeType) {
+    case ntLeaf:
+    case ntSTFLeaf:
+        leaf = shownLeafOf(ItemNodeInfo);
+        if (!leaf) return nullptr;
+        location = leaf->url;
+        if (BrowserLocation && QFileInfo(paths::ToDiskPath(leaf->OriginalURL)).isFile()) location = leaf->OriginalURL;
+        break;
+    case ntPhysicsFile: {
+        if (!ItemNodeInfo->PhysicsFileInfo) return nullptr;
+        location = ItemNodeInfo->PhysicsFileInfo->LongFileName;
+        if (IsHandShakeProtocol()) {
+            TLeafInfo temp;
+            temp.relativePath = GetRelativePathFromURL(location);
+            temp.url = location;
+            location = GetLeafURL(&temp);
+        }
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    if (BrowserLocation && TDmParse::GetImageIndex(location) == 11) {
+        const QString pim = GetBriefcaseFolder() + QStringLiteral("Pim.xml");
+        if (!QFileInfo(pim).isFile()) {
+            ShowCannotOpenWarning(location);
+            return nullptr;
+        }
+        location = pim;
+    }
+
+    // 2.
+    ItemNodeInfo->ShowBackButton = false;
+    ItemNodeInfo->ShowForwardButton = false;
+    pcContent->SetBackButtonVisible(false);
+    pcContent->SetForwardButtonVisible(false);
+
+    // 4.
+    OpenedItemNodeInfoList.append(ItemNodeInfo);
+    TOpenFile* doc = Create(pcContent);
+    OpenedDocObjList.append(doc);
+    pnlContent->setCurrentWidget(pcContent);
+
+    // 5.
+    const bool pdf = qobject_cast<TOpenPDFFile*>(doc) != nullptr;
+    if (leaf) {
+        leaf->Status = GetLeafLifecycleStatus(leaf);
+        doc->TabTitle = leaf->title;
+        doc->TabTag = leafTag(leaf);
+    } else {
+        doc->TabTitle = ItemNodeInfo->PhysicsFileInfo->FileName;
+        doc->TabTag = 0;
+    }
+    doc->TabImageIndex = pdf ? 2 : TDmParse::GetImageIndex(location);
+    doc->initialTab();
+    pcContent->setCurrentIndex(doc->TabIndex());
+
+    // 6.
+    bool shown = false;
+    if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc)) {
+        const int result = pdfDoc->OpenFileR(location, RelativePath);
+        ItemNodeInfo->iActiveDocID = result;
+        ItemNodeInfo->PDFPageCount = pdfDoc->AFramePDF ? pdfDoc->AFramePDF->GetPageCount() : 0;
+        shown = result >= 0;
+    } else {
+        shown = doc->OpenFile(location, RelativePath);
+    }
+    if (!shown) {
+        CloseContentTab(doc->TabIndex());
+        return nullptr;
+    }
+    return doc;
+}
+
+void TFrmMain::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks)
+{
+    if (!ItemNodeInfo) return;
+    ItemNodeInfo->docType = dtPDF;
+    // The frame gets the page request and the link hook before the document opens.
+    auto createPdf = [this, HookLinks](TBRMRPageControl* owner) -> TOpenFile* {
+        auto* doc = new TOpenPDFFile(owner);
+        if (TFramePDF* frame = doc->AFramePDF) {
+            frame->JumpToPDFPageIndex = &jumpToPDFPageIndex;
+            frame->HookLinks = HookLinks;
+            connect(frame, &TFramePDF::linkClicked, this, [this](TFramePDF* sender, const PdfLink& link, bool* handled) {
+                bool cancel = *handled;
+                onFoxitHyperLink(sender, link, cancel);
+                *handled = cancel;
+            });
+        }
+        return doc;
+    };
+    OpenInTab(createPdf, RelativePath, ItemNodeInfo, false);
+}
+
+void TFrmMain::OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+{
+    OpenInTab(createDocument<TOpenDocXPT>, RelativePath, ItemNodeInfo, false);
+}
+
+void TFrmMain::OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+{
+    OpenInTab(createDocument<TOpenImage>, RelativePath, ItemNodeInfo, false);
+}
+
+void TFrmMain::OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+{
+    OpenInTab(createDocument<TOpenText>, RelativePath, ItemNodeInfo, false);
+}
+
+void TFrmMain::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents)
+{
+    TOpenFile* doc = OpenInTab(createDocument<TOpenIEBrowser>, RelativePath, ItemNodeInfo, true);
+    auto* browser = qobject_cast<TOpenIEBrowser*>(doc);
+    if (!browser || !browser->AFrameIEBrowser || !HookEvents) return;
+    // The browser's back and forward states decide the tab's buttons.
+    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::commandStateChanged, this,
+            [this](TFrameWebBrowser* frame, bool canGoBack, bool canGoForward) {
+                const int tab = pcContent->currentIndex();
+                const TOpenFile* active = GetDocObjOfTab(tab);
+                if (!active || active->Frame() != frame || tab >= OpenedItemNodeInfoList.size()) return;
+                if (PItemNodeInfo item = OpenedItemNodeInfoList[tab]) {
+                    item->ShowBackButton = canGoBack;
+                    item->ShowForwardButton = canGoForward;
+                }
+                pcContentChange();
+            });
+}
+
+// ---- The tab of an item ----
+
+int TFrmMain::GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const
+{
+    if (!ItemNodeInfo) return -1;
+    for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i) {
+        const TItemNodeInfo* entry = OpenedItemNodeInfoList[i];
+        if (!entry || entry->NodeType != ItemNodeInfo->NodeType) continue;
+        switch (ItemNodeInfo->NodeType) {
+        case ntLeaf:
+            if (sameLeafDocument(ItemNodeInfo->LeafInfo, entry->LeafInfo)) return i;
+            break;
+        case ntPhysicsFile: {
+            const QString name = ItemNodeInfo->PhysicsFileInfo ? ItemNodeInfo->PhysicsFileInfo->LongFileName : QString();
+            if (!name.trimmed().isEmpty() && entry->PhysicsFileInfo && entry->PhysicsFileInfo->LongFileName == name)
+                return i;
+            break;
+        }
+        case ntSTFCompositeSection:
+            if (ItemNodeInfo->STFLeafInfo && entry->STFLeafInfo
+                && ItemNodeInfo->STFLeafInfo->LeafID == entry->STFLeafInfo->LeafID
+                && ItemNodeInfo->STFLeafInfo->STFStudyID == entry->STFLeafInfo->STFStudyID)
+                return i;
+            break;
+        case ntSTFLeaf:
+            if (sameLeafDocument(linkedLeafOf(ItemNodeInfo), linkedLeafOf(entry))) return i;
+            break;
+        default:
+            break;
+        }
+    }
+    return -1;
+}
+
+int TFrmMain::GetOpenedPageIndex(const QString& FileName) const
+{
+    if (FileName.trimmed().isEmpty()) return -1;
+    for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i)
+        if (OpenedItemNodeInfoList[i] && documentNameOf(OpenedItemNodeInfoList[i]) == FileName) return i;
+    return -1;
+}
+
+TOpenFile* TFrmMain::GetDocObjOfTab(int TabIndex) const
+{
+    QWidget* sheet = TabIndex >= 0 && TabIndex < pcContent->count() ? pcContent->widget(TabIndex) : nullptr;
+    if (!sheet) return nullptr;
+    for (QObject* o : OpenedDocObjList)
+        if (auto* doc = qobject_cast<TOpenFile*>(o); doc && doc->TabSheet == sheet) return doc;
+    return nullptr;
+}
+
+int TFrmMain::GetCurrentPageNum() const
+{
+    const TOpenFile* doc = GetDocObjOfTab(pcContent->currentIndex());
+    if (!doc || !doc->TabSheet) return 0;
+    const TFramePDF* frame = doc->TabSheet->findChild<TFramePDF*>();
+    return frame ? frame->CurrentPage() + 1 : 0;
+}
+
+// ---- Tabs added by other parts of the window ----
+
+int TFrmMain::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex)
+{
+    const int index = pcContent->addTab(page, caption);
+    pcContent->SetPageImageIndex(index, imageIndex);
+    pcContent->SetPageTag(index, item ? leafTag(item->LeafInfo) : 0);
+    OpenedItemNodeInfoList.insert(index, item);
+    OpenedDocObjList.insert(index, page);
+    pnlContent->setCurrentWidget(pcContent);
+    pcContent->setCurrentIndex(index);
+    UpdateDocumentItems();
+    return index;
+}
+
+// ---- Closing ----
+
+void TFrmMain::CloseContentTab(int TabIndex)
+{
+    if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
+    QWidget* sheet = pcContent->widget(TabIndex);
+
+    // 1.
+    PItemNodeInfo removed = nullptr;
+    const int entry = OpenedItemNodeInfoList.size() < pcContent->count() ? TabIndex - 1 : TabIndex;
+    if (entry >= 0 && entry < OpenedItemNodeInfoList.size()) removed = OpenedItemNodeInfoList.takeAt(entry);
+
+    // 2.
+    try {
+        for (int i = 0; i < OpenedDocObjList.size(); ++i) {
+            QObject* o = OpenedDocObjList[i];
+            auto* doc = qobject_cast<TOpenFile*>(o);
+            if (doc ? doc->TabSheet != sheet : o != sheet) continue;
+            OpenedDocObjList.removeAt(i);
+            if (doc) {
+                if (IsHandShakeProtocol()) doc->ClearCachedFiles(true);
+                if (auto* pdf = qobject_cast<TOpenPDFFile*>(doc); pdf && pdf->AFramePDF) pdf->AFramePDF->CloseFoxitPDF();
+                if (qobject_cast<TOpenIEBrowser*>(doc) && IsHandShakeProtocol()) {
+                    const QString briefcase = GetBriefcaseFolder();
+                    if (QFileInfo(briefcase).isDir()) QDir().rmdir(briefcase);
+                }
+                delete doc;
+            }
+            break;
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("An error occurred when close a tab. Error msg: ") + QString::fromUtf8(e.what()));
+    }
+    ReleaseTabRecord(removed);
+
+    // 3.
+    pcContent->removeTab(pcContent->indexOf(sheet));
+    delete sheet;
+    pcContentChange();
+
+    // 4.
+    if (pcContent->count() == 0) {
+        pnlContent->setCurrentWidget(WebBrowserMain);
+        ClearTopLine();
+    }
+}
+
+void TFrmMain::pcContentTabImageClick(int TabIndex)
+{
+    CloseContentTab(TabIndex);
+    if (pcContent->count() > 0) {
+        pcContentChange();
+    } else {
+        ClearTopLine();
+        pnlContent->setCurrentWidget(WebBrowserMain);
+    }
+    UpdateDocumentItems();
+}
+
+void TFrmMain::pcContentDoubleClick(int X, int Y)
+{
+    QTabBar* bar = pcContent->tabBar();
+    if (bar->tabAt(bar->mapFrom(pcContent, QPoint(X, Y))) < 0) return;
+    CloseContentTab(pcContent->currentIndex());
+    if (pcContent->count() > 0) {
+        pcContentChange();
+    } else {
+        pnlContent->setCurrentWidget(WebBrowserMain);
+        ClearTopLine();
+    }
+    UpdateDocumentItems();
+}
+
+void TFrmMain::CloseThisTab1Click()
+{
+    CloseContentTab(pcContent->currentIndex());
+    if (pcContent->count() > 0) {
+        pcContentChange();
+    } else {
+        pnlContent->setCurrentWidget(WebBrowserMain);
+        ClearTopLine();
+    }
+    UpdateDocumentItems();
+}
+
+void TFrmMain::Closeothertabs1Click()
+{
+    const int active = pcContent->currentIndex();
+    if (active < 0) return;
+    for (int i = pcContent->count() - 1; i > active; --i) CloseContentTab(i);
+    while (pcContent->count() > 1) CloseContentTab(0);
+    UpdateDocumentItems();
+}
+
+void TFrmMain::CloseAllTabs1Click(QObject*)
+{
+    if (!pcContent) return;
+    ShowStatusText(DocumentText("msg.mainunit.closing.tabs", "Closing all document tabs, please wait..."));
+    for (int i = pcContent->count() - 1; i >= 0; --i) CloseContentTab(i);
+    if (pcContent->count() == 0) {
+        pnlContent->setCurrentWidget(WebBrowserMain);
+        ClearTopLine();
+    }
+    ShowStatusText(QString());
+    UpdateDocumentItems();
+}
+
+void TFrmMain::ClearTopLine()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
+        if (w) w->hide();
+    if (imgStatus) imgStatus->clear();
+}
+
+// ---- The active tab ----
+
+void TFrmMain::pcContentChange()
+{
+    try {
+        const int i = pcContent->currentIndex();
+        if (i < 0 || i >= OpenedItemNodeInfoList.size()) return;
+        const PItemNodeInfo item = OpenedItemNodeInfoList[i];
+        const bool sameTab = ConfigItem.OpenDocInWhichTab == QLatin1String("0");
+        const bool back = sameTab && item && item->ShowBackButton;
+        const bool forward = sameTab && item && item->ShowForwardButton;
+        pcContent->SetBackButtonVisible(back);
+        pcContent->SetForwardButtonVisible(forward);
+        if (miBack) miBack->setVisible(back);
+        if (miForward) miForward->setVisible(forward);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("pcContentChange: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmMain::SetBackForwardHints()
+{
+    pcContent->SetBackButtonHint(DocumentText("str.back", "Back"));
+    pcContent->SetForwardButtonHint(DocumentText("str.forward", "Forward"));
+}
+
+// ---- The Document menu ----
+
+void TFrmMain::RebuildDocumentMenu()
+{
+    UpdateDocumentItems();
+}
+
+QString TFrmMain::DocumentMenuText(int Index) const
+{
+    const TItemNodeInfo* item = OpenedItemNodeInfoList[Index];
+    if (!item) return pcContent->tabText(Index);
+    if (!item->NotLeafInfo.isEmpty() || item->NodeType == ntPhysicsFile) {
+        const QString longName = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
+        const QString name = item->NotLeafInfo.isEmpty() ? longName : item->NotLeafInfo;
+        QString text = GetRelativePathFromURL(name);
+        const TBackboneType type = backboneType();
+        const QString appFolder = DmParse ? DmParse->ApplicationInfo->PhysicalFolderName : QString();
+        if ((type == btApplication || type == btSubmission) && !longName.contains(appFolder, Qt::CaseInsensitive)) {
+            // The folder that holds the relative path goes in front.
+            const QString full = paths::ToDocumentPath(longName);
+            const int at = full.lastIndexOf(text, -1, Qt::CaseInsensitive);
+            if (at > 0) {
+                const QString before = full.left(at - 1);
+                text = before.mid(before.lastIndexOf(QLatin1Char('\\')) + 1) + QLatin1Char('\\') + text;
+            }
+        }
+        return text;
+    }
+    switch (item->NodeType) {
+    case ntLeaf: {
+        const TLeafInfo* leaf = item->LeafInfo;
+        if (!leaf) return pcContent->tabText(Index);
+        return (leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString()) + QStringLiteral(": ") + leaf->title;
+    }
+    case ntSTFLeaf: {
+        const TSTFDocContent* content = docContentOf(item);
+        const TLeafInfo* leaf = content ? content->LinkLeafInfo : nullptr;
+        QString text;
+        if (leaf && leaf->SubmInfo) text = leaf->SubmInfo->SequenceNumber + QStringLiteral(": ");
+        const QString title = content ? content->title : QString();
+        text += title.trimmed().isEmpty() && leaf ? leaf->title : title;
+        if (content && !content->STFPropertyList.empty()) {
+            const TSTFProperty* p = content->STFPropertyList.front();
+            if (p && p->Name == QLatin1String("site-identifier"))
+                text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ") + p->Value
+                        + QLatin1Char(')');
+        }
+        return text;
+    }
+    case ntSTFCompositeSection:
+        return item->STFLeafInfo ? QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QLatin1Char('>') + item->STFLeafInfo->STFTitle
+                                 : pcContent->tabText(Index);
+    default:
+        return pcContent->tabText(Index);
+    }
+}
+
+void TFrmMain::UpdateDocumentItems()
+{
+    if (!Document1) return;
+    for (QAction* a : Document1->actions()) {
+        Document1->removeAction(a);
+        if (a != CloseAllTabs1) {
+            a->setObjectName(QString());
+            a->deleteLater();
+        }
+    }
+    auto* group = new QActionGroup(Document1);
+    group->setExclusive(true);
+    int added = 0;
+    try {
+        for (int i = 0; i < OpenedItemNodeInfoList.size() && i < pcContent->count(); ++i) {
+            QString text = DocumentMenuText(i);
+            if (text.size() > 100) text = text.left(100) + QStringLiteral("...");
+            auto* a = new QAction(QStringLiteral("&%1. %2").arg(i + 1).arg(text), Document1);
+            a->setObjectName(QStringLiteral("DocumentTab%1").arg(i + 1));
+            a->setData(i);
+            a->setCheckable(true);
+            a->setChecked(i == pcContent->currentIndex());
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, a] { DocumentItemClick(a); });
+            Document1->addAction(a);
+            ++added;
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("UpdateDocumentItems exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (added > 0) {
+        auto* separator = new QAction(Document1);
+        separator->setSeparator(true);
+        Document1->addAction(separator);
+        Document1->addAction(CloseAllTabs1);
+    }
+    Document1->menuAction()->setEnabled(added > 0);
+}
+
+void TFrmMain::DocumentItemClick(QAction* Sender)
+{
+    if (!Sender) return;
+    const int tab = Sender->data().toInt();
+    if (tab < 0 || tab >= pcContent->count()) return;
+    pcContent->setCurrentIndex(tab);
+    pcContentChange();
+    for (QAction* a : Document1->actions())
+        if (a->isCheckable()) a->setChecked(a->data().toInt() == pcContent->currentIndex());
+}
+
+// ---- Back and forward ----
+
+void TFrmMain::SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag)
+{
+    if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
+    pcContent->setTabText(TabIndex, Caption);
+    pcContent->SetPageImageIndex(TabIndex, ImageIndex);
+    pcContent->SetPageTag(TabIndex, Tag);
+}
+
+bool TFrmMain::FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName)
+{
+    const int tab = pcContent->currentIndex();
+    if (tab < 0 || tab >= OpenedItemNodeInfoList.size()) return false;
+    const PItemNodeInfo previous = OpenedItemNodeInfoList[tab];
+
+    // 1. The key: the document's name, in hand-off mode its "get-document" address.
+    QString key = Target;
+    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target)}, key);
+
+    // 2.
+    PItemNodeInfo found = FindItemNodeInfoByFileName(key);
+    PItemNodeInfo shown = nullptr;
+    if (found) {
+        TLeafInfo* leaf = shownLeafOf(found);
+        if ((found->NodeType == ntLeaf && leaf) || (found->NodeType == ntSTFLeaf && leaf && leaf->operation != kDelete)) {
+            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
+            found->docType = ExtractFileExt(Target).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
+            SetTabLook(tab, leaf->title, 2, leafTag(leaf));
+            shown = found;
+        } else if (found->NodeType == ntPhysicsFile && found->PhysicsFileInfo) {
+            const QString name = found->PhysicsFileInfo->LongFileName;
+            SetTabLook(tab, ExtractFileName(name), TDmParse::GetImageIndex(name), 0);
+            shown = found;
+        } else {
+            return false;
+        }
+        shown->NotLeafInfo.clear();
+    } else {
+        SetTabLook(tab, ExtractFileName(Target), TDmParse::GetImageIndex(Target), 0);
+        shown = NewPlainFileRecord(LongFileName, key);
+    }
+    if (previous && previous != shown) {
+        shown->BelongToNode = previous->BelongToNode;
+        shown->BelongTovstTree = previous->BelongTovstTree;
+    }
+    OpenedItemNodeInfoList[tab] = shown;
+    ReleaseTabRecord(previous);
+    return true;
+}
+
+void TFrmMain::StepPDFHistory(int TabIndex, bool Back)
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    if (!doc || !doc->TabSheet) return;
+    if (auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
+        NavigateFromButton = true;
+        if (Back) web->GoBack();
+        else web->GoForward();
+        return;
+    }
+    TFramePDF* frame = doc->TabSheet->findChild<TFramePDF*>();
+    if (!frame) return;
+    try {
+        // 1 to 3.
+        const TOpenedPDF current(frame->CurrentFileName(), frame->CurrentPage());
+        if (Back) frame->PushSavedForwardPDF(current);
+        else frame->PushSavedBackPDF(current);
+        const std::unique_ptr<TOpenedPDF> entry = Back ? frame->PopSaveBackPDF() : frame->PopSaveForwardPDF();
+        if (!entry) return;
+        if (!frame->ShowHistoryDocument(*entry)) {
+            ShowCannotOpenWarning(entry->FileName);
+            return;
+        }
+        const int remaining = Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount();
+        // 4.
+        if (pcContent->currentIndex() < 0 || !FollowDocumentInActiveTab(entry->FileName, entry->FileName)) return;
+        // 5.
+        const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
+        if (Back) {
+            item->ShowForwardButton = true;
+            item->ShowBackButton = remaining > 0;
+        } else {
+            item->ShowBackButton = true;
+            item->ShowForwardButton = remaining > 0;
+        }
+        pcContentChange();
+        UpdateDocumentItems();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Back or forward in a PDF tab: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmMain::pcContentBackButtonClick(int TabIndex)
+{
+    StepPDFHistory(TabIndex, true);
+}
+
+void TFrmMain::pcContentForwardButtonClick(int TabIndex)
+{
+    StepPDFHistory(TabIndex, false);
+}
+
+void TFrmMain::miBackClick()
+{
+    pcContentBackButtonClick(pcContent->currentIndex());
+}
+
+void TFrmMain::miForwardClick()
+{
+    pcContentForwardButtonClick(pcContent->currentIndex());
+}
+
+// ---- Links followed in a PDF tab ----
+
+QString TFrmMain::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel)
+{
+    Cancel = false;
+    QString key = LinkedURL;
+    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(LinkedURL)}, key);
+    const PItemNodeInfo item = FindItemNodeInfoByFileName(key);
+    if (!item) return LinkedURL;
+
+    QString answer = key;
+    TLeafInfo* leaf = nullptr;
+    if (item->NodeType == ntLeaf) {
+        leaf = item->LeafInfo;
+    } else if (item->NodeType == ntSTFLeaf) {
+        if (item->STFDocContentIndex == -1) return QString();
+        leaf = linkedLeafOf(item);
+    }
+    const int status = leaf ? int(GetLeafLifecycleStatus(leaf)) : int(lsCurrent);
+    if (status == lsReplaced) {
+        const int reply = TalveraMessageDlg(
+            DocumentText("str.open.replaced.document.directly",
+                         "The linked document has been replaced by a later sequence. Do you want to open the current "
+                         "version instead?"),
+            TalveraCaption(), mtConfirmation, {mbYes, mbNo});
+        if (reply == mrYes) {
+            const std::vector<TLeafInfo*> versions = GetLeafVersionList(leaf);
+            for (auto it = versions.rbegin(); it != versions.rend(); ++it)
+                if (*it && (*it)->operation == QLatin1String("replace")) {
+                    answer = (*it)->url;
+                    break;
+                }
+        } else if (reply != mrNo) {
+            Cancel = true;
+        }
+    } else if (status == lsDeleted) {
+        const int reply = TalveraMessageDlg(
+            DocumentText("str.open.deleted.document",
+                         "The linked document has been deleted by a later sequence. Do you want to open it anyway?"),
+            TalveraCaption(), mtConfirmation, {mbYes, mbNo});
+        if (reply != mrYes) {
+            answer.clear();
+            if (reply != mrNo) Cancel = true;
+        }
+    }
+    return answer;
+}
+
+void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel)
+{
+    // Links to another PDF are this window's; every other kind is left to the view, which
+    // follows links within the document, hands web addresses to the browser and documents of
+    // launch links to their programs (never a program itself).
+    if (!Sender || Link.kind != PdfLink::Kind::GotoRemote) return;
+    QString target = Link.targetPath.isEmpty() ? Link.fileName : Link.targetPath;
+
+    // 1.
+    bool questionCancelled = false;
+    const QString answer = GetReplaceOrDeleteLinkURL(target, questionCancelled);
+    if (questionCancelled || answer.isEmpty()) {
+        Cancel = true;
+        return;
+    }
+    const bool replaced = GetRelativePathFromURL(answer) != GetRelativePathFromURL(target);
+    if (replaced) target = answer;
+
+    // 2. A replacing document opens at its start.
+    const int page = replaced ? -1 : Link.destPageIndex;
+    const QString destination = replaced ? QString() : Link.destName;
+    jumpToPDFPageIndex = page;
+
+    // 3. In hand-off mode the document is fetched into the cache first.
+    const QString option = ConfigItem.OpenDocInWhichTab;
+    const bool inTabs = option == QLatin1String("0") || option == QLatin1String("1");
+    const QString beforeFetch = target;
+    bool failed = false;
+    if (inTabs && hasDocumentCallback()) {
+        const QString relative = GetRelativePathFromURL(target);
+        const QString address = ResolveLinkURL(relative, nullptr);
+        const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
+        std::optional<QString> cacheFile;
+        if (!cached.isEmpty() && target.startsWith(paths::CleanPath(cached), Qt::CaseInsensitive)) {
+            cacheFile = target;
+        } else {
+            const TBackboneType type = backboneType();
+            const QString root =
+                (type == btSubmission || type == btNeeSSubm) && cached.size() >= 5 ? cached.left(cached.size() - 5) : cached;
+            cacheFile = CachedDocumentFilePath(root, relative);
+        }
+        if (cacheFile && DownloadURLToFile(address, *cacheFile)) {
+            const QString type = GetFileType(*cacheFile);
+            if (!type.contains(ExtractFileExt(*cacheFile).toLower()) && type != QLatin1String("unknown"))
+                RemoveCachedDocument(*cacheFile);
+        }
+        if (cacheFile && QFileInfo(*cacheFile).isFile()) target = *cacheFile;
+        else failed = true;
+    }
+
+    // 4.
+    if (failed || (!hasDocumentCallback() && !QFileInfo(target).isFile())) {
+        ShowCannotOpenWarning(target);
+        // Reported here, so the view does not try the link again.
+        Cancel = true;
+        return;
+    }
+
+    // 5.
+    if (option == QLatin1String("1")) {
+        Cancel = true;
+        const int open = GetOpenedPageIndex(target);
+        if (open >= 0) {
+            pcContent->setCurrentIndex(open);
+            pcContentChange();
+            return;
+        }
+        const int active = pcContent->currentIndex();
+        const PItemNodeInfo activeItem =
+            active >= 0 && active < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[active] : nullptr;
+        PItemNodeInfo item = FindItemNodeInfoByFileName(target);
+        if (item) {
+            item->NeedFreeManually = false;
+            item->BelongTovstTree = activeItem ? activeItem->BelongTovstTree : nullptr;
+        } else {
+            item = NewPlainFileRecord(target, target);
+        }
+        OpenDocFile(item, true);
+        ReleaseTabRecord(item);
+        return;
+    }
+    if (option != QLatin1String("0")) {
+        // The other places of a linked document (a viewer window, the default reader, the web
+        // browser) all end in the desktop's program for the file.
+        Cancel = true;
+        if (DesktopServices::isOpenableLaunchTarget(target)) DesktopServices::instance()->openFile(target);
+        return;
+    }
+
+    // Option "0": the document replaces the one shown in this tab.
+    const TOpenedPDF current(Sender->CurrentFileName(), Sender->CurrentPage());
+    const bool pushed = Sender->PushSavedBackPDF(current);
+    PdfView* view = Sender->FoxitPDFSDK1;
+    if (!destination.isEmpty()) view->setPendingDestination(destination);
+    else view->setPendingPage(page);
+    QString error;
+    if (!view->open(target, &error)) {
+        WriteLog(QStringLiteral("Error occurred when opening a PDF file: code=-1; msg= ") + error);
+        ShowCannotOpenWarning(target);
+        if (pushed) Sender->PopSaveBackPDF();
+        Cancel = true;
+        return;
+    }
+    Sender->strCachedLocalFileName = target;
+    if (page >= 0) jumpToPDFPageIndex = -1;
+    // A new document ends the way forward, as in any browser.
+    Sender->ClearSavedForwardPDFs();
+    Cancel = true;
+    if (pcContent->currentIndex() < 0) return;
+    if (!FollowDocumentInActiveTab(target, hasDocumentCallback() ? beforeFetch : target)) return;
+    const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
+    item->ShowBackButton = true;
+    item->ShowForwardButton = Sender->SavedForwardPDFCount() > 0;
+    pcContentChange();
+    UpdateDocumentItems();
+}
+
+// ---- The tab menu and hint ----
+
+void TFrmMain::pcContentMouseDown(const QPoint& TabBarPos)
+{
+    const int tab = pcContent->tabBar()->tabAt(TabBarPos);
+    if (tab < 0) return;
+    pcContent->setCurrentIndex(tab);
+    pcContentChange();
+    pmPageContent->popup(pcContent->tabBar()->mapToGlobal(TabBarPos));
+}
+
+void TFrmMain::pmPageContentPopup()
+{
+    const int tab = pcContent->currentIndex();
+    if (tab < 0 || tab >= OpenedItemNodeInfoList.size()) return;
+    for (QAction* a : {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, miCopyLinkTab, miAddToPrintJob,
+                       miAddToBookmarks, miVerifyChecksum})
+        a->setVisible(true);
+    mniOpenInDefaultPDFReader5->setVisible(false);
+    mniOpenInIEBrowser5->setVisible(false);
+    miBack->setVisible(pcContent->BackButtonVisible());
+    miForward->setVisible(pcContent->ForwardButtonVisible());
+    miLeafListReferencedSameFile->setVisible(false);
+    miLeafListReferencedSameFile->setEnabled(false);
+    mniLocateInWindowsExplore1->setVisible(false);
+    PDFLinks1->setVisible(false);
+    for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties, mniLocateInWindowsExplore1})
+        a->setEnabled(true);
+
+    const PItemNodeInfo item = OpenedItemNodeInfoList[tab];
+    auto openCaption = [this](const QString& location) {
+        const bool package = TDmParse::GetImageIndex(location) == 11;
+        miOpenInNewWindow->setText(package ? DocumentText("msg.mainunit.mi.save", "&Save...")
+                                           : DocumentText("msg.mainunit.mi.open.in.new.window", "Open in &New Window"));
+        return package;
+    };
+    auto leafRules = [&](const TLeafInfo* leaf, const QString& pdfTestPath) {
+        mniLocateInWindowsExplore1->setVisible(true);
+        miLeafListReferencedSameFile->setVisible(true);
+        if (openCaption(leaf->url)) miAddToPrintJob->setEnabled(false);
+        const QString region = DmParse ? DmParse->ApplicationInfo->Region : QString();
+        miLeafListReferencedSameFile->setEnabled(leaf->referSameFile && region != QLatin1String("jp"));
+        const bool deleteLeaf = leaf->operation == kDelete;
+        if (!deleteLeaf && pdfTestPath.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            mniOpenInDefaultPDFReader5->setVisible(true);
+            PDFLinks1->setVisible(true);
+        }
+        if (deleteLeaf)
+            for (QAction* a : {miAddToPrintJob, mniLocateInWindowsExplore1, miAddToBookmarks}) a->setEnabled(false);
+    };
+    const bool study = item && item->NodeType == ntSTFCompositeSection;
+    if (item) {
+        switch (item->NodeType) {
+        case ntLeaf:
+            if (item->LeafInfo) leafRules(item->LeafInfo, item->LeafInfo->OriginalURL);
+            break;
+        case ntPhysicsFile: {
+            const bool nees = isNeeS(backboneType());
+            for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(nees);
+            mniLocateInWindowsExplore1->setVisible(true);
+            for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties}) a->setEnabled(false);
+            const QString name = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : item->NotLeafInfo;
+            openCaption(name);
+            if (GetRelativePathFromURL(name).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+                mniOpenInDefaultPDFReader5->setVisible(true);
+                PDFLinks1->setVisible(true);
+            }
+            break;
+        }
+        case ntSTFLeaf:
+            if (const TLeafInfo* leaf = linkedLeafOf(item)) leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL));
+            break;
+        case ntSTFCompositeSection:
+            for (QAction* a : {miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5, miCopyLinkTab,
+                               miAddToPrintJob, miAddToBookmarks, miVerifyChecksum, miBack, miForward})
+                a->setVisible(false);
+            break;
+        default:
+            break;
+        }
+    }
+    if (IsHandShakeProtocol()) {
+        mniLocateInWindowsExplore1->setVisible(false);
+        miVerifyChecksum->setVisible(false);
+    }
+    // The review items need a review server; the review session sets them when there is one.
+    const bool review = DmParse && !DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    if (!review || study)
+        for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(false);
+}
+
+QString TFrmMain::GetTabHint(int TabIndex) const
+{
+    if (TabIndex < 0 || TabIndex >= OpenedItemNodeInfoList.size()) return QString();
+    const TItemNodeInfo* item = OpenedItemNodeInfoList[TabIndex];
+    if (!item || !item->NotLeafInfo.isEmpty()) return QString();
+    const QString crlf = QStringLiteral("\r\n");
+    auto label = [](const char* key, const char* fallback) { return DocumentText(key, fallback) + QStringLiteral(": "); };
+    const bool handoff = IsHandShakeProtocol();
+    auto leafLines = [&](TLeafInfo* leaf) {
+        QString text;
+        if (leaf->SubmInfo) {
+            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
+            text += label("msg.mainunit.upper.path", "Path") + GetLeafRelativePath(leaf) + crlf;
+            text += label("msg.mainunit.upper.status", "Status") + GetLifecycleStatusText(leaf->Status) + crlf;
+        }
+        text += label("msg.mainunit.upper.size", "Size") + GetFileSizeText(leaf->url, handoff, QString());
+        return text;
+    };
+    switch (item->NodeType) {
+    case ntLeaf:
+        if (!item->LeafInfo) return QString();
+        return label("msg.mainunit.upper.title", "Title") + item->LeafInfo->title + crlf + leafLines(item->LeafInfo);
+    case ntPhysicsFile: {
+        if (!item->PhysicsFileInfo) return QString();
+        const QString name = item->PhysicsFileInfo->LongFileName;
+        if (handoff) return label("msg.mainunit.upper.path", "Path") + GetRelativePathFromURL(name);
+        return label("msg.mainunit.upper.path", "Path") + name + crlf + label("msg.mainunit.upper.size", "Size")
+               + GetFileSizeText(name, false, QString());
+    }
+    case ntSTFLeaf: {
+        const TSTFDocContent* content = docContentOf(item);
+        if (!content) return QString();
+        TLeafInfo* leaf = content->LinkLeafInfo;
+        QString title = content->title;
+        if (title.trimmed().isEmpty() && leaf) title = leaf->title;
+        QString text = label("msg.mainunit.upper.title", "Title") + title;
+        if (!content->STFPropertyList.empty() && content->STFPropertyList.front()) {
+            const TSTFProperty* p = content->STFPropertyList.front();
+            text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ") + p->Value
+                    + QLatin1Char(')');
+        }
+        if (leaf) text += crlf + leafLines(leaf);
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
+void TFrmMain::miCopyLinkTabClick()
+{
+    const int tab = pcContent->currentIndex();
+    if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
+    const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
+    QString text;
+    if (!item->NotLeafInfo.isEmpty()) text = item->NotLeafInfo;
+    else if (item->NodeType == ntLeaf && item->LeafInfo) text = GetLeafURL(item->LeafInfo);
+    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo) text = item->PhysicsFileInfo->LongFileName;
+    else if (item->NodeType == ntSTFLeaf && linkedLeafOf(item)) text = GetLeafURL(linkedLeafOf(item));
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void TFrmMain::mniLocateInWindowsExplore1Click()
+{
+    const int tab = pcContent->currentIndex();
+    if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
+    const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
+    QString path;
+    const TLeafInfo* leaf = shownLeafOf(item);
+    if (!item->NotLeafInfo.isEmpty()) path = item->NotLeafInfo;
+    else if (leaf && leaf->operation != kDelete) path = leaf->url;
+    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo) path = item->PhysicsFileInfo->LongFileName;
+    if (path.isEmpty()) return;
+    const QString disk = paths::ResolveCaseInsensitive(paths::ToDiskPath(path));
+    if (!QFileInfo(disk).isFile() || !DesktopServices::instance()->showInFileManager(disk)) ShowCannotOpenWarning(path);
+}

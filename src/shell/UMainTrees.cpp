@@ -1,0 +1,151 @@
+// The main window's table-of-contents trees: their display rules, and what happens when a node
+// is expanded for the first time.
+
+#include "shell/UMain.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QToolButton>
+#include <QAction>
+
+#include <exception>
+
+namespace {
+
+QString langText(const char* key)
+{
+    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+}
+
+} // namespace
+
+void TFrmMain::SetupTrees()
+{
+    TocDisplay = std::make_shared<TTocDisplay>(this);
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
+        tree->SetDisplay(TocDisplay);
+        connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
+                [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
+        connect(tree, &TVirtualStringTree::nodeClicked, this, [this](TVirtualNode*) { VSTeCTDTOCClick(); });
+        connect(tree, &TVirtualStringTree::enterPressed, this,
+                [this, tree](TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
+        connect(tree, &TVirtualStringTree::mousePressedAt, this,
+                [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
+    }
+    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
+            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    connect(tbnCumulativeView, &QToolButton::toggled, this,
+            [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
+}
+
+void TFrmMain::SwitchTOCViewType(TTOCViewType type)
+{
+    if (TOCViewType == type) return;
+    TOCViewType = type;
+    CurrentView1->setChecked(type == vtCurrentView);
+    CumulativeView1->setChecked(type == vtCumulativeView);
+    if (tbnCumulativeView->isChecked() != (type == vtCumulativeView)) tbnCumulativeView->setChecked(type == vtCumulativeView);
+    TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+    VSTeCTDTOC->viewport()->update();
+    ShowViewTypeInStatusBar();
+}
+
+void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
+{
+    if (isRemovingNonChildNodes || isBuildingHierarchical || !node) return;
+    const TNodeType kind = node->Data.NodeType;
+    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
+                             || kind == ntSTFLeaf;
+    btnOpenNode->setEnabled(!noExpandAll);
+    btnCloseNode->setEnabled(!noExpandAll);
+    if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
+}
+
+void TFrmMain::VSTeCTDTOCClick()
+{
+    ShowStatusText(QString());
+}
+
+void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (!node) return;
+    const TNodeType kind = node->Data.NodeType;
+    if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
+    node->Data.BelongTovstTree = tree;
+    isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
+    const int page = GetOpenedPageIndex(&node->Data);
+    if (page >= 0) {
+        pcContent->setCurrentIndex(page);
+        pcContentChange();
+        return;
+    }
+    node->Data.NeedFreeManually = false;
+    OpenDocFile(&node->Data, true);
+}
+
+void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    isEmptyNodeAtXY = node == nullptr;
+    if (!node) {
+        tree->SetFocusedNode(nullptr);
+        return;
+    }
+    tree->SetFocusedNode(node);
+    if (node->Data.NodeType == ntApplication) {
+        btnOpenNode->setEnabled(false);
+        btnCloseNode->setEnabled(false);
+    }
+}
+
+TVirtualStringTree* TFrmMain::TocTree() const
+{
+    return VSTeCTDTOC;
+}
+
+TReviewIndications TFrmMain::ReviewIndications() const
+{
+    // No review server session is open in this build of the window: nothing to indicate.
+    return {};
+}
+
+void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (isBuildingHierarchical || !node || !DmParse) return;
+    node->Data.BelongTovstTree = tree;
+    const TNodeType kind = node->Data.NodeType;
+    if (kind != ntSubmission && kind != ntCurrent) return;
+
+    if (HasLoadingChild(node)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tree->RepaintNode(node->FirstChild());
+        PumpEventsNow();
+        ShowStatusText(langText("msg.mainunit.processing.data"));
+        try {
+            FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            WriteLog(QStringLiteral("Exception raised: ") + message);
+            ShowStatusText(QString());
+            QApplication::restoreOverrideCursor();
+            SetLoadingClose(this);
+            TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
+            return;
+        }
+        ShowStatusText(QString());
+        QApplication::restoreOverrideCursor();
+    }
+    isForFilter = true;
+    SetLoadingClose(this);
+}

@@ -1,0 +1,84 @@
+#include "trees/FilteredNodeList.h"
+
+#include "trees/VirtualTree.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isAtOrBelow(const TVirtualNode* node, const TVirtualNode* top)
+{
+    for (const TVirtualNode* n = node; n; n = n->Parent)
+        if (n == top) return true;
+    return false;
+}
+
+} // namespace
+
+TFilteredNodeList::~TFilteredNodeList()
+{
+    for (auto& [model, connection] : m_watches) QObject::disconnect(connection);
+}
+
+void TFilteredNodeList::Watch(TVirtualStringTree* tree)
+{
+    TVirtualTreeModel* model = tree->Model();
+    for (const auto& w : m_watches)
+        if (w.first == model) return;
+    // Watches of models that are gone are dropped on the way.
+    m_watches.erase(std::remove_if(m_watches.begin(), m_watches.end(), [](const auto& w) { return w.first.isNull(); }),
+                    m_watches.end());
+    QPointer<TVirtualStringTree> guardedTree(tree);
+    m_watches.emplace_back(model, QObject::connect(model, &TVirtualTreeModel::nodesAboutToBeDeleted,
+                                                   [this, guardedTree](TVirtualNode* node) {
+                                                       if (guardedTree) Forget(guardedTree.data(), node);
+                                                   }));
+}
+
+void TFilteredNodeList::Forget(const TVirtualStringTree* tree, const TVirtualNode* deleted)
+{
+    // Called while the deleted subtree still exists, so the entries' parents can be followed.
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) {
+                                       return e.Tree.isNull() || (e.Tree.data() == tree && isAtOrBelow(e.Node, deleted));
+                                   }),
+                    m_entries.end());
+}
+
+void TFilteredNodeList::Add(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (!tree || !node || Contains(tree, node)) return;
+    Watch(tree);
+    m_entries.push_back({QPointer<TVirtualStringTree>(tree), node});
+}
+
+bool TFilteredNodeList::Contains(const TVirtualStringTree* tree, const TVirtualNode* node) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const Entry& e) { return !e.Tree.isNull() && e.Tree.data() == tree && e.Node == node; });
+}
+
+QList<TVirtualNode*> TFilteredNodeList::Nodes(const TVirtualStringTree* tree) const
+{
+    QList<TVirtualNode*> nodes;
+    for (const Entry& e : m_entries)
+        if (!e.Tree.isNull() && e.Tree.data() == tree) nodes << e.Node;
+    return nodes;
+}
+
+void TFilteredNodeList::Clear()
+{
+    m_entries.clear();
+}
+
+void TFilteredNodeList::Clear(const TVirtualStringTree* tree)
+{
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) { return e.Tree.isNull() || e.Tree.data() == tree; }),
+                    m_entries.end());
+}
+
+int TFilteredNodeList::Count() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.Tree.isNull(); }));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What the table-of-contents tree and the trees that share its rules (sequence view, activity
+// views) show for each node: text, tooltip, pictures, coloured parts, review indications and the
+// order of siblings; and the lifecycle pass that works out the state of every leaf below a node
+// and hides, in the current view, the versions that are no longer in force.
+
+#include "trees/VirtualTree.h"
+
+class TDmParse;
+class TTreeHost;
+
+class TTocDisplay : public TTreeDisplay {
+public:
+    // `parse` null: the program's parser object.
+    explicit TTocDisplay(TTreeHost* host, TDmParse* parse = nullptr);
+
+    QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
+    QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
+    int GetImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) override;
+    int GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) override;
+    TNodePaint GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected) override;
+    int CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b) override;
+
+    // Works out the lifecycle state of every leaf and study leaf at and below `node` (null: the
+    // whole tree), stores it in the leaf records, and shows or hides the leaves as the view
+    // type asks. Run after each fill and each view switch.
+    void RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node);
+
+    // Whether `node` lies below a current-view node.
+    static bool IsUnderCurrentView(const TVirtualNode* node);
+    // "m1-" ... "m5-" of the nearest section above the node; "" when none.
+    static QString GetParentModuleName(const TVirtualNode* node);
+
+private:
+    TDmParse& Parse() const;
+    QString LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
+    QString MetaDataText(TVirtualNode* node);
+    QString SectionText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
+    QString ApplicationText(bool forHint);
+    bool Idle() const;
+
+    TTreeHost* m_host;
+    TDmParse* m_parse;
+};

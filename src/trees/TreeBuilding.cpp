@@ -1,0 +1,743 @@
+#include "trees/TreeBuilding.h"
+
+#include "foundation/DisplayLookups.h"
+#include "foundation/EventPump.h"
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "parsing/CurrentView.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Envelopes.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "parsing/RecordFields.h"
+#include "parsing/RegionalWalks.h"
+#include "parsing/SequenceMerge.h"
+#include "parsing/USAdmin.h"
+#include "parsing/ViewRestructure.h"
+#include "trees/ObjectFields.h"
+#include "trees/VirtualTree.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+
+#include <stdexcept>
+
+namespace {
+
+QString lang(const char* key)
+{
+    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
+}
+
+// Holds a tree in update mode for one step and repaints it at the end, also after an error.
+class UpdateScope {
+public:
+    explicit UpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
+    ~UpdateScope() { m_tree->EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    TVirtualStringTree* m_tree;
+};
+
+TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
+{
+    TVirtualNode* node = tree->AddChild(parent);
+    node->Data.NodeType = type;
+    node->Data.BelongToNode = node;
+    return node;
+}
+
+TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, const QString& element,
+                          const QString& value, bool withValue)
+{
+    TVirtualNode* node = addNode(tree, parent, type);
+    auto info = std::make_unique<TMetaDataInfo>();
+    info->Element = element;
+    info->Value = value;
+    info->DisplayText = withValue ? element + QStringLiteral(": ") + value : element;
+    node->Data.MetaDataInfo = info.get();
+    node->OwnedObject = std::move(info);
+    return node;
+}
+
+// Appends `name` to `list` after ", " unless the list text already contains it.
+void appendName(QString& list, const QString& name)
+{
+    if (list.isEmpty()) list = name;
+    else if (!list.contains(name)) list += QStringLiteral(", ") + name;
+}
+
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+
+void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector<TProductName*>& names)
+{
+    QString p, e, c, h;
+    for (const TProductName* n : names) {
+        if (!n) continue;
+        if (n->ProdType == QLatin1String("proprietary")) appendName(p, n->ProdName);
+        else if (n->ProdType == QLatin1String("established")) appendName(e, n->ProdName);
+        else if (n->ProdType == QLatin1String("code")) appendName(c, n->ProdName);
+        else if (n->ProdType == QLatin1String("chemical")) appendName(h, n->ProdName);
+    }
+    const QString n = !e.isEmpty() ? e : (!c.isEmpty() ? c : h);
+    auto combine = [&p](const QString& other) {
+        if (!p.isEmpty() && !other.isEmpty())
+            return p.trimmed() != other.trimmed() ? p + QStringLiteral(" (") + other + QStringLiteral(")") : p;
+        if (!p.isEmpty()) return p;
+        return other;
+    };
+    S->ProductNameString = combine(n);
+    const QString nForDrugs = isBlank(n) ? QString() : n;
+    if (p.isEmpty() && nForDrugs.isEmpty()) A->DrugNames.clear();
+    else A->DrugNames = combine(nForDrugs);
+}
+
+QString iniValue(const QString& iniFile, const QString& section, const QString& key)
+{
+    // QSettings reads INI keys with their case; our label files use the field names as written.
+    QSettings ini(iniFile, QSettings::IniFormat);
+    return ini.value(section + QLatin1Char('/') + key).toString();
+}
+
+void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings& ini, TVirtualNode* parent, int depth)
+{
+    if (!obj || depth > 16) return;
+    const QString cls = ObjectClassName(obj);
+    if (cls.isEmpty()) return;
+    const std::vector<TObjectField> fields = ObjectFields(obj);
+    for (const TObjectField& f : fields) {
+        const QString label = ini.value(cls + QLatin1Char('/') + f.Name).toString();
+        const QString itemLabel =
+            label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
+        switch (f.kind) {
+        case TObjectField::Value:
+            if (f.Name == QLatin1String("Country")) break;
+            if (!label.isEmpty() && !f.Text.isEmpty()) addMetaNode(tree, parent, ntMetaData, label, f.Text, true);
+            break;
+        case TObjectField::StringList:
+            if (f.Strings.isEmpty() || label.isEmpty()) break;
+            {
+                TVirtualNode* group = addMetaNode(tree, parent, ntMetaData, label, QString(), false);
+                for (const QString& s : f.Strings) addMetaNode(tree, group, ntMetaData, itemLabel, s, true);
+            }
+            break;
+        case TObjectField::ObjectList:
+            if (f.Items.empty() || label.isEmpty()) break;
+            {
+                TVirtualNode* group = addMetaNode(tree, parent, ntMetaData, label, QString(), false);
+                for (const TModelObject* item : f.Items) {
+                    TVirtualNode* itemNode = addMetaNode(tree, group, ntMetaData, itemLabel, QString(), false);
+                    addFieldNodes(item, tree, ini, itemNode, depth + 1);
+                }
+            }
+            break;
+        case TObjectField::Object:
+            if (!f.Obj || label.isEmpty()) break;
+            addFieldNodes(f.Obj, tree, ini, addMetaNode(tree, parent, ntMetaData, label, QString(), false), depth + 1);
+            break;
+        }
+    }
+}
+
+double decimalVersion(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (ok) return v;
+    const double c = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? c : 0.0;
+}
+
+bool loadDocument(xml::Document& doc, const QString& path)
+{
+    const QString resolved = paths::ResolveCaseInsensitive(path);
+    xml::ParseError error;
+    if (resolved.isEmpty() || !doc.load(resolved, &error))
+        throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(path, error.message).toStdString());
+    return true;
+}
+
+bool fileExists(const QString& path)
+{
+    const QString resolved = paths::ResolveCaseInsensitive(path);
+    return !resolved.isEmpty() && QFileInfo(resolved).isFile();
+}
+
+void applyLogicalOrder(const xml::Node& root)
+{
+    QStringList reorder;
+    RestructureSectionLogical(root, reorder);
+    ReorderLogicalSection(root, reorder);
+}
+
+// The top-level section node of a sequence or of the current view, walked at once.
+void addTopSection(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& element,
+                   TSubmissionInfo* S, bool recordTree)
+{
+    TSectionInfo* section = Parse.CreateSectionInfo(element, S);
+    TVirtualNode* node = addNode(tree, parent, ntSection);
+    node->Data.SectionInfo = section;
+    node->Data.BelongTovstTree = recordTree ? tree : nullptr;
+    node->Data.ParentItemNodeInfo = nullptr;
+    AddElementChildNodes(Parse, tree, element, &node->Data, section, S, node);
+}
+
+void addJPModule1(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& module1,
+                  int childPosition, TSubmissionInfo* S)
+{
+    const QList<xml::Node> children = module1.children();
+    if (childPosition >= children.size()) return;
+    const xml::Node block = children[childPosition];
+    TSectionInfo* section = ParseJPContentBlock(Parse, block, S);
+    TVirtualNode* node = addNode(tree, parent, ntSection);
+    node->Data.SectionInfo = section;
+    node->Data.BelongTovstTree = tree;
+    AddJPRegionalNodes(Parse, tree, block, &node->Data, section, S, node);
+}
+
+bool isTocTree(const TVirtualStringTree* tree)
+{
+    return tree->objectName().compare(QLatin1String("VSTeCTDTOC"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualNode* AddLoadingNode(TVirtualStringTree* TreeView, TVirtualNode* ParentNode, const QString& suffix)
+{
+    TVirtualNode* node = addNode(TreeView, ParentNode, ntTempLoading);
+    auto loading = std::make_unique<TTempLoadingObject>();
+    loading->DisplayName = lang("str.loading") + suffix;
+    node->Data.TempLoadingObject = loading.get();
+    node->OwnedObject = std::move(loading);
+    return node;
+}
+
+bool HasLoadingChild(TVirtualNode* Node)
+{
+    TVirtualNode* first = Node ? Node->FirstChild() : nullptr;
+    return first && first->Data.NodeType == ntTempLoading;
+}
+
+void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S)
+{
+    if (!A || !S) return;
+    A->Caption = S->ApplicationNumber;
+    if (S->Region == QLatin1String("tw") && S->TWSubmInfo) A->Caption = S->TWSubmInfo->ApplicationNum;
+    A->Region = S->Region;
+    const QString& r = A->Region;
+    if (r == QLatin1String("us")) {
+        fillProductNames(A, S, S->ProductNameList);
+    } else if (r == QLatin1String("tw")) {
+        if (S->TWSubmInfo) {
+            std::vector<TProductName*> names;
+            for (const auto& item : S->TWSubmInfo->ProductNameList) names.push_back(item.get());
+            fillProductNames(A, S, names);
+        }
+    } else if (r == QLatin1String("ca")) {
+        A->Caption = A->AppFolderName;
+        A->DrugNames = S->ProductNameString;
+    } else if (r == QLatin1String("au")) {
+        QString names;
+        for (const TAU30Envelope* e : S->AUEnvelopeList)
+            if (e)
+                for (const QString& n : e->ProductNames) appendName(names, n);
+        A->DrugNames = names;
+    } else if (r == QLatin1String("th")) {
+        QString names;
+        const bool v09 = S->M1DTDVersion == QLatin1String("0.91") || S->M1DTDVersion == QLatin1String("0.92");
+        for (const TTHEnvelope* e : S->THEnvelopeList) {
+            if (v09) {
+                if (auto* e09 = dynamic_cast<const TTH092Envelope*>(e))
+                    for (const QString& n : e09->ProductNames) appendName(names, n);
+            } else if (auto* e10 = dynamic_cast<const TTH10Envelope*>(e)) {
+                for (const QString& n : e10->ProductNames) appendName(names, n);
+            }
+        }
+        A->DrugNames = names;
+    }
+}
+
+void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+{
+    TreeView->Clear();
+    TVirtualNode* app = addNode(TreeView, ParentNode, ntApplication);
+    app->Data.AppInfo = Parse.ApplicationInfo;
+    TVirtualNode* current = addNode(TreeView, app, ntCurrent);
+    AddLoadingNode(TreeView, current);
+    PumpEventsNow();
+    if (!Parse.ApplicationInfo) return;
+    const auto& list = Parse.ApplicationInfo->GetSubmissionList();
+    if (!list.empty()) FillApplicationCaption(Parse.ApplicationInfo, list.back());
+    TreeView->RepaintNode(app);
+}
+
+void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+{
+    TreeView->Clear();
+    if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = lang("str.loading.please");
+    TVirtualNode* app = addNode(TreeView, ParentNode, ntApplication);
+    app->Data.AppInfo = Parse.ApplicationInfo;
+    if (!Parse.SubmissionInfo) return;
+    FillApplicationCaption(Parse.ApplicationInfo, Parse.SubmissionInfo);
+    TVirtualNode* seq = addNode(TreeView, app, ntSubmission);
+    seq->Data.SubmInfo = Parse.SubmissionInfo;
+    AddLoadingNode(TreeView, seq);
+}
+
+// ---- Japanese sequences from the parsed model ----
+
+namespace {
+
+void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChildeCTDList& children)
+{
+    for (const TChildeCTDObj& entry : children) {
+        TVirtualNode* node = addNode(tree, parent, entry.objType);
+        node->Data.BelongTovstTree = tree;
+        switch (entry.objType) {
+        case ntSection:
+            if (auto* section = entry.As<TSectionInfo>()) {
+                node->Data.SectionInfo = section;
+                addChildObjects(tree, node, section->ChildECTDsList);
+            }
+            break;
+        case ntStudySection:
+            if (auto* study = entry.As<TStudySection>()) {
+                node->Data.StudySection = study;
+                addChildObjects(tree, node, study->ChildECTDsList);
+            }
+            break;
+        case ntLeaf:
+            node->Data.LeafInfo = entry.As<TLeafInfo>();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+{
+    if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
+    UpdateScope update(TreeView);
+    TSubmissionInfo* S = ParentNode->Data.SubmInfo;
+    if (!S) return;
+    if (Parse.NeedRebuildToc && S->BackboneInfo)
+        if (TSubmissionInfo* fresh = Parse.GetSubmissionInfoByBackboneInfo(S->BackboneInfo)) S = fresh;
+    if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Parse, TreeView, S, ParentNode);
+    addChildObjects(TreeView, ParentNode, S->SectionsList);
+}
+
+// ---- Metadata ----
+
+void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
+                         TVirtualNode* ParentNode)
+{
+    if (!Obj) return;
+    try {
+        QSettings ini(IniFileName, QSettings::IniFormat);
+        addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
+    } catch (const std::exception& e) {
+        // The nodes made so far stay.
+        WriteLog(QStringLiteral("Metadata of %1 not shown completely: %2").arg(ObjectClassName(Obj), QString::fromUtf8(e.what())));
+    }
+}
+
+void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* S, TVirtualNode* ParentNode)
+{
+    if (!S) return;
+    const QString region = S->Region;
+    const QString version = S->M1DTDVersion;
+    addMetaNode(TreeView, ParentNode, ntMetadataRoot, lang("str.metadata"), QString(), false);
+    TVirtualNode* root = ParentNode->LastChild();
+
+    const char* captionKey = "str.envelope";
+    if (region == QLatin1String("us") || region == QLatin1String("ca") || region == QLatin1String("tw"))
+        captionKey = "str.admin.info";
+    else if (region == QLatin1String("jp"))
+        captionKey = "msg.mainunit.jpheader.caption";
+    const bool known = QStringList{"us", "ca", "tw", "jp", "eu", "ch", "gc", "au", "th", "za"}.contains(region);
+    if (!known) return;
+    TVirtualNode* caption =
+        addMetaNode(TreeView, root, ntMetaData, region.toUpper() + QLatin1Char(' ') + lang(captionKey), QString(), false);
+
+    auto regionIni = [&](const QString& r) { return GetRegionMetaDataIniFileName(r); };
+    auto versionIni = [&](const QString& r, const QString& v) { return GetMetaDataIniFileName(r, v); };
+    auto perEnvelope = [&](const QString& ini) {
+        for (TEnvelopeBase* e : S->EnvelopeList) {
+            if (!e) continue;
+            QString country;
+            if (const TFieldDesc* field = FindRecordField(e->Fields(), QStringLiteral("Country")); field && field->Text)
+                country = *field->Text(*e);
+            TVirtualNode* envelope = addMetaNode(TreeView, caption, ntMetaData, lang("str.envelope"), country, true);
+            AddObjectFieldNodes(e, TreeView, ini, envelope);
+        }
+    };
+    auto firstEnvelope = [&](const QString& ini) {
+        if (!S->EnvelopeList.empty()) AddObjectFieldNodes(S->EnvelopeList.front(), TreeView, ini, caption);
+    };
+
+    if (region == QLatin1String("us")) {
+        if (S->USAdmin) {
+            const TModelObject* admin = decimalVersion(version) < 3.3 ? static_cast<const TModelObject*>(S->USAdmin->US20Admin.get())
+                                                                      : static_cast<const TModelObject*>(S->USAdmin->US33Admin.get());
+            AddObjectFieldNodes(admin, TreeView, regionIni(region), caption);
+        }
+    } else if (region == QLatin1String("ca")) {
+        AddObjectFieldNodes(S->CAAdmin, TreeView, regionIni(region), caption);
+    } else if (region == QLatin1String("tw")) {
+        AddObjectFieldNodes(S->TWSubmInfo, TreeView, regionIni(region), caption);
+    } else if (region == QLatin1String("jp")) {
+        AddObjectFieldNodes(S->JPHeader, TreeView, regionIni(region), caption);
+    } else if (region == QLatin1String("eu")) {
+        if (version < QLatin1String("3.0")) perEnvelope(regionIni(region));
+        else if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) perEnvelope(versionIni(region, version));
+    } else if (region == QLatin1String("ch")) {
+        perEnvelope(regionIni(region));
+    } else if (region == QLatin1String("gc")) {
+        if (version == QLatin1String("1.0")) perEnvelope(regionIni(region));
+        else if (version == QLatin1String("1.1")) perEnvelope(versionIni(region, version));
+    } else if (region == QLatin1String("au") || region == QLatin1String("th")) {
+        firstEnvelope(versionIni(region, version));
+    } else if (region == QLatin1String("za")) {
+        if (version == QLatin1String("1.0")) firstEnvelope(regionIni(region));
+        else if (version == QLatin1String("2.1")) firstEnvelope(versionIni(region, version));
+    }
+}
+
+// ---- Sections below a tree node ----
+
+TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                                     TSubmissionInfo* SubmInfo, const xml::Node& Node)
+{
+    TSectionInfo* section = Parse.CreateSectionInfo(Node, SubmInfo);
+    if (!ParentNode || ParentNode == TreeView->RootNode()) return section;
+    const TItemNodeInfo& parent = ParentNode->Data;
+    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
+    else if (parent.NodeType == ntSection && parent.SectionInfo)
+        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+    return section;
+}
+
+TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                                      TSubmissionInfo* SubmInfo, const xml::Node& Node)
+{
+    TSectionInfo* section = ParseJPContentBlock(Parse, Node, SubmInfo);
+    if (!ParentNode || ParentNode == TreeView->RootNode()) return section;
+    const TItemNodeInfo& parent = ParentNode->Data;
+    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
+    else if (parent.NodeType == ntSection && parent.SectionInfo)
+        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+    return section;
+}
+
+void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+                          PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
+                          TVirtualNode* ParentNode)
+{
+    if (!Element) return;
+    const bool sequenceView = TreeView->objectName() == QLatin1String("VSTeCTDSV");
+    int orderIndex = 1;
+    for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
+        PumpEvents();
+        const QString name = child.name();
+        if (name == QLatin1String("leaf")) {
+            TLeafInfo* leaf = Parse.ParseLeafNode(child, SubmInfo);
+            TVirtualNode* node = nullptr;
+            bool deletedStudyFile = false;
+            if (sequenceView && IsSTFLeaf(leaf) && SubmInfo && SubmInfo->Region != QLatin1String("eu")) {
+                TSTFLeafInfo* stf = Parse.ParseSTFLeafInfo(leaf->url, true);
+                if (!stf) {
+                    deletedStudyFile = true;
+                } else {
+                    stf->LeafID = leaf->ID;
+                    stf->LeafOperation = leaf->operation;
+                    stf->STFLeafInfoList = GetLeafVersionList(leaf);
+                    node = addNode(TreeView, ParentNode, ntSTFCompositeSection);
+                    node->Data.STFLeafInfo = stf;
+                    node->Data.ParentItemNodeInfo = ParentRecord;
+                    node->Data.STFDocContentIndex = -1;
+                    node->Data.BelongTovstTree = TreeView;
+                    AddLoadingNode(TreeView, node, QStringLiteral("..."));
+                }
+            } else {
+                node = addNode(TreeView, ParentNode, ntLeaf);
+                node->Data.LeafInfo = leaf;
+                node->Data.ParentItemNodeInfo = ParentRecord;
+                node->Data.BelongTovstTree = TreeView;
+                node->Data.orderIndex = orderIndex++;
+            }
+            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
+            if (!deletedStudyFile && node) AddElementChildNodes(Parse, TreeView, child, ParentRecord, nullptr, SubmInfo, node);
+        } else if (name == QLatin1String("title")) {
+            continue;
+        } else if (name == QLatin1String("study")) {
+            TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
+            TVirtualNode* node = addNode(TreeView, ParentNode, ntStudySection);
+            node->Data.StudySection = study;
+            node->Data.ParentItemNodeInfo = ParentRecord;
+            node->Data.BelongTovstTree = TreeView;
+            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
+            if (study) {
+                for (TLeafInfo* leaf : study->StudyLeafList) {
+                    TVirtualNode* leafNode = addNode(TreeView, node, ntLeaf);
+                    leafNode->Data.LeafInfo = leaf;
+                    leafNode->Data.ParentItemNodeInfo = &node->Data;
+                    leafNode->Data.BelongTovstTree = TreeView;
+                    study->ChildECTDsList.push_back({ntLeaf, leaf});
+                }
+            }
+        } else {
+            TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
+            section->parentSectionInfo = OwnerSection;
+            if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
+            TVirtualNode* node = addNode(TreeView, ParentNode, ntSection);
+            node->Data.SectionInfo = section;
+            node->Data.ParentItemNodeInfo = ParentRecord;
+            node->Data.BelongTovstTree = TreeView;
+            if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntSection, section});
+            AddElementChildNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
+        }
+    }
+}
+
+void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+                        PItemNodeInfo ParentRecord, TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo,
+                        TVirtualNode* ParentNode)
+{
+    if (!Element) return;
+    int orderIndex = 1;
+    for (xml::Node child = Element.firstChildElement(); child; child = child.nextSiblingElement()) {
+        PumpEvents();
+        const QString name = child.name();
+        if (name == QLatin1String("doc-content")) {
+            TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
+            leaf->url = leaf->xlink_href;
+            ResolveJPDocContentUrl(Parse, leaf, child);
+            TVirtualNode* node = addNode(TreeView, ParentNode, ntLeaf);
+            node->Data.LeafInfo = leaf;
+            node->Data.BelongTovstTree = TreeView;
+            node->Data.orderIndex = orderIndex++;
+            node->Data.ParentItemNodeInfo = ParentRecord;
+            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
+            AddJPRegionalNodes(Parse, TreeView, child, ParentRecord, SectionInfo, SubmInfo, node);
+        } else if (name == QLatin1String("content-block")) {
+            TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, ParentNode, SubmInfo, child);
+            section->parentSectionInfo = SectionInfo;
+            if (SectionInfo && section->EmptySection) SectionInfo->HasEmptySection = true;
+            TVirtualNode* node = addNode(TreeView, ParentNode, ntSection);
+            node->Data.SectionInfo = section;
+            node->Data.BelongTovstTree = TreeView;
+            node->Data.ParentItemNodeInfo = ParentRecord;
+            if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntSection, section});
+            AddJPRegionalNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
+        }
+    }
+}
+
+// ---- Module 1 of the regional XML ----
+
+xml::Node FindModule1Element(const xml::Node& RegionalRoot, int* position)
+{
+    if (!RegionalRoot) return {};
+    const QString root = RegionalRoot.name();
+    QStringList names;
+    if (root == QLatin1String("eu:eu-backbone")) names = {QStringLiteral("m1-eu")};
+    else if (root == QLatin1String("hcsc:ectd") || root == QLatin1String("hcsc_ectd"))
+        names = {QStringLiteral("m1-administrative-information-and-prescribing-information"),
+                 QStringLiteral("m1-administrative-and-product-information")};
+    else if (root == QLatin1String("universal")) names = {QStringLiteral("document")};
+    else if (root == QLatin1String("ch:ch-backbone")) names = {QStringLiteral("m1-ch")};
+    else if (root == QLatin1String("mcc:za-backbone")) names = {QStringLiteral("m1-za")};
+    else if (root == QLatin1String("gc:gc-backbone")) names = {QStringLiteral("m1-gc")};
+    else if (root == QLatin1String("tga_ectd")) names = {QStringLiteral("m1-au")};
+    else if (root == QLatin1String("th_ectd")) names = {QStringLiteral("m1-th")};
+    else if (root == QLatin1String("doh:doh")) names = {QStringLiteral("m1-tw-regional")};
+    else names = {QStringLiteral("m1-regional")};
+
+    const QList<xml::Node> children = RegionalRoot.children();
+    int pos = -1;
+    if (children.size() == 1) pos = 0;
+    else if (children.size() >= 2) pos = 1;
+    if (pos < 0 || !names.contains(children[pos].name())) return {};
+    if (position) *position = pos;
+    return children[pos];
+}
+
+void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
+{
+    if (!R || !R.hasAttribute(QStringLiteral("dtd-version")) || R.attribute(QStringLiteral("dtd-version")) != QLatin1String("3.3"))
+        return;
+    xml::Node forms = R.selectSingleNode(QStringLiteral("./m1-regional/m1-1-forms"));
+    if (!forms) {
+        xml::Node regional = R.selectSingleNode(QStringLiteral("./m1-regional"));
+        if (regional) {
+            const xml::Node first = regional.firstChild();
+            forms = first ? regional.insertElementBefore(QStringLiteral("m1-1-forms"), first)
+                          : regional.appendElement(QStringLiteral("m1-1-forms"));
+        }
+    }
+    if (!forms) return;
+    for (const xml::Node& application : R.selectNodes(QStringLiteral("./admin/application-set/application"))) {
+        const QString number = application.selectText(QStringLiteral("./application-information/application-number"));
+        if (number.isEmpty() || !AppFolderName.contains(number, Qt::CaseInsensitive)) continue;
+        for (xml::Node form : application.selectNodes(QStringLiteral("./submission-information/./form"))) {
+            forms.appendCopyOf(form);
+            form.remove();
+        }
+    }
+}
+
+// ---- Sequence node from its files ----
+
+void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+{
+    if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
+    UpdateScope update(TreeView);
+    TSubmissionInfo* S = ParentNode->Data.SubmInfo;
+    if (!S || !S->BackboneInfo) return;
+    const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
+    const bool japanese = appRegion == QLatin1String("jp");
+
+    xml::Document backbone;
+    loadDocument(backbone, S->BackboneInfo->BackboneUrl);
+    const xml::Node B = backbone.documentElement();
+    xml::RemoveXMLComments(B);
+
+    xml::Document regional;
+    const QString regionalFile = Parse.getModule1FileName(B, S);
+    if (!regionalFile.isEmpty() && fileExists(regionalFile)) {
+        loadDocument(regional, regionalFile);
+        const xml::Node R = regional.documentElement();
+        xml::RemoveXMLComments(R);
+        int position = 0;
+        const xml::Node module1 = FindModule1Element(R, &position);
+        if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Parse, TreeView, S, ParentNode);
+        if (module1) {
+            if (!japanese) {
+                if (R.children().size() > position) {
+                    if (appRegion == QLatin1String("us"))
+                        MoveUS33FormsToModule1(R, Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString());
+                    if (Parse.ShowSectionInLogical) applyLogicalOrder(R);
+                    // The logical order may have replaced the element: look it up again.
+                    const xml::Node m1 = FindModule1Element(R, &position);
+                    if (m1) addTopSection(Parse, TreeView, ParentNode, m1, S, true);
+                }
+            } else {
+                addJPModule1(Parse, TreeView, ParentNode, module1, 1, S);
+            }
+        }
+    }
+    if (Parse.ShowSectionInLogical) applyLogicalOrder(B);
+    const QList<xml::Node> sections = B.children();
+    for (int i = 1; i < sections.size(); ++i)
+        if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S, true);
+}
+
+// ---- The current view ----
+
+void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                              TApplicationInfo* SpecialAppInfo)
+{
+    if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
+    UpdateScope update(TreeView);
+    TApplicationInfo* A = SpecialAppInfo ? SpecialAppInfo : Parse.ApplicationInfo;
+    if (!A) return;
+    A->SortSubmissions(stSequence);
+    const auto& sequences = A->GetSubmissionList();
+    if (sequences.empty()) return;
+    TSubmissionInfo* S0 = sequences.back();
+    const bool japanese = A->Region == QLatin1String("jp");
+    const bool allSequences =
+        Parse.ApplicationInfo && A->GetSubmissionCount() == Parse.ApplicationInfo->GetSubmissionCount();
+    const bool www = Parse.HandshakeMsgProtocolType == ptWWW;
+
+    TMergedView view;
+    bool cached = false;
+    if (allSequences && www) {
+        const QFileInfo index(Parse.CompiledToCIndexFileName), reg(Parse.CompiledToCRegionalFileName);
+        if (!Parse.CompiledToCIndexFileName.isEmpty() && !Parse.CompiledToCRegionalFileName.isEmpty() && index.isFile()
+            && reg.isFile() && index.size() > 0 && reg.size() > 0) {
+            xml::ParseError e1, e2;
+            if (view.Backbone.load(index.filePath(), &e1) && view.Regional.load(reg.filePath(), &e2)) {
+                cached = true;
+            } else {
+                WriteLog(QStringLiteral("The compiled table of contents cannot be read, it is merged again: %1")
+                             .arg(e1.message.isEmpty() ? e2.message : e1.message));
+                view = TMergedView();
+            }
+        }
+    }
+    if (!cached) {
+        view = BuildMergedView(Parse, *A);
+        if (allSequences && www && Parse.SaveCompiledToc) {
+            if (!Parse.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
+                view.Backbone.save(Parse.CompiledToCIndexFileName, true);
+            if (!Parse.CompiledToCRegionalFileName.trimmed().isEmpty() && !view.Regional.isNull())
+                view.Regional.save(Parse.CompiledToCRegionalFileName, true);
+        }
+    }
+
+    const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
+    if (!B) return;
+    xml::RemoveXMLComments(B);
+    xml::Node R;
+    if (!view.Regional.isNull()) {
+        R = view.Regional.documentElement();
+        if (R && !R.firstChild()) R = xml::Node();
+        if (R) xml::RemoveXMLComments(R);
+    }
+
+    if (sequences.size() > 1 && R) {
+        TSequenceMerger merger(Parse, *A);
+        UpdateLatestSpecSectionName(R, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+    }
+    if (Parse.ShowSectionInLogical) {
+        try {
+            applyLogicalOrder(B);
+            if (R && !japanese) applyLogicalOrder(R);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("An error was occured when reset section logical: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    RestructureMergedXML(B, japanese);
+    if (R) {
+        if (japanese) RestructureMergedJPRegionXML(R);
+        else RestructureMergedXML(R, false);
+    }
+    if (isTocTree(TreeView) && Parse.ApplicationInfo) {
+        Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+        Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+    }
+
+    if (R) {
+        int position = 0;
+        const xml::Node module1 = FindModule1Element(R, &position);
+        if (module1) {
+            if (!japanese) {
+                if (R.children().size() > position) {
+                    if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
+                    addTopSection(Parse, TreeView, ParentNode, module1, S0, true);
+                }
+            } else {
+                addJPModule1(Parse, TreeView, ParentNode, module1, 0, S0);
+            }
+        }
+    }
+    const QList<xml::Node> sections = B.children();
+    for (int i = 1; i < sections.size(); ++i) {
+        PumpEvents();
+        if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0, false);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Filling the navigation trees from the model and from the backbone XML: the root nodes of an
+// open, the "loading" placeholder that makes a node lazy, a sequence's nodes (from the parsed
+// model for Japan, from its files elsewhere), the metadata subtree of a sequence, and the current
+// view, all sequences merged, restructured by lifecycle and in logical order when asked.
+//
+// Nodes point at model objects (owned by the model store); the per-node objects made here
+// (placeholder and metadata texts) belong to their node.
+
+#include "foundation/DefineUnit.h"
+#include "foundation/Xml.h"
+
+#include <QString>
+
+class TDmParse;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// Clears the tree and adds the application node with its current-view node, which holds one
+// placeholder; fills the application's caption, region and drug names from its oldest sequence.
+void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// The same for a folder that is one sequence: application node, sequence node, placeholder.
+void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// Caption, region and drug names of application `A` taken from its sequence `S`.
+void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S);
+
+// A placeholder child ("str.loading" + `suffix`) under `ParentNode`.
+TVirtualNode* AddLoadingNode(TVirtualStringTree* TreeView, TVirtualNode* ParentNode, const QString& suffix = {});
+// Whether the node's first child is a placeholder.
+bool HasLoadingChild(TVirtualNode* Node);
+
+// A Japanese sequence node on its first expansion: its metadata and every section of its
+// SectionsList with the whole subtree. Nothing for another kind of node.
+void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// The metadata subtree of one sequence.
+void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode);
+// The field nodes of one regional record, labelled from the metadata label file `IniFileName`.
+void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
+                         TVirtualNode* ParentNode);
+// CreateSectionInfo plus the relative path below the tree node the section is added under.
+TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                                     TSubmissionInfo* SubmInfo, const xml::Node& Node);
+
+// A sequence node of any region but Japan on its first expansion, from its backbone and regional
+// files. Throws std::runtime_error when a file cannot be read.
+void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the open
+// application) merged, restructured and walked.
+void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                              TApplicationInfo* SpecialAppInfo = nullptr);
+// The recursive walker over the children of a backbone or regional element.
+void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+                          PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
+                          TVirtualNode* ParentNode);
+// The Japanese regional index below a content block.
+void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+                        PItemNodeInfo ParentRecord, TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo,
+                        TVirtualNode* ParentNode);
+TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+                                      TSubmissionInfo* SubmInfo, const xml::Node& Node);
+
+// The module-1 element of a regional root, by the root's name, looked for in one place only;
+// `position` gets its index (0 or 1). Null when not found.
+xml::Node FindModule1Element(const xml::Node& RegionalRoot, int* position = nullptr);
+// US 3.3: moves the forms of the open application's entries into an "m1-1-forms" section at the
+// top of module 1 (created when missing).
+void MoveUS33FormsToModule1(const xml::Node& RegionalRoot, const QString& AppFolderName);

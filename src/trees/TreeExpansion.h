@@ -1,0 +1,18 @@
+#pragma once
+// Filling a lazily built node on its first expansion: the placeholder child is replaced by the
+// node's real children, which are then sorted and given their lifecycle states. Used by every
+// tree whose sequence or current-view nodes fill on demand.
+
+class TDmParse;
+class TTocDisplay;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// Fills a sequence node (from the parsed model for a Japanese application, from its files
+// otherwise) or a current-view node whose first child is the placeholder; answers whether it
+// did. The placeholder is removed also when filling fails; the error is then thrown on.
+bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display);
+
+// Expands every collapsed sequence or current-view node directly under the first top-level
+// node (which is expanded first).
+void ExpandFirstLevelNodes(TVirtualStringTree* Tree);

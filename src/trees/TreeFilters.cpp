@@ -1,0 +1,852 @@
+#include "trees/TreeFilters.h"
+
+#include "foundation/DisplayLookups.h"
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "parsing/Envelopes.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "parsing/USAdmin.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kFilterWork = QStringLiteral("filter");
+
+QString langText(const char* key, const char* fallback)
+{
+    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+bool is(const QString& text, const char* value)
+{
+    return text == QLatin1String(value);
+}
+
+// ---- Running passes ----
+
+QSet<const TVirtualStringTree*>& runningTrees()
+{
+    static QSet<const TVirtualStringTree*> trees;
+    return trees;
+}
+
+// Marks a pass over a tree as running, holds the busy guard, keeps the tree's painting back, and
+// notices when the tree loses nodes while the pass lets events through.
+class PassScope {
+public:
+    explicit PassScope(TVirtualStringTree* tree) : m_tree(tree), m_busy(kFilterWork)
+    {
+        runningTrees().insert(tree);
+        tree->BeginUpdate();
+    }
+    ~PassScope()
+    {
+        QObject::disconnect(m_watch);
+        m_tree->EndUpdate();
+        m_tree->viewport()->update();
+        runningTrees().remove(m_tree);
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+    // From here on a deleted node ends the pass.
+    void WatchDeletions()
+    {
+        m_watch = QObject::connect(m_tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
+                                   [this](TVirtualNode*) { m_aborted = true; });
+    }
+    // Lets the window repaint; false when the tree lost nodes meanwhile.
+    bool Pump()
+    {
+        PumpEvents();
+        return !m_aborted;
+    }
+    bool Aborted() const { return m_aborted; }
+
+private:
+    TVirtualStringTree* m_tree;
+    BusyGuard m_busy;
+    QMetaObject::Connection m_watch;
+    bool m_aborted = false;
+};
+
+TFilteredNodeList& filteredListOf(TTreeHost& host, int kind)
+{
+    if (kind == ftSequences) return host.GlobleFilterdListSV;
+    if (kind == ftActivity) return host.GlobleFilterdListAV;
+    return host.GlobleFilterdList;
+}
+
+// ---- Node helpers ----
+
+bool isTopLevel(const TVirtualNode* node)
+{
+    return !node->Parent || !node->Parent->Parent;
+}
+
+// A section whose parent is a sequence or the current-view node.
+bool isModuleSection(const TVirtualNode* node)
+{
+    if (!node || node->Data.NodeType != ntSection || isTopLevel(node)) return false;
+    const TNodeType parent = node->Parent->Data.NodeType;
+    return parent == ntSubmission || parent == ntCurrent;
+}
+
+bool isUnderCurrentView(const TVirtualNode* node)
+{
+    for (const TVirtualNode* n = node ? node->Parent : nullptr; n && n->Parent; n = n->Parent)
+        if (n->Data.NodeType == ntCurrent) return true;
+    return false;
+}
+
+QString applicationRegion()
+{
+    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+}
+
+// Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
+// by module 1 in a Japanese application. Null for a node that is not a module section.
+bool moduleHidesSection(const TGlobalFilter& f, const TVirtualNode* node, const QString& appRegion)
+{
+    if (!isModuleSection(node) || !node->Data.SectionInfo) return false;
+    const QString digit = node->Data.SectionInfo->TagName.mid(1, 1).trimmed();
+    bool ok = false;
+    const int module = digit.toInt(&ok);
+    if (ok && module >= 1 && module <= 5) return IsModuleHidden(f, module);
+    if (is(appRegion, "jp")) return f.Module1Filter;
+    return false;
+}
+
+QString notReviewedValue()
+{
+    return DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
+                                           : QStringLiteral("Not Reviewed");
+}
+
+bool reviewStatusSet(const TItemNodeInfo& r, const QString& notReviewed)
+{
+    return !r.ReviewStatus.isEmpty() && r.ReviewStatus != notReviewed;
+}
+
+bool hasReviewFlags(const TItemNodeInfo& r, const QString& notReviewed)
+{
+    return r.HasNotes || r.HasTasks || reviewStatusSet(r, notReviewed);
+}
+
+double versionNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok); // QString::toDouble reads "." whatever the locale
+    return ok ? v : 0.0;
+}
+
+bool isUS33(const TSubmissionInfo* s)
+{
+    return s && is(s->Region, "us") && versionNumber(s->M1DTDVersion) >= 3.3;
+}
+
+// Every submission-type code a sequence states, by its region: the envelopes' types for "ch",
+// "za" (its first envelope), "gc", "eu" and US 3.3 (the application set); Taiwan's
+// administrative type; the sequence's own type elsewhere.
+QStringList submissionTypesOf(const TSubmissionInfo* s)
+{
+    QStringList types;
+    const QString& region = s->Region;
+    if (is(region, "ch")) {
+        for (const TCHEnvelope* e : s->CHEnvelopeList)
+            if (e) types += e->SubmissionType;
+    } else if (is(region, "za")) {
+        const TZAEnvelope* first = s->ZAEnvelopeList.empty() ? nullptr : s->ZAEnvelopeList.front();
+        if (auto* e10 = dynamic_cast<const TZA10Envelope*>(first)) {
+            if (e10->ZASubmission) types << e10->ZASubmission->SubmissionType;
+        } else if (auto* e21 = dynamic_cast<const TZA21Envelope*>(first)) {
+            for (const auto& sub : e21->ZASubmissions)
+                if (sub) types << sub->SubmissionType;
+        }
+    } else if (is(region, "gc")) {
+        for (const TGCEnvelope* e : s->GCEnvelopeList) {
+            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e)) types << e10->SubmissionType;
+            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e)) types << e15->SubmissionType;
+        }
+    } else if (is(region, "eu")) {
+        for (const TEuEnvelope* e : s->EuEnvelopeList) {
+            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) types << e20->SubmissionType;
+            else if (auto* e30 = dynamic_cast<const TEU30Envelope*>(e))
+                if (e30->Submission) types << e30->Submission->SubType;
+        }
+    } else if (isUS33(s)) {
+        if (s->USAdmin && s->USAdmin->US33Admin)
+            for (const auto& app : s->USAdmin->US33Admin->ApplicationSet)
+                if (app && app->SubmissionInfo) types << app->SubmissionInfo->SubmissionType;
+    } else if (is(region, "tw")) {
+        if (s->TWSubmInfo) types << s->TWSubmInfo->SubmType;
+    } else {
+        types << s->SubmissionType;
+    }
+    types.removeAll(QString());
+    return types;
+}
+
+QList<TSubmissionInfo*> sequencesOfOpenFolder(const TDmParse& parse)
+{
+    QList<TSubmissionInfo*> list;
+    const TBackboneType type = parse.BackboneInfoManager ? parse.BackboneInfoManager->BackboneType : btNone;
+    if (type == btSubmission) {
+        if (parse.SubmissionInfo) list << parse.SubmissionInfo;
+    } else if (parse.ApplicationInfo) {
+        for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+            if (s) list << s;
+    }
+    return list;
+}
+
+void addDistinct(QStringList& list, const QString& value)
+{
+    if (!value.trimmed().isEmpty() && !list.contains(value)) list << value;
+}
+
+// ---- The judgement of one node ----
+
+class Judge {
+public:
+    Judge(TTreeHost& host, int kind)
+        : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion()),
+          m_notReviewed(notReviewedValue()), m_toggles(host.ReviewToggles)
+    {
+        m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
+        m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
+        if (DmParse && DmParse->ApplicationInfo) m_maxSeq = DmParse->ApplicationInfo->MaxSeqNum;
+        for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_countries << c.trimmed().toUpper();
+        m_currentViewRules = (kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
+                             || (kind == ftActivity && host.AVViewType == vtCurrentView);
+    }
+
+    // Whether the node stays visible; updates the node's review flags on the way.
+    bool Visible(TVirtualNode* n)
+    {
+        TItemNodeInfo& r = n->Data;
+        bool visible = true;
+        bool reviewCheck = r.CanBeFiltered;
+        QString key;
+        switch (r.NodeType) {
+        case ntSubmission:
+            if (!r.SubmInfo) break;
+            key = SequenceNumberOf(r.SubmInfo);
+            visible = IsSequenceShown(m_filter, r.SubmInfo);
+            if (!is(r.SubmInfo->Region, "tw")) rule1(r, visible, reviewCheck);
+            break;
+        case ntLeaf:
+        case ntSTFLeaf: {
+            TLeafInfo* leaf = GetLeafInfoOfNode(&r);
+            if (!leaf) break;
+            key = leaf->ID;
+            visible = leafShown(n, leaf);
+            rule2(r, visible);
+            break;
+        }
+        case ntSection:
+            if (!r.SectionInfo) break;
+            visible = sectionShown(n, reviewCheck);
+            key = r.SectionInfo->TagName;
+            break;
+        case ntMetaData:
+            visible = !envelopeOfHiddenCountry(r);
+            break;
+        default:
+            break;
+        }
+        if (reviewCheck && !key.isEmpty() && m_review.contains(key)) visible = false;
+        return visible;
+    }
+
+private:
+    bool toggleMatch(const TItemNodeInfo& r) const
+    {
+        return (r.HasNotes && m_toggles.HasNote) || (r.HasTasks && m_toggles.HasTask)
+               || (reviewStatusSet(r, m_notReviewed) && m_toggles.NotReviewed);
+    }
+    bool threeTogglesDown() const { return m_toggles.HasTask || m_toggles.HasNote || m_toggles.NotReviewed; }
+
+    // Sequences.
+    void rule1(TItemNodeInfo& r, bool& visible, bool& check) const
+    {
+        if (toggleMatch(r)) {
+            r.ShouldBeVisible = true;
+            check = false;
+            visible = true;
+        } else if (threeTogglesDown()) {
+            r.ShouldBeVisible = false;
+        } else if (hasReviewFlags(r, m_notReviewed)) {
+            r.ShouldBeVisible = true;
+            check = false;
+            visible = true;
+        } else {
+            r.ShouldBeVisible = false;
+        }
+    }
+    // Leaves: never changes the visibility.
+    void rule2(TItemNodeInfo& r, bool visible) const
+    {
+        if (!visible) r.ShouldBeVisible = false;
+        else if (toggleMatch(r)) r.ShouldBeVisible = true;
+        else if (threeTogglesDown() || m_toggles.Approved) r.ShouldBeVisible = false;
+        else r.ShouldBeVisible = hasReviewFlags(r, m_notReviewed);
+    }
+    // Sections listed in FilteredSectionsNameList.
+    void rule3(TItemNodeInfo& r, bool& visible, bool& check) const
+    {
+        if (toggleMatch(r)) {
+            r.ShouldBeVisible = true;
+            check = false;
+            visible = true;
+        } else if (threeTogglesDown()) {
+            visible = false;
+            r.ShouldBeVisible = false;
+        } else if (hasReviewFlags(r, m_notReviewed)) {
+            r.ShouldBeVisible = true;
+            check = false;
+            visible = true;
+        } else {
+            visible = false;
+        }
+    }
+
+    bool leafShown(TVirtualNode* n, TLeafInfo* leaf) const
+    {
+        const TGlobalFilter& f = m_filter;
+        if (m_currentViewRules) {
+            // A Japanese application keeps a newer sequence's documents: an older "new" leaf
+            // placed directly under a section is not in force.
+            if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
+                && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
+                return false;
+            const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+            leaf->Status = status;
+            leaf->ImageIndex = status;
+            if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
+        }
+        if (leaf->SubmInfo && f.SequenceFilters.contains(SequenceNumberOf(leaf->SubmInfo))) return false;
+        // The country test is a substring test of the joined display names.
+        if (!f.CountryFilterStr.isEmpty() && !leaf->SectionSpecificCountry.isEmpty()
+            && f.CountryFilterStr.toUpper().contains(leaf->SectionSpecificCountry.toUpper()))
+            return false;
+        if (leaf->SubmInfo && !IsSequenceShown(f, leaf->SubmInfo)) return false;
+        if (!isUnderCurrentView(n)) {
+            const QString& op = leaf->operation;
+            if ((is(op, "new") && f.OperationNewFilter) || (is(op, "append") && f.OperationAppendFilter)
+                || (is(op, "replace") && f.OperationReplaceFilter) || (is(op, "delete") && f.OperationDeleteFilter))
+                return false;
+        }
+        if (m_host.isBuildingSM && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
+            return false;
+        return true;
+    }
+
+    bool sectionShown(TVirtualNode* n, bool& check) const
+    {
+        TItemNodeInfo& r = n->Data;
+        const TSectionInfo* s = r.SectionInfo;
+        bool visible = true;
+        if (m_host.TocSectionOnly || m_host.SeqSectionOnly) {
+            QString name = s->TagName;
+            for (const TPropertyValueObject* p : s->PropertyValueObjectList)
+                if (p) name += QLatin1Char('_') + p->Value;
+            if (m_sections.contains(name)) visible = false;
+        }
+        if (m_kind == ftSequences && s->SubmInfo && m_filter.SequenceFilters.contains(SequenceNumberOf(s->SubmInfo)))
+            visible = false;
+        if (m_sections.contains(s->TagName)) {
+            rule3(r, visible, check);
+            return visible;
+        }
+        if (hasReviewFlags(r, m_notReviewed)) {
+            r.ShouldBeVisible = true;
+            check = false;
+            visible = true;
+        } else {
+            r.ShouldBeVisible = false;
+        }
+        if (!isTopLevel(n)) {
+            if (isModuleSection(n)) {
+                const QString digit = s->TagName.mid(1, 1).trimmed();
+                bool ok = false;
+                const int module = digit.toInt(&ok);
+                if (ok && module >= 1 && module <= 5) visible = !IsModuleHidden(m_filter, module);
+                else if (is(m_appRegion, "jp")) visible = !m_filter.Module1Filter;
+            }
+            check = r.CanBeFiltered;
+        }
+        return visible;
+    }
+
+    // An envelope metadata node of a country that is filtered out (whole display names).
+    bool envelopeOfHiddenCountry(const TItemNodeInfo& r) const
+    {
+        const TMetaDataInfo* m = r.MetaDataInfo;
+        if (!m || m->Value.isEmpty() || m_countries.isEmpty()) return false;
+        if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption)) return false;
+        const QString display = DmParse && DmParse->UserSettings ? GetDestinationCodeDisp(*DmParse->UserSettings, m->Value)
+                                                                 : m->Value;
+        return m_countries.contains(display.trimmed().toUpper());
+    }
+
+    TTreeHost& m_host;
+    int m_kind;
+    const TGlobalFilter& m_filter;
+    QString m_appRegion;
+    QString m_notReviewed;
+    QString m_maxSeq;
+    TReviewToggles m_toggles;
+    QSet<QString> m_sections, m_review, m_countries;
+    bool m_currentViewRules = false;
+    // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
+    QString m_envelopeCaption = DmLang ? DmLang->GetCommonStr(QStringLiteral("str.envelope")) : QStringLiteral("str.envelope");
+};
+
+// ---- Post-pass ----
+
+struct EmptyPass {
+    TTreeHost& host;
+    TVirtualStringTree* tree;
+    bool showEmpty;
+    QSet<const TVirtualNode*> filterHidden; // hidden by the filters: never shown for being non-empty
+    QSet<QString> sections;
+    TReviewIndications review;
+    QString appRegion;
+    PassScope* scope = nullptr;
+
+    bool Run(TVirtualNode* node)
+    {
+        for (TVirtualNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+            if (scope && !scope->Pump()) return false;
+            if (!Run(child)) return false;
+        }
+        bool anyChildVisible = false;
+        for (const auto& child : node->Children)
+            if (child->Visible) {
+                anyChildVisible = true;
+                break;
+            }
+        TItemNodeInfo& r = node->Data;
+        bool container = false;
+        if (r.NodeType == ntSection && r.SectionInfo) {
+            container = true;
+            if (r.SectionInfo->EmptySection || !anyChildVisible) setShown(node, showEmpty);
+            if (sections.contains(r.SectionInfo->TagName)) tree->SetIsVisible(node, false);
+        } else if (r.NodeType == ntSubmission || r.NodeType == ntSTFCompositeSection || r.NodeType == ntSTFSection) {
+            container = true;
+            if (!anyChildVisible) setShown(node, showEmpty);
+        }
+        if (container && review.LoggedIn && r.ShouldBeVisible
+            && (!showEmpty || IsNameInNameList(r.UserName, review.userName)))
+            ShowWithAncestors(host, node, tree);
+        return true;
+    }
+
+    void setShown(TVirtualNode* node, bool shown)
+    {
+        if (shown && (filterHidden.contains(node) || moduleHidesSection(host.GlobalFilter, node, appRegion))) return;
+        tree->SetIsVisible(node, shown);
+    }
+};
+
+bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
+                  const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
+{
+    EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(), scope};
+    pass.sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
+    for (const TFilteredNodeList* list : {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
+        for (TVirtualNode* n : list->Nodes(tree)) pass.filterHidden.insert(n);
+    tree->BeginUpdate();
+    bool done = true;
+    if (node) {
+        done = pass.Run(node);
+    } else {
+        for (TVirtualNode* top = tree->GetFirst(); top && done; top = top->NextSibling()) done = pass.Run(top);
+    }
+    tree->EndUpdate();
+    return done;
+}
+
+// When every node ended hidden, the root is shown again (and, where asked, its first child).
+void showSomething(TVirtualStringTree* tree, bool firstChildToo)
+{
+    TVirtualNode* first = tree->GetFirst();
+    if (!first) return;
+    for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
+        if (n->Visible) return;
+    const TBackboneType type = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    if (type == btApplication) {
+        tree->SetIsVisible(first, true);
+        if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);
+    } else if (type == btSubmission) {
+        tree->SetIsVisible(first, true);
+    }
+}
+
+void exemptAncestorsFromReviewList(TVirtualNode* node)
+{
+    for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->Data.CanBeFiltered = false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Passes
+
+bool IsFilterPassRunning(const TVirtualStringTree* Tree)
+{
+    return Tree ? runningTrees().contains(Tree) : !runningTrees().isEmpty();
+}
+
+bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool /*IsNeedFullExpand*/)
+{
+    if (!Tree || !Tree->GetFirst()) return true;
+    if (IsFilterPassRunning(Tree)) return false;
+    PassScope scope(Tree);
+    scope.WatchDeletions();
+    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
+    kindList.Clear(Tree);
+    Judge judge(Host, TreeType);
+
+    std::vector<TVirtualNode*> hide;
+    QSet<const TVirtualNode*> hidden;
+    for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        if (!scope.Pump()) return false;
+        Tree->SetIsVisible(n, true);
+        if (!judge.Visible(n)) hide.push_back(n);
+    }
+    for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
+    for (TVirtualNode* n : hide) {
+        kindList.Add(Tree, n);
+        hidden.insert(n);
+        Tree->SetIsVisible(n, false);
+    }
+    if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
+    Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
+    showSomething(Tree, TreeType == ftTableOfContents);
+    return true;
+}
+
+bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNode, int TreeType)
+{
+    if (!Tree || !ExNode || !Tree->GetFirst()) return true;
+    if (IsFilterPassRunning(Tree)) return false;
+    PassScope scope(Tree);
+    if (Host.GlobalFilter.Filtered) {
+        Host.ShowStatusText(langText("msg.mainunit.preparing.for.filter", "Preparing for filter, please wait..."));
+        // Filling the node happens in the tree's expansion handler; its own subtree pass is
+        // refused while this one runs, and this one covers the new nodes.
+        if (ExNode->Data.NodeType == ntSubmission && !Tree->IsExpanded(ExNode)) Tree->SetExpanded(ExNode, true);
+        Host.ShowStatusText(QString());
+    }
+    scope.WatchDeletions();
+    Judge judge(Host, TreeType);
+    std::vector<TVirtualNode*> hide;
+    QSet<const TVirtualNode*> hidden;
+    for (TVirtualNode* n = ExNode; n; n = TVirtualStringTree::GetNext(n, ExNode)) {
+        if (!scope.Pump()) return false;
+        Tree->SetIsVisible(n, true);
+        if (!judge.Visible(n)) hide.push_back(n);
+    }
+    for (TVirtualNode* n : hide) {
+        hidden.insert(n);
+        Tree->SetIsVisible(n, false);
+    }
+    Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
+    for (TVirtualNode* n : filteredListOf(Host, TreeType).Nodes(Tree)) {
+        hidden.insert(n);
+        Tree->SetIsVisible(n, false);
+    }
+    if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
+    showSomething(Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
+    return true;
+}
+
+void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node, bool ShowEmpty)
+{
+    if (!Tree || !Tree->GetFirst()) return;
+    runEmptyPass(Host, Tree, Node, ShowEmpty, {}, nullptr);
+    Tree->viewport()->update();
+}
+
+void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree)
+{
+    if (!Node || !Tree) return;
+    const QString appRegion = applicationRegion();
+    if (moduleHidesSection(Host.GlobalFilter, Node, appRegion)) return;
+    Tree->SetIsVisible(Node, true);
+    bool throughAll = Node->Data.NodeType == ntSTFSection || Node->Data.NodeType == ntSTFCompositeSection;
+    for (TVirtualNode* a = Node->Parent; a && a->Parent; a = a->Parent) {
+        const TNodeType t = a->Data.NodeType;
+        const bool showable = t == ntApplication || t == ntCurrent || t == ntSubmission || t == ntSection;
+        if (!showable && !throughAll) break;
+        if (moduleHidesSection(Host.GlobalFilter, a, appRegion)) break;
+        a->Data.ShouldBeVisible = true;
+        Tree->SetIsVisible(a, true);
+        if (t == ntSTFSection || t == ntSTFCompositeSection) throughAll = true;
+    }
+}
+
+bool HasUnfilteredSubsection(const TTreeHost& Host, const TVirtualNode* Node)
+{
+    if (!Node) return false;
+    for (const auto& child : Node->Children)
+        if (child->Data.NodeType == ntSection && child->Data.SectionInfo
+            && !Host.FilteredSectionsNameList.contains(child->Data.SectionInfo->TagName))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Review list
+
+bool IsNameInNameList(const QString& names, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) return false;
+    for (const QString& part : names.split(QLatin1Char(',')))
+        if (part.trimmed() == wanted) return true;
+    return false;
+}
+
+void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStringTree* Tree)
+{
+    Host.FilteredReviewNameList.clear();
+    if (!Toggles.Any() || !Tree || !Tree->GetFirst()) return;
+    const QString notReviewed = notReviewedValue();
+    const QString user = Host.ReviewIndications().userName;
+    const bool closedShown = Host.ConfigItem.ShowClosedIndication != QLatin1String("0");
+
+    for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.CanBeFiltered = true;
+
+    std::vector<TVirtualNode*> passingLeaves;
+    for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        TItemNodeInfo& r = n->Data;
+        QString key;
+        bool leafNode = false;
+        if (r.NodeType == ntSubmission && r.SubmInfo) {
+            key = SequenceNumberOf(r.SubmInfo);
+        } else if (r.NodeType == ntSection && r.SectionInfo) {
+            key = r.SectionInfo->TagName;
+        } else if (r.NodeType == ntLeaf || r.NodeType == ntSTFLeaf) {
+            const TLeafInfo* leaf = GetLeafInfoOfNode(&r);
+            if (!leaf) continue;
+            key = leaf->ID;
+            leafNode = true;
+        } else {
+            continue;
+        }
+        const bool statusSet = reviewStatusSet(r, notReviewed);
+        const bool mine = IsNameInNameList(r.UserName, user);
+        bool fail;
+        if (Toggles.NotReviewed && !statusSet)
+            fail = true;
+        else
+            fail = (Toggles.HasNote && !r.HasNotes) || (Toggles.HasTask && !r.HasTasks) || (Toggles.MyAll && !mine);
+        if (Toggles.Approved && !r.HasRegulatoryApproved) fail = true;
+        bool add = fail;
+        if (!fail && Toggles.MyAll && mine) {
+            const bool nothing = !r.HasNotes && !r.HasTasks && !statusSet;
+            const bool onlyClosed = r.MyOpenNoteCount == QLatin1String("0") && r.MyOpenTaskCount == QLatin1String("0")
+                                    && !closedShown && !statusSet;
+            add = nothing || onlyClosed;
+        }
+        if (add) {
+            if (!Host.FilteredReviewNameList.contains(key)) Host.FilteredReviewNameList << key;
+        } else if (leafNode) {
+            passingLeaves.push_back(n);
+        }
+    }
+    for (TVirtualNode* n : passingLeaves) exemptAncestorsFromReviewList(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single tests
+
+QString SequenceNumberOf(const TSubmissionInfo* SubmInfo)
+{
+    if (!SubmInfo) return {};
+    if (is(SubmInfo->Region, "tw")) return SubmInfo->TWSubmInfo ? SubmInfo->TWSubmInfo->SequenceNum : QString();
+    return SubmInfo->SequenceNumber;
+}
+
+QString SubmissionDateOf(const TSubmissionInfo* SubmInfo)
+{
+    if (!SubmInfo) return {};
+    if (is(SubmInfo->Region, "tw")) return SubmInfo->TWSubmInfo ? SubmInfo->TWSubmInfo->SubmDate : QString();
+    return SubmInfo->SubmissionDate;
+}
+
+bool IsModuleHidden(const TGlobalFilter& Filter, int Module)
+{
+    switch (Module) {
+    case 1: return Filter.Module1Filter;
+    case 2: return Filter.Module2Filter;
+    case 3: return Filter.Module3Filter;
+    case 4: return Filter.Module4Filter;
+    case 5: return Filter.Module5Filter;
+    default: return false;
+    }
+}
+
+bool IsInSubmissionDateRange(const TGlobalFilter& Filter, const QString& ASubmDate)
+{
+    if (!Filter.SubmissionDateFilter) return true;
+    const QDate date = TDmParse::GetSubmissionDate(TDmParse::getFormattedSubmissionDate(ASubmDate));
+    if (!date.isValid()) return true;
+    const bool afterFrom = Filter.SubmDateFrom.isNull() || date >= Filter.SubmDateFrom.date();
+    const bool beforeTo = Filter.SubmDateTo.isNull() || date <= Filter.SubmDateTo.date();
+    return afterFrom && beforeTo;
+}
+
+bool MatchSubmissionTypes(const TGlobalFilter& Filter, const TSubmissionInfo* SubmInfo)
+{
+    if (!SubmInfo) return true;
+    const QStringList types = submissionTypesOf(SubmInfo);
+    // A sequence that states no type passes: no choice of types can be meant to hide it.
+    if (types.isEmpty()) return true;
+    return std::any_of(types.begin(), types.end(),
+                       [&](const QString& t) { return Filter.SubmissionTypeFilters.contains(t); });
+}
+
+bool IsSequenceShown(const TGlobalFilter& Filter, const TSubmissionInfo* SubmInfo)
+{
+    if (!SubmInfo) return true;
+    return IsInSubmissionDateRange(Filter, SubmissionDateOf(SubmInfo)) && MatchSubmissionTypes(Filter, SubmInfo)
+           && !Filter.SequenceFilters.contains(SequenceNumberOf(SubmInfo));
+}
+
+// ---------------------------------------------------------------------------------------------
+// State helpers
+
+bool IsAnyFilterOn(const TTreeHost& Host)
+{
+    const TGlobalFilter& f = Host.GlobalFilter;
+    return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
+           || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
+           || Host.ReviewToggles.Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
+           || !Host.FilteredSectionsNameList.isEmpty() || !f.CountryFilterStr.isEmpty();
+}
+
+bool IsFilterOnAfterOpen(const TTreeHost& Host)
+{
+    const TGlobalFilter& f = Host.GlobalFilter;
+    return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
+           || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
+           || !Host.FilteredSectionsNameList.isEmpty() || f.SubmissionDateFilter || !f.SequenceFilters.isEmpty();
+}
+
+bool IsFilterSectionListContainsMoudle(const TTreeHost& Host, const QString& MoudleNameStr)
+{
+    return std::any_of(Host.FilteredSectionsNameList.begin(), Host.FilteredSectionsNameList.end(),
+                       [&](const QString& s) { return s.startsWith(MoudleNameStr, Qt::CaseSensitive); });
+}
+
+void RemoveSectionFilterPrefix(TTreeHost& Host, const QString& Prefix)
+{
+    Host.FilteredSectionsNameList.removeIf([&](const QString& s) { return s.startsWith(Prefix, Qt::CaseSensitive); });
+}
+
+void PruneSectionFilterByModules(TTreeHost& Host)
+{
+    const TGlobalFilter& f = Host.GlobalFilter;
+    if (!f.Module1Filter)
+        for (const char* prefix : {"m1-", "form", "pi-doc"}) RemoveSectionFilterPrefix(Host, QString::fromLatin1(prefix));
+    for (int m = 2; m <= 5; ++m)
+        if (!IsModuleHidden(f, m)) RemoveSectionFilterPrefix(Host, QStringLiteral("m%1-").arg(m));
+}
+
+void ClearGlobalFilteredNodes(TTreeHost& Host)
+{
+    Host.GlobleFilterdList.Clear();
+    Host.GlobleFilterdListSV.Clear();
+    Host.GlobleFilterdListAV.Clear();
+}
+
+void ResetAllFilters(TTreeHost& Host)
+{
+    TGlobalFilter& f = Host.GlobalFilter;
+    f.Filtered = false;
+    f.Module1Filter = f.Module2Filter = f.Module3Filter = f.Module4Filter = f.Module5Filter = false;
+    f.OperationNewFilter = f.OperationAppendFilter = f.OperationReplaceFilter = f.OperationDeleteFilter = false;
+    f.CountryFilterStr.clear();
+    Host.FilteredSectionsNameList.clear();
+    f.SubmissionDateFilter = false;
+    f.SequenceFilters.clear();
+}
+
+void ResetToCurrentView(TTreeHost& Host)
+{
+    Host.TOCViewType = vtCurrentView;
+    Host.FilteredSectionsNameList.clear();
+    Host.TocSectionOnly = false;
+    Host.SeqSectionOnly = false;
+    Host.aOnlySectionList.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists for the dialog
+
+QStringList GetAllSubmissionTypes(const TDmParse& Parse)
+{
+    QStringList types;
+    for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
+        for (const QString& t : submissionTypesOf(s)) addDistinct(types, t);
+    }
+    types.sort();
+    return types;
+}
+
+QStringList GetAllEUCountries(const TDmParse& Parse)
+{
+    const QString version = Parse.ApplicationInfo ? Parse.ApplicationInfo->RegionDtdVersion : QString();
+    if (!(version.compare(QLatin1String("3.0")) < 0 || version == QLatin1String("3.0") || version == QLatin1String("3.0.1")))
+        return {};
+    QStringList countries;
+    for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
+        if (!is(s->Region, "eu")) continue;
+        for (const TEuEnvelope* e : s->EuEnvelopeList) {
+            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) addDistinct(countries, e20->Country);
+            else if (auto* e30 = dynamic_cast<const TEU30Envelope*>(e)) addDistinct(countries, e30->Country);
+        }
+    }
+    return countries;
+}
+
+QStringList GetAllGCCountries(const TDmParse& Parse)
+{
+    QStringList countries;
+    for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
+        if (!is(s->Region, "gc")) continue;
+        for (const TGCEnvelope* e : s->GCEnvelopeList) {
+            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e)) addDistinct(countries, e10->Country);
+            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e)) addDistinct(countries, e15->Country);
+        }
+    }
+    return countries;
+}
+
+QStringList GetAllCountries(const TDmParse& Parse)
+{
+    const TBackboneType type = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->BackboneType : btNone;
+    QString region;
+    if (type == btSubmission) {
+        if (Parse.SubmissionInfo) region = Parse.SubmissionInfo->Region;
+    } else if (type == btApplication) {
+        for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse))
+            if (is(s->Region, "eu") || is(s->Region, "gc")) region = s->Region;
+    }
+    if (is(region, "eu")) return GetAllEUCountries(Parse);
+    if (is(region, "gc")) return GetAllGCCountries(Parse);
+    return {};
+}

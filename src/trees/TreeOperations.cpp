@@ -1,0 +1,859 @@
+#include "trees/TreeOperations.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+namespace {
+
+QString lang(const char* key)
+{
+    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
+}
+
+// The region of the open folder: the single sequence's for a one-sequence folder, else the
+// application's.
+QString regionOfOpenFolder()
+{
+    if (!DmParse) return {};
+    if (DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btSubmission
+        && DmParse->SubmissionInfo)
+        return DmParse->SubmissionInfo->Region;
+    return DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+}
+
+bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
+{
+    return !node->Parent || node->Parent == tree->RootNode();
+}
+
+// The node's parent, null for a top-level node.
+TVirtualNode* parentOf(const TVirtualStringTree* tree, const TVirtualNode* node)
+{
+    return node && !isTopLevel(tree, node) ? node->Parent : nullptr;
+}
+
+TVirtualNode* childAt(TVirtualNode* node, int i)
+{
+    return i >= 0 && i < node->ChildCount() ? node->Children[std::size_t(i)].get() : nullptr;
+}
+
+class UpdateScope {
+public:
+    explicit UpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
+    ~UpdateScope() { m_tree->EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    TVirtualStringTree* m_tree;
+};
+
+// Sets a host flag for the lifetime of the object and puts the old value back after.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+// The model's own row-move notifications, which the model keeps for itself.
+struct ModelMoves : TVirtualTreeModel {
+    static bool begin(TVirtualTreeModel* m, const QModelIndex& from, int row, const QModelIndex& to, int destination)
+    {
+        return (m->*(&ModelMoves::beginMoveRows))(from, row, row, to, destination);
+    }
+    static void end(TVirtualTreeModel* m) { (m->*(&ModelMoves::endMoveRows))(); }
+};
+
+void renumber(TVirtualNode* parent)
+{
+    for (std::size_t i = 0; i < parent->Children.size(); ++i) parent->Children[i]->Row = int(i);
+}
+
+TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
+{
+    TVirtualNode* node = tree->AddChild(parent);
+    node->Data.NodeType = type;
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    return node;
+}
+
+// A copy of `source` (its record) below `parent` of `tree`.
+TVirtualNode* copyNode(TVirtualStringTree* tree, TVirtualNode* parent, const TVirtualNode* source)
+{
+    TVirtualNode* node = tree->AddChild(parent);
+    CopyItemNodeInfo(&source->Data, &node->Data);
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    return node;
+}
+
+bool isModuleOf45(const QString& module)
+{
+    return module == QLatin1String("m4") || module == QLatin1String("m5");
+}
+
+// Whether some node below `node` passes `test` (the node itself not included).
+template <class Test>
+bool anyBelow(const TVirtualNode* node, Test test)
+{
+    std::vector<const TVirtualNode*> stack;
+    for (const auto& c : node->Children) stack.push_back(c.get());
+    while (!stack.empty()) {
+        const TVirtualNode* n = stack.back();
+        stack.pop_back();
+        if (test(n)) return true;
+        for (const auto& c : n->Children) stack.push_back(c.get());
+    }
+    return false;
+}
+
+// Whether the node or some node below it is a backbone study section.
+bool holdsStudySection(const TVirtualNode* node)
+{
+    return node->Data.NodeType == ntStudySection
+           || anyBelow(node, [](const TVirtualNode* n) { return n->Data.NodeType == ntStudySection; });
+}
+
+} // namespace
+
+// ---- The host of a tree ----------------------------------------------------------------------
+
+TTreeHost* HostOfTree(const TVirtualStringTree* Tree)
+{
+    for (QWidget* w = Tree ? Tree->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* host = dynamic_cast<TTreeHost*>(w)) return host;
+    return nullptr;
+}
+
+// ---- Where a node stands ---------------------------------------------------------------------
+
+QString GetNodeModule(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    if (!Tree || !Node) return {};
+    for (const TVirtualNode* n = parentOf(Tree, Node); n; n = parentOf(Tree, n)) {
+        if (n->Data.NodeType != ntSection) continue;
+        const TVirtualNode* p = parentOf(Tree, n);
+        if (p && p->Data.NodeType >= ntSection) continue;
+        return n->Data.SectionInfo ? n->Data.SectionInfo->TagName.left(2) : QString();
+    }
+    return {};
+}
+
+bool IsModuleNode(const TVirtualNode* Node, const TVirtualStringTree* Tree)
+{
+    const TVirtualNode* p = Tree && Node ? parentOf(Tree, Node) : nullptr;
+    return p && (p->Data.NodeType == ntCurrent || p->Data.NodeType == ntSubmission);
+}
+
+bool IsModule1Node(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    return Node && Node->Data.NodeType == ntSection && Node->Data.SectionInfo && IsModuleNode(Node, Tree)
+           && Node->Data.SectionInfo->TagName.startsWith(QLatin1String("m1"));
+}
+
+bool IsNodeUnderCurrentView(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    if (!Tree || !Node) return false;
+    for (const TVirtualNode* n = parentOf(Tree, Node); n; n = parentOf(Tree, n))
+        if (n->Data.NodeType == ntCurrent) return true;
+    return false;
+}
+
+TVirtualNode* FindCurrentViewNode(const TVirtualStringTree* Tree)
+{
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first) return nullptr;
+    for (const auto& c : first->Children)
+        if (c->Data.NodeType == ntCurrent) return c.get();
+    return nullptr;
+}
+
+QString GetParentModuleName(const TVirtualStringTree* Tree, const TVirtualNode* ParentNode)
+{
+    if (Tree)
+        for (const TVirtualNode* n = ParentNode; n && n != Tree->RootNode(); n = n->Parent) {
+            if (n->Data.NodeType != ntSection || !n->Data.SectionInfo) continue;
+            const QString& tag = n->Data.SectionInfo->TagName;
+            if (tag.toLower() != QLatin1String("node-extension")) return tag.left(3);
+        }
+    return QStringLiteral("Unknown");
+}
+
+bool IsNodeShown(const TVirtualNode* Node)
+{
+    if (!Node) return false;
+    for (const TVirtualNode* n = Node; n && n->Parent; n = n->Parent)
+        if (!n->Visible) return false;
+    return true;
+}
+
+// ---- Records and moves -----------------------------------------------------------------------
+
+void CopyItemNodeInfo(const TItemNodeInfo* Source, TItemNodeInfo* Dest)
+{
+    if (!Source || !Dest || Source == Dest) return;
+    *Dest = *Source;
+}
+
+bool MoveNode(TVirtualStringTree* Tree, TVirtualNode* Node, TVirtualNode* NewParent, int Position)
+{
+    if (!Tree || !Node || !Node->Parent) return false;
+    TVirtualTreeModel* model = Tree->Model();
+    if (!NewParent) NewParent = Tree->RootNode();
+    for (const TVirtualNode* n = NewParent; n; n = n->Parent)
+        if (n == Node) return false;
+    TVirtualNode* oldParent = Node->Parent;
+    const int row = Node->Row;
+    const int count = NewParent->ChildCount() - (NewParent == oldParent ? 1 : 0);
+    if (Position < 0 || Position > count) Position = count;
+    if (NewParent == oldParent && Position == row) return true;
+    // The destination as the model counts it, before the node leaves its place.
+    const int destination = NewParent == oldParent && Position > row ? Position + 1 : Position;
+    if (!ModelMoves::begin(model, model->IndexOf(oldParent), row, model->IndexOf(NewParent), destination)) return false;
+    std::unique_ptr<TVirtualNode> taken = std::move(oldParent->Children[std::size_t(row)]);
+    oldParent->Children.erase(oldParent->Children.begin() + row);
+    renumber(oldParent);
+    taken->Parent = NewParent;
+    NewParent->Children.insert(NewParent->Children.begin() + Position, std::move(taken));
+    renumber(NewParent);
+    ModelMoves::end(model);
+    return true;
+}
+
+// ---- Walks over a subtree --------------------------------------------------------------------
+
+void CollectLeafNodes(const TVirtualStringTree* Tree, TVirtualNode* Node, std::vector<TVirtualNode*>& List)
+{
+    if (!Tree || !Node) return;
+    Tree->Walk(Node, [&List](TVirtualNode* n) {
+        if (n->ChildCount() == 0) List.push_back(n);
+    });
+}
+
+void ExpandSubmissionNodes(TTreeHost& Host, TVirtualStringTree* Tree)
+{
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first) return;
+    Host.ShowStatusText(lang("msg.mainunit.processing.data"));
+    if (!Tree->IsExpanded(first)) Tree->SetExpanded(first, true);
+    // Expanding fills nodes: walk by position.
+    for (int i = 0; i < first->ChildCount(); ++i) {
+        TVirtualNode* child = childAt(first, i);
+        if (child->Data.NodeType == ntSubmission && child->ChildCount() > 0 && !Tree->IsExpanded(child))
+            Tree->SetExpanded(child, true);
+    }
+    Host.ShowStatusText(QString());
+}
+
+void LoadSubtree(TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    if (!Tree || !Node) return;
+    UpdateScope update(Tree);
+    std::vector<TVirtualNode*> stack{Node};
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        if (n->ChildCount() > 0 && !Tree->IsExpanded(n) && IsNodeShown(n)) {
+            Tree->SetExpanded(n, true);
+            Tree->SetExpanded(n, false);
+        }
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+void AddSubtreeToVerifyList(TVirtualStringTree* Tree, TVirtualNode* Node,
+                            const std::function<void(TLeafInfo*)>& AddLeafToVerifyList)
+{
+    if (!Tree || !Node || !AddLeafToVerifyList) return;
+    std::vector<TVirtualNode*> stack{Node};
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        const TNodeType kind = n->Data.NodeType;
+        if ((kind == ntSubmission || kind == ntCurrent) && !Tree->IsExpanded(n)) Tree->SetExpanded(n, true);
+        if (kind == ntLeaf || kind == ntSTFLeaf)
+            if (TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data)) AddLeafToVerifyList(leaf);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+void AddSubtreeToOfflineList(TVirtualStringTree* Tree, TVirtualNode* Node,
+                             const std::function<void(PItemNodeInfo)>& AddToOfflineList)
+{
+    if (!Tree || !Node || !AddToOfflineList) return;
+    LoadSubtree(Tree, Node);
+    Tree->Walk(Node, [&](TVirtualNode* n) {
+        const TNodeType kind = n->Data.NodeType;
+        if ((kind == ntLeaf || kind == ntSTFLeaf) && IsNodeShown(n)) {
+            n->Data.BelongTovstTree = Tree;
+            AddToOfflineList(&n->Data);
+        }
+    });
+}
+
+void AddSubtreeToPrintList(TVirtualStringTree* Tree, TVirtualNode* Node,
+                           const std::function<void(PItemNodeInfo)>& AddToPrintList)
+{
+    if (!Tree || !Node || !AddToPrintList) return;
+    LoadSubtree(Tree, Node);
+    Tree->Walk(Node, [&](TVirtualNode* n) {
+        const TNodeType kind = n->Data.NodeType;
+        if ((n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf) && IsNodeShown(n)) AddToPrintList(&n->Data);
+    });
+}
+
+// ---- Sequence nodes --------------------------------------------------------------------------
+
+void RemoveDuplicateSequenceNodes(TVirtualStringTree* Tree)
+{
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first) return;
+    QSet<QString> seen;
+    for (int i = 0; i < first->ChildCount();) {
+        TVirtualNode* child = childAt(first, i);
+        if (child->Data.NodeType == ntSubmission && child->Data.SubmInfo) {
+            const QString number = child->Data.SubmInfo->SequenceNumber;
+            if (seen.contains(number)) {
+                Tree->DeleteNode(child);
+                continue;
+            }
+            seen.insert(number);
+        }
+        ++i;
+    }
+}
+
+void OrderSequenceNodes(TDmParse& Parse, TVirtualStringTree* Tree)
+{
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first || !Parse.ApplicationInfo || !Parse.BackboneInfoManager
+        || Parse.BackboneInfoManager->BackboneType != btApplication)
+        return;
+    const TApplicationInfo* app = Parse.ApplicationInfo;
+    for (int s = app->GetSubmissionCount() - 1; s >= 0; --s) {
+        const TSubmissionInfo* sequence = app->GetSubmissionByIndex(s);
+        if (!sequence) continue;
+        for (int i = 0; i < first->ChildCount(); ++i) {
+            TVirtualNode* child = childAt(first, i);
+            if (child->Data.NodeType == ntCurrent) {
+                MoveNode(Tree, child, first, 0);
+                continue;
+            }
+            if (child->Data.NodeType == ntSubmission && child->Data.SubmInfo
+                && child->Data.SubmInfo->SequenceNumber == sequence->SequenceNumber) {
+                MoveNode(Tree, child, first, first->ChildCount());
+                break;
+            }
+        }
+    }
+}
+
+void FlattenSequenceNodes(TVirtualStringTree* Tree)
+{
+    TVirtualNode* app = Tree ? Tree->GetFirst() : nullptr;
+    if (!app || app->Data.NodeType != ntApplication) return;
+    // The sequence nodes in visiting order: each node's children last to first, parents first.
+    std::vector<TVirtualNode*> sequences;
+    std::vector<TVirtualNode*> stack;
+    for (const auto& c : app->Children) stack.push_back(c.get());
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        if (n->Data.NodeType == ntCurrent) continue;
+        if (n->Data.NodeType == ntSubmission) sequences.push_back(n);
+        for (const auto& c : n->Children) stack.push_back(c.get());
+    }
+    for (TVirtualNode* n : sequences)
+        if (n->Parent != app) MoveNode(Tree, n, app, 0);
+}
+
+// ---- Empty containers ------------------------------------------------------------------------
+
+namespace {
+
+bool isHideableContainer(TNodeType kind)
+{
+    return kind == ntSubmission || kind == ntSection || kind == ntSTFCompositeSection || kind == ntSTFSection;
+}
+
+// Whether the node remains shown; hides the containers below it (and the node) that have
+// nothing left to show.
+bool remainsShown(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (node->Data.NodeType == ntTempLoading) return true;
+    if (!node->Visible) return false;
+    bool anyRemains = false;
+    for (const auto& c : node->Children)
+        if (remainsShown(tree, c.get())) anyRemains = true;
+    if (node->ChildCount() > 0 && !anyRemains && isHideableContainer(node->Data.NodeType)) {
+        tree->SetIsVisible(node, false);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree)
+{
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first) return;
+    {
+        FlagScope removing(Host.isRemovingNonChildNodes, true);
+        for (const auto& c : first->Children)
+            if (c->Visible) remainsShown(Tree, c.get());
+        Tree->viewport()->update();
+    }
+    PumpEvents();
+}
+
+void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    if (!Tree || !Node || Node->Data.NodeType == ntTempLoading) return;
+    FlagScope removing(Host.isRemovingNonChildNodes, true);
+    const auto apply = [&](TVirtualNode* n) {
+        const TNodeType kind = n->Data.NodeType;
+        if (n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf || kind == ntCurrent || kind == ntApplication)
+            return;
+        for (const auto& c : n->Children)
+            if (c->Visible) return;
+        Tree->SetIsVisible(n, Host.ConfigItem.ShowEmptySections);
+    };
+    apply(Node);
+    if (Node->Data.NodeType != ntApplication)
+        if (TVirtualNode* parent = parentOf(Tree, Node)) apply(parent);
+}
+
+// ---- Study tagging files in a tree -----------------------------------------------------------
+
+bool IsSTFXmlLeafNode(const TVirtualStringTree* /*Tree*/, const TVirtualNode* Node)
+{
+    return Node && Node->Data.NodeType == ntLeaf && IsSTFLeaf(Node->Data.LeafInfo);
+}
+
+bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    if (!Node) return false;
+    const bool found = anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFXmlLeafNode(Tree, n); });
+    if (found) Host.HasSTFLeafNodeFlag = true;
+    return found;
+}
+
+bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    if (!Tree || !Node) return false;
+    static const QStringList leafRegions{"eu", "ca", "za", "gc", "ch", "au", "th"};
+    static const QStringList sectionRegions{"eu", "ca", "za", "gc", "ch"};
+    const QString region = regionOfOpenFolder();
+    const TItemNodeInfo& r = Node->Data;
+    if (r.NodeType == ntLeaf && r.LeafInfo && leafRegions.contains(region))
+        return r.LeafInfo->SectionValue == QLatin1String("node-extension") && isModuleOf45(GetNodeModule(Tree, Node));
+    if (r.NodeType == ntSection && r.SectionInfo && sectionRegions.contains(region))
+        return r.SectionInfo->TagName == QLatin1String("node-extension") && isModuleOf45(GetNodeModule(Tree, Node));
+    return false;
+}
+
+bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    if (!Node) return false;
+    const bool found = IsSTFCandidateLeaf(Tree, Node)
+                       || anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(Tree, n); });
+    if (found) Host.HasSTFLeafNodeFlag = true;
+    return found;
+}
+
+bool HasSTFCompositeBelow(TTreeHost& Host, const TVirtualStringTree* /*Tree*/, const TVirtualNode* Node)
+{
+    if (!Node) return false;
+    const bool found = anyBelow(Node, [](const TVirtualNode* n) { return n->Data.NodeType == ntSTFCompositeSection; });
+    if (found) Host.HasSTFLeafNodeFlag = true;
+    return found;
+}
+
+void RefreshStudyViewNodes(TVirtualStringTree* Tree)
+{
+    if (!Tree) return;
+    {
+        UpdateScope update(Tree);
+        std::vector<TVirtualNode*> nodes;
+        Tree->Walk(nullptr, [&nodes](TVirtualNode* n) { nodes.push_back(n); });
+        nodes.insert(nodes.begin(), Tree->RootNode());
+        for (TVirtualNode* n : nodes) {
+            for (const auto& c : n->Children) {
+                TVirtualNode* child = c.get();
+                if (child->Data.NodeType == ntSTFCompositeSection) break;
+                TVirtualNode* firstChild = child->FirstChild();
+                if (child->ChildCount() > 1 && firstChild->Data.NodeType == ntSTFCompositeSection) {
+                    const bool expanded = Tree->IsExpanded(child);
+                    Tree->SetExpanded(child, !expanded);
+                    Tree->SetExpanded(child, expanded);
+                    Tree->Sort(child, false);
+                }
+            }
+        }
+    }
+    Tree->viewport()->update();
+}
+
+void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
+{
+    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    if (!tree) return;
+    std::vector<TVirtualNode*> placeholders;
+    tree->Walk(nullptr, [&placeholders](TVirtualNode* n) {
+        if (n->Data.NodeType == ntTempLoading) placeholders.push_back(n);
+    });
+    // Deepest first, so that no placeholder goes with another one's subtree before its turn.
+    for (auto it = placeholders.rbegin(); it != placeholders.rend(); ++it) tree->DeleteNode(*it);
+}
+
+void AddPlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
+{
+    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    if (!tree) return;
+    std::vector<TVirtualNode*> empty;
+    tree->Walk(nullptr, [&empty](TVirtualNode* n) {
+        if (n->Data.NodeType == ntSTFCompositeSection && n->ChildCount() == 0) empty.push_back(n);
+    });
+    for (TVirtualNode* n : empty) {
+        AddLoadingNode(tree, n, QStringLiteral("..."));
+        tree->SetExpanded(n, false);
+    }
+}
+
+void ResetCompositeSections(TVirtualStringTree* Tree)
+{
+    if (!Tree) return;
+    std::vector<TVirtualNode*> composites;
+    Tree->Walk(nullptr, [&composites](TVirtualNode* n) {
+        if (n->Data.NodeType == ntSTFCompositeSection) composites.push_back(n);
+    });
+    // A composite below another one goes with its parent's children: reset the outer ones only.
+    std::unordered_set<const TVirtualNode*> set(composites.begin(), composites.end());
+    for (TVirtualNode* n : composites) {
+        bool inner = false;
+        for (const TVirtualNode* p = n->Parent; p && !inner; p = p->Parent) inner = set.count(p) > 0;
+        if (inner) continue;
+        Tree->SetExpanded(n, false);
+        Tree->DeleteChildren(n);
+        AddLoadingNode(Tree, n, QStringLiteral("..."));
+    }
+}
+
+TVirtualNode* FindStudyNode(TVirtualNode* Parent, const QString& StudyID, TSTFLeafInfo** Study)
+{
+    if (Study) *Study = nullptr;
+    if (!Parent) return nullptr;
+    for (const auto& c : Parent->Children) {
+        TVirtualNode* n = c.get();
+        const TItemNodeInfo& r = n->Data;
+        if (!n->Visible || r.NodeType != ntSTFCompositeSection || !r.STFLeafInfo) continue;
+        if (r.STFLeafInfo->STFStudyID.compare(StudyID, Qt::CaseInsensitive) != 0) continue;
+        if (Study) *Study = r.STFLeafInfo;
+        return n;
+    }
+    return nullptr;
+}
+
+// ---- Study outline builders ------------------------------------------------------------------
+
+namespace {
+
+struct StudyBuild {
+    TTreeHost& host;
+    TDmParse& parse;
+    TVirtualStringTree* source;
+    TVirtualStringTree* study;
+    int& runningID;
+};
+
+void copyStudySections(TTreeHost& host, TVirtualStringTree* source, TVirtualStringTree* study, TVirtualNode* sourceNode,
+                       TVirtualNode* studyNode)
+{
+    for (int i = 0; i < sourceNode->ChildCount(); ++i) {
+        TVirtualNode* child = childAt(sourceNode, i);
+        if (child->ChildCount() == 0) continue;
+        host.ShowStatusText(lang("msg.mainunit.building.study.view"));
+        PumpEvents();
+        // Only the branches that lead to a study are shown.
+        if (!holdsStudySection(child)) continue;
+        if (child->Data.NodeType == ntSection && isModuleOf45(GetNodeModule(source, child))) {
+            copyStudySections(host, source, study, child, studyNode);
+            continue;
+        }
+        TVirtualNode* copy = copyNode(study, studyNode, child);
+        if (child->Data.NodeType == ntStudySection && child->Data.StudySection) {
+            for (TLeafInfo* leaf : child->Data.StudySection->StudyLeafList) {
+                TVirtualNode* leafNode = addNode(study, copy, ntLeaf);
+                leafNode->Data.LeafInfo = leaf;
+                leafNode->Data.ParentItemNodeInfo = &copy->Data;
+            }
+            continue;
+        }
+        copyStudySections(host, source, study, child, copy);
+    }
+}
+
+// The leaf of `sequence` read from its backbone whose ID is `id`.
+TLeafInfo* backboneLeafOf(const TSubmissionInfo* sequence, const QString& id)
+{
+    if (!sequence) return nullptr;
+    for (const TItemNodeInfo* r : sequence->ItemNodeInfoList)
+        if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id
+            && r->LeafInfo->OwnerFileName.endsWith(QLatin1String("index.xml"), Qt::CaseInsensitive))
+            return r->LeafInfo;
+    return nullptr;
+}
+
+QString sequenceOf(const TLeafInfo* leaf)
+{
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+}
+
+// A study tagging file leaf node made a study below `studyNode`, unless the study is there
+// already (then it only gains this version) or no version of it can be shown.
+void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+{
+    TLeafInfo* K = leafNode->Data.LeafInfo;
+    if (!K) return;
+    auto* S = ModelStore().New<TSTFLeafInfo>();
+    S->LeafID = K->ID;
+    S->LeafOperation = K->operation;
+    S->STFLeafInfoList = GetLeafVersionList(K);
+    const auto at = std::find(S->STFLeafInfoList.begin(), S->STFLeafInfoList.end(), K);
+    S->LeafIndex = at == S->STFLeafInfoList.end() ? -1 : int(at - S->STFLeafInfoList.begin());
+
+    bool read = false;
+    for (auto it = S->STFLeafInfoList.rbegin(); it != S->STFLeafInfoList.rend(); ++it) {
+        TLeafInfo* V = *it;
+        // A newer version that is no study tagging file (a deletion) ends the study.
+        if (!IsSTFLeaf(V)) return;
+        TSTFLeafInfo* F = b.parse.ParseSTFLeafInfo(V->url, true);
+        if (!F) continue;
+        if (!read) {
+            S->STFTitle = F->STFTitle;
+            S->STFStudyID = F->STFStudyID;
+            S->STFCategoryList = F->STFCategoryList;
+            S->STFFileName = F->STFFileName;
+            read = true;
+        }
+        TSTFLeafInfo* existing = nullptr;
+        if (!FindStudyNode(studyNode, F->STFStudyID, &existing)) continue;
+        TLeafInfo* version = backboneLeafOf(V->SubmInfo, S->LeafID);
+        const bool listed = std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
+                                        [version](const TLeafInfo* l) {
+                                            return version && l && l->ID == version->ID
+                                                   && sequenceOf(l) == sequenceOf(version);
+                                        });
+        if (version && !listed) existing->STFLeafInfoList.push_back(version);
+        return;
+    }
+    if (!read) return;
+    TVirtualNode* node = addNode(b.study, studyNode, ntSTFCompositeSection);
+    node->Data.STFLeafInfo = S;
+    node->Data.STFDocContentIndex = -1;
+    node->Data.ParentItemNodeInfo = parentRecord;
+    AddLoadingNode(b.study, node, QStringLiteral("..."));
+}
+
+void addStudyNodes(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode);
+
+// A leaf node of the source: a study tagging file becomes a study, a candidate a leaf node; the
+// leaves nested in it are handled the same way with the same study node.
+void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+{
+    if (IsSTFXmlLeafNode(b.source, leafNode)) {
+        addStudy(b, leafNode, parentRecord, studyNode);
+    } else if (IsSTFCandidateLeaf(b.source, leafNode)) {
+        TVirtualNode* node = addNode(b.study, studyNode, ntLeaf);
+        node->Data.LeafInfo = leafNode->Data.LeafInfo;
+        node->Data.ParentItemNodeInfo = parentRecord;
+        node->Data.orderIndex = b.runningID++;
+    }
+    if (leafNode->ChildCount() > 0) addStudyNodes(b, leafNode, parentRecord, studyNode);
+}
+
+void addStudyNodes(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+{
+    for (int i = 0; i < sourceNode->ChildCount(); ++i) {
+        TVirtualNode* child = childAt(sourceNode, i);
+        if (child->Data.NodeType == ntLeaf) addLeaf(b, child, parentRecord, studyNode);
+        else if (child->ChildCount() > 0) addStudyNodes(b, child, parentRecord, studyNode);
+    }
+}
+
+void buildStudyLevel(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parentRecord, TVirtualNode* studyNode)
+{
+    for (int i = 0; i < sourceNode->ChildCount(); ++i) {
+        TVirtualNode* child = childAt(sourceNode, i);
+        PumpEvents();
+        const TNodeType kind = child->Data.NodeType;
+        if (child->ChildCount() > 0) {
+            b.host.HasSTFLeafNodeFlag = false;
+            const bool leads = HasSTFXmlLeafBelow(b.host, b.source, child) || HasSTFLeafNode(b.host, b.source, child)
+                               || HasSTFCompositeBelow(b.host, b.source, child);
+            if (!leads && !IsSTFXmlLeafNode(b.source, child)) continue;
+        }
+        if (kind == ntSubmission || kind == ntSection) {
+            // A container without children leads to no study.
+            if (child->ChildCount() == 0) continue;
+            TVirtualNode* copy = copyNode(b.study, studyNode, child);
+            buildStudyLevel(b, child, &copy->Data, copy);
+            // Nothing below it became a study (a deleted or unreadable one): the branch goes.
+            if (copy->ChildCount() == 0) b.study->DeleteNode(copy);
+        } else if (kind == ntSTFCompositeSection) {
+            TVirtualNode* copy = copyNode(b.study, studyNode, child);
+            AddLoadingNode(b.study, copy, QStringLiteral("..."));
+        } else if (kind == ntLeaf) {
+            addLeaf(b, child, parentRecord, studyNode);
+        }
+    }
+}
+
+} // namespace
+
+void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
+                       TVirtualNode* SourceNode, TVirtualNode* StudyNode)
+{
+    if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
+    copyStudySections(Host, SourceTree, StudyTree, SourceNode, StudyNode);
+}
+
+void AddStudyNodes(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
+                   TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode, int& RunningID)
+{
+    if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
+    StudyBuild b{Host, Parse, SourceTree, StudyTree, RunningID};
+    addStudyNodes(b, SourceNode, ParentRecord, StudyNode);
+}
+
+void BuildStudyTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
+                    TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode)
+{
+    if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
+    Host.ShowStatusText(lang("msg.mainunit.building.study.view"));
+    int runningID = 1;
+    StudyBuild b{Host, Parse, SourceTree, StudyTree, runningID};
+    buildStudyLevel(b, SourceNode, ParentRecord, StudyNode);
+}
+
+// ---- NeeS folders and the "Go to:" list ------------------------------------------------------
+
+namespace {
+
+QString withTrailingSlash(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+void noteTocPdf(TTreeHost& host, const QString& fileName)
+{
+    const QString name = fileName.toLower();
+    if (name == QLatin1String("ctd-toc.pdf")) host.hasTOCPDF = true;
+    else if (name == QLatin1String("m1-toc.pdf")) host.hasM1PDF = true;
+    else if (name == QLatin1String("m2-toc.pdf")) host.hasM2PDF = true;
+    else if (name == QLatin1String("m3-toc.pdf")) host.hasM3PDF = true;
+    else if (name == QLatin1String("m4-toc.pdf")) host.hasM4PDF = true;
+    else if (name == QLatin1String("m5-toc.pdf")) host.hasM5PDF = true;
+}
+
+void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, const QString& folderPath,
+               QSet<QString>& entered)
+{
+    // A folder reached again through a link is not read twice.
+    const QString canonical = QFileInfo(folderPath).canonicalFilePath();
+    if (canonical.isEmpty() || entered.contains(canonical)) return;
+    entered.insert(canonical);
+    const QFileInfoList entries = QDir(folderPath).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isDir()) {
+            TVirtualNode* folder = addNode(tree, node, ntPhysicsFolder);
+            auto info = std::make_unique<TPhysicsFolderInfo>();
+            info->LongFolderName = folderPath + name;
+            info->FolderName = name;
+            folder->Data.PhysicsFolderInfo = info.get();
+            folder->OwnedObject = std::move(info);
+            addFolder(host, tree, folder, folderPath + name + QLatin1Char('/'), entered);
+        } else {
+            TVirtualNode* file = addNode(tree, node, ntPhysicsFile);
+            auto info = std::make_unique<TPhysicsFileInfo>();
+            info->LongFileName = folderPath + name;
+            info->FileName = name;
+            info->FileSize = entry.size();
+            file->Data.PhysicsFileInfo = info.get();
+            file->OwnedObject = std::move(info);
+            noteTocPdf(host, name);
+        }
+    }
+}
+
+} // namespace
+
+void AddFolderToTree(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node, const QString& RootPath,
+                     const QString& FolderPath)
+{
+    Q_UNUSED(RootPath);
+    if (!Tree || FolderPath.trimmed().isEmpty()) return;
+    QSet<QString> entered;
+    UpdateScope update(Tree);
+    addFolder(Host, Tree, Node, withTrailingSlash(FolderPath), entered);
+}
+
+QString NeesTocPdfName(int Index)
+{
+    if (Index == 0) return QStringLiteral("ctd-toc.pdf");
+    if (Index >= 1 && Index <= 5) return QStringLiteral("m%1-toc.pdf").arg(Index);
+    return {};
+}
+
+int OpenNeesTocPdf(TVirtualStringTree* NeesTree, int Index, const std::function<void(TVirtualNode*)>& Open)
+{
+    const QString name = NeesTocPdfName(Index);
+    if (!NeesTree || name.isEmpty() || NeesTree->TopLevelCount() == 0) return 0;
+    std::vector<TVirtualNode*> found;
+    NeesTree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntPhysicsFile && n->Data.PhysicsFileInfo
+            && n->Data.PhysicsFileInfo->FileName.compare(name, Qt::CaseInsensitive) == 0)
+            found.push_back(n);
+    });
+    for (TVirtualNode* n : found) {
+        NeesTree->SetFocusedNode(n);
+        if (Open) Open(n);
+    }
+    return int(found.size());
+}
+
+TVirtualNode* GoToSequenceListEntry(TVirtualStringTree* Tree, int ItemIndex)
+{
+    if (!Tree) return nullptr;
+    Tree->setFocus();
+    TVirtualNode* first = Tree->GetFirst();
+    TVirtualNode* target = !first || ItemIndex < 0 ? nullptr : ItemIndex == 0 ? first : childAt(first, ItemIndex - 1);
+    if (target) Tree->SetFocusedNode(target);
+    return target;
+}

@@ -1,0 +1,495 @@
+#include "trees/VirtualTree.h"
+
+#include "trees/TreeImages.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+constexpr int kImageSize = 16;
+constexpr int kImageGap = 2;
+
+void renumber(TVirtualNode* parent, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < parent->Children.size(); ++i) parent->Children[i]->Row = int(i);
+}
+
+// Stable merge sort that only needs "a before b" answers and never reads outside the range,
+// whatever the comparer answers (sibling rules order some pairs and leave others equal).
+template <class Less>
+void mergeSort(std::vector<std::unique_ptr<TVirtualNode>>& v, std::vector<std::unique_ptr<TVirtualNode>>& tmp,
+               std::size_t lo, std::size_t hi, Less& less)
+{
+    if (hi - lo < 2) return;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    mergeSort(v, tmp, lo, mid, less);
+    mergeSort(v, tmp, mid, hi, less);
+    std::size_t i = lo, j = mid, k = lo;
+    while (i < mid && j < hi) {
+        if (less(v[j].get(), v[i].get())) tmp[k++] = std::move(v[j++]);
+        else tmp[k++] = std::move(v[i++]);
+    }
+    while (i < mid) tmp[k++] = std::move(v[i++]);
+    while (j < hi) tmp[k++] = std::move(v[j++]);
+    for (std::size_t n = lo; n < hi; ++n) v[n] = std::move(tmp[n]);
+}
+
+class TNodeDelegate : public QStyledItemDelegate {
+public:
+    TNodeDelegate(TVirtualStringTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TVirtualNode* node = m_tree->NodeOfViewIndex(index);
+        TTreeDisplay* display = m_tree->Display();
+        if (!node || !display) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const bool focused = m_tree->FocusedNode() == node;
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        painter->save();
+        // The row background (selection drawn by the text part below, as the tree always did).
+        opt.text.clear();
+        opt.icon = QIcon();
+        opt.state &= ~QStyle::State_Selected;
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+
+        int x = opt.rect.left() + 1;
+        const int y = opt.rect.top() + (opt.rect.height() - kImageSize) / 2;
+        const bool expanded = m_tree->IsExpanded(node);
+        for (int image : {display->GetStateImageIndex(m_tree, node, expanded), display->GetImageIndex(m_tree, node, expanded)}) {
+            if (image < 0) continue;
+            const QIcon icon = TreeImage(image);
+            if (!icon.isNull()) icon.paint(painter, QRect(x, y, kImageSize, kImageSize));
+            x += kImageSize + kImageGap;
+        }
+
+        const TNodePaint paint = display->GetPaint(m_tree, node, focused, selected);
+        if (paint.ReviewImage >= 0) {
+            const QIcon icon = NotesImage(paint.ReviewImage);
+            if (!icon.isNull()) icon.paint(painter, QRect(x, y, kImageSize, kImageSize));
+        }
+        x += paint.TextIndent;
+
+        std::vector<TTextPart> parts = paint.Parts;
+        if (parts.empty()) parts.push_back({display->GetText(m_tree, node), {}, {}, false});
+        const QFontMetrics fm(opt.font);
+        int width = 0;
+        for (const TTextPart& p : parts) width += fm.horizontalAdvance(p.Text);
+        const QRect textRect(x, opt.rect.top(), width + 4, opt.rect.height());
+        const QPalette& pal = opt.palette;
+        if (selected || focused) painter->fillRect(textRect, pal.brush(QPalette::Highlight));
+        else if (paint.Background.isValid()) painter->fillRect(textRect, paint.Background);
+
+        int tx = x + 2;
+        for (const TTextPart& p : parts) {
+            QFont font = opt.font;
+            font.setUnderline(p.Underline);
+            painter->setFont(font);
+            const int w = QFontMetrics(font).horizontalAdvance(p.Text);
+            if (p.Background.isValid() && !(selected || focused))
+                painter->fillRect(QRect(tx, opt.rect.top(), w, opt.rect.height()), p.Background);
+            QColor color = p.Color.isValid() ? p.Color : pal.color(QPalette::Text);
+            if ((selected || focused) && !p.Color.isValid()) color = pal.color(QPalette::HighlightedText);
+            painter->setPen(color);
+            painter->drawText(QRect(tx, opt.rect.top(), w + 1, opt.rect.height()), Qt::AlignVCenter | Qt::TextSingleLine,
+                              p.Text);
+            tx += w;
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        TVirtualNode* node = m_tree->NodeOfViewIndex(index);
+        TTreeDisplay* display = m_tree->Display();
+        if (node && display) {
+            const QFontMetrics fm(option.font);
+            s.setWidth(2 * (kImageSize + kImageGap) + fm.horizontalAdvance(display->GetText(m_tree, node)) + 40);
+        }
+        s.setHeight(std::max(s.height(), kImageSize + 2));
+        return s;
+    }
+
+private:
+    TVirtualStringTree* m_tree;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualNode* TVirtualNode::NextSibling() const
+{
+    if (!Parent || Row + 1 >= int(Parent->Children.size())) return nullptr;
+    return Parent->Children[Row + 1].get();
+}
+
+TVirtualNode* TVirtualNode::PrevSibling() const
+{
+    if (!Parent || Row <= 0) return nullptr;
+    return Parent->Children[Row - 1].get();
+}
+
+int TVirtualNode::Level() const
+{
+    int level = -1;
+    for (const TVirtualNode* n = Parent; n; n = n->Parent) ++level;
+    return level;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualTreeModel::TVirtualTreeModel(TVirtualStringTree* tree)
+    : QAbstractItemModel(tree), m_tree(tree), m_root(std::make_unique<TVirtualNode>())
+{
+}
+
+TVirtualTreeModel::~TVirtualTreeModel() = default;
+
+TVirtualNode* TVirtualTreeModel::AddChild(TVirtualNode* parent)
+{
+    if (!parent) parent = m_root.get();
+    return InsertChild(parent, parent->ChildCount());
+}
+
+TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
+{
+    if (!parent) parent = m_root.get();
+    row = std::clamp(row, 0, parent->ChildCount());
+    beginInsertRows(IndexOf(parent), row, row);
+    auto node = std::make_unique<TVirtualNode>();
+    node->Parent = parent;
+    TVirtualNode* raw = node.get();
+    raw->Data.BelongToNode = raw;
+    parent->Children.insert(parent->Children.begin() + row, std::move(node));
+    renumber(parent, std::size_t(row));
+    endInsertRows();
+    return raw;
+}
+
+void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
+{
+    if (!node || node == m_root.get() || !node->Parent) return;
+    TVirtualNode* parent = node->Parent;
+    const int row = node->Row;
+    emit nodesAboutToBeDeleted(node);
+    beginRemoveRows(IndexOf(parent), row, row);
+    std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
+    parent->Children.erase(parent->Children.begin() + row);
+    renumber(parent, std::size_t(row));
+    endRemoveRows();
+}
+
+void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
+{
+    if (!node) node = m_root.get();
+    if (node->Children.empty()) return;
+    for (auto& child : node->Children) emit nodesAboutToBeDeleted(child.get());
+    beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
+    std::vector<std::unique_ptr<TVirtualNode>> taken;
+    taken.swap(node->Children);
+    endRemoveRows();
+}
+
+void TVirtualTreeModel::Clear()
+{
+    DeleteChildren(m_root.get());
+}
+
+void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
+{
+    if (!node || node == m_root.get() || node->Visible == visible) return;
+    node->Visible = visible;
+    const QModelIndex i = IndexOf(node);
+    emit dataChanged(i, i, {VisibleRole});
+}
+
+void TVirtualTreeModel::NodeChanged(TVirtualNode* node)
+{
+    if (!node || node == m_root.get()) return;
+    const QModelIndex i = IndexOf(node);
+    emit dataChanged(i, i);
+}
+
+void TVirtualTreeModel::SortChildren(TVirtualNode* node)
+{
+    TTreeDisplay* display = m_tree ? m_tree->Display() : nullptr;
+    if (!display || node->Children.size() < 2) return;
+    auto less = [&](TVirtualNode* a, TVirtualNode* b) { return display->CompareNodes(m_tree, a, b) < 0; };
+    std::vector<std::unique_ptr<TVirtualNode>> tmp(node->Children.size());
+    mergeSort(node->Children, tmp, 0, node->Children.size(), less);
+}
+
+void TVirtualTreeModel::Sort(TVirtualNode* node, bool recursive)
+{
+    if (!node) node = m_root.get();
+    emit layoutAboutToBeChanged();
+    // Remember where every persistent index pointed, by node.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TVirtualNode*> nodes;
+    nodes.reserve(std::size_t(before.size()));
+    for (const QModelIndex& i : before) nodes.push_back(NodeOf(i));
+
+    std::vector<TVirtualNode*> pending{node};
+    while (!pending.empty()) {
+        TVirtualNode* n = pending.back();
+        pending.pop_back();
+        SortChildren(n);
+        renumber(n);
+        if (recursive)
+            for (auto& c : n->Children) pending.push_back(c.get());
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        after.append(nodes[k] ? createIndex(nodes[k]->Row, before[int(k)].column(), nodes[k]) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+QModelIndex TVirtualTreeModel::IndexOf(TVirtualNode* node) const
+{
+    if (!node || node == m_root.get()) return {};
+    return createIndex(node->Row, 0, node);
+}
+
+TVirtualNode* TVirtualTreeModel::NodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid()) return nullptr;
+    return static_cast<TVirtualNode*>(index.internalPointer());
+}
+
+QModelIndex TVirtualTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const TVirtualNode* p = parent.isValid() ? NodeOf(parent) : m_root.get();
+    if (!p || column != 0 || row < 0 || row >= p->ChildCount()) return {};
+    return createIndex(row, 0, p->Children[std::size_t(row)].get());
+}
+
+QModelIndex TVirtualTreeModel::parent(const QModelIndex& child) const
+{
+    TVirtualNode* n = NodeOf(child);
+    if (!n || !n->Parent || n->Parent == m_root.get()) return {};
+    return createIndex(n->Parent->Row, 0, n->Parent);
+}
+
+int TVirtualTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0) return 0;
+    const TVirtualNode* p = parent.isValid() ? NodeOf(parent) : m_root.get();
+    return p ? p->ChildCount() : 0;
+}
+
+int TVirtualTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool TVirtualTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant TVirtualTreeModel::data(const QModelIndex& index, int role) const
+{
+    TVirtualNode* node = NodeOf(index);
+    if (!node) return {};
+    TTreeDisplay* display = m_tree ? m_tree->Display() : nullptr;
+    switch (role) {
+    case Qt::DisplayRole:
+        return display ? display->GetText(m_tree, node) : QString();
+    case Qt::ToolTipRole: {
+        const QString hint = display ? display->GetHint(m_tree, node) : QString();
+        return hint.isEmpty() ? QVariant() : QVariant(hint);
+    }
+    case NodeRole:
+        return QVariant::fromValue(static_cast<void*>(node));
+    case ImageIndexRole:
+        return display ? display->GetImageIndex(m_tree, node, m_tree->IsExpanded(node)) : -1;
+    case StateImageIndexRole:
+        return display ? display->GetStateImageIndex(m_tree, node, m_tree->IsExpanded(node)) : -1;
+    case VisibleRole:
+        return node->Visible;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TVisibleNodesProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
+    auto* node = static_cast<TVirtualNode*>(i.internalPointer());
+    return node && node->Visible;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualStringTree::TVirtualStringTree(QWidget* parent)
+    : QTreeView(parent), m_model(new TVirtualTreeModel(this)), m_proxy(new TVisibleNodesProxy(this)),
+      m_delegate(new TNodeDelegate(this)), m_flashTimer(new QTimer(this))
+{
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setDynamicSortFilter(true);
+    setModel(m_proxy);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(true);
+    setIconSize(QSize(kImageSize, kImageSize));
+
+    m_flashTimer->setSingleShot(true);
+    m_flashTimer->setInterval(500);
+    connect(m_flashTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (TVirtualNode* n = NodeOfViewIndex(i)) emit nodeExpanded(n);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (TVirtualNode* n = NodeOfViewIndex(i)) emit nodeCollapsed(n);
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (TVirtualNode* n = NodeOfViewIndex(i)) emit nodeClicked(n);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (TVirtualNode* n = NodeOfViewIndex(i)) emit nodeDoubleClicked(n);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { emit focusedNodeChanged(NodeOfViewIndex(current)); });
+}
+
+TVirtualStringTree::~TVirtualStringTree()
+{
+    // The view goes first, so that nothing asks the display or the model while they go.
+    setModel(nullptr);
+}
+
+void TVirtualStringTree::SetDisplay(std::shared_ptr<TTreeDisplay> display)
+{
+    m_display = std::move(display);
+    viewport()->update();
+}
+
+TVirtualNode* TVirtualStringTree::GetNext(TVirtualNode* node, TVirtualNode* within)
+{
+    if (!node) return nullptr;
+    if (TVirtualNode* c = node->FirstChild()) return c;
+    for (TVirtualNode* n = node; n && n != within; n = n->Parent)
+        if (TVirtualNode* s = n->NextSibling()) return s;
+    return nullptr;
+}
+
+void TVirtualStringTree::Walk(TVirtualNode* node, const std::function<void(TVirtualNode*)>& visit) const
+{
+    std::vector<TVirtualNode*> stack;
+    if (node) stack.push_back(node);
+    else
+        for (auto it = RootNode()->Children.rbegin(); it != RootNode()->Children.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        TVirtualNode* n = stack.back();
+        stack.pop_back();
+        visit(n);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+QModelIndex TVirtualStringTree::ViewIndexOf(TVirtualNode* node) const
+{
+    return m_proxy->mapFromSource(m_model->IndexOf(node));
+}
+
+TVirtualNode* TVirtualStringTree::NodeOfViewIndex(const QModelIndex& index) const
+{
+    if (!index.isValid()) return nullptr;
+    return m_model->NodeOf(m_proxy->mapToSource(index));
+}
+
+bool TVirtualStringTree::IsExpanded(TVirtualNode* node) const
+{
+    const QModelIndex i = ViewIndexOf(node);
+    return i.isValid() && isExpanded(i);
+}
+
+void TVirtualStringTree::SetExpanded(TVirtualNode* node, bool expanded)
+{
+    const QModelIndex i = ViewIndexOf(node);
+    if (i.isValid()) setExpanded(i, expanded);
+}
+
+TVirtualNode* TVirtualStringTree::FocusedNode() const
+{
+    return NodeOfViewIndex(currentIndex());
+}
+
+void TVirtualStringTree::SetFocusedNode(TVirtualNode* node)
+{
+    const QModelIndex i = ViewIndexOf(node);
+    if (!i.isValid()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+}
+
+void TVirtualStringTree::BeginUpdate()
+{
+    if (m_updateCount++ == 0) setUpdatesEnabled(false);
+}
+
+void TVirtualStringTree::EndUpdate()
+{
+    if (m_updateCount == 0) return;
+    if (--m_updateCount == 0) {
+        setUpdatesEnabled(true);
+        viewport()->update();
+    }
+}
+
+TVirtualNode* TVirtualStringTree::NodeAt(const QPoint& pos) const
+{
+    return NodeOfViewIndex(indexAt(pos));
+}
+
+void TVirtualStringTree::StartFlashTimer()
+{
+    m_flashTimer->start();
+}
+
+void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (TVirtualNode* n = FocusedNode()) {
+            emit enterPressed(n);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TVirtualStringTree::mousePressEvent(QMouseEvent* event)
+{
+    TVirtualNode* n = NodeAt(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+    emit mousePressedAt(n, event->button());
+}

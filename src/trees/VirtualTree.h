@@ -1,0 +1,206 @@
+#pragma once
+// The navigation trees: one item model over our own node objects, each carrying its node record
+// (TItemNodeInfo), and the tree view that shows it.
+//
+// A node is visible or hidden by its own flag; hidden rows are left out by a filter proxy between
+// the model and the view, so walks over the nodes always see every node. What a node shows (text,
+// pictures, tooltip, coloured parts) and how siblings are ordered is asked of a TTreeDisplay
+// installed on the tree; the model never works anything out by itself while painting.
+//
+// Node records live exactly as long as their rows: deleting a node deletes its record and its
+// subtree; whatever else keeps a record must keep a copy or listen to `nodesAboutToBeDeleted`.
+
+#include "foundation/DefineUnit.h"
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QStyledItemDelegate;
+class QTimer;
+class TVirtualStringTree;
+
+struct TVirtualNode {
+    TVirtualNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TVirtualNode>> Children;
+    TItemNodeInfo Data;
+    // A per-node object the record points at (placeholder text, metadata label and value).
+    std::unique_ptr<TModelObject> OwnedObject;
+    bool Visible = true;
+    int Row = 0; // position among the parent's children
+
+    TVirtualNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
+    TVirtualNode* LastChild() const { return Children.empty() ? nullptr : Children.back().get(); }
+    TVirtualNode* NextSibling() const;
+    TVirtualNode* PrevSibling() const;
+    int ChildCount() const { return int(Children.size()); }
+    // Depth below the invisible root: top-level nodes have level 0.
+    int Level() const;
+};
+
+// One coloured part of a node's text.
+struct TTextPart {
+    QString Text;
+    QColor Color;            // invalid: the normal text colour
+    QColor Background;       // invalid: no own background
+    bool Underline = false;
+};
+
+// What the delegate draws for a node.
+struct TNodePaint {
+    std::vector<TTextPart> Parts; // empty: the node's text in the normal colour
+    QColor Background;            // filled behind the whole text when valid
+    int ReviewImage = -1;         // picture of the review list drawn before the text, -1 none
+    int TextIndent = 0;           // extra pixels before the text
+};
+
+// The display rules of a tree. Every method must work for a node of any kind.
+class TTreeDisplay {
+public:
+    virtual ~TTreeDisplay() = default;
+    virtual QString GetText(TVirtualStringTree* tree, TVirtualNode* node) = 0;
+    virtual QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) { return {}; }
+    // Normal picture (document type) and state picture (lifecycle, kind); -1 for none.
+    virtual int GetImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) { return -1; }
+    virtual int GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) { return -1; }
+    virtual TNodePaint GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected)
+    {
+        return {};
+    }
+    // Order of two siblings: < 0, 0, > 0. Pairs the rules do not order compare equal.
+    virtual int CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b) { return 0; }
+};
+
+class TVirtualTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Roles {
+        NodeRole = Qt::UserRole + 1,
+        ImageIndexRole,
+        StateImageIndexRole,
+        VisibleRole,
+    };
+
+    explicit TVirtualTreeModel(TVirtualStringTree* tree);
+    ~TVirtualTreeModel() override;
+
+    TVirtualNode* RootNode() const { return m_root.get(); }
+    // A new last child of `parent` (null: the root), with an empty record.
+    TVirtualNode* AddChild(TVirtualNode* parent);
+    // A new child inserted before position `row` of `parent`.
+    TVirtualNode* InsertChild(TVirtualNode* parent, int row);
+    void DeleteNode(TVirtualNode* node);
+    void DeleteChildren(TVirtualNode* node);
+    void Clear();
+    void SetVisible(TVirtualNode* node, bool visible);
+    // Repaints a node (its text or pictures changed).
+    void NodeChanged(TVirtualNode* node);
+    // Orders the children of `node` (and, when `recursive`, of every node below) with the
+    // display's CompareNodes; equal nodes keep their order.
+    void Sort(TVirtualNode* node, bool recursive);
+
+    QModelIndex IndexOf(TVirtualNode* node) const;
+    TVirtualNode* NodeOf(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The node and every node below it are about to be freed.
+    void nodesAboutToBeDeleted(TVirtualNode* node);
+
+private:
+    void SortChildren(TVirtualNode* node);
+    TVirtualStringTree* m_tree;
+    std::unique_ptr<TVirtualNode> m_root;
+};
+
+// Leaves out the rows whose node is hidden.
+class TVisibleNodesProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+};
+
+class TVirtualStringTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TVirtualStringTree(QWidget* parent = nullptr);
+    ~TVirtualStringTree() override;
+
+    TVirtualTreeModel* Model() const { return m_model; }
+    TVisibleNodesProxy* Proxy() const { return m_proxy; }
+    void SetDisplay(std::shared_ptr<TTreeDisplay> display);
+    TTreeDisplay* Display() const { return m_display.get(); }
+
+    // ---- Nodes ----
+    TVirtualNode* RootNode() const { return m_model->RootNode(); }
+    TVirtualNode* AddChild(TVirtualNode* parent) { return m_model->AddChild(parent); }
+    void DeleteNode(TVirtualNode* node) { m_model->DeleteNode(node); }
+    void DeleteChildren(TVirtualNode* node) { m_model->DeleteChildren(node); }
+    void Clear() { m_model->Clear(); }
+    static PItemNodeInfo GetNodeData(TVirtualNode* node) { return node ? &node->Data : nullptr; }
+    int TopLevelCount() const { return RootNode()->ChildCount(); }
+    TVirtualNode* GetFirst() const { return RootNode()->FirstChild(); }
+    // Depth-first pre-order successor of `node`, null after the last node; with `within`, the
+    // walk does not leave that node's subtree.
+    static TVirtualNode* GetNext(TVirtualNode* node, TVirtualNode* within = nullptr);
+    // Calls `visit` for `node` (unless null: every top-level node) and every node below it,
+    // parents before children.
+    void Walk(TVirtualNode* node, const std::function<void(TVirtualNode*)>& visit) const;
+
+    bool IsVisible(TVirtualNode* node) const { return node && node->Visible; }
+    void SetIsVisible(TVirtualNode* node, bool visible) { m_model->SetVisible(node, visible); }
+    bool IsExpanded(TVirtualNode* node) const;
+    void SetExpanded(TVirtualNode* node, bool expanded);
+    TVirtualNode* FocusedNode() const;
+    void SetFocusedNode(TVirtualNode* node);
+    void Sort(TVirtualNode* node, bool recursive = true) { m_model->Sort(node, recursive); }
+    void RepaintNode(TVirtualNode* node) { m_model->NodeChanged(node); }
+    // Holds painting back while many nodes change; nested calls count.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return m_updateCount > 0; }
+    // The node at a point of the viewport; null over no node.
+    TVirtualNode* NodeAt(const QPoint& pos) const;
+    QModelIndex ViewIndexOf(TVirtualNode* node) const;
+    TVirtualNode* NodeOfViewIndex(const QModelIndex& index) const;
+
+    // Shows the flashing background of nodes whose record asks for it for half a second.
+    void StartFlashTimer();
+
+signals:
+    void nodeExpanded(TVirtualNode* node);
+    void nodeCollapsed(TVirtualNode* node);
+    void focusedNodeChanged(TVirtualNode* node);
+    void nodeClicked(TVirtualNode* node);
+    void nodeDoubleClicked(TVirtualNode* node);
+    // Enter or Return on the focused node.
+    void enterPressed(TVirtualNode* node);
+    void mousePressedAt(TVirtualNode* node, Qt::MouseButton button);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TVirtualTreeModel* m_model;
+    TVisibleNodesProxy* m_proxy;
+    QStyledItemDelegate* m_delegate;
+    std::shared_ptr<TTreeDisplay> m_display;
+    QTimer* m_flashTimer;
+    int m_updateCount = 0;
+};

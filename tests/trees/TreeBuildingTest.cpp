@@ -1,0 +1,436 @@
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ectdgen::Operation;
+
+namespace {
+
+struct Opened {
+    testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    TDmParse parse;
+    TTreeHost host;
+    TVirtualStringTree tree;
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+
+    explicit Opened(const QString& folder, TBackboneType type = btApplication)
+    {
+        DmParse = &parse;
+        parse.ShowWarningInfo = false;
+        parse.BackboneInfoManager->BackboneType = type;
+        parse.FillBackboneInfoList(folder);
+        tree.setObjectName("VSTeCTDTOC");
+        tree.SetDisplay(display);
+    }
+    ~Opened() { DmParse = nullptr; }
+
+    TVirtualNode* currentView()
+    {
+        AddApplicationToTreeView(parse, &tree, nullptr);
+        TVirtualNode* app = tree.GetFirst();
+        return app ? app->FirstChild() : nullptr;
+    }
+};
+
+ectdgen::LeafDescription leaf(const QString& id, const QString& section, const QString& title)
+{
+    ectdgen::LeafDescription l;
+    l.id = id;
+    l.section = section;
+    l.title = title;
+    return l;
+}
+
+ectdgen::LeafDescription modify(Operation op, const QString& id, const QString& target)
+{
+    ectdgen::LeafDescription l;
+    l.operation = op;
+    l.id = id;
+    l.modifiedId = target;
+    return l;
+}
+
+// Three sequences: A replaced twice, B appended to, C deleted, D untouched.
+ectdgen::ApplicationDescription lifecycleApplication(const QString& region, const QString& version)
+{
+    const QString qos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+    const QString co = "m2-common-technical-document-summaries/m2-5-clinical-overview";
+    ectdgen::ApplicationDescription app;
+    app.region = region;
+    app.m1Version = version;
+    ectdgen::SequenceDescription s0, s1, s2;
+    s0.number = "0000";
+    s0.leaves = {leaf("A", qos, "Document A"), leaf("B", qos, "Document B"), leaf("C", co, "Document C"),
+                 leaf("D", co, "Document D")};
+    s1.number = "0001";
+    s1.leaves = {modify(Operation::Replace, "A2", "A"), modify(Operation::Append, "B2", "B"),
+                 modify(Operation::Delete, "Cdel", "C")};
+    s2.number = "0002";
+    s2.leaves = {modify(Operation::Replace, "A3", "A2")};
+    app.sequences = {s0, s1, s2};
+    return app;
+}
+
+bool shown(const TVirtualNode* n)
+{
+    for (; n && n->Parent; n = n->Parent)
+        if (!n->Visible) return false;
+    return true;
+}
+
+// IDs of the leaf nodes below `node` in tree order, only the shown ones when asked.
+QStringList leafIds(TVirtualStringTree& tree, TVirtualNode* node, bool shownOnly)
+{
+    QStringList ids;
+    tree.Walk(node, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && (!shownOnly || shown(n))) ids << n->Data.LeafInfo->ID;
+    });
+    return ids;
+}
+
+TVirtualNode* findLeaf(TVirtualStringTree& tree, TVirtualNode* below, const QString& id)
+{
+    TVirtualNode* found = nullptr;
+    tree.Walk(below, [&](TVirtualNode* n) {
+        if (!found && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == id) found = n;
+    });
+    return found;
+}
+
+QSet<QString> asSet(const QStringList& l)
+{
+    return QSet<QString>(l.begin(), l.end());
+}
+
+struct RegionCase {
+    const char* region;
+    const char* version;
+};
+
+void PrintTo(const RegionCase& c, std::ostream* os)
+{
+    *os << c.region << " " << c.version;
+}
+
+class CurrentViewTree : public ::testing::TestWithParam<RegionCase> {};
+
+} // namespace
+
+TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccessor)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication(GetParam().region, GetParam().version), dir.path(), options).ok);
+    Opened o(dir.path());
+    ASSERT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 3);
+
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(current->Data.NodeType, ntCurrent);
+    ASSERT_TRUE(HasLoadingChild(current));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    EXPECT_FALSE(HasLoadingChild(current));
+
+    const QSet<QString> mine{"A", "A2", "A3", "B", "B2", "C", "Cdel", "D"};
+    QSet<QString> inForce = asSet(leafIds(o.tree, current, true)) & mine;
+    EXPECT_EQ(inForce, (QSet<QString>{"A3", "B", "B2", "D"}));
+
+    // Every version is present, nested under the version that supersedes it.
+    const QSet<QString> all = asSet(leafIds(o.tree, current, false)) & mine;
+    EXPECT_EQ(all, mine);
+    TVirtualNode* a3 = findLeaf(o.tree, current, "A3");
+    ASSERT_NE(a3, nullptr);
+    TVirtualNode* a2 = findLeaf(o.tree, a3, "A2");
+    ASSERT_NE(a2, nullptr) << "A2 is nested under A3";
+    EXPECT_NE(findLeaf(o.tree, a2, "A"), nullptr) << "A is nested under A2";
+    TVirtualNode* b = findLeaf(o.tree, current, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(findLeaf(o.tree, b, "B2"), nullptr) << "an append is nested under its target";
+    TVirtualNode* c = findLeaf(o.tree, current, "C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(findLeaf(o.tree, c, "Cdel"), nullptr);
+    EXPECT_EQ(c->Data.LeafInfo->Status, 6) << "C is deleted";
+    EXPECT_EQ(findLeaf(o.tree, current, "A")->Data.LeafInfo->Status, 16) << "A is replaced";
+
+    // The cumulative view shows every version again, the delete leaf with its target.
+    o.host.TOCViewType = vtCumulativeView;
+    o.display->RefreshLifecycleStates(&o.tree, current);
+    EXPECT_EQ(asSet(leafIds(o.tree, current, true)) & mine, mine);
+    const QString deleteText = o.display->GetText(&o.tree, findLeaf(o.tree, current, "Cdel"));
+    EXPECT_TRUE(deleteText.startsWith("<str.delete.standard 0000> Document C>")) << deleteText.toStdString();
+    o.host.TOCViewType = vtCurrentView;
+    o.display->RefreshLifecycleStates(&o.tree, current);
+    EXPECT_EQ(asSet(leafIds(o.tree, current, true)) & mine, (QSet<QString>{"A3", "B", "B2", "D"}));
+
+    // The merged view is kept compressed for the exports.
+    EXPECT_TRUE(o.parse.ApplicationInfo->GetUnzippedBackboneStream().contains("A3"));
+
+    // A second expansion adds nothing.
+    const int children = current->ChildCount();
+    EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    EXPECT_EQ(current->ChildCount(), children);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, CurrentViewTree,
+                         ::testing::Values(RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}));
+
+TEST(CurrentViewTreeJapan, KeepsTheNewestSequencesDocumentsAndNestsEarlierVersions)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("jp", "1.0"), dir.path(), options).ok);
+    Opened o(dir.path());
+    TVirtualNode* current = o.currentView();
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    TVirtualNode* a3 = findLeaf(o.tree, current, "A3");
+    ASSERT_NE(a3, nullptr);
+    EXPECT_TRUE(shown(a3));
+    EXPECT_NE(findLeaf(o.tree, a3, "A2"), nullptr);
+    const QSet<QString> hiddenOrGone = QSet<QString>{"A", "A2", "Cdel"} & asSet(leafIds(o.tree, current, true));
+    EXPECT_TRUE(hiddenOrGone.isEmpty()) << "superseded versions are not shown in the current view";
+}
+
+TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections)
+{
+    const RegionCase regions[] = {{"us", "3.3"}, {"us", "2.01"}, {"eu", "3.0.1"}, {"eu", "2.0"}, {"ca", "2.2"},
+                                  {"jp", "1.0"}, {"ch", "1.5"}, {"gc", "1.1"}, {"za", "2.1"}, {"au", "3.1"},
+                                  {"th", "1.0"}, {"tw", "1.0"}};
+    for (const RegionCase& r : regions) {
+        SCOPED_TRACE(std::string(r.region) + " " + r.version);
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(ectdgen::SmallApplication(r.region, r.version), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        Opened o(dir.path());
+        ASSERT_GE(o.parse.ApplicationInfo->GetSubmissionCount(), 1);
+        TSubmissionInfo* first = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
+        ASSERT_NE(first, nullptr);
+
+        TVirtualNode* seq = o.tree.AddChild(nullptr);
+        seq->Data.NodeType = ntSubmission;
+        seq->Data.SubmInfo = first;
+        AddLoadingNode(&o.tree, seq);
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
+        ASSERT_GT(seq->ChildCount(), 0);
+        EXPECT_EQ(seq->FirstChild()->Data.NodeType, ntMetadataRoot) << "the metadata subtree comes first";
+        const int metaNodes = [&] {
+            int n = 0;
+            o.tree.Walk(seq->FirstChild(), [&](TVirtualNode*) { ++n; });
+            return n;
+        }();
+        EXPECT_GE(metaNodes, 2);
+
+        // Every document leaf of the sequence is in the tree (by title: Japanese regional
+        // documents have no ID).
+        QSet<QString> expected;
+        for (const auto& l : written.leaves)
+            if (l.sequence == "0000" && !l.section.startsWith("form")) expected << l.title;
+        QSet<QString> got;
+        o.tree.Walk(seq, [&](TVirtualNode* n) {
+            if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) got << n->Data.LeafInfo->title;
+        });
+        EXPECT_TRUE(expected.subtract(got).isEmpty()) << "missing: " << QStringList(expected.values()).join(",").toStdString();
+
+        const int children = seq->ChildCount();
+        EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
+        EXPECT_EQ(seq->ChildCount(), children);
+    }
+}
+
+TEST(SequenceNodes, UnreadableBackboneLeavesTheNodeEmptyAndThrows)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path());
+    TSubmissionInfo* first = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
+    ASSERT_NE(first, nullptr);
+    testsupport::WriteFile(first->BackboneInfo->BackboneUrl, "<ectd:ectd><broken");
+    TVirtualNode* seq = o.tree.AddChild(nullptr);
+    seq->Data.NodeType = ntSubmission;
+    seq->Data.SubmInfo = first;
+    AddLoadingNode(&o.tree, seq);
+    EXPECT_THROW(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()), std::exception);
+    EXPECT_EQ(seq->ChildCount(), 0) << "the placeholder is gone, the node stays empty";
+}
+
+TEST(SequenceNodes, ExpandingInTheViewFillsThroughTheHandlerOnlyOnce)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), dir.path(), options).ok);
+    Opened o(dir.path());
+    int fills = 0;
+    QObject::connect(&o.tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (FillNodeOnFirstExpansion(o.parse, &o.tree, n, o.display.get())) ++fills;
+    });
+    TVirtualNode* current = o.currentView();
+    o.tree.SetExpanded(o.tree.GetFirst(), true);
+    o.tree.SetExpanded(current, true);
+    const int children = current->ChildCount();
+    o.tree.SetExpanded(current, false);
+    o.tree.SetExpanded(current, true);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(current->ChildCount(), children);
+    EXPECT_GT(children, 0);
+}
+
+TEST(ApplicationCaption, ProductNamesFollowTheNamingRules)
+{
+    struct Case {
+        std::vector<std::pair<QString, QString>> names; // type, name
+        QString productString;
+        QString drugs;
+    };
+    const Case cases[] = {
+        {{{"proprietary", "Exampla"}, {"established", "examplinib"}}, "Exampla (examplinib)", "Exampla (examplinib)"},
+        {{{"proprietary", "Exampla"}, {"established", " Exampla "}}, "Exampla", "Exampla"},
+        {{{"established", "examplinib"}}, "examplinib", "examplinib"},
+        {{{"code", "EX-1"}, {"chemical", "C12H"}}, "EX-1", "EX-1"},
+        {{{"proprietary", "Exampla XR"}, {"proprietary", "Exampla"}}, "Exampla XR", "Exampla XR"},
+        {{{"proprietary", "Exampla"}, {"proprietary", "Other"}}, "Exampla, Other", "Exampla, Other"},
+        {{{"established", "  "}}, "  ", ""},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        TApplicationInfo app;
+        app.DrugNames = "old";
+        TSubmissionInfo s;
+        s.Region = "us";
+        std::vector<std::unique_ptr<TProductName>> owned;
+        for (const auto& [type, name] : c.names) {
+            owned.push_back(std::make_unique<TProductName>());
+            owned.back()->ProdType = type;
+            owned.back()->ProdName = name;
+            s.ProductNameList.push_back(owned.back().get());
+        }
+        FillApplicationCaption(&app, &s);
+        EXPECT_EQ(s.ProductNameString, c.productString);
+        EXPECT_EQ(app.DrugNames, c.drugs);
+    }
+
+    TApplicationInfo ca;
+    ca.AppFolderName = "folder-ca";
+    TSubmissionInfo s;
+    s.Region = "ca";
+    s.ApplicationNumber = "123";
+    s.ProductNameString = "Exampla";
+    FillApplicationCaption(&ca, &s);
+    EXPECT_EQ(ca.Caption, "folder-ca");
+    EXPECT_EQ(ca.DrugNames, "Exampla");
+}
+
+TEST(Module1Element, IsLookedForInOnePlaceOnly)
+{
+    struct Case {
+        const char* xml;
+        bool found;
+        int position;
+    };
+    const Case cases[] = {
+        {"<eu:eu-backbone xmlns:eu='x'><eu-envelope/><m1-eu/></eu:eu-backbone>", true, 1},
+        {"<eu:eu-backbone xmlns:eu='x'><m1-eu/></eu:eu-backbone>", true, 0},
+        {"<eu:eu-backbone xmlns:eu='x'><eu-envelope/><other/><m1-eu/></eu:eu-backbone>", false, -1},
+        {"<fda-regional:fda-regional xmlns:fda-regional='y'><admin/><m1-regional/></fda-regional:fda-regional>", true, 1},
+        {"<hcsc_ectd><envelope/><m1-administrative-and-product-information/></hcsc_ectd>", true, 1},
+        {"<universal><document/></universal>", true, 0},
+        {"<tga_ectd><envelope/><m1-eu/></tga_ectd>", false, -1},
+    };
+    for (const Case& c : cases) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadFromBytes(QByteArray(c.xml)));
+        int position = -1;
+        const xml::Node m1 = FindModule1Element(doc.documentElement(), &position);
+        EXPECT_EQ(bool(m1), c.found) << c.xml;
+        if (c.found) {
+            EXPECT_EQ(position, c.position) << c.xml;
+        }
+    }
+}
+
+TEST(US33Forms, FormsOfTheOpenApplicationMoveToTheTopOfModule1)
+{
+    const char* text = "<fda-regional:fda-regional xmlns:fda-regional='y' dtd-version='3.3'><admin><application-set>"
+                       "<application><application-information><application-number>123456</application-number>"
+                       "</application-information><submission-information><form form-type='a'/></submission-information></application>"
+                       "<application><application-information><application-number>999</application-number>"
+                       "</application-information><submission-information><form form-type='b'/></submission-information></application>"
+                       "</application-set></admin><m1-regional><m1-2-cover-letters/></m1-regional></fda-regional:fda-regional>";
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFromBytes(QByteArray(text)));
+    MoveUS33FormsToModule1(doc.documentElement(), "nda123456");
+    const xml::Node forms = doc.documentElement().selectSingleNode("m1-regional/*[1]");
+    ASSERT_TRUE(forms);
+    EXPECT_EQ(forms.name(), "m1-1-forms");
+    ASSERT_EQ(forms.childElementCount(), 1);
+    EXPECT_EQ(forms.firstChildElement().attribute("form-type"), "a");
+    EXPECT_EQ(doc.documentElement().selectNodes("admin//form").size(), 1) << "the other application's form stays";
+}
+
+TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("us", "3.3"), dir.path(), options).ok);
+    const QString index = dir.filePath("package.index");
+    const QString regional = dir.filePath("package.regional");
+    {
+        Opened o(dir.path());
+        o.parse.HandshakeMsgProtocolType = ptWWW;
+        o.parse.CompiledToCIndexFileName = index;
+        o.parse.CompiledToCRegionalFileName = regional;
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, o.currentView(), o.display.get()));
+        ASSERT_TRUE(QFileInfo(index).size() > 0);
+        ASSERT_TRUE(QFileInfo(regional).size() > 0);
+        // Written before restructuring: the versions still stand side by side.
+        const QString text = QString::fromUtf8(testsupport::ReadFile(index));
+        EXPECT_TRUE(text.contains("ID=\"A3\"") && text.contains("ID=\"A\""));
+    }
+    // The next opening reads the compiled files: a document removed from them is not shown.
+    QString text = QString::fromUtf8(testsupport::ReadFile(index));
+    const int d = text.indexOf("<leaf ID=\"D\"");
+    ASSERT_GE(d, 0);
+    text.remove(d, text.indexOf("</leaf>", d) + 7 - d);
+    testsupport::WriteFile(index, text.toUtf8());
+    {
+        Opened o(dir.path());
+        o.parse.HandshakeMsgProtocolType = ptWWW;
+        o.parse.CompiledToCIndexFileName = index;
+        o.parse.CompiledToCRegionalFileName = regional;
+        TVirtualNode* current = o.currentView();
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+        EXPECT_EQ(findLeaf(o.tree, current, "D"), nullptr);
+        EXPECT_NE(findLeaf(o.tree, current, "A3"), nullptr);
+    }
+    // An empty compiled index forces the merge again.
+    testsupport::WriteFile(index, "");
+    {
+        Opened o(dir.path());
+        o.parse.HandshakeMsgProtocolType = ptWWW;
+        o.parse.CompiledToCIndexFileName = index;
+        o.parse.CompiledToCRegionalFileName = regional;
+        TVirtualNode* current = o.currentView();
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+        EXPECT_NE(findLeaf(o.tree, current, "D"), nullptr);
+        EXPECT_GT(QFileInfo(index).size(), 0) << "written anew";
+    }
+}
