@@ -56,18 +56,17 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) {
         DownloadURLToFile(aFileName, *local);
-        m_downloaded = QFileInfo::exists(*local);
+        if (QFileInfo::exists(*local)) AddDownloadedCopy(*local);
     }
     return *local;
 }
 
 int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
 {
-    // 1.
+    // Nothing is open until the view has the document.
     strCachedLocalFileName.clear();
-    m_downloaded = false;
 
-    // 2, 3.
+    // The local file: the file itself, or the cache copy of a server document.
     bool fromServer = false;
     const QString local = LocalFileOf(aFileName, aRelativePath, &fromServer);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
@@ -75,15 +74,15 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
         return -1;
     }
 
-    // 4. A server copy must be a PDF (and not, say, the server's error page).
+    // A server copy must be a PDF (and not, say, the server's error page).
     if (fromServer && !GetFileType(local).contains(QLatin1String(".pdf"))) {
         ShowCannotOpenWarning(aFileName);
         RemoveCachedDocument(local);
-        m_downloaded = false;
+        m_downloadedFiles.removeAll(local);
         return -1;
     }
 
-    // 5.
+    // The view opens it; a file it cannot read is reported.
     strCachedLocalFileName = local;
     QString error;
     if (!FoxitPDFSDK1->open(local, &error)) {
@@ -92,7 +91,7 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
         return -1;
     }
 
-    // 6.
+    // The placeholder page of documents that need a full reader.
     if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
         DesktopServices* desktop = DesktopServices::instance();
         if (!desktop->openFile(local)) {
@@ -103,7 +102,7 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
         return -1;
     }
 
-    // 7, 8, 10.
+    // The page request, used up by a successful opening.
     if (JumpToPDFPageIndex) {
         const int page = *JumpToPDFPageIndex;
         if (page >= 0 && page < FoxitPDFSDK1->pageCount()) FoxitPDFSDK1->goToPage(page);
@@ -137,11 +136,15 @@ void TFramePDF::CloseFoxitPDF()
     FoxitPDFSDK1->close();
 }
 
+void TFramePDF::AddDownloadedCopy(const QString& fileName)
+{
+    if (!fileName.isEmpty() && !m_downloadedFiles.contains(fileName)) m_downloadedFiles << fileName;
+}
+
 void TFramePDF::ClearCachedPDFs()
 {
-    if (!m_downloaded) return;
-    RemoveCachedDocument(strCachedLocalFileName);
-    m_downloaded = false;
+    for (const QString& f : std::as_const(m_downloadedFiles)) RemoveCachedDocument(f);
+    m_downloadedFiles.clear();
 }
 
 namespace {

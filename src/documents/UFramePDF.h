@@ -9,6 +9,7 @@
 #include "documents/PdfViewLink.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -60,10 +61,13 @@ public:
     // then goes to the page when it differs. False when the file cannot be opened.
     bool ShowHistoryDocument(const TOpenedPDF& entry);
     void CloseFoxitPDF();
-    // Deletes the cache copy the frame downloaded itself (server documents only).
+    // Deletes the cache copies this frame's documents were downloaded into (server documents
+    // only; never a copy the cache held before).
     void ClearCachedPDFs();
-    // True when the view's file was downloaded by this frame.
-    bool DownloadedCopy() const { return m_downloaded; }
+    // True when the view's file was downloaded for this frame.
+    bool DownloadedCopy() const { return m_downloadedFiles.contains(strCachedLocalFileName); }
+    // Records a cache copy downloaded for a document shown in this frame (a followed link).
+    void AddDownloadedCopy(const QString& fileName);
 
     // Pushes unless the top entry Equals it; true when pushed.
     bool PushSavedBackPDF(const TOpenedPDF& AOpendPDF);
@@ -89,5 +93,5 @@ private:
 
     std::vector<std::unique_ptr<TOpenedPDF>> SavedBackPDFs;    // newest last
     std::vector<std::unique_ptr<TOpenedPDF>> SavedForwardPDFs; // newest last
-    bool m_downloaded = false;
+    QStringList m_downloadedFiles;
 };

@@ -45,7 +45,7 @@ TOleContainerFrame::TOleContainerFrame(QWidget* AOwner) : QWidget(AOwner)
 
 bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRelativePath)
 {
-    // 1, 2.
+    // The copy must exist.
     strCachedFileName.clear();
     const TDocumentCopy copy = GetDocumentCopy(aFileName, aRelativePath);
     m_downloaded = copy.Downloaded;
@@ -54,7 +54,7 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
         return false;
     }
 
-    // 3.
+    // It must hold what its name says.
     if (!ContentMatchesExtension(GetFileType(copy.Path), copy.Path, copy.FromServer)) {
         ShowCannotOpenWarning(aFileName);
         if (copy.FromServer) RemoveCachedDocument(copy.Path);
@@ -62,14 +62,14 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
         return false;
     }
 
-    // 4.
+    // The file's icon and name.
     strCachedFileName = copy.Path;
     const QFileInfo info(copy.Path);
     OleContainer1->setPixmap(QFileIconProvider().icon(info).pixmap(64, 64));
     lblFileName->setText(info.fileName());
     lblFileName->setToolTip(aFileName);
 
-    // 5.
+    // A program must be there for it.
     const QString lower = copy.Path.toLower();
     if (DesktopServices::instance()->associatedProgram(copy.Path).isEmpty()) {
         if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx")))
@@ -84,7 +84,7 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
         return false;
     }
 
-    // 6.
+    // The document is shown by its program.
     btnOpenInProgram->setEnabled(true);
     if (!ShowInProgram()) {
         WriteLog(QStringLiteral("TOleContainerFrame.OpenFile(): the desktop did not open ") + copy.Path);

@@ -14,6 +14,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -26,11 +27,56 @@ namespace {
 const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
 QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
 
+// Element and attribute names, and many short attribute values ("new", "md5"), repeat all
+// through the documents: the texts made last are kept per thread and handed out again (shared),
+// which saves making each one and keeps one copy in memory instead of thousands.
+class RecentTexts {
+public:
+    static constexpr qsizetype kLongest = 40;
+
+    // The text of `size` UTF-8 bytes (at most kLongest), as QString::fromUtf8 gives it.
+    QString text(const char* utf8, qsizetype size)
+    {
+        Entry& e = m_entries[qHash(QByteArrayView(utf8, size)) % m_entries.size()];
+        if (e.size != size || std::memcmp(e.bytes, utf8, std::size_t(size)) != 0) {
+            e.size = size;
+            std::memcpy(e.bytes, utf8, std::size_t(size));
+            e.text = QString::fromUtf8(QByteArrayView(utf8, size));
+        }
+        return e.text;
+    }
+
+private:
+    struct Entry {
+        qsizetype size = -1;
+        char bytes[kLongest];
+        QString text;
+    };
+    std::array<Entry, 256> m_entries;
+};
+
+thread_local RecentTexts t_recentTexts;
+
+// Q() for texts that are likely to repeat.
+QString RepeatedQ(const xmlChar* s)
+{
+    if (!s || !*s) return Q(s);
+    const std::size_t size = std::strlen(reinterpret_cast<const char*>(s));
+    if (size > std::size_t(RecentTexts::kLongest)) return Q(s);
+    return t_recentTexts.text(reinterpret_cast<const char*>(s), qsizetype(size));
+}
+
 QString writtenName(const xmlChar* prefix, const xmlChar* name)
 {
-    if (prefix && *prefix)
-        return Q(prefix) + QLatin1Char(':') + Q(name);
-    return Q(name);
+    if (!(prefix && *prefix)) return RepeatedQ(name);
+    const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
+    const std::size_t n = name ? std::strlen(reinterpret_cast<const char*>(name)) : 0;
+    if (p + 1 + n > std::size_t(RecentTexts::kLongest)) return Q(prefix) + QLatin1Char(':') + Q(name);
+    char written[RecentTexts::kLongest];
+    std::memcpy(written, prefix, p);
+    written[p] = ':';
+    if (n) std::memcpy(written + p + 1, name, n);
+    return t_recentTexts.text(written, qsizetype(p + 1 + n));
 }
 
 // A name as UTF-8, without allocating for the usual short names.
@@ -52,15 +98,11 @@ public:
             const QByteArray utf8 = name.toUtf8();
             m_bytes.append(utf8.constData(), utf8.size());
         }
-        m_size = m_bytes.size();
-        m_bytes.append('\0');
-        const char* colon = static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_size)));
+        const char* colon = static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_bytes.size())));
         m_colon = colon ? colon - m_bytes.constData() : -1;
+        m_bytes.append('\0');
     }
     const xmlChar* data() const { return reinterpret_cast<const xmlChar*>(m_bytes.constData()); }
-    qsizetype size() const { return m_size; }
-    // Index of the first ":"; -1 when there is none.
-    qsizetype colon() const { return m_colon; }
 
     // Whether a node written as prefix:local (no prefix when null or empty) has this name.
     bool isWrittenAs(const xmlChar* prefix, const xmlChar* local) const
@@ -75,9 +117,8 @@ public:
     }
 
 private:
-    QVarLengthArray<char, 96> m_bytes;
-    qsizetype m_size = 0;
-    qsizetype m_colon = -1;
+    QVarLengthArray<char, 96> m_bytes; // NUL-terminated
+    qsizetype m_colon = -1;            // index of the first ":"; -1 when there is none
 };
 
 // The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
@@ -85,7 +126,7 @@ private:
 QString attributeText(xmlAttrPtr a)
 {
     const xmlNodePtr c = a->children;
-    if (c && !c->next && c->type == XML_TEXT_NODE) return Q(c->content);
+    if (c && !c->next && c->type == XML_TEXT_NODE) return RepeatedQ(c->content);
     xmlChar* v = xmlNodeListGetString(a->doc, c, 1);
     QString s = Q(v);
     xmlFree(v);

@@ -8,7 +8,6 @@
 #include "parsing/SequenceMerge.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -141,11 +140,11 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
         mergeRegional(nullptr);
         return view;
     }
-    // The merge takes the sequences one after the other; worker threads load their documents a
-    // few sequences ahead of it (and free them after it), as many as there are reading threads.
+    // The merge takes the sequences one after the other on this thread; worker threads load their
+    // documents a few sequences ahead of it and another one frees them after it. Loading takes
+    // about twice as long as merging: more than three loaders only compete for memory.
     const int count = int(sequences.size());
-    const int wanted = parse.ReadingThreadCount > 0 ? parse.ReadingThreadCount : QThread::idealThreadCount();
-    const int threads = std::min(wanted, count - int(first) - 1);
+    const int threads = parse.ReadingThreads(count - int(first) - 1);
     if (threads <= 1) {
         for (std::size_t i = first + 1; i < sequences.size(); ++i) {
             PumpEvents();
@@ -162,7 +161,8 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
-    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, threads, 2 * threads, [&sequences, preparing](int index, int&) {
+    const int loaders = std::clamp(threads - 1, 1, 3);
+    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing](int index, int&) {
         return loadSequence(sequences[std::size_t(index)], preparing);
     });
     for (int i = int(first) + 1; i < count; ++i) {

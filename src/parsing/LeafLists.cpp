@@ -3,12 +3,12 @@
 // extraction.
 
 #include "parsing/ParseModule.h"
-#include "parsing/SequenceReadScope.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Zip.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -44,6 +44,18 @@ QStringView ContainerNameView(const QString& containerFile)
 
 QString ContainerName(const QString& containerFile) { return ContainerNameView(containerFile).toString(); }
 
+// Records `n` under `key` unless the key has a record already (one look-up).
+template <class Hash, class Key>
+void InsertFirst(Hash& hash, const Key& key, int n)
+{
+    const auto before = hash.size();
+    int& slot = hash[key];
+    if (hash.size() != before) slot = n;
+}
+
+// Whether a text is empty or blanks only (as trimmed().isEmpty(), without a copy).
+bool IsBlank(const QString& text) { return QStringView(text).trimmed().isEmpty(); }
+
 // The leaf ID a modified-file reference names: the text after its last "#" (all of it without one).
 QString ReferencedId(const QString& modifiedFile)
 {
@@ -229,9 +241,10 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
     for (int n = 0; n < int(records.size()); ++n) {
         Record& r = records[size_t(n)];
         const TLeafInfo* leaf = r.leaf;
-        r.containerEmpty = leaf->containerFile.trimmed().isEmpty();
+        r.containerEmpty = IsBlank(leaf->containerFile);
         if (!r.containerEmpty) {
-            if (leaf->containerFile != lastContainer) {
+            // Usually the very same text as the record before: compared by address first.
+            if (leaf->containerFile.constData() != lastContainer.constData() && leaf->containerFile != lastContainer) {
                 lastContainer = leaf->containerFile;
                 lastContainerName = ContainerName(lastContainer);
             }
@@ -245,15 +258,11 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         const QString id = leaf->ID.trimmed();
         if (!id.isEmpty()) {
             const SeqText key{r.seq, id};
-            if (!firstById.contains(key)) firstById.insert(key, n);
-            if (r.containerEmpty) {
-                if (!firstByIdEmptyContainer.contains(key)) firstByIdEmptyContainer.insert(key, n);
-            } else {
-                const SeqTextText ckey{r.seq, id, r.containerName};
-                if (!firstByIdAndContainer.contains(ckey)) firstByIdAndContainer.insert(ckey, n);
-            }
+            InsertFirst(firstById, key, n);
+            if (r.containerEmpty) InsertFirst(firstByIdEmptyContainer, key, n);
+            else InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, id, r.containerName}, n);
         }
-        if (!r.referencedId.trimmed().isEmpty()) {
+        if (!IsBlank(r.referencedId)) {
             for (int target : r.refersTo) byReferencedIdAndTarget[SeqText{target, r.referencedId}].push_back(n);
             byReferencedIdAndOwnSequence[SeqText{r.seq, r.referencedId}].push_back(n);
         }
@@ -364,7 +373,7 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
 
 int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const
 {
-    if (leaf->containerFile.trimmed().isEmpty()) return firstById.value(SeqText{seq, id}, -1);
+    if (IsBlank(leaf->containerFile)) return firstById.value(SeqText{seq, id}, -1);
     const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerName(leaf->containerFile)}, -1);
     const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
     if (named < 0) return unnamed;
@@ -374,7 +383,7 @@ int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafIn
 
 int TLifecycleIndex::Data::firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const
 {
-    const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
+    const bool leafEmpty = IsBlank(leaf->containerFile);
     const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
     const auto passes = [&](int n) {
         const Record& c = records[size_t(n)];
@@ -439,7 +448,7 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
 
     const bool location = byLocation(leaf);
     const QString& ownNumberSlash = numberSlash[size_t(own)];
-    const bool leafEmpty = leaf->containerFile.trimmed().isEmpty();
+    const bool leafEmpty = IsBlank(leaf->containerFile);
     const QStringView leafName = leafEmpty ? QStringView() : ContainerNameView(leaf->containerFile);
 
     std::vector<int> byLocationList;

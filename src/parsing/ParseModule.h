@@ -170,9 +170,12 @@ public:
     QList<const class TProviderApp*> KnownApplications;
     // Set to lmDoNotCascade when an application has been built.
     TLifecycleModel LifecycleModel = lmDoNotCascade;
-    // Threads that read the sequences of an application: 0 for one per processor core, 1 to read
-    // every sequence on the calling thread. The result is the same either way.
+    // Threads that read the sequences of an application (and load them for the current view): 0
+    // for one per processor core up to four, 1 to do everything on the calling thread. The result
+    // is the same either way.
     int ReadingThreadCount = 0;
+    // The threads to use for `sequences` sequences (at least 1, at most `sequences`).
+    int ReadingThreads(int sequences) const;
 
     // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
     // and builds ApplicationInfo from them.
@@ -273,7 +276,6 @@ private:
     TSubmissionInfo* CommitSequence(struct TSequenceRead& read);
     // Whether a read made ahead of its turn saw the shared state as it is now.
     bool ReadStillHolds(const struct TSequenceRead& read) const;
-    int ReadingThreads(int sequences) const;
 
     void AddWarning(const QString& message);
     QString WarningLocation(const QString& path) const;

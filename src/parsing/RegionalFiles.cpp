@@ -1,12 +1,12 @@
 // The region table, the envelopes chosen by module 1 version, the region readers that copy the
 // envelope's key values into the sequence, and the caption of an EU application.
 #include "parsing/ParseModule.h"
-#include "parsing/SequenceReadScope.h"
 
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/Envelopes.h"
 #include "parsing/RegionalWalks.h"
+#include "parsing/SequenceReadScope.h"
 #include "parsing/USAdmin.h"
 #include "parsing/XPathMapper.h"
 

@@ -293,7 +293,10 @@ bool TDmParse::ReadStillHolds(const TSequenceRead& read) const
 
 int TDmParse::ReadingThreads(int sequences) const
 {
-    const int wanted = ReadingThreadCount > 0 ? ReadingThreadCount : QThread::idealThreadCount();
+    // Reading is bound by memory (allocations, first touches of new pages): measured, more than
+    // four threads made it slower, not faster.
+    constexpr int kMostByDefault = 4;
+    const int wanted = ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
     return std::max(1, std::min(wanted, sequences));
 }
 

@@ -5,12 +5,12 @@
 // into the model store only when the file was read; a file that fails leaves nothing behind.
 
 #include "parsing/ParseModule.h"
-#include "parsing/SequenceReadScope.h"
 
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <libxml/tree.h>
+
 #include <memory>
 #include <mutex>
 
@@ -65,12 +67,39 @@ QList<xml::Node> Select(const xml::Node& root, const QString& expression)
 
 void MapObject(TRecord& obj, const TXPathMapFile& map, const xml::Node& root);
 
+// Whether reading the XML text of the subtree would give another tree than copying it: an entity
+// reference (the new document cannot resolve it) or two text nodes in a row (reading joins them).
+bool textReadsBackOtherwise(const _xmlNode* node)
+{
+    bool previousText = false;
+    for (const _xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_ENTITY_REF_NODE) return true;
+        const bool text = c->type == XML_TEXT_NODE;
+        if (text && previousText) return true;
+        previousText = text;
+        if (c->type == XML_ELEMENT_NODE && textReadsBackOtherwise(c)) return true;
+    }
+    if (node->type == XML_ELEMENT_NODE)
+        for (const _xmlAttr* a = node->properties; a; a = a->next)
+            for (const _xmlNode* c = a->children; c; c = c->next)
+                if (c->type != XML_TEXT_NODE) return true;
+    return false;
+}
+
+// A new document whose root is `node` as its XML text reads back: copied directly unless the text
+// would read back otherwise. False when the text is not well-formed.
+bool LoadNodeAsDocument(const xml::Node& node, xml::Document& doc)
+{
+    if (textReadsBackOtherwise(node.raw())) return doc.loadFromBytes(node.toString().toUtf8());
+    return !doc.createRootCopyOf(node).isNull();
+}
+
 // Maps `obj` from `node` made the root of a new document.
 bool MapFromNode(TRecord& obj, const TXPathMapFile& map, const xml::Node& node)
 {
     if (node.isNull()) return false;
     xml::Document doc;
-    if (!doc.loadFromBytes(node.toString().toUtf8())) return false;
+    if (!LoadNodeAsDocument(node, doc)) return false;
     MapObject(obj, map, doc.documentElement());
     return true;
 }
@@ -165,7 +194,7 @@ TRecord* XPathIniObjectMapper(TRecord* obj, const QString& iniFileName, const xm
     if (!map) return nullptr;
     if (node.isNull()) return nullptr;
     xml::Document doc;
-    if (!doc.loadFromBytes(node.toString().toUtf8())) return nullptr;
+    if (!LoadNodeAsDocument(node, doc)) return nullptr;
     MapObject(*obj, *map, doc.documentElement());
     return obj;
 }

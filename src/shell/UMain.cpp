@@ -420,7 +420,7 @@ void TFrmMain::FormDestroy()
     AllNotesList.clear();
     CurrentNotesList.clear();
     FilteredReviewNameList.clear();
-    aOnlySectionList.clear();
+    aOnlySectionList.Clear();
     ValidationResultItems.clear();
     GotoNodeList.clear();
     STFFileNameList.clear();
@@ -431,9 +431,9 @@ void TFrmMain::FormDestroy()
     FreeBookmarkListItems();
     if (lvOfflineList) lvOfflineList->clear();
     GloLeafList.clear();
-    GlobleFilterdList.clear();
-    GlobleFilterdListSV.clear();
-    GlobleFilterdListAV.clear();
+    GlobleFilterdList.Clear();
+    GlobleFilterdListSV.Clear();
+    GlobleFilterdListAV.Clear();
     threadList.clear();
     delete DmParse;
     DmParse = nullptr;

@@ -154,11 +154,6 @@ public:
     bool threadFVRSEnd = true;
     QList<QThread*> threadList;
     QPointer<QThread> aThreadFVReferencedSame;
-    QList<PVirtualNode> GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
-    bool TocSectionOnly = false;
-    bool SeqSectionOnly = false;
-    QList<PVirtualNode> aOnlySectionList;
-    bool isBuildingSM = false;
     bool isManualCallStudyList = false;
     bool isDblClickOnSTFComposite = false;
     bool isDoubleClickToExpand = true;
@@ -173,7 +168,6 @@ public:
     int nSortDescOrAsc = 1;
     bool isEmptyNodeAtXY = false;
     QList<PVirtualNode> GotoNodeList;
-    bool AllFiltersDown = false;
     bool LoadSTFView = true;
     bool BuildingStudyView = false;
     int StandardHintHidePause = 0;
@@ -184,10 +178,7 @@ public:
     std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
     TCacheConfig* CachedConfig = nullptr;
     bool needToRefreshSTF = false;
-    bool hasTOCPDF = false, hasM1PDF = false, hasM2PDF = false, hasM3PDF = false, hasM4PDF = false, hasM5PDF = false;
-    bool HasSTFLeafNodeFlag = false, VSTeCTDExpanding = false;
-    TWhoIsOnTop whoIsOnTop = wiOutline;
-    bool SeqViewFiltered = false, ActViewFiltered = false, STFExpandAll = false;
+    bool STFExpandAll = false;
     QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
     QList<QObject*> OpenedDocObjList;              // by tab index
     TLifecycleModel LifecycleModel = lmCascade;
@@ -375,7 +366,7 @@ public:
     // ---- Mode, status and loading window ----
     // True exactly when a hand-off message was read at start.
     bool IsHandShakeProtocol() const { return m_hasHandshakeMsg; }
-    void ShowStatusText(const QString& Text);
+    void ShowStatusText(const QString& Text) override;
     void ShowLoading();
     void SetLoadingClose(QObject* Sender = nullptr);
     // True once start-up decided the program must end (an unreadable hand-off message).
@@ -404,7 +395,7 @@ public:
     void SetOpenCommandsVisible(bool Value);
     void ResetNeeSTocFlags();
     void SetTesselMenuOptionsVisible(bool isVisible);
-    void SetFilterSettingsBtnStatus(bool AONOrOFF);
+    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
     void UpdateModuleFilterButtons();
     void ShowViewTypeInStatusBar();
     void ResetAllFilters();
@@ -600,6 +591,7 @@ private:
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
     void SwitchTOCViewType(TTOCViewType type);
+    void Filters1Click();
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;
     std::shared_ptr<TTocDisplay> TocDisplay;

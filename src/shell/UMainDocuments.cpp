@@ -287,14 +287,16 @@ void TFrmMain::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
                                       [](PItemNodeInfo p) { return p != nullptr; });
     if (!anyEntry && !JumpToNode) return;
     QSet<const TVirtualNode*> nodes;
-    for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node)) nodes.insert(n);
+    QSet<const TItemNodeInfo*> records;
+    for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node)) {
+        nodes.insert(n);
+        records.insert(&n->Data);
+    }
     if (nodes.contains(JumpToNode)) JumpToNode = nullptr;
     for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i) {
         PItemNodeInfo entry = OpenedItemNodeInfoList[i];
         if (!entry) continue;
-        const bool ownRecord = std::any_of(nodes.begin(), nodes.end(),
-                                           [entry](const TVirtualNode* n) { return &n->Data == entry; });
-        if (ownRecord) {
+        if (records.contains(entry)) {
             // The tab keeps a copy of the record; what the node owned is copied with it.
             TOwnedTabRecord owned;
             owned.Record = std::make_unique<TItemNodeInfo>(*entry);
@@ -372,14 +374,14 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
             }
         } restore{leaf, savedUrl};
 
-        // 5.
+        // A local document must exist (a server document is fetched by its frame).
         if (!hasDocumentCallback() && !QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile()) {
             ShowCannotOpenWarning(location);
             return;
         }
-        // 6.
+        // A zipped product-information package is unpacked first.
         if (TDmParse::GetImageIndex(location) == 11 && !OpenPimPackage(location, relativePath, leaf)) return;
-        // 7.
+        // The frame by the extension; ".pdf" in exact case only.
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
             const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
@@ -392,7 +394,7 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         }
     }
 
-    // 8.
+    // The start page shows when no tab is left.
     if (pcContent->count() == 0) {
         ClearTopLine();
         pnlContent->setCurrentWidget(WebBrowserMain);
@@ -452,7 +454,7 @@ TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)
                                PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
 {
     if (!ItemNodeInfo) return nullptr;
-    // 1. The location.
+    // The location.
     QString location;
     TLeafInfo* leaf = nullptr;
     switch (ItemNodeInfo->NodeType) {
@@ -486,19 +488,19 @@ TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)
         location = pim;
     }
 
-    // 2.
+    // A fresh tab has no history.
     ItemNodeInfo->ShowBackButton = false;
     ItemNodeInfo->ShowForwardButton = false;
     pcContent->SetBackButtonVisible(false);
     pcContent->SetForwardButtonVisible(false);
 
-    // 4.
+    // The entry, then the document object, which adds the tab.
     OpenedItemNodeInfoList.append(ItemNodeInfo);
     TOpenFile* doc = Create(pcContent);
     OpenedDocObjList.append(doc);
     pnlContent->setCurrentWidget(pcContent);
 
-    // 5.
+    // Caption, picture and status of the tab.
     const bool pdf = qobject_cast<TOpenPDFFile*>(doc) != nullptr;
     if (leaf) {
         leaf->Status = GetLeafLifecycleStatus(leaf);
@@ -512,7 +514,7 @@ TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)
     doc->initialTab();
     pcContent->setCurrentIndex(doc->TabIndex());
 
-    // 6.
+    // A document that cannot be shown leaves no tab.
     bool shown = false;
     if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc)) {
         const int result = pdfDoc->OpenFileR(location, RelativePath);
@@ -665,12 +667,12 @@ void TFrmMain::CloseContentTab(int TabIndex)
     if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
     QWidget* sheet = pcContent->widget(TabIndex);
 
-    // 1.
+    // The entry (one behind when a tab has none).
     PItemNodeInfo removed = nullptr;
     const int entry = OpenedItemNodeInfoList.size() < pcContent->count() ? TabIndex - 1 : TabIndex;
     if (entry >= 0 && entry < OpenedItemNodeInfoList.size()) removed = OpenedItemNodeInfoList.takeAt(entry);
 
-    // 2.
+    // The document object: its downloaded copies first (hand-off mode).
     try {
         for (int i = 0; i < OpenedDocObjList.size(); ++i) {
             QObject* o = OpenedDocObjList[i];
@@ -693,12 +695,12 @@ void TFrmMain::CloseContentTab(int TabIndex)
     }
     ReleaseTabRecord(removed);
 
-    // 3.
+    // The tab sheet with its frame.
     pcContent->removeTab(pcContent->indexOf(sheet));
     delete sheet;
     pcContentChange();
 
-    // 4.
+    // The start page when no tab is left.
     if (pcContent->count() == 0) {
         pnlContent->setCurrentWidget(WebBrowserMain);
         ClearTopLine();
@@ -865,6 +867,8 @@ void TFrmMain::UpdateDocumentItems()
             a->deleteLater();
         }
     }
+    for (QActionGroup* old : Document1->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
     auto* group = new QActionGroup(Document1);
     group->setExclusive(true);
     int added = 0;
@@ -921,11 +925,11 @@ bool TFrmMain::FollowDocumentInActiveTab(const QString& Target, const QString& L
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size()) return false;
     const PItemNodeInfo previous = OpenedItemNodeInfoList[tab];
 
-    // 1. The key: the document's name, in hand-off mode its "get-document" address.
+    // The key: the document's name, in hand-off mode its "get-document" address.
     QString key = Target;
     if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target)}, key);
 
-    // 2.
+    // The record that shows the document: its tree item, or a new plain-file record.
     PItemNodeInfo found = FindItemNodeInfoByFileName(key);
     PItemNodeInfo shown = nullptr;
     if (found) {
@@ -969,7 +973,7 @@ void TFrmMain::StepPDFHistory(int TabIndex, bool Back)
     TFramePDF* frame = doc->TabSheet->findChild<TFramePDF*>();
     if (!frame) return;
     try {
-        // 1 to 3.
+        // The document shown now goes onto the other stack; the popped one is shown.
         const TOpenedPDF current(frame->CurrentFileName(), frame->CurrentPage());
         if (Back) frame->PushSavedForwardPDF(current);
         else frame->PushSavedBackPDF(current);
@@ -980,9 +984,9 @@ void TFrmMain::StepPDFHistory(int TabIndex, bool Back)
             return;
         }
         const int remaining = Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount();
-        // 4.
+        // The tab's entry follows the document.
         if (pcContent->currentIndex() < 0 || !FollowDocumentInActiveTab(entry->FileName, entry->FileName)) return;
-        // 5.
+        // The buttons follow the stacks.
         const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
         if (Back) {
             item->ShowForwardButton = true;
@@ -1071,10 +1075,14 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
     // Links to another PDF are this window's; every other kind is left to the view, which
     // follows links within the document, hands web addresses to the browser and documents of
     // launch links to their programs (never a program itself).
-    if (!Sender || Link.kind != PdfLink::Kind::GotoRemote) return;
+    if (!Sender) return;
     QString target = Link.targetPath.isEmpty() ? Link.fileName : Link.targetPath;
+    // A launch link to a PDF is shown as a link to another PDF is; the separate viewer window it
+    // asks for is not part of this window.
+    const bool launchedPdf = Link.kind == PdfLink::Kind::Launch && target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (Link.kind != PdfLink::Kind::GotoRemote && !launchedPdf) return;
 
-    // 1.
+    // Another version of the linked document, or none.
     bool questionCancelled = false;
     const QString answer = GetReplaceOrDeleteLinkURL(target, questionCancelled);
     if (questionCancelled || answer.isEmpty()) {
@@ -1084,19 +1092,22 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
     const bool replaced = GetRelativePathFromURL(answer) != GetRelativePathFromURL(target);
     if (replaced) target = answer;
 
-    // 2. A replacing document opens at its start.
+    // A replacing document opens at its start.
     const int page = replaced ? -1 : Link.destPageIndex;
     const QString destination = replaced ? QString() : Link.destName;
     jumpToPDFPageIndex = page;
 
-    // 3. In hand-off mode the document is fetched into the cache first.
+    // In hand-off mode the document is fetched into the cache first.
     const QString option = ConfigItem.OpenDocInWhichTab;
     const bool inTabs = option == QLatin1String("0") || option == QLatin1String("1");
     const QString beforeFetch = target;
     bool failed = false;
     if (inTabs && hasDocumentCallback()) {
         const QString relative = GetRelativePathFromURL(target);
-        const QString address = ResolveLinkURL(relative, nullptr);
+        const int active = pcContent->currentIndex();
+        const TLeafInfo* activeLeaf =
+            active >= 0 && active < OpenedItemNodeInfoList.size() ? shownLeafOf(OpenedItemNodeInfoList[active]) : nullptr;
+        const QString address = ResolveLinkURL(relative, activeLeaf);
         const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
         std::optional<QString> cacheFile;
         if (!cached.isEmpty() && target.startsWith(paths::CleanPath(cached), Qt::CaseInsensitive)) {
@@ -1112,11 +1123,16 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
             if (!type.contains(ExtractFileExt(*cacheFile).toLower()) && type != QLatin1String("unknown"))
                 RemoveCachedDocument(*cacheFile);
         }
-        if (cacheFile && QFileInfo(*cacheFile).isFile()) target = *cacheFile;
-        else failed = true;
+        if (cacheFile && QFileInfo(*cacheFile).isFile()) {
+            target = *cacheFile;
+            // A copy fetched for this tab goes when the tab closes.
+            if (option == QLatin1String("0")) Sender->AddDownloadedCopy(target);
+        } else {
+            failed = true;
+        }
     }
 
-    // 4.
+    // A document that is not there.
     if (failed || (!hasDocumentCallback() && !QFileInfo(target).isFile())) {
         ShowCannotOpenWarning(target);
         // Reported here, so the view does not try the link again.
@@ -1124,7 +1140,7 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
         return;
     }
 
-    // 5.
+    // Where the linked document goes.
     if (option == QLatin1String("1")) {
         Cancel = true;
         const int open = GetOpenedPageIndex(target);

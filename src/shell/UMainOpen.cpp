@@ -18,7 +18,9 @@
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
+#include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
+#include "trees/TreeFilters.h"
 #include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
@@ -243,9 +245,9 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
         SetLeftTabVisible(tsNeesCV, false);
         DmParse->ApplicationInfo->ContainSTF = false;
         const TBackboneType prev = manager.BackboneType;
-        GlobleFilterdList.clear();
-        GlobleFilterdListSV.clear();
-        GlobleFilterdListAV.clear();
+        GlobleFilterdList.Clear();
+        GlobleFilterdListSV.Clear();
+        GlobleFilterdListAV.Clear();
         ClearTree(VSTeCTDTOC);
         ClearTree(VSTeCTDSV);
         ClearTree(VSTFolder);
@@ -347,10 +349,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
                 VSTeCTDTOC->SetFocusedNode(first);
                 if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
             }
-            GlobalFilter.SubmissionTypeFilters.clear();
-            for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
-                if (s && !s->SubmissionType.isEmpty() && !GlobalFilter.SubmissionTypeFilters.contains(s->SubmissionType))
-                    GlobalFilter.SubmissionTypeFilters << s->SubmissionType;
+            GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
             LoadSTFView = true;
             IsPreviousSearched = false;
             for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
@@ -370,12 +369,9 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             isBuildingTOC = false;
 
             // 14. Filters.
-            const bool filtered = GlobalFilter.Module1Filter || GlobalFilter.Module2Filter || GlobalFilter.Module3Filter
-                                  || GlobalFilter.Module4Filter || GlobalFilter.Module5Filter
-                                  || GlobalFilter.OperationNewFilter || GlobalFilter.OperationAppendFilter
-                                  || GlobalFilter.OperationReplaceFilter || GlobalFilter.OperationDeleteFilter
-                                  || !FilteredSectionsNameList.isEmpty() || GlobalFilter.SubmissionDateFilter
-                                  || GlobalFilter.SequenceFilter;
+            LoadSectionFilterSettings(*this, *DmParse);
+            PruneSectionFilterByModules(*this);
+            const bool filtered = IsFilterOnAfterOpen(*this);
             GlobalFilter.Filtered = filtered;
             SetFilterSettingsBtnStatus(filtered);
             UpdateModuleFilterButtons();
@@ -586,6 +582,7 @@ void TFrmMain::ShowViewTypeInStatusBar()
 
 void TFrmMain::ResetAllFilters()
 {
+    ::ResetAllFilters(*this);
     GlobalFilter.Module1Filter = GlobalFilter.Module2Filter = GlobalFilter.Module3Filter = false;
     GlobalFilter.Module4Filter = GlobalFilter.Module5Filter = false;
     GlobalFilter.CountryFilterStr.clear();
@@ -603,6 +600,7 @@ void TFrmMain::ResetAllFilters()
 
 void TFrmMain::ResetToCurrentView()
 {
+    ::ResetToCurrentView(*this);
     SwitchView1->setEnabled(true);
     const QString caption = langText("msg.mainunit.mi.to.cumulative.view");
     if (!caption.isEmpty()) SwitchView1->setText(caption);
@@ -610,7 +608,7 @@ void TFrmMain::ResetToCurrentView()
     FilteredSectionsNameList.clear();
     TocSectionOnly = false;
     SeqSectionOnly = false;
-    aOnlySectionList.clear();
+    aOnlySectionList.Clear();
 }
 
 void TFrmMain::ClearTree(TVirtualStringTree* tree)

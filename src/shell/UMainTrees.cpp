@@ -13,6 +13,8 @@
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/uFilterSettings.h"
 #include "trees/VirtualTree.h"
 
 #include <QApplication>
@@ -46,6 +48,8 @@ void TFrmMain::SetupTrees()
     }
     connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
             [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
+    connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { Filters1Click(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
 }
@@ -58,8 +62,33 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
     CumulativeView1->setChecked(type == vtCumulativeView);
     if (tbnCumulativeView->isChecked() != (type == vtCumulativeView)) tbnCumulativeView->setChecked(type == vtCumulativeView);
     TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+    // The lifecycle pass shows every version of the new view; the filters then hide again what
+    // they hide.
+    DoAllFilters(*this, VSTeCTDTOC, 0, false);
     VSTeCTDTOC->viewport()->update();
     ShowViewTypeInStatusBar();
+}
+
+void TFrmMain::Filters1Click()
+{
+    if (!DmParse || !DmParse->ApplicationInfo || !VSTeCTDTOC->GetFirst() || BusyGuard::IsBusy()
+        || IsFilterPassRunning(VSTeCTDTOC)) {
+        SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+        return;
+    }
+    TFrmFiltersSetting dialog(*this, *DmParse, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        dialog.ApplyToGlobalFilter();
+        WriteConfigItemToXml(ConfigItem);
+        isForFilter = true;
+        TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
+        TVirtualStringTree* tree = pcLeft->currentWidget() == tsSequenceView ? VSTeCTDSV : VSTeCTDTOC;
+        DoAllFilters(*this, tree, tree == VSTeCTDSV ? 1 : 0, true);
+        if (tree == VSTeCTDSV) SeqViewFiltered = true;
+        else TocViewFiltered = true;
+        UpdateModuleFilterButtons();
+    }
+    SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
 }
 
 void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
@@ -125,15 +154,16 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
     if (isBuildingHierarchical || !node || !DmParse) return;
     node->Data.BelongTovstTree = tree;
     const TNodeType kind = node->Data.NodeType;
-    if (kind != ntSubmission && kind != ntCurrent) return;
+    if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
 
+    bool filled = false;
     if (HasLoadingChild(node)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tree->RepaintNode(node->FirstChild());
         PumpEventsNow();
         ShowStatusText(langText("msg.mainunit.processing.data"));
         try {
-            FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
+            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             WriteLog(QStringLiteral("Exception raised: ") + message);
@@ -146,6 +176,14 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
         ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
     }
+    // Every first fill passes through the filters, so that nodes loaded late are filtered like
+    // the others and the view's own hiding is settled by the same rules.
     isForFilter = true;
+    if (filled || GlobalFilter.Filtered) {
+        const int treeType = tree == VSTeCTDSV ? 1 : 0;
+        if (kind == ntCurrent) DoAllFilters(*this, tree, treeType, false);
+        else DoAllFilters(*this, tree, node, treeType);
+        if (GlobalFilter.Filtered) TocViewFiltered = true;
+    }
     SetLoadingClose(this);
 }

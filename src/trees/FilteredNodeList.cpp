@@ -35,14 +35,22 @@ void TFilteredNodeList::Watch(TVirtualStringTree* tree)
                                                    }));
 }
 
+void TFilteredNodeList::Reindex()
+{
+    m_index.clear();
+    for (const Entry& e : m_entries) m_index.insert(e.Node);
+}
+
 void TFilteredNodeList::Forget(const TVirtualStringTree* tree, const TVirtualNode* deleted)
 {
+    if (m_entries.empty()) return;
     // Called while the deleted subtree still exists, so the entries' parents can be followed.
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const Entry& e) {
-                                       return e.Tree.isNull() || (e.Tree.data() == tree && isAtOrBelow(e.Node, deleted));
-                                   }),
-                    m_entries.end());
+    const auto end = std::remove_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.Tree.isNull() || (e.Tree.data() == tree && isAtOrBelow(e.Node, deleted));
+    });
+    if (end == m_entries.end()) return;
+    m_entries.erase(end, m_entries.end());
+    Reindex();
 }
 
 void TFilteredNodeList::Add(TVirtualStringTree* tree, TVirtualNode* node)
@@ -50,10 +58,12 @@ void TFilteredNodeList::Add(TVirtualStringTree* tree, TVirtualNode* node)
     if (!tree || !node || Contains(tree, node)) return;
     Watch(tree);
     m_entries.push_back({QPointer<TVirtualStringTree>(tree), node});
+    m_index.insert(node);
 }
 
 bool TFilteredNodeList::Contains(const TVirtualStringTree* tree, const TVirtualNode* node) const
 {
+    if (!m_index.contains(node)) return false;
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [&](const Entry& e) { return !e.Tree.isNull() && e.Tree.data() == tree && e.Node == node; });
 }
@@ -69,6 +79,7 @@ QList<TVirtualNode*> TFilteredNodeList::Nodes(const TVirtualStringTree* tree) co
 void TFilteredNodeList::Clear()
 {
     m_entries.clear();
+    m_index.clear();
 }
 
 void TFilteredNodeList::Clear(const TVirtualStringTree* tree)
@@ -76,6 +87,7 @@ void TFilteredNodeList::Clear(const TVirtualStringTree* tree)
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const Entry& e) { return e.Tree.isNull() || e.Tree.data() == tree; }),
                     m_entries.end());
+    Reindex();
 }
 
 int TFilteredNodeList::Count() const

@@ -4,9 +4,10 @@
 // or the tree itself goes, so the list never hands out a freed node, and a node is only ever
 // handed back for its own tree.
 
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
-#include <QList>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -41,7 +42,10 @@ private:
     };
     void Watch(TVirtualStringTree* tree);
     void Forget(const TVirtualStringTree* tree, const TVirtualNode* deleted);
+    void Reindex();
 
     std::vector<Entry> m_entries;
+    // The listed nodes (a node belongs to one tree only), for quick look-ups.
+    QSet<const TVirtualNode*> m_index;
     std::vector<std::pair<QPointer<TVirtualTreeModel>, QMetaObject::Connection>> m_watches;
 };

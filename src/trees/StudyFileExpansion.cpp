@@ -34,6 +34,13 @@ std::unordered_map<const TItemNodeInfo*, ListedRecord>& listedRecords()
     return records;
 }
 
+// How many listed records each model holds.
+std::unordered_map<const QObject*, int>& listedPerModel()
+{
+    static std::unordered_map<const QObject*, int> counts;
+    return counts;
+}
+
 // Takes the given records out of their sequences' lists and out of the registry.
 void unlist(const std::vector<const TItemNodeInfo*>& gone)
 {
@@ -44,6 +51,8 @@ void unlist(const std::vector<const TItemNodeInfo*>& gone)
         const auto it = records.find(r);
         if (it == records.end()) continue;
         if (it->second.sequence) bySequence[it->second.sequence].insert(r);
+        auto count = listedPerModel().find(it->second.model);
+        if (count != listedPerModel().end() && --count->second <= 0) listedPerModel().erase(count);
         records.erase(it);
     }
     for (auto& [sequence, set] : bySequence) {
@@ -56,14 +65,7 @@ void unlist(const std::vector<const TItemNodeInfo*>& gone)
 void unlistSubtree(const QObject* model, TVirtualNode* node)
 {
     auto& records = listedRecords();
-    if (records.empty() || !node) return;
-    bool any = false;
-    for (const auto& entry : records)
-        if (entry.second.model == model) {
-            any = true;
-            break;
-        }
-    if (!any) return;
+    if (!node || !listedPerModel().count(model)) return;
     std::vector<const TItemNodeInfo*> gone;
     std::vector<TVirtualNode*> stack{node};
     while (!stack.empty()) {
@@ -77,6 +79,7 @@ void unlistSubtree(const QObject* model, TVirtualNode* node)
 
 void unlistModel(const QObject* model)
 {
+    if (!listedPerModel().count(model)) return;
     std::vector<const TItemNodeInfo*> gone;
     for (const auto& entry : listedRecords())
         if (entry.second.model == model) gone.push_back(entry.first);
@@ -98,7 +101,7 @@ void listInSequence(TVirtualStringTree* tree, TVirtualNode* node, TSubmissionInf
         QObject::connect(model, &QObject::destroyed, [key]() { unlistModel(key); });
     }
     sequence->ItemNodeInfoList.push_back(&node->Data);
-    listedRecords()[&node->Data] = {model, sequence};
+    if (listedRecords().emplace(&node->Data, ListedRecord{model, sequence}).second) ++listedPerModel()[model];
 }
 
 // ---- File tags -----------------------------------------------------------------------------

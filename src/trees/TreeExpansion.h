@@ -9,8 +9,8 @@ class TVirtualStringTree;
 struct TVirtualNode;
 
 // Fills a sequence node (from the parsed model for a Japanese application, from its files
-// otherwise) or a current-view node whose first child is the placeholder; answers whether it
-// did. The placeholder is removed also when filling fails; the error is then thrown on.
+// otherwise), a current-view node or a study-file composite node whose first child is the
+// placeholder; answers whether it did. The placeholder is removed also when filling fails; the error is then thrown on.
 bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display);
 
 // Expands every collapsed sequence or current-view node directly under the first top-level

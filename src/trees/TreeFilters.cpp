@@ -113,7 +113,7 @@ QString applicationRegion()
 }
 
 // Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
-// by module 1 in a Japanese application. Null for a node that is not a module section.
+// by module 1 in a Japanese application. False for a node that is not a module section.
 bool moduleHidesSection(const TGlobalFilter& f, const TVirtualNode* node, const QString& appRegion)
 {
     if (!isModuleSection(node) || !node->Data.SectionInfo) return false;

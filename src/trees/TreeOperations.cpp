@@ -74,20 +74,6 @@ private:
     bool m_old;
 };
 
-// The model's own row-move notifications, which the model keeps for itself.
-struct ModelMoves : TVirtualTreeModel {
-    static bool begin(TVirtualTreeModel* m, const QModelIndex& from, int row, const QModelIndex& to, int destination)
-    {
-        return (m->*(&ModelMoves::beginMoveRows))(from, row, row, to, destination);
-    }
-    static void end(TVirtualTreeModel* m) { (m->*(&ModelMoves::endMoveRows))(); }
-};
-
-void renumber(TVirtualNode* parent)
-{
-    for (std::size_t i = 0; i < parent->Children.size(); ++i) parent->Children[i]->Row = int(i);
-}
-
 TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
 {
     TVirtualNode* node = tree->AddChild(parent);
@@ -217,27 +203,7 @@ void CopyItemNodeInfo(const TItemNodeInfo* Source, TItemNodeInfo* Dest)
 
 bool MoveNode(TVirtualStringTree* Tree, TVirtualNode* Node, TVirtualNode* NewParent, int Position)
 {
-    if (!Tree || !Node || !Node->Parent) return false;
-    TVirtualTreeModel* model = Tree->Model();
-    if (!NewParent) NewParent = Tree->RootNode();
-    for (const TVirtualNode* n = NewParent; n; n = n->Parent)
-        if (n == Node) return false;
-    TVirtualNode* oldParent = Node->Parent;
-    const int row = Node->Row;
-    const int count = NewParent->ChildCount() - (NewParent == oldParent ? 1 : 0);
-    if (Position < 0 || Position > count) Position = count;
-    if (NewParent == oldParent && Position == row) return true;
-    // The destination as the model counts it, before the node leaves its place.
-    const int destination = NewParent == oldParent && Position > row ? Position + 1 : Position;
-    if (!ModelMoves::begin(model, model->IndexOf(oldParent), row, model->IndexOf(NewParent), destination)) return false;
-    std::unique_ptr<TVirtualNode> taken = std::move(oldParent->Children[std::size_t(row)]);
-    oldParent->Children.erase(oldParent->Children.begin() + row);
-    renumber(oldParent);
-    taken->Parent = NewParent;
-    NewParent->Children.insert(NewParent->Children.begin() + Position, std::move(taken));
-    renumber(NewParent);
-    ModelMoves::end(model);
-    return true;
+    return Tree && Tree->Model()->MoveNode(Node, NewParent, Position);
 }
 
 // ---- Walks over a subtree --------------------------------------------------------------------

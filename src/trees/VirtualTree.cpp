@@ -191,6 +191,30 @@ void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
     endRemoveRows();
 }
 
+bool TVirtualTreeModel::MoveNode(TVirtualNode* node, TVirtualNode* newParent, int position)
+{
+    if (!node || node == m_root.get() || !node->Parent) return false;
+    if (!newParent) newParent = m_root.get();
+    for (const TVirtualNode* n = newParent; n; n = n->Parent)
+        if (n == node) return false;
+    TVirtualNode* oldParent = node->Parent;
+    const int row = node->Row;
+    const int count = newParent->ChildCount() - (newParent == oldParent ? 1 : 0);
+    if (position < 0 || position > count) position = count;
+    if (newParent == oldParent && position == row) return true;
+    // The destination as the model counts it, before the node leaves its place.
+    const int destination = newParent == oldParent && position > row ? position + 1 : position;
+    if (!beginMoveRows(IndexOf(oldParent), row, row, IndexOf(newParent), destination)) return false;
+    std::unique_ptr<TVirtualNode> taken = std::move(oldParent->Children[std::size_t(row)]);
+    oldParent->Children.erase(oldParent->Children.begin() + row);
+    renumber(oldParent);
+    taken->Parent = newParent;
+    newParent->Children.insert(newParent->Children.begin() + position, std::move(taken));
+    renumber(newParent);
+    endMoveRows();
+    return true;
+}
+
 void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
 {
     if (!node) node = m_root.get();

@@ -95,6 +95,10 @@ public:
     // A new child inserted before position `row` of `parent`.
     TVirtualNode* InsertChild(TVirtualNode* parent, int row);
     void DeleteNode(TVirtualNode* node);
+    // Moves `node` with its subtree to position `position` among the children of `newParent`
+    // (null: the root; out of range: the end). Nodes and records keep their identity. False when
+    // the move is impossible (into the node's own subtree).
+    bool MoveNode(TVirtualNode* node, TVirtualNode* newParent, int position);
     void DeleteChildren(TVirtualNode* node);
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);

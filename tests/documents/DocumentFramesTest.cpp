@@ -161,13 +161,12 @@ TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
     struct Case {
         const char* name;
         QString path;
-        bool warned;
     };
     const Case cases[] = {
-        {"missing", dir.filePath("missing.pdf"), true},
-        {"damaged", file("damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\ngarbage"), true},
-        {"not a PDF at all", file("text.pdf", "hello"), true},
-        {"empty", file("empty.pdf", ""), true},
+        {"missing", dir.filePath("missing.pdf")},
+        {"damaged", file("damaged.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\ngarbage")},
+        {"not a PDF at all", file("text.pdf", "hello")},
+        {"empty", file("empty.pdf", "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +176,8 @@ TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
         frame.JumpToPDFPageIndex = &request;
         EXPECT_EQ(frame.OpenPDF(c.path, QString()), -1);
         EXPECT_EQ(request, 1);
-        ASSERT_EQ(boxes.size(), c.warned ? 1 : 0);
-        EXPECT_EQ(boxes.value(0), cannotOpen(c.path));
+        EXPECT_EQ(boxes, QStringList{cannotOpen(c.path)}) << "reported once, then the tab goes";
+        EXPECT_FALSE(frame.FoxitPDFSDK1->isOpen());
         EXPECT_TRUE(QFileInfo::exists(c.path) || QString(c.name) == "missing") << "a local file is never deleted";
     }
 }
@@ -332,7 +331,7 @@ TEST_F(FramesTest, ContentChecks)
         {".docx/.xlsx/.zip", "a.pptx", false, true},
         {".docx/.xlsx/.zip", "a.docm", true, true},
         {".doc/.xls", "a.ppt", false, true},
-        {".doc/.xls", "a.docx", true, true},
+        {".doc/.xls", "a.docx", true, false},  // an older file under a newer name
         {".db404html", "a.docx", true, false},
         {".html", "a.xpt", true, false},
         {".xpt", "a.xpt", true, true},

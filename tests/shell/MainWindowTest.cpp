@@ -983,3 +983,30 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     ASSERT_GT(seq->ChildCount(), 0);
     EXPECT_EQ(seq->FirstChild()->Data.NodeType, ntMetadataRoot);
 }
+
+TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpenedApplication)
+{
+    TConfigItem config;
+    ModuleFilterFlags flags;
+    flags.Module[1] = true;
+    ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config, &flags));
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    TVirtualNode* current = w->VSTeCTDTOC->GetFirst()->FirstChild();
+    ASSERT_NE(current, nullptr);
+    QStringList shown, hidden;
+    for (const auto& child : current->Children) {
+        if (child->Data.NodeType != ntSection || !child->Data.SectionInfo) continue;
+        (child->Visible ? shown : hidden) << child->Data.SectionInfo->TagName.left(2);
+    }
+    // Module 2 is filtered; module 4 holds only a deleted document, so it is empty in the
+    // current view and hidden with the filter on.
+    EXPECT_EQ(hidden, (QStringList{"m2", "m4"}));
+    EXPECT_TRUE(shown.contains("m3"));
+    EXPECT_TRUE(shown.contains("m5"));
+    // The information box told the user the filter is on.
+    ASSERT_FALSE(questions.isEmpty());
+    EXPECT_EQ(questions.back().text, text("msg.mainunit.change.filter.setting"));
+}

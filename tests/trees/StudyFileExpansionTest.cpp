@@ -360,8 +360,8 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
 {
     struct Case {
         const char* name;
-        // Document contents from the references of the generated file (r0, r1: linked; "missing":
-        // no leaf): %1 / %2 stand for the references of the first two documents.
+        // Document contents: %1 and %2 stand for the references of the generated file's first two
+        // documents, %3 for a reference to no leaf; in `expected` %1 and %2 are their leaf IDs.
         QString body;
         QString expected;
     };
@@ -391,14 +391,15 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
         const QString r1 = refs[0].prefix + '#' + refs[0].id;
         const QString r2 = refs[1].prefix + '#' + refs[1].id;
         const QString r3 = refs[0].prefix + QStringLiteral("#missing");
-        ASSERT_TRUE(testsupport::WriteFile(file, studyFile("Custom", "EX-301", QString(c.body).arg(r1, r2, r3)).toUtf8()));
+        const QString body = QString(c.body).replace("%1", r1).replace("%2", r2).replace("%3", r3);
+        ASSERT_TRUE(testsupport::WriteFile(file, studyFile("Custom", "EX-301", body).toUtf8()));
 
         OpenApp o(dir.path());
         TVirtualStringTree* sv = o.newTree("VSTeCTDSV");
         TVirtualNode* composite = compositeOfStudy(sequenceViewComposites(o, sv), "EX-301");
         ASSERT_NE(composite, nullptr);
         ASSERT_TRUE(ExpandSTFCompositeSingleFile(o.parse, sv, composite));
-        EXPECT_EQ(describeComposite(composite), QString(c.expected).arg(refs[0].id, refs[1].id));
+        EXPECT_EQ(describeComposite(composite), QString(c.expected).replace("%1", refs[0].id).replace("%2", refs[1].id));
     }
 }
 
@@ -645,8 +646,12 @@ TEST(StudyOutline, ADeletedStudyIsLeftOutAndAnUnreadableNewestVersionFallsBackTo
         if (c.deleteStudy) description.sequences[1].leaves.last() = modify(Operation::Delete, "stfx", "stf", QString());
         const auto written = writeApp(description, dir.path());
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        if (c.breakNewest) ASSERT_TRUE(testsupport::WriteFile(studyFilePath(written, dir.path(), "0001"), "<broken"));
-        if (c.breakOldest) ASSERT_TRUE(testsupport::WriteFile(studyFilePath(written, dir.path(), "0000"), "<broken"));
+        if (c.breakNewest) {
+            ASSERT_TRUE(testsupport::WriteFile(studyFilePath(written, dir.path(), "0001"), "<broken"));
+        }
+        if (c.breakOldest) {
+            ASSERT_TRUE(testsupport::WriteFile(studyFilePath(written, dir.path(), "0000"), "<broken"));
+        }
         OpenApp o(dir.path());
         TVirtualStringTree* toc = o.newTree("VSTeCTDTOC");
         TVirtualNode* current = o.currentView(toc);

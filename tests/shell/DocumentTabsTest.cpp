@@ -1,0 +1,779 @@
+// Documents in the main window's content tabs: the kind of tab by the extension groups of the
+// program settings, one tab per document, back and forward through the documents a tab showed,
+// links to replaced and deleted documents, failures that leave no tab, the closing commands and
+// the close question with the files they keep or remove, the Document menu, the page number and
+// the tab hint.
+
+#include "documents/FrameSupport.h"
+#include "documents/OpenFile.h"
+#include "documents/PdfView.h"
+#include "documents/UFramePDF.h"
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "shell/UMain.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+#include "trees/VirtualTree.h"
+
+#include "PdfBuilder.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabBar>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using ectdgen::BuildPdf;
+using ectdgen::PdfDocument;
+using ectdgen::PdfLinkAnnotation;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+QByteArray Pdf(const QString& title, int pages = 1, const QList<PdfLinkAnnotation>& links = {})
+{
+    PdfDocument doc;
+    doc.title = title;
+    doc.pages = pages;
+    doc.links = links;
+    return BuildPdf(doc);
+}
+
+PdfLinkAnnotation GoToR(const QString& target, int pageIndex = 0)
+{
+    PdfLinkAnnotation link;
+    link.action = PdfLinkAnnotation::Action::GoToR;
+    link.target = target;
+    link.pageIndex = pageIndex;
+    link.text = target;
+    return link;
+}
+
+QByteArray Png()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        WriteFile(to + "/" + QDir(from).relativeFilePath(f), ReadFile(f));
+    }
+}
+
+// A record for a file outside the trees, as a link or the folder view makes it.
+struct PlainFile {
+    explicit PlainFile(const QString& path)
+    {
+        info.LongFileName = path;
+        info.FileName = QFileInfo(path).fileName();
+        item.NodeType = ntPhysicsFile;
+        item.PhysicsFileInfo = &info;
+    }
+    TPhysicsFileInfo info;
+    TItemNodeInfo item;
+};
+
+// The leaf records of the open application whose leaf satisfies `test`, newest sequence first.
+PItemNodeInfo FindLeafRecord(const std::function<bool(const TLeafInfo*)>& test)
+{
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (PItemNodeInfo item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo && test(item->LeafInfo)) return item;
+    return nullptr;
+}
+
+struct Box {
+    QString text;
+    TMsgDlgType kind;
+};
+
+// A program folder with the shipped settings and English texts, a per-user folder, message boxes
+// answered without windows and the desktop recorded.
+class DocumentTabsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    RecordingDesktopServices desktop;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QList<Box> boxes;
+    std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
+                              ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons&) {
+            boxes << Box{msg, kind};
+            return answer(msg);
+        });
+        desktop.program = "office.desktop";
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = data.filePath(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+    static QString cannotOpen(const QString& name)
+    {
+        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), name);
+    }
+    static TFramePDF* pdfFrame(TFrmMain& w, int tab)
+    {
+        TOpenFile* doc = w.GetDocObjOfTab(tab);
+        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
+    }
+    static QString activeFrameClass(TFrmMain& w)
+    {
+        TOpenFile* doc = w.GetDocObjOfTab(w.pcContent->currentIndex());
+        return doc && doc->Frame() ? QString::fromLatin1(doc->Frame()->metaObject()->className()) : QString();
+    }
+    static QStringList documentMenu(TFrmMain& w)
+    {
+        QStringList out;
+        for (QAction* a : w.Document1->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
+        return out;
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The kind of tab
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    const char* fileName;
+    const char* frameClass;
+    int image;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+class OpenByKind : public DocumentTabsTest, public ::testing::WithParamInterface<KindCase> {};
+
+QByteArray ContentFor(const QString& name)
+{
+    const QString ext = QFileInfo(name).suffix();
+    if (ext.compare("pdf", Qt::CaseInsensitive) == 0) return Pdf("Document");
+    if (ext == "docx" || ext == "xlsx") return QByteArray("PK\x03\x04office", 10);
+    if (ext == "xpt") return "HEADER RECORD*******LIBRARY HEADER RECORD";
+    if (ext == "png") return Png();
+    if (ext == "html") return "<html><body>page</body></html>";
+    if (ext == "xml") return "<?xml version=\"1.0\"?><root/>";
+    return "plain text";
+}
+
+} // namespace
+
+TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
+{
+    const KindCase& c = GetParam();
+    PlainFile doc(file(QStringLiteral("app/0001/") + c.fileName, ContentFor(c.fileName)));
+    auto w = window();
+    QList<PItemNodeInfo> announced;
+    QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) { announced << r; });
+
+    w->OpenDocFile(&doc.item, true);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+    ASSERT_EQ(w->pcContent->count(), 1);
+    EXPECT_EQ(activeFrameClass(*w), c.frameClass);
+    EXPECT_EQ(w->pcContent->tabText(0), c.fileName);
+    EXPECT_EQ(w->pcContent->PageImageIndex(0), c.image);
+    EXPECT_EQ(w->pcContent->PageTag(0), 0);
+    EXPECT_EQ(w->OpenedItemNodeInfoList, QList<PItemNodeInfo>{&doc.item});
+    EXPECT_EQ(w->OpenedDocObjList.size(), 1);
+    EXPECT_EQ(w->pnlContent->currentWidget(), w->pcContent);
+    EXPECT_EQ(announced, QList<PItemNodeInfo>{&doc.item});
+    EXPECT_FALSE(w->bIsOpeningDoc);
+    EXPECT_EQ(doc.item.docType, QString(c.frameClass) == "TFramePDF" ? dtPDF : dtOTHER);
+    EXPECT_EQ(w->GetOpenedPageIndex(doc.info.LongFileName), 0);
+    EXPECT_EQ(w->GetOpenedPageIndex(&doc.item), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenByKind, ::testing::Values(
+    KindCase{"pdf", "cover.pdf", "TFramePDF", 2},
+    KindCase{"word", "form.docx", "TOleContainerFrame", 3},
+    KindCase{"spreadsheet", "table.xlsx", "TOleContainerFrame", 23},
+    KindCase{"SAS transport", "dm.xpt", "TOleContainerFrame", 5},
+    KindCase{"image", "figure.png", "TFrameImage", 26},
+    KindCase{"text", "notes.txt", "TFrameText", 15},
+    KindCase{"SAS program", "derive.sas", "TFrameText", 5},
+    KindCase{"web page", "page.html", "TFrameWebBrowser", 22},
+    KindCase{"xml", "stf.xml", "TFrameWebBrowser", 4},
+    KindCase{"upper-case PDF ending", "SCAN.PDF", "TFrameWebBrowser", 2},
+    KindCase{"unknown ending", "readme.abc", "TFrameWebBrowser", 12}));
+
+TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList boxes;
+    };
+    auto w = window(); // the texts are loaded with the window
+    const QString damaged = file("app/0001/damaged.pdf", "%PDF-1.4\ngarbage without objects");
+    const QString missing = data.filePath("app/0001/gone.pdf");
+    const QString noProgram = file("app/0001/data.xpt", "HEADER RECORD");
+    const Case cases[] = {
+        {"damaged PDF", damaged, {cannotOpen(damaged)}},
+        {"missing file", missing, {cannotOpen(missing)}},
+        {"no program for the file",
+         noProgram,
+         {DocumentText("msg.mainunit.file.open.xpt", "No program is installed to open this kind of file.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        desktop.program = QString(c.name) == "no program for the file" ? "" : "office.desktop";
+        PlainFile doc(c.path);
+        w->OpenDocFile(&doc.item, true);
+        QStringList shown;
+        for (const Box& b : boxes) {
+            shown << b.text;
+            EXPECT_EQ(b.kind, mtWarning);
+        }
+        EXPECT_EQ(shown, c.boxes);
+        EXPECT_EQ(w->pcContent->count(), 0);
+        EXPECT_TRUE(w->OpenedItemNodeInfoList.isEmpty());
+        EXPECT_TRUE(w->OpenedDocObjList.isEmpty());
+        EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
+        EXPECT_FALSE(w->Document1->menuAction()->isEnabled());
+    }
+    EXPECT_TRUE(QFileInfo::exists(damaged));
+}
+
+// ---------------------------------------------------------------------------------------------
+// One tab per document; leaves of an application
+
+TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    boxes.clear();
+    PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
+    PItemNodeInfo deleted = FindLeafRecord([](const TLeafInfo* l) { return l->operation == "delete"; });
+    ASSERT_TRUE(qos && deleted);
+
+    w->OpenDocFile(deleted, true);
+    EXPECT_EQ(w->pcContent->count(), 0) << "a delete leaf never opens";
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A PDF leaf of the table of contents, opened with Enter.
+    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualNode* leafNode = nullptr;
+    for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")
+            && n->Data.LeafInfo->operation == "new")
+            leafNode = n;
+    ASSERT_NE(leafNode, nullptr);
+    const TLeafInfo* leaf = leafNode->Data.LeafInfo;
+    for (TVirtualNode* p = leafNode->Parent; p; p = p->Parent) toc->SetExpanded(p, true);
+    toc->setFocus();
+    toc->SetFocusedNode(leafNode);
+    QTest::keyClick(toc, Qt::Key_Return);
+    ASSERT_EQ(w->pcContent->count(), 1);
+    EXPECT_EQ(w->pcContent->tabText(0), leaf->title);
+    EXPECT_EQ(w->pcContent->PageImageIndex(0), 2);
+    EXPECT_EQ(w->pcContent->PageTag(0), 0) << "a new leaf that is current shows no status";
+    EXPECT_EQ(leaf->url, leaf->OriginalURL) << "the url is put back after the opening";
+    EXPECT_TRUE(boxes.isEmpty());
+
+    w->OpenDocFile(qos, true);
+    ASSERT_EQ(w->pcContent->count(), 2);
+    EXPECT_EQ(qos->LeafInfo->Status, lsCurrentReplacement);
+    EXPECT_EQ(w->pcContent->PageTag(1), lsCurrentReplacement);
+    EXPECT_EQ(documentMenu(*w), (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
+                                             "&2. 0001: " + qos->LeafInfo->title + " *", "-",
+                                             w->CloseAllTabs1->text()}));
+
+    // The parser's record of the same document finds the tab; Enter on the tree leaf brings
+    // that tab to the front instead of opening a second one.
+    PItemNodeInfo sameDocument = FindItemNodeInfoByFileName(leaf->url);
+    ASSERT_NE(sameDocument, nullptr);
+    EXPECT_NE(sameDocument, &leafNode->Data);
+    EXPECT_EQ(w->GetOpenedPageIndex(sameDocument), 0);
+    EXPECT_EQ(w->GetOpenedPageIndex(qos), 1);
+    QTest::keyClick(toc, Qt::Key_Return);
+    EXPECT_EQ(w->pcContent->count(), 2);
+    EXPECT_EQ(w->pcContent->currentIndex(), 0);
+    EXPECT_EQ(w->GetCurrentPageNum(), 1);
+}
+
+TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
+{
+    PlainFile text(file("app/0001/notes.txt", "notes"));
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
+    ASSERT_NE(qos, nullptr);
+    w->OpenDocFile(qos, true);
+    w->OpenDocFile(&text.item, true);
+    ASSERT_EQ(w->pcContent->count(), 2);
+
+    // A right click on a tab makes it the active one and pops the menu up there.
+    QTabBar* bar = w->pcContent->tabBar();
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(w->pcContent->currentIndex(), 0);
+    EXPECT_TRUE(spinUntil([&] { return w->pmPageContent->isVisible(); }, 2000));
+    w->pmPageContent->hide();
+    QTest::mouseClick(bar, Qt::RightButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    EXPECT_EQ(w->pcContent->currentIndex(), 0) << "beside the tabs nothing happens";
+
+    struct State {
+        bool locate, pdfReader, pdfLinks, bookmarks, checksum, properties, notes;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [&] {
+        w->pmPageContentPopup();
+        return State{w->mniLocateInWindowsExplore1->isVisible(), w->mniOpenInDefaultPDFReader5->isVisible(),
+                     w->PDFLinks1->isVisible(), w->miAddToBookmarks->isEnabled(), w->miVerifyChecksum->isEnabled(),
+                     w->miPageProperties->isEnabled(), w->miNotes->isVisible()};
+    };
+    EXPECT_TRUE(state() == (State{true, true, true, true, true, true, false})) << "a PDF leaf, no review server";
+    w->miCopyLinkTabClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), qos->LeafInfo->url);
+
+    w->pcContent->setCurrentIndex(1);
+    EXPECT_TRUE(state() == (State{true, false, false, false, false, false, false})) << "a plain text file";
+    w->miCopyLinkTabClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.info.LongFileName);
+    w->mniLocateInWindowsExplore1Click();
+    ASSERT_FALSE(desktop.calls.isEmpty());
+    EXPECT_EQ(desktop.calls.last().name, "showInFileManager");
+    EXPECT_EQ(desktop.calls.last().arguments, QStringList{text.info.LongFileName});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back and forward
+
+TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
+{
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {GoToR("b.pdf")}));
+    const QString b = file("docs/b.pdf", Pdf("B", 1, {GoToR("sub/c.pdf", 2)}));
+    const QString c = file("docs/sub/c.pdf", Pdf("C", 3));
+    PlainFile start(a);
+    auto w = window();
+    ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
+    w->OpenDocFile(&start.item, true);
+    ASSERT_EQ(w->pcContent->count(), 1);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    auto follow = [&] {
+        const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+        ASSERT_EQ(links.size(), 1);
+        frame->FoxitPDFSDK1->activateLink(links[0]);
+    };
+    auto state = [&] {
+        return QStringList{w->pcContent->tabText(0), QString::number(w->GetCurrentPageNum()),
+                           w->pcContent->BackButtonVisible() ? "back" : "-",
+                           w->pcContent->ForwardButtonVisible() ? "forward" : "-"};
+    };
+    EXPECT_EQ(state(), (QStringList{"a.pdf", "1", "-", "-"}));
+    follow();
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"}));
+    follow();
+    EXPECT_EQ(state(), (QStringList{"c.pdf", "3", "back", "-"})) << "the link's page";
+    EXPECT_EQ(frame->CurrentFileName(), c);
+
+    w->pcContentBackButtonClick(0);
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "forward"}));
+    w->miBackClick();
+    EXPECT_EQ(state(), (QStringList{"a.pdf", "1", "-", "forward"}));
+    w->pcContentForwardButtonClick(0);
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "forward"}));
+    w->miForwardClick();
+    EXPECT_EQ(state(), (QStringList{"c.pdf", "3", "back", "-"})) << "back at the page it was left on";
+    EXPECT_EQ(w->pcContent->count(), 1);
+    EXPECT_EQ(w->OpenedItemNodeInfoList.size(), 1);
+    EXPECT_EQ(w->GetOpenedPageIndex(c), 0) << "the tab's entry follows the document shown";
+    EXPECT_EQ(w->GetOpenedPageIndex(a), -1);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A new link from the middle of the history ends the way forward.
+    w->pcContentBackButtonClick(0);
+    w->pcContentBackButtonClick(0);
+    follow();
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"}));
+    EXPECT_EQ(frame->SavedForwardPDFCount(), 0);
+    w->pcContentForwardButtonClick(0);
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"})) << "nothing to go forward to";
+
+    // With links opening in new tabs the buttons stay hidden.
+    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->pcContentChange();
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
+}
+
+TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
+{
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {GoToR("b.pdf", 1)}));
+    const QString b = file("docs/b.pdf", Pdf("B", 2));
+    PlainFile start(a);
+    auto w = window();
+    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    const PdfLink link = frame->FoxitPDFSDK1->pageLinks(0).value(0);
+    frame->FoxitPDFSDK1->activateLink(link);
+    ASSERT_EQ(w->pcContent->count(), 2);
+    EXPECT_EQ(w->pcContent->tabText(1), "b.pdf");
+    EXPECT_EQ(w->GetCurrentPageNum(), 2) << "the new tab opens at the linked page";
+    EXPECT_EQ(w->jumpToPDFPageIndex, -1);
+    EXPECT_EQ(frame->CurrentFileName(), a) << "the first tab keeps its document";
+    w->pcContent->setCurrentIndex(0);
+    frame->FoxitPDFSDK1->activateLink(link);
+    EXPECT_EQ(w->pcContent->count(), 2) << "the open tab is brought to the front instead";
+    EXPECT_EQ(w->pcContent->currentIndex(), 1);
+    EXPECT_FALSE(w->pcContent->BackButtonVisible());
+    w->CloseAllTabs1Click(nullptr);
+    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(b));
+}
+
+TEST_F(DocumentTabsTest, LinksToReplacedAndDeletedDocumentsAsk)
+{
+    const QString root = data.filePath("app");
+    CopyFolder(testsupport::SourceDir() + "/samples/us-application", root);
+    const QString replacedTarget = "0000/m2/23-quality-overall-summary/quality-overall-summary.pdf";
+    auto w = window();
+    w->OpenApplicationOrSequence(root);
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    PItemNodeInfo removedLeaf = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m4-tox-rdt"; });
+    ASSERT_NE(removedLeaf, nullptr);
+    const QString deletedTarget = QDir(root).relativeFilePath(removedLeaf->LeafInfo->url);
+    const QString linker = file("app/linker.pdf", Pdf("Links", 1, {GoToR(replacedTarget, 0), GoToR(deletedTarget, 0)}));
+
+    struct Case {
+        const char* name;
+        int link;
+        int reply;
+        QString caption; // the tab after the link; the linker's own name when nothing opened
+    };
+    PItemNodeInfo updated = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
+    PItemNodeInfo original = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos"; });
+    ASSERT_TRUE(updated && original);
+    const Case cases[] = {
+        {"replaced, yes: the replacing document", 0, mrYes, updated->LeafInfo->title},
+        {"replaced, no: the linked document", 0, mrNo, original->LeafInfo->title},
+        {"replaced, closed: nothing", 0, mrCancel, "linker.pdf"},
+        {"deleted, yes: the linked document", 1, mrYes, removedLeaf->LeafInfo->title},
+        {"deleted, no: nothing", 1, mrNo, "linker.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainFile start(linker);
+        w->OpenDocFile(&start.item, true);
+        ASSERT_EQ(w->pcContent->count(), 1);
+        boxes.clear();
+        answer = [&](const QString&) { return c.reply; };
+        TFramePDF* frame = pdfFrame(*w, 0);
+        frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(c.link));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].kind, mtConfirmation);
+        EXPECT_EQ(w->pcContent->tabText(0), c.caption);
+        EXPECT_EQ(frame->CurrentFileName() == linker, c.caption == "linker.pdf");
+        w->CloseAllTabs1Click(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
+{
+    const QString longName = QString(110, 'x') + ".txt";
+    PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c")),
+        l(file("app/0001/" + longName, "long"));
+    auto w = window();
+    auto openAll = [&] {
+        w->CloseAllTabs1Click(nullptr);
+        for (PlainFile* p : {&a, &b, &c}) w->OpenDocFile(&p->item, true);
+    };
+    auto captions = [&] {
+        QStringList out;
+        for (int i = 0; i < w->pcContent->count(); ++i) out << w->pcContent->tabText(i);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int active;
+        std::function<void()> command;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"other tabs, first active", 0, [&] { w->Closeothertabs1Click(); }, {"a.txt"}},
+        {"other tabs, middle active", 1, [&] { w->Closeothertabs1Click(); }, {"b.txt"}},
+        {"other tabs, last active", 2, [&] { w->Closeothertabs1Click(); }, {"c.txt"}},
+        {"this tab", 1, [&] { w->CloseThisTab1->trigger(); }, {"a.txt", "c.txt"}},
+        {"close image", 0, [&] { w->pcContentTabImageClick(0); }, {"b.txt", "c.txt"}},
+        {"double click on a tab", 2,
+         [&] {
+             const QPoint p = w->pcContent->tabBar()->tabRect(2).center();
+             const QPoint inControl = w->pcContent->tabBar()->mapTo(w->pcContent, p);
+             w->pcContentDoubleClick(inControl.x(), inControl.y());
+         },
+         {"a.txt", "b.txt"}},
+        {"double click beside the tabs", 2, [&] { w->pcContentDoubleClick(5, w->pcContent->height() - 5); },
+         {"a.txt", "b.txt", "c.txt"}},
+        {"all tabs from the tab menu", 1, [&] { w->CloseAllTabs2->trigger(); }, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        openAll();
+        w->pcContent->setCurrentIndex(k.active);
+        k.command();
+        EXPECT_EQ(captions(), k.left);
+        EXPECT_EQ(w->OpenedItemNodeInfoList.size(), k.left.size());
+        EXPECT_EQ(w->OpenedDocObjList.size(), k.left.size());
+        EXPECT_EQ(w->Document1->menuAction()->isEnabled(), !k.left.isEmpty());
+        EXPECT_EQ(w->pnlContent->currentWidget() == w->WebBrowserMain, k.left.isEmpty());
+    }
+    for (PlainFile* p : {&a, &b, &c}) EXPECT_TRUE(QFileInfo::exists(p->info.LongFileName));
+
+    // The menu: one checked entry for the active tab; a long text is cut at 100 characters.
+    openAll();
+    w->OpenDocFile(&l.item, true);
+    const QString cut = ("0001\\" + longName).left(100) + "...";
+    EXPECT_EQ(documentMenu(*w), (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *",
+                                             "-", w->CloseAllTabs1->text()}));
+    w->DocumentItemClick(w->Document1->findChild<QAction*>("DocumentTab2"));
+    EXPECT_EQ(w->pcContent->currentIndex(), 1);
+    EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001\\b.txt *");
+    EXPECT_EQ(documentMenu(*w).value(3), "&4. " + cut);
+
+    // The hint of a tab: path and size of a plain file; nothing beside the tabs.
+    const QString hint = w->GetTabHint(0);
+    EXPECT_TRUE(hint.startsWith("Path: " + a.info.LongFileName + "\r\n")) << hint.toStdString();
+    EXPECT_TRUE(hint.contains("Size: ")) << hint.toStdString();
+    EXPECT_TRUE(w->GetTabHint(-1).isEmpty());
+    EXPECT_TRUE(w->GetTabHint(9).isEmpty());
+}
+
+namespace {
+
+struct QuestionCase {
+    const char* name;
+    int answer;
+    int tabsLeft;
+};
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+class CloseQuestion : public DocumentTabsTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+} // namespace
+
+TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
+{
+    const QuestionCase& c = GetParam();
+    PlainFile pdf(file("app/0001/cover.pdf", Pdf("Cover")));
+    PlainFile text(file("app/0001/notes.txt", "notes"));
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    w->OpenDocFile(&pdf.item, true);
+    w->OpenDocFile(&text.item, true);
+    ASSERT_EQ(w->pcContent->count(), 2);
+    boxes.clear();
+    answer = [&](const QString&) { return c.answer; };
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, lang->GetCommonStr("msg.mainunit.close.opended.docs"));
+    EXPECT_EQ(w->pcContent->count(), c.tabsLeft);
+    EXPECT_EQ(w->OpenedDocObjList.size(), c.tabsLeft);
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.tabsLeft ? btApplication : btSubmission);
+    EXPECT_TRUE(QFileInfo::exists(pdf.info.LongFileName));
+    EXPECT_TRUE(QFileInfo::exists(text.info.LongFileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseQuestion, ::testing::Values(
+    QuestionCase{"yes", mrYes, 0}, QuestionCase{"no", mrNo, 0}, QuestionCase{"cancel", mrCancel, 2}));
+
+TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualNode* leafNode = nullptr;
+    for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
+    ASSERT_NE(leafNode, nullptr);
+    TLeafInfo* leaf = leafNode->Data.LeafInfo;
+    leafNode->Data.NeedFreeManually = false;
+    w->OpenDocFile(&leafNode->Data, true);
+    ASSERT_EQ(w->pcContent->count(), 1);
+    w->JumpToNode = leafNode;
+    toc->Clear();
+    EXPECT_EQ(w->JumpToNode, nullptr);
+    ASSERT_EQ(w->OpenedItemNodeInfoList.size(), 1);
+    const PItemNodeInfo kept = w->OpenedItemNodeInfoList[0];
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->LeafInfo, leaf);
+    EXPECT_EQ(kept->BelongToNode, nullptr);
+    EXPECT_TRUE(w->GetTabHint(0).contains(leaf->title));
+    w->pcContentChange();
+    w->UpdateDocumentItems();
+    w->CloseAllTabs1Click(nullptr);
+    EXPECT_EQ(w->pcContent->count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server hand-off mode: downloaded copies go with their tab, the package's own files stay
+
+namespace {
+
+class HandoffDocumentsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, home, cacheParent;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    testsupport::HandoffServer server;
+    RecordingDesktopServices desktop;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    THttpTimeouts savedTimeouts;
+    QStringList boxes;
+
+    QString packageFolder() const { return cacheParent.filePath("dfs") + "/123456"; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
+                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 3000, 3000});
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> start()
+    {
+        const QStringList args{"rurev://" + server.messageUrl()};
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        TFrmMain* p = w.get();
+        EXPECT_TRUE(spinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
+{
+    auto w = start();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    ASSERT_GT(DmParse->ApplicationInfo->GetSubmissionCount(), 0);
+    PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
+    ASSERT_NE(leaf, nullptr);
+    const QString copy = packageFolder() + "/" + QString(leaf->LeafInfo->relativePath).replace('\\', '/');
+    ASSERT_FALSE(QFileInfo::exists(copy));
+
+    server.clearRequests();
+    w->OpenDocFile(leaf, true);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    ASSERT_EQ(w->pcContent->count(), 1);
+    EXPECT_EQ(server.requestsTo("get-document").size(), 1);
+    EXPECT_TRUE(QFileInfo(copy).isFile()) << copy.toStdString();
+    TOpenFile* doc = w->GetDocObjOfTab(0);
+    ASSERT_TRUE(doc && doc->TabSheet);
+    ASSERT_NE(doc->TabSheet->findChild<TFramePDF*>(), nullptr);
+    EXPECT_EQ(doc->TabSheet->findChild<TFramePDF*>()->strCachedLocalFileName, copy);
+
+    // The package's own backbone, shown as a plain file, is read from the package folder.
+    const QString backbone = packageFolder() + "/0000/index.xml";
+    ASSERT_TRUE(QFileInfo(backbone).isFile());
+    PlainFile packageFile(backbone);
+    w->OpenDocFile(&packageFile.item, true);
+    ASSERT_EQ(w->pcContent->count(), 2);
+    EXPECT_EQ(server.requestsTo("get-document").size(), 1) << "no download for a file the cache holds";
+
+    w->CloseContentTab(1);
+    w->CloseContentTab(0);
+    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "the downloaded copy goes with its tab";
+    EXPECT_TRUE(QFileInfo::exists(backbone)) << "the package's own file stays";
+}
