@@ -118,7 +118,8 @@ int measure(const QString& folder, bool counts, int threads)
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
     std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds, mergeSeconds, lifecycleSeconds);
-    std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, parse.ReadingThreadCount > 0 ? parse.ReadingThreadCount : QThread::idealThreadCount(), QThread::idealThreadCount());
+    std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu,
+                parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount()), QThread::idealThreadCount());
     if (floor > 0) std::printf("ratio open/floor     %.2f    (target <= 2.0)\n", total / floor);
     const long peak = peakMemoryKiB();
     std::printf("peak memory          %.1f MB = %.1f x the XML (target < 25)\n", peak / 1024.0, peak * 1024.0 / double(bytes ? bytes : 1));

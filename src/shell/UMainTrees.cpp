@@ -46,6 +46,8 @@ void TFrmMain::SetupTrees()
         connect(tree, &TVirtualStringTree::mousePressedAt, this,
                 [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
     }
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { miOpenNewTabClick(); });
     connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
             [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
     connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
@@ -122,6 +124,38 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
     }
     node->Data.NeedFreeManually = false;
     OpenDocFile(&node->Data, true);
+}
+
+void TFrmMain::miOpenNewTabClick()
+{
+    if (isRemovingNonChildNodes || isBuildingHierarchical || isEmptyNodeAtXY) return;
+    TVirtualStringTree* tree = nullptr;
+    if (pcLeft->currentWidget() == tsTOC) tree = VSTeCTDTOC;
+    else if (pcLeft->currentWidget() == tsSequenceView) tree = VSTeCTDSV;
+    if (!tree) return;
+    TVirtualNode* node = tree->FocusedNode();
+    if (!node) return;
+    TItemNodeInfo& record = node->Data;
+    record.BelongTovstTree = tree;
+    record.BelongToNode = node;
+    JumpToNode = node;
+    isDblClickOnSTFComposite = record.NodeType == ntSTFCompositeSection;
+    if (record.NodeType == ntMetadataRoot) {
+        if (!tree->IsExpanded(node)) tree->expandRecursively(tree->ViewIndexOf(node));
+        return;
+    }
+    if (record.NodeType != ntLeaf && record.NodeType != ntSTFLeaf && record.NodeType != ntSTFCompositeSection
+        && record.NodeType != ntPhysicsFile)
+        return;
+    const int page = GetOpenedPageIndex(&record);
+    if (page >= 0) {
+        pcContent->setCurrentIndex(page);
+        pcContentChange();
+        return;
+    }
+    record.NeedFreeManually = false;
+    OpenDocFile(&record, true);
+    pcContentChange();
 }
 
 void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)

@@ -953,6 +953,34 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     QTest::keyClick(toc, Qt::Key_Return);
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.front()->LeafInfo, leaf->Data.LeafInfo);
+    const int tabs = w->pcContent->count();
+    EXPECT_GE(tabs, 1);
+
+    // A double click on the same leaf brings its tab to the front instead of opening another.
+    w->pcLeft->setCurrentWidget(w->tsTOC);
+    const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(w->pcContent->count(), tabs);
+    EXPECT_EQ(requested.size(), 1);
+    // A double click on another document opens it in a new tab.
+    TVirtualNode* other = nullptr;
+    toc->Walk(current, [&](TVirtualNode* n) {
+        if (!other && n != leaf && n->Data.NodeType == ntLeaf && toc->IsVisible(n) && n->Parent->Visible
+            && n->Data.LeafInfo->url.endsWith(".pdf"))
+            other = n;
+    });
+    ASSERT_NE(other, nullptr);
+    for (TVirtualNode* n = other->Parent; n; n = n->Parent) toc->SetExpanded(n, true);
+    const QRect otherCell = toc->visualRect(toc->ViewIndexOf(other));
+    ASSERT_TRUE(otherCell.isValid());
+    // A real double click: a click, then the double-click event.
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
+    ASSERT_EQ(requested.size(), 2);
+    EXPECT_EQ(requested.back()->LeafInfo, other->Data.LeafInfo);
+    EXPECT_EQ(w->pcContent->count(), tabs + 1);
 
     // The cumulative view shows superseded versions the current view hides.
     auto shownLeaves = [&] {
