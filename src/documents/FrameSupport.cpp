@@ -40,6 +40,17 @@ bool IsServerDocumentAddress(const QString& name)
     return name.startsWith(QLatin1String("http://")) || name.startsWith(QLatin1String("https://"));
 }
 
+bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded)
+{
+    copy = GetDocumentCopy(fileName, relativePath);
+    downloaded = copy.Downloaded;
+    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
+        ShowCannotOpenWarning(fileName);
+        return false;
+    }
+    return true;
+}
+
 TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePath)
 {
     TDocumentCopy copy;

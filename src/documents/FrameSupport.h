@@ -31,6 +31,9 @@ struct TDocumentCopy {
 // A server address is kept below DmParse's CachedDocsPath by its relative path (without the
 // sequence folder for a single-sequence package) and downloaded when missing or empty.
 TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePath);
+// GetDocumentCopy for a frame about to show the document: `downloaded` tells whether the copy was
+// fetched for it; false (after the "cannot open" warning) when there is no file to show.
+bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded);
 
 // The folder below which downloaded documents are kept: the package folder (CachedDocsPath), or
 // for a single-sequence package the folder that holds it. Empty without a parser object.

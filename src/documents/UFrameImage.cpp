@@ -50,12 +50,8 @@ TFrameImage::TFrameImage(QWidget* AOwner) : QWidget(AOwner)
 bool TFrameImage::OpenImageFile(const QString& aFileName, const QString& aRelativePath)
 {
     strCachedFileName.clear();
-    const TDocumentCopy copy = GetDocumentCopy(aFileName, aRelativePath);
-    m_downloaded = copy.Downloaded;
-    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
-        ShowCannotOpenWarning(aFileName);
-        return false;
-    }
+    TDocumentCopy copy;
+    if (!ObtainDocumentCopy(aFileName, aRelativePath, copy, m_downloaded)) return false;
     if (copy.FromServer) {
         const QString type = GetFileType(copy.Path);
         if (type != QLatin1String("unknown") && !ContentMatchesExtension(type, copy.Path, true)) {

@@ -42,12 +42,8 @@ QString TFrameText::DecodeText(const QByteArray& bytes)
 bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath)
 {
     strCachedFileName.clear();
-    const TDocumentCopy copy = GetDocumentCopy(AFileName, aRelativePath);
-    m_downloaded = copy.Downloaded;
-    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
-        ShowCannotOpenWarning(AFileName);
-        return false;
-    }
+    TDocumentCopy copy;
+    if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
     // The server's error page is refused; a local text may well start like one (a DTD).
     if (copy.FromServer && GetFileType(copy.Path) == QLatin1String(".db404html")) {
         ShowCannotOpenWarning(AFileName);

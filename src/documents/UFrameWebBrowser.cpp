@@ -36,12 +36,8 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
 bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelativePath)
 {
     strCachedFileName.clear();
-    const TDocumentCopy copy = GetDocumentCopy(AFileName, aRelativePath);
-    m_downloaded = copy.Downloaded;
-    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
-        ShowCannotOpenWarning(AFileName);
-        return false;
-    }
+    TDocumentCopy copy;
+    if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
     if (copy.FromServer && GetFileType(copy.Path) == QLatin1String(".db404html")) {
         ShowCannotOpenWarning(AFileName);
         RemoveCachedDocument(copy.Path);

@@ -47,12 +47,8 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
 {
     // The copy must exist.
     strCachedFileName.clear();
-    const TDocumentCopy copy = GetDocumentCopy(aFileName, aRelativePath);
-    m_downloaded = copy.Downloaded;
-    if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
-        ShowCannotOpenWarning(aFileName);
-        return false;
-    }
+    TDocumentCopy copy;
+    if (!ObtainDocumentCopy(aFileName, aRelativePath, copy, m_downloaded)) return false;
 
     // It must hold what its name says.
     if (!ContentMatchesExtension(GetFileType(copy.Path), copy.Path, copy.FromServer)) {

@@ -4,12 +4,11 @@
 #include "foundation/Paths.h"
 #include "foundation/Xml.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <libxml/tree.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -161,17 +160,21 @@ namespace {
 std::shared_ptr<const TXPathMapFile> LoadMapFile(const QString& path)
 {
     struct Entry {
-        qint64 size = -1;
-        QDateTime changed;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type changed;
         std::shared_ptr<const TXPathMapFile> map;
     };
     static std::mutex mutex;
     static QHash<QString, Entry> cache;
 
-    const QFileInfo info(path);
-    if (!info.isFile()) return nullptr;
-    const qint64 size = info.size();
-    const QDateTime changed = info.lastModified();
+    // Asked of the file system directly: no conversion to local time on every call.
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error) return nullptr;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(file, error);
+    if (error) return nullptr;
     {
         std::lock_guard lock(mutex);
         const auto it = cache.constFind(path);

@@ -723,14 +723,7 @@ void TFrmMain::pcContentDoubleClick(int X, int Y)
 {
     QTabBar* bar = pcContent->tabBar();
     if (bar->tabAt(bar->mapFrom(pcContent, QPoint(X, Y))) < 0) return;
-    CloseContentTab(pcContent->currentIndex());
-    if (pcContent->count() > 0) {
-        pcContentChange();
-    } else {
-        pnlContent->setCurrentWidget(WebBrowserMain);
-        ClearTopLine();
-    }
-    UpdateDocumentItems();
+    CloseThisTab1Click();
 }
 
 void TFrmMain::CloseThisTab1Click()

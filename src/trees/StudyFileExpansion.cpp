@@ -170,19 +170,10 @@ std::vector<TSTFFileTag*> distinctTags(const std::vector<TSTFDocContent*>& docs,
 
 // ---- Nodes ---------------------------------------------------------------------------------
 
-TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
-{
-    TVirtualNode* node = tree->AddChild(parent);
-    node->Data.NodeType = type;
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
-    return node;
-}
-
 TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, const TSTFFileTag* tag,
                              TSTFLeafInfo* L, PItemNodeInfo P)
 {
-    TVirtualNode* node = addNode(tree, composite, ntSTFSection);
+    TVirtualNode* node = AddKindNode(tree, composite, ntSTFSection);
     node->Data.STFDocContentIndex = tag->STFDocContentIndex;
     node->Data.STFFileTagIndex = tag->STFFileTagIndex;
     node->Data.STFLeafInfo = L;
@@ -193,7 +184,7 @@ TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, 
 
 TVirtualNode* addLeafNode(TVirtualStringTree* tree, TVirtualNode* parent, int docIndex, TSTFLeafInfo* L, PItemNodeInfo P)
 {
-    TVirtualNode* node = addNode(tree, parent, ntSTFLeaf);
+    TVirtualNode* node = AddKindNode(tree, parent, ntSTFLeaf);
     node->Data.STFDocContentIndex = docIndex;
     node->Data.STFLeafInfo = L;
     node->Data.ParentItemNodeInfo = P;
@@ -204,17 +195,6 @@ QString sequenceOf(const TLeafInfo* leaf)
 {
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
-
-class UpdateScope {
-public:
-    explicit UpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
-    ~UpdateScope() { m_tree->EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TVirtualStringTree* m_tree;
-};
 
 // ---- Lifecycle nesting of the multi-version form -------------------------------------------
 
@@ -285,7 +265,7 @@ bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVi
         return false;
     TVirtualNode* placeholder = Composite->FirstChild();
     TItemNodeInfo& R = Composite->Data;
-    UpdateScope update(Tree);
+    TTreeUpdateScope update(Tree);
 
     TSTFLeafInfo* old = R.STFLeafInfo;
     TSTFLeafInfo* L = old ? Parse.ParseSTFLeafInfo(old->STFFileName, false) : nullptr;
@@ -326,7 +306,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
         Tree->DeleteNode(placeholder);
         return true;
     }
-    UpdateScope update(Tree);
+    TTreeUpdateScope update(Tree);
 
     const bool activity = Options.Member == semActivity;
     const auto inActivity = [&](const TLeafInfo* leaf) {

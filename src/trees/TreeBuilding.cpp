@@ -32,30 +32,10 @@ QString lang(const char* key)
     return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
 }
 
-// Holds a tree in update mode for one step and repaints it at the end, also after an error.
-class UpdateScope {
-public:
-    explicit UpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
-    ~UpdateScope() { m_tree->EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TVirtualStringTree* m_tree;
-};
-
-TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
-{
-    TVirtualNode* node = tree->AddChild(parent);
-    node->Data.NodeType = type;
-    node->Data.BelongToNode = node;
-    return node;
-}
-
 TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, const QString& element,
                           const QString& value, bool withValue)
 {
-    TVirtualNode* node = addNode(tree, parent, type);
+    TVirtualNode* node = AddKindNode(tree, parent, type, false);
     auto info = std::make_unique<TMetaDataInfo>();
     info->Element = element;
     info->Value = value;
@@ -183,7 +163,7 @@ void addTopSection(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* pare
                    TSubmissionInfo* S, bool recordTree)
 {
     TSectionInfo* section = Parse.CreateSectionInfo(element, S);
-    TVirtualNode* node = addNode(tree, parent, ntSection);
+    TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
     node->Data.SectionInfo = section;
     node->Data.BelongTovstTree = recordTree ? tree : nullptr;
     node->Data.ParentItemNodeInfo = nullptr;
@@ -197,10 +177,21 @@ void addJPModule1(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* paren
     if (childPosition >= children.size()) return;
     const xml::Node block = children[childPosition];
     TSectionInfo* section = ParseJPContentBlock(Parse, block, S);
-    TVirtualNode* node = addNode(tree, parent, ntSection);
+    TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
     node->Data.SectionInfo = section;
     node->Data.BelongTovstTree = tree;
     AddJPRegionalNodes(Parse, tree, block, &node->Data, section, S, node);
+}
+
+// A section's relative path by the tree node it is added under: its tag name below a sequence
+// node, the parent section's path + "/" + its path name below a section node, else empty.
+void setRelativePathBelow(TVirtualStringTree* tree, TVirtualNode* parentNode, TSectionInfo* section)
+{
+    if (!parentNode || parentNode == tree->RootNode()) return;
+    const TItemNodeInfo& parent = parentNode->Data;
+    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
+    else if (parent.NodeType == ntSection && parent.SectionInfo)
+        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
 }
 
 bool isTocTree(const TVirtualStringTree* tree)
@@ -214,7 +205,7 @@ bool isTocTree(const TVirtualStringTree* tree)
 
 TVirtualNode* AddLoadingNode(TVirtualStringTree* TreeView, TVirtualNode* ParentNode, const QString& suffix)
 {
-    TVirtualNode* node = addNode(TreeView, ParentNode, ntTempLoading);
+    TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntTempLoading, false);
     auto loading = std::make_unique<TTempLoadingObject>();
     loading->DisplayName = lang("str.loading") + suffix;
     node->Data.TempLoadingObject = loading.get();
@@ -270,9 +261,9 @@ void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S)
 void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     TreeView->Clear();
-    TVirtualNode* app = addNode(TreeView, ParentNode, ntApplication);
+    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
     app->Data.AppInfo = Parse.ApplicationInfo;
-    TVirtualNode* current = addNode(TreeView, app, ntCurrent);
+    TVirtualNode* current = AddKindNode(TreeView, app, ntCurrent, false);
     AddLoadingNode(TreeView, current);
     PumpEventsNow();
     if (!Parse.ApplicationInfo) return;
@@ -285,11 +276,11 @@ void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView
 {
     TreeView->Clear();
     if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = lang("str.loading.please");
-    TVirtualNode* app = addNode(TreeView, ParentNode, ntApplication);
+    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
     app->Data.AppInfo = Parse.ApplicationInfo;
     if (!Parse.SubmissionInfo) return;
     FillApplicationCaption(Parse.ApplicationInfo, Parse.SubmissionInfo);
-    TVirtualNode* seq = addNode(TreeView, app, ntSubmission);
+    TVirtualNode* seq = AddKindNode(TreeView, app, ntSubmission, false);
     seq->Data.SubmInfo = Parse.SubmissionInfo;
     AddLoadingNode(TreeView, seq);
 }
@@ -301,7 +292,7 @@ namespace {
 void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChildeCTDList& children)
 {
     for (const TChildeCTDObj& entry : children) {
-        TVirtualNode* node = addNode(tree, parent, entry.objType);
+        TVirtualNode* node = AddKindNode(tree, parent, entry.objType, false);
         node->Data.BelongTovstTree = tree;
         switch (entry.objType) {
         case ntSection:
@@ -330,7 +321,7 @@ void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChil
 void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
-    UpdateScope update(TreeView);
+    TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S) return;
     if (Parse.NeedRebuildToc && S->BackboneInfo)
@@ -422,11 +413,7 @@ TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeVi
                                      TSubmissionInfo* SubmInfo, const xml::Node& Node)
 {
     TSectionInfo* section = Parse.CreateSectionInfo(Node, SubmInfo);
-    if (!ParentNode || ParentNode == TreeView->RootNode()) return section;
-    const TItemNodeInfo& parent = ParentNode->Data;
-    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
-    else if (parent.NodeType == ntSection && parent.SectionInfo)
-        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+    setRelativePathBelow(TreeView, ParentNode, section);
     return section;
 }
 
@@ -434,11 +421,7 @@ TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeV
                                       TSubmissionInfo* SubmInfo, const xml::Node& Node)
 {
     TSectionInfo* section = ParseJPContentBlock(Parse, Node, SubmInfo);
-    if (!ParentNode || ParentNode == TreeView->RootNode()) return section;
-    const TItemNodeInfo& parent = ParentNode->Data;
-    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
-    else if (parent.NodeType == ntSection && parent.SectionInfo)
-        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+    setRelativePathBelow(TreeView, ParentNode, section);
     return section;
 }
 
@@ -464,7 +447,7 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(leaf);
-                    node = addNode(TreeView, ParentNode, ntSTFCompositeSection);
+                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, false);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
                     node->Data.STFDocContentIndex = -1;
@@ -472,7 +455,7 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
                     AddLoadingNode(TreeView, node, QStringLiteral("..."));
                 }
             } else {
-                node = addNode(TreeView, ParentNode, ntLeaf);
+                node = AddKindNode(TreeView, ParentNode, ntLeaf, false);
                 node->Data.LeafInfo = leaf;
                 node->Data.ParentItemNodeInfo = ParentRecord;
                 node->Data.BelongTovstTree = TreeView;
@@ -484,14 +467,14 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
             continue;
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
-            TVirtualNode* node = addNode(TreeView, ParentNode, ntStudySection);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection, false);
             node->Data.StudySection = study;
             node->Data.ParentItemNodeInfo = ParentRecord;
             node->Data.BelongTovstTree = TreeView;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
             if (study) {
                 for (TLeafInfo* leaf : study->StudyLeafList) {
-                    TVirtualNode* leafNode = addNode(TreeView, node, ntLeaf);
+                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf, false);
                     leafNode->Data.LeafInfo = leaf;
                     leafNode->Data.ParentItemNodeInfo = &node->Data;
                     leafNode->Data.BelongTovstTree = TreeView;
@@ -502,7 +485,7 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
             TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = OwnerSection;
             if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
-            TVirtualNode* node = addNode(TreeView, ParentNode, ntSection);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = ParentRecord;
             node->Data.BelongTovstTree = TreeView;
@@ -525,7 +508,7 @@ void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             leaf->url = leaf->xlink_href;
             ResolveJPDocContentUrl(Parse, leaf, child);
-            TVirtualNode* node = addNode(TreeView, ParentNode, ntLeaf);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf, false);
             node->Data.LeafInfo = leaf;
             node->Data.BelongTovstTree = TreeView;
             node->Data.orderIndex = orderIndex++;
@@ -536,7 +519,7 @@ void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml
             TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = SectionInfo;
             if (SectionInfo && section->EmptySection) SectionInfo->HasEmptySection = true;
-            TVirtualNode* node = addNode(TreeView, ParentNode, ntSection);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
             node->Data.SectionInfo = section;
             node->Data.BelongTovstTree = TreeView;
             node->Data.ParentItemNodeInfo = ParentRecord;
@@ -604,7 +587,7 @@ void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
-    UpdateScope update(TreeView);
+    TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S || !S->BackboneInfo) return;
     const QString appRegion = Parse.ApplicationInfo ? Parse.ApplicationInfo->Region : S->Region;
@@ -651,7 +634,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
                               TApplicationInfo* SpecialAppInfo)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
-    UpdateScope update(TreeView);
+    TTreeUpdateScope update(TreeView);
     TApplicationInfo* A = SpecialAppInfo ? SpecialAppInfo : Parse.ApplicationInfo;
     if (!A) return;
     A->SortSubmissions(stSequence);

@@ -50,17 +50,6 @@ TVirtualNode* childAt(TVirtualNode* node, int i)
     return i >= 0 && i < node->ChildCount() ? node->Children[std::size_t(i)].get() : nullptr;
 }
 
-class UpdateScope {
-public:
-    explicit UpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
-    ~UpdateScope() { m_tree->EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TVirtualStringTree* m_tree;
-};
-
 // Sets a host flag for the lifetime of the object and puts the old value back after.
 class FlagScope {
 public:
@@ -73,15 +62,6 @@ private:
     bool& m_flag;
     bool m_old;
 };
-
-TVirtualNode* addNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
-{
-    TVirtualNode* node = tree->AddChild(parent);
-    node->Data.NodeType = type;
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
-    return node;
-}
 
 // A copy of `source` (its record) below `parent` of `tree`.
 TVirtualNode* copyNode(TVirtualStringTree* tree, TVirtualNode* parent, const TVirtualNode* source)
@@ -234,7 +214,7 @@ void ExpandSubmissionNodes(TTreeHost& Host, TVirtualStringTree* Tree)
 void LoadSubtree(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     if (!Tree || !Node) return;
-    UpdateScope update(Tree);
+    TTreeUpdateScope update(Tree);
     std::vector<TVirtualNode*> stack{Node};
     while (!stack.empty()) {
         TVirtualNode* n = stack.back();
@@ -460,7 +440,7 @@ void RefreshStudyViewNodes(TVirtualStringTree* Tree)
 {
     if (!Tree) return;
     {
-        UpdateScope update(Tree);
+        TTreeUpdateScope update(Tree);
         std::vector<TVirtualNode*> nodes;
         Tree->Walk(nullptr, [&nodes](TVirtualNode* n) { nodes.push_back(n); });
         nodes.insert(nodes.begin(), Tree->RootNode());
@@ -570,7 +550,7 @@ void copyStudySections(TTreeHost& host, TVirtualStringTree* source, TVirtualStri
         TVirtualNode* copy = copyNode(study, studyNode, child);
         if (child->Data.NodeType == ntStudySection && child->Data.StudySection) {
             for (TLeafInfo* leaf : child->Data.StudySection->StudyLeafList) {
-                TVirtualNode* leafNode = addNode(study, copy, ntLeaf);
+                TVirtualNode* leafNode = AddKindNode(study, copy, ntLeaf);
                 leafNode->Data.LeafInfo = leaf;
                 leafNode->Data.ParentItemNodeInfo = &copy->Data;
             }
@@ -635,7 +615,7 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         return;
     }
     if (!read) return;
-    TVirtualNode* node = addNode(b.study, studyNode, ntSTFCompositeSection);
+    TVirtualNode* node = AddKindNode(b.study, studyNode, ntSTFCompositeSection);
     node->Data.STFLeafInfo = S;
     node->Data.STFDocContentIndex = -1;
     node->Data.ParentItemNodeInfo = parentRecord;
@@ -651,7 +631,7 @@ void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, 
     if (IsSTFXmlLeafNode(b.source, leafNode)) {
         addStudy(b, leafNode, parentRecord, studyNode);
     } else if (IsSTFCandidateLeaf(b.source, leafNode)) {
-        TVirtualNode* node = addNode(b.study, studyNode, ntLeaf);
+        TVirtualNode* node = AddKindNode(b.study, studyNode, ntLeaf);
         node->Data.LeafInfo = leafNode->Data.LeafInfo;
         node->Data.ParentItemNodeInfo = parentRecord;
         node->Data.orderIndex = b.runningID++;
@@ -758,7 +738,7 @@ void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, co
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (entry.isDir()) {
-            TVirtualNode* folder = addNode(tree, node, ntPhysicsFolder);
+            TVirtualNode* folder = AddKindNode(tree, node, ntPhysicsFolder);
             auto info = std::make_unique<TPhysicsFolderInfo>();
             info->LongFolderName = folderPath + name;
             info->FolderName = name;
@@ -766,7 +746,7 @@ void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, co
             folder->OwnedObject = std::move(info);
             addFolder(host, tree, folder, folderPath + name + QLatin1Char('/'), entered);
         } else {
-            TVirtualNode* file = addNode(tree, node, ntPhysicsFile);
+            TVirtualNode* file = AddKindNode(tree, node, ntPhysicsFile);
             auto info = std::make_unique<TPhysicsFileInfo>();
             info->LongFileName = folderPath + name;
             info->FileName = name;
@@ -786,7 +766,7 @@ void AddFolderToTree(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* No
     Q_UNUSED(RootPath);
     if (!Tree || FolderPath.trimmed().isEmpty()) return;
     QSet<QString> entered;
-    UpdateScope update(Tree);
+    TTreeUpdateScope update(Tree);
     addFolder(Host, Tree, Node, withTrailingSlash(FolderPath), entered);
 }
 

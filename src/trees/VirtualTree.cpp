@@ -517,3 +517,12 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
     emit mousePressedAt(n, event->button());
 }
+
+TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, bool recordTree)
+{
+    TVirtualNode* node = tree->AddChild(parent);
+    node->Data.NodeType = type;
+    node->Data.BelongToNode = node;
+    if (recordTree) node->Data.BelongTovstTree = tree;
+    return node;
+}

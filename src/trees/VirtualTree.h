@@ -208,3 +208,19 @@ private:
     QTimer* m_flashTimer;
     int m_updateCount = 0;
 };
+
+// Holds a tree in update mode for one step and lets it repaint at the end, also after an error.
+class TTreeUpdateScope {
+public:
+    explicit TTreeUpdateScope(TVirtualStringTree* tree) : m_tree(tree) { m_tree->BeginUpdate(); }
+    ~TTreeUpdateScope() { m_tree->EndUpdate(); }
+    TTreeUpdateScope(const TTreeUpdateScope&) = delete;
+    TTreeUpdateScope& operator=(const TTreeUpdateScope&) = delete;
+
+private:
+    TVirtualStringTree* m_tree;
+};
+
+// A new last child of `parent` whose record has the kind and points at its node, and, when
+// `recordTree`, at its tree.
+TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, bool recordTree = true);

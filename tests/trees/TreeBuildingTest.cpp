@@ -154,6 +154,7 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     EXPECT_EQ(all, mine);
     TVirtualNode* a3 = findLeaf(o.tree, current, "A3");
     ASSERT_NE(a3, nullptr);
+    EXPECT_EQ(a3->Data.LeafInfo->parentSecProperties, "") << "the merge's own attributes are not shown";
     TVirtualNode* a2 = findLeaf(o.tree, a3, "A2");
     ASSERT_NE(a2, nullptr) << "A2 is nested under A3";
     EXPECT_NE(findLeaf(o.tree, a2, "A"), nullptr) << "A is nested under A2";
