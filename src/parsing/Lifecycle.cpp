@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <mutex>
 #include <unordered_set>
 
@@ -126,6 +127,7 @@ struct TLifecycleIndex::Data {
     struct Record {
         TLeafInfo* leaf = nullptr;
         int seq = 0;                 // index of the sequence whose list holds the record
+        QString id;                  // the leaf's ID, trimmed
         bool containerEmpty = true;
         QString containerName;
         QString referencedId;        // after "#" of modified_file
@@ -167,6 +169,9 @@ struct TLifecycleIndex::Data {
     std::vector<std::vector<int>> modifiersOfUrl;    // module 1 locations: records whose key lies in it
 
     void build(const TApplicationInfo* App);
+    void buildIdTables();
+    void buildContainerTable();
+    void buildReferenceTables();
     void buildJapanese();
 
     int sequenceOf(const TLeafInfo* leaf) const
@@ -234,8 +239,6 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         seqEnd[size_t(j)] = int(records.size());
     }
 
-    firstById.reserve(qsizetype(records.size()));
-    firstByIdAndContainer.reserve(qsizetype(records.size()));
     // The leaves of one document follow each other and name the same container file.
     QString lastContainer, lastContainerName;
     for (int n = 0; n < int(records.size()); ++n) {
@@ -254,20 +257,55 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         r.namesNoSequence = !NamesSequence(leaf->modified_file);
         if (!leaf->modified_file.isEmpty()) r.refersTo = referencedSequences(leaf->modified_file);
         if (japanese) r.locationKey = LocationKey(leaf->modified_file);
+        r.id = leaf->ID.trimmed();
+    }
 
-        const QString id = leaf->ID.trimmed();
-        if (!id.isEmpty()) {
-            const SeqText key{r.seq, id};
-            InsertFirst(firstById, key, n);
-            if (r.containerEmpty) InsertFirst(firstByIdEmptyContainer, key, n);
-            else InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, id, r.containerName}, n);
-        }
-        if (!IsBlank(r.referencedId)) {
-            for (int target : r.refersTo) byReferencedIdAndTarget[SeqText{target, r.referencedId}].push_back(n);
-            byReferencedIdAndOwnSequence[SeqText{r.seq, r.referencedId}].push_back(n);
-        }
+    // The look-up tables only read the records and each is filled in record order, so they are
+    // filled at once on threads of their own when there are enough records to make it pay.
+    constexpr std::size_t kRecordsForThreads = 4000;
+    if (records.size() >= kRecordsForThreads) {
+        auto containers = std::async(std::launch::async, [this] { buildContainerTable(); });
+        auto references = std::async(std::launch::async, [this] { buildReferenceTables(); });
+        buildIdTables();
+        containers.get();
+        references.get();
+    } else {
+        buildIdTables();
+        buildContainerTable();
+        buildReferenceTables();
     }
     if (japanese) buildJapanese();
+}
+
+void TLifecycleIndex::Data::buildIdTables()
+{
+    firstById.reserve(qsizetype(records.size()));
+    for (int n = 0; n < int(records.size()); ++n) {
+        const Record& r = records[size_t(n)];
+        if (r.id.isEmpty()) continue;
+        const SeqText key{r.seq, r.id};
+        InsertFirst(firstById, key, n);
+        if (r.containerEmpty) InsertFirst(firstByIdEmptyContainer, key, n);
+    }
+}
+
+void TLifecycleIndex::Data::buildContainerTable()
+{
+    firstByIdAndContainer.reserve(qsizetype(records.size()));
+    for (int n = 0; n < int(records.size()); ++n) {
+        const Record& r = records[size_t(n)];
+        if (!r.id.isEmpty() && !r.containerEmpty) InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, r.id, r.containerName}, n);
+    }
+}
+
+void TLifecycleIndex::Data::buildReferenceTables()
+{
+    for (int n = 0; n < int(records.size()); ++n) {
+        const Record& r = records[size_t(n)];
+        if (IsBlank(r.referencedId)) continue;
+        for (int target : r.refersTo) byReferencedIdAndTarget[SeqText{target, r.referencedId}].push_back(n);
+        byReferencedIdAndOwnSequence[SeqText{r.seq, r.referencedId}].push_back(n);
+    }
 }
 
 void TLifecycleIndex::Data::buildJapanese()

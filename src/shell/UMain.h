@@ -592,6 +592,7 @@ private:
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
     void SwitchTOCViewType(TTOCViewType type);
     void Filters1Click();
+    void ServeCloseRequestedWhileBusy();
     void miOpenNewTabClick();
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;

@@ -389,10 +389,16 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
         }
     }
-    if (m_closeRequestedWhileBusy) {
-        m_closeRequestedWhileBusy = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+    ServeCloseRequestedWhileBusy();
+}
+
+void TFrmMain::ServeCloseRequestedWhileBusy()
+{
+    // Called as a long step ends (its busy guard about to go or gone): the close the user asked
+    // for meanwhile happens once every step has ended.
+    if (!m_closeRequestedWhileBusy) return;
+    m_closeRequestedWhileBusy = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TFrmMain::ShowWarningInformation()

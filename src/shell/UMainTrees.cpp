@@ -91,6 +91,7 @@ void TFrmMain::Filters1Click()
         UpdateModuleFilterButtons();
     }
     SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+    ServeCloseRequestedWhileBusy();
 }
 
 void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
@@ -190,6 +191,8 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
 
+    // Filling lets the window repaint: no open or close may clear the tree meanwhile.
+    BusyGuard busy(QStringLiteral("expand"));
     bool filled = false;
     if (HasLoadingChild(node)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -205,6 +208,7 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
             QApplication::restoreOverrideCursor();
             SetLoadingClose(this);
             TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
+            ServeCloseRequestedWhileBusy();
             return;
         }
         ShowStatusText(QString());
@@ -220,4 +224,5 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
         if (GlobalFilter.Filtered) TocViewFiltered = true;
     }
     SetLoadingClose(this);
+    ServeCloseRequestedWhileBusy();
 }

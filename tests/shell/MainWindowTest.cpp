@@ -14,6 +14,7 @@
 #include "shell/Program.h"
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
+#include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
@@ -1037,4 +1038,29 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     // The information box told the user the filter is on.
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.back().text, text("msg.mainunit.change.filter.setting"));
+}
+
+TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    // A fresh current-view node, filled outside the open.
+    AddApplicationToTreeView(*DmParse, w->VSTeCTDTOC, nullptr);
+    TVirtualNode* app = w->VSTeCTDTOC->GetFirst();
+    w->VSTeCTDTOC->SetExpanded(app, true);
+    TVirtualNode* current = app->FirstChild();
+    ASSERT_TRUE(HasLoadingChild(current));
+    bool closedDuringFill = false, askedDuringFill = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        askedDuringFill = HasLoadingChild(current);
+        w->close();
+        closedDuringFill = !w->isVisible();
+    });
+    w->VSTeCTDTOC->SetExpanded(current, true);
+    EXPECT_TRUE(askedDuringFill) << "the close came while the placeholder still stood";
+    EXPECT_FALSE(closedDuringFill) << "the window stays while the tree is being filled";
+    EXPECT_FALSE(HasLoadingChild(current));
+    EXPECT_GT(current->ChildCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
 }
