@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -253,6 +254,8 @@ void InitXmlLibrary()
         xmlInitParser();
         xmlSetExternalEntityLoader(restrictedEntityLoader);
         xmlSetGenericErrorFunc(nullptr, silentErrorHandler);
+        // The error handler is kept per thread: threads started later get the same one.
+        xmlThrDefSetGenericErrorFunc(nullptr, silentErrorHandler);
     });
 }
 

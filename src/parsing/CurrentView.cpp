@@ -91,6 +91,7 @@ private:
                 if (m_items.empty()) return;
                 batch.swap(m_items);
             }
+            batch.clear(); // frees the documents, outside the lock
         }
     }
 
@@ -122,9 +123,9 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
     TSequenceMerger merger(parse, app);
     merger.SetNewerDocumentsUsedUp(true); // each newer document is released right after its merge
     const bool japanese = app.Region == QLatin1String("jp");
-    auto mergeRegional = [&](xml::Document* newer) {
+    auto mergeRegional = [&](xml::Document* newer, bool newerPrepared) {
         if (japanese) merger.MergeJPRegionalXml(view.Regional, newer);
-        else merger.MergeRegionalXml(view.Regional, newer);
+        else merger.MergeRegionalXml(view.Regional, newer, newerPrepared);
     };
 
     std::size_t first = 0;
@@ -137,7 +138,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
 
     if (first + 1 == sequences.size()) {
         merger.MergeBackboneXml(view.Backbone, nullptr);
-        mergeRegional(nullptr);
+        mergeRegional(nullptr, false);
         return view;
     }
     // The merge takes the sequences one after the other on this thread; worker threads load their
@@ -153,7 +154,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
             if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
             merger.MergeBackboneXml(view.Backbone, &backbone);
             xml::Document regional;
-            if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional);
+            if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional, false);
         }
         return view;
     }
@@ -161,7 +162,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
-    const int loaders = std::clamp(threads - 1, 1, 3);
+    const int loaders = std::clamp(threads, 1, 3);
     TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing](int index, int&) {
         return loadSequence(sequences[std::size_t(index)], preparing);
     });
@@ -171,10 +172,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
         merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
-        if (loaded.hasRegional) {
-            if (japanese) merger.MergeJPRegionalXml(view.Regional, loaded.regional.get());
-            else merger.MergeRegionalXml(view.Regional, loaded.regional.get(), true);
-        }
+        if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));
     }
     return view;

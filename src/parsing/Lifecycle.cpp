@@ -96,17 +96,19 @@ bool NamesSequence(const QString& text)
     return false;
 }
 
+// Keys of the look-up tables. The texts are views: of the texts the index's own records hold
+// (which do not change while the index lives) in the tables, of the asked texts in a look-up.
 struct SeqText {
     int seq;
-    QString text;
+    QStringView text;
     bool operator==(const SeqText& o) const { return seq == o.seq && text == o.text; }
 };
 size_t qHash(const SeqText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text); }
 
 struct SeqTextText {
     int seq;
-    QString text;
-    QString other;
+    QStringView text;
+    QStringView other;
     bool operator==(const SeqTextText& o) const { return seq == o.seq && text == o.text && other == o.other; }
 };
 size_t qHash(const SeqTextText& k, size_t seed = 0) { return qHashMulti(seed, k.seq, k.text, k.other); }
@@ -412,7 +414,7 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
 int TLifecycleIndex::Data::firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const
 {
     if (IsBlank(leaf->containerFile)) return firstById.value(SeqText{seq, id}, -1);
-    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerName(leaf->containerFile)}, -1);
+    const int named = firstByIdAndContainer.value(SeqTextText{seq, id, ContainerNameView(leaf->containerFile)}, -1);
     const int unnamed = firstByIdEmptyContainer.value(SeqText{seq, id}, -1);
     if (named < 0) return unnamed;
     if (unnamed < 0) return named;
@@ -601,8 +603,12 @@ TLeafInfo* TLifecycleIndex::GetModifiedBaseLeaf(const TLeafInfo* Leaf) const
 std::uint8_t TLifecycleIndex::GetStatusBySuccessorChain(const TLeafInfo* Leaf) const
 {
     if (!Leaf) return lsCurrent;
+    return StatusBySuccessorChain(Leaf, GetSuccessorLeaf(Leaf));
+}
+
+std::uint8_t TLifecycleIndex::StatusBySuccessorChain(const TLeafInfo* Leaf, const TLeafInfo* first) const
+{
     const bool isAppend = Leaf->operation == kAppend;
-    const TLeafInfo* first = GetSuccessorLeaf(Leaf);
     if (!first) {
         if (Leaf->operation == kNew) return lsCurrent;
         if (isAppend) return lsCurrentAppend;
@@ -657,7 +663,11 @@ std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) cons
 
     const auto successors = GetSuccessorLeaves(Leaf);
     if (!successors) return fallback;
-    if (successors->size() <= 1) return GetStatusBySuccessorChain(Leaf);
+    if (successors->size() <= 1) {
+        // Outside Japanese applications the first successor is the first of this list.
+        if (d->japanese) return GetStatusBySuccessorChain(Leaf);
+        return StatusBySuccessorChain(Leaf, successors->empty() ? nullptr : successors->front());
+    }
     for (auto it = successors->rbegin(); it != successors->rend(); ++it) {
         const QString& s = (*it)->operation;
         if (s == kDelete) return lsDeleted;

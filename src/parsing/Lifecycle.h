@@ -74,6 +74,9 @@ public:
     std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf, bool IsApplication) const;
 
 private:
+    // GetStatusBySuccessorChain with the leaf's first successor already known.
+    std::uint8_t StatusBySuccessorChain(const TLeafInfo* Leaf, const TLeafInfo* first) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };

@@ -5,18 +5,18 @@
 
 #include "foundation/EventPump.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// `Result` must be default-constructible and movable. `WorkerState` is made once by each worker thread and handed to every Produce call on it (a
-// cache of that thread, for example); it is destroyed when the worker ends.
+// `Result` must be default-constructible and movable. `WorkerState` is made once by each worker
+// thread and handed to every Produce call on it (a cache of that thread, for example); it is
+// destroyed when the worker ends.
 template <class Result, class WorkerState = int>
 class TOrderedWork {
 public:
@@ -27,20 +27,17 @@ public:
         : m_first(first), m_end(end), m_window(window), m_produce(std::move(produce)),
           m_slots(std::size_t(end > first ? end - first : 0)), m_next(first), m_taken(first)
     {
-        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
+        try {
+            for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
+        } catch (...) {
+            stopAndJoin(); // a thread that cannot be started: the ones started end first
+            throw;
+        }
     }
 
     // Stops the workers after the items they are doing and waits for them; results not taken
     // are dropped.
-    ~TOrderedWork()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
+    ~TOrderedWork() { stopAndJoin(); }
 
     TOrderedWork(const TOrderedWork&) = delete;
     TOrderedWork& operator=(const TOrderedWork&) = delete;
@@ -67,6 +64,17 @@ public:
     }
 
 private:
+    void stopAndJoin()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads) t.join();
+        m_threads.clear();
+    }
+
     struct Slot {
         bool done = false;
         Result result{};
@@ -80,7 +88,9 @@ private:
             int index = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window; });
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window;
+                });
                 if (m_stop || m_next >= m_end) return;
                 index = m_next++;
             }
