@@ -100,18 +100,16 @@ int measure(const QString& folder, bool counts, int threads)
     const TMergedView view = BuildMergedView(parse);
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
 
-    std::map<int, int> byStatus;
-    int leaves = 0;
     InvalidateLifecycleIndex();
-    for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList()) {
-        for (TItemNodeInfo* rec : s->ItemNodeInfoList) {
-            if (rec->NodeType != ntLeaf || !rec->LeafInfo) continue;
-            rec->LeafInfo->Status = GetLeafLifecycleStatus(rec->LeafInfo);
-            ++byStatus[rec->LeafInfo->Status];
-            ++leaves;
-        }
-    }
+    std::vector<TLeafInfo*> allLeaves;
+    for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* rec : s->ItemNodeInfoList)
+            if (rec->NodeType == ntLeaf && rec->LeafInfo) allLeaves.push_back(rec->LeafInfo);
+    StoreLeafLifecycleStatuses(allLeaves, false);
     const double total = t.elapsed() / 1000.0;
+    std::map<int, int> byStatus;
+    const int leaves = int(allLeaves.size());
+    for (const TLeafInfo* leaf : allLeaves) ++byStatus[leaf->Status];
     const double cpu = cpuSeconds() - cpuStart;
     const double lifecycleSeconds = total - readSeconds - mergeSeconds;
 

@@ -142,8 +142,9 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
         return view;
     }
     // The merge takes the sequences one after the other on this thread; worker threads load their
-    // documents a few sequences ahead of it and another one frees them after it. Loading takes
-    // about twice as long as merging: more than three loaders only compete for memory.
+    // documents a few sequences ahead of it and another one frees them after it. Loading a
+    // sequence takes several times as long as merging it: measured, the merge kept up with one
+    // loader more than the reading threads, and more than six only competed for memory.
     const int count = int(sequences.size());
     const int threads = parse.ReadingThreads(count - int(first) - 1);
     if (threads <= 1) {
@@ -162,7 +163,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
     // Japanese applications, whose backbone merge needs it in order).
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
-    const int loaders = std::clamp(threads, 1, 3);
+    const int loaders = std::clamp(threads + 1, 1, 6);
     TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing](int index, int&) {
         return loadSequence(sequences[std::size_t(index)], preparing);
     });

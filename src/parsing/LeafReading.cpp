@@ -113,33 +113,32 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
     if (relative.isEmpty()) return nullptr;
 
     // Every leaf asks this while a folder is read: an index of the sequences' own files by their
-    // relative paths answers at once. It is rebuilt whenever the sequence list has changed.
+    // relative paths answers at once. The first sequence in list order wins, as a scan of the
+    // list would give. While a folder is read the list only grows at its end: the sequences
+    // already indexed stay and only the new ones are added; any other change rebuilds it.
     const auto& list = ApplicationInfo->GetSubmissionList();
     ContainerIndex& index = m_containerIndex;
-    const bool stale = index.count != list.size() || (!list.empty() && (index.first != list.front() || index.last != list.back()));
-    if (stale) {
-        index.byRelativePath.clear();
-        for (TSubmissionInfo* s : list) {
-            if (!s) continue;
-            // The first sequence in list order wins, as a scan of the list would give.
-            if (s->BackboneInfo)
-                index.byRelativePath.insert(
-                    GetRelativePathFromURL(paths::ToDocumentPath(s->BackboneInfo->BackboneUrl), BackboneInfoManager->EctdNum).toLower(), s);
-            if (!s->RegionXmlFileName.isEmpty())
-                index.byRelativePath.insert(
-                    GetRelativePathFromURL(paths::ToDocumentPath(s->RegionXmlFileName), BackboneInfoManager->EctdNum).toLower(), s);
+    auto addFilesOf = [&](TSubmissionInfo* s) {
+        if (!s) return;
+        auto add = [&](const QString& file) {
+            const QString key =
+                GetRelativePathFromURL(paths::ToDocumentPath(file), BackboneInfoManager->EctdNum).toLower();
+            if (!index.byRelativePath.contains(key)) index.byRelativePath.insert(key, s);
+        };
+        if (s->BackboneInfo) add(s->BackboneInfo->BackboneUrl);
+        if (!s->RegionXmlFileName.isEmpty()) add(s->RegionXmlFileName);
+    };
+    const bool unchanged =
+        index.count == list.size() && (list.empty() || (index.first == list.front() && index.last == list.back()));
+    if (!unchanged) {
+        const bool grewAtEnd = index.count > 0 && index.count < list.size() && index.first == list.front()
+                               && index.last == list[index.count - 1];
+        std::size_t from = index.count;
+        if (!grewAtEnd) {
+            index.byRelativePath.clear();
+            from = 0;
         }
-        // QHash::insert replaces: walk again backwards so earlier sequences win.
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            TSubmissionInfo* s = *it;
-            if (!s) continue;
-            if (s->BackboneInfo)
-                index.byRelativePath.insert(
-                    GetRelativePathFromURL(paths::ToDocumentPath(s->BackboneInfo->BackboneUrl), BackboneInfoManager->EctdNum).toLower(), s);
-            if (!s->RegionXmlFileName.isEmpty())
-                index.byRelativePath.insert(
-                    GetRelativePathFromURL(paths::ToDocumentPath(s->RegionXmlFileName), BackboneInfoManager->EctdNum).toLower(), s);
-        }
+        for (std::size_t i = from; i < list.size(); ++i) addFilesOf(list[i]);
         index.count = list.size();
         index.first = list.empty() ? nullptr : list.front();
         index.last = list.empty() ? nullptr : list.back();

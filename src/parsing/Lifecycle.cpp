@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringView>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -781,6 +782,36 @@ TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf)
 TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf)
 {
     return Leaf ? CurrentLifecycleIndex()->GetModifiedBaseLeaf(Leaf) : nullptr;
+}
+
+void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex)
+{
+    if (Leaves.empty()) return;
+    const std::shared_ptr<const TLifecycleIndex> index = CurrentLifecycleIndex();
+    auto work = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            TLeafInfo* leaf = Leaves[i];
+            if (!leaf) continue;
+            // Each leaf is written by one thread only; the status reads no other leaf's status.
+            const std::uint8_t status = index->GetLeafLifecycleStatus(leaf);
+            leaf->Status = status;
+            if (AlsoImageIndex) leaf->ImageIndex = status;
+        }
+    };
+    // Small lists are not worth a thread.
+    constexpr std::size_t kPerThread = 4096;
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1, QThread::idealThreadCount()), (Leaves.size() + kPerThread - 1) / kPerThread);
+    if (threads <= 1) {
+        work(0, Leaves.size());
+        return;
+    }
+    std::vector<std::future<void>> running;
+    const std::size_t chunk = (Leaves.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        running.push_back(std::async(std::launch::async, work, t * chunk, std::min(Leaves.size(), (t + 1) * chunk)));
+    work(0, std::min(Leaves.size(), chunk));
+    for (auto& f : running) f.get();
 }
 
 std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf)

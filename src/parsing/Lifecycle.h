@@ -94,6 +94,11 @@ TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf);
 TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf);
 // Callers store the result in the leaf's Status (and, for the trees, its ImageIndex).
 std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf);
+// Works out the status of each leaf and stores it in its Status (and, with `AlsoImageIndex`, in
+// its ImageIndex, the trees' state picture), with the answers of GetLeafLifecycleStatus. Many
+// leaves are worked out on several threads, each leaf by one of them: the index is only read.
+// Null entries are passed over; the list must not hold a leaf twice.
+void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex);
 // Versions of the leaf's document, oldest first; the leaf alone unless an application is open.
 std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf);
 

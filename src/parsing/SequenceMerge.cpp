@@ -365,7 +365,8 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
 
     const QString name = element.name();
     const QString fileName = element.documentFileName();
-    const QString containerFile = element.hasAttribute(kContainerFile) ? element.attribute(kContainerFile) : fileName;
+    const bool hasContainerFile = element.hasAttribute(kContainerFile);
+    const QString containerFile = hasContainerFile ? element.attribute(kContainerFile) : fileName;
 
     xml::Node target = parent; // the copy goes before `before` (null: at the end)
     xml::Node before;
@@ -398,7 +399,7 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
             m_copiesOfThisMerge.insert(copy.raw());
         }
     }
-    if ((name == kLeaf || name == kStudyLeaf) && !copy.hasAttribute(kContainerFile))
+    if ((name == kLeaf || name == kStudyLeaf) && !hasContainerFile) // the copy has the element's attributes
         copy.setAttribute(kContainerFile, fileName);
     else
         SetContainerFile(copy, fileName);

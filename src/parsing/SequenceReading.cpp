@@ -550,7 +550,9 @@ void TDmParse::BuildInternalAppInfo()
                     } catch (...) {
                         read->Failed = true; // read again on this thread, where the error is handled
                     }
+                    // The read's own caches are dropped here rather than on the calling thread.
                     read->DtdCache = nullptr;
+                    read->Titles = {};
                     return read;
                 });
             }
