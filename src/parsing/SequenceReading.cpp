@@ -1,6 +1,7 @@
 // Reading a folder: finding its sequences, reading each sequence (backbone, DTD check, regional
 // file, envelope, sections) and building the application from them.
 #include "parsing/ParseModule.h"
+#include "parsing/ViewRestructure.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/Folders.h"
@@ -28,6 +29,14 @@
 #include <exception>
 
 namespace {
+
+// The logical section order of the configuration: repeated sections merged, their children sorted.
+void applyLogicalSectionOrder(const xml::Node& root)
+{
+    QStringList reorder;
+    RestructureSectionLogical(root, reorder);
+    ReorderLogicalSection(root, reorder);
+}
 
 QString withSlash(const QString& path) { return paths::WithTrailingSlash(paths::ToDiskPath(path)); }
 
@@ -404,13 +413,21 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                     const QList<xml::Node> blocks = m1.childElements();
                     if (blocks.size() >= 2) RecordTopSection(ParseJPContentBlock(*this, blocks[1], s), blocks[1], s, true);
                 } else {
-                    RecordTopSection(CreateSectionInfo(m1, s), m1, s, false);
+                    xml::Node m1Shown = m1;
+                    if (ShowSectionInLogical) {
+                        applyLogicalSectionOrder(regionalRoot);
+                        // Regrouping works below the root; the module-1 element is looked up again.
+                        const QList<xml::Node> regrouped = regionalRoot.childElements();
+                        m1Shown = regrouped.size() >= 2 ? regrouped[1] : regrouped.value(0);
+                    }
+                    if (m1Shown) RecordTopSection(CreateSectionInfo(m1Shown, s), m1Shown, s, false);
                 }
             }
         }
 
         // Backbone sections: every child of the root but the first (module 1 comes from the
-        // regional file).
+        // regional file), in logical order when so configured.
+        if (ShowSectionInLogical) applyLogicalSectionOrder(root);
         const QList<xml::Node> modules = root.childElements();
         for (int i = 1; i < modules.size(); ++i) RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
     } catch (const std::exception& e) {

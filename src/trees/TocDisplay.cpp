@@ -9,6 +9,8 @@
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"
 
+#include <unordered_set>
+
 namespace {
 
 QString lang(const char* key)
@@ -567,15 +569,23 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
     const TApplicationInfo* app = Parse().ApplicationInfo;
     const bool japanese = app && app->Region == QLatin1String("jp");
     const QString maxSeq = app ? app->MaxSeqNum : QString();
+    // The states first, all at once (on several threads for a large view), then what they show.
+    std::vector<TLeafInfo*> leaves;
+    std::unordered_set<const TLeafInfo*> seen;
+    tree->Walk(node, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntLeaf && n->Data.NodeType != ntSTFLeaf) return;
+        TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
+        if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
+    });
+    StoreLeafLifecycleStatuses(leaves, true);
+
     tree->Walk(node, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;
         if (r.NodeType != ntLeaf && r.NodeType != ntSTFLeaf) return;
         TLeafInfo* leaf = GetLeafInfoOfNode(&r);
         if (!leaf) return;
         PumpEvents();
-        const std::uint8_t status = GetLeafLifecycleStatus(leaf);
-        leaf->Status = status;
-        leaf->ImageIndex = status;
+        const std::uint8_t status = leaf->Status;
         bool hide = false;
         const bool older = leaf->SubmInfo && leaf->SubmInfo->SequenceNumber < maxSeq;
         if (currentView) {

@@ -228,3 +228,52 @@ TEST(SequenceReading, SmallServices)
         EXPECT_EQ(root.name(), c.root) << c.path;
     }
 }
+
+TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
+{
+    const QString body = "m3-quality/m3-2-body-of-data/";
+    ectdgen::ApplicationDescription app;
+    ectdgen::SequenceDescription s0;
+    s0.number = "0000";
+    for (const char* substance : {"alpha", "beta"}) {
+        ectdgen::LeafDescription leaf;
+        leaf.id = QString("spec-") + substance;
+        leaf.title = QString("Specification ") + substance;
+        leaf.section = body + "m3-2-s-drug-substance[substance=" + substance +
+                       ";manufacturer=Example]/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
+        s0.leaves << leaf;
+    }
+    app.sequences = {s0};
+    QTemporaryDir dir;
+    ASSERT_TRUE(generate(app, dir.path()).ok);
+
+    auto substanceSections = [](const TDmParse& parse) {
+        QList<const TSectionInfo*> found;
+        for (const TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+            for (const auto* rec : s->ItemNodeInfoList)
+                if (rec->NodeType == ntSection && rec->SectionInfo->TagName == "m3-2-s-drug-substance")
+                    found << rec->SectionInfo;
+        return found;
+    };
+    {
+        Reader r;
+        r.open(dir.path());
+        EXPECT_EQ(substanceSections(r.parse).size(), 2) << "as written: one section per substance";
+    }
+    {
+        Reader r;
+        r.parse.ShowSectionInLogical = true;
+        r.open(dir.path());
+        ASSERT_EQ(substanceSections(r.parse).size(), 1) << "in logical order: one section for both";
+        EXPECT_EQ(r.leafCount(), 2);
+        // Each leaf carries the substance of its former section.
+        QStringList attributes;
+        for (const TSubmissionInfo* s : r.parse.ApplicationInfo->GetSubmissionList())
+            for (const auto* rec : s->ItemNodeInfoList)
+                if (rec->NodeType == ntLeaf) attributes << rec->LeafInfo->parentSecProperties;
+        attributes.sort();
+        ASSERT_EQ(attributes.size(), 2);
+        EXPECT_TRUE(attributes[0].contains("alpha")) << attributes[0].toStdString();
+        EXPECT_TRUE(attributes[1].contains("beta")) << attributes[1].toStdString();
+    }
+}
