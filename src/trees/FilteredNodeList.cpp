@@ -53,6 +53,15 @@ void TFilteredNodeList::Forget(const TVirtualStringTree* tree, const TVirtualNod
     Reindex();
 }
 
+void TFilteredNodeList::Remove(const TVirtualStringTree* tree, const TVirtualNode* node)
+{
+    const auto end = std::remove_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& e) { return e.Tree.data() == tree && e.Node == node; });
+    if (end == m_entries.end()) return;
+    m_entries.erase(end, m_entries.end());
+    Reindex();
+}
+
 void TFilteredNodeList::Add(TVirtualStringTree* tree, TVirtualNode* node)
 {
     if (!tree || !node || Contains(tree, node)) return;

@@ -26,6 +26,8 @@ public:
     // Adds the node of `tree` unless it is listed already.
     void Add(TVirtualStringTree* tree, TVirtualNode* node);
     bool Contains(const TVirtualStringTree* tree, const TVirtualNode* node) const;
+    // Takes the node (only that node) of `tree` off the list.
+    void Remove(const TVirtualStringTree* tree, const TVirtualNode* node);
     // The listed nodes of `tree`, in the order they were added.
     QList<TVirtualNode*> Nodes(const TVirtualStringTree* tree) const;
     // Every tree's entries, or only those of `tree`.

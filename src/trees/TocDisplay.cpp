@@ -8,6 +8,7 @@
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
 
 #include <unordered_set>
 
@@ -597,4 +598,7 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         if (japanese && older && leaf->operation == QLatin1String("new") && status == lsCurrent) hide = true;
         tree->SetIsVisible(n, !hide);
     });
+    // The versions above a document in force stay visible, with their state, so that no document
+    // in force disappears from the view.
+    ShowHoldersOfShownLeaves(tree, node);
 }

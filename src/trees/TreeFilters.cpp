@@ -1,4 +1,5 @@
 #include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
@@ -217,7 +218,9 @@ void addDistinct(QStringList& list, const QString& value)
 
 class Judge {
 public:
-    Judge(TTreeHost& host, int kind)
+    // `lifecycleRules` false: the current view's lifecycle hiding is left out (the other filters
+    // alone decide).
+    Judge(TTreeHost& host, int kind, bool lifecycleRules = true)
         : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion()),
           m_notReviewed(notReviewedValue()), m_toggles(host.ReviewToggles)
     {
@@ -226,8 +229,8 @@ public:
         if (DmParse && DmParse->ApplicationInfo) m_maxSeq = DmParse->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
-        m_currentViewRules = (kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
-                             || (kind == ftActivity && host.AVViewType == vtCurrentView);
+        m_currentViewRules = lifecycleRules && ((kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
+                                                || (kind == ftActivity && host.AVViewType == vtCurrentView));
     }
 
     // Whether the node stays visible; updates the node's review flags on the way.
@@ -531,6 +534,12 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
     }
+    // Versions hidden only as superseded stay visible above a shown version nested in them.
+    Judge otherFilters(Host, TreeType, false);
+    for (TVirtualNode* n : ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
+        kindList.Remove(Tree, n);
+        hidden.remove(n);
+    }
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
     showSomething(Tree, TreeType == ftTableOfContents);
@@ -566,6 +575,11 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     for (TVirtualNode* n : filteredListOf(Host, TreeType).Nodes(Tree)) {
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
+    }
+    Judge otherFilters(Host, TreeType, false);
+    for (TVirtualNode* n : ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
+        filteredListOf(Host, TreeType).Remove(Tree, n);
+        hidden.remove(n);
     }
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     showSomething(Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));

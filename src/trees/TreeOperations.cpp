@@ -803,3 +803,24 @@ TVirtualNode* GoToSequenceListEntry(TVirtualStringTree* Tree, int ItemIndex)
     if (target) Tree->SetFocusedNode(target);
     return target;
 }
+
+std::vector<TVirtualNode*> ShowHoldersOfShownLeaves(TVirtualStringTree* Tree, TVirtualNode* Node,
+                                                    const std::function<bool(TVirtualNode*)>& mayShow)
+{
+    std::vector<TVirtualNode*> lifted;
+    if (!Tree) return lifted;
+    auto isLeaf = [](const TVirtualNode* n) { return n->Data.NodeType == ntLeaf || n->Data.NodeType == ntSTFLeaf; };
+    std::vector<TVirtualNode*> shownLeaves;
+    Tree->Walk(Node, [&](TVirtualNode* n) {
+        if (isLeaf(n) && n->Visible && n->Parent && isLeaf(n->Parent)) shownLeaves.push_back(n);
+    });
+    for (TVirtualNode* n : shownLeaves)
+        for (TVirtualNode* p = n->Parent; p && isLeaf(p); p = p->Parent)
+            if (!p->Visible) {
+                // A holder a filter keeps hidden hides what is nested in it, as any hidden node.
+                if (mayShow && !mayShow(p)) break;
+                Tree->SetIsVisible(p, true);
+                lifted.push_back(p);
+            }
+    return lifted;
+}

@@ -174,3 +174,10 @@ int OpenNeesTocPdf(TVirtualStringTree* NeesTree, int Index, const std::function<
 // The "Go to:" list of the sequence view: entry 0 selects and focuses the first top-level node,
 // entry k the k-th child of it. Answers the node chosen (null when there is none).
 TVirtualNode* GoToSequenceListEntry(TVirtualStringTree* Tree, int ItemIndex);
+
+// A version in force may stand nested under versions that are not (a replacement of an appendix
+// to a document deleted meanwhile). Shows every hidden leaf above a shown leaf at or below `Node`
+// (null: the whole tree) that `mayShow` allows (null: every one), so that no shown document is
+// out of reach, and answers them.
+std::vector<TVirtualNode*> ShowHoldersOfShownLeaves(TVirtualStringTree* Tree, TVirtualNode* Node,
+                                                    const std::function<bool(TVirtualNode*)>& mayShow = {});

@@ -1,8 +1,10 @@
+#include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
@@ -434,4 +436,48 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
         EXPECT_NE(findLeaf(o.tree, current, "D"), nullptr);
         EXPECT_GT(QFileInfo(index).size(), 0) << "written anew";
     }
+}
+
+// Every lifecycle operation at random over twenty sequences: the current view shows every leaf in
+// force; the only other leaves it shows are versions that hold one in force nested below them,
+// and the regional leaves the model keeps elsewhere (US forms).
+TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(20, 3000, GetParam().region, GetParam().version),
+                                          dir.path(), options)
+                    .ok);
+    Opened o(dir.path());
+    TVirtualNode* current = o.currentView();
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    // As the main window does after every fill: the filter pass (no filter set, every submission
+    // type chosen as after an open) keeps the view.
+    o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse);
+    DoAllFilters(o.host, &o.tree, 0, false);
+
+    auto key = [&](const TLeafInfo* l) { return l->containerFile.mid(dir.path().size()) + "#" + l->ID; };
+    QSet<QString> inForce, inModel;
+    for (TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList) {
+            if (r->NodeType != ntLeaf || !r->LeafInfo) continue;
+            inModel << key(r->LeafInfo);
+            const int status = GetLeafLifecycleStatus(r->LeafInfo);
+            if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) inForce << key(r->LeafInfo);
+        }
+    ASSERT_GT(inForce.size(), 100);
+
+    QSet<QString> shownKeys, holders;
+    o.tree.Walk(current, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo || !shown(n)) return;
+        const QString k = key(n->Data.LeafInfo);
+        shownKeys << k;
+        if (inForce.contains(k))
+            for (TVirtualNode* p = n->Parent; p && p->Data.NodeType == ntLeaf; p = p->Parent) holders << key(p->Data.LeafInfo);
+    });
+    const QSet<QString> missing = inForce - shownKeys;
+    EXPECT_TRUE(missing.isEmpty()) << "in force but not shown: " << QStringList(missing.values()).join(", ").toStdString();
+    const QSet<QString> extra = (shownKeys & inModel) - inForce - holders;
+    EXPECT_TRUE(extra.isEmpty()) << "shown but superseded: " << QStringList(extra.values()).join(", ").toStdString();
 }
