@@ -237,8 +237,8 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
     s0.number = "0000";
     for (const char* substance : {"alpha", "beta"}) {
         ectdgen::LeafDescription leaf;
-        leaf.id = QString("spec-") + substance;
-        leaf.title = QString("Specification ") + substance;
+        leaf.id = QString("limits-") + substance;
+        leaf.title = QString("Tests and limits ") + substance;
         leaf.section = body + "m3-2-s-drug-substance[substance=" + substance +
                        ";manufacturer=Example]/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
         s0.leaves << leaf;
