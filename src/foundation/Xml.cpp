@@ -622,6 +622,57 @@ Node Node::insertMovedBefore(const Node& other, const Node& before)
     return Node(result);
 }
 
+bool Node::moveChildToEnd(const Node& node)
+{
+    xmlNodePtr p = m_node;
+    xmlNodePtr n = node.m_node;
+    if (!p || !n || p->doc != n->doc || isAtOrBelow(node)) return false;
+    if (n->parent == p && p->last == n) return true;
+    // Linked by hand: libxml2's insertion functions merge a moved text node into a neighbour.
+    xmlUnlinkNode(n);
+    n->parent = p;
+    n->prev = p->last;
+    n->next = nullptr;
+    if (p->last) p->last->next = n;
+    else p->children = n;
+    p->last = n;
+    return true;
+}
+
+bool Node::moveChildToFront(const Node& node)
+{
+    xmlNodePtr p = m_node;
+    xmlNodePtr n = node.m_node;
+    if (!p || !n || p->doc != n->doc || isAtOrBelow(node)) return false;
+    if (n->parent == p && p->children == n) return true;
+    xmlUnlinkNode(n);
+    n->parent = p;
+    n->prev = nullptr;
+    n->next = p->children;
+    if (p->children) p->children->prev = n;
+    else p->last = n;
+    p->children = n;
+    return true;
+}
+
+void Node::reconcileNamespaces()
+{
+    if (m_node && m_node->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, m_node, 0);
+}
+
+bool Node::declaresNamespaces() const
+{
+    return m_node && m_node->type == XML_ELEMENT_NODE && m_node->nsDef != nullptr;
+}
+
+bool Node::isAtOrBelow(const Node& node) const
+{
+    if (!node.m_node) return false;
+    for (xmlNodePtr p = m_node; p; p = p->parent)
+        if (p == node.m_node) return true;
+    return false;
+}
+
 void Node::remove()
 {
     if (!m_node) return;

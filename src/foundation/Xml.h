@@ -86,6 +86,19 @@ public:
     // followed by removing `other`, without copying. `other` is invalid afterwards; use the
     // returned node. Null (nothing moved) when `other` is `before` or holds this node.
     Node insertMovedBefore(const Node& other, const Node& before);
+    // Moves `node`, a node of this document that is neither this node nor holds it, to the end or
+    // the front of this node's children. Unlike insertMovedBefore the node itself moves, so every
+    // handle to it or inside it stays valid, and a text node is never merged into a neighbour.
+    // Namespaces are not touched: the declarations the node relies on must also be in scope at
+    // its new place (call reconcileNamespaces when they may not be). False when nothing moved.
+    bool moveChildToEnd(const Node& node);
+    bool moveChildToFront(const Node& node);
+    // Declares on this element the namespaces its subtree uses that are not in scope here.
+    void reconcileNamespaces();
+    // Whether this node declares namespaces itself.
+    bool declaresNamespaces() const;
+    // Whether this node is `node` or lies inside it.
+    bool isAtOrBelow(const Node& node) const;
     // Unlinks and frees this node. The handle becomes invalid.
     void remove();
 

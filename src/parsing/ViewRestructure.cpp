@@ -7,7 +7,6 @@
 #include <QList>
 #include <QSet>
 
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,46 +27,11 @@ const QString kContainerFile = QStringLiteral("container_file");
 const QString kID = QStringLiteral("ID");
 const QString kOperation = QStringLiteral("operation");
 
-// ------------------------------------------------------------------ moving nodes
-// Inside one document nodes are moved, not copied, so that the handles kept while restructuring
-// stay valid. They are linked by hand: libxml2's own insertion functions merge a moved text node
-// into a neighbouring one and free it.
-
-void moveToEnd(const xml::Node& parent, const xml::Node& node)
-{
-    xmlNodePtr p = parent.raw();
-    xmlNodePtr n = node.raw();
-    if (!p || !n || p == n || p->doc != n->doc) return;
-    if (n->parent == p && p->last == n) return;
-    xmlUnlinkNode(n);
-    n->parent = p;
-    n->prev = p->last;
-    n->next = nullptr;
-    if (p->last) p->last->next = n;
-    else p->children = n;
-    p->last = n;
-}
-
-void moveToFront(const xml::Node& parent, const xml::Node& node)
-{
-    xmlNodePtr p = parent.raw();
-    xmlNodePtr n = node.raw();
-    if (!p || !n || p == n || p->doc != n->doc) return;
-    if (n->parent == p && p->children == n) return;
-    xmlUnlinkNode(n);
-    n->parent = p;
-    n->prev = nullptr;
-    n->next = p->children;
-    if (p->children) p->children->prev = n;
-    else p->last = n;
-    p->children = n;
-}
-
 // Whether `node` is `inner` or one of its ancestors below `stop`.
 bool isSelfOrAncestor(const xml::Node& node, const xml::Node& inner, const xml::Node& stop)
 {
-    for (xmlNodePtr p = inner.raw(); p && p != stop.raw(); p = p->parent)
-        if (p == node.raw()) return true;
+    for (xml::Node p = inner; p && p != stop; p = p.parent())
+        if (p == node) return true;
     return false;
 }
 
@@ -368,7 +332,7 @@ private:
             if (x.nodeLevel != y.nodeLevel) return x.nodeLevel < y.nodeLevel;
             return QString::compare(x.seqNum, y.seqNum, Qt::CaseInsensitive) < 0;
         });
-        moveToEnd(m_element, chain.entries[order[0]]->aXmlNode);
+        m_element.moveChildToEnd(chain.entries[order[0]]->aXmlNode);
         int current = order[0];
         for (int k = 1; k < m; ++k) {
             const TXMLModifiedNode& entry = *chain.entries[order[k]];
@@ -376,8 +340,8 @@ private:
             const xml::Node& into = chain.entries[current]->aXmlNode;
             // A leaf standing in two chains may already hold the one it would go into; it then
             // goes to the end of the element instead of into itself.
-            if (isSelfOrAncestor(entry.aXmlNode, into, m_element)) moveToEnd(m_element, entry.aXmlNode);
-            else moveToEnd(into, entry.aXmlNode);
+            if (isSelfOrAncestor(entry.aXmlNode, into, m_element)) m_element.moveChildToEnd(entry.aXmlNode);
+            else xml::Node(into).moveChildToEnd(entry.aXmlNode);
         }
     }
 
@@ -479,7 +443,7 @@ void restructureJPElement(const xml::Node& element)
         std::sort(members.begin(), members.end(),
                   [](const TDocContentRec& a, const TDocContentRec& b) { return a.docIndex > b.docIndex; });
         const xml::Node head = members.front().docContNode;
-        for (size_t k = 1; k < members.size(); ++k) moveToFront(head, members[k].docContNode);
+        for (size_t k = 1; k < members.size(); ++k) xml::Node(head).moveChildToFront(members[k].docContNode);
     }
 
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
@@ -545,11 +509,11 @@ void mergeSection(xml::Node earlier, xml::Node later, QStringList& needReorderLi
 
     // Namespaces the later section declares itself are declared again where its children need
     // them before it goes.
-    const bool declaresNamespaces = later.raw()->nsDef != nullptr;
+    const bool declaresNamespaces = later.declaresNamespaces();
     for (xml::Node c = later.firstChild(); c;) {
-        const xml::Node next = c.nextSibling();
-        moveToEnd(earlier, c);
-        if (declaresNamespaces && c.isElement()) xmlDOMWrapReconcileNamespaces(nullptr, c.raw(), 0);
+        xml::Node next = c.nextSibling();
+        earlier.moveChildToEnd(c);
+        if (declaresNamespaces && c.isElement()) c.reconcileNamespaces();
         c = next;
     }
     later.remove();
@@ -606,7 +570,7 @@ void sortChildren(const xml::Node& element)
     std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
-    for (const auto& other : others) moveToEnd(element, other.second);
+    for (const auto& other : others) xml::Node(element).moveChildToEnd(other.second);
 }
 
 void reorderLogical(const xml::Node& element, const QSet<QString>& names)

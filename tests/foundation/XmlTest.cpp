@@ -150,3 +150,34 @@ TEST(Xml, CopiesDoNotRepeatDeclarationsTheirNewAncestorsHave)
     EXPECT_TRUE(other.toString().contains(R"(xmlns:x="urn:x")"));
     EXPECT_EQ(other.firstChildElement().name(), "x:y");
 }
+
+TEST(Xml, MovingChildrenKeepsHandlesAndRefusesImpossibleMoves)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFromBytes("<r><a>one</a><b><c/></b>text<d/></r>"));
+    xml::Node root = doc.documentElement();
+    xml::Node a = root.firstChildElement("a");
+    xml::Node b = root.firstChildElement("b");
+    xml::Node c = b.firstChildElement("c");
+    xml::Node d = root.firstChildElement("d");
+
+    EXPECT_TRUE(c.moveChildToEnd(a)) << "a moves into c";
+    EXPECT_TRUE(root.moveChildToFront(d));
+    EXPECT_EQ(root.toString(), "<r><d/><b><c><a>one</a></c></b>text</r>");
+    EXPECT_EQ(a.text(), "one") << "the moved node's handle stays valid";
+    EXPECT_EQ(a.parent(), c);
+
+    // A text node moves as it is, never merged into a neighbour.
+    xml::Node text = root.lastChild();
+    ASSERT_TRUE(text.isText());
+    EXPECT_TRUE(c.moveChildToEnd(text));
+    EXPECT_EQ(c.toString(), "<c><a>one</a>text</c>");
+    EXPECT_EQ(text.parent(), c);
+
+    EXPECT_FALSE(c.moveChildToEnd(b)) << "never into its own subtree";
+    EXPECT_FALSE(b.moveChildToEnd(b));
+    xml::Document other;
+    ASSERT_TRUE(other.loadFromBytes("<o/>"));
+    EXPECT_FALSE(other.documentElement().moveChildToEnd(d)) << "only inside one document";
+    EXPECT_EQ(root.toString(), "<r><d/><b><c><a>one</a>text</c></b></r>");
+}
