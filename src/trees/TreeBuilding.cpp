@@ -447,18 +447,16 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(leaf);
-                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, false);
+                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, true);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
                     node->Data.STFDocContentIndex = -1;
-                    node->Data.BelongTovstTree = TreeView;
                     AddLoadingNode(TreeView, node, QStringLiteral("..."));
                 }
             } else {
-                node = AddKindNode(TreeView, ParentNode, ntLeaf, false);
+                node = AddKindNode(TreeView, ParentNode, ntLeaf, true);
                 node->Data.LeafInfo = leaf;
                 node->Data.ParentItemNodeInfo = ParentRecord;
-                node->Data.BelongTovstTree = TreeView;
                 node->Data.orderIndex = orderIndex++;
             }
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -467,17 +465,15 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
             continue;
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection, false);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection, true);
             node->Data.StudySection = study;
             node->Data.ParentItemNodeInfo = ParentRecord;
-            node->Data.BelongTovstTree = TreeView;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
             if (study) {
                 for (TLeafInfo* leaf : study->StudyLeafList) {
-                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf, false);
+                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf, true);
                     leafNode->Data.LeafInfo = leaf;
                     leafNode->Data.ParentItemNodeInfo = &node->Data;
-                    leafNode->Data.BelongTovstTree = TreeView;
                     study->ChildECTDsList.push_back({ntLeaf, leaf});
                 }
             }
@@ -485,10 +481,9 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
             TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = OwnerSection;
             if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, true);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = ParentRecord;
-            node->Data.BelongTovstTree = TreeView;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntSection, section});
             AddElementChildNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
         }
@@ -508,9 +503,8 @@ void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             leaf->url = leaf->xlink_href;
             ResolveJPDocContentUrl(Parse, leaf, child);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf, false);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf, true);
             node->Data.LeafInfo = leaf;
-            node->Data.BelongTovstTree = TreeView;
             node->Data.orderIndex = orderIndex++;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -519,9 +513,8 @@ void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml
             TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = SectionInfo;
             if (SectionInfo && section->EmptySection) SectionInfo->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, true);
             node->Data.SectionInfo = section;
-            node->Data.BelongTovstTree = TreeView;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntSection, section});
             AddJPRegionalNodes(Parse, TreeView, child, &node->Data, section, SubmInfo, node);
