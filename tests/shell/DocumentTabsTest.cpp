@@ -50,21 +50,10 @@ using ectdgen::PdfDocument;
 using ectdgen::PdfLinkAnnotation;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
 using testsupport::WriteFile;
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QByteArray Pdf(const QString& title, int pages = 1, const QList<PdfLinkAnnotation>& links = {})
 {
@@ -382,7 +371,7 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     QTabBar* bar = w->pcContent->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
     EXPECT_EQ(w->pcContent->currentIndex(), 0);
-    EXPECT_TRUE(spinUntil([&] { return w->pmPageContent->isVisible(); }, 2000));
+    EXPECT_TRUE(SpinUntil([&] { return w->pmPageContent->isVisible(); }, 2000));
     w->pmPageContent->hide();
     QTest::mouseClick(bar, Qt::RightButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
     EXPECT_EQ(w->pcContent->currentIndex(), 0) << "beside the tabs nothing happens";
@@ -735,7 +724,7 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(spinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
         return w;
     }
 };

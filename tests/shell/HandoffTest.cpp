@@ -29,26 +29,14 @@ using testsupport::HandoffReply;
 using testsupport::HandoffServer;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
 using testsupport::WriteFile;
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed; true when it held.
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 void spin(int ms)
 {
-    spinUntil([] { return false; }, ms);
+    SpinUntil([] { return false; }, ms);
 }
 
 int sequenceCount()
@@ -109,7 +97,7 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(spinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
         if (DmParse) EXPECT_TRUE(DmParse->DownloadSTFFinished);
         return w;
     }

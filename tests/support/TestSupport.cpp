@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -81,5 +84,17 @@ QStringList ListFilesRecursive(const QString& dir)
 
 QString SourceDir() { return QStringLiteral(CORVANE_SOURCE_DIR); }
 QString DtdDir() { return QStringLiteral(CORVANE_DTD_DIR); }
+
+bool SpinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 namespace testsupport {
@@ -43,6 +44,9 @@ private:
 bool MakeProgramFolder(const QString& dir, const QStringList& leaveOut = {});
 // The files the start-up checks require, relative to the program folder, in checking order.
 QStringList RequiredProgramFiles();
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it held.
+bool SpinUntil(const std::function<bool()>& done, int ms);
 
 // All files below `dir`, relative, sorted.
 QStringList ListFilesRecursive(const QString& dir);
