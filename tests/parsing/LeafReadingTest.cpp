@@ -7,6 +7,7 @@
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
+#include "ParserFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,49 +24,13 @@ using testsupport::WriteFile;
 namespace {
 
 
-// A parser object over the shipped system data, installed as the program's one.
-class ParserTest : public ::testing::Test {
+// The parser fixture with sequences as the leaf tests need them.
+class ParserTest : public ParserFixture {
 protected:
-    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    std::unique_ptr<TDmParse> p;
-    QTemporaryDir tmp;
-    std::vector<std::unique_ptr<xml::Document>> docs;
-
-    void SetUp() override
-    {
-        p = std::make_unique<TDmParse>();
-        DmParse = p.get();
-        p->BackboneInfoManager->BackboneType = btApplication;
-        p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
-    }
-    void TearDown() override { DmParse = nullptr; }
-
-    QString app(const QString& relative) const { return tmp.path() + "/app/" + relative; }
-
-    // Writes `text` to the file and loads it; the document lives as long as the test.
-    xml::Node load(const QString& file, const QByteArray& text)
-    {
-        EXPECT_TRUE(WriteFile(file, text));
-        auto doc = std::make_unique<xml::Document>();
-        xml::ParseError e;
-        EXPECT_TRUE(doc->load(file, &e)) << e.message.toStdString();
-        docs.push_back(std::move(doc));
-        return docs.back()->documentElement();
-    }
-
     TSubmissionInfo* addSequence(const QString& number, const QString& region = "us", const QString& m1Version = "2.01")
     {
-        auto* b = ModelStore().New<TBackboneInfo>();
-        b->BackboneRootUrl = app(number + "/");
-        b->BackboneUrl = app(number + "/index.xml");
-        b->seqFolderName = number;
-        auto* s = ModelStore().New<TSubmissionInfo>();
-        s->BackboneInfo = b;
-        s->SequenceNumber = number;
-        s->Region = region;
+        TSubmissionInfo* s = newSequence(number, region, "m1/" + region + "/" + region + "-regional.xml");
         s->M1DTDVersion = m1Version;
-        s->RegionXmlFileName = app(number + "/m1/" + region + "/" + region + "-regional.xml");
-        p->ApplicationInfo->AddToSubmissionList(s);
         return s;
     }
 
