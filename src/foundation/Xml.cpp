@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace xml {
@@ -217,13 +218,58 @@ void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out
     }
 }
 
+// One XPath context per thread, reused for every query, and every expression compiled once per
+// thread: a fresh context registers all of XPath's functions each time, which cost more than the
+// queries themselves when a record is mapped field by field.
+struct XPathThreadCache {
+    xmlXPathContextPtr context = nullptr;
+    std::unordered_map<QString, xmlXPathCompExprPtr> compiled;
+
+    XPathThreadCache() = default;
+    XPathThreadCache(const XPathThreadCache&) = delete;
+    XPathThreadCache& operator=(const XPathThreadCache&) = delete;
+    ~XPathThreadCache()
+    {
+        clearCompiled();
+        if (context) xmlXPathFreeContext(context);
+    }
+    void clearCompiled()
+    {
+        for (auto& entry : compiled)
+            if (entry.second) xmlXPathFreeCompExpr(entry.second);
+        compiled.clear();
+    }
+    // Null when the expression does not compile; that answer is kept too.
+    xmlXPathCompExprPtr compile(const QString& expr)
+    {
+        if (auto it = compiled.find(expr); it != compiled.end()) return it->second;
+        if (compiled.size() >= 1024) clearCompiled(); // expressions built from data must not pile up
+        const QByteArray utf8 = expr.toUtf8();
+        xmlXPathCompExprPtr comp = xmlXPathCompile(X(utf8));
+        compiled.emplace(expr, comp);
+        return comp;
+    }
+};
+
+thread_local XPathThreadCache t_xpath;
+
 xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
 {
     if (!node || !node->doc) return nullptr;
     xmlDocPtr doc = node->doc;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-    if (!ctx) return nullptr;
+    XPathThreadCache& cache = t_xpath;
+    if (!cache.context) {
+        cache.context = xmlXPathNewContext(nullptr);
+        if (!cache.context) return nullptr;
+    }
+    xmlXPathCompExprPtr comp = cache.compile(expr);
+    if (!comp) return nullptr;
+    xmlXPathContextPtr ctx = cache.context;
+    xmlXPathRegisteredNsCleanup(ctx);
+    ctx->doc = doc;
     ctx->node = node;
+    ctx->contextSize = -1;
+    ctx->proximityPosition = -1;
     // Prefixes in scope of the node win over the document-wide list.
     auto* priv = static_cast<DocPrivate*>(doc->_private);
     if (priv) {
@@ -239,9 +285,10 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
             if ((*p)->prefix) xmlXPathRegisterNs(ctx, (*p)->prefix, (*p)->href);
         xmlFree(list);
     }
-    const QByteArray e = expr.toUtf8();
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(e), ctx);
-    xmlXPathFreeContext(ctx);
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(comp, ctx);
+    // The context must not keep pointing into a document that may be freed before the next query.
+    ctx->doc = nullptr;
+    ctx->node = nullptr;
     return result;
 }
 

@@ -76,6 +76,31 @@ TEST(Xml, XPathWithPrefixesAndDefaultNamespace)
     EXPECT_TRUE(QString::fromUtf8(def.toBytes(false)).contains(R"(xmlns="http://www.ich.org/fda")"));
 }
 
+// Queries reuse one context and the compiled expressions: a prefix bound in one document must
+// not resolve in the next, predicates keep their positions, and a bad expression stays harmless.
+TEST(Xml, RepeatedQueriesSeeOnlyTheirOwnDocument)
+{
+    Document a = parse(R"(<r xmlns:p="urn:a"><p:x>in a</p:x><i>1</i><i>2</i><i>3</i></r>)");
+    Document b = parse(R"(<r xmlns:p="urn:b"><p:x>in b</p:x></r>)");
+    Document c = parse(R"(<r><x>plain</x><q:y xmlns:q="urn:b">other</q:y></r>)");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.documentElement().selectText("p:x"), "in a");
+        EXPECT_EQ(b.documentElement().selectText("p:x"), "in b") << "the prefix is bound by this document";
+        EXPECT_EQ(c.documentElement().selectText("q:y"), "other");
+        EXPECT_EQ(c.documentElement().selectNodes("p:y").size(), 0) << "no binding left from an earlier query";
+        EXPECT_EQ(c.documentElement().selectText("x"), "plain");
+        EXPECT_EQ(a.documentElement().selectText("i[2]"), "2");
+        EXPECT_EQ(a.documentElement().selectText("i[last()]"), "3");
+        EXPECT_EQ(a.documentElement().selectText("count(i)"), "3");
+        EXPECT_TRUE(a.documentElement().selectNodes("i[").isEmpty());
+    }
+    {
+        Document gone = parse(R"(<r><x>temporary</x></r>)");
+        EXPECT_EQ(gone.documentElement().selectText("x"), "temporary");
+    }
+    EXPECT_EQ(c.documentElement().selectText("x"), "plain") << "a freed document leaves nothing behind";
+}
+
 TEST(Xml, ExternalEntitiesAndNetworkDtdAreNeverLoaded)
 {
     QTemporaryDir dir;
