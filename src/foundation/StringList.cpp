@@ -21,8 +21,48 @@ QString StringList::valueFromIndex(int i) const
     return eq < 0 ? QString() : s.mid(eq + 1);
 }
 
+namespace {
+// Shorter lists are scanned: building an index would cost more than it saves.
+constexpr int kIndexFrom = 24;
+} // namespace
+
+QString StringList::indexKey(QStringView name) const
+{
+    return m_cs == Qt::CaseSensitive ? name.toString() : name.toString().toCaseFolded();
+}
+
+bool StringList::ensureIndex() const
+{
+    if (m_indexed.load(std::memory_order_acquire)) return true;
+    if (m_items.size() < kIndexFrom) return false;
+    QMutexLocker lock(&m_indexLock);
+    if (m_indexed.load(std::memory_order_relaxed)) return true;
+    m_index.clear();
+    m_index.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QString& s = m_items[i];
+        const int eq = s.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = indexKey(QStringView(s).left(eq));
+        if (!m_index.contains(key)) m_index.insert(key, i);
+    }
+    m_indexed.store(true, std::memory_order_release);
+    return true;
+}
+
+void StringList::add(const QString& s)
+{
+    m_items.append(s);
+    if (!m_indexed.load(std::memory_order_relaxed)) return;
+    const int eq = s.indexOf(QLatin1Char('='));
+    if (eq < 0) return;
+    const QString key = indexKey(QStringView(s).left(eq));
+    if (!m_index.contains(key)) m_index.insert(key, int(m_items.size()) - 1);
+}
+
 int StringList::indexOfName(const QString& name) const
 {
+    if (ensureIndex()) return m_index.value(indexKey(name), -1);
     for (int i = 0; i < m_items.size(); ++i) {
         const QString& s = m_items[i];
         const int eq = s.indexOf(QLatin1Char('='));
@@ -42,12 +82,12 @@ void StringList::setValue(const QString& name, const QString& value)
 {
     const int i = indexOfName(name);
     if (value.isEmpty()) {
-        if (i >= 0) m_items.removeAt(i);
+        if (i >= 0) removeAt(i);
         return;
     }
     const QString entry = name + QLatin1Char('=') + value;
     if (i >= 0)
-        m_items[i] = entry;
+        m_items[i] = entry; // same name: the index stays right
     else
-        m_items.append(entry);
+        add(entry);
 }

@@ -3,25 +3,59 @@
 // a "name=value" entry's name is the text before the first "=", names compare ignoring case
 // unless the list is case-sensitive, storing a name again replaces its value in place, and
 // storing an empty value removes the entry.
+//
+// Name lookups on longer lists go through an index built on first use, so the node-title lists
+// (about a thousand entries, asked for every section of every sequence) answer in constant time.
+// Reading from several threads at once is safe; changing the list while others read is not.
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class StringList {
 public:
     explicit StringList(Qt::CaseSensitivity cs = Qt::CaseInsensitive) : m_cs(cs) {}
+    StringList(const StringList& other) : m_items(other.m_items), m_cs(other.m_cs) {}
+    StringList& operator=(const StringList& other)
+    {
+        if (this != &other) {
+            m_items = other.m_items;
+            m_cs = other.m_cs;
+            dropIndex();
+        }
+        return *this;
+    }
 
     Qt::CaseSensitivity caseSensitivity() const { return m_cs; }
-    void setCaseSensitivity(Qt::CaseSensitivity cs) { m_cs = cs; }
+    void setCaseSensitivity(Qt::CaseSensitivity cs)
+    {
+        m_cs = cs;
+        dropIndex();
+    }
 
     int count() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.isEmpty(); }
-    void clear() { m_items.clear(); }
+    void clear()
+    {
+        m_items.clear();
+        dropIndex();
+    }
     const QString& operator[](int i) const { return m_items[i]; }
     const QStringList& items() const { return m_items; }
-    void add(const QString& s) { m_items.append(s); }
-    void insert(int index, const QString& s) { m_items.insert(index, s); }
-    void removeAt(int index) { m_items.removeAt(index); }
+    void add(const QString& s);
+    void insert(int index, const QString& s)
+    {
+        m_items.insert(index, s);
+        dropIndex();
+    }
+    void removeAt(int index)
+    {
+        m_items.removeAt(index);
+        dropIndex();
+    }
 
     // Index of the first item equal to `s` under the list's case rule; -1 when none.
     int indexOf(const QString& s) const;
@@ -38,6 +72,19 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
+    QString indexKey(QStringView name) const;
+    // Builds the index when the list is long enough to need one; false when lookups scan.
+    bool ensureIndex() const;
+    void dropIndex()
+    {
+        m_indexed.store(false, std::memory_order_relaxed);
+        m_index.clear();
+    }
+
     QStringList m_items;
     Qt::CaseSensitivity m_cs;
+    // Name (case-folded unless case-sensitive) -> index of the first entry of that name.
+    mutable QHash<QString, int> m_index;
+    mutable std::atomic<bool> m_indexed{false};
+    mutable QMutex m_indexLock;
 };
