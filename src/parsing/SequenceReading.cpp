@@ -383,7 +383,9 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                                   ? regionalRoot.attribute(QStringLiteral("dtd-version"))
                                   : regionalRoot.attribute(QStringLiteral("schema-version"));
             s->Region = RegionOfRootElement(regionalRoot.name());
-            if (s->Region == QLatin1String("us") && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
+            const bool usForms = s->Region == QLatin1String("us") &&
+                                 regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
+            if (usForms) {
                 for (xml::Node app : regionalRoot.selectNodes(QStringLiteral("./admin/application-set/application"))) {
                     xml::Node info = app.firstChildElement(QStringLiteral("submission-information"));
                     xml::Node form = info.firstChildElement(QStringLiteral("form"));
@@ -423,6 +425,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                     if (m1Shown) RecordTopSection(CreateSectionInfo(m1Shown, s), m1Shown, s, false);
                 }
             }
+            if (usForms) RecordUSFormLeaves(regionalRoot, nullptr, s);
         }
 
         // Backbone sections: every child of the root but the first (module 1 comes from the

@@ -29,6 +29,7 @@ const QString kQos = QStringLiteral("m2-common-technical-document-summaries/m2-3
 const QString kOverview = QStringLiteral("m2-common-technical-document-summaries/m2-5-clinical-overview");
 const QString kUsCover = QStringLiteral("m1-2-cover-letters");
 const QString kJpForm = QStringLiteral("m1-3");
+const QString kUsAdminForm = QStringLiteral("form[form-type=fdaft2]");
 
 LeafDescription New(const QString& id, const QString& section = kQos, const QString& title = {})
 {
@@ -247,6 +248,16 @@ const std::vector<LifecycleCase>& Cases()
                    "ID=\"b\" operation=\"append\" modified-file=\"../0000/index.xml#a\"");
          },
          {{"0000/a", 9, "0000/b", "0000/b", "0000/a,0000/b"}, {"0000/b", 9, "0000/a", "0000/a", "0000/b,0000/a"}}},
+        {"US admin form replaced, then deleted",
+         [] {
+             return Describe({{New("f", kUsAdminForm)},
+                              {Change(Operation::Replace, "fr", "f")},
+                              {Change(Operation::Delete, "fx", "fr")}});
+         },
+         {},
+         {{"0000/f@m1", 16, "", "0001/fr@m1", "0000/f@m1,0001/fr@m1,0002/fx@m1"},
+          {"0001/fr@m1", 6, "0000/f@m1", "0002/fx@m1", "0000/f@m1,0001/fr@m1,0002/fx@m1"},
+          {"0002/fx@m1", 18, "0001/fr@m1", "", "0000/f@m1,0001/fr@m1,0002/fx@m1"}}},
         {"Japanese module 1 by location, backbone by ID",
          [] {
              return Describe({{New("k"), New("m", kJpForm, "m"), New("n", kJpForm, "n")},

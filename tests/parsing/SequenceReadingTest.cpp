@@ -74,12 +74,8 @@ TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
     // Newest first.
     EXPECT_EQ(list.front()->SequenceNumber, app.sequences.last().number);
     EXPECT_EQ(list.back()->SequenceNumber, app.sequences.first().number);
-    // Every written document leaf is read once; US forms stand in the admin block, which a
-    // sequence's own reading leaves to the current view.
-    int expected = 0;
-    for (const auto& leaf : written.leaves)
-        if (!leaf.section.startsWith("form")) ++expected;
-    EXPECT_EQ(r.leafCount(), expected);
+    // Every written document leaf is read once, the forms of a US admin block included.
+    EXPECT_EQ(r.leafCount(), written.leaves.size());
     EXPECT_FALSE(r.parse.ApplicationInfo->Caption.isEmpty());
     for (const TSubmissionInfo* s : list) {
         EXPECT_EQ(s->Region, c.region);

@@ -439,8 +439,8 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
 }
 
 // Every lifecycle operation at random over twenty sequences: the current view shows every leaf in
-// force; the only other leaves it shows are versions that hold one in force nested below them,
-// and the regional leaves the model keeps elsewhere (US forms).
+// force (US admin forms included); the only other leaves it shows are versions that hold one in
+// force nested below them.
 TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
 {
     QTemporaryDir dir;
@@ -458,11 +458,10 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
     DoAllFilters(o.host, &o.tree, 0, false);
 
     auto key = [&](const TLeafInfo* l) { return l->containerFile.mid(dir.path().size()) + "#" + l->ID; };
-    QSet<QString> inForce, inModel;
+    QSet<QString> inForce;
     for (TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList) {
             if (r->NodeType != ntLeaf || !r->LeafInfo) continue;
-            inModel << key(r->LeafInfo);
             const int status = GetLeafLifecycleStatus(r->LeafInfo);
             if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) inForce << key(r->LeafInfo);
         }
@@ -478,6 +477,6 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
     });
     const QSet<QString> missing = inForce - shownKeys;
     EXPECT_TRUE(missing.isEmpty()) << "in force but not shown: " << QStringList(missing.values()).join(", ").toStdString();
-    const QSet<QString> extra = (shownKeys & inModel) - inForce - holders;
+    const QSet<QString> extra = shownKeys - inForce - holders;
     EXPECT_TRUE(extra.isEmpty()) << "shown but superseded: " << QStringList(extra.values()).join(", ").toStdString();
 }
