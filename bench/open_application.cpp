@@ -126,7 +126,7 @@ int measure(const QString& folder, bool counts, int threads)
         for (const auto& [status, n] : byStatus)
             if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) current += n;
         std::printf("sequences            %d\n", parse.ApplicationInfo->GetSubmissionCount());
-        std::printf("leaves               %d\n", leaves);
+        std::printf("leaves               %d   (every document leaf; the leaf naming a sequence's regional file is none)\n", leaves);
         std::printf("leaves in force      %d\n", current);
         for (const auto& [status, n] : byStatus)
             std::printf("  status %-3d %-28s %d\n", status, qPrintable(GetLifecycleStatusText(std::uint8_t(status))), n);
