@@ -25,11 +25,6 @@ double versionNumber(const QString& text)
     return ok ? v : 0.0;
 }
 
-bool isUs33(const QString& region, const QString& version)
-{
-    return region == QLatin1String("us") && versionNumber(version) >= 3.3;
-}
-
 QString removeFinalComma(QString text)
 {
     if (text.endsWith(QStringLiteral(", "))) text.chop(2);

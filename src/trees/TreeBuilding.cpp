@@ -80,13 +80,6 @@ void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector
     else A->DrugNames = combine(nForDrugs);
 }
 
-QString iniValue(const QString& iniFile, const QString& section, const QString& key)
-{
-    // QSettings reads INI keys with their case; our label files use the field names as written.
-    QSettings ini(iniFile, QSettings::IniFormat);
-    return ini.value(section + QLatin1Char('/') + key).toString();
-}
-
 void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings& ini, TVirtualNode* parent, int depth)
 {
     if (!obj || depth > 16) return;

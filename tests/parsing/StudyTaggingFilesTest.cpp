@@ -218,7 +218,9 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
         EXPECT_EQ(p->ParseSTFLeafInfo(file, false), nullptr);
         EXPECT_EQ(log.count(QLatin1String(c.logText)), before + 1);
         EXPECT_EQ(p->STFFileNameList.size(), c.listed ? 1 : 0);
-        if (c.listed) EXPECT_EQ(p->STFFileNameList.first(), file);
+        if (c.listed) {
+            EXPECT_EQ(p->STFFileNameList.first(), file);
+        }
         // A file that fails leaves no object behind.
         EXPECT_EQ(ModelStore().Count(), objectsBefore);
     }

@@ -98,7 +98,9 @@ protected:
         w->show();
         TFrmMain* p = w.get();
         EXPECT_TRUE(SpinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
-        if (DmParse) EXPECT_TRUE(DmParse->DownloadSTFFinished);
+        if (DmParse) {
+            EXPECT_TRUE(DmParse->DownloadSTFFinished);
+        }
         return w;
     }
     std::unique_ptr<TFrmMain> startFromServer() { return start("rurev://" + server.messageUrl()); }

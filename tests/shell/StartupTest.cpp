@@ -88,7 +88,7 @@ protected:
 TEST_F(ProgramRunTest, MissingFileEndsWithErrorBoxAndWritesNothing)
 {
     ASSERT_TRUE(testsupport::MakeProgramFolder(app.path(), {"system/US-NodeTitle.xml"}));
-    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), {false, 0});
+    const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), {false, 0, {}, {}});
     EXPECT_NE(rc, 0);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], "Talvera Corvane|'US-NodeTitle.xml' does not exist in '" + app.path()
@@ -117,7 +117,7 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
         ASSERT_NE(FrmVerifyResult, nullptr);
         EXPECT_EQ(FrmVerifyResult->windowTitle(), "Checksum Verification Report");
         EXPECT_FALSE(FrmVerifyResult->isVisible());
-    }};
+    }, {}};
     const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(checked);

@@ -130,7 +130,9 @@ TEST(ObjectFields, ReadsTheValuesListsAndSubRecordsOfTheObject)
     // A sub-record that is missing reads as null.
     eu.Submission.reset();
     for (const TObjectField& f : ObjectFields(&eu)) {
-        if (f.Name == QLatin1String("Submission")) EXPECT_EQ(f.Obj, nullptr);
+        if (f.Name == QLatin1String("Submission")) {
+            EXPECT_EQ(f.Obj, nullptr);
+        }
     }
 }
 

@@ -147,7 +147,9 @@ TEST(SectionFilterSettingsFile, MissingOrBrokenFilesReadAsNothingAndAreNotWritte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QString::fromLatin1(c.name) + ".xml");
-        if (c.content) ASSERT_TRUE(testsupport::WriteFile(file, c.content));
+        if (c.content) {
+            ASSERT_TRUE(testsupport::WriteFile(file, c.content));
+        }
         std::vector<TSectionFilterEntry> modules{TSectionFilterEntry{}};
         EXPECT_FALSE(ReadSectionFilterSettings(file, modules));
         EXPECT_TRUE(modules.empty());
