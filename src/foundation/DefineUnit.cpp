@@ -227,26 +227,45 @@ void TApplicationInfo::LoadAllSubmissionTypes()
     }
 }
 
+void TApplicationInfo::storeCompressed(TCompressedText& target, QByteArray utf8)
+{
+    std::lock_guard lock(StreamLock);
+    // A compression still running for an earlier text is waited for and dropped.
+    if (target.Pending.valid()) target.Pending.get();
+    target.Bytes.clear();
+    target.Pending = std::async(std::launch::async, [text = std::move(utf8)] { return CompressXmlText(text); });
+}
+
+QByteArray TApplicationInfo::compressedBytes(TCompressedText& text) const
+{
+    std::lock_guard lock(StreamLock);
+    if (text.Pending.valid()) text.Bytes = text.Pending.get();
+    return text.Bytes;
+}
+
 void TApplicationInfo::SaveMergedXMLToStream(const xml::Node& IndexRootNode)
 {
     if (IndexRootNode.isNull()) return;
-    BackBoneStream = CompressXmlText(IndexRootNode.toString(false).toUtf8());
+    storeCompressed(BackBoneStream, IndexRootNode.toUtf8(false));
 }
 
 void TApplicationInfo::SaveMergedRegionalXMLToStream(const xml::Node& RegionRootNode)
 {
     if (RegionRootNode.isNull()) return;
-    RegionalStream = CompressXmlText(RegionRootNode.toString(false).toUtf8());
+    storeCompressed(RegionalStream, RegionRootNode.toUtf8(false));
 }
+
+QByteArray TApplicationInfo::GetCompressedBackboneStream() const { return compressedBytes(BackBoneStream); }
+QByteArray TApplicationInfo::GetCompressedRegionalStream() const { return compressedBytes(RegionalStream); }
 
 QByteArray TApplicationInfo::GetUnzippedBackboneStream() const
 {
-    return DecompressXmlText(BackBoneStream);
+    return DecompressXmlText(GetCompressedBackboneStream());
 }
 
 QByteArray TApplicationInfo::GetUnzippedRegionalStream() const
 {
-    return DecompressXmlText(RegionalStream);
+    return DecompressXmlText(GetCompressedRegionalStream());
 }
 
 // ------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -383,20 +384,30 @@ public:
     void LoadAllSubmissionTypes();
     const TOwnedTextObjectList<TSubmissionType>& GetAllSubmissionTypes() const { return AllSubmissionTypes; }
 
-    // Keep the XML of a merged root element compressed; a null node changes nothing.
+    // Keep the XML of a merged root element compressed; a null node changes nothing. The text is
+    // taken at once; compressing it runs on a worker thread, and the getters wait for it.
     void SaveMergedXMLToStream(const xml::Node& IndexRootNode);
     void SaveMergedRegionalXMLToStream(const xml::Node& RegionRootNode);
     // The stored XML as UTF-8 text; empty when nothing was stored.
     QByteArray GetUnzippedBackboneStream() const;
     QByteArray GetUnzippedRegionalStream() const;
     // The stored bytes themselves: the UTF-8 length (32-bit little-endian), then the zlib stream.
-    const QByteArray& GetCompressedBackboneStream() const { return BackBoneStream; }
-    const QByteArray& GetCompressedRegionalStream() const { return RegionalStream; }
+    QByteArray GetCompressedBackboneStream() const;
+    QByteArray GetCompressedRegionalStream() const;
 
 private:
+    // A compressed text, or its compression still running.
+    struct TCompressedText {
+        QByteArray Bytes;
+        std::future<QByteArray> Pending;
+    };
+    void storeCompressed(TCompressedText& target, QByteArray utf8);
+    QByteArray compressedBytes(TCompressedText& text) const;
+
     std::vector<TSubmissionInfo*> SubmissionList;
-    QByteArray BackBoneStream;
-    QByteArray RegionalStream;
+    mutable std::mutex StreamLock;
+    mutable TCompressedText BackBoneStream;
+    mutable TCompressedText RegionalStream;
     TOwnedTextObjectList<TSubmissionType> AllSubmissionTypes;
     std::uint64_t SubmissionListVersion = 0;
     void SubmissionListChanged();

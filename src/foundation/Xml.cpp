@@ -768,6 +768,11 @@ QString Node::selectText(const QString& xpath) const
 
 QString Node::toString(bool indent) const
 {
+    return QString::fromUtf8(toUtf8(indent));
+}
+
+QByteArray Node::toUtf8(bool indent) const
+{
     if (!m_node) return {};
     xmlDocPtr doc = m_node->doc;
     xmlNodePtr target = m_node;
@@ -791,7 +796,7 @@ QString Node::toString(bool indent) const
     }
     xmlBufferPtr buf = xmlBufferCreate();
     xmlNodeDump(buf, doc, target, 0, indent ? 1 : 0);
-    QString s = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    QByteArray s(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
     if (copyDoc) xmlFreeDoc(copyDoc);
     return s;

@@ -110,6 +110,7 @@ public:
     // Serialised form of this node (element with its subtree). An inner element also declares
     // the prefixed namespaces in scope from its ancestors, so the text loads back on its own.
     QString toString(bool indent = false) const;
+    QByteArray toUtf8(bool indent = false) const; // the same, as UTF-8
 
     _xmlNode* raw() const { return m_node; }
 

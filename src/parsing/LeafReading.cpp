@@ -92,10 +92,24 @@ QString TDmParse::ExtractCountryTag(const QString& Text)
     return Text.mid(from, end - from);
 }
 
+TContainerCheckScope::TContainerCheckScope(TDmParse& parse) : m_parse(parse) { ++m_parse.m_containerCheckScopes; }
+
+TContainerCheckScope::~TContainerCheckScope()
+{
+    if (--m_parse.m_containerCheckScopes == 0) m_parse.m_containerExists.clear();
+}
+
 bool TDmParse::ContainerFileExists(const QString& path) const
 {
     // All leaves of one document name the same container: ask the file system once.
     TSequenceRead* read = TSequenceReadScope::Current();
+    if (!read && m_containerCheckScopes > 0) {
+        const auto known = m_containerExists.constFind(path);
+        if (known != m_containerExists.cend()) return *known;
+        const bool exists = QFileInfo::exists(paths::ResolveCaseInsensitive(path));
+        m_containerExists.insert(path, exists);
+        return exists;
+    }
     QString& lastPath = read ? read->LastContainerPath : m_lastContainerPath;
     bool& lastExists = read ? read->LastContainerExists : m_lastContainerExists;
     if (path != lastPath) {

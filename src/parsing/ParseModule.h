@@ -22,6 +22,21 @@
 enum TReplaceFlag : unsigned { rfReplaceAll = 1u << 0, rfIgnoreCase = 1u << 1 };
 using TReplaceFlags = unsigned;
 
+class TDmParse;
+
+// While open, the parser asks the file system once per container file: a walk over a merged view
+// reads leaves of hundreds of files in turn. Main thread only; nests.
+class TContainerCheckScope {
+public:
+    explicit TContainerCheckScope(TDmParse& parse);
+    ~TContainerCheckScope();
+    TContainerCheckScope(const TContainerCheckScope&) = delete;
+    TContainerCheckScope& operator=(const TContainerCheckScope&) = delete;
+
+private:
+    TDmParse& m_parse;
+};
+
 class TDmParse {
 public:
     TDmParse();
@@ -265,6 +280,10 @@ private:
     mutable ContainerIndex m_containerIndex;
     mutable QString m_lastContainerPath;
     mutable bool m_lastContainerExists = false;
+    // Existence of container files, kept while a TContainerCheckScope is open.
+    mutable QHash<QString, bool> m_containerExists;
+    int m_containerCheckScopes = 0;
+    friend class TContainerCheckScope;
     bool ContainerFileExists(const QString& path) const;
     // DTDs read during one open on the calling thread, by file.
     std::unique_ptr<struct TDtdCache> m_dtdCache;

@@ -632,6 +632,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         Parse.ApplicationInfo && A->GetSubmissionCount() == Parse.ApplicationInfo->GetSubmissionCount();
     const bool www = Parse.HandshakeMsgProtocolType == ptWWW;
 
+    TContainerCheckScope containerChecks(Parse);
     TMergedView view;
     bool cached = false;
     if (allSequences && www) {
@@ -658,6 +659,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         }
     }
 
+    PumpEvents();
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
     if (!B) return;
     xml::RemoveXMLComments(B);
@@ -680,14 +682,17 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             WriteLog(QStringLiteral("An error was occured when reset section logical: ") + QString::fromUtf8(e.what()));
         }
     }
+    PumpEvents();
     RestructureMergedXML(B, japanese);
     if (R) {
         if (japanese) RestructureMergedJPRegionXML(R);
         else RestructureMergedXML(R, false);
     }
+    PumpEvents();
     if (isTocTree(TreeView) && Parse.ApplicationInfo) {
         Parse.ApplicationInfo->SaveMergedXMLToStream(B);
         Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+        PumpEvents();
     }
 
     if (R) {

@@ -282,6 +282,34 @@ TEST_F(ParserTest, ContainerFileThatIsGoneIsRebasedOnTheOpenFolder)
     EXPECT_EQ(none->url, tmp.path() + "/merged/m2/z.pdf") << "an empty container: the holding document's folder";
 }
 
+// A walk over a merged view keeps the answers about container files for its own length only: a
+// file that appears afterwards is seen by the next walk.
+TEST_F(ParserTest, ContainerChecksAreKeptForOneWalk)
+{
+    addSequence("0001");
+    addSequence("0002");
+    TSubmissionInfo* passed = addSequence("0009");
+    const QString later = tmp.path() + "/later/0002/index.xml";
+    const xml::Node root = load(tmp.path() + "/merged/index.xml", kBackboneHead + QStringLiteral(R"(<m2>
+ <leaf container_file="%1" xlink:href="m2/x.pdf"/>
+ <leaf container_file="%2" xlink:href="m2/y.pdf"/></m2></ectd:ectd>)").arg(later, app("0001/index.xml")).toUtf8());
+    const QList<xml::Node> leaves = root.selectNodes("//leaf");
+    {
+        TContainerCheckScope walk(*p);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(p->ParseLeafNode(leaves[0], passed)->OwnerFileName, app("0002/index.xml")) << "missing: rebased";
+            EXPECT_EQ(p->ParseLeafNode(leaves[1], passed)->OwnerFileName, app("0001/index.xml"));
+        }
+    }
+    ASSERT_TRUE(testsupport::WriteFile(later, "<ectd/>"));
+    EXPECT_EQ(p->ParseLeafNode(leaves[0], passed)->OwnerFileName, later) << "the walk's answers are gone";
+    {
+        TContainerCheckScope walk(*p);
+        EXPECT_EQ(p->ParseLeafNode(leaves[0], passed)->OwnerFileName, later);
+    }
+}
+
 TEST_F(ParserTest, CountryOfCountrySections)
 {
     struct Case { const char* region; const char* section; const char* expected; };
