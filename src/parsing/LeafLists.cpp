@@ -115,7 +115,7 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
     }
 }
 
-void TDmParse::RecordUSFormLeaves(const xml::Node& RegionalRoot, PItemNodeInfo ParentItemNodeInfo, TSubmissionInfo* SubmInfo)
+void TDmParse::RecordUSFormLeaves(const xml::Node& RegionalRoot, TSubmissionInfo* SubmInfo)
 {
     // The forms of a US 3.3 admin block are documents with a lifecycle of their own (a form is
     // replaced or deleted like any leaf), and the current view shows them under "m1-1-forms":
@@ -123,7 +123,7 @@ void TDmParse::RecordUSFormLeaves(const xml::Node& RegionalRoot, PItemNodeInfo P
     // replaced form would stay in the current view. They are not children of a section.
     const QString path = QStringLiteral("./admin/application-set/application/submission-information/form/leaf");
     for (const xml::Node& child : RegionalRoot.selectNodes(path)) {
-        PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
+        PItemNodeInfo record = newRecord(ntLeaf, nullptr);
         record->LeafInfo = ParseLeafNode(child, SubmInfo);
         appendRecord(SubmInfo, record);
     }

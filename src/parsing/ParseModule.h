@@ -152,7 +152,7 @@ public:
     // Records every child of a section element (sections, study sections, leaves, recursively)
     // in SubmInfo->ItemNodeInfoList and in the sections' child lists.
     // Leaf records of the forms in a US 3.3 admin block (they lie outside every section).
-    void RecordUSFormLeaves(const xml::Node& RegionalRoot, PItemNodeInfo ParentItemNodeInfo, TSubmissionInfo* SubmInfo);
+    void RecordUSFormLeaves(const xml::Node& RegionalRoot, TSubmissionInfo* SubmInfo);
     void AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
                                       TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo);
     // A "study" element of a sequence's XML read into a new study section with its study leaves

@@ -425,7 +425,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                     if (m1Shown) RecordTopSection(CreateSectionInfo(m1Shown, s), m1Shown, s, false);
                 }
             }
-            if (usForms) RecordUSFormLeaves(regionalRoot, nullptr, s);
+            if (usForms) RecordUSFormLeaves(regionalRoot, s);
         }
 
         // Backbone sections: every child of the root but the first (module 1 comes from the
