@@ -1,5 +1,6 @@
 #include "documents/FrameSupport.h"
 
+#include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
@@ -38,6 +39,15 @@ void ShowCannotOpenWarning(const QString& nameOrAddress)
 bool IsServerDocumentAddress(const QString& name)
 {
     return name.startsWith(QLatin1String("http://")) || name.startsWith(QLatin1String("https://"));
+}
+
+bool RefuseServerErrorPage(const QString& fileName, const TDocumentCopy& copy, bool& downloaded)
+{
+    if (!copy.FromServer || GetFileType(copy.Path) != QLatin1String(".db404html")) return false;
+    ShowCannotOpenWarning(fileName);
+    RemoveCachedDocument(copy.Path);
+    downloaded = false;
+    return true;
 }
 
 bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded)

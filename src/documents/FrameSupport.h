@@ -34,6 +34,10 @@ TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePa
 // GetDocumentCopy for a frame about to show the document: `downloaded` tells whether the copy was
 // fetched for it; false (after the "cannot open" warning) when there is no file to show.
 bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded);
+// A server copy that is the server's error page instead of the document is refused: the "cannot
+// open" warning, the copy removed from the cache, `downloaded` cleared, and true. A local file
+// may well start like that page (a DTD) and is never refused.
+bool RefuseServerErrorPage(const QString& fileName, const TDocumentCopy& copy, bool& downloaded);
 
 // The folder below which downloaded documents are kept: the package folder (CachedDocsPath), or
 // for a single-sequence package the folder that holds it. Empty without a parser object.

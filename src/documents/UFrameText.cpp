@@ -1,7 +1,6 @@
 #include "documents/UFrameText.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/FileKinds.h"
 #include "foundation/ProgramLog.h"
 
 #include <QFile>
@@ -44,13 +43,7 @@ bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath
     strCachedFileName.clear();
     TDocumentCopy copy;
     if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
-    // The server's error page is refused; a local text may well start like one (a DTD).
-    if (copy.FromServer && GetFileType(copy.Path) == QLatin1String(".db404html")) {
-        ShowCannotOpenWarning(AFileName);
-        RemoveCachedDocument(copy.Path);
-        m_downloaded = false;
-        return false;
-    }
+    if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
     QFile file(copy.Path);
     if (!file.open(QIODevice::ReadOnly)) {
         WriteLog(QStringLiteral("TFrameText.OpenFile(): ") + file.errorString() + QStringLiteral(": ") + copy.Path);

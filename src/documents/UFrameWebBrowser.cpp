@@ -1,7 +1,6 @@
 #include "documents/UFrameWebBrowser.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/FileKinds.h"
 #include "foundation/ProgramLog.h"
 
 #include <QFileInfo>
@@ -38,12 +37,7 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
     strCachedFileName.clear();
     TDocumentCopy copy;
     if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
-    if (copy.FromServer && GetFileType(copy.Path) == QLatin1String(".db404html")) {
-        ShowCannotOpenWarning(AFileName);
-        RemoveCachedDocument(copy.Path);
-        m_downloaded = false;
-        return false;
-    }
+    if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
     strCachedFileName = copy.Path;
     WebBrowser->setUrl(QUrl::fromLocalFile(QFileInfo(copy.Path).absoluteFilePath()));
     return true;
