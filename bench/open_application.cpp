@@ -5,6 +5,8 @@
 //   bench_open_application --sequences N --leaves M [--region us --version 3.3]
 //   bench_open_application FOLDER          measure an application folder, with counts to check
 //   ... --threads N                        read the sequences with N threads (default: one per core)
+//   ... --repeat N                         open the same folder N times in one process and print
+//                                          the resident memory after each open ("rss")
 //
 // The measurement runs in a child process so that the peak memory is that of the open alone.
 
@@ -19,12 +21,14 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -73,6 +77,16 @@ long peakMemoryKiB()
     return u.ru_maxrss;
 }
 
+// Resident memory of this process now.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) return -1;
+    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
 // Processor time of this process so far (user and system, all threads).
 double cpuSeconds()
 {
@@ -81,8 +95,27 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Reads the folder (an application or one sequence) into the parser's open application.
+void read(TDmParse& parse, const QString& folder)
+{
+    parse.BackboneInfoManager->BackboneType = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
+    parse.FillBackboneInfoList(folder);
+}
+
+// Works out the lifecycle status of every document leaf of the open application; its leaves.
+std::vector<TLeafInfo*> workOutStatuses(TDmParse& parse)
+{
+    InvalidateLifecycleIndex();
+    std::vector<TLeafInfo*> leaves;
+    for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* rec : s->ItemNodeInfoList)
+            if (rec->NodeType == ntLeaf && rec->LeafInfo) leaves.push_back(rec->LeafInfo);
+    StoreLeafLifecycleStatuses(leaves, false);
+    return leaves;
+}
+
 // The measured part: read, merge, work out every status. Prints one line per figure.
-int measure(const QString& folder, bool counts, int threads)
+int measure(const QString& folder, bool counts, int threads, int repeat)
 {
     const QStringList files = xmlFiles(folder);
     const qint64 bytes = totalSize(files);
@@ -94,18 +127,12 @@ int measure(const QString& folder, bool counts, int threads)
     TDmParse parse;
     DmParse = &parse;
     parse.ReadingThreadCount = threads;
-    parse.BackboneInfoManager->BackboneType = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
-    parse.FillBackboneInfoList(folder);
+    read(parse, folder);
     const double readSeconds = t.elapsed() / 1000.0;
-    const TMergedView view = BuildMergedView(parse);
+    BuildMergedView(parse); // the merged documents are timed, then dropped as the viewer drops them
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
 
-    InvalidateLifecycleIndex();
-    std::vector<TLeafInfo*> allLeaves;
-    for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
-        for (TItemNodeInfo* rec : s->ItemNodeInfoList)
-            if (rec->NodeType == ntLeaf && rec->LeafInfo) allLeaves.push_back(rec->LeafInfo);
-    StoreLeafLifecycleStatuses(allLeaves, false);
+    const std::vector<TLeafInfo*> allLeaves = workOutStatuses(parse);
     const double total = t.elapsed() / 1000.0;
     std::map<int, int> byStatus;
     const int leaves = int(allLeaves.size());
@@ -131,6 +158,23 @@ int measure(const QString& folder, bool counts, int threads)
         for (const auto& [status, n] : byStatus)
             std::printf("  status %-3d %-28s %d\n", status, qPrintable(GetLifecycleStatusText(std::uint8_t(status))), n);
     }
+
+    // Opening again in the same process, as a user opening one application after another: the
+    // model of each open must go once the next one replaces it.
+    if (repeat > 1) {
+        const double first = residentMiB();
+        std::printf("rss                  %.0f MB   (after open 1)\n", first);
+        double last = first;
+        for (int i = 2; i <= repeat; ++i) {
+            parse.NewApplication();
+            read(parse, folder);
+            BuildMergedView(parse);
+            workOutStatuses(parse);
+            last = residentMiB();
+            std::printf("rss                  %.0f MB   (after open %d)\n", last, i);
+        }
+        if (first > 0) std::printf("rss last/first       %.2f    (target <= 1.2)\n", last / first);
+    }
     DmParse = nullptr;
     return 0;
 }
@@ -149,13 +193,15 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"), QStringLiteral("us")});
     cli.addOption({QStringLiteral("version"), QStringLiteral("Module 1 version."), QStringLiteral("v"), QStringLiteral("3.3")});
     cli.addOption({QStringLiteral("threads"), QStringLiteral("Threads reading sequences (0: one per core)."), QStringLiteral("n"), QStringLiteral("0")});
+    cli.addOption({QStringLiteral("repeat"), QStringLiteral("Opens in one process (prints the resident memory after each)."), QStringLiteral("n"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("measure-only"), QStringLiteral("Internal: measure FOLDER in this process.")});
     cli.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
     const QStringList args = cli.positionalArguments();
 
     if (cli.isSet(QStringLiteral("measure-only")) && !args.isEmpty())
-        return measure(args.first(), true, cli.value(QStringLiteral("threads")).toInt());
+        return measure(args.first(), true, cli.value(QStringLiteral("threads")).toInt(),
+                       cli.value(QStringLiteral("repeat")).toInt());
 
     QTemporaryDir tmp;
     QString folder;
@@ -180,7 +226,8 @@ int main(int argc, char** argv)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure-only"), QStringLiteral("--threads"), cli.value(QStringLiteral("threads")), folder});
+                {QStringLiteral("--measure-only"), QStringLiteral("--threads"), cli.value(QStringLiteral("threads")),
+                 QStringLiteral("--repeat"), cli.value(QStringLiteral("repeat")), folder});
     child.waitForFinished(-1);
     return child.exitCode();
 }

@@ -5,7 +5,8 @@
 //
 // Ownership: every model object of an open (sequences, backbones, sections, leaves, study
 // objects, node records made by the parser, envelope records) is created in one TModelStore and
-// lives until the store is destroyed, which for ModelStore() is the end of the run. Every list
+// lives until the store is destroyed: the open's own store (TOpenedApplication), freed when the
+// next open has replaced it and nothing holds it any more. Every list
 // below holds plain pointers into the store and owns nothing; emptying a list frees nothing, so a
 // tree record, tab, bookmark or search list never points at a freed object. The few objects that
 // are owned elsewhere say so where they are declared.
@@ -137,8 +138,13 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The one store of the running program.
+// The store new model objects go to: the open application's (TOpenedApplication::MakeCurrent),
+// else the program's own, which lives until exit.
 TModelStore& ModelStore();
+// Makes `store` the one ModelStore() answers; nullptr for the program's own.
+void SetCurrentModelStore(TModelStore* store);
+// Goes back to the program's own store when `store` is the current one (a store about to go).
+void ReleaseCurrentModelStore(TModelStore* store);
 
 // A list of texts each carrying an object: a plain one points, an owned one frees its objects.
 template <class P>

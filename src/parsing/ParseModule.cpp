@@ -1,8 +1,10 @@
 #include "parsing/ParseModule.h"
 
 #include "foundation/Folders.h"
+#include "foundation/MemoryRelease.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/SequenceReadScope.h"
 
 TDmParse* DmParse = nullptr;
@@ -16,8 +18,7 @@ TDmParse::TDmParse()
     UserSettings = m_settings.get();
     TesselConst = m_tesselConst.get();
     BackboneInfoManager = m_backboneInfoManager.get();
-    ApplicationInfo = ModelStore().New<TApplicationInfo>();
-    SubmissionInfo = ModelStore().New<TSubmissionInfo>();
+    NewApplication();
 
     const QString sys = GetSystemDir();
     BackboneInfoManager->USBackboneTitleUrl = sys + QStringLiteral("US-NodeTitle.xml");
@@ -39,8 +40,32 @@ TDmParse::TDmParse()
 
 TDmParse::~TDmParse()
 {
+    InvalidateLifecycleIndex();
     ClearDtdCache();
     if (DmParse == this) DmParse = nullptr;
+}
+
+void TDmParse::NewApplication()
+{
+    // Nothing read for the previous folder may be reached from here on: the lifecycle index and
+    // the container-file lookups point into its model.
+    InvalidateLifecycleIndex();
+    m_containerIndex = {};
+    m_lastContainerPath.clear();
+    m_lastContainerExists = false;
+    m_containerExists.clear();
+    BackboneInfoManager->ClearBackboneInfoList();
+    BackboneInfoManager->SingleBackboneInfo = nullptr;
+
+    const bool hadModel = m_application != nullptr;
+    const std::weak_ptr<TOpenedApplication> previous = m_application;
+    auto next = std::make_shared<TOpenedApplication>();
+    next->MakeCurrent();
+    ApplicationInfo = next->ApplicationInfo;
+    SubmissionInfo = next->Store().New<TSubmissionInfo>();
+    m_application = std::move(next);
+    // The previous model is gone unless a window still shows part of it: give its pages back.
+    if (hadModel && previous.expired()) ReleaseFreedMemory();
 }
 
 StringList* TDmParse::TitleListOf(const QString& region)

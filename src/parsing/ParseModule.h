@@ -4,6 +4,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/HandshakeMsg.h"
+#include "foundation/OpenedApplication.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "parsing/DisplayFormatting.h"
@@ -64,8 +65,13 @@ public:
         USDisplayNameList, EUDisplayNameList, CADisplayNameList, JPDisplayNameList, ZADisplayNameList,
         GCDisplayNameList, THDisplayNameList;
 
+    // The open folder's model, and its application record (always that of OpenedApplication()).
+    // Each open starts with NewApplication(): the previous model is freed as soon as nothing
+    // else holds it, so a window that outlives an open keeps the shared pointer or copies.
+    const std::shared_ptr<TOpenedApplication>& OpenedApplication() const { return m_application; }
+    void NewApplication();
     TApplicationInfo* ApplicationInfo = nullptr;
-    // The sequence read last.
+    // The sequence read last (an empty one in the open application's store before any).
     TSubmissionInfo* SubmissionInfo = nullptr;
     QString STFFileVersion = QStringLiteral("2.2");
     QStringList STFFileVersionList;
@@ -178,8 +184,8 @@ public:
     // ---- Sequences and applications (SequenceReading.cpp, RegionalFiles.cpp) ----
 
     // What the user must be told about the folder just read, two lines each (the message and an
-    // empty line); the main window shows them after an open and empties the list before one.
-    QStringList BrokenSubmissionsInfoList;
+    // empty line); kept by the open application, shown by the main window after the open.
+    QStringList& BrokenSubmissionsInfoList() { return m_application->BrokenSubmissionsInfoList; }
     // Switches of the user's configuration that the reader follows; the main window sets them.
     bool ShowWarningInfo = true;
     bool ShowSectionInLogical = false;
@@ -238,8 +244,8 @@ public:
     // ---- Study tagging files (StudyTaggingFiles.cpp) and their valid values (ValidValues.cpp) ----
 
     // Locations of the study tagging files that were missing or could not be read, for the
-    // "Parsing STF Error" window; the main window empties it before an open.
-    QStringList STFFileNameList;
+    // "Parsing STF Error" window; kept by the open application.
+    QStringList& STFFileNameList() { return m_application->STFFileNameList; }
     // A study tagging file (DTD 2.2 or older) read into a new object of the model; with
     // `HeaderOnly` only title, study ID and categories. Null when the file is not read (logged).
     TSTFLeafInfo* ParseSTFLeafInfo(const QString& FileName, bool HeaderOnly);
@@ -304,6 +310,7 @@ private:
     void ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s);
     void RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese);
 
+    std::shared_ptr<TOpenedApplication> m_application;
     std::unique_ptr<TTesselConst> m_tesselConst;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TBackboneInfoManager> m_backboneInfoManager;

@@ -109,8 +109,8 @@ void TDmParse::AddWarning(const QString& message)
         read->Warnings.append(message);
         return;
     }
-    BrokenSubmissionsInfoList.append(message);
-    BrokenSubmissionsInfoList.append(QString());
+    BrokenSubmissionsInfoList().append(message);
+    BrokenSubmissionsInfoList().append(QString());
 }
 
 QString TDmParse::WarningLocation(const QString& path) const

@@ -290,7 +290,7 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
     const QString diskName = paths::ResolveCaseInsensitive(paths::ToDiskPath(FileName));
 
     if (FileName.trimmed().isEmpty() || !QFileInfo(diskName).isFile()) {
-        STFFileNameList.append(location);
+        STFFileNameList().append(location);
         WriteLog(QStringLiteral("STF file not found: ") + location);
         return nullptr;
     }
@@ -335,7 +335,7 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
         pending.Commit();
         return info;
     } catch (const std::exception& e) {
-        STFFileNameList.append(location);
+        STFFileNameList().append(location);
         WriteLog(QStringLiteral("ParseSTFLeafInfo raise errors: ") + QString::fromUtf8(e.what()) + QStringLiteral(" [")
                  + FileName + QLatin1Char(']'));
         return nullptr;

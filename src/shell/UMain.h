@@ -38,6 +38,7 @@ class QWidget;
 class TBRMRPageControl;
 class TFramePDF;
 class TOpenFile;
+class TOpenedApplication;
 struct PdfLink;
 class TCacheConfig;
 class TFrmLoading;
@@ -530,6 +531,8 @@ private:
     struct TOwnedTabRecord {
         std::unique_ptr<TItemNodeInfo> Record;
         std::unique_ptr<TPhysicsFileInfo> File;
+        // The model the record points into stays while the tab shows it, also past another open.
+        std::shared_ptr<const TOpenedApplication> Application;
     };
     std::vector<TOwnedTabRecord> m_ownedTabRecords;
 

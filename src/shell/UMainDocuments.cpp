@@ -307,6 +307,7 @@ void TFrmMain::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             owned.Record->MetaDataInfo = nullptr;
             owned.Record->TempLoadingObject = nullptr;
             owned.Record->BelongToNode = nullptr;
+            owned.Application = DmParse->OpenedApplication();
             OpenedItemNodeInfoList[i] = owned.Record.get();
             m_ownedTabRecords.push_back(std::move(owned));
         } else if (nodes.contains(entry->BelongToNode)) {

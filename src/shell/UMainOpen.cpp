@@ -207,12 +207,12 @@ void TFrmMain::ReopenItemClick(QAction* Sender)
 
 bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
 {
-    DmParse->BrokenSubmissionsInfoList.clear();
+    DmParse->BrokenSubmissionsInfoList().clear();
     DmParse->ShowWarningInfo = ConfigItem.ShowWarningInfo;
     DmParse->ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
     DmParse->FillBackboneInfoList(Folder);
-    BrokenSubmissionsInfoList += DmParse->BrokenSubmissionsInfoList;
-    DmParse->BrokenSubmissionsInfoList.clear();
+    BrokenSubmissionsInfoList += DmParse->BrokenSubmissionsInfoList();
+    DmParse->BrokenSubmissionsInfoList().clear();
     LifecycleModel = DmParse->LifecycleModel;
     return DmParse->ApplicationInfo->GetSubmissionCount() > 0;
 }
@@ -243,7 +243,6 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
         // 3.
         for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
         SetLeftTabVisible(tsNeesCV, false);
-        DmParse->ApplicationInfo->ContainSTF = false;
         const TBackboneType prev = manager.BackboneType;
         GlobleFilterdList.Clear();
         GlobleFilterdListSV.Clear();
@@ -251,6 +250,12 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
         ClearTree(VSTeCTDTOC);
         ClearTree(VSTeCTDSV);
         ClearTree(VSTFolder);
+        ClearTree(VSTSTF);
+        ClearTree(VSTSTFCategoryView);
+        ClearTree(vstNeESCumulativeView);
+        // Nothing shown refers to the previous folder's model any more: let it go.
+        OpenedSubmissionList.clear();
+        DmParse->NewApplication();
 
         // 4.
         if (IsHandShakeProtocol()) {

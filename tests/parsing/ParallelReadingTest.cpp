@@ -41,7 +41,7 @@ QString describeSection(const TSectionInfo* s)
 // Everything an open gives, as text; the statuses are worked out on the way.
 QStringList describeOpen(TDmParse& parse)
 {
-    QStringList out = parse.BrokenSubmissionsInfoList;
+    QStringList out = parse.BrokenSubmissionsInfoList();
     const TApplicationInfo* a = parse.ApplicationInfo;
     out << QStringLiteral("app|%1|%2|%3|%4|%5%6%7|%8")
                .arg(a->Region, a->RegionDtdVersion, a->Caption, a->AppFolderName)

@@ -21,7 +21,7 @@ struct Reader {
 
     void open(const QString& folder, TBackboneType type = btApplication)
     {
-        parse.BrokenSubmissionsInfoList.clear();
+        parse.BrokenSubmissionsInfoList().clear();
         parse.BackboneInfoManager->BackboneType = type;
         parse.FillBackboneInfoList(folder);
     }
@@ -82,7 +82,7 @@ TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
         EXPECT_FALSE(s->RegionXmlFileName.isEmpty());
         EXPECT_FALSE(s->SectionsList.empty()) << s->SequenceNumber.toStdString();
     }
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList.isEmpty()) << r.parse.BrokenSubmissionsInfoList.join("|").toStdString();
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty()) << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest, ::testing::Values(
@@ -141,12 +141,12 @@ TEST(SequenceReading, BadInputGivesWarningsAndTheOtherSequencesStillOpen)
     QStringList numbers;
     for (const TSubmissionInfo* s : r.parse.ApplicationInfo->GetSubmissionList()) numbers << s->SequenceNumber;
     EXPECT_EQ(numbers, (QStringList{"0003", "0002", "0000"})) << numbers.join(",").toStdString();
-    const QString warnings = r.parse.BrokenSubmissionsInfoList.join("\n");
+    const QString warnings = r.parse.BrokenSubmissionsInfoList().join("\n");
     EXPECT_TRUE(warnings.contains("0001/index.xml")) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("not-a-sequence")) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("same number")) << "the duplicate is reported, not dropped silently";
     // Every message is followed by an empty line.
-    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList.size(); i += 2) EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList[i].isEmpty());
+    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList().size(); i += 2) EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList()[i].isEmpty());
     // A sequence without its regional file is read with an empty regional root of its region.
     const TSubmissionInfo* noRegional = r.parse.ApplicationInfo->GetSubmissionBySequenceNum("0002");
     ASSERT_NE(noRegional, nullptr);
@@ -167,7 +167,7 @@ TEST(SequenceReading, NetworkDtdIsNeverFetched)
     ScopedEnv noProxy("http_proxy", "http://127.0.0.1:9");
     r.open(dir.path());
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList.isEmpty()) << r.parse.BrokenSubmissionsInfoList.join("|").toStdString();
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty()) << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
     EXPECT_EQ(r.parse.ChooseLocalDtd(dir.filePath("0000/index.xml"), "http://estri.ich.org/eCTD/ich-ectd-3-2.dtd"),
               dir.filePath("0000/util/dtd/ich-ectd-3-2.dtd"));
 }
@@ -189,7 +189,7 @@ TEST(SequenceReading, InvalidDocumentGivesADtdWarning)
     Reader r;
     r.open(dir.path());
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2) << "the sequence is still read";
-    const QString warnings = r.parse.BrokenSubmissionsInfoList.join("\n");
+    const QString warnings = r.parse.BrokenSubmissionsInfoList().join("\n");
     EXPECT_TRUE(warnings.contains("not-allowed")) << warnings.toStdString();
     EXPECT_EQ(testsupport::ReadFile(dir.filePath("0000/index.xml")), before) << "the submission is never changed";
 
@@ -197,7 +197,7 @@ TEST(SequenceReading, InvalidDocumentGivesADtdWarning)
     Reader quiet;
     quiet.parse.ShowWarningInfo = false;
     quiet.open(dir.path());
-    EXPECT_TRUE(quiet.parse.BrokenSubmissionsInfoList.isEmpty());
+    EXPECT_TRUE(quiet.parse.BrokenSubmissionsInfoList().isEmpty());
 }
 
 TEST(SequenceReading, SmallServices)

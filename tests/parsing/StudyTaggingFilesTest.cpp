@@ -136,7 +136,7 @@ TEST_F(StfTest, VersionChoosesReaderOrRejectsFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        p->STFFileNameList.clear();
+        p->STFFileNameList().clear();
         const int failedBefore = log.count("ParseSTFLeafInfo raise errors: ");
         const int unusableBefore = log.count("unusable dtd-version");
         TSTFLeafInfo* info = read(studyFile(c.version, inner));
@@ -146,17 +146,17 @@ TEST_F(StfTest, VersionChoosesReaderOrRejectsFile)
         case Read10:
             ASSERT_NE(info, nullptr);
             EXPECT_EQ(info->STFStudyID, c.outcome == Read22 ? "BY-22" : "BY-10");
-            EXPECT_TRUE(p->STFFileNameList.isEmpty());
+            EXPECT_TRUE(p->STFFileNameList().isEmpty());
             break;
         case Listed:
             EXPECT_EQ(info, nullptr);
-            ASSERT_EQ(p->STFFileNameList.size(), 1);
-            EXPECT_TRUE(p->STFFileNameList.first().endsWith("0000/m5/stf.xml"));
+            ASSERT_EQ(p->STFFileNameList().size(), 1);
+            EXPECT_TRUE(p->STFFileNameList().first().endsWith("0000/m5/stf.xml"));
             EXPECT_EQ(log.count("ParseSTFLeafInfo raise errors: "), failedBefore + 1);
             break;
         case Silent:
             EXPECT_EQ(info, nullptr);
-            EXPECT_TRUE(p->STFFileNameList.isEmpty());
+            EXPECT_TRUE(p->STFFileNameList().isEmpty());
             EXPECT_EQ(log.count("ParseSTFLeafInfo raise errors: "), failedBefore);
             EXPECT_EQ(log.count("unusable dtd-version"), unusableBefore + 1);
             break;
@@ -211,15 +211,15 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        p->STFFileNameList.clear();
+        p->STFFileNameList().clear();
         const int before = log.count(QLatin1String(c.logText));
         const std::size_t objectsBefore = ModelStore().Count();
         const QString file = *c.name ? write(QLatin1String(c.name), c.content) : tmp.path() + "/app/0000/m5/missing.xml";
         EXPECT_EQ(p->ParseSTFLeafInfo(file, false), nullptr);
         EXPECT_EQ(log.count(QLatin1String(c.logText)), before + 1);
-        EXPECT_EQ(p->STFFileNameList.size(), c.listed ? 1 : 0);
+        EXPECT_EQ(p->STFFileNameList().size(), c.listed ? 1 : 0);
         if (c.listed) {
-            EXPECT_EQ(p->STFFileNameList.first(), file);
+            EXPECT_EQ(p->STFFileNameList().first(), file);
         }
         // A file that fails leaves no object behind.
         EXPECT_EQ(ModelStore().Count(), objectsBefore);
@@ -230,7 +230,7 @@ TEST_F(StfTest, AFolderNamedLikeAFileIsMissing)
 {
     QDir().mkpath(tmp.path() + "/app/0000/m5/folder.xml");
     EXPECT_EQ(p->ParseSTFLeafInfo(tmp.path() + "/app/0000/m5/folder.xml", false), nullptr);
-    EXPECT_EQ(p->STFFileNameList.size(), 1);
+    EXPECT_EQ(p->STFFileNameList().size(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -695,7 +695,7 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
     ASSERT_GT(studies, 1);
     EXPECT_TRUE(versionsSeen.contains("2.2"));
     EXPECT_TRUE(versionsSeen.contains("1.0"));
-    EXPECT_TRUE(parse.STFFileNameList.isEmpty()) << parse.STFFileNameList.join("|").toStdString();
+    EXPECT_TRUE(parse.STFFileNameList().isEmpty()) << parse.STFFileNameList().join("|").toStdString();
     DmParse = nullptr;
 }
 

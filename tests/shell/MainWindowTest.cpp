@@ -1040,6 +1040,100 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     EXPECT_EQ(questions.back().text, text("msg.mainunit.change.filter.setting"));
 }
 
+// Opening one application after another, as a user does all day: each open's model is freed
+// once the next open has replaced it, while what is shown (tree texts, filters, tabs) belongs to
+// the folder open at the time. Under the sanitizers this loop also catches any record still
+// pointing into a freed model.
+TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
+{
+    TConfigItem config;
+    ModuleFilterFlags flags;
+    flags.Module[1] = true; // module 2 filtered, in every application opened
+    ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config, &flags));
+    auto w = window();
+    w->show();
+    const QString us = testsupport::SourceDir() + "/samples/us-application";
+    const QString eu = testsupport::SourceDir() + "/samples/eu-sequence/0000";
+    answer = mrNo; // "close the open documents?": close them, no bookmarks
+
+    auto firstPdfLeaf = [] () -> PItemNodeInfo {
+        for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+            for (PItemNodeInfo item : s->ItemNodeInfoList)
+                if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf")) return item;
+        return nullptr;
+    };
+    // The module-2 sections at the top of the shown view: each found one hidden.
+    auto moduleTwoHidden = [&w] {
+        int found = 0;
+        for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+            const bool top = n->Parent && n->Parent->Data.NodeType != ntSection;
+            if (top && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m2")) {
+                ++found;
+                if (n->Visible) return false;
+            }
+        }
+        return found > 0;
+    };
+
+    std::weak_ptr<TOpenedApplication> previous;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w->OpenApplicationOrSequence(us);
+        EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
+        ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(moduleTwoHidden());
+        const PItemNodeInfo leaf = firstPdfLeaf();
+        ASSERT_NE(leaf, nullptr);
+        const QString title = leaf->LeafInfo->title;
+        w->OpenDocFile(leaf, true);
+        ASSERT_EQ(w->pcContent->count(), 1);
+        const QString hint = w->GetTabHint(0);
+        EXPECT_TRUE(hint.contains(title)) << hint.toStdString();
+        EXPECT_TRUE(hint.contains("Path: 0003/m1/us/")) << hint.toStdString();
+        previous = DmParse->OpenedApplication();
+
+        w->OpenApplicationOrSequence(eu);
+        EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
+        EXPECT_EQ(w->pcContent->count(), 0);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+        ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
+        EXPECT_EQ(DmParse->ApplicationInfo->Region, "eu");
+        EXPECT_TRUE(moduleTwoHidden());
+        const PItemNodeInfo euLeaf = firstPdfLeaf();
+        ASSERT_NE(euLeaf, nullptr);
+        w->OpenDocFile(euLeaf, true);
+        ASSERT_EQ(w->pcContent->count(), 1);
+        EXPECT_TRUE(w->GetTabHint(0).contains("Path: 0000/m1/eu/")) << w->GetTabHint(0).toStdString();
+        previous = DmParse->OpenedApplication();
+    }
+}
+
+// A tab whose tree node is freed keeps a copy of the node's record, and with it the model the
+// record points into, for as long as the tab shows it.
+TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    TVirtualNode* leafNode = nullptr;
+    for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
+    ASSERT_NE(leafNode, nullptr);
+    w->OpenDocFile(&leafNode->Data, true);
+    ASSERT_EQ(w->pcContent->count(), 1);
+    std::weak_ptr<TOpenedApplication> model = DmParse->OpenedApplication();
+    const QString title = leafNode->Data.LeafInfo->title;
+
+    w->VSTeCTDTOC->Clear();
+    DmParse->NewApplication();
+    ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
+    EXPECT_TRUE(w->GetTabHint(0).contains(title));
+    w->CloseAllTabs1Click(nullptr);
+    EXPECT_TRUE(model.expired());
+}
+
 TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
 {
     auto w = window();
