@@ -118,7 +118,7 @@ void TDmParse::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSub
     if (!validSubmInfo) return;
     const QString v = validSubmInfo->M1DTDVersion;
     const bool before30 = v < QLatin1String("3.0");
-    const bool is30 = v == QLatin1String("3.0") || v == QLatin1String("3.0.1");
+    const bool is30 = !EU30MapVersion(v).isEmpty();
     if (!before30 && !is30) return;
     QStringList inns;
     for (TEuEnvelope* env : validSubmInfo->EuEnvelopeList) {
@@ -228,7 +228,7 @@ void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         TEuEnvelope* env = nullptr;
         const QString v = SubmInfo->M1DTDVersion;
         if (v < QLatin1String("3.0")) env = keep(CreateEU20Envelope(child, v));
-        else if (v == QLatin1String("3.0") || v == QLatin1String("3.0.1")) env = keep(CreateEU30Envelope(child, v));
+        else if (!EU30MapVersion(v).isEmpty()) env = keep(CreateEU30Envelope(child, v));
         if (!env) continue;
         SubmInfo->EuEnvelopeList.push_back(env);
         SubmInfo->EnvelopeList.push_back(env);

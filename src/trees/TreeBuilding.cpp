@@ -386,7 +386,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
         AddObjectFieldNodes(S->JPHeader, TreeView, regionIni(region), caption);
     } else if (region == QLatin1String("eu")) {
         if (version < QLatin1String("3.0")) perEnvelope(regionIni(region));
-        else if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) perEnvelope(versionIni(region, version));
+        else if (!EU30MapVersion(version).isEmpty()) perEnvelope(versionIni(region, EU30MapVersion(version)));
     } else if (region == QLatin1String("ch")) {
         perEnvelope(regionIni(region));
     } else if (region == QLatin1String("gc")) {
