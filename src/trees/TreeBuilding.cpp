@@ -328,7 +328,8 @@ void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, 
 void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
                          TVirtualNode* ParentNode)
 {
-    if (!Obj) return;
+    // Without a captions file no field has a caption, and only captioned fields are shown.
+    if (!Obj || IniFileName.isEmpty()) return;
     try {
         QSettings ini(IniFileName, QSettings::IniFormat);
         addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
