@@ -154,20 +154,25 @@ void TDmParse::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmIn
     SubmInfo->USAdmin->US33Admin = std::move(admin);
     TUS33Admin* a = SubmInfo->USAdmin->US33Admin.get();
 
+    // The map leaves a sub-record empty when its element is missing (an application without
+    // "application-information" or "submission-information"): such an application gives none of
+    // the values that record would hold, and the sequence keeps what it had.
     if (!a->ApplicationSet.empty()) {
         QStringList types, appTypes;
         for (const auto& app : a->ApplicationSet) {
-            types << app->SubmissionInfo->SubmissionType;
-            appTypes << app->ApplicationInfo->AppType;
+            if (!app) continue;
+            if (app->SubmissionInfo) types << app->SubmissionInfo->SubmissionType;
+            if (app->ApplicationInfo) appTypes << app->ApplicationInfo->AppType;
         }
         const QString backbonePath = SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneUrl : QString();
         const bool ownFolder = !SubmInfo->BackboneInfo || SubmInfo->BackboneInfo->SequenceNumDescInPrimary.isEmpty();
         for (const auto& app : a->ApplicationSet) {
-            SubmInfo->SequenceNumber = app->SubmissionInfo->SequenceNumber;
-            SubmInfo->ApplicationNumber = app->ApplicationInfo->AppNumber;
+            if (!app) continue;
+            if (app->SubmissionInfo) SubmInfo->SequenceNumber = app->SubmissionInfo->SequenceNumber;
+            if (app->ApplicationInfo) SubmInfo->ApplicationNumber = app->ApplicationInfo->AppNumber;
             SubmInfo->SubmissionType = types.join(QStringLiteral(", "));
             SubmInfo->ApplicationType = appTypes.join(QStringLiteral(", "));
-            const QString number = app->ApplicationInfo->AppNumber;
+            const QString number = app->ApplicationInfo ? app->ApplicationInfo->AppNumber : QString();
             if (ownFolder && !number.isEmpty()) {
                 const QString disk = QString(backbonePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
                 if (disk.contains(QLatin1Char('/') + number + QLatin1Char('/'), Qt::CaseInsensitive)
