@@ -3,6 +3,7 @@
 #include "foundation/DateFormat.h"
 #include "foundation/Folders.h"
 #include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -166,14 +167,41 @@ QString FormatMDYDateTimeText(const QString& text)
     return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+namespace {
+
+// A region or version as part of a file name of the program's folder: letters, digits, ".",
+// "_" and "-" only, and no "..", so that no text of a submission names another file.
+bool isPlainNamePart(const QString& part)
+{
+    if (part.contains(QLatin1String(".."))) return false;
+    for (const QChar c : part) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.'
+                        || u == u'_' || u == u'-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString GetMetaDataIniFileName(const QString& region, const QString& m1DtdVersion)
 {
     if (m1DtdVersion.isEmpty()) return GetRegionMetaDataIniFileName(region);
+    if (!isPlainNamePart(region) || !isPlainNamePart(m1DtdVersion)) {
+        WriteLog(QStringLiteral("No metadata captions for region \"%1\" version \"%2\": not a plain file name part")
+                     .arg(region, m1DtdVersion));
+        return QString();
+    }
     return GetSystemDir() + QStringLiteral("MetaData/MD_") + region + QLatin1Char('_') + m1DtdVersion + QStringLiteral(".ini");
 }
 
 QString GetRegionMetaDataIniFileName(const QString& region)
 {
+    if (!isPlainNamePart(region)) {
+        WriteLog(QStringLiteral("No metadata captions for region \"%1\": not a plain file name part").arg(region));
+        return QString();
+    }
     return GetSystemDir() + QStringLiteral("MetaData/MD_") + region + QStringLiteral(".ini");
 }
 

@@ -36,6 +36,9 @@ QString EscapeLoginParam(const QString& text);
 // "mm-dd-yyyy hh:nn:ss" rewritten as "yyyy-MM-dd hh:nn:ss"; unchanged when it does not read.
 QString FormatMDYDateTimeText(const QString& text);
 
+// The metadata captions of a region ("system/MetaData/MD_<region>[_<version>].ini"). A region or
+// version that is not made of letters, digits, ".", "_" and "-" only, or that holds "..", gives
+// "" (logged): the captions are then those of a missing file, none.
 QString GetMetaDataIniFileName(const QString& region, const QString& m1DtdVersion);
 QString GetRegionMetaDataIniFileName(const QString& region);
 // kind 0 admin, 1 CMC, 2 nonclinical, 3 clinical, 4 promotional material; "" otherwise.

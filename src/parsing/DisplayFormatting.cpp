@@ -106,7 +106,7 @@ QString TDmParse::GetFormatEUSubmissionType(const TSubmissionInfo* aSubmInfo) co
     if (!aSubmInfo) return QString();
     const QString version = aSubmInfo->M1DTDVersion;
     const bool before30 = version < QLatin1String("3.0");
-    const bool is30 = version == QLatin1String("3.0") || version == QLatin1String("3.0.1");
+    const bool is30 = !EU30MapVersion(version).isEmpty();
     if (!before30 && !is30) return QString();
 
     QStringList met;
@@ -136,7 +136,7 @@ QString TDmParse::GetFormatEUSubmissionDesc(const TSubmissionInfo* aSubmInfo) co
     if (!aSubmInfo) return QString();
     const QString version = aSubmInfo->M1DTDVersion;
     const bool before30 = version < QLatin1String("3.0");
-    const bool is30 = version == QLatin1String("3.0") || version == QLatin1String("3.0.1");
+    const bool is30 = !EU30MapVersion(version).isEmpty();
     if (!before30 && !is30) return QString();
 
     QString result;

@@ -4,6 +4,15 @@
 
 using namespace recordfields;
 
+QString EU30MapVersion(const QString& version)
+{
+    if (version == QLatin1String("3.0")) return version;
+    static const char* const later[] = {"3.0.1", "3.0.2", "3.0.3", "3.0.4"};
+    for (const char* v : later)
+        if (version == QLatin1String(v)) return QStringLiteral("3.0.1");
+    return QString();
+}
+
 void TTWSubmission::FromXML(const xml::Node& node)
 {
     for (const xml::Node& child : node.childElements()) {

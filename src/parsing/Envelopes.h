@@ -58,7 +58,12 @@ class TEU30Submission : public TRecord {
     std::unique_ptr<TProcedureTracking> ProcedureTracking = std::make_unique<TProcedureTracking>();
 };
 
-// Module 1 versions "3.0" and "3.0.1".
+// The EU module 1 versions whose envelopes are TEU30Envelope records, and the version whose
+// XPath map (and metadata captions) read them: "3.0" its own; "3.0.1" to "3.0.4", which use the
+// element names of 3.0.1, that of "3.0.1". "" for any other version.
+QString EU30MapVersion(const QString& version);
+
+// Module 1 versions "3.0" to "3.0.4".
 class TEU30Envelope : public TEuEnvelope {
     CORVANE_RECORD(TEU30Envelope)
     QString Country;

@@ -305,7 +305,15 @@ private:
     bool ReadStillHolds(const struct TSequenceRead& read) const;
 
     void AddWarning(const QString& message);
+    // Where the user finds a file named in a warning: its local path, or in hand-off mode the
+    // document's address (GetLeafURL of a leaf standing for the file).
     QString WarningLocation(const QString& path) const;
+    QString DocumentLocationOf(const QString& localPath) const;
+    // Inside a sequence read, hand-off locations are kept as their paths between these marks
+    // (two non-characters) until the warning is handed over.
+    static constexpr QChar kWarningLocationOpen{0xFDD0};
+    static constexpr QChar kWarningLocationClose{0xFDD1};
+    QString ResolveWarningLocations(const QString& message) const;
     QString DmLangText(const QString& key) const;
     void ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s);
     void RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese);

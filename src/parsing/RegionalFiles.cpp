@@ -118,7 +118,7 @@ void TDmParse::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSub
     if (!validSubmInfo) return;
     const QString v = validSubmInfo->M1DTDVersion;
     const bool before30 = v < QLatin1String("3.0");
-    const bool is30 = v == QLatin1String("3.0") || v == QLatin1String("3.0.1");
+    const bool is30 = !EU30MapVersion(v).isEmpty();
     if (!before30 && !is30) return;
     QStringList inns;
     for (TEuEnvelope* env : validSubmInfo->EuEnvelopeList) {
@@ -154,20 +154,25 @@ void TDmParse::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmIn
     SubmInfo->USAdmin->US33Admin = std::move(admin);
     TUS33Admin* a = SubmInfo->USAdmin->US33Admin.get();
 
+    // The map leaves a sub-record empty when its element is missing (an application without
+    // "application-information" or "submission-information"): such an application gives none of
+    // the values that record would hold, and the sequence keeps what it had.
     if (!a->ApplicationSet.empty()) {
         QStringList types, appTypes;
         for (const auto& app : a->ApplicationSet) {
-            types << app->SubmissionInfo->SubmissionType;
-            appTypes << app->ApplicationInfo->AppType;
+            if (!app) continue;
+            if (app->SubmissionInfo) types << app->SubmissionInfo->SubmissionType;
+            if (app->ApplicationInfo) appTypes << app->ApplicationInfo->AppType;
         }
         const QString backbonePath = SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneUrl : QString();
         const bool ownFolder = !SubmInfo->BackboneInfo || SubmInfo->BackboneInfo->SequenceNumDescInPrimary.isEmpty();
         for (const auto& app : a->ApplicationSet) {
-            SubmInfo->SequenceNumber = app->SubmissionInfo->SequenceNumber;
-            SubmInfo->ApplicationNumber = app->ApplicationInfo->AppNumber;
+            if (!app) continue;
+            if (app->SubmissionInfo) SubmInfo->SequenceNumber = app->SubmissionInfo->SequenceNumber;
+            if (app->ApplicationInfo) SubmInfo->ApplicationNumber = app->ApplicationInfo->AppNumber;
             SubmInfo->SubmissionType = types.join(QStringLiteral(", "));
             SubmInfo->ApplicationType = appTypes.join(QStringLiteral(", "));
-            const QString number = app->ApplicationInfo->AppNumber;
+            const QString number = app->ApplicationInfo ? app->ApplicationInfo->AppNumber : QString();
             if (ownFolder && !number.isEmpty()) {
                 const QString disk = QString(backbonePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
                 if (disk.contains(QLatin1Char('/') + number + QLatin1Char('/'), Qt::CaseInsensitive)
@@ -228,7 +233,7 @@ void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         TEuEnvelope* env = nullptr;
         const QString v = SubmInfo->M1DTDVersion;
         if (v < QLatin1String("3.0")) env = keep(CreateEU20Envelope(child, v));
-        else if (v == QLatin1String("3.0") || v == QLatin1String("3.0.1")) env = keep(CreateEU30Envelope(child, v));
+        else if (!EU30MapVersion(v).isEmpty()) env = keep(CreateEU30Envelope(child, v));
         if (!env) continue;
         SubmInfo->EuEnvelopeList.push_back(env);
         SubmInfo->EnvelopeList.push_back(env);

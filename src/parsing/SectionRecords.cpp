@@ -110,7 +110,7 @@ void TDmParse::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Count
         if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(env); e30 && e30->Country == Country) return;
     }
     const QString& version = SubmInfo->M1DTDVersion;
-    if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) {
+    if (!EU30MapVersion(version).isEmpty()) {
         auto* env = ReadingStore().New<TEU30Envelope>();
         env->Country = Country;
         env->SeqNumber = SubmInfo->SequenceNumber;

@@ -109,14 +109,44 @@ void TDmParse::AddWarning(const QString& message)
         read->Warnings.append(message);
         return;
     }
-    BrokenSubmissionsInfoList().append(message);
+    BrokenSubmissionsInfoList().append(ResolveWarningLocations(message));
     BrokenSubmissionsInfoList().append(QString());
 }
 
 QString TDmParse::WarningLocation(const QString& path) const
 {
-    // The location the user can look up: the file itself in local mode.
-    return paths::ToDiskPath(path);
+    const QString local = paths::ToDiskPath(path);
+    // In local mode the location the user can look up is the file itself.
+    if (!HandshakeMsgInstance || !HandshakeMsgInstance->FnGetDocument) return local;
+    // In hand-off mode it is the document's address on the server, which depends on the
+    // sequences already opened: a read keeps the path between marks, and the address is formed
+    // when the warning is handed over (ResolveWarningLocations).
+    if (TSequenceReadScope::Current()) return kWarningLocationOpen + local + kWarningLocationClose;
+    return DocumentLocationOf(local);
+}
+
+QString TDmParse::DocumentLocationOf(const QString& localPath) const
+{
+    // A leaf that stands for the file, named as every document is named.
+    TLeafInfo leaf;
+    leaf.url = localPath;
+    leaf.relativePath = GetRelativePathFromURL(localPath, BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
+    return GetLeafURL(&leaf, TLocationContext{HandshakeMsgInstance, this});
+}
+
+QString TDmParse::ResolveWarningLocations(const QString& message) const
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = message.indexOf(kWarningLocationOpen, from);
+        const qsizetype close = open < 0 ? -1 : message.indexOf(kWarningLocationClose, open + 1);
+        if (close < 0) break;
+        out += message.mid(from, open - from);
+        out += DocumentLocationOf(message.mid(open + 1, close - open - 1));
+        from = close + 1;
+    }
+    return out + message.mid(from);
 }
 
 // ---- Small services --------------------------------------------------------------------------
@@ -354,21 +384,31 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         if (regionalExists) {
             const QString resolved = paths::ResolveCaseInsensitive(regionalPath);
             s->RegionXmlFileName = resolved;
-            if (!regional->load(resolved, &perr)) {
-                logLine(DmLangText(QStringLiteral("log.open.main.bb.error")));
-                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
-                return nullptr;
-            }
-            if (ShowWarningInfo) {
-                try {
-                    ValidateLoadedDocument(resolved, *regional);
-                } catch (const std::exception& e) {
-                    logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+            if (regional->load(resolved, &perr)) {
+                if (ShowWarningInfo) {
+                    try {
+                        ValidateLoadedDocument(resolved, *regional);
+                    } catch (const std::exception& e) {
+                        logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
+                    }
                 }
+                TSequenceReadScope::Current()->SetsBackboneEncoding = true;
+                regionalRoot = regional->documentElement();
+                xml::RemoveXMLComments(regionalRoot);
+            } else {
+                // The user is told, and the sequence stays with what its backbone holds: read on
+                // as for a missing regional file (no envelope, no module-1 sections).
+                const QString cannotRead = DmLangText(QStringLiteral("log.open.main.bb.error"));
+                logLine(cannotRead);
+                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+                AddWarning(cannotRead + QLatin1Char('\r') + WarningLocation(resolved)
+                           + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
+                TSequenceReadScope::Current()->SetsBackboneEncoding = true;
+                regional = std::make_unique<xml::Document>();
+                QString region = s->Region;
+                regionalRoot = CreateRegionalRootByFileName(regionalPath, region, *regional);
+                s->Region = region;
             }
-            TSequenceReadScope::Current()->SetsBackboneEncoding = true;
-            regionalRoot = regional->documentElement();
-            xml::RemoveXMLComments(regionalRoot);
         } else {
             TSequenceReadScope::Current()->SetsBackboneEncoding = true;
             s->RegionXmlFileName = regionalPath;

@@ -226,7 +226,9 @@ std::unique_ptr<TCHEnvelope> CreateCHEnvelope(const xml::Node& node, const QStri
 std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const QString& version,
                                                   const QString& mapDir)
 {
-    return CreateMappedRecord<TEU30Envelope>(node, QStringLiteral("XPATH_EU_") + version + QStringLiteral(".ini"),
+    const QString mapVersion = EU30MapVersion(version);
+    if (mapVersion.isEmpty()) return nullptr;
+    return CreateMappedRecord<TEU30Envelope>(node, QStringLiteral("XPATH_EU_") + mapVersion + QStringLiteral(".ini"),
                                              mapDir);
 }
 
@@ -323,8 +325,7 @@ std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QStri
                                               const QString& mapDir)
 {
     if (version < QLatin1String("3.0")) return CreateEU20Envelope(node, version);
-    if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1"))
-        return CreateEU30Envelope(node, version, mapDir);
+    if (!EU30MapVersion(version).isEmpty()) return CreateEU30Envelope(node, version, mapDir);
     return nullptr;
 }
 

@@ -61,6 +61,7 @@ std::unique_ptr<T> CreateMappedRecord(const xml::Node& node, const QString& file
 // program's map folder when empty) and returns it, or null when the map yields nothing.
 std::unique_ptr<TCHEnvelope> CreateCHEnvelope(const xml::Node& node, const QString& version,
                                               const QString& mapDir = QString());
+// EU: the map of EU30MapVersion(version); null for a version without one.
 std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const QString& version,
                                                   const QString& mapDir = QString());
 std::unique_ptr<TGC10Envelope> CreateGC10Envelope(const xml::Node& node, const QString& version,
@@ -78,7 +79,7 @@ std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString
 std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const QString& version);
 
 // Version choosers. EU: a version ordinally below "3.0" (the empty one included) by the hand
-// walk, "3.0" and "3.0.1" by the map, any other none. GCC: "1.0" and "1.1", any other none.
+// walk, "3.0" to "3.0.4" by the map (EU30MapVersion), any other none. GCC: "1.0" and "1.1", any other none.
 std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version,
                                               const QString& mapDir = QString());
 std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version,

@@ -50,6 +50,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
         DmLang = nullptr;
         return 1;
     }
+    InstallUnzipErrorReporter();
 
     FrmMain = new TFrmMain(nullptr, options.arguments ? &*options.arguments : nullptr);
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -96,5 +97,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     FrmMain = nullptr;
     delete DmLang;
     DmLang = nullptr;
+    InstallUnzipErrorReporter(false);
     return rc;
 }

@@ -3,7 +3,10 @@
 #include "foundation/LangModule.h"
 #include "foundation/Paths.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -122,4 +125,18 @@ bool UpdateInstallation(const QString& configFileName, TConfigItem& config, cons
     } catch (...) {
         return false;
     }
+}
+
+void InstallUnzipErrorReporter(bool install)
+{
+    if (!install) {
+        TDmParse::SetUnzipErrorReporter({});
+        return;
+    }
+    TDmParse::SetUnzipErrorReporter([](const QString& message) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [message] { TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK}); }, Qt::QueuedConnection);
+    });
 }

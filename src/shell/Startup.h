@@ -17,6 +17,11 @@ struct StartupCheckResult {
 // and writes nothing.
 StartupCheckResult CheckRequiredProgramFiles(const QString& appDir, const TDmLang* lang);
 
+// Shows what a failed extraction of a zip (a product-information document, the study package)
+// reports in the program's message box, on the main thread whatever thread extracted; the
+// extracting thread does not wait for it. Until removed (`false`) it stays for the program's life.
+void InstallUnzipErrorReporter(bool install = true);
+
 // Compares two releases "a.b.c.d" part by part as numbers; <0, 0, >0.
 int CompareReleaseNumbers(const QString& a, const QString& b);
 

@@ -290,11 +290,8 @@ void TFrmMain::TimerOpenAppTimer()
         QThread* thread = QThread::create([url, stfZip, P, parse, stop] {
             try {
                 QDir().mkpath(QFileInfo(stfZip).absolutePath());
-                if (!*stop && HttpPostToFile(url, stfZip) && !*stop) {
-                    QString error;
-                    if (!ExtractZipArchive(stfZip, P, &error))
-                        WriteLog(QStringLiteral("unzip file error. \r") + stfZip + QStringLiteral("\r") + error);
-                }
+                // A failed extraction is logged and shown by the unzip error reporter.
+                if (!*stop && HttpPostToFile(url, stfZip) && !*stop) TDmParse::UnzipFileToLocalDir(stfZip, P);
             } catch (const std::exception& e) {
                 WriteLog(formatText(langText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
             }

@@ -328,7 +328,8 @@ void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, 
 void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
                          TVirtualNode* ParentNode)
 {
-    if (!Obj) return;
+    // Without a captions file no field has a caption, and only captioned fields are shown.
+    if (!Obj || IniFileName.isEmpty()) return;
     try {
         QSettings ini(IniFileName, QSettings::IniFormat);
         addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
@@ -386,7 +387,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
         AddObjectFieldNodes(S->JPHeader, TreeView, regionIni(region), caption);
     } else if (region == QLatin1String("eu")) {
         if (version < QLatin1String("3.0")) perEnvelope(regionIni(region));
-        else if (version == QLatin1String("3.0") || version == QLatin1String("3.0.1")) perEnvelope(versionIni(region, version));
+        else if (!EU30MapVersion(version).isEmpty()) perEnvelope(versionIni(region, EU30MapVersion(version)));
     } else if (region == QLatin1String("ch")) {
         perEnvelope(regionIni(region));
     } else if (region == QLatin1String("gc")) {

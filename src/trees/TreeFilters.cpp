@@ -824,7 +824,7 @@ QStringList GetAllSubmissionTypes(const TDmParse& Parse)
 QStringList GetAllEUCountries(const TDmParse& Parse)
 {
     const QString version = Parse.ApplicationInfo ? Parse.ApplicationInfo->RegionDtdVersion : QString();
-    if (!(version.compare(QLatin1String("3.0")) < 0 || version == QLatin1String("3.0") || version == QLatin1String("3.0.1")))
+    if (!(version.compare(QLatin1String("3.0")) < 0 || !EU30MapVersion(version).isEmpty()))
         return {};
     QStringList countries;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {

@@ -106,7 +106,7 @@ void ResetToCurrentView(TTreeHost& Host);
 QStringList GetAllSubmissionTypes(const TDmParse& Parse);
 // The country codes offered: EU or GC envelope countries by the region of the open sequence or
 // application (an application: the last EU or GC sequence decides); empty for other regions,
-// for NeeS folders and for EU module 1 versions above "3.0.1".
+// for NeeS folders and for EU module 1 versions above "3.0.4".
 QStringList GetAllCountries(const TDmParse& Parse);
 QStringList GetAllEUCountries(const TDmParse& Parse);
 QStringList GetAllGCCountries(const TDmParse& Parse);

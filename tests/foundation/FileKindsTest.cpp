@@ -93,3 +93,18 @@ TEST(FileKinds, TextHelpers)
     EXPECT_TRUE(GetMetaDataIniFileName("jp", "").endsWith("system/MetaData/MD_jp.ini"));
     EXPECT_TRUE(GetMetaDataIniFileName("us", "3.3").endsWith("system/MetaData/MD_us_3.3.ini"));
 }
+
+TEST(FileKinds, MetaDataFileNamesTakeOnlyPlainVersions)
+{
+    // Versions come from the submission's regional file: only plain name parts form a file name;
+    // anything else gives no captions file at all.
+    const char* const plain[] = {"3.0.1", "0.91", "1.0-beta_2", "V3"};
+    for (const char* v : plain)
+        EXPECT_TRUE(GetMetaDataIniFileName("eu", v).endsWith(QStringLiteral("system/MetaData/MD_eu_") + v + ".ini")) << v;
+    const char* const hostile[] = {"../../UserSettings", "3.0/../../UserSettings", "..", "3..0", "3.0\\..\\x",
+                                   "/etc/passwd", "3.0 ", "3.0\n", "3.0;x", "%2e%2e", "3.0/x", "\xc3\xa9"};
+    for (const char* v : hostile) EXPECT_EQ(GetMetaDataIniFileName("eu", QString::fromUtf8(v)), "") << v;
+    EXPECT_EQ(GetMetaDataIniFileName("../eu", "3.0.1"), "");
+    EXPECT_EQ(GetRegionMetaDataIniFileName("eu/../../x"), "");
+    EXPECT_EQ(GetMetaDataIniFileName("..", ""), "") << "an empty version falls back to the region's file, checked alike";
+}

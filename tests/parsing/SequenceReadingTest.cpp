@@ -87,7 +87,8 @@ TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
 
 INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest, ::testing::Values(
     RegionCase{"us", "3.3", "3.3"}, RegionCase{"us", "2.01", "2.01"}, RegionCase{"eu", "2.0", "2.0"},
-    RegionCase{"eu", "3.0.1", "3.0.1"}, RegionCase{"ca", "2.2", "2.2"}, RegionCase{"jp", "1.0", "1.0"},
+    RegionCase{"eu", "3.0.1", "3.0.1"}, RegionCase{"eu", "3.0.4", "3.0.4"}, RegionCase{"ca", "2.2", "2.2"},
+    RegionCase{"jp", "1.0", "1.0"},
     RegionCase{"au", "3.1", "3.1"}, RegionCase{"ch", "1.5", "1.5"}, RegionCase{"gc", "1.1", "1.1"},
     RegionCase{"za", "2.1", "2.1"}, RegionCase{"th", "1.0", "1.0"}, RegionCase{"tw", "1.0", "1.0"}));
 

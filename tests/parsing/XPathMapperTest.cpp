@@ -312,6 +312,7 @@ TEST_P(MapperBuilders, ChooseClassAndMapFileByVersion)
     WriteMap(QString::fromLatin1(c.mapFile), ini);
     // A folder a version could climb through.
     QDir().mkpath(MapDir() + "XPATH_EU_");
+    QDir().mkpath(MapDir() + "XPATH_TH_");
 
     const std::unique_ptr<TRecord> result = c.build(envelope, QString::fromLatin1(c.version), MapDir());
     if (!*c.className) {
@@ -337,7 +338,13 @@ INSTANTIATE_TEST_SUITE_P(Versions, MapperBuilders, ::testing::Values(
     BuilderCase{"eu_3_0", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0", "XPATH_EU_3.0.ini", "TEU30Envelope"},
     BuilderCase{"eu_3_0_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
     BuilderCase{"eu_3_0_1_without_its_map", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.ini", ""},
-    BuilderCase{"eu_3_0_2", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.2", "XPATH_EU_3.0.2.ini", ""},
+    // 3.0.2 to 3.0.4 share the element names of 3.0.1 and are read with its map.
+    BuilderCase{"eu_3_0_2", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.2", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+    BuilderCase{"eu_3_0_3", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.3", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+    BuilderCase{"eu_3_0_4", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+    BuilderCase{"eu_3_0_4_reads_no_map_of_its_own_name", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4",
+                "XPATH_EU_3.0.4.ini", ""},
+    BuilderCase{"eu_3_0_5", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.5", "XPATH_EU_3.0.1.ini", ""},
     BuilderCase{"eu_3_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.1", "XPATH_EU_3.1.ini", ""},
     BuilderCase{"gc_1_0", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.0", "XPATH_GC.ini", "TGC10Envelope"},
     BuilderCase{"gc_1_1", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.1", "XPATH_GC_1.1.ini", "TGC15Envelope"},
@@ -348,7 +355,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, MapperBuilders, ::testing::Values(
     BuilderCase{"th_1_0", &Call<TTH10Envelope, &CreateTH10Envelope>, "1.0", "XPATH_TH_1.0.ini", "TTH10Envelope"},
     BuilderCase{"us_3_3", &Call<TUS33Admin, &CreateUS33Admin>, "3.3", "XPATH_US.ini", "TUS33Admin"},
     BuilderCase{"version_leading_out_of_the_folder", &Call<TEU30Envelope, &CreateEU30Envelope>,
-                "/../../XPATH_EU_3.0", "../XPATH_EU_3.0.ini", ""}),
+                "/../../XPATH_EU_3.0", "../XPATH_EU_3.0.ini", ""},
+    BuilderCase{"th_version_leading_out_of_the_folder", &Call<TTH10Envelope, &CreateTH10Envelope>,
+                "/../../XPATH_TH_1.0", "../XPATH_TH_1.0.ini", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- whole envelopes

@@ -11,8 +11,12 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
@@ -125,4 +129,46 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
     EXPECT_FALSE(QFileInfo::exists(user.filePath("Brinmoor/TalveraCorvaneZ533/config.xml")));
     EXPECT_EQ(FrmMain, nullptr);
     EXPECT_EQ(DmParse, nullptr);
+}
+
+TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)
+{
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+    QTemporaryDir work;
+    const QString zip = work.filePath("study-package.stf");
+    ASSERT_TRUE(WriteFile(zip, "PK\x03\x04 this is no archive"));
+    QStringList threads;
+    SetMessageDlgPresenter([&](const QString& msg, const QString& title, TMsgDlgType kind, const TMsgDlgButtons&) {
+        shown << title + "|" + msg + "|" + QString::number(kind);
+        threads << (QThread::currentThread() == qApp->thread() ? "main" : "worker");
+        return int(mrOk);
+    });
+    bool started = false;
+    ProgramOptions options{false, 0, [&](TFrmMain*) {
+        started = true;
+        // As the study package's download thread does: extraction on a worker thread, which
+        // does not wait for the box.
+        std::thread worker([&] { EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out"))); });
+        worker.join();
+        EXPECT_TRUE(shown.isEmpty()) << "the box is shown by the main thread, later";
+        // And as a product-information document opened in a tab: on the main thread.
+        EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out2")));
+        QElapsedTimer waited;
+        waited.start();
+        while (shown.size() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }, {}};
+    EXPECT_EQ(RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options), 0);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(shown.size(), 2) << shown.join("\n").toStdString();
+    for (const QString& s : shown) {
+        EXPECT_TRUE(s.startsWith("Talvera Corvane|")) << s.toStdString();
+        EXPECT_TRUE(s.endsWith(" [study-package.stf].|" + QString::number(mtError))) << s.toStdString();
+        EXPECT_GT(s.size(), QString("Talvera Corvane| [study-package.stf].|0").size()) << "the error's own message leads";
+    }
+    EXPECT_EQ(threads, (QStringList{"main", "main"}));
+
+    // The program's end removes the reporter: nothing is shown any more.
+    EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out3")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 2);
 }

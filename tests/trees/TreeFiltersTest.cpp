@@ -426,6 +426,46 @@ TEST(TreeFilters, LeavesOfHiddenCountriesAndTheirEnvelopesAreHidden)
     }
 }
 
+TEST(TreeFilters, EuVersion304OffersItsCountriesAndTypesAndShowsItsEnvelope)
+{
+    ectdgen::ApplicationDescription app;
+    app.region = "eu";
+    app.m1Version = "3.0.4";
+    app.country = "de";
+    ectdgen::SequenceDescription s0, s1;
+    s0.number = "0000";
+    s0.submissionType = "initial-maa";
+    s0.leaves = {leaf("de-cover", "m1-0-cover/specific[country=de]"), leaf("fr-cover", "m1-0-cover/specific[country=fr]"),
+                 leaf("qos", kQos)};
+    s1.number = "0001";
+    s1.submissionType = "var-type2";
+    s1.leaves = {leaf("nc", kM4)};
+    app.sequences = {s0, s1};
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(app, dir.path(), options).ok);
+
+    Opened o(dir.path(), "VSTeCTDSV");
+    // The envelope's country and those of country sections without an envelope of their own.
+    const QStringList countries = GetAllCountries(o.parse);
+    EXPECT_EQ(countries.value(0), "de") << countries.join(",").toStdString();
+    EXPECT_TRUE(countries.contains("fr")) << countries.join(",").toStdString();
+    EXPECT_EQ(GetAllSubmissionTypes(o.parse), (QStringList{"initial-maa", "var-type2"}));
+
+    // The sequence's metadata shows the envelope with its captions (those of version 3.0.1).
+    const QList<TVirtualNode*> sequences = o.BuildSequenceTree();
+    ASSERT_EQ(sequences.size(), 2);
+    o.Expand(sequences.first(), ftSequences);
+    QStringList values;
+    o.tree.Walk(sequences.first(), [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntMetaData && n->Data.MetaDataInfo) values << n->Data.MetaDataInfo->Value;
+    });
+    EXPECT_TRUE(values.contains("de")) << values.join("|").toStdString();
+    EXPECT_TRUE(values.contains(app.applicationNumber)) << values.join("|").toStdString();
+    EXPECT_TRUE(values.contains("initial-maa")) << values.join("|").toStdString();
+}
+
 TEST(TreeFilters, LazilyLoadedNodesOfEnvelopeRegionsPassTheSubmissionTypeTest)
 {
     ectdgen::ApplicationDescription app;
