@@ -186,6 +186,7 @@ public:
     // What the user must be told about the folder just read, two lines each (the message and an
     // empty line); kept by the open application, shown by the main window after the open.
     QStringList& BrokenSubmissionsInfoList() { return m_application->BrokenSubmissionsInfoList; }
+    const QStringList& BrokenSubmissionsInfoList() const { return m_application->BrokenSubmissionsInfoList; }
     // Switches of the user's configuration that the reader follows; the main window sets them.
     bool ShowWarningInfo = true;
     bool ShowSectionInLogical = false;
