@@ -304,7 +304,7 @@ void TFrmMain::FormShow()
     UpdateMenusForBackbone();
 
     // 9. The switch buttons' hints.
-    QString toCumulative = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.mi.to.cumulative.view")) : QString();
+    QString toCumulative = LangText("msg.mainunit.mi.to.cumulative.view");
     toCumulative.remove(QLatin1Char('&'));
     tbnCumulativeView->setToolTip(toCumulative);
     tbnAVCV->setToolTip(toCumulative);

@@ -35,24 +35,6 @@ namespace {
 
 const QString kHandoffTitle = QStringLiteral("Talvera Corvane Glimmer by Brinmoor");
 
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-// Replaces the "%s" markers of a language text in order.
-QString formatText(QString fmt, const QStringList& args)
-{
-    int from = 0;
-    for (const QString& a : args) {
-        const int at = fmt.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        fmt.replace(at, 2, a);
-        from = at + int(a.size());
-    }
-    return fmt;
-}
-
 QString GetUserCacheConfigFileName()
 {
     return paths::WithTrailingSlash(GetConfigFileDir()) + QStringLiteral("CacheConfig.xml");
@@ -227,7 +209,7 @@ bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileNam
     try {
         return HttpPostToFile(Url, FileName);
     } catch (const std::exception& e) {
-        WriteLog(formatText(langText("msg.mainunit.dl.file.error"), {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
+        WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
         return false;
     }
 }
@@ -296,7 +278,7 @@ void TFrmMain::TimerOpenAppTimer()
                         WriteLog(QStringLiteral("unzip file error. \r") + stfZip + QStringLiteral("\r") + error);
                 }
             } catch (const std::exception& e) {
-                WriteLog(formatText(langText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
+                WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
             }
             parse->DownloadSTFFinished = true;
         });
@@ -318,7 +300,7 @@ void TFrmMain::TimerOpenAppTimer()
 
     if (needsToC) {
         DeleteCacheFile(tocZip);
-        ShowStatusText(langText("str.downloading.toc"));
+        ShowStatusText(LangText("str.downloading.toc"));
         PumpEventsNow();
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         if (!DownloadFileFromServer(toc.CallbackFnURL, tocZip)) {

@@ -51,24 +51,6 @@ TFolderDialogPresenter& folderDialogPresenter()
     return presenter;
 }
 
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-// Delphi-style "%s" formatting: each "%s" takes the next argument.
-QString formatText(QString fmt, const QStringList& args)
-{
-    int from = 0;
-    for (const QString& a : args) {
-        const int at = fmt.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        fmt.replace(at, 2, a);
-        from = at + int(a.size());
-    }
-    return fmt;
-}
-
 // A control of a tool bar shows or hides through its tool-bar action.
 void setControlVisible(QWidget* w, bool visible)
 {
@@ -146,14 +128,14 @@ void TFrmMain::btnOpenClick()
         const QString folder = ReopenPath;
         ReopenPath.clear();
         if (!QFileInfo(paths::ToDiskPath(folder)).isDir()) {
-            TalveraMessageDlg(formatText(langText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
+            TalveraMessageDlg(FormatLangText(LangText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
             return;
         }
         OpenApplicationOrSequence(folder);
         return;
     }
     QString folder = ConfigItem.LastOpenedPath;
-    if (BrowseForFolder(langText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, false, this))
+    if (BrowseForFolder(LangText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, false, this))
         OpenApplicationOrSequence(folder);
 }
 
@@ -298,7 +280,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
 
         if (!isNeeSType(manager.BackboneType)) {
             // 7.
-            ShowStatusText(langText("msg.mainunit.processing.data"));
+            ShowStatusText(LangText("msg.mainunit.processing.data"));
             manager.BackbonePath = Folder;
             GlobalFilter.SubmissionTypeFilters.clear();
             SetFilterSettingsBtnStatus(false);
@@ -318,7 +300,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
                      + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
             const QString region = DmParse->ApplicationInfo->Region;
             PumpEvents();
-            ShowStatusText(langText("msg.mainunit.init.data"));
+            ShowStatusText(LangText("msg.mainunit.init.data"));
 
             // 9.
             if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
@@ -342,7 +324,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             lvStudySearchResult->clear();
             lvOfflineList->clear();
             lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
-            pcBottom->setTabText(0, langText("msg.searchthread.searchresult.caption"));
+            pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
 
             // 12.
             if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
@@ -376,7 +358,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
             SetFilterSettingsBtnStatus(filtered);
             UpdateModuleFilterButtons();
             if (filtered)
-                TalveraMessageDlg(langText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
+                TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
 
             // 15.
             if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
@@ -425,10 +407,10 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     if (VSTeCTDTOC->TopLevelCount() > 0) {
         tbnCumulativeView->setEnabled(true);
         tbnCumulativeView->setChecked(false);
-        QString hint = langText("msg.mainunit.mi.to.cumulative.view");
+        QString hint = LangText("msg.mainunit.mi.to.cumulative.view");
         hint.remove(QLatin1Char('&'));
         tbnCumulativeView->setToolTip(hint);
-        STViewMode->setText(langText("ectd.current"));
+        STViewMode->setText(LangText("ectd.current"));
         CurrentView1->setChecked(true);
         CumulativeView1->setChecked(false);
     }
@@ -566,7 +548,7 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 {
     tbnFilterSettings->setChecked(AONOrOFF);
-    tbnFilterSettings->setToolTip(langText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
+    tbnFilterSettings->setToolTip(LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
 }
 
 void TFrmMain::UpdateModuleFilterButtons()
@@ -576,14 +558,14 @@ void TFrmMain::UpdateModuleFilterButtons()
     QToolButton* buttons[5] = {tbnM1, tbnM2, tbnM3, tbnM4, tbnM5};
     for (int i = 0; i < 5; ++i) {
         buttons[i]->setChecked(flags[i]);
-        const QString title = DmLang ? DmLang->GetCommonStr(QStringLiteral("ectd.m%1.title").arg(i + 1)) : QString();
-        buttons[i]->setToolTip(langText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title);
+        const QString title = LangText(QStringLiteral("ectd.m%1.title").arg(i + 1));
+        buttons[i]->setToolTip(LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title);
     }
 }
 
 void TFrmMain::ShowViewTypeInStatusBar()
 {
-    RzStatusPane2->setText(langText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
+    RzStatusPane2->setText(LangText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
 }
 
 void TFrmMain::ResetAllFilters()
@@ -608,7 +590,7 @@ void TFrmMain::ResetToCurrentView()
 {
     ::ResetToCurrentView(*this);
     SwitchView1->setEnabled(true);
-    const QString caption = langText("msg.mainunit.mi.to.cumulative.view");
+    const QString caption = LangText("msg.mainunit.mi.to.cumulative.view");
     if (!caption.isEmpty()) SwitchView1->setText(caption);
     TOCViewType = vtCurrentView;
     FilteredSectionsNameList.clear();
@@ -634,7 +616,7 @@ int TFrmMain::ConfirmCloseOpenedDocuments()
 {
     const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
     if (pcContent->count() == 0 || isNeeSType(type)) return mrIgnore;
-    const int answer = TalveraMessageDlg(langText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
+    const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});
     if (answer == mrYes) {
         AddOpenDocumentsToBookmarks();

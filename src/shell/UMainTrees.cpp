@@ -24,15 +24,6 @@
 
 #include <exception>
 
-namespace {
-
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-} // namespace
-
 void TFrmMain::SetupTrees()
 {
     TocDisplay = std::make_shared<TTocDisplay>(this);
@@ -198,7 +189,7 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tree->RepaintNode(node->FirstChild());
         PumpEventsNow();
-        ShowStatusText(langText("msg.mainunit.processing.data"));
+        ShowStatusText(LangText("msg.mainunit.processing.data"));
         try {
             filled = FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
         } catch (const std::exception& e) {
