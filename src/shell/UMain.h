@@ -5,6 +5,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "trees/TreeHost.h"
 
 #include <QEvent>
@@ -35,10 +36,8 @@ class QTreeView;
 class QTreeWidget;
 class QWidget;
 
-class TBRMRPageControl;
-class TFramePDF;
-class TOpenFile;
-struct PdfLink;
+class TDocumentTabs;
+class THandoffSession;
 class TCacheConfig;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
@@ -129,7 +128,7 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost {
+class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -144,7 +143,6 @@ public:
     TShowApplistType ShowingApplistType = altAll;
     PVirtualNode JumpToNode = nullptr;
     bool IsJumpingToNearDoc = false;
-    bool bIsOpeningDoc = false;
     QStringList PDFViewerHandleList;
     QList<TSubmissionInfo*> OpenedSubmissionList;
     TSubmissionInfo* AVSubmission = nullptr;
@@ -172,15 +170,11 @@ public:
     bool BuildingStudyView = false;
     int StandardHintHidePause = 0;
     int LastMouseMoveTabIndex = 0;
-    int jumpToPDFPageIndex = -1;
     std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
     std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
-    TCacheConfig* CachedConfig = nullptr;
     bool needToRefreshSTF = false;
     bool STFExpandAll = false;
-    QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
-    QList<QObject*> OpenedDocObjList;              // by tab index
     TLifecycleModel LifecycleModel = lmCascade;
     int HistoryIndex = 0;
     QStringList HistoryList;
@@ -195,7 +189,6 @@ public:
     QStringList BrokenSubmissionsInfoList;
     std::vector<std::unique_ptr<TValidationResult>> ValidationResultItems;
     bool ExportingContent = false;
-    bool NavigateFromButton = false;
 
     // The hand-off message's source (the first command-line argument; empty without one).
     QString HandshakeMsgXMLFileName;
@@ -265,7 +258,6 @@ public:
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;
-    QMenu* pmPageContent = nullptr; // the document menu of the top bar
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -319,7 +311,6 @@ public:
 
     QStackedWidget* pnlContent = nullptr;
     QTextBrowser* WebBrowserMain = nullptr;   // the start page
-    TBRMRPageControl* pcContent = nullptr;
 
     QFrame* pnlApplistSR = nullptr;
     QFrame* pnlApplist = nullptr;
@@ -351,8 +342,6 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
 
     TTimer* Timer2 = nullptr;
-    TTimer* TimerOpenApp = nullptr;
-    TTimer* TimerKeepAlive = nullptr;
     TTimer* TimerTessel = nullptr;
     TTimer* TimerRefreshNotes = nullptr;
     TTimer* TimerBuildStudyList = nullptr;
@@ -365,10 +354,10 @@ public:
 
     // ---- Mode, status and loading window ----
     // True exactly when a hand-off message was read at start.
-    bool IsHandShakeProtocol() const { return m_hasHandshakeMsg; }
+    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
     void ShowStatusText(const QString& Text) override;
-    void ShowLoading();
-    void SetLoadingClose(QObject* Sender = nullptr);
+    void ShowLoading() override;
+    void SetLoadingClose(QObject* Sender = nullptr) override;
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
 
@@ -402,15 +391,13 @@ public:
     void ResetToCurrentView();
 
     // ---- Document tabs ----
-    // Adds a content tab for a document page (the window takes the page over).
-    int AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex = -1);
+    // The document tabs: their page control, tab menu, history and link following.
+    TDocumentTabs& Documents() const { return *m_documents; }
     // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
     // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
     int ConfirmCloseOpenedDocuments();
-    void CloseAllTabs1Click(QObject* Sender = nullptr);
-    void SetBackForwardHints();
-    void pcContentTabImageClick(int TabIndex);
-    void pcContentChange();
+    // Hides the top information bar's labels, tools, country list and status picture.
+    void ClearTopLine();
 
     // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
     // every row of the bookmarks list, last row first.
@@ -419,11 +406,11 @@ public:
     // ---- Server hand-off mode ----
     // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
     // any error, which is logged.
-    bool DownloadFileFromServer(const QString& Url, const QString& FileName);
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
 
     // ---- Worker threads ----
     // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
-    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop);
+    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) override;
     // Asks every registered worker to stop (no waiting).
     void StopWorkerThreads();
     // Waits for every registered worker to end while serving its hand-overs to this thread.
@@ -433,105 +420,16 @@ public:
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
 
-    // ---- Documents ----
-    // Documents in content tabs: opening by kind, the tab of an item or a file, closing, back
-    // and forward, the Document menu, the tab menu and PDF links followed within a tab.
+    // ---- Main window services (for the controllers) ----
+    QWidget* MessageOwner() override { return this; }
+    TConfigItem& Config() override { return ConfigItem; }
 
-    // Opens the item's document in a new content tab, by its extension (NewTab false: the
-    // location is resolved and a product-information package fetched, but no tab is made).
-    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
-    // The content tab that shows the item, or the document of that name; -1 when none.
-    int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
-    int GetOpenedPageIndex(const QString& FileName) const;
-    // The location of a leaf's document: its url, or in hand-off mode the "get-document"
-    // address filled with `Values` (one value per parameter; normally the relative path).
-    void ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const;
-    // The tab routines: one new tab and document object each for the item.
-    void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
-    void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
-    // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
-    int GetCurrentPageNum() const;
-    // The document object of a tab; null for a tab without one.
-    TOpenFile* GetDocObjOfTab(int TabIndex) const;
-
-    // Closes one tab: its entry, its document object (in hand-off mode first its downloaded
-    // copy), its tab sheet.
-    void CloseContentTab(int TabIndex);
-    void pcContentDoubleClick(int X, int Y);
-    void CloseThisTab1Click();
-    void Closeothertabs1Click();
-    // Back and forward of a tab (the page control's buttons, "Bac&k" and "&Forward").
-    void pcContentBackButtonClick(int TabIndex);
-    void pcContentForwardButtonClick(int TabIndex);
-    void miBackClick();
-    void miForwardClick();
-    // The "&Document" menu: one radio item per tab, then "Close All Tabs".
-    void UpdateDocumentItems();
-    void DocumentItemClick(QAction* Sender);
-    // Right click on the tab strip at a point of the tab bar.
-    void pcContentMouseDown(const QPoint& TabBarPos);
-    // The hint of a tab (title, path, status and size); empty when it has none.
-    QString GetTabHint(int TabIndex) const;
-    void pmPageContentPopup();
-    void miCopyLinkTabClick();
-    void mniLocateInWindowsExplore1Click();
-    // Hides the top information bar's labels, tools, country list and status picture.
-    void ClearTopLine();
-    // A link clicked in the PDF of a tab; Cancel keeps the view from following it itself.
-    void onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel);
-    // The target to open for a link: the linked document, the document that replaced it, or
-    // empty (not to be opened); Cancel when the question was closed without an answer.
-    QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
-
-    // The tab menu.
-    QAction* miNotes = nullptr;
-    QAction* miTasks = nullptr;
-    QAction* miSetReviewStatus = nullptr;
-    QAction* miOpenInNewWindow = nullptr;
-    QAction* mniOpenInDefaultPDFReader5 = nullptr;
-    QAction* mniOpenInIEBrowser5 = nullptr;
-    QAction* miCopyLinkTab = nullptr;
-    QAction* miAddToPrintJob = nullptr;
-    QAction* miAddToBookmarks = nullptr;
-    QAction* miVerifyChecksum = nullptr;
-    QAction* miLeafListReferencedSameFile = nullptr;
-    QAction* mniLocateInWindowsExplore1 = nullptr;
-    QAction* PDFLinks1 = nullptr;
-    QAction* miBack = nullptr;
-    QAction* miForward = nullptr;
-    QAction* miPageProperties = nullptr;
-    QAction* CloseThisTab1 = nullptr;
-    QAction* Closeothertabs1 = nullptr;
-    QAction* CloseAllTabs2 = nullptr;
+    // The server hand-off session: its message, package cache, downloads and keep-alive.
+    THandoffSession& Handoff() const { return *m_handoff; }
 
 private:
-    // Wires the page control, the tab menu and the trees' node removal (called once the
-    // controls exist).
-    void SetupDocumentTabs();
-    // The common steps of the tab routines; the new document object when a tab was made.
-    TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
-                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
-    // Fetches and unpacks a zipped product-information package; false ends the opening.
-    bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
-    // Makes the active tab's entry follow the document now shown in it (a link followed in the
-    // same tab, back, forward); false when the document has no entry to show.
-    bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
-    void StepPDFHistory(int TabIndex, bool Back);
-    void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
-    // A plain-file record owned by the window while a tab shows it.
-    PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);
-    void ReleaseTabRecord(PItemNodeInfo Record);
-    // Keeps tab entries valid when tree nodes are freed: their records are copied.
-    void TreeNodesAboutToBeDeleted(TVirtualNode* Node);
-    QString DocumentMenuText(int Index) const;
-    struct TOwnedTabRecord {
-        std::unique_ptr<TItemNodeInfo> Record;
-        std::unique_ptr<TPhysicsFileInfo> File;
-    };
-    std::vector<TOwnedTabRecord> m_ownedTabRecords;
+    TDocumentTabs* m_documents = nullptr;
+    THandoffSession* m_handoff = nullptr;
 
 public:
 signals:
@@ -559,27 +457,37 @@ private:
     void CreateMenus();
     void CreateTimers();
     void ShowStartPages();
-    void RebuildDocumentMenu();
     void ApplyInstallationLanguage();
 
     void WMThreadRSEnd(TWindowMessageEvent* message);
     void WMThreadFVRSEnd(TWindowMessageEvent* message);
     void WMTesselUpdateEnd(TWindowMessageEvent* message);
-    void TimerOpenAppTimer();
-    void TimerKeepAliveTimer();
-    // The hand-off steps of the first showing: title, local-only commands, the open timer and
-    // the session keep-alive.
-    void FormShowHandoff();
+    // The window's look in hand-off mode: the title, and no local-only commands.
+    void ApplyHandoffLook(const QString& Title);
     void TimerTesselTimer();
 
-    // Reads the hand-off message named by the first argument (an address or a file) into
-    // HandshakeMsgInstance; true when it has a "get-toc" callback.
-    bool ReadHandshakeMessage(const QString& source, bool isLocalFile);
-    // Releases the hand-off message (HandshakeMsgInstance) at destruction.
-    void FreeHandshakeMessage();
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();
+
+    // ---- The steps of the open, in order ----
+    // The open documents are closed (the user may keep them: false ends the open).
+    bool CloseDocumentsBeforeOpen();
+    // The trees, filters, panes and commands are reset for a new folder.
+    void ResetWindowForOpen();
+    // Hand-off mode hides the local-only commands; locally the folder joins the reopen list.
+    void ApplyOpenMode(const QString& Folder);
+    // The kind of folder: a sequence, an application or a NeeS folder (shown as such).
+    void ClassifyFolder(const QString& Folder);
+    void ShowNeeSFolder(const QString& Folder);
+    // Reads the folder into the model; the region of the application.
+    QString ReadFolder(const QString& Folder);
+    // Builds and shows the table-of-contents tree; the loading window closes.
+    void BuildTableOfContents(const QString& Region);
+    void ApplyFiltersAfterOpen();
+    // The "Warning Information" window for the problems found while reading.
+    void ReportOpenWarnings();
+    qint64 m_openReadStart = 0;
     void RequestEndAtStartup();
     void ClearTree(TVirtualStringTree* tree);
 
@@ -594,6 +502,8 @@ private:
     void Filters1Click();
     void ServeCloseRequestedWhileBusy();
     void miOpenNewTabClick();
+    // Forgets the node a jump was to go to when it is freed.
+    void ForgetJumpTarget(TVirtualNode* Node);
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;
     std::shared_ptr<TTocDisplay> TocDisplay;
@@ -610,9 +520,6 @@ private:
         std::function<void()> requestStop;
     };
     std::vector<WorkerEntry> m_workers;
-    THandshakeMsg* m_handshakeMsg = nullptr;
-    // The session cookie header lines of the keep-alive request (hand-off mode).
-    QStringList m_sessionHeaderLines;
 };
 
 extern TFrmMain* FrmMain;

@@ -4,6 +4,8 @@
 
 #include "shell/UMain.h"
 
+#include "documents/DocumentTabs.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
@@ -204,174 +206,196 @@ void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
     if (BusyGuard::IsBusy() || !DmParse) return;
     const QString Folder = paths::ToDiskPath(FolderIn);
 
-    // 1. Open documents.
-    jumpToPDFPageIndex = -1;
-    if (ConfirmCloseOpenedDocuments() == mrCancel) return;
-
+    if (!CloseDocumentsBeforeOpen()) return;
     BusyGuard busy(QStringLiteral("open"));
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
     {
         OverrideCursor cursor;
-
-        // 2.
-        ToolBar8->setEnabled(true);
-        ResetNeeSTocFlags();
-        AddInprogressSequence1->setEnabled(true);
-        BrokenSubmissionsInfoList.clear();
-        ResetAllFilters();
-        LoadConfigItemFromXml(ConfigItem);
-        CrossReferences1->setVisible(true);
-
-        // 3.
-        for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
-        SetLeftTabVisible(tsNeesCV, false);
-        DmParse->ApplicationInfo->ContainSTF = false;
-        const TBackboneType prev = manager.BackboneType;
-        GlobleFilterdList.Clear();
-        GlobleFilterdListSV.Clear();
-        GlobleFilterdListAV.Clear();
-        ClearTree(VSTeCTDTOC);
-        ClearTree(VSTeCTDSV);
-        ClearTree(VSTFolder);
-
-        // 4.
-        if (IsHandShakeProtocol()) {
-            SetLeftTabVisible(tsFolderView, false);
-            Discover1->menuAction()->setVisible(false);
-            ChecksumVerificationReport1->setVisible(false);
-            ApplicationList1->setVisible(false);
-            ViewingHistory1->setVisible(false);
-            Favorites1->setVisible(false);
-            pnlApplist->hide();
-        } else {
-            AddToReopenList(ConfigItem.ReopenList, Folder);
-            WriteConfigItemToXml(ConfigItem);
-            RebuildReopenMenu();
-            pnlApplistSR->hide();
-            FlyPanelThinApplist->show();
-        }
-
-        // 5.
-        if (isNeeSType(prev) && pcContent->count() > 0) CloseAllTabs1Click(nullptr);
+        const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
+        ResetWindowForOpen();
+        ApplyOpenMode(Folder);
+        if (isNeeSType(previous) && m_documents->Count() > 0) m_documents->CloseAllTabs1Click(nullptr);
         ResetToCurrentView();
-
-        // 6. What the folder is.
-        if (HasIndexXml(Folder)) {
-            manager.BackboneType = btSubmission;
-            SetLeftTabVisible(tsActivityView, false);
-        } else if (!IsApplicationFolder(Folder)) {
-            ClearTree(VSTeCTDTOC);
-            ClearTree(VSTeCTDSV);
-            manager.BackbonePath = Folder;
-            if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-            WriteConfigItemToXml(ConfigItem);
-            for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
-            isBuildingTOC = true;
-            manager.BackboneType = IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
-            SetLeftTabVisible(tsNeesCV, true);
-            pcLeft->setCurrentWidget(tsNeesCV);
-            // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
-            isBuildingTOC = false;
-            UpdateMenusForBackbone();
-        } else {
-            manager.BackboneType = btApplication;
-            SetLeftTabVisible(tsActivityView, true);
-        }
-
-        if (!isNeeSType(manager.BackboneType)) {
-            // 7.
-            ShowStatusText(LangText("msg.mainunit.processing.data"));
-            manager.BackbonePath = Folder;
-            GlobalFilter.SubmissionTypeFilters.clear();
-            SetFilterSettingsBtnStatus(false);
-            TrackingTable1->setVisible(false);
-            ShowLoading();
-            PromotionalMaterials1->setVisible(false);
-            PromotionalMaterials2->setVisible(false);
-
-            // 8. Reading.
-            const qint64 readStart = QDateTime::currentMSecsSinceEpoch();
-            const bool read = ReadFolderIntoModel(Folder);
-            if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
-                PromotionalMaterials1->setVisible(true);
-                PromotionalMaterials2->setVisible(true);
-            }
-            WriteLog(QStringLiteral("Time of filling backbone info list is ")
-                     + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
-            const QString region = DmParse->ApplicationInfo->Region;
-            PumpEvents();
-            ShowStatusText(LangText("msg.mainunit.init.data"));
-
-            // 9.
-            if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-            WriteConfigItemToXml(ConfigItem);
-
-            // 10. The table of contents; expanding its first level closes the loading window.
-            isBuildingTOC = true;
-            Q_UNUSED(read);
-            if (manager.BackboneType == btSubmission) {
-                AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
-            } else {
-                if (region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-                AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
-            }
-
-            // 11.
-            LifecycleModel = lmDoNotCascade;
-            ShowViewTypeInStatusBar();
-            pcLeft->setCurrentWidget(tsTOC);
-            lvSearchResult->clear();
-            lvStudySearchResult->clear();
-            lvOfflineList->clear();
-            lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
-            pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
-
-            // 12.
-            if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
-                VSTeCTDTOC->SetFocusedNode(first);
-                if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
-            }
-            GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
-            LoadSTFView = true;
-            IsPreviousSearched = false;
-            for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
-                l->clear();
-                l->hide();
-            }
-            CbCountryList->clear();
-            CbCountryList->hide();
-            rzmbTools->hide();
-            ShowStatusText(QString());
-
-            // 13.
-            ExpandFirstLevelNodes(VSTeCTDTOC);
-            SetLoadingClose(this);
-            WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
-                     + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
-            isBuildingTOC = false;
-
-            // 14. Filters.
-            LoadSectionFilterSettings(*this, *DmParse);
-            PruneSectionFilterByModules(*this);
-            const bool filtered = IsFilterOnAfterOpen(*this);
-            GlobalFilter.Filtered = filtered;
-            SetFilterSettingsBtnStatus(filtered);
-            UpdateModuleFilterButtons();
-            if (filtered)
-                TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
-
-            // 15.
-            if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
-                ShowWarningInformation();
-            BrokenSubmissionsInfoList.clear();
-
-            // 16.
+        ClassifyFolder(Folder);
+        if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
+            const QString region = ReadFolder(Folder);
+            BuildTableOfContents(region);
+            ApplyFiltersAfterOpen();
+            ReportOpenWarnings();
             ResetViewsAfterOpen(region);
             OpenedSubmissionList.clear();
             for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
         }
     }
     ServeCloseRequestedWhileBusy();
+}
+
+// ---- The steps of the open ----
+
+bool TFrmMain::CloseDocumentsBeforeOpen()
+{
+    m_documents->SetJumpToPDFPageIndex(-1);
+    return ConfirmCloseOpenedDocuments() != mrCancel;
+}
+
+void TFrmMain::ResetWindowForOpen()
+{
+    ToolBar8->setEnabled(true);
+    ResetNeeSTocFlags();
+    AddInprogressSequence1->setEnabled(true);
+    BrokenSubmissionsInfoList.clear();
+    ResetAllFilters();
+    LoadConfigItemFromXml(ConfigItem);
+    CrossReferences1->setVisible(true);
+
+    for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
+    SetLeftTabVisible(tsNeesCV, false);
+    DmParse->ApplicationInfo->ContainSTF = false;
+    GlobleFilterdList.Clear();
+    GlobleFilterdListSV.Clear();
+    GlobleFilterdListAV.Clear();
+    ClearTree(VSTeCTDTOC);
+    ClearTree(VSTeCTDSV);
+    ClearTree(VSTFolder);
+}
+
+void TFrmMain::ApplyOpenMode(const QString& Folder)
+{
+    if (IsHandShakeProtocol()) {
+        SetLeftTabVisible(tsFolderView, false);
+        Discover1->menuAction()->setVisible(false);
+        ChecksumVerificationReport1->setVisible(false);
+        ApplicationList1->setVisible(false);
+        ViewingHistory1->setVisible(false);
+        Favorites1->setVisible(false);
+        pnlApplist->hide();
+    } else {
+        AddToReopenList(ConfigItem.ReopenList, Folder);
+        WriteConfigItemToXml(ConfigItem);
+        RebuildReopenMenu();
+        pnlApplistSR->hide();
+        FlyPanelThinApplist->show();
+    }
+}
+
+void TFrmMain::ClassifyFolder(const QString& Folder)
+{
+    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    if (HasIndexXml(Folder)) {
+        manager.BackboneType = btSubmission;
+        SetLeftTabVisible(tsActivityView, false);
+    } else if (!IsApplicationFolder(Folder)) {
+        ShowNeeSFolder(Folder);
+    } else {
+        manager.BackboneType = btApplication;
+        SetLeftTabVisible(tsActivityView, true);
+    }
+}
+
+void TFrmMain::ShowNeeSFolder(const QString& Folder)
+{
+    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    ClearTree(VSTeCTDTOC);
+    ClearTree(VSTeCTDSV);
+    manager.BackbonePath = Folder;
+    if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
+    WriteConfigItemToXml(ConfigItem);
+    for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
+    isBuildingTOC = true;
+    manager.BackboneType = IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
+    SetLeftTabVisible(tsNeesCV, true);
+    pcLeft->setCurrentWidget(tsNeesCV);
+    // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
+    isBuildingTOC = false;
+    UpdateMenusForBackbone();
+}
+
+QString TFrmMain::ReadFolder(const QString& Folder)
+{
+    ShowStatusText(LangText("msg.mainunit.processing.data"));
+    DmParse->BackboneInfoManager->BackbonePath = Folder;
+    GlobalFilter.SubmissionTypeFilters.clear();
+    SetFilterSettingsBtnStatus(false);
+    TrackingTable1->setVisible(false);
+    ShowLoading();
+    PromotionalMaterials1->setVisible(false);
+    PromotionalMaterials2->setVisible(false);
+
+    m_openReadStart = QDateTime::currentMSecsSinceEpoch();
+    ReadFolderIntoModel(Folder);
+    if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
+        PromotionalMaterials1->setVisible(true);
+        PromotionalMaterials2->setVisible(true);
+    }
+    WriteLog(QStringLiteral("Time of filling backbone info list is ")
+             + GetElapsedSecondsText(m_openReadStart, QDateTime::currentMSecsSinceEpoch()));
+    const QString region = DmParse->ApplicationInfo->Region;
+    PumpEvents();
+    ShowStatusText(LangText("msg.mainunit.init.data"));
+
+    if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
+    WriteConfigItemToXml(ConfigItem);
+    return region;
+}
+
+void TFrmMain::BuildTableOfContents(const QString& Region)
+{
+    // Expanding the first level closes the loading window.
+    isBuildingTOC = true;
+    if (DmParse->BackboneInfoManager->BackboneType == btSubmission) {
+        AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+    } else {
+        if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
+        AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+    }
+
+    LifecycleModel = lmDoNotCascade;
+    ShowViewTypeInStatusBar();
+    pcLeft->setCurrentWidget(tsTOC);
+    lvSearchResult->clear();
+    lvStudySearchResult->clear();
+    lvOfflineList->clear();
+    lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
+    pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
+
+    if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
+        VSTeCTDTOC->SetFocusedNode(first);
+        if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
+    }
+    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
+    LoadSTFView = true;
+    IsPreviousSearched = false;
+    for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
+        l->clear();
+        l->hide();
+    }
+    CbCountryList->clear();
+    CbCountryList->hide();
+    rzmbTools->hide();
+    ShowStatusText(QString());
+
+    ExpandFirstLevelNodes(VSTeCTDTOC);
+    SetLoadingClose(this);
+    WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
+             + GetElapsedSecondsText(m_openReadStart, QDateTime::currentMSecsSinceEpoch()));
+    isBuildingTOC = false;
+}
+
+void TFrmMain::ApplyFiltersAfterOpen()
+{
+    LoadSectionFilterSettings(*this, *DmParse);
+    PruneSectionFilterByModules(*this);
+    const bool filtered = IsFilterOnAfterOpen(*this);
+    GlobalFilter.Filtered = filtered;
+    SetFilterSettingsBtnStatus(filtered);
+    UpdateModuleFilterButtons();
+    if (filtered) TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
+}
+
+void TFrmMain::ReportOpenWarnings()
+{
+    if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
+        ShowWarningInformation();
+    BrokenSubmissionsInfoList.clear();
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
@@ -615,14 +639,14 @@ void TFrmMain::SetLeftTabVisible(QWidget* page, bool visible)
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
     const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
-    if (pcContent->count() == 0 || isNeeSType(type)) return mrIgnore;
+    if (m_documents->Count() == 0 || isNeeSType(type)) return mrIgnore;
     const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});
     if (answer == mrYes) {
         AddOpenDocumentsToBookmarks();
-        CloseAllTabs1Click(nullptr);
+        m_documents->CloseAllTabs1Click(nullptr);
     } else if (answer == mrNo) {
-        CloseAllTabs1Click(nullptr);
+        m_documents->CloseAllTabs1Click(nullptr);
     }
     return answer;
 }
@@ -631,6 +655,6 @@ void TFrmMain::AddOpenDocumentsToBookmarks()
 {
     // The bookmarks file of the open folder is written by the bookmark list; until it is part
     // of the program the documents are recorded in the log only.
-    for (int i = 0; i < pcContent->count(); ++i)
-        WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + pcContent->tabText(i));
+    for (int i = 0; i < m_documents->Count(); ++i)
+        WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + m_documents->TabText(i));
 }
