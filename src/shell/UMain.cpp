@@ -161,8 +161,6 @@ void TFrmMain::FormCreate()
 
     // 8. Language texts exist from here on.
     ResetNeeSTocFlags();
-    IsReopen = false;
-    ReopenPath.clear();
     if (DmLang) {
         const TSettings& s = *DmParse->UserSettings;
         if (!s.LanguageFileName.isEmpty())
@@ -292,11 +290,11 @@ void TFrmMain::FormShow()
 
     // 7. Local mode.
     if (!IsHandShakeProtocol()) {
-        RebuildReopenMenu();
+        m_openFolder->RebuildReopenMenu();
         pnlApplistSR->show();
         pcApplist->setCurrentWidget(tsApplist);
         if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
-        Timer2->SetEnabled(true);
+        m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
     }
 
     // 8. Texts, then the saved control positions of the configured language.

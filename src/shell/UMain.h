@@ -6,6 +6,7 @@
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "shell/OpenFolder.h"
 #include "trees/TreeHost.h"
 
 #include <QEvent>
@@ -80,7 +81,7 @@ void PostWindowMessage(QObject* window, int message, qintptr wParam = 0, qintptr
 
 enum TCommandLineKind {
     clkNone,                // no argument: local mode
-    clkFolder,              // an existing folder: local mode, opened by Timer2
+    clkFolder,              // an existing folder: local mode, opened once the window shows
     clkOther,               // anything else (a missing folder, a file): local mode, nothing opens
     clkHandshakeAddress,    // "rurev://" + address (the scheme in any case)
     clkHandshakeFile,       // an existing file ending ".rurev" (any case)
@@ -128,7 +129,7 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices {
+class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -157,8 +158,6 @@ public:
     bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
     QList<TNeESCumulative*> FolderStructList;   // owned with its entries
-    bool IsReopen = false;
-    QString ReopenPath;
     QStringList SequenceInAVList;
     quint8 RefreshFrom = 0;
     int nSortColIndex = 0;
@@ -341,7 +340,6 @@ public:
     QLabel* STLOM = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-    TTimer* Timer2 = nullptr;
     TTimer* TimerTessel = nullptr;
     TTimer* TimerRefreshNotes = nullptr;
     TTimer* TimerBuildStudyList = nullptr;
@@ -374,10 +372,6 @@ public:
 
     // ---- Commands ----
     void ExitX1Click();
-    void btnOpenClick();
-    void Timer2Timer();
-    void RebuildReopenMenu();
-    void ReopenItemClick(QAction* Sender);
     void OpenApplicationOrSequence(const QString& Folder);
     void ResetViewsAfterOpen(const QString& Region);
     void UpdateMenusForBackbone();
@@ -388,7 +382,7 @@ public:
     void UpdateModuleFilterButtons();
     void ShowViewTypeInStatusBar();
     void ResetAllFilters();
-    void ResetToCurrentView();
+    void ResetToCurrentView() override;
 
     // ---- Document tabs ----
     // The document tabs: their page control, tab menu, history and link following.
@@ -423,13 +417,17 @@ public:
     // ---- Main window services (for the controllers) ----
     QWidget* MessageOwner() override { return this; }
     TConfigItem& Config() override { return ConfigItem; }
+    void SaveConfig() override { WriteConfigItemToXml(ConfigItem); }
 
     // The server hand-off session: its message, package cache, downloads and keep-alive.
     THandoffSession& Handoff() const { return *m_handoff; }
+    // Opening a folder: the Open command, the reopen list and the open's steps.
+    TOpenFolder& OpenFolder() const { return *m_openFolder; }
 
 private:
     TDocumentTabs* m_documents = nullptr;
     THandoffSession* m_handoff = nullptr;
+    TOpenFolder* m_openFolder = nullptr;
 
 public:
 signals:
@@ -446,7 +444,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Reads the folder into DmParse's model, collecting the problems for the user in
     // BrokenSubmissionsInfoList; false when no sequence could be read.
-    virtual bool ReadFolderIntoModel(const QString& Folder);
+    bool ReadFolderIntoModel(const QString& Folder) override;
 
 private:
     void FormCreate();
@@ -470,24 +468,19 @@ private:
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();
 
-    // ---- The steps of the open, in order ----
-    // The open documents are closed (the user may keep them: false ends the open).
-    bool CloseDocumentsBeforeOpen();
-    // The trees, filters, panes and commands are reset for a new folder.
-    void ResetWindowForOpen();
-    // Hand-off mode hides the local-only commands; locally the folder joins the reopen list.
-    void ApplyOpenMode(const QString& Folder);
-    // The kind of folder: a sequence, an application or a NeeS folder (shown as such).
-    void ClassifyFolder(const QString& Folder);
-    void ShowNeeSFolder(const QString& Folder);
-    // Reads the folder into the model; the region of the application.
-    QString ReadFolder(const QString& Folder);
-    // Builds and shows the table-of-contents tree; the loading window closes.
-    void BuildTableOfContents(const QString& Region);
-    void ApplyFiltersAfterOpen();
-    // The "Warning Information" window for the problems found while reading.
-    void ReportOpenWarnings();
-    qint64 m_openReadStart = 0;
+    // ---- The window's part of the open's steps (TOpenFolderHost) ----
+    bool CloseDocumentsBeforeOpen() override;
+    void ResetWindowForOpen() override;
+    void ShowOpenModeLook(bool Handoff) override;
+    void CloseDocumentsOfPreviousFolder() override;
+    void ShowFolderKind(TBackboneType Kind) override;
+    void ShowNeeSFolder();
+    void PrepareForReading() override;
+    void ShowReadingResult() override;
+    void BuildTableOfContents(const QString& Region, qint64 ReadStart) override;
+    void ApplyFiltersAfterOpen() override;
+    void ReportOpenWarnings() override;
+    void FinishOpen(const QString& Region) override;
     void RequestEndAtStartup();
     void ClearTree(TVirtualStringTree* tree);
 
@@ -500,7 +493,7 @@ private:
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
     void SwitchTOCViewType(TTOCViewType type);
     void Filters1Click();
-    void ServeCloseRequestedWhileBusy();
+    void ServeCloseRequestedWhileBusy() override;
     void miOpenNewTabClick();
     // Forgets the node a jump was to go to when it is freed.
     void ForgetJumpTarget(TVirtualNode* Node);

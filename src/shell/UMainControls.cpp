@@ -220,7 +220,9 @@ void TFrmMain::CreateMenus()
     N2 = addSeparator(File1, "N2");
     N3 = addSeparator(File1, "N3");
     ExitX1 = addItem(File1, "ExitX1", QStringLiteral("E&xit"));
-    connect(OpenO1, &QAction::triggered, this, [this] { btnOpenClick(); });
+    m_openFolder = new TOpenFolder(*this, *this, this);
+    m_openFolder->AttachReopenMenu(File1, N2, N3);
+    connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
@@ -331,7 +333,7 @@ void TFrmMain::CreateControls()
     for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
     ToolBar1->adjustSize();
     ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
-    connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+    connect(btnOpen, &QToolButton::clicked, m_openFolder, [this] { m_openFolder->OpenCommand(); });
 
     PnlTopBar = panel(pnlTop, "PnlTopBar");
     auto* top = new QHBoxLayout(PnlTopBar);
@@ -672,7 +674,6 @@ void TFrmMain::CreateTimers()
         t->setObjectName(QString::fromLatin1(name));
         return t;
     };
-    Timer2 = make("Timer2", 500);
     m_handoff = new THandoffSession(*this, this);
     connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) { ApplyHandoffLook(title); });
     connect(m_handoff, &THandoffSession::openFolderRequested, this,
@@ -682,7 +683,6 @@ void TFrmMain::CreateTimers()
     TimerBuildStudyList = make("TimerBuildStudyList", 50);
     Timer3 = make("Timer3", 500);
     Timer4 = make("Timer4", 500);
-    connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
     // The notes pane, the studies dialog and the tree repaint arm and handle these; until they
     // exist a tick only disarms its timer.

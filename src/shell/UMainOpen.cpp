@@ -1,6 +1,6 @@
-// Opening a folder: the Open command, the reopen list and its menu, the open procedure, the
-// menus and views that depend on the kind of folder and its region, and the document tabs that
-// an open closes.
+// The window's part of opening a folder (the steps the open controller asks of it), the folder
+// dialog, the menus and views that depend on the kind of folder and its region, and the document
+// tabs that an open closes.
 
 #include "shell/UMain.h"
 
@@ -73,12 +73,6 @@ bool isNeeSType(TBackboneType t)
     return t == btNeeSApp || t == btNeeSSubm;
 }
 
-class OverrideCursor {
-public:
-    OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 void AddToReopenList(QStringList& list, const QString& folder)
@@ -121,73 +115,7 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
     return true;
 }
 
-// ---- Open command and reopen list ----
-
-void TFrmMain::btnOpenClick()
-{
-    if (IsReopen) {
-        IsReopen = false;
-        const QString folder = ReopenPath;
-        ReopenPath.clear();
-        if (!QFileInfo(paths::ToDiskPath(folder)).isDir()) {
-            TalveraMessageDlg(FormatLangText(LangText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
-            return;
-        }
-        OpenApplicationOrSequence(folder);
-        return;
-    }
-    QString folder = ConfigItem.LastOpenedPath;
-    if (BrowseForFolder(LangText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, false, this))
-        OpenApplicationOrSequence(folder);
-}
-
-void TFrmMain::Timer2Timer()
-{
-    Timer2->SetEnabled(false);
-    const QString arg = m_arguments.value(0);
-    if (!arg.isEmpty() && QFileInfo(paths::ToDiskPath(arg)).isDir()) {
-        IsReopen = true;
-        ReopenPath = arg;
-        btnOpenClick();
-    }
-}
-
-void TFrmMain::RebuildReopenMenu()
-{
-    if (IsHandShakeProtocol() && DmParse && DmParse->HandshakeMsgProtocolType == ptWWW) return;
-    const QList<QAction*> items = File1->actions();
-    const int first = int(items.indexOf(N2));
-    const int last = int(items.indexOf(N3));
-    for (int i = first + 1; i < last; ++i) {
-        // The entry may be the one being clicked: it goes once the click is over.
-        File1->removeAction(items[i]);
-        items[i]->setObjectName(QString());
-        items[i]->deleteLater();
-    }
-    int n = 0;
-    for (const QString& folder : std::as_const(ConfigItem.ReopenList)) {
-        ++n;
-        QString caption = QString::number(n) + QStringLiteral(". ") + folder;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* item = new QAction(caption, File1);
-        item->setObjectName(QStringLiteral("ReopenItem%1").arg(n));
-        connect(item, &QAction::triggered, this, [this, item] { ReopenItemClick(item); });
-        File1->insertAction(N3, item);
-    }
-}
-
-void TFrmMain::ReopenItemClick(QAction* Sender)
-{
-    if (!Sender) return;
-    QString caption = Sender->text();
-    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    const int dot = int(caption.indexOf(QLatin1Char('.')));
-    IsReopen = true;
-    ReopenPath = dot < 0 ? caption : caption.mid(dot + 2);
-    btnOpenClick();
-}
-
-// ---- The open procedure ----
+// ---- The steps of the open (the window's part) ----
 
 bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
 {
@@ -200,36 +128,6 @@ bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
     LifecycleModel = DmParse->LifecycleModel;
     return DmParse->ApplicationInfo->GetSubmissionCount() > 0;
 }
-
-void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
-{
-    if (BusyGuard::IsBusy() || !DmParse) return;
-    const QString Folder = paths::ToDiskPath(FolderIn);
-
-    if (!CloseDocumentsBeforeOpen()) return;
-    BusyGuard busy(QStringLiteral("open"));
-    {
-        OverrideCursor cursor;
-        const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
-        ResetWindowForOpen();
-        ApplyOpenMode(Folder);
-        if (isNeeSType(previous) && m_documents->Count() > 0) m_documents->CloseAllTabs1Click(nullptr);
-        ResetToCurrentView();
-        ClassifyFolder(Folder);
-        if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
-            const QString region = ReadFolder(Folder);
-            BuildTableOfContents(region);
-            ApplyFiltersAfterOpen();
-            ReportOpenWarnings();
-            ResetViewsAfterOpen(region);
-            OpenedSubmissionList.clear();
-            for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
-        }
-    }
-    ServeCloseRequestedWhileBusy();
-}
-
-// ---- The steps of the open ----
 
 bool TFrmMain::CloseDocumentsBeforeOpen()
 {
@@ -258,9 +156,14 @@ void TFrmMain::ResetWindowForOpen()
     ClearTree(VSTFolder);
 }
 
-void TFrmMain::ApplyOpenMode(const QString& Folder)
+void TFrmMain::OpenApplicationOrSequence(const QString& Folder)
 {
-    if (IsHandShakeProtocol()) {
+    m_openFolder->OpenApplicationOrSequence(Folder);
+}
+
+void TFrmMain::ShowOpenModeLook(bool Handoff)
+{
+    if (Handoff) {
         SetLeftTabVisible(tsFolderView, false);
         Discover1->menuAction()->setVisible(false);
         ChecksumVerificationReport1->setVisible(false);
@@ -269,39 +172,33 @@ void TFrmMain::ApplyOpenMode(const QString& Folder)
         Favorites1->setVisible(false);
         pnlApplist->hide();
     } else {
-        AddToReopenList(ConfigItem.ReopenList, Folder);
-        WriteConfigItemToXml(ConfigItem);
-        RebuildReopenMenu();
         pnlApplistSR->hide();
         FlyPanelThinApplist->show();
     }
 }
 
-void TFrmMain::ClassifyFolder(const QString& Folder)
+void TFrmMain::CloseDocumentsOfPreviousFolder()
 {
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
-    if (HasIndexXml(Folder)) {
-        manager.BackboneType = btSubmission;
+    if (m_documents->Count() > 0) m_documents->CloseAllTabs1Click(nullptr);
+}
+
+void TFrmMain::ShowFolderKind(TBackboneType Kind)
+{
+    if (Kind == btSubmission) {
         SetLeftTabVisible(tsActivityView, false);
-    } else if (!IsApplicationFolder(Folder)) {
-        ShowNeeSFolder(Folder);
-    } else {
-        manager.BackboneType = btApplication;
+    } else if (Kind == btApplication) {
         SetLeftTabVisible(tsActivityView, true);
+    } else {
+        ShowNeeSFolder();
     }
 }
 
-void TFrmMain::ShowNeeSFolder(const QString& Folder)
+void TFrmMain::ShowNeeSFolder()
 {
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
     ClearTree(VSTeCTDTOC);
     ClearTree(VSTeCTDSV);
-    manager.BackbonePath = Folder;
-    if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-    WriteConfigItemToXml(ConfigItem);
     for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
     isBuildingTOC = true;
-    manager.BackboneType = IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
     SetLeftTabVisible(tsNeesCV, true);
     pcLeft->setCurrentWidget(tsNeesCV);
     // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
@@ -309,35 +206,24 @@ void TFrmMain::ShowNeeSFolder(const QString& Folder)
     UpdateMenusForBackbone();
 }
 
-QString TFrmMain::ReadFolder(const QString& Folder)
+void TFrmMain::PrepareForReading()
 {
-    ShowStatusText(LangText("msg.mainunit.processing.data"));
-    DmParse->BackboneInfoManager->BackbonePath = Folder;
     GlobalFilter.SubmissionTypeFilters.clear();
     SetFilterSettingsBtnStatus(false);
     TrackingTable1->setVisible(false);
-    ShowLoading();
     PromotionalMaterials1->setVisible(false);
     PromotionalMaterials2->setVisible(false);
+}
 
-    m_openReadStart = QDateTime::currentMSecsSinceEpoch();
-    ReadFolderIntoModel(Folder);
+void TFrmMain::ShowReadingResult()
+{
     if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
         PromotionalMaterials1->setVisible(true);
         PromotionalMaterials2->setVisible(true);
     }
-    WriteLog(QStringLiteral("Time of filling backbone info list is ")
-             + GetElapsedSecondsText(m_openReadStart, QDateTime::currentMSecsSinceEpoch()));
-    const QString region = DmParse->ApplicationInfo->Region;
-    PumpEvents();
-    ShowStatusText(LangText("msg.mainunit.init.data"));
-
-    if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-    WriteConfigItemToXml(ConfigItem);
-    return region;
 }
 
-void TFrmMain::BuildTableOfContents(const QString& Region)
+void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 {
     // Expanding the first level closes the loading window.
     isBuildingTOC = true;
@@ -376,7 +262,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region)
     ExpandFirstLevelNodes(VSTeCTDTOC);
     SetLoadingClose(this);
     WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
-             + GetElapsedSecondsText(m_openReadStart, QDateTime::currentMSecsSinceEpoch()));
+             + GetElapsedSecondsText(ReadStart, QDateTime::currentMSecsSinceEpoch()));
     isBuildingTOC = false;
 }
 
@@ -396,6 +282,13 @@ void TFrmMain::ReportOpenWarnings()
     if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
         ShowWarningInformation();
     BrokenSubmissionsInfoList.clear();
+}
+
+void TFrmMain::FinishOpen(const QString& Region)
+{
+    ResetViewsAfterOpen(Region);
+    OpenedSubmissionList.clear();
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()

@@ -44,6 +44,7 @@ public:
     void SetLoadingClose(QObject*) override {}
     QWidget* MessageOwner() override { return &owner; }
     TConfigItem& Config() override { return config; }
+    void SaveConfig() override {}
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString& Url, const QString&) override
     {

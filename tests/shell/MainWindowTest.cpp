@@ -289,8 +289,8 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     options.arguments = QStringList{d.filePath("seq")};
     options.onStarted = [&](TFrmMain* main) {
         EXPECT_FALSE(main->IsHandShakeProtocol());
-        EXPECT_TRUE(main->Timer2->Enabled());
-        EXPECT_EQ(main->Timer2->Interval(), 500);
+        EXPECT_TRUE(Named<TTimer>(*main, "Timer2")->Enabled());
+        EXPECT_EQ(Named<TTimer>(*main, "Timer2")->Interval(), 500);
         clock.start();
         poll.start(20);
     };
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), " - ===== Start to Loading all contents ====="));
     EXPECT_FALSE(w->IsHandShakeProtocol());
     EXPECT_FALSE(w->IsEndRequested());
-    EXPECT_TRUE(w->Timer2->Enabled());
+    EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
     for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel}) EXPECT_FALSE(t->Enabled());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
         f = chosen;
         return true;
     });
-    w->btnOpenClick();
+    w->OpenO1->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
@@ -665,7 +665,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->ConfigItem.ReopenList;
-    w->btnOpenClick();
+    w->OpenO1->trigger();
     EXPECT_EQ(w->ConfigItem.ReopenList, before) << "cancelled: nothing opens";
 }
 

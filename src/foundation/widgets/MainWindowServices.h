@@ -27,6 +27,8 @@ public:
     virtual QWidget* MessageOwner() = 0;
     // The user's configuration (read at start, written at close).
     virtual TConfigItem& Config() = 0;
+    // Writes the configuration to the user's file.
+    virtual void SaveConfig() = 0;
     // True when the program runs in server hand-off mode.
     virtual bool IsHandShakeProtocol() const = 0;
     // Fetches a server address into a file (hand-off mode); false on failure, which is logged.
