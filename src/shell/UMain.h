@@ -1,7 +1,11 @@
 #pragma once
-// The main window: its controls, its creation, first showing, closing and destruction, the
-// status line, the loading window, the navigation pane, the window messages of the worker
-// threads, and the open procedure of a folder.
+// The main window: a frame (menus, tool bars, status line, loading window, panes) that owns one
+// controller per area and serves them through TMainWindowServices: the document tabs
+// (documents/DocumentTabs.h), the hand-off session (HandoffSession.h) and the opening of a
+// folder (OpenFolder.h), whose steps on the window's areas it carries out as TOpenFolderHost.
+// A new area (search, checksum, reports, review) gets its controller the same way: its own
+// header and widgets, the services in its constructor, signals back to the frame. Still here:
+// the navigation pane and its trees, the window messages of the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
@@ -129,7 +133,10 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
+class TFrmMain : public QMainWindow,
+                 public TTreeHost,
+                 public TMainWindowServices,
+                 public TOpenFolderHost {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
