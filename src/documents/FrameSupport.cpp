@@ -13,16 +13,12 @@
 
 QString DocumentText(const char* key, const char* fallback)
 {
-    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return LangText(key, fallback);
 }
 
 QString FormatDocumentText(const QString& text, const QString& argument)
 {
-    QString out = text;
-    const int at = out.indexOf(QLatin1String("%s"));
-    if (at >= 0) out.replace(at, 2, argument);
-    return out;
+    return FormatLangText(text, {argument});
 }
 
 void ShowDocumentWarning(const QString& text)

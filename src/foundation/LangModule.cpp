@@ -9,6 +9,39 @@
 
 TDmLang* DmLang = nullptr;
 
+QString LangText(const QString& key)
+{
+    return DmLang ? DmLang->GetCommonStr(key) : QString();
+}
+
+QString LangText(const char* key)
+{
+    return LangText(QString::fromLatin1(key));
+}
+
+QString LangText(const char* key, const char* fallback)
+{
+    const QString text = LangText(key);
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+QString LangTextOrKey(const char* key)
+{
+    return DmLang ? LangText(key) : QString::fromLatin1(key);
+}
+
+QString FormatLangText(QString text, const QStringList& args)
+{
+    int from = 0;
+    for (const QString& a : args) {
+        const int at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0) break;
+        text.replace(at, 2, a);
+        from = at + int(a.size());
+    }
+    return text;
+}
+
 TDmLang::TDmLang(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DmLang"));

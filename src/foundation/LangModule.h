@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -58,3 +59,14 @@ private:
 };
 
 extern TDmLang* DmLang;
+
+// The common text of the loaded language; empty when no language is loaded or the key is unknown.
+QString LangText(const QString& key);
+QString LangText(const char* key);
+// The common text, or `fallback` when it is empty.
+QString LangText(const char* key, const char* fallback);
+// The common text of the loaded language; the key itself when no language object exists.
+QString LangTextOrKey(const char* key);
+// Replaces the "%s" markers of a text in order, one argument each; markers beyond the
+// arguments stay.
+QString FormatLangText(QString text, const QStringList& args);

@@ -247,7 +247,7 @@ QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafC
 
     QString title = leaf.title;
     if (leaf.operation == QLatin1String("delete"))
-        title = QLatin1Char('[') + (DmLang ? DmLang->GetCommonStr(QStringLiteral("str.delete.Upper")) : QString()) + QLatin1Char(']');
+        title = QLatin1Char('[') + LangText("str.delete.Upper") + QLatin1Char(']');
 
     ItemNodeInfo->colorSDateText = dateText;
     ItemNodeInfo->colorSTypeText = typeText;

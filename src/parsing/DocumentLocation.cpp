@@ -408,7 +408,7 @@ bool DownloadURLToFile(const QString& URL, const QString& FileName)
     try {
         return HttpPostToFile(URL, FileName);
     } catch (const EHttpError& e) {
-        QString text = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.dl.file.error")) : QString();
+        QString text = LangText("msg.mainunit.dl.file.error");
         if (text.isEmpty()) text = QStringLiteral("Error occurred while downloading %s: %s");
         text.replace(text.indexOf(QLatin1String("%s")), 2, EncodeRequestURL(URL));
         const int second = text.indexOf(QLatin1String("%s"));

@@ -839,7 +839,7 @@ QString GetLifecycleStatusText(std::uint8_t Code)
     case lsDeleted: key = "ectd.lifecycle.status.deleted"; break;
     default: break;
     }
-    return key && DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+    return key ? LangText(key) : QString();
 }
 
 bool IsRegionalLeaf(const TLeafInfo* Leaf)

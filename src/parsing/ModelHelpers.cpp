@@ -13,7 +13,7 @@ QString GetVerifyStatusText(TChecksumVerifyStatus Status)
     case cvsVerifiedSucc: key = "msg.mainunit.verify.status.successful"; break;
     case cvsVerifiedFailed: key = "msg.mainunit.verify.status.failed"; break;
     }
-    return key && DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+    return key ? LangText(key) : QString();
 }
 
 namespace {

@@ -726,5 +726,5 @@ void TDmParse::BuildInternalAppInfo()
 
 QString TDmParse::DmLangText(const QString& key) const
 {
-    return DmLang ? DmLang->GetCommonStr(key) : QString();
+    return LangText(key);
 }

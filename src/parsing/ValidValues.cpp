@@ -154,7 +154,7 @@ std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObject33()
         }
         return object;
     } catch (const std::exception& e) {
-        QString prefix = DmLang ? DmLang->GetCommonStr(QStringLiteral("log.pvovalue.raise.exception")) : QString();
+        QString prefix = LangText("log.pvovalue.raise.exception");
         // Without the language text the line would be a bare message.
         if (prefix.isEmpty()) prefix = QStringLiteral("ParseValidValueObject33 raise exception: ");
         WriteLog(prefix + messageOf(e));

@@ -78,7 +78,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     };
     env.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
     env.warn = [](const QString& t) { TalveraMessageDlg(t, TalveraCaption(), mtWarning, {mbOK}); };
-    env.text = [](const QString& key) { return DmLang->GetCommonStr(key); };
+    env.text = [](const QString& key) { return LangText(key); };
     UpdateInstallation(GetConfigFileName(), FrmMain->ConfigItem, env);
 
     if (options.onStarted) options.onStarted(FrmMain);

@@ -4,6 +4,9 @@
 
 #include "shell/UMain.h"
 
+#include "documents/DocumentTabs.h"
+#include "shell/HandoffSession.h"
+
 #include "foundation/widgets/ControlPositions.h"
 
 #include "foundation/EventPump.h"
@@ -19,6 +22,7 @@
 #include "shell/ReviewSession.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -157,8 +161,6 @@ void TFrmMain::FormCreate()
 
     // 8. Language texts exist from here on.
     ResetNeeSTocFlags();
-    IsReopen = false;
-    ReopenPath.clear();
     if (DmLang) {
         const TSettings& s = *DmParse->UserSettings;
         if (!s.LanguageFileName.isEmpty())
@@ -242,14 +244,14 @@ void TFrmMain::FormShow()
     const TCommandLineArgument arg = ClassifyCommandLineArgument(HandshakeMsgXMLFileName);
     switch (arg.Kind) {
     case clkHandshakeAddress:
-        m_hasHandshakeMsg = ReadHandshakeMessage(arg.Value, false);
+        m_hasHandshakeMsg = m_handoff->ReadHandshakeMessage(arg.Value, false, HandshakeMsgXMLFileName);
         if (!m_hasHandshakeMsg) {
             WriteLog(QStringLiteral("Could not retrieve handshake message from the request URL: ") + arg.Value);
             RequestEndAtStartup();
         }
         break;
     case clkHandshakeFile:
-        m_hasHandshakeMsg = ReadHandshakeMessage(arg.Value, true);
+        m_hasHandshakeMsg = m_handoff->ReadHandshakeMessage(arg.Value, true, HandshakeMsgXMLFileName);
         if (!m_hasHandshakeMsg) {
             WriteLog(QStringLiteral("Could not parse handshake message from the file: ") + arg.Value);
             RequestEndAtStartup();
@@ -288,23 +290,23 @@ void TFrmMain::FormShow()
 
     // 7. Local mode.
     if (!IsHandShakeProtocol()) {
-        RebuildReopenMenu();
+        m_openFolder->RebuildReopenMenu();
         pnlApplistSR->show();
         pcApplist->setCurrentWidget(tsApplist);
         if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
-        Timer2->SetEnabled(true);
+        m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
     }
 
     // 8. Texts, then the saved control positions of the configured language.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
-    SetBackForwardHints();
+    m_documents->SetBackForwardHints();
     pcLeft->update();
     UpdateMenusForBackbone();
 
     // 9. The switch buttons' hints.
-    QString toCumulative = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.mi.to.cumulative.view")) : QString();
+    QString toCumulative = LangText("msg.mainunit.mi.to.cumulative.view");
     toCumulative.remove(QLatin1Char('&'));
     tbnCumulativeView->setToolTip(toCumulative);
     tbnAVCV->setToolTip(toCumulative);
@@ -319,7 +321,7 @@ void TFrmMain::FormShow()
     }
 
     // 11. Hand-off mode.
-    if (IsHandShakeProtocol()) FormShowHandoff();
+    if (IsHandShakeProtocol()) m_handoff->Start(timeBegin);
 
     // 12.
     GroupByRelatedSequence2->setVisible(false);
@@ -341,7 +343,7 @@ void TFrmMain::ShowStartPages()
     }
     const QString applist = help + QStringLiteral("applistinstructions.html");
     if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
-    pnlContent->setCurrentWidget(pcContent->count() > 0 ? static_cast<QWidget*>(pcContent) : WebBrowserMain);
+    pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : WebBrowserMain);
 }
 
 void TFrmMain::RequestEndAtStartup()
@@ -408,9 +410,7 @@ void TFrmMain::FormDestroy()
         if (t) t->requestInterruption();
     WaitForWorkerThreads();
 
-    CloseAllTabs1Click(nullptr);
-    OpenedItemNodeInfoList.clear();
-    OpenedDocObjList.clear();
+    m_documents->CloseAllTabs1Click(nullptr);
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
@@ -437,7 +437,7 @@ void TFrmMain::FormDestroy()
     threadList.clear();
     delete DmParse;
     DmParse = nullptr;
-    FreeHandshakeMessage();
+    m_handoff->FreeHandshakeMessage();
     PDFViewerHandleList.clear();
     eCTDAppList.clear();
     aSequenceLvlFilteredNodesList.clear();
@@ -451,6 +451,23 @@ void TFrmMain::FreeBookmarkListItems()
         delete reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
         row->setData(0, Qt::UserRole, QVariant());
     }
+}
+
+// ---- Hand-off mode ----
+
+void TFrmMain::ApplyHandoffLook(const QString& Title)
+{
+    setWindowTitle(Title);
+    pnlApplistSR->hide();
+    FlyPanelThinApplist->hide();
+    ApplicationList1->setVisible(false);
+    ViewingHistory1->setVisible(false);
+    Favorites1->setVisible(false);
+}
+
+bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileName)
+{
+    return m_handoff->DownloadFileFromServer(Url, FileName);
 }
 
 // ---- Status line and loading window ----

@@ -1,10 +1,16 @@
 #pragma once
-// The main window: its controls, its creation, first showing, closing and destruction, the
-// status line, the loading window, the navigation pane, the window messages of the worker
-// threads, and the open procedure of a folder.
+// The main window: a frame (menus, tool bars, status line, loading window, panes) that owns one
+// controller per area and serves them through TMainWindowServices: the document tabs
+// (documents/DocumentTabs.h), the hand-off session (HandoffSession.h) and the opening of a
+// folder (OpenFolder.h), whose steps on the window's areas it carries out as TOpenFolderHost.
+// A new area (search, checksum, reports, review) gets its controller the same way: its own
+// header and widgets, the services in its constructor, signals back to the frame. Still here:
+// the navigation pane and its trees, the window messages of the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "shell/OpenFolder.h"
 #include "trees/TreeHost.h"
 
 #include <QEvent>
@@ -35,11 +41,8 @@ class QTreeView;
 class QTreeWidget;
 class QWidget;
 
-class TBRMRPageControl;
-class TFramePDF;
-class TOpenFile;
-class TOpenedApplication;
-struct PdfLink;
+class TDocumentTabs;
+class THandoffSession;
 class TCacheConfig;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
@@ -82,7 +85,7 @@ void PostWindowMessage(QObject* window, int message, qintptr wParam = 0, qintptr
 
 enum TCommandLineKind {
     clkNone,                // no argument: local mode
-    clkFolder,              // an existing folder: local mode, opened by Timer2
+    clkFolder,              // an existing folder: local mode, opened once the window shows
     clkOther,               // anything else (a missing folder, a file): local mode, nothing opens
     clkHandshakeAddress,    // "rurev://" + address (the scheme in any case)
     clkHandshakeFile,       // an existing file ending ".rurev" (any case)
@@ -130,7 +133,10 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost {
+class TFrmMain : public QMainWindow,
+                 public TTreeHost,
+                 public TMainWindowServices,
+                 public TOpenFolderHost {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -145,7 +151,6 @@ public:
     TShowApplistType ShowingApplistType = altAll;
     PVirtualNode JumpToNode = nullptr;
     bool IsJumpingToNearDoc = false;
-    bool bIsOpeningDoc = false;
     QStringList PDFViewerHandleList;
     QList<TSubmissionInfo*> OpenedSubmissionList;
     TSubmissionInfo* AVSubmission = nullptr;
@@ -160,8 +165,6 @@ public:
     bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
     QList<TNeESCumulative*> FolderStructList;   // owned with its entries
-    bool IsReopen = false;
-    QString ReopenPath;
     QStringList SequenceInAVList;
     quint8 RefreshFrom = 0;
     int nSortColIndex = 0;
@@ -173,15 +176,11 @@ public:
     bool BuildingStudyView = false;
     int StandardHintHidePause = 0;
     int LastMouseMoveTabIndex = 0;
-    int jumpToPDFPageIndex = -1;
     std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
     std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
-    TCacheConfig* CachedConfig = nullptr;
     bool needToRefreshSTF = false;
     bool STFExpandAll = false;
-    QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
-    QList<QObject*> OpenedDocObjList;              // by tab index
     TLifecycleModel LifecycleModel = lmCascade;
     int HistoryIndex = 0;
     QStringList HistoryList;
@@ -196,7 +195,6 @@ public:
     QStringList BrokenSubmissionsInfoList;
     std::vector<std::unique_ptr<TValidationResult>> ValidationResultItems;
     bool ExportingContent = false;
-    bool NavigateFromButton = false;
 
     // The hand-off message's source (the first command-line argument; empty without one).
     QString HandshakeMsgXMLFileName;
@@ -266,7 +264,6 @@ public:
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;
-    QMenu* pmPageContent = nullptr; // the document menu of the top bar
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -320,7 +317,6 @@ public:
 
     QStackedWidget* pnlContent = nullptr;
     QTextBrowser* WebBrowserMain = nullptr;   // the start page
-    TBRMRPageControl* pcContent = nullptr;
 
     QFrame* pnlApplistSR = nullptr;
     QFrame* pnlApplist = nullptr;
@@ -351,9 +347,6 @@ public:
     QLabel* STLOM = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-    TTimer* Timer2 = nullptr;
-    TTimer* TimerOpenApp = nullptr;
-    TTimer* TimerKeepAlive = nullptr;
     TTimer* TimerTessel = nullptr;
     TTimer* TimerRefreshNotes = nullptr;
     TTimer* TimerBuildStudyList = nullptr;
@@ -366,10 +359,10 @@ public:
 
     // ---- Mode, status and loading window ----
     // True exactly when a hand-off message was read at start.
-    bool IsHandShakeProtocol() const { return m_hasHandshakeMsg; }
+    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
     void ShowStatusText(const QString& Text) override;
-    void ShowLoading();
-    void SetLoadingClose(QObject* Sender = nullptr);
+    void ShowLoading() override;
+    void SetLoadingClose(QObject* Sender = nullptr) override;
     // True once start-up decided the program must end (an unreadable hand-off message).
     bool IsEndRequested() const { return m_endRequested; }
 
@@ -386,10 +379,6 @@ public:
 
     // ---- Commands ----
     void ExitX1Click();
-    void btnOpenClick();
-    void Timer2Timer();
-    void RebuildReopenMenu();
-    void ReopenItemClick(QAction* Sender);
     void OpenApplicationOrSequence(const QString& Folder);
     void ResetViewsAfterOpen(const QString& Region);
     void UpdateMenusForBackbone();
@@ -400,18 +389,16 @@ public:
     void UpdateModuleFilterButtons();
     void ShowViewTypeInStatusBar();
     void ResetAllFilters();
-    void ResetToCurrentView();
+    void ResetToCurrentView() override;
 
     // ---- Document tabs ----
-    // Adds a content tab for a document page (the window takes the page over).
-    int AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex = -1);
+    // The document tabs: their page control, tab menu, history and link following.
+    TDocumentTabs& Documents() const { return *m_documents; }
     // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
     // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
     int ConfirmCloseOpenedDocuments();
-    void CloseAllTabs1Click(QObject* Sender = nullptr);
-    void SetBackForwardHints();
-    void pcContentTabImageClick(int TabIndex);
-    void pcContentChange();
+    // Hides the top information bar's labels, tools, country list and status picture.
+    void ClearTopLine();
 
     // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
     // every row of the bookmarks list, last row first.
@@ -420,11 +407,11 @@ public:
     // ---- Server hand-off mode ----
     // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
     // any error, which is logged.
-    bool DownloadFileFromServer(const QString& Url, const QString& FileName);
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
 
     // ---- Worker threads ----
     // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
-    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop);
+    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) override;
     // Asks every registered worker to stop (no waiting).
     void StopWorkerThreads();
     // Waits for every registered worker to end while serving its hand-overs to this thread.
@@ -434,107 +421,20 @@ public:
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
 
-    // ---- Documents ----
-    // Documents in content tabs: opening by kind, the tab of an item or a file, closing, back
-    // and forward, the Document menu, the tab menu and PDF links followed within a tab.
+    // ---- Main window services (for the controllers) ----
+    QWidget* MessageOwner() override { return this; }
+    TConfigItem& Config() override { return ConfigItem; }
+    void SaveConfig() override { WriteConfigItemToXml(ConfigItem); }
 
-    // Opens the item's document in a new content tab, by its extension (NewTab false: the
-    // location is resolved and a product-information package fetched, but no tab is made).
-    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
-    // The content tab that shows the item, or the document of that name; -1 when none.
-    int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
-    int GetOpenedPageIndex(const QString& FileName) const;
-    // The location of a leaf's document: its url, or in hand-off mode the "get-document"
-    // address filled with `Values` (one value per parameter; normally the relative path).
-    void ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const;
-    // The tab routines: one new tab and document object each for the item.
-    void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
-    void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
-    void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
-    // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
-    int GetCurrentPageNum() const;
-    // The document object of a tab; null for a tab without one.
-    TOpenFile* GetDocObjOfTab(int TabIndex) const;
-
-    // Closes one tab: its entry, its document object (in hand-off mode first its downloaded
-    // copy), its tab sheet.
-    void CloseContentTab(int TabIndex);
-    void pcContentDoubleClick(int X, int Y);
-    void CloseThisTab1Click();
-    void Closeothertabs1Click();
-    // Back and forward of a tab (the page control's buttons, "Bac&k" and "&Forward").
-    void pcContentBackButtonClick(int TabIndex);
-    void pcContentForwardButtonClick(int TabIndex);
-    void miBackClick();
-    void miForwardClick();
-    // The "&Document" menu: one radio item per tab, then "Close All Tabs".
-    void UpdateDocumentItems();
-    void DocumentItemClick(QAction* Sender);
-    // Right click on the tab strip at a point of the tab bar.
-    void pcContentMouseDown(const QPoint& TabBarPos);
-    // The hint of a tab (title, path, status and size); empty when it has none.
-    QString GetTabHint(int TabIndex) const;
-    void pmPageContentPopup();
-    void miCopyLinkTabClick();
-    void mniLocateInWindowsExplore1Click();
-    // Hides the top information bar's labels, tools, country list and status picture.
-    void ClearTopLine();
-    // A link clicked in the PDF of a tab; Cancel keeps the view from following it itself.
-    void onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel);
-    // The target to open for a link: the linked document, the document that replaced it, or
-    // empty (not to be opened); Cancel when the question was closed without an answer.
-    QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
-
-    // The tab menu.
-    QAction* miNotes = nullptr;
-    QAction* miTasks = nullptr;
-    QAction* miSetReviewStatus = nullptr;
-    QAction* miOpenInNewWindow = nullptr;
-    QAction* mniOpenInDefaultPDFReader5 = nullptr;
-    QAction* mniOpenInIEBrowser5 = nullptr;
-    QAction* miCopyLinkTab = nullptr;
-    QAction* miAddToPrintJob = nullptr;
-    QAction* miAddToBookmarks = nullptr;
-    QAction* miVerifyChecksum = nullptr;
-    QAction* miLeafListReferencedSameFile = nullptr;
-    QAction* mniLocateInWindowsExplore1 = nullptr;
-    QAction* PDFLinks1 = nullptr;
-    QAction* miBack = nullptr;
-    QAction* miForward = nullptr;
-    QAction* miPageProperties = nullptr;
-    QAction* CloseThisTab1 = nullptr;
-    QAction* Closeothertabs1 = nullptr;
-    QAction* CloseAllTabs2 = nullptr;
+    // The server hand-off session: its message, package cache, downloads and keep-alive.
+    THandoffSession& Handoff() const { return *m_handoff; }
+    // Opening a folder: the Open command, the reopen list and the open's steps.
+    TOpenFolder& OpenFolder() const { return *m_openFolder; }
 
 private:
-    // Wires the page control, the tab menu and the trees' node removal (called once the
-    // controls exist).
-    void SetupDocumentTabs();
-    // The common steps of the tab routines; the new document object when a tab was made.
-    TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
-                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
-    // Fetches and unpacks a zipped product-information package; false ends the opening.
-    bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
-    // Makes the active tab's entry follow the document now shown in it (a link followed in the
-    // same tab, back, forward); false when the document has no entry to show.
-    bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
-    void StepPDFHistory(int TabIndex, bool Back);
-    void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
-    // A plain-file record owned by the window while a tab shows it.
-    PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);
-    void ReleaseTabRecord(PItemNodeInfo Record);
-    // Keeps tab entries valid when tree nodes are freed: their records are copied.
-    void TreeNodesAboutToBeDeleted(TVirtualNode* Node);
-    QString DocumentMenuText(int Index) const;
-    struct TOwnedTabRecord {
-        std::unique_ptr<TItemNodeInfo> Record;
-        std::unique_ptr<TPhysicsFileInfo> File;
-        // The model the record points into stays while the tab shows it, also past another open.
-        std::shared_ptr<const TOpenedApplication> Application;
-    };
-    std::vector<TOwnedTabRecord> m_ownedTabRecords;
+    TDocumentTabs* m_documents = nullptr;
+    THandoffSession* m_handoff = nullptr;
+    TOpenFolder* m_openFolder = nullptr;
 
 public:
 signals:
@@ -551,7 +451,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Reads the folder into DmParse's model, collecting the problems for the user in
     // BrokenSubmissionsInfoList; false when no sequence could be read.
-    virtual bool ReadFolderIntoModel(const QString& Folder);
+    bool ReadFolderIntoModel(const QString& Folder) override;
 
 private:
     void FormCreate();
@@ -562,27 +462,32 @@ private:
     void CreateMenus();
     void CreateTimers();
     void ShowStartPages();
-    void RebuildDocumentMenu();
     void ApplyInstallationLanguage();
 
     void WMThreadRSEnd(TWindowMessageEvent* message);
     void WMThreadFVRSEnd(TWindowMessageEvent* message);
     void WMTesselUpdateEnd(TWindowMessageEvent* message);
-    void TimerOpenAppTimer();
-    void TimerKeepAliveTimer();
-    // The hand-off steps of the first showing: title, local-only commands, the open timer and
-    // the session keep-alive.
-    void FormShowHandoff();
+    // The window's look in hand-off mode: the title, and no local-only commands.
+    void ApplyHandoffLook(const QString& Title);
     void TimerTesselTimer();
 
-    // Reads the hand-off message named by the first argument (an address or a file) into
-    // HandshakeMsgInstance; true when it has a "get-toc" callback.
-    bool ReadHandshakeMessage(const QString& source, bool isLocalFile);
-    // Releases the hand-off message (HandshakeMsgInstance) at destruction.
-    void FreeHandshakeMessage();
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();
+
+    // ---- The window's part of the open's steps (TOpenFolderHost) ----
+    bool CloseDocumentsBeforeOpen() override;
+    void ResetWindowForOpen() override;
+    void ShowOpenModeLook(bool Handoff) override;
+    void CloseDocumentsOfPreviousFolder() override;
+    void ShowFolderKind(TBackboneType Kind) override;
+    void ShowNeeSFolder();
+    void PrepareForReading() override;
+    void ShowReadingResult() override;
+    void BuildTableOfContents(const QString& Region, qint64 ReadStart) override;
+    void ApplyFiltersAfterOpen() override;
+    void ReportOpenWarnings() override;
+    void FinishOpen(const QString& Region) override;
     void RequestEndAtStartup();
     void ClearTree(TVirtualStringTree* tree);
 
@@ -595,8 +500,10 @@ private:
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
     void SwitchTOCViewType(TTOCViewType type);
     void Filters1Click();
-    void ServeCloseRequestedWhileBusy();
+    void ServeCloseRequestedWhileBusy() override;
     void miOpenNewTabClick();
+    // Forgets the node a jump was to go to when it is freed.
+    void ForgetJumpTarget(TVirtualNode* Node);
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;
     std::shared_ptr<TTocDisplay> TocDisplay;
@@ -613,9 +520,6 @@ private:
         std::function<void()> requestStop;
     };
     std::vector<WorkerEntry> m_workers;
-    THandshakeMsg* m_handshakeMsg = nullptr;
-    // The session cookie header lines of the keep-alive request (hand-off mode).
-    QStringList m_sessionHeaderLines;
 };
 
 extern TFrmMain* FrmMain;

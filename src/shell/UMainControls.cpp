@@ -4,6 +4,9 @@
 
 #include "shell/UMain.h"
 
+#include "documents/DocumentTabs.h"
+#include "shell/HandoffSession.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
@@ -217,7 +220,9 @@ void TFrmMain::CreateMenus()
     N2 = addSeparator(File1, "N2");
     N3 = addSeparator(File1, "N3");
     ExitX1 = addItem(File1, "ExitX1", QStringLiteral("E&xit"));
-    connect(OpenO1, &QAction::triggered, this, [this] { btnOpenClick(); });
+    m_openFolder = new TOpenFolder(*this, *this, this);
+    m_openFolder->AttachReopenMenu(File1, N2, N3);
+    connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
@@ -266,7 +271,9 @@ void TFrmMain::CreateMenus()
 
     Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
     CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Close &All Tabs"));
-    connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+    // The tabs' page control is placed with the other controls.
+    m_documents = new TDocumentTabs(*this, nullptr, this);
+    m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
 
     NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
     OC1 = addItem(NeeS1, "OC1", QStringLiteral("CTD TOC"));
@@ -292,8 +299,6 @@ void TFrmMain::CreateMenus()
     SequentialDisplay2 = addItem(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
     PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
 
-    pmPageContent = new QMenu(this);
-    pmPageContent->setObjectName(QStringLiteral("pmPageContent"));
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
@@ -328,7 +333,7 @@ void TFrmMain::CreateControls()
     for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
     ToolBar1->adjustSize();
     ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
-    connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+    connect(btnOpen, &QToolButton::clicked, m_openFolder, [this] { m_openFolder->OpenCommand(); });
 
     PnlTopBar = panel(pnlTop, "PnlTopBar");
     auto* top = new QHBoxLayout(PnlTopBar);
@@ -352,7 +357,7 @@ void TFrmMain::CreateControls()
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     tbnTools = toolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"), st->standardIcon(QStyle::SP_FileDialogListView));
     tbnTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbnTools->setMenu(pmPageContent);
+    tbnTools->setMenu(m_documents->TabMenu());
     tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
     tbnTools->installEventFilter(this);
     toolsLayout->addWidget(tbnTools);
@@ -514,16 +519,24 @@ void TFrmMain::CreateControls()
     WebBrowserMain->setObjectName(QStringLiteral("WebBrowserMain"));
     WebBrowserMain->setOpenExternalLinks(true);
     WebBrowserMain->setFrameShape(QFrame::NoFrame);
-    pcContent = new TBRMRPageControl(pnlContent);
-    pcContent->setObjectName(QStringLiteral("pcContent"));
-    pcContent->SetImages(documentImages());
+    m_documents->SetTabImages(documentImages());
     pnlContent->addWidget(WebBrowserMain);
-    pnlContent->addWidget(pcContent);
+    pnlContent->addWidget(m_documents->PageControlWidget());
     pnlContent->setCurrentWidget(WebBrowserMain);
     rightLayout->addWidget(pnlContent, 1);
-    connect(pcContent, &TBRMRPageControl::OnTabImageClick, this, [this](int tab) { pcContentTabImageClick(tab); });
-    connect(pcContent, &TBRMRPageControl::OnChange, this, [this] { pcContentChange(); });
-    SetupDocumentTabs();
+    connect(m_documents, &TDocumentTabs::startPageRequested, this, [this] {
+        ClearTopLine();
+        pnlContent->setCurrentWidget(WebBrowserMain);
+    });
+    connect(m_documents, &TDocumentTabs::tabsShown, this,
+            [this] { pnlContent->setCurrentWidget(m_documents->PageControlWidget()); });
+    connect(m_documents, &TDocumentTabs::documentOpenRequested, this, &TFrmMain::documentOpenRequested);
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView})
+        if (tree) {
+            m_documents->WatchTree(tree);
+            connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
+                    [this](TVirtualNode* node) { ForgetJumpTarget(node); });
+        }
 
     // Application list and search results below the documents.
     pnlApplistSR = panel(right, "pnlApplistSR", QFrame::StyledPanel);
@@ -661,17 +674,15 @@ void TFrmMain::CreateTimers()
         t->setObjectName(QString::fromLatin1(name));
         return t;
     };
-    Timer2 = make("Timer2", 500);
-    TimerOpenApp = make("TimerOpenApp", 50);
-    TimerKeepAlive = make("TimerKeepAlive", 300000);
+    m_handoff = new THandoffSession(*this, this);
+    connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) { ApplyHandoffLook(title); });
+    connect(m_handoff, &THandoffSession::openFolderRequested, this,
+            [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);
     Timer3 = make("Timer3", 500);
     Timer4 = make("Timer4", 500);
-    connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
-    connect(TimerOpenApp, &TTimer::OnTimer, this, [this] { TimerOpenAppTimer(); });
-    connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
     // The notes pane, the studies dialog and the tree repaint arm and handle these; until they
     // exist a tick only disarms its timer.
@@ -779,4 +790,11 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::ClearTopLine()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
+        if (w) w->hide();
+    if (imgStatus) imgStatus->clear();
 }

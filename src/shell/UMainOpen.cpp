@@ -1,8 +1,10 @@
-// Opening a folder: the Open command, the reopen list and its menu, the open procedure, the
-// menus and views that depend on the kind of folder and its region, and the document tabs that
-// an open closes.
+// The window's part of opening a folder (the steps the open controller asks of it), the folder
+// dialog, the menus and views that depend on the kind of folder and its region, and the document
+// tabs that an open closes.
 
 #include "shell/UMain.h"
+
+#include "documents/DocumentTabs.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/FileKinds.h"
@@ -51,24 +53,6 @@ TFolderDialogPresenter& folderDialogPresenter()
     return presenter;
 }
 
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-// Delphi-style "%s" formatting: each "%s" takes the next argument.
-QString formatText(QString fmt, const QStringList& args)
-{
-    int from = 0;
-    for (const QString& a : args) {
-        const int at = fmt.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        fmt.replace(at, 2, a);
-        from = at + int(a.size());
-    }
-    return fmt;
-}
-
 // A control of a tool bar shows or hides through its tool-bar action.
 void setControlVisible(QWidget* w, bool visible)
 {
@@ -88,12 +72,6 @@ bool isNeeSType(TBackboneType t)
 {
     return t == btNeeSApp || t == btNeeSSubm;
 }
-
-class OverrideCursor {
-public:
-    OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -137,73 +115,7 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
     return true;
 }
 
-// ---- Open command and reopen list ----
-
-void TFrmMain::btnOpenClick()
-{
-    if (IsReopen) {
-        IsReopen = false;
-        const QString folder = ReopenPath;
-        ReopenPath.clear();
-        if (!QFileInfo(paths::ToDiskPath(folder)).isDir()) {
-            TalveraMessageDlg(formatText(langText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
-            return;
-        }
-        OpenApplicationOrSequence(folder);
-        return;
-    }
-    QString folder = ConfigItem.LastOpenedPath;
-    if (BrowseForFolder(langText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, false, this))
-        OpenApplicationOrSequence(folder);
-}
-
-void TFrmMain::Timer2Timer()
-{
-    Timer2->SetEnabled(false);
-    const QString arg = m_arguments.value(0);
-    if (!arg.isEmpty() && QFileInfo(paths::ToDiskPath(arg)).isDir()) {
-        IsReopen = true;
-        ReopenPath = arg;
-        btnOpenClick();
-    }
-}
-
-void TFrmMain::RebuildReopenMenu()
-{
-    if (IsHandShakeProtocol() && DmParse && DmParse->HandshakeMsgProtocolType == ptWWW) return;
-    const QList<QAction*> items = File1->actions();
-    const int first = int(items.indexOf(N2));
-    const int last = int(items.indexOf(N3));
-    for (int i = first + 1; i < last; ++i) {
-        // The entry may be the one being clicked: it goes once the click is over.
-        File1->removeAction(items[i]);
-        items[i]->setObjectName(QString());
-        items[i]->deleteLater();
-    }
-    int n = 0;
-    for (const QString& folder : std::as_const(ConfigItem.ReopenList)) {
-        ++n;
-        QString caption = QString::number(n) + QStringLiteral(". ") + folder;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* item = new QAction(caption, File1);
-        item->setObjectName(QStringLiteral("ReopenItem%1").arg(n));
-        connect(item, &QAction::triggered, this, [this, item] { ReopenItemClick(item); });
-        File1->insertAction(N3, item);
-    }
-}
-
-void TFrmMain::ReopenItemClick(QAction* Sender)
-{
-    if (!Sender) return;
-    QString caption = Sender->text();
-    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    const int dot = int(caption.indexOf(QLatin1Char('.')));
-    IsReopen = true;
-    ReopenPath = dot < 0 ? caption : caption.mid(dot + 2);
-    btnOpenClick();
-}
-
-// ---- The open procedure ----
+// ---- The steps of the open (the window's part) ----
 
 bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
 {
@@ -217,184 +129,165 @@ bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
     return DmParse->ApplicationInfo->GetSubmissionCount() > 0;
 }
 
-void TFrmMain::OpenApplicationOrSequence(const QString& FolderIn)
+bool TFrmMain::CloseDocumentsBeforeOpen()
 {
-    if (BusyGuard::IsBusy() || !DmParse) return;
-    const QString Folder = paths::ToDiskPath(FolderIn);
+    m_documents->SetJumpToPDFPageIndex(-1);
+    return ConfirmCloseOpenedDocuments() != mrCancel;
+}
 
-    // 1. Open documents.
-    jumpToPDFPageIndex = -1;
-    if (ConfirmCloseOpenedDocuments() == mrCancel) return;
+void TFrmMain::ResetWindowForOpen()
+{
+    ToolBar8->setEnabled(true);
+    ResetNeeSTocFlags();
+    AddInprogressSequence1->setEnabled(true);
+    BrokenSubmissionsInfoList.clear();
+    ResetAllFilters();
+    LoadConfigItemFromXml(ConfigItem);
+    CrossReferences1->setVisible(true);
 
-    BusyGuard busy(QStringLiteral("open"));
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
-    {
-        OverrideCursor cursor;
+    for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
+    SetLeftTabVisible(tsNeesCV, false);
+    GlobleFilterdList.Clear();
+    GlobleFilterdListSV.Clear();
+    GlobleFilterdListAV.Clear();
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTFolder, VSTSTF, VSTSTFCategoryView, vstNeESCumulativeView})
+        ClearTree(tree);
+    OpenedSubmissionList.clear();
+}
 
-        // 2.
-        ToolBar8->setEnabled(true);
-        ResetNeeSTocFlags();
-        AddInprogressSequence1->setEnabled(true);
-        BrokenSubmissionsInfoList.clear();
-        ResetAllFilters();
-        LoadConfigItemFromXml(ConfigItem);
-        CrossReferences1->setVisible(true);
+void TFrmMain::OpenApplicationOrSequence(const QString& Folder)
+{
+    m_openFolder->OpenApplicationOrSequence(Folder);
+}
 
-        // 3.
-        for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
-        SetLeftTabVisible(tsNeesCV, false);
-        const TBackboneType prev = manager.BackboneType;
-        GlobleFilterdList.Clear();
-        GlobleFilterdListSV.Clear();
-        GlobleFilterdListAV.Clear();
-        ClearTree(VSTeCTDTOC);
-        ClearTree(VSTeCTDSV);
-        ClearTree(VSTFolder);
-        ClearTree(VSTSTF);
-        ClearTree(VSTSTFCategoryView);
-        ClearTree(vstNeESCumulativeView);
-        // Nothing shown refers to the previous folder's model any more: let it go.
-        OpenedSubmissionList.clear();
-        DmParse->NewApplication();
-
-        // 4.
-        if (IsHandShakeProtocol()) {
-            SetLeftTabVisible(tsFolderView, false);
-            Discover1->menuAction()->setVisible(false);
-            ChecksumVerificationReport1->setVisible(false);
-            ApplicationList1->setVisible(false);
-            ViewingHistory1->setVisible(false);
-            Favorites1->setVisible(false);
-            pnlApplist->hide();
-        } else {
-            AddToReopenList(ConfigItem.ReopenList, Folder);
-            WriteConfigItemToXml(ConfigItem);
-            RebuildReopenMenu();
-            pnlApplistSR->hide();
-            FlyPanelThinApplist->show();
-        }
-
-        // 5.
-        if (isNeeSType(prev) && pcContent->count() > 0) CloseAllTabs1Click(nullptr);
-        ResetToCurrentView();
-
-        // 6. What the folder is.
-        if (HasIndexXml(Folder)) {
-            manager.BackboneType = btSubmission;
-            SetLeftTabVisible(tsActivityView, false);
-        } else if (!IsApplicationFolder(Folder)) {
-            ClearTree(VSTeCTDTOC);
-            ClearTree(VSTeCTDSV);
-            manager.BackbonePath = Folder;
-            if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-            WriteConfigItemToXml(ConfigItem);
-            for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
-            isBuildingTOC = true;
-            manager.BackboneType = IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
-            SetLeftTabVisible(tsNeesCV, true);
-            pcLeft->setCurrentWidget(tsNeesCV);
-            // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
-            isBuildingTOC = false;
-            UpdateMenusForBackbone();
-        } else {
-            manager.BackboneType = btApplication;
-            SetLeftTabVisible(tsActivityView, true);
-        }
-
-        if (!isNeeSType(manager.BackboneType)) {
-            // 7.
-            ShowStatusText(langText("msg.mainunit.processing.data"));
-            manager.BackbonePath = Folder;
-            GlobalFilter.SubmissionTypeFilters.clear();
-            SetFilterSettingsBtnStatus(false);
-            TrackingTable1->setVisible(false);
-            ShowLoading();
-            PromotionalMaterials1->setVisible(false);
-            PromotionalMaterials2->setVisible(false);
-
-            // 8. Reading.
-            const qint64 readStart = QDateTime::currentMSecsSinceEpoch();
-            const bool read = ReadFolderIntoModel(Folder);
-            if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
-                PromotionalMaterials1->setVisible(true);
-                PromotionalMaterials2->setVisible(true);
-            }
-            WriteLog(QStringLiteral("Time of filling backbone info list is ")
-                     + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
-            const QString region = DmParse->ApplicationInfo->Region;
-            PumpEvents();
-            ShowStatusText(langText("msg.mainunit.init.data"));
-
-            // 9.
-            if (!IsHandShakeProtocol()) ConfigItem.LastOpenedPath = Folder;
-            WriteConfigItemToXml(ConfigItem);
-
-            // 10. The table of contents; expanding its first level closes the loading window.
-            isBuildingTOC = true;
-            Q_UNUSED(read);
-            if (manager.BackboneType == btSubmission) {
-                AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
-            } else {
-                if (region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-                AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
-            }
-
-            // 11.
-            LifecycleModel = lmDoNotCascade;
-            ShowViewTypeInStatusBar();
-            pcLeft->setCurrentWidget(tsTOC);
-            lvSearchResult->clear();
-            lvStudySearchResult->clear();
-            lvOfflineList->clear();
-            lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
-            pcBottom->setTabText(0, langText("msg.searchthread.searchresult.caption"));
-
-            // 12.
-            if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
-                VSTeCTDTOC->SetFocusedNode(first);
-                if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
-            }
-            GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
-            LoadSTFView = true;
-            IsPreviousSearched = false;
-            for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
-                l->clear();
-                l->hide();
-            }
-            CbCountryList->clear();
-            CbCountryList->hide();
-            rzmbTools->hide();
-            ShowStatusText(QString());
-
-            // 13.
-            ExpandFirstLevelNodes(VSTeCTDTOC);
-            SetLoadingClose(this);
-            WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
-                     + GetElapsedSecondsText(readStart, QDateTime::currentMSecsSinceEpoch()));
-            isBuildingTOC = false;
-
-            // 14. Filters.
-            LoadSectionFilterSettings(*this, *DmParse);
-            PruneSectionFilterByModules(*this);
-            const bool filtered = IsFilterOnAfterOpen(*this);
-            GlobalFilter.Filtered = filtered;
-            SetFilterSettingsBtnStatus(filtered);
-            UpdateModuleFilterButtons();
-            if (filtered)
-                TalveraMessageDlg(langText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
-
-            // 15.
-            if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
-                ShowWarningInformation();
-            BrokenSubmissionsInfoList.clear();
-
-            // 16.
-            ResetViewsAfterOpen(region);
-            OpenedSubmissionList.clear();
-            for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
-        }
+void TFrmMain::ShowOpenModeLook(bool Handoff)
+{
+    if (Handoff) {
+        SetLeftTabVisible(tsFolderView, false);
+        Discover1->menuAction()->setVisible(false);
+        ChecksumVerificationReport1->setVisible(false);
+        ApplicationList1->setVisible(false);
+        ViewingHistory1->setVisible(false);
+        Favorites1->setVisible(false);
+        pnlApplist->hide();
+    } else {
+        pnlApplistSR->hide();
+        FlyPanelThinApplist->show();
     }
-    ServeCloseRequestedWhileBusy();
+}
+
+void TFrmMain::CloseDocumentsOfPreviousFolder()
+{
+    if (m_documents->Count() > 0) m_documents->CloseAllTabs1Click(nullptr);
+}
+
+void TFrmMain::ShowFolderKind(TBackboneType Kind)
+{
+    if (Kind == btSubmission) {
+        SetLeftTabVisible(tsActivityView, false);
+    } else if (Kind == btApplication) {
+        SetLeftTabVisible(tsActivityView, true);
+    } else {
+        ShowNeeSFolder();
+    }
+}
+
+void TFrmMain::ShowNeeSFolder()
+{
+    ClearTree(VSTeCTDTOC);
+    ClearTree(VSTeCTDSV);
+    for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
+    isBuildingTOC = true;
+    SetLeftTabVisible(tsNeesCV, true);
+    pcLeft->setCurrentWidget(tsNeesCV);
+    // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
+    isBuildingTOC = false;
+    UpdateMenusForBackbone();
+}
+
+void TFrmMain::PrepareForReading()
+{
+    GlobalFilter.SubmissionTypeFilters.clear();
+    SetFilterSettingsBtnStatus(false);
+    TrackingTable1->setVisible(false);
+    PromotionalMaterials1->setVisible(false);
+    PromotionalMaterials2->setVisible(false);
+}
+
+void TFrmMain::ShowReadingResult()
+{
+    if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
+        PromotionalMaterials1->setVisible(true);
+        PromotionalMaterials2->setVisible(true);
+    }
+}
+
+void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
+{
+    // Expanding the first level closes the loading window.
+    isBuildingTOC = true;
+    if (DmParse->BackboneInfoManager->BackboneType == btSubmission) {
+        AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+    } else {
+        if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
+        AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+    }
+
+    LifecycleModel = lmDoNotCascade;
+    ShowViewTypeInStatusBar();
+    pcLeft->setCurrentWidget(tsTOC);
+    lvSearchResult->clear();
+    lvStudySearchResult->clear();
+    lvOfflineList->clear();
+    lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
+    pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
+
+    if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
+        VSTeCTDTOC->SetFocusedNode(first);
+        if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
+    }
+    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
+    LoadSTFView = true;
+    IsPreviousSearched = false;
+    for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
+        l->clear();
+        l->hide();
+    }
+    CbCountryList->clear();
+    CbCountryList->hide();
+    rzmbTools->hide();
+    ShowStatusText(QString());
+
+    ExpandFirstLevelNodes(VSTeCTDTOC);
+    SetLoadingClose(this);
+    WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
+             + GetElapsedSecondsText(ReadStart, QDateTime::currentMSecsSinceEpoch()));
+    isBuildingTOC = false;
+}
+
+void TFrmMain::ApplyFiltersAfterOpen()
+{
+    LoadSectionFilterSettings(*this, *DmParse);
+    PruneSectionFilterByModules(*this);
+    const bool filtered = IsFilterOnAfterOpen(*this);
+    GlobalFilter.Filtered = filtered;
+    SetFilterSettingsBtnStatus(filtered);
+    UpdateModuleFilterButtons();
+    if (filtered) TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
+}
+
+void TFrmMain::ReportOpenWarnings()
+{
+    if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
+        ShowWarningInformation();
+    BrokenSubmissionsInfoList.clear();
+}
+
+void TFrmMain::FinishOpen(const QString& Region)
+{
+    ResetViewsAfterOpen(Region);
+    OpenedSubmissionList.clear();
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
@@ -430,10 +323,10 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     if (VSTeCTDTOC->TopLevelCount() > 0) {
         tbnCumulativeView->setEnabled(true);
         tbnCumulativeView->setChecked(false);
-        QString hint = langText("msg.mainunit.mi.to.cumulative.view");
+        QString hint = LangText("msg.mainunit.mi.to.cumulative.view");
         hint.remove(QLatin1Char('&'));
         tbnCumulativeView->setToolTip(hint);
-        STViewMode->setText(langText("ectd.current"));
+        STViewMode->setText(LangText("ectd.current"));
         CurrentView1->setChecked(true);
         CumulativeView1->setChecked(false);
     }
@@ -571,7 +464,7 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 {
     tbnFilterSettings->setChecked(AONOrOFF);
-    tbnFilterSettings->setToolTip(langText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
+    tbnFilterSettings->setToolTip(LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
 }
 
 void TFrmMain::UpdateModuleFilterButtons()
@@ -581,14 +474,14 @@ void TFrmMain::UpdateModuleFilterButtons()
     QToolButton* buttons[5] = {tbnM1, tbnM2, tbnM3, tbnM4, tbnM5};
     for (int i = 0; i < 5; ++i) {
         buttons[i]->setChecked(flags[i]);
-        const QString title = DmLang ? DmLang->GetCommonStr(QStringLiteral("ectd.m%1.title").arg(i + 1)) : QString();
-        buttons[i]->setToolTip(langText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title);
+        const QString title = LangText(QStringLiteral("ectd.m%1.title").arg(i + 1));
+        buttons[i]->setToolTip(LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title);
     }
 }
 
 void TFrmMain::ShowViewTypeInStatusBar()
 {
-    RzStatusPane2->setText(langText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
+    RzStatusPane2->setText(LangText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
 }
 
 void TFrmMain::ResetAllFilters()
@@ -613,7 +506,7 @@ void TFrmMain::ResetToCurrentView()
 {
     ::ResetToCurrentView(*this);
     SwitchView1->setEnabled(true);
-    const QString caption = langText("msg.mainunit.mi.to.cumulative.view");
+    const QString caption = LangText("msg.mainunit.mi.to.cumulative.view");
     if (!caption.isEmpty()) SwitchView1->setText(caption);
     TOCViewType = vtCurrentView;
     FilteredSectionsNameList.clear();
@@ -638,14 +531,14 @@ void TFrmMain::SetLeftTabVisible(QWidget* page, bool visible)
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
     const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
-    if (pcContent->count() == 0 || isNeeSType(type)) return mrIgnore;
-    const int answer = TalveraMessageDlg(langText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
+    if (m_documents->Count() == 0 || isNeeSType(type)) return mrIgnore;
+    const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});
     if (answer == mrYes) {
         AddOpenDocumentsToBookmarks();
-        CloseAllTabs1Click(nullptr);
+        m_documents->CloseAllTabs1Click(nullptr);
     } else if (answer == mrNo) {
-        CloseAllTabs1Click(nullptr);
+        m_documents->CloseAllTabs1Click(nullptr);
     }
     return answer;
 }
@@ -654,6 +547,6 @@ void TFrmMain::AddOpenDocumentsToBookmarks()
 {
     // The bookmarks file of the open folder is written by the bookmark list; until it is part
     // of the program the documents are recorded in the log only.
-    for (int i = 0; i < pcContent->count(); ++i)
-        WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + pcContent->tabText(i));
+    for (int i = 0; i < m_documents->Count(); ++i)
+        WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + m_documents->TabText(i));
 }

@@ -3,6 +3,8 @@
 
 #include "shell/UMain.h"
 
+#include "documents/DocumentTabs.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
@@ -23,15 +25,6 @@
 #include <QAction>
 
 #include <exception>
-
-namespace {
-
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-} // namespace
 
 void TFrmMain::SetupTrees()
 {
@@ -117,14 +110,12 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
     node->Data.BelongTovstTree = tree;
     isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
-    const int page = GetOpenedPageIndex(&node->Data);
-    if (page >= 0) {
-        pcContent->setCurrentIndex(page);
-        pcContentChange();
+    if (m_documents->ActivateTabOf(&node->Data)) {
+        m_documents->pcContentChange();
         return;
     }
     node->Data.NeedFreeManually = false;
-    OpenDocFile(&node->Data, true);
+    m_documents->OpenDocFile(&node->Data, true);
 }
 
 void TFrmMain::miOpenNewTabClick()
@@ -148,15 +139,23 @@ void TFrmMain::miOpenNewTabClick()
     if (record.NodeType != ntLeaf && record.NodeType != ntSTFLeaf && record.NodeType != ntSTFCompositeSection
         && record.NodeType != ntPhysicsFile)
         return;
-    const int page = GetOpenedPageIndex(&record);
-    if (page >= 0) {
-        pcContent->setCurrentIndex(page);
-        pcContentChange();
+    if (m_documents->ActivateTabOf(&record)) {
+        m_documents->pcContentChange();
         return;
     }
     record.NeedFreeManually = false;
-    OpenDocFile(&record, true);
-    pcContentChange();
+    m_documents->OpenDocFile(&record, true);
+    m_documents->pcContentChange();
+}
+
+void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
+{
+    if (!Node || !JumpToNode) return;
+    for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node))
+        if (n == JumpToNode) {
+            JumpToNode = nullptr;
+            return;
+        }
 }
 
 void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
@@ -198,7 +197,7 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tree->RepaintNode(node->FirstChild());
         PumpEventsNow();
-        ShowStatusText(langText("msg.mainunit.processing.data"));
+        ShowStatusText(LangText("msg.mainunit.processing.data"));
         try {
             filled = FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
         } catch (const std::exception& e) {

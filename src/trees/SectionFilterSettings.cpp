@@ -137,8 +137,7 @@ bool LoadSectionFilterSettings(TTreeHost& Host, const TDmParse& Parse)
 {
     Host.FilteredSectionsNameList.clear();
     if (!EnsureUserSectionFilterSettingsFile(Parse)) {
-        const QString text = DmLang ? DmLang->GetCommonStr(QStringLiteral("msg.mainunit.no.filter.settings.file")) : QString();
-        Host.ShowStatusText(text.isEmpty() ? QStringLiteral("No section filter settings file was found.") : text);
+        Host.ShowStatusText(LangText("msg.mainunit.no.filter.settings.file", "No section filter settings file was found."));
         return false;
     }
     Host.FilteredSectionsNameList = ReadFilteredSectionNames(GetUserSectionFilterSettingsFileName(Parse));

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString lang(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
-}
-
 const QColor kNavy(0, 0, 128);
 const QColor kGreen(0, 128, 0);
 const QColor kFuchsia(255, 0, 255);
@@ -42,7 +37,7 @@ QString sequenceNumberOf(const TLeafInfo* leaf)
 // "<Delete 0001> Title" for a delete leaf whose predecessor is known; "<Delete file>" otherwise.
 QString deletedLeafText(const TLeafInfo* leaf)
 {
-    const QString del = lang("str.delete.standard");
+    const QString del = LangTextOrKey("str.delete.standard");
     if (const TLeafInfo* pre = GetPredecessorLeaf(leaf))
         return QLatin1Char('<') + del + QLatin1Char(' ') + sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title;
     return QLatin1Char('<') + del + QLatin1Char(' ') + leaf->modified_file + QLatin1Char('>');
@@ -175,9 +170,9 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
             }
             text = Parse().GetFormattedLeafTitle(&node->Data, flags);
             if (cumulative && isDeleteLeaf(leaf)) {
-                const QString prefix = QLatin1Char('[') + lang("str.delete.Upper") + QLatin1Char(']');
+                const QString prefix = QLatin1Char('[') + LangTextOrKey("str.delete.Upper") + QLatin1Char(']');
                 if (text.startsWith(prefix)) text = text.mid(prefix.size());
-                const QString del = lang("str.delete.standard");
+                const QString del = LangTextOrKey("str.delete.standard");
                 const TLeafInfo* pre = GetPredecessorLeaf(leaf);
                 const QString x = pre ? sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title : leaf->modified_file;
                 text = QLatin1Char('<') + del + QLatin1Char(' ') + x + QLatin1Char('>') + text;
@@ -252,8 +247,8 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         return text;
     }
     case ntCurrent:
-        if (!m_host || m_host->TOCViewType == vtCurrentView) return lang("ectd.current.view");
-        if (m_host->TOCViewType == vtCumulativeView) return lang("ectd.cumulative.view");
+        if (!m_host || m_host->TOCViewType == vtCurrentView) return LangTextOrKey("ectd.current.view");
+        if (m_host->TOCViewType == vtCumulativeView) return LangTextOrKey("ectd.cumulative.view");
         return {};
     case ntSubmission:
         r.nodeDisplayStr = Parse().GetFormatSubmissionCaption(r.SubmInfo);
@@ -311,7 +306,7 @@ QString TTocDisplay::GetHint(TVirtualStringTree* tree, TVirtualNode* node)
     case ntApplication:
         return ApplicationText(true);
     case ntCurrent:
-        return lang(!m_host || m_host->TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view");
+        return LangTextOrKey(!m_host || m_host->TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view");
     case ntSection:
         return SectionText(tree, node, true);
     case ntLeaf:

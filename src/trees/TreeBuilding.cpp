@@ -27,11 +27,6 @@
 
 namespace {
 
-QString lang(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
-}
-
 TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, const QString& element,
                           const QString& value, bool withValue)
 {
@@ -200,7 +195,7 @@ TVirtualNode* AddLoadingNode(TVirtualStringTree* TreeView, TVirtualNode* ParentN
 {
     TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntTempLoading, false);
     auto loading = std::make_unique<TTempLoadingObject>();
-    loading->DisplayName = lang("str.loading") + suffix;
+    loading->DisplayName = LangTextOrKey("str.loading") + suffix;
     node->Data.TempLoadingObject = loading.get();
     node->OwnedObject = std::move(loading);
     return node;
@@ -268,7 +263,7 @@ void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
 void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     TreeView->Clear();
-    if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = lang("str.loading.please");
+    if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = LangTextOrKey("str.loading.please");
     TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
     app->Data.AppInfo = Parse.ApplicationInfo;
     if (!Parse.SubmissionInfo) return;
@@ -344,7 +339,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
     if (!S) return;
     const QString region = S->Region;
     const QString version = S->M1DTDVersion;
-    addMetaNode(TreeView, ParentNode, ntMetadataRoot, lang("str.metadata"), QString(), false);
+    addMetaNode(TreeView, ParentNode, ntMetadataRoot, LangTextOrKey("str.metadata"), QString(), false);
     TVirtualNode* root = ParentNode->LastChild();
 
     const char* captionKey = "str.envelope";
@@ -355,7 +350,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
     const bool known = QStringList{"us", "ca", "tw", "jp", "eu", "ch", "gc", "au", "th", "za"}.contains(region);
     if (!known) return;
     TVirtualNode* caption =
-        addMetaNode(TreeView, root, ntMetaData, region.toUpper() + QLatin1Char(' ') + lang(captionKey), QString(), false);
+        addMetaNode(TreeView, root, ntMetaData, region.toUpper() + QLatin1Char(' ') + LangTextOrKey(captionKey), QString(), false);
 
     auto regionIni = [&](const QString& r) { return GetRegionMetaDataIniFileName(r); };
     auto versionIni = [&](const QString& r, const QString& v) { return GetMetaDataIniFileName(r, v); };
@@ -365,7 +360,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
             QString country;
             if (const TFieldDesc* field = FindRecordField(e->Fields(), QStringLiteral("Country")); field && field->Text)
                 country = *field->Text(*e);
-            TVirtualNode* envelope = addMetaNode(TreeView, caption, ntMetaData, lang("str.envelope"), country, true);
+            TVirtualNode* envelope = addMetaNode(TreeView, caption, ntMetaData, LangTextOrKey("str.envelope"), country, true);
             AddObjectFieldNodes(e, TreeView, ini, envelope);
         }
     };

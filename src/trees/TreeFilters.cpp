@@ -20,12 +20,6 @@ namespace {
 
 const QString kFilterWork = QStringLiteral("filter");
 
-QString langText(const char* key, const char* fallback)
-{
-    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 bool is(const QString& text, const char* value)
 {
     return text == QLatin1String(value);
@@ -412,7 +406,7 @@ private:
     QSet<QString> m_sections, m_review, m_countries;
     bool m_currentViewRules = false;
     // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
-    QString m_envelopeCaption = DmLang ? DmLang->GetCommonStr(QStringLiteral("str.envelope")) : QStringLiteral("str.envelope");
+    QString m_envelopeCaption = LangTextOrKey("str.envelope");
 };
 
 // ---- Post-pass ----
@@ -552,7 +546,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     if (IsFilterPassRunning(Tree)) return false;
     PassScope scope(Tree);
     if (Host.GlobalFilter.Filtered) {
-        Host.ShowStatusText(langText("msg.mainunit.preparing.for.filter", "Preparing for filter, please wait..."));
+        Host.ShowStatusText(LangText("msg.mainunit.preparing.for.filter", "Preparing for filter, please wait..."));
         // Filling the node happens in the tree's expansion handler; its own subtree pass is
         // refused while this one runs, and this one covers the new nodes.
         if (ExNode->Data.NodeType == ntSubmission && !Tree->IsExpanded(ExNode)) Tree->SetExpanded(ExNode, true);

@@ -18,11 +18,6 @@
 
 namespace {
 
-QString lang(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString::fromLatin1(key);
-}
-
 // The region of the open folder: the single sequence's for a one-sequence folder, else the
 // application's.
 QString regionOfOpenFolder()
@@ -200,7 +195,7 @@ void ExpandSubmissionNodes(TTreeHost& Host, TVirtualStringTree* Tree)
 {
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
     if (!first) return;
-    Host.ShowStatusText(lang("msg.mainunit.processing.data"));
+    Host.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
     if (!Tree->IsExpanded(first)) Tree->SetExpanded(first, true);
     // Expanding fills nodes: walk by position.
     for (int i = 0; i < first->ChildCount(); ++i) {
@@ -539,7 +534,7 @@ void copyStudySections(TTreeHost& host, TVirtualStringTree* source, TVirtualStri
     for (int i = 0; i < sourceNode->ChildCount(); ++i) {
         TVirtualNode* child = childAt(sourceNode, i);
         if (child->ChildCount() == 0) continue;
-        host.ShowStatusText(lang("msg.mainunit.building.study.view"));
+        host.ShowStatusText(LangTextOrKey("msg.mainunit.building.study.view"));
         PumpEvents();
         // Only the branches that lead to a study are shown.
         if (!holdsStudySection(child)) continue;
@@ -697,7 +692,7 @@ void BuildStudyTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Source
                     TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode)
 {
     if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
-    Host.ShowStatusText(lang("msg.mainunit.building.study.view"));
+    Host.ShowStatusText(LangTextOrKey("msg.mainunit.building.study.view"));
     int runningID = 1;
     StudyBuild b{Host, Parse, SourceTree, StudyTree, runningID};
     buildStudyLevel(b, SourceNode, ParentRecord, StudyNode);

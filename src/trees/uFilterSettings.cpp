@@ -93,12 +93,6 @@ void setAllItems(QListWidget* list, bool checked)
     for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-QString commonText(const char* key, const char* fallback)
-{
-    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -651,7 +645,7 @@ void TFrmFiltersSetting::RebuildFilteredSectionsNameList()
 void TFrmFiltersSetting::btnOkClick()
 {
     if (dtpDateFrom->Checked() && dtpDateTo->Checked() && dtpDateFrom->Date() > dtpDateTo->Date()) {
-        TalveraMessageDlg(commonText("str.filtertodate.before.filterfromdate",
+        TalveraMessageDlg(LangText("str.filtertodate.before.filterfromdate",
                                      "The end of the date range lies before its start."),
                           TalveraCaption(), mtWarning, {mbOK});
         dtpDateTo->Edit()->setFocus();

@@ -17,6 +17,8 @@
 #include "parsing/ParseModule.h"
 #include "platform/DesktopServices.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "documents/DocumentTabs.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
@@ -174,12 +176,12 @@ protected:
     }
     static TFramePDF* pdfFrame(TFrmMain& w, int tab)
     {
-        TOpenFile* doc = w.GetDocObjOfTab(tab);
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
         return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
     }
     static QString activeFrameClass(TFrmMain& w)
     {
-        TOpenFile* doc = w.GetDocObjOfTab(w.pcContent->currentIndex());
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(Tabs(w)->currentIndex());
         return doc && doc->Frame() ? QString::fromLatin1(doc->Frame()->metaObject()->className()) : QString();
     }
     static QStringList documentMenu(TFrmMain& w)
@@ -229,21 +231,21 @@ TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
     QList<PItemNodeInfo> announced;
     QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) { announced << r; });
 
-    w->OpenDocFile(&doc.item, true);
+    w->Documents().OpenDocFile(&doc.item, true);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
-    ASSERT_EQ(w->pcContent->count(), 1);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
     EXPECT_EQ(activeFrameClass(*w), c.frameClass);
-    EXPECT_EQ(w->pcContent->tabText(0), c.fileName);
-    EXPECT_EQ(w->pcContent->PageImageIndex(0), c.image);
-    EXPECT_EQ(w->pcContent->PageTag(0), 0);
-    EXPECT_EQ(w->OpenedItemNodeInfoList, QList<PItemNodeInfo>{&doc.item});
-    EXPECT_EQ(w->OpenedDocObjList.size(), 1);
-    EXPECT_EQ(w->pnlContent->currentWidget(), w->pcContent);
+    EXPECT_EQ(Tabs(*w)->tabText(0), c.fileName);
+    EXPECT_EQ(Tabs(*w)->PageImageIndex(0), c.image);
+    EXPECT_EQ(Tabs(*w)->PageTag(0), 0);
+    EXPECT_EQ(w->Documents().Entries(), QList<PItemNodeInfo>{&doc.item});
+    EXPECT_EQ(w->Documents().DocumentObjects().size(), 1);
+    EXPECT_EQ(w->pnlContent->currentWidget(), Tabs(*w));
     EXPECT_EQ(announced, QList<PItemNodeInfo>{&doc.item});
-    EXPECT_FALSE(w->bIsOpeningDoc);
+    EXPECT_FALSE(w->Documents().IsOpeningDoc());
     EXPECT_EQ(doc.item.docType, QString(c.frameClass) == "TFramePDF" ? dtPDF : dtOTHER);
-    EXPECT_EQ(w->GetOpenedPageIndex(doc.info.LongFileName), 0);
-    EXPECT_EQ(w->GetOpenedPageIndex(&doc.item), 0);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(doc.info.LongFileName), 0);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(&doc.item), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenByKind, ::testing::Values(
@@ -282,16 +284,16 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
         boxes.clear();
         desktop.program = QString(c.name) == "no program for the file" ? "" : "office.desktop";
         PlainFile doc(c.path);
-        w->OpenDocFile(&doc.item, true);
+        w->Documents().OpenDocFile(&doc.item, true);
         QStringList shown;
         for (const Box& b : boxes) {
             shown << b.text;
             EXPECT_EQ(b.kind, mtWarning);
         }
         EXPECT_EQ(shown, c.boxes);
-        EXPECT_EQ(w->pcContent->count(), 0);
-        EXPECT_TRUE(w->OpenedItemNodeInfoList.isEmpty());
-        EXPECT_TRUE(w->OpenedDocObjList.isEmpty());
+        EXPECT_EQ(Tabs(*w)->count(), 0);
+        EXPECT_TRUE(w->Documents().Entries().isEmpty());
+        EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
         EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
         EXPECT_FALSE(w->Document1->menuAction()->isEnabled());
     }
@@ -311,8 +313,8 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     PItemNodeInfo deleted = FindLeafRecord([](const TLeafInfo* l) { return l->operation == "delete"; });
     ASSERT_TRUE(qos && deleted);
 
-    w->OpenDocFile(deleted, true);
-    EXPECT_EQ(w->pcContent->count(), 0) << "a delete leaf never opens";
+    w->Documents().OpenDocFile(deleted, true);
+    EXPECT_EQ(Tabs(*w)->count(), 0) << "a delete leaf never opens";
     EXPECT_TRUE(boxes.isEmpty());
 
     // A PDF leaf of the table of contents, opened with Enter.
@@ -328,17 +330,17 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     toc->setFocus();
     toc->SetFocusedNode(leafNode);
     QTest::keyClick(toc, Qt::Key_Return);
-    ASSERT_EQ(w->pcContent->count(), 1);
-    EXPECT_EQ(w->pcContent->tabText(0), leaf->title);
-    EXPECT_EQ(w->pcContent->PageImageIndex(0), 2);
-    EXPECT_EQ(w->pcContent->PageTag(0), 0) << "a new leaf that is current shows no status";
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    EXPECT_EQ(Tabs(*w)->tabText(0), leaf->title);
+    EXPECT_EQ(Tabs(*w)->PageImageIndex(0), 2);
+    EXPECT_EQ(Tabs(*w)->PageTag(0), 0) << "a new leaf that is current shows no status";
     EXPECT_EQ(leaf->url, leaf->OriginalURL) << "the url is put back after the opening";
     EXPECT_TRUE(boxes.isEmpty());
 
-    w->OpenDocFile(qos, true);
-    ASSERT_EQ(w->pcContent->count(), 2);
+    w->Documents().OpenDocFile(qos, true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(qos->LeafInfo->Status, lsCurrentReplacement);
-    EXPECT_EQ(w->pcContent->PageTag(1), lsCurrentReplacement);
+    EXPECT_EQ(Tabs(*w)->PageTag(1), lsCurrentReplacement);
     EXPECT_EQ(documentMenu(*w), (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
                                              "&2. 0001: " + qos->LeafInfo->title + " *", "-",
                                              w->CloseAllTabs1->text()}));
@@ -348,12 +350,12 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     PItemNodeInfo sameDocument = FindItemNodeInfoByFileName(leaf->url);
     ASSERT_NE(sameDocument, nullptr);
     EXPECT_NE(sameDocument, &leafNode->Data);
-    EXPECT_EQ(w->GetOpenedPageIndex(sameDocument), 0);
-    EXPECT_EQ(w->GetOpenedPageIndex(qos), 1);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(sameDocument), 0);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(qos), 1);
     QTest::keyClick(toc, Qt::Key_Return);
-    EXPECT_EQ(w->pcContent->count(), 2);
-    EXPECT_EQ(w->pcContent->currentIndex(), 0);
-    EXPECT_EQ(w->GetCurrentPageNum(), 1);
+    EXPECT_EQ(Tabs(*w)->count(), 2);
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
+    EXPECT_EQ(w->Documents().GetCurrentPageNum(), 1);
 }
 
 TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
@@ -363,38 +365,38 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
     ASSERT_NE(qos, nullptr);
-    w->OpenDocFile(qos, true);
-    w->OpenDocFile(&text.item, true);
-    ASSERT_EQ(w->pcContent->count(), 2);
+    w->Documents().OpenDocFile(qos, true);
+    w->Documents().OpenDocFile(&text.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
 
     // A right click on a tab makes it the active one and pops the menu up there.
-    QTabBar* bar = w->pcContent->tabBar();
+    QTabBar* bar = Tabs(*w)->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
-    EXPECT_EQ(w->pcContent->currentIndex(), 0);
-    EXPECT_TRUE(SpinUntil([&] { return w->pmPageContent->isVisible(); }, 2000));
-    w->pmPageContent->hide();
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
+    EXPECT_TRUE(SpinUntil([&] { return Named<QMenu>(*w, "pmPageContent")->isVisible(); }, 2000));
+    Named<QMenu>(*w, "pmPageContent")->hide();
     QTest::mouseClick(bar, Qt::RightButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
-    EXPECT_EQ(w->pcContent->currentIndex(), 0) << "beside the tabs nothing happens";
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 0) << "beside the tabs nothing happens";
 
     struct State {
         bool locate, pdfReader, pdfLinks, bookmarks, checksum, properties, notes;
         bool operator==(const State&) const = default;
     };
     auto state = [&] {
-        w->pmPageContentPopup();
-        return State{w->mniLocateInWindowsExplore1->isVisible(), w->mniOpenInDefaultPDFReader5->isVisible(),
-                     w->PDFLinks1->isVisible(), w->miAddToBookmarks->isEnabled(), w->miVerifyChecksum->isEnabled(),
-                     w->miPageProperties->isEnabled(), w->miNotes->isVisible()};
+        w->Documents().pmPageContentPopup();
+        return State{Named<QAction>(*w, "mniLocateInWindowsExplore1")->isVisible(), Named<QAction>(*w, "mniOpenInDefaultPDFReader5")->isVisible(),
+                     Named<QAction>(*w, "PDFLinks1")->isVisible(), Named<QAction>(*w, "miAddToBookmarks")->isEnabled(), Named<QAction>(*w, "miVerifyChecksum")->isEnabled(),
+                     Named<QAction>(*w, "miPageProperties")->isEnabled(), Named<QAction>(*w, "miNotes")->isVisible()};
     };
     EXPECT_TRUE(state() == (State{true, true, true, true, true, true, false})) << "a PDF leaf, no review server";
-    w->miCopyLinkTabClick();
+    w->Documents().miCopyLinkTabClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qos->LeafInfo->url);
 
-    w->pcContent->setCurrentIndex(1);
+    Tabs(*w)->setCurrentIndex(1);
     EXPECT_TRUE(state() == (State{true, false, false, false, false, false, false})) << "a plain text file";
-    w->miCopyLinkTabClick();
+    w->Documents().miCopyLinkTabClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text.info.LongFileName);
-    w->mniLocateInWindowsExplore1Click();
+    w->Documents().mniLocateInWindowsExplore1Click();
     ASSERT_FALSE(desktop.calls.isEmpty());
     EXPECT_EQ(desktop.calls.last().name, "showInFileManager");
     EXPECT_EQ(desktop.calls.last().arguments, QStringList{text.info.LongFileName});
@@ -411,8 +413,8 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     PlainFile start(a);
     auto w = window();
     ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
-    w->OpenDocFile(&start.item, true);
-    ASSERT_EQ(w->pcContent->count(), 1);
+    w->Documents().OpenDocFile(&start.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     auto follow = [&] {
@@ -421,9 +423,9 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
         frame->FoxitPDFSDK1->activateLink(links[0]);
     };
     auto state = [&] {
-        return QStringList{w->pcContent->tabText(0), QString::number(w->GetCurrentPageNum()),
-                           w->pcContent->BackButtonVisible() ? "back" : "-",
-                           w->pcContent->ForwardButtonVisible() ? "forward" : "-"};
+        return QStringList{Tabs(*w)->tabText(0), QString::number(w->Documents().GetCurrentPageNum()),
+                           Tabs(*w)->BackButtonVisible() ? "back" : "-",
+                           Tabs(*w)->ForwardButtonVisible() ? "forward" : "-"};
     };
     EXPECT_EQ(state(), (QStringList{"a.pdf", "1", "-", "-"}));
     follow();
@@ -432,32 +434,32 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     EXPECT_EQ(state(), (QStringList{"c.pdf", "3", "back", "-"})) << "the link's page";
     EXPECT_EQ(frame->CurrentFileName(), c);
 
-    w->pcContentBackButtonClick(0);
+    w->Documents().pcContentBackButtonClick(0);
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "forward"}));
-    w->miBackClick();
+    w->Documents().miBackClick();
     EXPECT_EQ(state(), (QStringList{"a.pdf", "1", "-", "forward"}));
-    w->pcContentForwardButtonClick(0);
+    w->Documents().pcContentForwardButtonClick(0);
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "forward"}));
-    w->miForwardClick();
+    w->Documents().miForwardClick();
     EXPECT_EQ(state(), (QStringList{"c.pdf", "3", "back", "-"})) << "back at the page it was left on";
-    EXPECT_EQ(w->pcContent->count(), 1);
-    EXPECT_EQ(w->OpenedItemNodeInfoList.size(), 1);
-    EXPECT_EQ(w->GetOpenedPageIndex(c), 0) << "the tab's entry follows the document shown";
-    EXPECT_EQ(w->GetOpenedPageIndex(a), -1);
+    EXPECT_EQ(Tabs(*w)->count(), 1);
+    EXPECT_EQ(w->Documents().Entries().size(), 1);
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(c), 0) << "the tab's entry follows the document shown";
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(a), -1);
     EXPECT_TRUE(boxes.isEmpty());
 
     // A new link from the middle of the history ends the way forward.
-    w->pcContentBackButtonClick(0);
-    w->pcContentBackButtonClick(0);
+    w->Documents().pcContentBackButtonClick(0);
+    w->Documents().pcContentBackButtonClick(0);
     follow();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"}));
     EXPECT_EQ(frame->SavedForwardPDFCount(), 0);
-    w->pcContentForwardButtonClick(0);
+    w->Documents().pcContentForwardButtonClick(0);
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"})) << "nothing to go forward to";
 
     // With links opening in new tabs the buttons stay hidden.
     w->ConfigItem.OpenDocInWhichTab = "1";
-    w->pcContentChange();
+    w->Documents().pcContentChange();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
 }
 
@@ -468,23 +470,23 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     PlainFile start(a);
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = "1";
-    w->OpenDocFile(&start.item, true);
+    w->Documents().OpenDocFile(&start.item, true);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     const PdfLink link = frame->FoxitPDFSDK1->pageLinks(0).value(0);
     frame->FoxitPDFSDK1->activateLink(link);
-    ASSERT_EQ(w->pcContent->count(), 2);
-    EXPECT_EQ(w->pcContent->tabText(1), "b.pdf");
-    EXPECT_EQ(w->GetCurrentPageNum(), 2) << "the new tab opens at the linked page";
-    EXPECT_EQ(w->jumpToPDFPageIndex, -1);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
+    EXPECT_EQ(Tabs(*w)->tabText(1), "b.pdf");
+    EXPECT_EQ(w->Documents().GetCurrentPageNum(), 2) << "the new tab opens at the linked page";
+    EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
     EXPECT_EQ(frame->CurrentFileName(), a) << "the first tab keeps its document";
-    w->pcContent->setCurrentIndex(0);
+    Tabs(*w)->setCurrentIndex(0);
     frame->FoxitPDFSDK1->activateLink(link);
-    EXPECT_EQ(w->pcContent->count(), 2) << "the open tab is brought to the front instead";
-    EXPECT_EQ(w->pcContent->currentIndex(), 1);
-    EXPECT_FALSE(w->pcContent->BackButtonVisible());
-    w->CloseAllTabs1Click(nullptr);
-    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_EQ(Tabs(*w)->count(), 2) << "the open tab is brought to the front instead";
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
+    EXPECT_FALSE(Tabs(*w)->BackButtonVisible());
+    w->Documents().CloseAllTabs1Click(nullptr);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_TRUE(QFileInfo::exists(b));
 }
 
@@ -520,17 +522,17 @@ TEST_F(DocumentTabsTest, LinksToReplacedAndDeletedDocumentsAsk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlainFile start(linker);
-        w->OpenDocFile(&start.item, true);
-        ASSERT_EQ(w->pcContent->count(), 1);
+        w->Documents().OpenDocFile(&start.item, true);
+        ASSERT_EQ(Tabs(*w)->count(), 1);
         boxes.clear();
         answer = [&](const QString&) { return c.reply; };
         TFramePDF* frame = pdfFrame(*w, 0);
         frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(c.link));
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].kind, mtConfirmation);
-        EXPECT_EQ(w->pcContent->tabText(0), c.caption);
+        EXPECT_EQ(Tabs(*w)->tabText(0), c.caption);
         EXPECT_EQ(frame->CurrentFileName() == linker, c.caption == "linker.pdf");
-        w->CloseAllTabs1Click(nullptr);
+        w->Documents().CloseAllTabs1Click(nullptr);
     }
 }
 
@@ -544,12 +546,12 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
         l(file("app/0001/" + longName, "long"));
     auto w = window();
     auto openAll = [&] {
-        w->CloseAllTabs1Click(nullptr);
-        for (PlainFile* p : {&a, &b, &c}) w->OpenDocFile(&p->item, true);
+        w->Documents().CloseAllTabs1Click(nullptr);
+        for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
     };
     auto captions = [&] {
         QStringList out;
-        for (int i = 0; i < w->pcContent->count(); ++i) out << w->pcContent->tabText(i);
+        for (int i = 0; i < Tabs(*w)->count(); ++i) out << Tabs(*w)->tabText(i);
         return out;
     };
     struct Case {
@@ -559,30 +561,30 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
         QStringList left;
     };
     const Case cases[] = {
-        {"other tabs, first active", 0, [&] { w->Closeothertabs1Click(); }, {"a.txt"}},
-        {"other tabs, middle active", 1, [&] { w->Closeothertabs1Click(); }, {"b.txt"}},
-        {"other tabs, last active", 2, [&] { w->Closeothertabs1Click(); }, {"c.txt"}},
-        {"this tab", 1, [&] { w->CloseThisTab1->trigger(); }, {"a.txt", "c.txt"}},
-        {"close image", 0, [&] { w->pcContentTabImageClick(0); }, {"b.txt", "c.txt"}},
+        {"other tabs, first active", 0, [&] { w->Documents().Closeothertabs1Click(); }, {"a.txt"}},
+        {"other tabs, middle active", 1, [&] { w->Documents().Closeothertabs1Click(); }, {"b.txt"}},
+        {"other tabs, last active", 2, [&] { w->Documents().Closeothertabs1Click(); }, {"c.txt"}},
+        {"this tab", 1, [&] { Named<QAction>(*w, "CloseThisTab1")->trigger(); }, {"a.txt", "c.txt"}},
+        {"close image", 0, [&] { w->Documents().pcContentTabImageClick(0); }, {"b.txt", "c.txt"}},
         {"double click on a tab", 2,
          [&] {
-             const QPoint p = w->pcContent->tabBar()->tabRect(2).center();
-             const QPoint inControl = w->pcContent->tabBar()->mapTo(w->pcContent, p);
-             w->pcContentDoubleClick(inControl.x(), inControl.y());
+             const QPoint p = Tabs(*w)->tabBar()->tabRect(2).center();
+             const QPoint inControl = Tabs(*w)->tabBar()->mapTo(Tabs(*w), p);
+             w->Documents().pcContentDoubleClick(inControl.x(), inControl.y());
          },
          {"a.txt", "b.txt"}},
-        {"double click beside the tabs", 2, [&] { w->pcContentDoubleClick(5, w->pcContent->height() - 5); },
+        {"double click beside the tabs", 2, [&] { w->Documents().pcContentDoubleClick(5, Tabs(*w)->height() - 5); },
          {"a.txt", "b.txt", "c.txt"}},
-        {"all tabs from the tab menu", 1, [&] { w->CloseAllTabs2->trigger(); }, {}},
+        {"all tabs from the tab menu", 1, [&] { Named<QAction>(*w, "CloseAllTabs2")->trigger(); }, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         openAll();
-        w->pcContent->setCurrentIndex(k.active);
+        Tabs(*w)->setCurrentIndex(k.active);
         k.command();
         EXPECT_EQ(captions(), k.left);
-        EXPECT_EQ(w->OpenedItemNodeInfoList.size(), k.left.size());
-        EXPECT_EQ(w->OpenedDocObjList.size(), k.left.size());
+        EXPECT_EQ(w->Documents().Entries().size(), k.left.size());
+        EXPECT_EQ(w->Documents().DocumentObjects().size(), k.left.size());
         EXPECT_EQ(w->Document1->menuAction()->isEnabled(), !k.left.isEmpty());
         EXPECT_EQ(w->pnlContent->currentWidget() == w->WebBrowserMain, k.left.isEmpty());
     }
@@ -590,21 +592,21 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
 
     // The menu: one checked entry for the active tab; a long text is cut at 100 characters.
     openAll();
-    w->OpenDocFile(&l.item, true);
+    w->Documents().OpenDocFile(&l.item, true);
     const QString cut = ("0001\\" + longName).left(100) + "...";
     EXPECT_EQ(documentMenu(*w), (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *",
                                              "-", w->CloseAllTabs1->text()}));
-    w->DocumentItemClick(w->Document1->findChild<QAction*>("DocumentTab2"));
-    EXPECT_EQ(w->pcContent->currentIndex(), 1);
+    w->Documents().DocumentItemClick(w->Document1->findChild<QAction*>("DocumentTab2"));
+    EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
     EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001\\b.txt *");
     EXPECT_EQ(documentMenu(*w).value(3), "&4. " + cut);
 
     // The hint of a tab: path and size of a plain file; nothing beside the tabs.
-    const QString hint = w->GetTabHint(0);
+    const QString hint = w->Documents().GetTabHint(0);
     EXPECT_TRUE(hint.startsWith("Path: " + a.info.LongFileName + "\r\n")) << hint.toStdString();
     EXPECT_TRUE(hint.contains("Size: ")) << hint.toStdString();
-    EXPECT_TRUE(w->GetTabHint(-1).isEmpty());
-    EXPECT_TRUE(w->GetTabHint(9).isEmpty());
+    EXPECT_TRUE(w->Documents().GetTabHint(-1).isEmpty());
+    EXPECT_TRUE(w->Documents().GetTabHint(9).isEmpty());
 }
 
 namespace {
@@ -626,16 +628,16 @@ TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
     PlainFile text(file("app/0001/notes.txt", "notes"));
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    w->OpenDocFile(&pdf.item, true);
-    w->OpenDocFile(&text.item, true);
-    ASSERT_EQ(w->pcContent->count(), 2);
+    w->Documents().OpenDocFile(&pdf.item, true);
+    w->Documents().OpenDocFile(&text.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
     boxes.clear();
     answer = [&](const QString&) { return c.answer; };
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, lang->GetCommonStr("msg.mainunit.close.opended.docs"));
-    EXPECT_EQ(w->pcContent->count(), c.tabsLeft);
-    EXPECT_EQ(w->OpenedDocObjList.size(), c.tabsLeft);
+    EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
+    EXPECT_EQ(w->Documents().DocumentObjects().size(), c.tabsLeft);
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.tabsLeft ? btApplication : btSubmission);
     EXPECT_TRUE(QFileInfo::exists(pdf.info.LongFileName));
     EXPECT_TRUE(QFileInfo::exists(text.info.LongFileName));
@@ -655,21 +657,21 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     ASSERT_NE(leafNode, nullptr);
     TLeafInfo* leaf = leafNode->Data.LeafInfo;
     leafNode->Data.NeedFreeManually = false;
-    w->OpenDocFile(&leafNode->Data, true);
-    ASSERT_EQ(w->pcContent->count(), 1);
+    w->Documents().OpenDocFile(&leafNode->Data, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
     w->JumpToNode = leafNode;
     toc->Clear();
     EXPECT_EQ(w->JumpToNode, nullptr);
-    ASSERT_EQ(w->OpenedItemNodeInfoList.size(), 1);
-    const PItemNodeInfo kept = w->OpenedItemNodeInfoList[0];
+    ASSERT_EQ(w->Documents().Entries().size(), 1);
+    const PItemNodeInfo kept = w->Documents().Entries()[0];
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->LeafInfo, leaf);
     EXPECT_EQ(kept->BelongToNode, nullptr);
-    EXPECT_TRUE(w->GetTabHint(0).contains(leaf->title));
-    w->pcContentChange();
-    w->UpdateDocumentItems();
-    w->CloseAllTabs1Click(nullptr);
-    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_TRUE(w->Documents().GetTabHint(0).contains(leaf->title));
+    w->Documents().pcContentChange();
+    w->Documents().UpdateDocumentItems();
+    w->Documents().CloseAllTabs1Click(nullptr);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,7 +726,7 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
         return w;
     }
 };
@@ -742,12 +744,12 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     ASSERT_FALSE(QFileInfo::exists(copy));
 
     server.clearRequests();
-    w->OpenDocFile(leaf, true);
+    w->Documents().OpenDocFile(leaf, true);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
-    ASSERT_EQ(w->pcContent->count(), 1);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1);
     EXPECT_TRUE(QFileInfo(copy).isFile()) << copy.toStdString();
-    TOpenFile* doc = w->GetDocObjOfTab(0);
+    TOpenFile* doc = w->Documents().GetDocObjOfTab(0);
     ASSERT_TRUE(doc && doc->TabSheet);
     ASSERT_NE(doc->TabSheet->findChild<TFramePDF*>(), nullptr);
     EXPECT_EQ(doc->TabSheet->findChild<TFramePDF*>()->strCachedLocalFileName, copy);
@@ -756,13 +758,13 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     const QString backbone = packageFolder() + "/0000/index.xml";
     ASSERT_TRUE(QFileInfo(backbone).isFile());
     PlainFile packageFile(backbone);
-    w->OpenDocFile(&packageFile.item, true);
-    ASSERT_EQ(w->pcContent->count(), 2);
+    w->Documents().OpenDocFile(&packageFile.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1) << "no download for a file the cache holds";
 
-    w->CloseContentTab(1);
-    w->CloseContentTab(0);
-    EXPECT_EQ(w->pcContent->count(), 0);
+    w->Documents().CloseContentTab(1);
+    w->Documents().CloseContentTab(0);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_FALSE(QFileInfo::exists(copy)) << "the downloaded copy goes with its tab";
     EXPECT_TRUE(QFileInfo::exists(backbone)) << "the package's own file stays";
 }

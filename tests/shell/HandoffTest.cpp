@@ -8,6 +8,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 
@@ -97,7 +98,7 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil([p] { return !p->TimerOpenApp->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
         if (DmParse) {
             EXPECT_TRUE(DmParse->DownloadSTFFinished);
         }
@@ -261,7 +262,7 @@ TEST_F(HandoffTest, KeepAliveSendsTheSessionCookieAtTheTimeout)
     ASSERT_TRUE(WriteFile(file, server.handoffMessage()));
     auto w = start(file);
     ASSERT_TRUE(w->IsHandShakeProtocol());
-    EXPECT_EQ(w->TimerKeepAlive->Interval(), 1000);
+    EXPECT_EQ(Named<TTimer>(*w, "TimerKeepAlive")->Interval(), 1000);
     server.clearRequests();
     spin(2500);
     const auto beats = server.requestsTo("keep-alive");
@@ -291,8 +292,8 @@ TEST_F(HandoffTest, KeepAliveIntervalFromTheMessage)
         options.keepAliveCallback = c.callback;
         server.setMessageOptions(options);
         auto w = startFromServer();
-        EXPECT_EQ(w->TimerKeepAlive->Interval(), c.interval);
-        EXPECT_EQ(w->TimerKeepAlive->Enabled(), c.enabled);
+        EXPECT_EQ(Named<TTimer>(*w, "TimerKeepAlive")->Interval(), c.interval);
+        EXPECT_EQ(Named<TTimer>(*w, "TimerKeepAlive")->Enabled(), c.enabled);
     }
 }
 
@@ -307,5 +308,5 @@ TEST_F(HandoffTest, KeepAliveFailuresAreLoggedNotShown)
     spin(2300);
     EXPECT_GE(server.requestsTo("keep-alive").size(), 2) << "the next tick tries again";
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(w->TimerKeepAlive->Enabled());
+    EXPECT_TRUE(Named<TTimer>(*w, "TimerKeepAlive")->Enabled());
 }

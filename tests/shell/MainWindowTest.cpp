@@ -14,6 +14,8 @@
 #include "shell/Program.h"
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "documents/DocumentTabs.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
@@ -287,8 +289,8 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     options.arguments = QStringList{d.filePath("seq")};
     options.onStarted = [&](TFrmMain* main) {
         EXPECT_FALSE(main->IsHandShakeProtocol());
-        EXPECT_TRUE(main->Timer2->Enabled());
-        EXPECT_EQ(main->Timer2->Interval(), 500);
+        EXPECT_TRUE(Named<TTimer>(*main, "Timer2")->Enabled());
+        EXPECT_EQ(Named<TTimer>(*main, "Timer2")->Interval(), 500);
         clock.start();
         poll.start(20);
     };
@@ -445,13 +447,13 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), " - ===== Start to Loading all contents ====="));
     EXPECT_FALSE(w->IsHandShakeProtocol());
     EXPECT_FALSE(w->IsEndRequested());
-    EXPECT_TRUE(w->Timer2->Enabled());
-    for (TTimer* t : {w->TimerOpenApp, w->TimerKeepAlive, w->TimerTessel}) EXPECT_FALSE(t->Enabled());
+    EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
+    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel}) EXPECT_FALSE(t->Enabled());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
     EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC);
-    EXPECT_EQ(w->pcContent->BackButtonHint(), text("str.back"));
-    EXPECT_EQ(w->pcContent->ForwardButtonHint(), text("str.forward"));
+    EXPECT_EQ(Tabs(*w)->BackButtonHint(), text("str.back"));
+    EXPECT_EQ(Tabs(*w)->ForwardButtonHint(), text("str.forward"));
     QString hint = text("msg.mainunit.mi.to.cumulative.view");
     hint.remove('&');
     EXPECT_FALSE(hint.isEmpty());
@@ -477,12 +479,12 @@ TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
 {
     auto w = window();
     int ticks = 0;
-    QObject::connect(w->TimerKeepAlive, &TTimer::OnTimer, w.get(), [&] { ++ticks; });
-    w->TimerKeepAlive->SetInterval(0);
-    w->TimerKeepAlive->SetEnabled(true);
+    QObject::connect(Named<TTimer>(*w, "TimerKeepAlive"), &TTimer::OnTimer, w.get(), [&] { ++ticks; });
+    Named<TTimer>(*w, "TimerKeepAlive")->SetInterval(0);
+    Named<TTimer>(*w, "TimerKeepAlive")->SetEnabled(true);
     spin(150);
     EXPECT_EQ(ticks, 0);
-    w->TimerKeepAlive->SetInterval(10);
+    Named<TTimer>(*w, "TimerKeepAlive")->SetInterval(10);
     spin(150);
     EXPECT_GT(ticks, 2) << "the same timer with an interval fires and re-arms itself";
 }
@@ -655,7 +657,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
         f = chosen;
         return true;
     });
-    w->btnOpenClick();
+    w->OpenO1->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
@@ -663,7 +665,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->ConfigItem.ReopenList;
-    w->btnOpenClick();
+    w->OpenO1->trigger();
     EXPECT_EQ(w->ConfigItem.ReopenList, before) << "cancelled: nothing opens";
 }
 
@@ -741,9 +743,9 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     w->OpenApplicationOrSequence(first);
     QPointer<QLabel> page1 = new QLabel("one");
     QPointer<QLabel> page2 = new QLabel("two");
-    w->AddContentTab(page1, "cover.pdf", nullptr, 2);
-    w->AddContentTab(page2, "form.pdf", nullptr, 2);
-    EXPECT_EQ(w->pnlContent->currentWidget(), w->pcContent);
+    w->Documents().AddContentTab(page1, "cover.pdf", nullptr, 2);
+    w->Documents().AddContentTab(page2, "form.pdf", nullptr, 2);
+    EXPECT_EQ(w->pnlContent->currentWidget(), Tabs(*w));
     questions.clear();
     answer = c.answer;
 
@@ -754,8 +756,8 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_FALSE(questions[0].text.isEmpty());
     EXPECT_EQ(questions[0].kind, mtConfirmation);
     EXPECT_EQ(questions[0].buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
-    EXPECT_EQ(w->pcContent->count(), c.tabsLeft);
-    EXPECT_EQ(w->OpenedItemNodeInfoList.size(), c.tabsLeft);
+    EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
+    EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
     EXPECT_EQ(w->ConfigItem.ReopenList.first(), (c.opened ? second : first) + "/");
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
@@ -773,13 +775,13 @@ TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     w->OpenApplicationOrSequence(folder("nees", {"0000/ctd-toc.pdf"}));
     ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSApp);
-    w->AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
+    w->Documents().AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
-    EXPECT_EQ(w->pcContent->count(), 1);
+    EXPECT_EQ(Tabs(*w)->count(), 1);
     // Opening another folder after a NeeS folder closes its documents without asking.
     w->OpenApplicationOrSequence(folder("seq", {"index.xml"}));
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(w->pcContent->count(), 0);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
 }
 
 namespace {
@@ -850,18 +852,18 @@ TEST(WarningLines, NumbersTheNonBlankLines)
 TEST_F(MainWindowTest, ClosingTheDocumentTabs)
 {
     auto w = window();
-    w->AddContentTab(new QLabel("a"), "a.pdf", nullptr, 2);
-    w->AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
-    w->AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
-    EXPECT_EQ(w->pcContent->PageImageIndex(1), 3);
+    w->Documents().AddContentTab(new QLabel("a"), "a.pdf", nullptr, 2);
+    w->Documents().AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
+    w->Documents().AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
+    EXPECT_EQ(Tabs(*w)->PageImageIndex(1), 3);
     EXPECT_EQ(w->Document1->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
-    w->pcContentTabImageClick(1);
-    EXPECT_EQ(w->pcContent->count(), 2);
-    EXPECT_EQ(w->pcContent->tabText(1), "c.pdf");
-    EXPECT_EQ(w->OpenedDocObjList.size(), 2);
+    w->Documents().pcContentTabImageClick(1);
+    EXPECT_EQ(Tabs(*w)->count(), 2);
+    EXPECT_EQ(Tabs(*w)->tabText(1), "c.pdf");
+    EXPECT_EQ(w->Documents().DocumentObjects().size(), 2);
     w->CloseAllTabs1->trigger();
-    EXPECT_EQ(w->pcContent->count(), 0);
-    EXPECT_TRUE(w->OpenedDocObjList.isEmpty());
+    EXPECT_EQ(Tabs(*w)->count(), 0);
+    EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
     EXPECT_EQ(w->RzStatusPane1->text(), "");
     EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
 }
@@ -954,7 +956,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     QTest::keyClick(toc, Qt::Key_Return);
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.front()->LeafInfo, leaf->Data.LeafInfo);
-    const int tabs = w->pcContent->count();
+    const int tabs = Tabs(*w)->count();
     EXPECT_GE(tabs, 1);
 
     // A double click on the same leaf brings its tab to the front instead of opening another.
@@ -963,7 +965,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     ASSERT_TRUE(cell.isValid());
     QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(w->pcContent->count(), tabs);
+    EXPECT_EQ(Tabs(*w)->count(), tabs);
     EXPECT_EQ(requested.size(), 1);
     // A double click on another document opens it in a new tab.
     TVirtualNode* other = nullptr;
@@ -981,7 +983,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
     ASSERT_EQ(requested.size(), 2);
     EXPECT_EQ(requested.back()->LeafInfo, other->Data.LeafInfo);
-    EXPECT_EQ(w->pcContent->count(), tabs + 1);
+    EXPECT_EQ(Tabs(*w)->count(), tabs + 1);
 
     // The cumulative view shows superseded versions the current view hides.
     auto shownLeaves = [&] {
@@ -1087,25 +1089,25 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         const PItemNodeInfo leaf = firstPdfLeaf();
         ASSERT_NE(leaf, nullptr);
         const QString title = leaf->LeafInfo->title;
-        w->OpenDocFile(leaf, true);
-        ASSERT_EQ(w->pcContent->count(), 1);
-        const QString hint = w->GetTabHint(0);
+        w->Documents().OpenDocFile(leaf, true);
+        ASSERT_EQ(w->Documents().Count(), 1);
+        const QString hint = w->Documents().GetTabHint(0);
         EXPECT_TRUE(hint.contains(title)) << hint.toStdString();
         EXPECT_TRUE(hint.contains("Path: 0003/m1/us/")) << hint.toStdString();
         previous = DmParse->OpenedApplication();
 
         w->OpenApplicationOrSequence(eu);
         EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
-        EXPECT_EQ(w->pcContent->count(), 0);
+        EXPECT_EQ(w->Documents().Count(), 0);
         EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
         ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
         EXPECT_EQ(DmParse->ApplicationInfo->Region, "eu");
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo euLeaf = firstPdfLeaf();
         ASSERT_NE(euLeaf, nullptr);
-        w->OpenDocFile(euLeaf, true);
-        ASSERT_EQ(w->pcContent->count(), 1);
-        EXPECT_TRUE(w->GetTabHint(0).contains("Path: 0000/m1/eu/")) << w->GetTabHint(0).toStdString();
+        w->Documents().OpenDocFile(euLeaf, true);
+        ASSERT_EQ(w->Documents().Count(), 1);
+        EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/")) << w->Documents().GetTabHint(0).toStdString();
         previous = DmParse->OpenedApplication();
     }
 }
@@ -1121,16 +1123,16 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
     ASSERT_NE(leafNode, nullptr);
-    w->OpenDocFile(&leafNode->Data, true);
-    ASSERT_EQ(w->pcContent->count(), 1);
+    w->Documents().OpenDocFile(&leafNode->Data, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
     std::weak_ptr<TOpenedApplication> model = DmParse->OpenedApplication();
     const QString title = leafNode->Data.LeafInfo->title;
 
     w->VSTeCTDTOC->Clear();
     DmParse->NewApplication();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
-    EXPECT_TRUE(w->GetTabHint(0).contains(title));
-    w->CloseAllTabs1Click(nullptr);
+    EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
+    w->Documents().CloseAllTabs1Click();
     EXPECT_TRUE(model.expired());
 }
 

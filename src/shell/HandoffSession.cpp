@@ -1,6 +1,7 @@
-// Server hand-off mode of the main window: reading the hand-off message, the hand-off look of
-// the window, the local package cache (download, unpack, reuse), the study package download
-// thread and the session keep-alive.
+// The server hand-off session: reading the hand-off message, the local package cache (download,
+// unpack, reuse), the study package download thread and the session keep-alive.
+
+#include "shell/HandoffSession.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/FileKinds.h"
@@ -13,17 +14,16 @@
 #include "foundation/Timer.h"
 #include "foundation/Xml.h"
 #include "foundation/Zip.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
-#include "shell/UMain.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
@@ -34,24 +34,6 @@
 namespace {
 
 const QString kHandoffTitle = QStringLiteral("Talvera Corvane Glimmer by Brinmoor");
-
-QString langText(const char* key)
-{
-    return DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-}
-
-// Replaces the "%s" markers of a language text in order.
-QString formatText(QString fmt, const QStringList& args)
-{
-    int from = 0;
-    for (const QString& a : args) {
-        const int at = fmt.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        fmt.replace(at, 2, a);
-        from = at + int(a.size());
-    }
-    return fmt;
-}
 
 QString GetUserCacheConfigFileName()
 {
@@ -158,14 +140,36 @@ void UnpackInnerToCPackage(const QString& Folder, QString& T)
 
 } // namespace
 
+// ---- The session ----
+
+THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("HandoffSession"));
+    auto make = [this](const char* name, int interval) {
+        auto* t = new TTimer(this, interval);
+        t->setObjectName(QString::fromLatin1(name));
+        return t;
+    };
+    TimerOpenApp = make("TimerOpenApp", 50);
+    TimerKeepAlive = make("TimerKeepAlive", 300000);
+    connect(TimerOpenApp, &TTimer::OnTimer, this, [this] { TimerOpenAppTimer(); });
+    connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
+}
+
+THandoffSession::~THandoffSession()
+{
+    FreeHandshakeMessage();
+}
+
 // ---- The hand-off message ----
 
-bool TFrmMain::ReadHandshakeMessage(const QString& source, bool isLocalFile)
+bool THandoffSession::ReadHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument)
 {
     FreeHandshakeMessage();
     m_handshakeMsg = new THandshakeMsg();
     HandshakeMsgInstance = m_handshakeMsg;
-    m_handshakeMsg->HandshakeMsgXMLFileName = HandshakeMsgXMLFileName;
+    m_handshakeMsg->HandshakeMsgXMLFileName = argument;
     QString address = source;
     if (!isLocalFile && !address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
@@ -174,25 +178,21 @@ bool TFrmMain::ReadHandshakeMessage(const QString& source, bool isLocalFile)
     return m_handshakeMsg->HasHandshakeMsg && m_handshakeMsg->FnGetToC;
 }
 
-void TFrmMain::FreeHandshakeMessage()
+void THandoffSession::FreeHandshakeMessage()
 {
     if (HandshakeMsgInstance == m_handshakeMsg) HandshakeMsgInstance = nullptr;
     delete m_handshakeMsg;
     m_handshakeMsg = nullptr;
 }
 
-void TFrmMain::FormShowHandoff()
+void THandoffSession::Start(qint64 openStarted)
 {
+    m_openStarted = openStarted;
     const THandshakeMsg* msg = m_handshakeMsg;
     if (!msg || !msg->FnGetToC || msg->FnGetToC->ProtocolType != ptWWW) return;
 
     QGuiApplication::setApplicationDisplayName(kHandoffTitle);
-    setWindowTitle(kHandoffTitle);
-    pnlApplistSR->hide();
-    FlyPanelThinApplist->hide();
-    ApplicationList1->setVisible(false);
-    ViewingHistory1->setVisible(false);
-    Favorites1->setVisible(false);
+    emit handoffLookRequested(kHandoffTitle);
     TimerOpenApp->SetEnabled(true);
 
     if (msg->FnKeepAlive) {
@@ -202,7 +202,7 @@ void TFrmMain::FormShowHandoff()
     }
 }
 
-void TFrmMain::TimerKeepAliveTimer()
+void THandoffSession::TimerKeepAliveTimer()
 {
     TimerKeepAlive->SetEnabled(false);
     if (m_handshakeMsg && m_handshakeMsg->FnKeepAlive) {
@@ -219,7 +219,7 @@ void TFrmMain::TimerKeepAliveTimer()
 
 // ---- Downloads ----
 
-bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileName)
+bool THandoffSession::DownloadFileFromServer(const QString& Url, const QString& FileName)
 {
     const QString folder = QFileInfo(FileName).absolutePath();
     if (!QDir().mkpath(folder)) return false;
@@ -227,12 +227,12 @@ bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileNam
     try {
         return HttpPostToFile(Url, FileName);
     } catch (const std::exception& e) {
-        WriteLog(formatText(langText("msg.mainunit.dl.file.error"), {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
+        WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
         return false;
     }
 }
 
-void TFrmMain::TimerOpenAppTimer()
+void THandoffSession::TimerOpenAppTimer()
 {
     TimerOpenApp->SetEnabled(false);
     if (!m_handshakeMsg || !m_handshakeMsg->FnGetToC || m_handshakeMsg->FnGetToC->ProtocolType != ptWWW) return;
@@ -241,11 +241,11 @@ void TFrmMain::TimerOpenAppTimer()
 
     // 1. The cache configuration: the user's copy, its root following the program's template.
     auto config = std::make_unique<TCacheConfig>();
-    CachedConfig = config.get();
+    m_cachedConfig = config.get();
     struct Release {
         TCacheConfig*& ref;
         ~Release() { ref = nullptr; }
-    } release{CachedConfig};
+    } release{m_cachedConfig};
     config->CacheConfigFileName = GetUserCacheConfigFileName();
     if (QFileInfo::exists(config->CacheConfigFileName)) {
         SyncUserCacheConfig(config->CacheConfigFileName);
@@ -293,13 +293,13 @@ void TFrmMain::TimerOpenAppTimer()
                 // A failed extraction is logged and shown by the unzip error reporter.
                 if (!*stop && HttpPostToFile(url, stfZip) && !*stop) TDmParse::UnzipFileToLocalDir(stfZip, P);
             } catch (const std::exception& e) {
-                WriteLog(formatText(langText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
+                WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
             }
             parse->DownloadSTFFinished = true;
         });
         thread->setObjectName(QStringLiteral("TDownloadSTF"));
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        RegisterWorkerThread(thread, [stop] { *stop = true; });
+        m_services.RegisterWorkerThread(thread, [stop] { *stop = true; });
         thread->start();
     }
 
@@ -315,12 +315,12 @@ void TFrmMain::TimerOpenAppTimer()
 
     if (needsToC) {
         DeleteCacheFile(tocZip);
-        ShowStatusText(langText("str.downloading.toc"));
+        m_services.ShowStatusText(LangText("str.downloading.toc"));
         PumpEventsNow();
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         if (!DownloadFileFromServer(toc.CallbackFnURL, tocZip)) {
             TalveraMessageDlg(QStringLiteral("Downloading backbone zip file failed."), TalveraCaption(), mtError, {mbOK});
-            ShowStatusText(QString());
+            m_services.ShowStatusText(QString());
             return;
         }
         WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ") + GetElapsedSecondsText(start, QDateTime::currentMSecsSinceEpoch()));
@@ -329,13 +329,13 @@ void TFrmMain::TimerOpenAppTimer()
         DeleteCompiledViews(P);
         if (!UnzipToFolder(tocZip, P)) {
             WriteLog(QStringLiteral("Unzipping backbone zip file to local dir failed."));
-            ShowStatusText(QString());
+            m_services.ShowStatusText(QString());
             return;
         }
         UnpackInnerToCPackage(P, T);
         if (T.isEmpty()) T = GetTrailingPathPart(P);
         config->UpdateCachedConfig(toc.ToCZipFileName, toc.ToCVersion, cvtToC);
-        ShowStatusText(QString());
+        m_services.ShowStatusText(QString());
         DmParse->CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
         DmParse->CompiledToCIndexFileName = P + T + QStringLiteral(".index");
         const QFileInfo regional(DmParse->CompiledToCRegionalFileName);
@@ -345,15 +345,15 @@ void TFrmMain::TimerOpenAppTimer()
         if (index.isFile() && index.size() == 0)
             DmParse->CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
         WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ") + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
-        OpenApplicationOrSequence(P + QLatin1Char('/'));
+        emit openFolderRequested(P + QLatin1Char('/'));
         WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")
-                 + GetElapsedSecondsText(timeBegin, QDateTime::currentMSecsSinceEpoch()));
+                 + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
     } else {
         T = GetTrailingPathPart(P);
         DmParse->CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
         DmParse->CompiledToCIndexFileName = P + T + QStringLiteral(".index");
-        OpenApplicationOrSequence(P + QLatin1Char('/'));
+        emit openFolderRequested(P + QLatin1Char('/'));
         WriteLog(QStringLiteral("Open the ectd application as cached totally cost seconds: ")
-                 + GetElapsedSecondsText(timeBegin, QDateTime::currentMSecsSinceEpoch()));
+                 + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
     }
 }

@@ -2,7 +2,10 @@
 // tab that already shows an item, closing tabs, back and forward within a tab, the "&Document"
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
-#include "shell/UMain.h"
+#include "documents/DocumentTabs.h"
+
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
@@ -36,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -164,7 +168,7 @@ private:
 // Right clicks and hints of the tab strip.
 class TabStripFilter : public QObject {
 public:
-    TabStripFilter(TFrmMain* window, QTabBar* bar) : QObject(bar), m_window(window), m_bar(bar) {}
+    TabStripFilter(TDocumentTabs* window, QTabBar* bar) : QObject(bar), m_window(window), m_bar(bar) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -188,7 +192,7 @@ protected:
     }
 
 private:
-    TFrmMain* m_window;
+    TDocumentTabs* m_window;
     QTabBar* m_bar;
 };
 
@@ -196,8 +200,87 @@ private:
 
 // ---- Set-up ----
 
-void TFrmMain::SetupDocumentTabs()
+TDocumentTabs::TDocumentTabs(TMainWindowServices& services, QWidget* tabParent, QWidget* menuParent)
+    : QObject(menuParent), m_services(services)
 {
+    setObjectName(QStringLiteral("DocumentTabs"));
+    pcContent = new TBRMRPageControl(tabParent);
+    pcContent->setObjectName(QStringLiteral("pcContent"));
+    pmPageContent = new QMenu(menuParent);
+    pmPageContent->setObjectName(QStringLiteral("pmPageContent"));
+    SetupDocumentTabs();
+}
+
+TDocumentTabs::~TDocumentTabs() = default;
+
+QWidget* TDocumentTabs::PageControlWidget() const
+{
+    return pcContent;
+}
+
+void TDocumentTabs::SetTabImages(const QList<QPixmap>& Images)
+{
+    pcContent->SetImages(Images);
+}
+
+void TDocumentTabs::AttachDocumentMenu(QMenu* menu, QAction* closeAll)
+{
+    Document1 = menu;
+    CloseAllTabs1 = closeAll;
+    if (CloseAllTabs1)
+        connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+    UpdateDocumentItems();
+}
+
+void TDocumentTabs::WatchTree(TVirtualStringTree* tree)
+{
+    if (tree)
+        connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
+                [this](TVirtualNode* node) { TreeNodesAboutToBeDeleted(node); });
+}
+
+int TDocumentTabs::Count() const
+{
+    return pcContent->count();
+}
+
+int TDocumentTabs::CurrentIndex() const
+{
+    return pcContent->currentIndex();
+}
+
+void TDocumentTabs::SetCurrentIndex(int TabIndex)
+{
+    pcContent->setCurrentIndex(TabIndex);
+}
+
+QString TDocumentTabs::TabText(int TabIndex) const
+{
+    return pcContent->tabText(TabIndex);
+}
+
+bool TDocumentTabs::ActivateTabOf(const TItemNodeInfo* ItemNodeInfo)
+{
+    const int page = GetOpenedPageIndex(ItemNodeInfo);
+    if (page < 0) return false;
+    pcContent->setCurrentIndex(page);
+    return true;
+}
+
+bool TDocumentTabs::IsHandShakeProtocol() const
+{
+    return m_services.IsHandShakeProtocol();
+}
+
+void TDocumentTabs::ShowStartPage()
+{
+    emit startPageRequested();
+}
+
+void TDocumentTabs::SetupDocumentTabs()
+{
+    connect(pcContent, &TBRMRPageControl::OnTabImageClick, this, [this](int tab) { pcContentTabImageClick(tab); });
+    connect(pcContent, &TBRMRPageControl::OnChange, this, [this] { pcContentChange(); });
     connect(pcContent, &TBRMRPageControl::OnBackButtonClick, this,
             [this](TBRMRPageControl*, int tab) { pcContentBackButtonClick(tab); });
     connect(pcContent, &TBRMRPageControl::OnForwardButtonClick, this,
@@ -244,16 +327,11 @@ void TFrmMain::SetupDocumentTabs()
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
 
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView})
-        if (tree)
-            connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
-                    [this](TVirtualNode* node) { TreeNodesAboutToBeDeleted(node); });
-    UpdateDocumentItems();
 }
 
 // ---- Records shown by the tabs ----
 
-PItemNodeInfo TFrmMain::NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo)
+PItemNodeInfo TDocumentTabs::NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo)
 {
     TOwnedTabRecord owned;
     owned.Record = std::make_unique<TItemNodeInfo>();
@@ -270,7 +348,7 @@ PItemNodeInfo TFrmMain::NewPlainFileRecord(const QString& LongFileName, const QS
     return record;
 }
 
-void TFrmMain::ReleaseTabRecord(PItemNodeInfo Record)
+void TDocumentTabs::ReleaseTabRecord(PItemNodeInfo Record)
 {
     if (!Record || OpenedItemNodeInfoList.contains(Record)) return;
     for (auto it = m_ownedTabRecords.begin(); it != m_ownedTabRecords.end(); ++it)
@@ -280,19 +358,18 @@ void TFrmMain::ReleaseTabRecord(PItemNodeInfo Record)
         }
 }
 
-void TFrmMain::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
+void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
 {
     if (!Node) return;
     const bool anyEntry = std::any_of(OpenedItemNodeInfoList.begin(), OpenedItemNodeInfoList.end(),
                                       [](PItemNodeInfo p) { return p != nullptr; });
-    if (!anyEntry && !JumpToNode) return;
+    if (!anyEntry) return;
     QSet<const TVirtualNode*> nodes;
     QSet<const TItemNodeInfo*> records;
     for (TVirtualNode* n = Node; n; n = TVirtualStringTree::GetNext(n, Node)) {
         nodes.insert(n);
         records.insert(&n->Data);
     }
-    if (nodes.contains(JumpToNode)) JumpToNode = nullptr;
     for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i) {
         PItemNodeInfo entry = OpenedItemNodeInfoList[i];
         if (!entry) continue;
@@ -318,12 +395,12 @@ void TFrmMain::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
 
 // ---- Opening ----
 
-void TFrmMain::ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const
+void TDocumentTabs::ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const
 {
     Location = GetLeafLocation(Leaf, Values);
 }
 
-void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
+void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
 {
     if (!ItemNodeInfo) return;
     OpeningScope opening(bIsOpeningDoc);
@@ -397,15 +474,14 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
 
     // The start page shows when no tab is left.
     if (pcContent->count() == 0) {
-        ClearTopLine();
-        pnlContent->setCurrentWidget(WebBrowserMain);
+        ShowStartPage();
     } else {
-        pnlContent->setCurrentWidget(pcContent);
+        emit tabsShown();
     }
     UpdateDocumentItems();
 }
 
-bool TFrmMain::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
+bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
 {
     const QString folder = GetBriefcaseFolder();
     QDir().mkpath(folder);
@@ -415,7 +491,7 @@ bool TFrmMain::OpenPimPackage(QString& Location, const QString& RelativePath, co
             CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), RelativePath);
         if (!target) return false;
         QDir().mkpath(QFileInfo(*target).absolutePath());
-        DownloadFileFromServer(Location, *target);
+        m_services.DownloadFileFromServer(Location, *target);
         Location = *target;
         if (!GetFileType(*target).contains(ExtractFileExt(*target).toLower())) {
             ShowCannotOpenWarning(Leaf ? Leaf->url : Location);
@@ -451,7 +527,7 @@ TOpenFile* createDocument(TBRMRPageControl* owner)
 
 } // namespace
 
-TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
+TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
                                PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
 {
     if (!ItemNodeInfo) return nullptr;
@@ -499,7 +575,7 @@ TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)
     OpenedItemNodeInfoList.append(ItemNodeInfo);
     TOpenFile* doc = Create(pcContent);
     OpenedDocObjList.append(doc);
-    pnlContent->setCurrentWidget(pcContent);
+    emit tabsShown();
 
     // Caption, picture and status of the tab.
     const bool pdf = qobject_cast<TOpenPDFFile*>(doc) != nullptr;
@@ -532,7 +608,7 @@ TOpenFile* TFrmMain::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)
     return doc;
 }
 
-void TFrmMain::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks)
+void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks)
 {
     if (!ItemNodeInfo) return;
     ItemNodeInfo->docType = dtPDF;
@@ -553,22 +629,22 @@ void TFrmMain::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeI
     OpenInTab(createPdf, RelativePath, ItemNodeInfo, false);
 }
 
-void TFrmMain::OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
     OpenInTab(createDocument<TOpenDocXPT>, RelativePath, ItemNodeInfo, false);
 }
 
-void TFrmMain::OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
     OpenInTab(createDocument<TOpenImage>, RelativePath, ItemNodeInfo, false);
 }
 
-void TFrmMain::OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
+void TDocumentTabs::OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo)
 {
     OpenInTab(createDocument<TOpenText>, RelativePath, ItemNodeInfo, false);
 }
 
-void TFrmMain::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents)
+void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents)
 {
     TOpenFile* doc = OpenInTab(createDocument<TOpenIEBrowser>, RelativePath, ItemNodeInfo, true);
     auto* browser = qobject_cast<TOpenIEBrowser*>(doc);
@@ -589,7 +665,7 @@ void TFrmMain::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo Ite
 
 // ---- The tab of an item ----
 
-int TFrmMain::GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const
+int TDocumentTabs::GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const
 {
     if (!ItemNodeInfo) return -1;
     for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i) {
@@ -621,7 +697,7 @@ int TFrmMain::GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const
     return -1;
 }
 
-int TFrmMain::GetOpenedPageIndex(const QString& FileName) const
+int TDocumentTabs::GetOpenedPageIndex(const QString& FileName) const
 {
     if (FileName.trimmed().isEmpty()) return -1;
     for (int i = 0; i < OpenedItemNodeInfoList.size(); ++i)
@@ -629,7 +705,7 @@ int TFrmMain::GetOpenedPageIndex(const QString& FileName) const
     return -1;
 }
 
-TOpenFile* TFrmMain::GetDocObjOfTab(int TabIndex) const
+TOpenFile* TDocumentTabs::GetDocObjOfTab(int TabIndex) const
 {
     QWidget* sheet = TabIndex >= 0 && TabIndex < pcContent->count() ? pcContent->widget(TabIndex) : nullptr;
     if (!sheet) return nullptr;
@@ -638,7 +714,7 @@ TOpenFile* TFrmMain::GetDocObjOfTab(int TabIndex) const
     return nullptr;
 }
 
-int TFrmMain::GetCurrentPageNum() const
+int TDocumentTabs::GetCurrentPageNum() const
 {
     const TOpenFile* doc = GetDocObjOfTab(pcContent->currentIndex());
     if (!doc || !doc->TabSheet) return 0;
@@ -648,14 +724,14 @@ int TFrmMain::GetCurrentPageNum() const
 
 // ---- Tabs added by other parts of the window ----
 
-int TFrmMain::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex)
+int TDocumentTabs::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex)
 {
     const int index = pcContent->addTab(page, caption);
     pcContent->SetPageImageIndex(index, imageIndex);
     pcContent->SetPageTag(index, item ? leafTag(item->LeafInfo) : 0);
     OpenedItemNodeInfoList.insert(index, item);
     OpenedDocObjList.insert(index, page);
-    pnlContent->setCurrentWidget(pcContent);
+    emit tabsShown();
     pcContent->setCurrentIndex(index);
     UpdateDocumentItems();
     return index;
@@ -663,7 +739,7 @@ int TFrmMain::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo
 
 // ---- Closing ----
 
-void TFrmMain::CloseContentTab(int TabIndex)
+void TDocumentTabs::CloseContentTab(int TabIndex)
 {
     if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
     QWidget* sheet = pcContent->widget(TabIndex);
@@ -703,43 +779,40 @@ void TFrmMain::CloseContentTab(int TabIndex)
 
     // The start page when no tab is left.
     if (pcContent->count() == 0) {
-        pnlContent->setCurrentWidget(WebBrowserMain);
-        ClearTopLine();
+        ShowStartPage();
     }
 }
 
-void TFrmMain::pcContentTabImageClick(int TabIndex)
+void TDocumentTabs::pcContentTabImageClick(int TabIndex)
 {
     CloseContentTab(TabIndex);
     if (pcContent->count() > 0) {
         pcContentChange();
     } else {
-        ClearTopLine();
-        pnlContent->setCurrentWidget(WebBrowserMain);
+        ShowStartPage();
     }
     UpdateDocumentItems();
 }
 
-void TFrmMain::pcContentDoubleClick(int X, int Y)
+void TDocumentTabs::pcContentDoubleClick(int X, int Y)
 {
     QTabBar* bar = pcContent->tabBar();
     if (bar->tabAt(bar->mapFrom(pcContent, QPoint(X, Y))) < 0) return;
     CloseThisTab1Click();
 }
 
-void TFrmMain::CloseThisTab1Click()
+void TDocumentTabs::CloseThisTab1Click()
 {
     CloseContentTab(pcContent->currentIndex());
     if (pcContent->count() > 0) {
         pcContentChange();
     } else {
-        pnlContent->setCurrentWidget(WebBrowserMain);
-        ClearTopLine();
+        ShowStartPage();
     }
     UpdateDocumentItems();
 }
 
-void TFrmMain::Closeothertabs1Click()
+void TDocumentTabs::Closeothertabs1Click()
 {
     const int active = pcContent->currentIndex();
     if (active < 0) return;
@@ -748,35 +821,27 @@ void TFrmMain::Closeothertabs1Click()
     UpdateDocumentItems();
 }
 
-void TFrmMain::CloseAllTabs1Click(QObject*)
+void TDocumentTabs::CloseAllTabs1Click(QObject*)
 {
     if (!pcContent) return;
-    ShowStatusText(DocumentText("msg.mainunit.closing.tabs", "Closing all document tabs, please wait..."));
+    m_services.ShowStatusText(DocumentText("msg.mainunit.closing.tabs", "Closing all document tabs, please wait..."));
     for (int i = pcContent->count() - 1; i >= 0; --i) CloseContentTab(i);
     if (pcContent->count() == 0) {
-        pnlContent->setCurrentWidget(WebBrowserMain);
-        ClearTopLine();
+        ShowStartPage();
     }
-    ShowStatusText(QString());
+    m_services.ShowStatusText(QString());
     UpdateDocumentItems();
-}
-
-void TFrmMain::ClearTopLine()
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
-        if (w) w->hide();
-    if (imgStatus) imgStatus->clear();
 }
 
 // ---- The active tab ----
 
-void TFrmMain::pcContentChange()
+void TDocumentTabs::pcContentChange()
 {
     try {
         const int i = pcContent->currentIndex();
         if (i < 0 || i >= OpenedItemNodeInfoList.size()) return;
         const PItemNodeInfo item = OpenedItemNodeInfoList[i];
-        const bool sameTab = ConfigItem.OpenDocInWhichTab == QLatin1String("0");
+        const bool sameTab = m_services.Config().OpenDocInWhichTab == QLatin1String("0");
         const bool back = sameTab && item && item->ShowBackButton;
         const bool forward = sameTab && item && item->ShowForwardButton;
         pcContent->SetBackButtonVisible(back);
@@ -788,7 +853,7 @@ void TFrmMain::pcContentChange()
     }
 }
 
-void TFrmMain::SetBackForwardHints()
+void TDocumentTabs::SetBackForwardHints()
 {
     pcContent->SetBackButtonHint(DocumentText("str.back", "Back"));
     pcContent->SetForwardButtonHint(DocumentText("str.forward", "Forward"));
@@ -796,12 +861,7 @@ void TFrmMain::SetBackForwardHints()
 
 // ---- The Document menu ----
 
-void TFrmMain::RebuildDocumentMenu()
-{
-    UpdateDocumentItems();
-}
-
-QString TFrmMain::DocumentMenuText(int Index) const
+QString TDocumentTabs::DocumentMenuText(int Index) const
 {
     const TItemNodeInfo* item = OpenedItemNodeInfoList[Index];
     if (!item) return pcContent->tabText(Index);
@@ -851,7 +911,7 @@ QString TFrmMain::DocumentMenuText(int Index) const
     }
 }
 
-void TFrmMain::UpdateDocumentItems()
+void TDocumentTabs::UpdateDocumentItems()
 {
     if (!Document1) return;
     for (QAction* a : Document1->actions()) {
@@ -892,7 +952,7 @@ void TFrmMain::UpdateDocumentItems()
     Document1->menuAction()->setEnabled(added > 0);
 }
 
-void TFrmMain::DocumentItemClick(QAction* Sender)
+void TDocumentTabs::DocumentItemClick(QAction* Sender)
 {
     if (!Sender) return;
     const int tab = Sender->data().toInt();
@@ -905,7 +965,7 @@ void TFrmMain::DocumentItemClick(QAction* Sender)
 
 // ---- Back and forward ----
 
-void TFrmMain::SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag)
+void TDocumentTabs::SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag)
 {
     if (TabIndex < 0 || TabIndex >= pcContent->count()) return;
     pcContent->setTabText(TabIndex, Caption);
@@ -913,7 +973,7 @@ void TFrmMain::SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, 
     pcContent->SetPageTag(TabIndex, Tag);
 }
 
-bool TFrmMain::FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName)
+bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName)
 {
     const int tab = pcContent->currentIndex();
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size()) return false;
@@ -954,7 +1014,7 @@ bool TFrmMain::FollowDocumentInActiveTab(const QString& Target, const QString& L
     return true;
 }
 
-void TFrmMain::StepPDFHistory(int TabIndex, bool Back)
+void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
 {
     const TOpenFile* doc = GetDocObjOfTab(TabIndex);
     if (!doc || !doc->TabSheet) return;
@@ -996,29 +1056,29 @@ void TFrmMain::StepPDFHistory(int TabIndex, bool Back)
     }
 }
 
-void TFrmMain::pcContentBackButtonClick(int TabIndex)
+void TDocumentTabs::pcContentBackButtonClick(int TabIndex)
 {
     StepPDFHistory(TabIndex, true);
 }
 
-void TFrmMain::pcContentForwardButtonClick(int TabIndex)
+void TDocumentTabs::pcContentForwardButtonClick(int TabIndex)
 {
     StepPDFHistory(TabIndex, false);
 }
 
-void TFrmMain::miBackClick()
+void TDocumentTabs::miBackClick()
 {
     pcContentBackButtonClick(pcContent->currentIndex());
 }
 
-void TFrmMain::miForwardClick()
+void TDocumentTabs::miForwardClick()
 {
     pcContentForwardButtonClick(pcContent->currentIndex());
 }
 
 // ---- Links followed in a PDF tab ----
 
-QString TFrmMain::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel)
+QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel)
 {
     Cancel = false;
     QString key = LinkedURL;
@@ -1064,7 +1124,7 @@ QString TFrmMain::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Canc
     return answer;
 }
 
-void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel)
+void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel)
 {
     // Links to another PDF are this window's; every other kind is left to the view, which
     // follows links within the document, hands web addresses to the browser and documents of
@@ -1092,7 +1152,7 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
     jumpToPDFPageIndex = page;
 
     // In hand-off mode the document is fetched into the cache first.
-    const QString option = ConfigItem.OpenDocInWhichTab;
+    const QString option = m_services.Config().OpenDocInWhichTab;
     const bool inTabs = option == QLatin1String("0") || option == QLatin1String("1");
     const QString beforeFetch = target;
     bool failed = false;
@@ -1195,7 +1255,7 @@ void TFrmMain::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Ca
 
 // ---- The tab menu and hint ----
 
-void TFrmMain::pcContentMouseDown(const QPoint& TabBarPos)
+void TDocumentTabs::pcContentMouseDown(const QPoint& TabBarPos)
 {
     const int tab = pcContent->tabBar()->tabAt(TabBarPos);
     if (tab < 0) return;
@@ -1204,7 +1264,7 @@ void TFrmMain::pcContentMouseDown(const QPoint& TabBarPos)
     pmPageContent->popup(pcContent->tabBar()->mapToGlobal(TabBarPos));
 }
 
-void TFrmMain::pmPageContentPopup()
+void TDocumentTabs::pmPageContentPopup()
 {
     const int tab = pcContent->currentIndex();
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size()) return;
@@ -1284,7 +1344,7 @@ void TFrmMain::pmPageContentPopup()
         for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(false);
 }
 
-QString TFrmMain::GetTabHint(int TabIndex) const
+QString TDocumentTabs::GetTabHint(int TabIndex) const
 {
     if (TabIndex < 0 || TabIndex >= OpenedItemNodeInfoList.size()) return QString();
     const TItemNodeInfo* item = OpenedItemNodeInfoList[TabIndex];
@@ -1333,7 +1393,7 @@ QString TFrmMain::GetTabHint(int TabIndex) const
     }
 }
 
-void TFrmMain::miCopyLinkTabClick()
+void TDocumentTabs::miCopyLinkTabClick()
 {
     const int tab = pcContent->currentIndex();
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
@@ -1346,7 +1406,7 @@ void TFrmMain::miCopyLinkTabClick()
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-void TFrmMain::mniLocateInWindowsExplore1Click()
+void TDocumentTabs::mniLocateInWindowsExplore1Click()
 {
     const int tab = pcContent->currentIndex();
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;

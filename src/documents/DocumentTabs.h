@@ -1,0 +1,191 @@
+#pragma once
+// The document tabs of the main window: opening a document in a content tab by its kind, finding
+// the tab that already shows an item, closing tabs, back and forward within a tab, the
+// "&Document" menu, the tab menu and hint, and PDF links followed within the tab.
+//
+// The controller owns the page control ("pcContent"), the tab menu ("pmPageContent") and the
+// items of the Document menu; the window places them and hears of the tabs through signals.
+
+#include "foundation/DefineUnit.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPixmap;
+class QPoint;
+class QWidget;
+class TBRMRPageControl;
+class TFramePDF;
+class TMainWindowServices;
+class TOpenFile;
+class TOpenedApplication;
+class TVirtualStringTree;
+struct PdfLink;
+struct TVirtualNode;
+
+class TDocumentTabs : public QObject {
+    Q_OBJECT
+public:
+    // `tabParent` holds the page control; `menuParent` owns the tab menu.
+    TDocumentTabs(TMainWindowServices& services, QWidget* tabParent, QWidget* menuParent);
+    ~TDocumentTabs() override;
+
+    // The page control, for the window to place; the tab menu, for the window's tool button.
+    QWidget* PageControlWidget() const;
+    QMenu* TabMenu() const { return pmPageContent; }
+    // The pictures of the tabs, by image index.
+    void SetTabImages(const QList<QPixmap>& Images);
+    // Fills `menu` with one radio item per tab followed by `closeAll`, from now on.
+    void AttachDocumentMenu(QMenu* menu, QAction* closeAll);
+    // Keeps tab entries valid when the nodes of `tree` are freed.
+    void WatchTree(TVirtualStringTree* tree);
+
+    int Count() const;
+    int CurrentIndex() const;
+    void SetCurrentIndex(int TabIndex);
+    QString TabText(int TabIndex) const;
+    // The entry (the record a tab shows) of each tab, by tab index.
+    const QList<PItemNodeInfo>& Entries() const { return OpenedItemNodeInfoList; }
+    // The document object (or page) of each tab, by tab index.
+    const QList<QObject*>& DocumentObjects() const { return OpenedDocObjList; }
+    // True while a document is being opened.
+    bool IsOpeningDoc() const { return bIsOpeningDoc; }
+    // The page a PDF opened next starts at (-1: its first).
+    int JumpToPDFPageIndex() const { return jumpToPDFPageIndex; }
+    void SetJumpToPDFPageIndex(int Index) { jumpToPDFPageIndex = Index; }
+
+    // Activates the tab that shows the item; false when none does.
+    bool ActivateTabOf(const TItemNodeInfo* ItemNodeInfo);
+
+    // Adds a content tab for a document page (the controller takes the page over).
+    int AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex = -1);
+    void CloseAllTabs1Click(QObject* Sender = nullptr);
+    void SetBackForwardHints();
+    void pcContentTabImageClick(int TabIndex);
+    void pcContentChange();
+
+    // Opens the item's document in a new content tab, by its extension (NewTab false: the
+    // location is resolved and a product-information package fetched, but no tab is made).
+    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
+    // The content tab that shows the item, or the document of that name; -1 when none.
+    int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
+    int GetOpenedPageIndex(const QString& FileName) const;
+    // The location of a leaf's document: its url, or in hand-off mode the "get-document"
+    // address filled with `Values` (one value per parameter; normally the relative path).
+    void ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const;
+    // The tab routines: one new tab and document object each for the item.
+    void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
+    void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
+    // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
+    int GetCurrentPageNum() const;
+    // The document object of a tab; null for a tab without one.
+    TOpenFile* GetDocObjOfTab(int TabIndex) const;
+
+    // Closes one tab: its entry, its document object (in hand-off mode first its downloaded
+    // copy), its tab sheet.
+    void CloseContentTab(int TabIndex);
+    void pcContentDoubleClick(int X, int Y);
+    void CloseThisTab1Click();
+    void Closeothertabs1Click();
+    // Back and forward of a tab (the page control's buttons, "Bac&k" and "&Forward").
+    void pcContentBackButtonClick(int TabIndex);
+    void pcContentForwardButtonClick(int TabIndex);
+    void miBackClick();
+    void miForwardClick();
+    // The "&Document" menu: one radio item per tab, then "Close All Tabs".
+    void UpdateDocumentItems();
+    void DocumentItemClick(QAction* Sender);
+    // Right click on the tab strip at a point of the tab bar.
+    void pcContentMouseDown(const QPoint& TabBarPos);
+    // The hint of a tab (title, path, status and size); empty when it has none.
+    QString GetTabHint(int TabIndex) const;
+    void pmPageContentPopup();
+    void miCopyLinkTabClick();
+    void mniLocateInWindowsExplore1Click();
+    // A link clicked in the PDF of a tab; Cancel keeps the view from following it itself.
+    void onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel);
+    // The target to open for a link: the linked document, the document that replaced it, or
+    // empty (not to be opened); Cancel when the question was closed without an answer.
+    QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
+
+signals:
+    // A document was asked to open in a content tab.
+    void documentOpenRequested(PItemNodeInfo record, bool NewTab);
+    // The tabs became empty (the window shows its start page and clears its top line) or the
+    // page control is to be shown.
+    void startPageRequested();
+    void tabsShown();
+
+private:
+    void SetupDocumentTabs();
+    void ShowStartPage();
+    // The common steps of the tab routines; the new document object when a tab was made.
+    TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
+                         PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
+    // Fetches and unpacks a zipped product-information package; false ends the opening.
+    bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
+    // Makes the active tab's entry follow the document now shown in it (a link followed in the
+    // same tab, back, forward); false when the document has no entry to show.
+    bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
+    void StepPDFHistory(int TabIndex, bool Back);
+    void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
+    // A plain-file record owned by the controller while a tab shows it.
+    PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);
+    void ReleaseTabRecord(PItemNodeInfo Record);
+    // Keeps tab entries valid when tree nodes are freed: their records are copied.
+    void TreeNodesAboutToBeDeleted(TVirtualNode* Node);
+    QString DocumentMenuText(int Index) const;
+    bool IsHandShakeProtocol() const;
+
+    TMainWindowServices& m_services;
+    TBRMRPageControl* pcContent = nullptr;
+    QMenu* pmPageContent = nullptr;
+    QMenu* Document1 = nullptr;
+    QAction* CloseAllTabs1 = nullptr;
+
+    QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
+    QList<QObject*> OpenedDocObjList;              // by tab index
+    bool bIsOpeningDoc = false;
+    bool NavigateFromButton = false;
+    int jumpToPDFPageIndex = -1;
+
+    // The tab menu.
+    QAction* miNotes = nullptr;
+    QAction* miTasks = nullptr;
+    QAction* miSetReviewStatus = nullptr;
+    QAction* miOpenInNewWindow = nullptr;
+    QAction* mniOpenInDefaultPDFReader5 = nullptr;
+    QAction* mniOpenInIEBrowser5 = nullptr;
+    QAction* miCopyLinkTab = nullptr;
+    QAction* miAddToPrintJob = nullptr;
+    QAction* miAddToBookmarks = nullptr;
+    QAction* miVerifyChecksum = nullptr;
+    QAction* miLeafListReferencedSameFile = nullptr;
+    QAction* mniLocateInWindowsExplore1 = nullptr;
+    QAction* PDFLinks1 = nullptr;
+    QAction* miBack = nullptr;
+    QAction* miForward = nullptr;
+    QAction* miPageProperties = nullptr;
+    QAction* CloseThisTab1 = nullptr;
+    QAction* Closeothertabs1 = nullptr;
+    QAction* CloseAllTabs2 = nullptr;
+
+    struct TOwnedTabRecord {
+        std::unique_ptr<TItemNodeInfo> Record;
+        std::unique_ptr<TPhysicsFileInfo> File;
+        // The model the record points into stays while the tab shows it, also past another open.
+        std::shared_ptr<const TOpenedApplication> Application;
+    };
+    std::vector<TOwnedTabRecord> m_ownedTabRecords;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// What the main window offers the controllers of its areas (document tabs, hand-off session,
+// opening a folder, navigation pane, and later search, checksum, reports and review): the status
+// line, the loading window, the owner of message boxes, the configuration and the mode of the
+// run. Every controller gets it in its constructor and knows nothing else of the window; the
+// window implements it, tests pass a stub.
+
+#include <QString>
+
+#include <functional>
+
+class QThread;
+class QWidget;
+class TConfigItem;
+class QObject;
+
+class TMainWindowServices {
+public:
+    virtual ~TMainWindowServices() = default;
+
+    // The text of the status pane; an empty text clears it.
+    virtual void ShowStatusText(const QString& Text) = 0;
+    // The loading window: shown while an open runs, closed when it ends.
+    virtual void ShowLoading() = 0;
+    virtual void SetLoadingClose(QObject* Sender = nullptr) = 0;
+    // The window that owns message boxes and dialogs.
+    virtual QWidget* MessageOwner() = 0;
+    // The user's configuration (read at start, written at close).
+    virtual TConfigItem& Config() = 0;
+    // Writes the configuration to the user's file.
+    virtual void SaveConfig() = 0;
+    // True when the program runs in server hand-off mode.
+    virtual bool IsHandShakeProtocol() const = 0;
+    // Fetches a server address into a file (hand-off mode); false on failure, which is logged.
+    virtual bool DownloadFileFromServer(const QString& Url, const QString& FileName) = 0;
+    // Lets the window stop a worker thread at close: `requestStop` sets the thread's stop flag.
+    virtual void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) = 0;
+};

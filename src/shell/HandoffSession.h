@@ -1,0 +1,57 @@
+#pragma once
+// The server hand-off session: reading the hand-off message, the local package cache (download,
+// unpack, reuse), the study package download thread and the session keep-alive. The window
+// creates the session, asks it to start at its first showing, takes on the hand-off look when the
+// session asks for it and opens the folder the session has made ready.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TCacheConfig;
+class THandshakeMsg;
+class TMainWindowServices;
+class TTimer;
+
+class THandoffSession : public QObject {
+    Q_OBJECT
+public:
+    THandoffSession(TMainWindowServices& services, QObject* parent);
+    ~THandoffSession() override;
+
+    // Reads the hand-off message named by the first argument (an address or a file); true when
+    // it has a "get-toc" callback. `argument` is the argument as given.
+    bool ReadHandshakeMessage(const QString& source, bool isLocalFile, const QString& argument);
+    // Releases the hand-off message.
+    void FreeHandshakeMessage();
+
+    // The hand-off steps of the first showing: the window's hand-off look, the open timer and
+    // the session keep-alive. `openStarted` is when the window began loading (for the log).
+    void Start(qint64 openStarted);
+
+    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
+    // any error, which is logged.
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName);
+
+    // The cache configuration while the package is being made ready; null otherwise.
+    const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
+
+signals:
+    // The window takes on the hand-off look: the title, and no local-only commands.
+    void handoffLookRequested(const QString& title);
+    // The package folder is ready: the window opens it (before the call returns).
+    void openFolderRequested(const QString& folder);
+
+private:
+    void TimerOpenAppTimer();
+    void TimerKeepAliveTimer();
+
+    TMainWindowServices& m_services;
+    TTimer* TimerOpenApp = nullptr;
+    TTimer* TimerKeepAlive = nullptr;
+    THandshakeMsg* m_handshakeMsg = nullptr;
+    TCacheConfig* m_cachedConfig = nullptr;
+    // The session cookie header lines of the keep-alive request.
+    QStringList m_sessionHeaderLines;
+    qint64 m_openStarted = 0;
+};

@@ -1,0 +1,208 @@
+// Opening a folder: the Open command, the reopen list and its menu, the folder of the command
+// line, and the open procedure's steps.
+
+#include "shell/OpenFolder.h"
+
+#include "foundation/ConfigItem.h"
+#include "foundation/EventPump.h"
+#include "foundation/FileKinds.h"
+#include "foundation/HandshakeMsg.h"
+#include "foundation/LangModule.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DisplayFormatting.h"
+#include "parsing/ParseModule.h"
+#include "parsing/ProviderApp.h"
+#include "shell/UMain.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+
+bool isNeeSType(TBackboneType t)
+{
+    return t == btNeeSApp || t == btNeeSSubm;
+}
+
+class OverrideCursor {
+public:
+    OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TOpenFolder::TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, QObject* parent)
+    : QObject(parent), m_services(services), m_host(host)
+{
+    setObjectName(QStringLiteral("OpenFolder"));
+    Timer2 = new TTimer(this, 500);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    connect(Timer2, &TTimer::OnTimer, this, [this] { Timer2Timer(); });
+}
+
+// ---- Open command and reopen list ----
+
+void TOpenFolder::OpenCommand()
+{
+    if (IsReopen) {
+        IsReopen = false;
+        const QString folder = ReopenPath;
+        ReopenPath.clear();
+        if (!QFileInfo(paths::ToDiskPath(folder)).isDir()) {
+            TalveraMessageDlg(FormatLangText(LangText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
+            return;
+        }
+        OpenApplicationOrSequence(folder);
+        return;
+    }
+    QString folder = m_services.Config().LastOpenedPath;
+    if (BrowseForFolder(LangText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, false,
+                        m_services.MessageOwner()))
+        OpenApplicationOrSequence(folder);
+}
+
+void TOpenFolder::OpenCommandLineFolderLater(const QString& Argument)
+{
+    m_commandLineArgument = Argument;
+    Timer2->SetEnabled(true);
+}
+
+void TOpenFolder::Timer2Timer()
+{
+    Timer2->SetEnabled(false);
+    const QString arg = m_commandLineArgument;
+    if (!arg.isEmpty() && QFileInfo(paths::ToDiskPath(arg)).isDir()) {
+        IsReopen = true;
+        ReopenPath = arg;
+        OpenCommand();
+    }
+}
+
+void TOpenFolder::AttachReopenMenu(QMenu* menu, QAction* first, QAction* last)
+{
+    m_reopenMenu = menu;
+    m_reopenFirst = first;
+    m_reopenLast = last;
+}
+
+void TOpenFolder::RebuildReopenMenu()
+{
+    if (!m_reopenMenu) return;
+    if (m_services.IsHandShakeProtocol() && DmParse && DmParse->HandshakeMsgProtocolType == ptWWW) return;
+    const QList<QAction*> items = m_reopenMenu->actions();
+    const int first = int(items.indexOf(m_reopenFirst));
+    const int last = int(items.indexOf(m_reopenLast));
+    for (int i = first + 1; i < last; ++i) {
+        // The entry may be the one being clicked: it goes once the click is over.
+        m_reopenMenu->removeAction(items[i]);
+        items[i]->setObjectName(QString());
+        items[i]->deleteLater();
+    }
+    int n = 0;
+    for (const QString& folder : std::as_const(m_services.Config().ReopenList)) {
+        ++n;
+        QString caption = QString::number(n) + QStringLiteral(". ") + folder;
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(caption, m_reopenMenu);
+        item->setObjectName(QStringLiteral("ReopenItem%1").arg(n));
+        connect(item, &QAction::triggered, this, [this, item] { ReopenItemClick(item); });
+        m_reopenMenu->insertAction(m_reopenLast, item);
+    }
+}
+
+void TOpenFolder::ReopenItemClick(QAction* Sender)
+{
+    if (!Sender) return;
+    QString caption = Sender->text();
+    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const int dot = int(caption.indexOf(QLatin1Char('.')));
+    IsReopen = true;
+    ReopenPath = dot < 0 ? caption : caption.mid(dot + 2);
+    OpenCommand();
+}
+
+// ---- The open procedure ----
+
+void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
+{
+    if (BusyGuard::IsBusy() || !DmParse) return;
+    const QString Folder = paths::ToDiskPath(FolderIn);
+
+    if (!m_host.CloseDocumentsBeforeOpen()) return;
+    BusyGuard busy(QStringLiteral("open"));
+    {
+        OverrideCursor cursor;
+        const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
+        m_host.ResetWindowForOpen();
+        // Nothing shown refers to the previous folder's model any more: let it go.
+        DmParse->NewApplication();
+        ApplyOpenMode(Folder);
+        if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
+        m_host.ResetToCurrentView();
+        ClassifyFolder(Folder);
+        if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
+            const QString region = ReadFolder(Folder);
+            m_host.BuildTableOfContents(region, m_readStart);
+            m_host.ApplyFiltersAfterOpen();
+            m_host.ReportOpenWarnings();
+            m_host.FinishOpen(region);
+        }
+    }
+    m_host.ServeCloseRequestedWhileBusy();
+}
+
+void TOpenFolder::ApplyOpenMode(const QString& Folder)
+{
+    const bool handoff = m_services.IsHandShakeProtocol();
+    if (!handoff) {
+        AddToReopenList(m_services.Config().ReopenList, Folder);
+        m_services.SaveConfig();
+        RebuildReopenMenu();
+    }
+    m_host.ShowOpenModeLook(handoff);
+}
+
+void TOpenFolder::ClassifyFolder(const QString& Folder)
+{
+    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    if (HasIndexXml(Folder)) {
+        manager.BackboneType = btSubmission;
+    } else if (!IsApplicationFolder(Folder)) {
+        manager.BackbonePath = Folder;
+        if (!m_services.IsHandShakeProtocol()) m_services.Config().LastOpenedPath = Folder;
+        m_services.SaveConfig();
+        manager.BackboneType = IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
+    } else {
+        manager.BackboneType = btApplication;
+    }
+    m_host.ShowFolderKind(manager.BackboneType);
+}
+
+QString TOpenFolder::ReadFolder(const QString& Folder)
+{
+    m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
+    DmParse->BackboneInfoManager->BackbonePath = Folder;
+    m_host.PrepareForReading();
+    m_services.ShowLoading();
+
+    m_readStart = QDateTime::currentMSecsSinceEpoch();
+    m_host.ReadFolderIntoModel(Folder);
+    m_host.ShowReadingResult();
+    WriteLog(QStringLiteral("Time of filling backbone info list is ")
+             + GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch()));
+    const QString region = DmParse->ApplicationInfo->Region;
+    PumpEvents();
+    m_services.ShowStatusText(LangText("msg.mainunit.init.data"));
+
+    if (!m_services.IsHandShakeProtocol()) m_services.Config().LastOpenedPath = Folder;
+    m_services.SaveConfig();
+    return region;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Opening a folder: the Open command with its folder dialog, the reopen list and its menu items,
+// the folder named on the command line, and the open itself as named steps. The controller keeps
+// the model and configuration steps; what a step does to the window's areas goes through
+// TOpenFolderHost, which the window implements.
+
+#include "foundation/DefineUnit.h"
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class TMainWindowServices;
+class TTimer;
+
+class TOpenFolderHost {
+public:
+    virtual ~TOpenFolderHost() = default;
+
+    // The open documents are closed (the user may keep them: false ends the open).
+    virtual bool CloseDocumentsBeforeOpen() = 0;
+    // The trees, filters, panes and commands are reset for a new folder: afterwards nothing
+    // shown points into the previous folder's model, which the open then lets go.
+    virtual void ResetWindowForOpen() = 0;
+    // Hand-off mode hides the local-only commands; locally the list pane gives way.
+    virtual void ShowOpenModeLook(bool Handoff) = 0;
+    // The tabs of a NeeS folder go when another folder opens.
+    virtual void CloseDocumentsOfPreviousFolder() = 0;
+    virtual void ResetToCurrentView() = 0;
+    // The navigation pages for the kind of folder (a NeeS folder gets its own view).
+    virtual void ShowFolderKind(TBackboneType Kind) = 0;
+    // Reads the folder into the model, collecting the problems for the user; false when no
+    // sequence could be read.
+    virtual bool ReadFolderIntoModel(const QString& Folder) = 0;
+    // Before and after reading: the filters, status and commands that depend on the content.
+    virtual void PrepareForReading() = 0;
+    virtual void ShowReadingResult() = 0;
+    // Builds and shows the table-of-contents tree; the loading window closes.
+    virtual void BuildTableOfContents(const QString& Region, qint64 ReadStart) = 0;
+    virtual void ApplyFiltersAfterOpen() = 0;
+    // The "Warning Information" window for the problems found while reading.
+    virtual void ReportOpenWarnings() = 0;
+    // The views, menus and lists that depend on the region of the opened folder.
+    virtual void FinishOpen(const QString& Region) = 0;
+    // A close the user asked for while the open ran happens now.
+    virtual void ServeCloseRequestedWhileBusy() = 0;
+};
+
+class TOpenFolder : public QObject {
+    Q_OBJECT
+public:
+    TOpenFolder(TMainWindowServices& services, TOpenFolderHost& host, QObject* parent);
+
+    // The reopen entries go into `menu` between `first` and `last` (separators), from now on.
+    void AttachReopenMenu(QMenu* menu, QAction* first, QAction* last);
+    void RebuildReopenMenu();
+    // The Open command: a chosen reopen entry, else the folder dialog.
+    void OpenCommand();
+    // The folder named on the command line opens once the window shows.
+    void OpenCommandLineFolderLater(const QString& Argument);
+
+    // The open of a folder, in its steps.
+    void OpenApplicationOrSequence(const QString& Folder);
+
+private:
+    void ReopenItemClick(QAction* Sender);
+    void Timer2Timer();
+    void ApplyOpenMode(const QString& Folder);
+    void ClassifyFolder(const QString& Folder);
+    QString ReadFolder(const QString& Folder);
+
+    TMainWindowServices& m_services;
+    TOpenFolderHost& m_host;
+    TTimer* Timer2 = nullptr;
+    QMenu* m_reopenMenu = nullptr;
+    QAction* m_reopenFirst = nullptr;
+    QAction* m_reopenLast = nullptr;
+    bool IsReopen = false;
+    QString ReopenPath;
+    QString m_commandLineArgument;
+    // When reading the folder began (for the log).
+    qint64 m_readStart = 0;
+};

@@ -1,0 +1,216 @@
+// The document tabs as a controller of their own: built with a stub of the window's services and
+// no main window, they open documents, tell the window when to show them or its start page,
+// report through the status text of the services, follow the configuration and the mode the
+// services give, keep the Document menu they are handed, and find their controls by name.
+
+#include "documents/DocumentTabs.h"
+#include "documents/FrameSupport.h"
+#include "documents/OpenFile.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+// The window as the controllers see it, recording what they ask of it.
+class StubServices : public TMainWindowServices {
+public:
+    QStringList statusTexts;
+    int loadingShown = 0;
+    bool handoff = false;
+    QStringList downloads;
+    TConfigItem config;
+    QWidget owner;
+
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    void ShowLoading() override { ++loadingShown; }
+    void SetLoadingClose(QObject*) override {}
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override {}
+    bool IsHandShakeProtocol() const override { return handoff; }
+    bool DownloadFileFromServer(const QString& Url, const QString&) override
+    {
+        downloads << Url;
+        return false;
+    }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+};
+
+struct PlainFile {
+    explicit PlainFile(const QString& path)
+    {
+        info.LongFileName = path;
+        info.FileName = QFileInfo(path).fileName();
+        item.NodeType = ntPhysicsFile;
+        item.PhysicsFileInfo = &info;
+    }
+    TPhysicsFileInfo info;
+    TItemNodeInfo item;
+};
+
+class DocumentTabsControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir, app;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    StubServices services;
+    TDmParse* savedParse = nullptr;
+    std::unique_ptr<TDmParse> parse;
+    QStringList boxes;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TDocumentTabs> tabs;
+
+    void SetUp() override
+    {
+        savedParse = DmParse;
+        parse = std::make_unique<TDmParse>();
+        DmParse = parse.get();
+        parse->UserSettings->TextExtList.add(QStringLiteral(".txt"));
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+        host = std::make_unique<QWidget>();
+        tabs = std::make_unique<TDocumentTabs>(services, host.get(), host.get());
+    }
+    void TearDown() override
+    {
+        tabs.reset();
+        host.reset();
+        SetMessageDlgPresenter({});
+        DmParse = savedParse;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+    TBRMRPageControl* pageControl() const { return host->findChild<TBRMRPageControl*>(QStringLiteral("pcContent")); }
+    QAction* tabMenuItem(const char* name) const
+    {
+        QMenu* menu = host->findChild<QMenu*>(QStringLiteral("pmPageContent"));
+        return menu ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentTabsControllerTest, OpensAndClosesTabsTellingTheWindowThroughSignalsAndServices)
+{
+    ASSERT_EQ(pageControl(), tabs->PageControlWidget()) << "the page control keeps its object name";
+    ASSERT_NE(tabMenuItem("CloseThisTab1"), nullptr) << "the tab menu and its items keep their object names";
+
+    QSignalSpy shown(tabs.get(), &TDocumentTabs::tabsShown);
+    QSignalSpy startPage(tabs.get(), &TDocumentTabs::startPageRequested);
+    QSignalSpy requested(tabs.get(), &TDocumentTabs::documentOpenRequested);
+
+    PlainFile a(file("a.txt", "first")), b(file("b.txt", "second"));
+    tabs->OpenDocFile(&a.item, true);
+    tabs->OpenDocFile(&b.item, true);
+    ASSERT_EQ(tabs->Count(), 2);
+    EXPECT_EQ(tabs->TabText(0), "a.txt");
+    EXPECT_EQ(tabs->TabText(1), "b.txt");
+    EXPECT_EQ(tabs->CurrentIndex(), 1);
+    EXPECT_EQ(tabs->Entries(), (QList<PItemNodeInfo>{&a.item, &b.item}));
+    EXPECT_EQ(requested.count(), 2);
+    EXPECT_GE(shown.count(), 2);
+    EXPECT_EQ(startPage.count(), 0);
+    EXPECT_EQ(tabs->GetOpenedPageIndex(a.info.LongFileName), 0);
+    EXPECT_TRUE(tabs->ActivateTabOf(&a.item));
+    EXPECT_EQ(tabs->CurrentIndex(), 0);
+
+    // A missing file leaves no tab and a message.
+    PlainFile missing(dir.filePath("gone.txt"));
+    tabs->OpenDocFile(&missing.item, true);
+    EXPECT_EQ(tabs->Count(), 2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("gone.txt")) << boxes[0].toStdString();
+
+    // Closing the active tab from the tab menu; the last close asks for the start page.
+    tabMenuItem("CloseThisTab1")->trigger();
+    EXPECT_EQ(tabs->Count(), 1);
+    EXPECT_EQ(tabs->TabText(0), "b.txt");
+    EXPECT_EQ(startPage.count(), 0);
+    tabMenuItem("CloseAllTabs2")->trigger();
+    EXPECT_EQ(tabs->Count(), 0);
+    EXPECT_TRUE(tabs->Entries().isEmpty());
+    EXPECT_TRUE(tabs->DocumentObjects().isEmpty());
+    EXPECT_GE(startPage.count(), 1);
+    // The closing of all tabs is reported in the window's status pane, then cleared.
+    ASSERT_GE(services.statusTexts.size(), 2);
+    EXPECT_EQ(services.statusTexts.front(),
+              DocumentText("msg.mainunit.closing.tabs", "Closing all document tabs, please wait..."));
+    EXPECT_EQ(services.statusTexts.back(), QString());
+}
+
+TEST_F(DocumentTabsControllerTest, TheDocumentMenuItIsHandedFollowsTheTabs)
+{
+    QMenu menu;
+    QAction closeAll(QStringLiteral("Close &All Tabs"), &menu);
+    tabs->AttachDocumentMenu(&menu, &closeAll);
+    EXPECT_FALSE(menu.menuAction()->isEnabled()) << "no tab: nothing to choose";
+
+    PlainFile a(file("a.txt", "first")), b(file("b.txt", "second"));
+    tabs->OpenDocFile(&a.item, true);
+    tabs->OpenDocFile(&b.item, true);
+    QStringList items;
+    for (QAction* x : menu.actions()) items << (x->isSeparator() ? QStringLiteral("-") : x->text());
+    EXPECT_EQ(items.size(), 4);
+    EXPECT_TRUE(items.value(0).startsWith("&1. ")) << items.value(0).toStdString();
+    EXPECT_TRUE(items.value(1).startsWith("&2. ")) << items.value(1).toStdString();
+    EXPECT_EQ(items.value(2), "-");
+    EXPECT_EQ(items.value(3), closeAll.text());
+    EXPECT_TRUE(menu.menuAction()->isEnabled());
+
+    // The menu's own Close All item closes the tabs it lists.
+    closeAll.trigger();
+    EXPECT_EQ(tabs->Count(), 0);
+    EXPECT_FALSE(menu.menuAction()->isEnabled());
+}
+
+TEST_F(DocumentTabsControllerTest, ModeAndConfigurationComeFromTheServices)
+{
+    PlainFile a(file("a.txt", "first"));
+    tabs->OpenDocFile(&a.item, true);
+    ASSERT_EQ(tabs->Count(), 1);
+
+    // The back button shows only when linked documents replace the one in the same tab.
+    a.item.ShowBackButton = true;
+    struct Case {
+        const char* option;
+        bool back;
+    };
+    for (const Case& c : {Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
+        SCOPED_TRACE(c.option);
+        services.config.OpenDocInWhichTab = QString::fromLatin1(c.option);
+        tabs->pcContentChange();
+        EXPECT_EQ(pageControl()->BackButtonVisible(), c.back);
+    }
+
+    // The hint of a plain file: its full path and size locally, its path only in hand-off mode.
+    const QString local = tabs->GetTabHint(0);
+    EXPECT_TRUE(local.contains(a.info.LongFileName)) << local.toStdString();
+    EXPECT_TRUE(local.contains("\r\n")) << "a size line follows locally";
+    services.handoff = true;
+    const QString handoff = tabs->GetTabHint(0);
+    EXPECT_FALSE(handoff.contains("\r\n")) << handoff.toStdString();
+    EXPECT_TRUE(handoff.contains("a.txt"));
+}

@@ -1,0 +1,178 @@
+// The open of a folder as its own controller: with a stub of the window's services and of the
+// window's part of the steps, the steps run in their order for each kind of folder, the reopen
+// list and the configuration follow the mode, and a kept document ends the open before anything
+// changes.
+
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "parsing/ParseModule.h"
+#include "shell/OpenFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::WriteFile;
+
+namespace {
+
+class StubWindow : public TMainWindowServices, public TOpenFolderHost {
+public:
+    QStringList steps;
+    QStringList statusTexts;
+    bool handoff = false;
+    bool keepDocuments = false;
+    int configWrites = 0;
+    TConfigItem config;
+    QWidget owner;
+
+    // Services.
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    void ShowLoading() override { steps << "loading"; }
+    void SetLoadingClose(QObject*) override {}
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { ++configWrites; }
+    bool IsHandShakeProtocol() const override { return handoff; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+
+    // The window's part of the steps.
+    bool CloseDocumentsBeforeOpen() override
+    {
+        steps << "close documents";
+        return !keepDocuments;
+    }
+    void ResetWindowForOpen() override { steps << "reset window"; }
+    void ShowOpenModeLook(bool Handoff) override { steps << (Handoff ? "hand-off look" : "local look"); }
+    void CloseDocumentsOfPreviousFolder() override { steps << "close NeeS documents"; }
+    void ResetToCurrentView() override { steps << "current view"; }
+    void ShowFolderKind(TBackboneType Kind) override { steps << QStringLiteral("kind %1").arg(int(Kind)); }
+    bool ReadFolderIntoModel(const QString& Folder) override
+    {
+        steps << "read " + QDir(Folder).dirName();
+        return true;
+    }
+    void PrepareForReading() override { steps << "prepare"; }
+    void ShowReadingResult() override { steps << "result"; }
+    void BuildTableOfContents(const QString&, qint64) override { steps << "toc"; }
+    void ApplyFiltersAfterOpen() override { steps << "filters"; }
+    void ReportOpenWarnings() override { steps << "warnings"; }
+    void FinishOpen(const QString&) override { steps << "finish"; }
+    void ServeCloseRequestedWhileBusy() override { steps << "served"; }
+};
+
+class OpenFolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir, app;
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    StubWindow window;
+    TDmParse* savedParse = nullptr;
+    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TOpenFolder> open;
+
+    void SetUp() override
+    {
+        savedParse = DmParse;
+        parse = std::make_unique<TDmParse>();
+        DmParse = parse.get();
+        open = std::make_unique<TOpenFolder>(window, window, nullptr);
+    }
+    void TearDown() override
+    {
+        open.reset();
+        DmParse = savedParse;
+    }
+    QString sequenceFolder(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteFile(path + "/index.xml", "<ectd/>"));
+        return path;
+    }
+    QString plainFolder(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
+{
+    const QString kindSequence = QStringLiteral("kind %1").arg(int(btSubmission));
+    const QString sequence = sequenceFolder("0000");
+    open->OpenApplicationOrSequence(sequence);
+    EXPECT_EQ(window.steps, (QStringList{"close documents", "reset window", "local look", "current view", kindSequence,
+                                         "prepare", "loading", "read 0000", "result", "toc", "filters", "warnings",
+                                         "finish", "served"}));
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
+    EXPECT_EQ(window.config.LastOpenedPath, sequence);
+    EXPECT_EQ(window.config.ReopenList.value(0), sequence + "/");
+    EXPECT_GE(window.configWrites, 2) << "the reopen list and the last folder are written";
+
+    // A folder that is no sequence and no application is a NeeS folder: no reading, and the
+    // next open closes its documents.
+    window.steps.clear();
+    const QString nees = plainFolder("nees");
+    open->OpenApplicationOrSequence(nees);
+    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->BackboneInfoManager->BackboneType));
+    EXPECT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
+                || DmParse->BackboneInfoManager->BackboneType == btNeeSSubm);
+    EXPECT_EQ(window.steps,
+              (QStringList{"close documents", "reset window", "local look", "current view", kindNeeS, "served"}));
+    EXPECT_EQ(window.config.LastOpenedPath, nees);
+
+    window.steps.clear();
+    open->OpenApplicationOrSequence(sequence);
+    EXPECT_TRUE(window.steps.contains("close NeeS documents"));
+    EXPECT_EQ(window.config.ReopenList.mid(0, 2), (QStringList{sequence + "/", nees + "/"}));
+}
+
+TEST_F(OpenFolderTest, KeptDocumentsEndTheOpenAndHandOffModeKeepsNoReopenList)
+{
+    window.keepDocuments = true;
+    open->OpenApplicationOrSequence(sequenceFolder("0001"));
+    EXPECT_EQ(window.steps, QStringList{"close documents"});
+    EXPECT_TRUE(window.config.ReopenList.isEmpty());
+    EXPECT_EQ(window.configWrites, 0);
+
+    window.keepDocuments = false;
+    window.handoff = true;
+    window.steps.clear();
+    const QString cached = sequenceFolder("cache");
+    open->OpenApplicationOrSequence(cached);
+    EXPECT_TRUE(window.steps.contains("hand-off look"));
+    EXPECT_TRUE(window.steps.contains("read cache"));
+    EXPECT_TRUE(window.config.ReopenList.isEmpty()) << "a server package is not offered again";
+    EXPECT_TRUE(window.config.LastOpenedPath.isEmpty());
+}
+
+TEST_F(OpenFolderTest, TheReopenMenuListsTheConfiguredFoldersBetweenItsSeparators)
+{
+    QMenu file;
+    file.addAction("Open");
+    QAction* first = file.addSeparator();
+    QAction* last = file.addSeparator();
+    file.addAction("Exit");
+    open->AttachReopenMenu(&file, first, last);
+    const QString a = sequenceFolder("a&b");
+    window.config.ReopenList = QStringList{a + "/", dir.filePath("gone") + "/"};
+    open->RebuildReopenMenu();
+    QStringList texts;
+    for (QAction* x : file.actions()) texts << (x->isSeparator() ? "-" : x->text());
+    EXPECT_EQ(texts, (QStringList{"Open", "-", "1. " + QString(a).replace("&", "&&") + "/", "2. " + dir.filePath("gone") + "/",
+                                  "-", "Exit"}));
+
+    // Choosing an entry opens its folder.
+    file.findChild<QAction*>("ReopenItem1")->trigger();
+    EXPECT_TRUE(window.steps.contains("read a&b")) << window.steps.join("|").toStdString();
+}
