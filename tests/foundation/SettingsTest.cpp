@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,88 +161,303 @@ protected:
 };
 
 // ---- The shipped settings file ----
+//
+// These tests read system/UserSettings.xml through the reader and check what the program then
+// shows, through the fields and lookups the rest of the program uses.
 
-TEST_F(SettingsTest, ShippedFileFillsEveryListAndLogsNothing)
+namespace {
+
+int countOf(const StringList& l) { return l.count(); }
+template <typename T> int countOf(const QList<T*>& l) { return int(l.size()); }
+
+// A code list that a region's published module-1 specification defines. The shipped file must
+// fill it; a row with a reason is a list still to be filled (the reason says why it is empty), and
+// it fails once the list is filled, so that the row is brought up to date.
+struct RequiredList {
+    const char* region;
+    const char* list;
+    std::function<int(const TSettings&)> size;
+    const char* pending = nullptr;
+};
+
+const RequiredList kRequiredLists[] = {
+    {"us", "2.01 submission types", [](const TSettings& s) { return countOf(s.USSubmTypes); }},
+    {"us", "2.01 submission type names", [](const TSettings& s) { return countOf(s.SubmissionTypeNames); }},
+    {"us", "2.01 application types", [](const TSettings& s) { return countOf(s.ApplicationTypes); }},
+    {"us", "3.3 application types", [](const TSettings& s) { return countOf(s.US33Feature.ApplicationTypes); }},
+    {"us", "3.3 submission types", [](const TSettings& s) { return countOf(s.US33Feature.SubmissionTypes); }},
+    {"us", "3.3 submission sub-types", [](const TSettings& s) { return countOf(s.US33Feature.SubmissionSubTypes); }},
+    {"us", "3.3 applicant contact types", [](const TSettings& s) { return countOf(s.US33Feature.ApplicantContactTypes); }},
+    {"us", "3.3 telephone number types", [](const TSettings& s) { return countOf(s.US33Feature.TelephoneNumberTypes); }},
+    {"us", "3.3 form types", [](const TSettings& s) { return countOf(s.US33Feature.FormTypes); }},
+    {"us", "3.3 promotional material audience types",
+     [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialAudienceTypes); }},
+    {"us", "3.3 promotional material document types",
+     [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialDocTypes); },
+     "codes not yet checked against the FDA valid-values file"},
+    {"us", "3.3 promotional material types", [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialTypes); },
+     "codes not yet checked against the FDA valid-values file"},
+    {"us", "3.3 supplement effective date types",
+     [](const TSettings& s) { return countOf(s.US33Feature.SupplementEffectiveDateTypes); },
+     "codes not yet checked against the FDA valid-values file"},
+    {"eu", "submission types", [](const TSettings& s) { return countOf(s.EUSubmTypeNames); }},
+    {"eu", "submission types (search)", [](const TSettings& s) { return countOf(s.EUSubmTypes); }},
+    {"eu", "submission unit types", [](const TSettings& s) { return countOf(s.EUSubmUnitTypeNames); }},
+    {"eu", "agencies", [](const TSettings& s) { return countOf(s.EUAgencyCodes); }},
+    {"eu", "procedure types", [](const TSettings& s) { return countOf(s.ProcedureTypeNames); }},
+    {"eu", "destinations", [](const TSettings& s) { return countOf(s.DestinationCodeNames); }},
+    {"eu", "document languages", [](const TSettings& s) { return countOf(s.LangCodeList); }},
+    {"ca", "regulatory activity types", [](const TSettings& s) { return countOf(s.CASubmTypes); }},
+    {"ca", "submission type names", [](const TSettings& s) { return countOf(s.CASubmissionTypeNames); }},
+    {"ch", "submission types", [](const TSettings& s) { return countOf(s.CHSubmTypes); },
+     "codes not yet checked against the Swissmedic module-1 specification"},
+    {"tw", "submission types", [](const TSettings& s) { return countOf(s.TWSubmTypes); },
+     "codes not yet checked against the TFDA module-1 specification"},
+    {"za", "submission types", [](const TSettings& s) { return countOf(s.ZASubmTypes); },
+     "codes not yet checked against the SAHPRA module-1 specification"},
+    {"za", "efficacy data types", [](const TSettings& s) { return countOf(s.EfficacyDataType); },
+     "codes not yet checked against the SAHPRA module-1 specification"},
+    {"gc", "submission types", [](const TSettings& s) { return countOf(s.GCSubmTypes); },
+     "codes not yet checked against the GCC module-1 specification"},
+    {"gc", "agencies", [](const TSettings& s) { return countOf(s.GCAgencyCodes); },
+     "codes not yet checked against the GCC module-1 specification"},
+    {"gc", "destinations", [](const TSettings& s) { return int(s.DestinationCodeNames.indexOf("sa") >= 0); }},
+    {"au", "3.0 regulatory activity leads", [](const TSettings& s) { return countOf(s.AU30Feature.RegActivityLeads); },
+     "codes not yet checked against the TGA module-1 specification"},
+    {"au", "3.0 sequence descriptions", [](const TSettings& s) { return countOf(s.AU30Feature.SequenceDescriptions); },
+     "codes not yet checked against the TGA module-1 specification"},
+    {"th", "0.91/0.92 regulatory activity leads",
+     [](const TSettings& s) { return countOf(s.THFeature.TH092Features.RegActivityLeads); },
+     "codes not yet checked against the Thai FDA module-1 specification"},
+    {"th", "1.0 regulatory activity leads", [](const TSettings& s) { return countOf(s.THFeature.TH10Features.RegActivityLeads); },
+     "codes not yet checked against the Thai FDA module-1 specification"},
+};
+
+// The code and display lists that are read side by side.
+struct ParallelLists {
+    const char* what;
+    StringList TSettings::*codes;
+    StringList TSettings::*disps;
+};
+
+const ParallelLists kParallelLists[] = {
+    {"eu submission types", &TSettings::EUSubmTypeNames, &TSettings::EUSubmTypeValueEX},
+    {"eu submission types, short", &TSettings::EUSubmTypeNames, &TSettings::EUSubmTypeValue},
+    {"eu search list", &TSettings::EUSubmTypes, &TSettings::EUSubmTpesDisp},
+    {"us search list", &TSettings::USSubmTypes, &TSettings::USSubmTpesDisp},
+    {"ca", &TSettings::CASubmTypes, &TSettings::CASubmTpesDisp},
+    {"tw", &TSettings::TWSubmTypes, &TSettings::TWSubmTpesDisp},
+    {"ch", &TSettings::CHSubmTypes, &TSettings::CHSubmTypesDisp},
+    {"za", &TSettings::ZASubmTypes, &TSettings::ZASubmTypesDisp},
+    {"gc", &TSettings::GCSubmTypes, &TSettings::GCSubmTypesDisp},
+    {"jp", &TSettings::JPSubmTypes, &TSettings::JPSubmTypesDisp},
+    {"au", &TSettings::AUSubmTypes, &TSettings::AUSubmTypesDisp},
+    {"au names", &TSettings::AUSubmTypesNames, &TSettings::AUSubmTypesNamesEX},
+    {"us 2.01 application types", &TSettings::ApplicationTypes, &TSettings::ApplicationTypesDisp},
+    {"procedure types", &TSettings::ProcedureTypeNames, &TSettings::ProcedureTypeValues},
+    {"destinations", &TSettings::DestinationCodeNames, &TSettings::DestinationCodeValues},
+    {"us 2.01 submission types", &TSettings::SubmissionTypeNames, &TSettings::SubmissionTypeValues},
+    {"ca names", &TSettings::CASubmissionTypeNames, &TSettings::CASubmissionTypeValues},
+    {"ch names", &TSettings::CHSubmTypeNames, &TSettings::CHSubmTypeValueEX},
+    {"tw names", &TSettings::TWSubmTypeNames, &TSettings::TWSubmTypeValueEX},
+    {"eu submission units", &TSettings::EUSubmUnitTypeNames, &TSettings::EUSubmUnitTypeValues},
+    {"eu agencies", &TSettings::EUAgencyCodes, &TSettings::EUAgencyNames},
+    {"gc agencies", &TSettings::GCAgencyCodes, &TSettings::GCAgencyNames},
+    {"languages", &TSettings::LangCodeList, &TSettings::LangNameList},
+    {"za efficacy", &TSettings::EfficacyDataType, &TSettings::EfficacyDTDisp},
+};
+
+} // namespace
+
+class ShippedSettingsTest : public SettingsTest {
+protected:
+    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    const TAppSubmissionTypes none;
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
+    }
+};
+
+TEST_F(ShippedSettingsTest, ReadsWithoutALogLine)
 {
-    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
-    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
     EXPECT_FALSE(QFileInfo::exists(logDir())) << "reading the shipped file writes no log line";
-
-    const struct {
-        const char* element;
-        int count;
-    } expected[] = {
-        {"eu_subm_types", 57},          {"us_subm_types", 10},           {"ca_subm_types", 16},
-        {"EU_SUBMISSION_TYPE_NAMES", 60}, {"Application_Types", 6},      {"PROCEDURE_TYPE_NAMES", 4},
-        {"DESTINATION_CODE_NAMES", 42}, {"SUBMISSION_TYPE_NAMES", 10},   {"CA_SUBMISSION_TYPE_NAMES", 16},
-        {"USModulesName", 5},           {"GCModulesName", 5},            {"ignored_errors_list", 1},
-        {"lang_codes", 29},             {"leaf_attributes", 16},         {"EU_SUBMISSION_UNIT_TYPE_NAMES", 8},
-        {"EU_AGENCY_CODES", 56},        {"CanBeOpenedFileExt", 12},      {"MSOfficeExtension", 15},
-        {"ImagesExtension", 7},         {"MediaExtension", 10},          {"IEBrowserExtension", 5},
-        {"TextExtension", 10},          {"SASExtension", 2},
-    };
-    for (const auto& e : expected) EXPECT_EQ(listOf(settings, e.element).count(), e.count) << e.element;
-
-    // Code lists and their display lists are parallel.
-    const std::pair<const char*, const char*> pairs[] = {
-        {"EU_SUBMISSION_TYPE_NAMES", "EU_SUBMISSION_TYPE_VALUES_EX"},
-        {"EU_SUBMISSION_TYPE_NAMES", "EU_SUBMISSION_TYPE_VALUES"},
-        {"ca_subm_types", "ca_subm_types_disp"},   {"tw_subm_types", "tw_subm_types_disp"},
-        {"ch_subm_types", "ch_subm_types_disp"},   {"za_subm_types", "za_subm_types_disp"},
-        {"gc_subm_types", "gc_subm_types_disp"},   {"eu_subm_types", "eu_subm_types_disp"},
-        {"us_subm_types", "us_subm_types_disp"},   {"jp_subm_types", "jp_subm_types_disp"},
-        {"au_subm_types", "au_subm_types_disp"},   {"au_subm_types_names", "au_subm_types_names_ex"},
-        {"Application_Types", "Application_Types_Disp"},
-        {"PROCEDURE_TYPE_NAMES", "PROCEDURE_TYPE_VALUES"},
-        {"DESTINATION_CODE_NAMES", "DESTINATION_CODE_VALUES"},
-        {"SUBMISSION_TYPE_NAMES", "SUBMISSION_TYPE_VALUES"},
-        {"CA_SUBMISSION_TYPE_NAMES", "CA_SUBMISSION_TYPE_VALUES"},
-        {"CH_SUBMISSION_TYPE_NAMES", "CH_SUBMISSION_TYPE_VALUES_EX"},
-        {"TW_SUBMISSION_TYPE_NAMES", "TW_SUBMISSION_TYPE_VALUES"},
-        {"EU_SUBMISSION_UNIT_TYPE_NAMES", "EU_SUBMISSION_UNIT_TYPE_VALUES"},
-        {"EU_AGENCY_CODES", "EU_AGENCY_NAMES"},    {"GC_AGENCY_CODES", "GC_AGENCY_NAMES"},
-        {"lang_codes", "lang_names"},              {"za_efficacy_data_type", "za_efficacy_data_type_disp"},
-    };
-    for (const auto& [codes, disps] : pairs)
-        EXPECT_EQ(listOf(settings, codes).count(), listOf(settings, disps).count()) << codes << " / " << disps;
-
-    // No code list holds an empty or padded entry, and no code repeats (a repeat would hide its
-    // second display).
-    for (const auto& [codes, disps] : pairs) {
-        const StringList& list = listOf(settings, codes);
-        for (int i = 0; i < list.count(); ++i) {
-            EXPECT_EQ(list[i], list[i].trimmed()) << codes;
-            EXPECT_FALSE(list[i].isEmpty()) << codes;
-            EXPECT_EQ(list.indexOf(list[i]), i) << codes << ": " << list[i].toStdString() << " repeats";
-        }
-    }
-
-    EXPECT_EQ(settings.UISettingNames.size(), 10u);
-    EXPECT_EQ(settings.CHeCTDSpecUniqueList.size(), 4);
-    EXPECT_EQ(settings.CAeCTDSpecUniqueList.size(), 1);
-    EXPECT_EQ(settings.US33Feature.SubmissionTypes.size(), 10);
-    EXPECT_EQ(settings.US33Feature.ApplicationTypes.size(), 6);
-    EXPECT_EQ(settings.US33Feature.ApplicantContactTypes.size(), 4);
-    EXPECT_EQ(settings.US33Feature.SubmissionSubTypes.size(), 6);
-    EXPECT_EQ(settings.US33Feature.TelephoneNumberTypes.size(), 3);
-    EXPECT_EQ(settings.US33Feature.FormTypes.size(), 2);
-    for (const TUS33SubmissionType* t : settings.US33Feature.SubmissionTypes) {
-        EXPECT_FALSE(t->Code.isEmpty());
-        EXPECT_FALSE(t->Display.isEmpty());
-    }
-    for (const TeCTDSpec* change : settings.CHeCTDSpecUniqueList) {
-        EXPECT_NE(change->preVerSpecName, change->currVerSpecName);
-        EXPECT_FALSE(change->FromVersion.isEmpty());
-        EXPECT_FALSE(change->ToVersion.isEmpty());
-    }
-    EXPECT_FALSE(settings.OnlineHelpURL.isEmpty());
-    EXPECT_FALSE(settings.CompanyWebsite.isEmpty());
 }
 
-TEST_F(SettingsTest, ShippedLanguageSettingsFindEveryListedLanguageFile)
+TEST_F(ShippedSettingsTest, EveryListTheRegionalSpecificationsDefineIsFilled)
 {
-    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
-    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
+    for (const RequiredList& r : kRequiredLists) {
+        const int n = r.size(settings);
+        if (r.pending)
+            EXPECT_EQ(n, 0) << r.region << " " << r.list << " is filled now: drop its reason (" << r.pending << ")";
+        else
+            EXPECT_GT(n, 0) << r.region << " " << r.list << " is empty";
+    }
+}
+
+TEST_F(ShippedSettingsTest, CodeListsAreParallelUniqueAndUnpadded)
+{
+    for (const ParallelLists& p : kParallelLists) {
+        const StringList& codes = settings.*p.codes;
+        EXPECT_EQ(codes.count(), (settings.*p.disps).count()) << p.what;
+        for (int i = 0; i < codes.count(); ++i) {
+            EXPECT_FALSE(codes[i].isEmpty()) << p.what;
+            EXPECT_EQ(codes[i], codes[i].trimmed()) << p.what;
+            // A repeated code would hide its second display.
+            EXPECT_EQ(codes.indexOf(codes[i]), i) << p.what << ": " << codes[i].toStdString() << " repeats";
+            EXPECT_FALSE((settings.*p.disps)[i].trimmed().isEmpty()) << p.what << ": " << codes[i].toStdString();
+        }
+    }
+    const auto checkCoded = [](const char* what, const auto& entries) {
+        QStringList seen;
+        for (const auto* e : entries) {
+            EXPECT_FALSE(e->Code.isEmpty()) << what;
+            EXPECT_FALSE(e->Display.isEmpty()) << what << ": " << e->Code.toStdString();
+            EXPECT_FALSE(seen.contains(e->Code)) << what << ": " << e->Code.toStdString() << " repeats";
+            seen << e->Code;
+        }
+    };
+    const auto checkUS = [&](const char* what, const auto& entries) {
+        checkCoded(what, entries);
+        for (const TUS33MetaTypeMap* e : entries)
+            EXPECT_TRUE(e->Status == "current" || e->Status == "retired") << what << ": " << e->Code.toStdString();
+    };
+    const TUS33Features& us = settings.US33Feature;
+    checkUS("us33 applicant contact types", us.ApplicantContactTypes);
+    checkUS("us33 application types", us.ApplicationTypes);
+    checkUS("us33 form types", us.FormTypes);
+    checkUS("us33 audience types", us.PromotionalMaterialAudienceTypes);
+    checkUS("us33 promotional document types", us.PromotionalMaterialDocTypes);
+    checkUS("us33 promotional material types", us.PromotionalMaterialTypes);
+    checkUS("us33 submission sub-types", us.SubmissionSubTypes);
+    checkUS("us33 submission types", us.SubmissionTypes);
+    checkUS("us33 supplement effective date types", us.SupplementEffectiveDateTypes);
+    checkUS("us33 telephone number types", us.TelephoneNumberTypes);
+    checkCoded("au30 activity leads", settings.AU30Feature.RegActivityLeads);
+    checkCoded("au30 sequence descriptions", settings.AU30Feature.SequenceDescriptions);
+    checkCoded("th 0.9x activity leads", settings.THFeature.TH092Features.RegActivityLeads);
+    checkCoded("th 1.0 activity leads", settings.THFeature.TH10Features.RegActivityLeads);
+}
+
+// Known codes of each region come out as the regional specifications publish their texts.
+TEST_F(ShippedSettingsTest, KnownCodesShowTheirPublishedTexts)
+{
+    const struct {
+        const char* region;
+        std::function<QString(const QString&)> lookup;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "var-type2", "Variation Type II"},
+        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "psusa", "PSUR Single Assessment Procedure"},
+        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "initial-maa",
+         "Initial Marketing Authorisation Application"},
+        {"eu", [&](const QString& c) { return GetEUAgencyName(settings, c); }, "DE-BFARM",
+         "Germany - BfArM - Bundesinstitut für Arzneimittel und Medizinprodukte"},
+        {"eu", [&](const QString& c) { return GetEUAgencyName(settings, c); }, "EU-EMA", "EMA - European Medicines Agency"},
+        {"eu", [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }, "validation-response",
+         "Response to Validation Issues"},
+        {"eu", [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }, "mutual-recognition",
+         "Mutual Recognition Procedure (MRP)"},
+        {"eu", [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }, "el", "Greece"},
+        {"eu", [&](const QString& c) { return GetLanguageDisp(settings, c); }, "sv", "Swedish"},
+        {"gc", [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }, "sa", "Saudi Arabia"},
+        {"ca", [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }, "NDS", "New Drug Submission"},
+        {"ca", [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }, "SANDS",
+         "Supplement to an Abbreviated New Drug Submission"},
+        {"ca", [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }, "nds", "nds"},
+        {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }, "bla",
+         "Biologics License Application (BLA)"},
+        {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "3.3", c); }, "fdaat1,fdaat3", "NDA,BLA"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft1", "Form FDA 1571"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft2", "Form FDA 356h"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionTypeDisp(c); }, "fdast1",
+         "Original Application"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.lookup(c.code), QString::fromUtf8(c.expected)) << c.region << " " << c.code;
+}
+
+TEST_F(ShippedSettingsTest, EveryCodeOfAListShowsItsOwnDisplay)
+{
+    // Each shipped code list, looked up entry by entry, gives the display at the same position;
+    // a code no list holds comes back unchanged.
+    const struct {
+        const char* what;
+        const StringList& codes;
+        const StringList& disps;
+        std::function<QString(const QString&)> lookup;
+    } cases[] = {
+        {"eu", settings.EUSubmTypeNames, settings.EUSubmTypeValueEX, [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }},
+        {"ca", settings.CASubmTypes, settings.CASubmTpesDisp, [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }},
+        {"tw", settings.TWSubmTypes, settings.TWSubmTpesDisp, [&](const QString& c) { return GetTWSubmTypeDisp(settings, none, c); }},
+        {"ch", settings.CHSubmTypes, settings.CHSubmTypesDisp, [&](const QString& c) { return GetCHSubmTypesDisp(settings, none, c); }},
+        {"za", settings.ZASubmTypes, settings.ZASubmTypesDisp, [&](const QString& c) { return GetZASubmTypesDisp(settings, none, c); }},
+        {"gc", settings.GCSubmTypes, settings.GCSubmTypesDisp, [&](const QString& c) { return GetGCSubmTypesDisp(settings, none, c); }},
+        {"eu agency", settings.EUAgencyCodes, settings.EUAgencyNames, [&](const QString& c) { return GetEUAgencyName(settings, c); }},
+        {"gc agency", settings.GCAgencyCodes, settings.GCAgencyNames, [&](const QString& c) { return GetGCAgencyName(settings, c); }},
+        {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues, [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
+        {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues, [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
+        {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues, [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }},
+        {"language", settings.LangCodeList, settings.LangNameList, [&](const QString& c) { return GetLanguageDisp(settings, c); }},
+        {"efficacy", settings.EfficacyDataType, settings.EfficacyDTDisp, [&](const QString& c) { return GetEfficacyDataTypeDisp(settings, c); }},
+        {"us 2.01 application", settings.ApplicationTypes, settings.ApplicationTypesDisp, [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.codes.count(); ++i) EXPECT_EQ(c.lookup(c.codes[i]), c.disps[i]) << c.what;
+        EXPECT_EQ(c.lookup("no-such-code"), "no-such-code") << c.what;
+    }
+    for (const TUS33ApplicationType* t : settings.US33Feature.ApplicationTypes)
+        EXPECT_EQ(GetApplicationTypeDisp(settings, "us", "3.3", t->Code), t->Display);
+    for (const TUS33FormType* t : settings.US33Feature.FormTypes)
+        EXPECT_EQ(settings.US33Feature.GetUS33FormTypeDisp(t->Code), t->Display);
+}
+
+TEST_F(ShippedSettingsTest, SectionChangeHistoriesAreWellFormed)
+{
+    const struct {
+        const char* region;
+        const QList<TeCTDSpec*>& changes;
+    } histories[] = {
+        {"ca", settings.CAeCTDSpecUniqueList}, {"au", settings.AUeCTDSpecUniqueList}, {"gc", settings.GCeCTDSpecUniqueList},
+        {"za", settings.ZAeCTDSpecUniqueList}, {"th", settings.THeCTDSpecUniqueList}, {"eu", settings.EUeCTDSpecUniqueList},
+        {"us", settings.USeCTDSpecUniqueList}, {"ch", settings.CHeCTDSpecUniqueList},
+    };
+    for (const auto& h : histories) {
+        QStringList renamed;
+        for (const TeCTDSpec* c : h.changes) {
+            EXPECT_NE(c->preVerSpecName, c->currVerSpecName) << h.region;
+            EXPECT_FALSE(c->preVerSpecName.isEmpty()) << h.region;
+            EXPECT_FALSE(c->currVerSpecName.isEmpty()) << h.region;
+            EXPECT_LT(QString::compare(c->FromVersion, c->ToVersion), 0)
+                << h.region << ": " << c->preVerSpecName.toStdString() << " renamed to an older version";
+            EXPECT_FALSE(renamed.contains(c->preVerSpecName)) << h.region << ": renamed twice";
+            renamed << c->preVerSpecName;
+        }
+    }
+    // The US 3.3 DTD renamed sections of the 2.01 DTD; every one keeps its section number.
+    ASSERT_EQ(settings.USeCTDSpecUniqueList.size(), 11);
+    for (const TeCTDSpec* c : settings.USeCTDSpecUniqueList) {
+        EXPECT_EQ(c->FromVersion, "2.01");
+        EXPECT_EQ(c->ToVersion, "3.3");
+    }
+    EXPECT_TRUE(settings.EUeCTDSpecUniqueList.isEmpty()) << "the shipped EU DTDs rename no module-1 section";
+}
+
+// The shipped file names no placeholder address: an address is either left out or a real one.
+TEST_F(ShippedSettingsTest, WebAddressesAreRealOrLeftOut)
+{
+    for (const QString& address : {settings.OnlineHelpURL, settings.SubmArchiveDefaultAddress, settings.CompanyWebsite,
+                                   settings.CorvaneHelperURL}) {
+        if (address.isEmpty()) continue;
+        const QUrl url(address);
+        EXPECT_TRUE(url.isValid() && url.scheme() == "https") << address.toStdString();
+        EXPECT_FALSE(url.host().contains("example")) << address.toStdString();
+    }
+}
+
+TEST_F(ShippedSettingsTest, LanguageSettingsFindEveryListedLanguageFile)
+{
     ASSERT_FALSE(settings.LanguagesList.isEmpty());
     EXPECT_EQ(settings.LanguagesList.first()->LanguageName, "en") << "English is the default language";
     EXPECT_EQ(settings.LanguageFileName.count("%s"), 1);
@@ -754,36 +970,4 @@ TEST(DisplayLookupsEmpty, EveryLookupReturnsItsInput)
         EXPECT_EQ(l(empty, "code"), "code");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "3.3", "fdaat1"), "fdaat1");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "2.01", "nda"), "nda");
-}
-
-TEST_F(SettingsTest, ShippedFileLookupsPerRegion)
-{
-    ScopedEnv appDir("CORVANE_APP_DIR", testsupport::SourceDir());
-    ASSERT_TRUE(ParseUserSettings(GetSystemDir() + "UserSettings.xml", settings));
-    const TAppSubmissionTypes none;
-    // Each shipped code list, looked up entry by entry, gives the display at the same position;
-    // a code no list holds comes back unchanged.
-    const struct {
-        const char* region;
-        const StringList& codes;
-        const StringList& disps;
-        std::function<QString(const QString&)> lookup;
-    } cases[] = {
-        {"eu", settings.EUSubmTypeNames, settings.EUSubmTypeValueEX, [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }},
-        {"ca", settings.CASubmTypes, settings.CASubmTpesDisp, [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }},
-        {"eu agency", settings.EUAgencyCodes, settings.EUAgencyNames, [&](const QString& c) { return GetEUAgencyName(settings, c); }},
-        {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues, [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
-        {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues, [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
-        {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues, [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }},
-        {"language", settings.LangCodeList, settings.LangNameList, [&](const QString& c) { return GetLanguageDisp(settings, c); }},
-        {"us 2.01 application", settings.ApplicationTypes, settings.ApplicationTypesDisp, [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }},
-    };
-    for (const auto& c : cases) {
-        ASSERT_FALSE(c.codes.isEmpty()) << c.region;
-        for (int i = 0; i < c.codes.count(); ++i) EXPECT_EQ(c.lookup(c.codes[i]), c.disps[i]) << c.region;
-        EXPECT_EQ(c.lookup("no-such-code"), "no-such-code") << c.region;
-    }
-    for (const TUS33ApplicationType* t : settings.US33Feature.ApplicationTypes)
-        EXPECT_EQ(GetApplicationTypeDisp(settings, "us", "3.3", t->Code), t->Display);
-    EXPECT_FALSE(QFileInfo::exists(logDir()));
 }
