@@ -1,7 +1,7 @@
 #include "documents/UFramePDF.h"
 
 #include "documents/FrameSupport.h"
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"

@@ -6,7 +6,7 @@
 // Link clicks go to the owner through linkClicked when the opener asks for it; otherwise the
 // view follows them itself.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,7 +13,7 @@
 // Back and forward: jumps (goToPage, named destinations, followed links) are remembered per
 // document; scrolling is not.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 
-#include "documents/PdfViewDocument.h"
-#include "documents/PdfViewRender.h"
+#include "viewercommon/PdfViewDocument.h"
+#include "viewercommon/PdfViewRender.h"
 #include "foundation/ProgramLog.h"
 #include "platform/DesktopServices.h"
 
