@@ -16,6 +16,7 @@
 #include <vector>
 
 class PdfView;
+class TPdfToolBar;
 
 // A document and page of a tab's history.
 class TOpenedPDF {
@@ -41,6 +42,8 @@ public:
 
     // The view (the "PDF control" of the tab).
     PdfView* FoxitPDFSDK1 = nullptr;
+    // Zoom, fit and page number over the view.
+    TPdfToolBar* PdfToolBar = nullptr;
     // The file the view has open; empty before the first opening.
     QString strCachedLocalFileName;
     // The main window's page request for the next document shown (zero-based, -1 none); read
