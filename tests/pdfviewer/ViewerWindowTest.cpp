@@ -261,11 +261,16 @@ TEST_F(ViewerFixture, TheCloseMessageClosesOnlyTheViewerWhoseCaptionMatches)
     // The main program's side runs in its own thread here (it is another process in life).
     std::atomic<int> closed{-1};
     std::atomic<bool> wrongLParamAccepted{false};
+    std::atomic<bool> staleCaptionAccepted{true};
     QList<TViewerWindowInfo> found;
+    const QString secondSocket = second.MessageServer()->SocketPath();
     QThread* worker = QThread::create([&] {
         found = FindViewerWindows(QString::fromLatin1(kViewerWindowClass));
         wrongLParamAccepted = SendViewerMessage(first.MessageServer()->SocketPath(), WM_CLOSE_PDF_VIEWER_MESSAGE, 0, 98,
                                                 firstCaption);
+        // Sent straight to the second window with the caption it had: it is not its caption now.
+        staleCaptionAccepted = SendViewerMessage(secondSocket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam,
+                                                 secondCaption);
         closed = CloseViewerWindows({firstCaption, secondCaption});
     });
     worker->start();
@@ -280,6 +285,7 @@ TEST_F(ViewerFixture, TheCloseMessageClosesOnlyTheViewerWhoseCaptionMatches)
     EXPECT_TRUE(captions.contains(firstCaption));
     EXPECT_TRUE(captions.contains(secondCaption + QStringLiteral(" (changed)")));
     EXPECT_TRUE(wrongLParamAccepted) << "taken, but lParam 98 does not close";
+    EXPECT_FALSE(staleCaptionAccepted);
     EXPECT_EQ(closed.load(), 1);
     EXPECT_FALSE(first.isVisible());
     EXPECT_TRUE(second.isVisible());
