@@ -343,7 +343,8 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     doc.pages = 4;
     doc.links = {{Action::GoToR, "../m2/other.pdf", 1, "", "to other"},
                  {Action::Launch, "../m2/evil.sh", 0, "", "script"},
-                 {Action::Launch, "../m2/notes.txt", 0, "", "text"}};
+                 {Action::Launch, "../m2/notes.txt", 0, "", "text"},
+                 {Action::Launch, "../m2/gone.doc", 0, "", "error page"}};
     ASSERT_TRUE(WriteFile(site + "m1/doc.pdf", BuildPdf(doc)));
     PdfDocument other;
     other.title = QStringLiteral("Other");
@@ -351,6 +352,7 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     ASSERT_TRUE(WriteFile(site + "m2/other.pdf", BuildPdf(other)));
     ASSERT_TRUE(WriteFile(site + "m2/evil.sh", "#!/bin/sh\necho run\n"));
     ASSERT_TRUE(WriteFile(site + "m2/notes.txt", "plain notes\n"));
+    ASSERT_TRUE(WriteFile(site + "m2/gone.doc", "<!DOCTYPE html><html><body>No such document</body></html>"));
 
     const QString callback = server.callbackUrl(QStringLiteral("get-document"));
     const QString cache = dir.filePath("cache/123456");
@@ -376,7 +378,7 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
 
     // A go-to link: a new viewer for the server's address of the target, its file in the cache.
     const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
-    ASSERT_EQ(links.size(), 3);
+    ASSERT_EQ(links.size(), 4);
     viewer.FoxitPDFSDK1->activateLink(links[0]);
     ASSERT_EQ(calls("startProgram").size(), 1);
     const QString onw = calls("startProgram")[0].arguments.value(1);
@@ -399,6 +401,14 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     EXPECT_TRUE(QFileInfo::exists(cache + QStringLiteral("/0003/m2/evil.sh")));
     EXPECT_TRUE(calls("startProgram").isEmpty());
 
+    // The server's error page instead of the document: the message, nothing opened.
+    desktop.calls.clear();
+    messages.clear();
+    viewer.FoxitPDFSDK1->activateLink(links[3]);
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "Talvera Corvane PDF Viewer: File not found or access denied when tried to open 0003\\m2\\gone.doc !")});
+
     // A document path that climbs out of the cache is refused before anything is written.
     TPPDFViewer hostile(handOff(QStringLiteral("..\\..\\..\\escaped.pdf"), 0));
     EXPECT_FALSE(Opened(hostile));
@@ -410,4 +420,49 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     const QString written = log.lines().join('\n');
     EXPECT_FALSE(written.isEmpty());
     EXPECT_FALSE(written.contains(QStringLiteral("A1B2C3D4E5"))) << written.toStdString();
+}
+
+TEST_F(ViewerFixture, HandOffFileFields)
+{
+    struct Case {
+        QString callback;
+        QString ectdNum;
+        QString cachedPath;
+        QString expectedEctdNum;
+        QString expectedCache;
+        QString expectedFolder;
+    };
+    const QList<Case> cases = {
+        {"http://h/getDocumentServlet?ectdNum=123456&seq=0001", "", "/c/123456", "123456", "/c/123456/", "123456"},
+        {"http://h/getDocumentServlet?x=1&ECTDNUM=654321", " ", "/c/654321/", "654321", "/c/654321/", "654321"},
+        {"http://h/getDocumentServlet?ectdNum=1&seq=2", "777", "C:\\cache\\777", "777", "C:\\cache\\777/", "777"},
+        {"", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        TOpenInNewWindowInfo info;
+        info.CallbackURL = c.callback;
+        info.EctdNum = c.ectdNum;
+        info.CachedPath = c.cachedPath;
+        info.RelativePath = dir.filePath("absent.pdf");
+        TPPDFViewer viewer(WriteOpenInNewWindowInfo(info, dir.filePath("appdata")));
+        viewer.FormShow();
+        EXPECT_EQ(viewer.eCTDNum, c.expectedEctdNum) << c.callback.toStdString();
+        EXPECT_EQ(viewer.CachedDocPath, c.expectedCache) << c.cachedPath.toStdString();
+        EXPECT_EQ(viewer.ApplicationNumOrSeqNum, c.expectedFolder) << c.cachedPath.toStdString();
+    }
+}
+
+TEST_F(ViewerFixture, ADocumentOnlyAFullReaderShowsGoesToTheDesktopAndTheViewerCloses)
+{
+    const QString file = dir.filePath("forms/dynamic.pdf");
+    PdfDocument doc;
+    doc.title = QStringLiteral("Please wait...");
+    doc.lines = {QStringLiteral("Your Viewer may not be able to display this type of document.")};
+    ASSERT_TRUE(WriteFile(file, BuildPdf(doc)));
+    TPPDFViewer viewer(file);
+    viewer.show();
+    for (int i = 0; i < 100 && (viewer.Timer1->isActive() || viewer.isVisible()); ++i) QTest::qWait(20);
+    EXPECT_FALSE(viewer.isVisible());
+    ASSERT_EQ(calls("openFile").size(), 1);
+    EXPECT_EQ(calls("openFile")[0].arguments[0], file);
 }
