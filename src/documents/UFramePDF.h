@@ -1,7 +1,8 @@
 #pragma once
-// The PDF frame of a content tab: a PdfView filling the frame, the local file it shows (a local
-// path, or the cache copy of a server document in hand-off mode), the page requested for the next
-// document opened, and the tab's own back and forward stacks of documents (file and page).
+// The PDF frame of a content tab: a PdfView under its tool bar (zoom, fit, page N of M), the local
+// file it shows (a local path, or the cache copy of a server document in hand-off mode), the page
+// requested for the next document opened, and the tab's own back and forward stacks of documents
+// (file and page).
 //
 // Link clicks go to the owner through linkClicked when the opener asks for it; otherwise the
 // view follows them itself.
