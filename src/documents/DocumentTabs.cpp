@@ -9,7 +9,7 @@
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameWebBrowser.h"
 #include "foundation/FileHelpers.h"

@@ -1,7 +1,8 @@
 #include "documents/UFramePDF.h"
 
 #include "documents/FrameSupport.h"
-#include "documents/PdfView.h"
+#include "viewercommon/PdfToolBar.h"
+#include "viewercommon/PdfView.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
@@ -24,8 +25,11 @@ TFramePDF::TFramePDF(QWidget* AOwner) : QWidget(AOwner)
     setObjectName(QStringLiteral("FramePDF"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     FoxitPDFSDK1 = new PdfView(this);
     FoxitPDFSDK1->setObjectName(QStringLiteral("FoxitPDFSDK1"));
+    PdfToolBar = new TPdfToolBar(FoxitPDFSDK1, this);
+    layout->addWidget(PdfToolBar);
     layout->addWidget(FoxitPDFSDK1);
     connect(FoxitPDFSDK1, &PdfView::currentPageChanged, this, [this](int page) { FoxitPDFSDK1PageChange(page); });
     connect(FoxitPDFSDK1, &PdfView::linkActivated, this,

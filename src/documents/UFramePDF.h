@@ -1,12 +1,13 @@
 #pragma once
-// The PDF frame of a content tab: a PdfView filling the frame, the local file it shows (a local
-// path, or the cache copy of a server document in hand-off mode), the page requested for the next
-// document opened, and the tab's own back and forward stacks of documents (file and page).
+// The PDF frame of a content tab: a PdfView under its tool bar (zoom, fit, page N of M), the local
+// file it shows (a local path, or the cache copy of a server document in hand-off mode), the page
+// requested for the next document opened, and the tab's own back and forward stacks of documents
+// (file and page).
 //
 // Link clicks go to the owner through linkClicked when the opener asks for it; otherwise the
 // view follows them itself.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class PdfView;
+class TPdfToolBar;
 
 // A document and page of a tab's history.
 class TOpenedPDF {
@@ -41,6 +43,8 @@ public:
 
     // The view (the "PDF control" of the tab).
     PdfView* FoxitPDFSDK1 = nullptr;
+    // Zoom, fit and page number over the view.
+    TPdfToolBar* PdfToolBar = nullptr;
     // The file the view has open; empty before the first opening.
     QString strCachedLocalFileName;
     // The main window's page request for the next document shown (zero-based, -1 none); read

@@ -165,8 +165,6 @@ THandshakeTarget GetHandshakeTarget(TDmParse& Parse)
     return target;
 }
 
-bool IsSequenceNum(const QString& Text) { return isDigits(Text, 4); }
-
 QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
 {
     QString relative;
@@ -208,21 +206,6 @@ QString GetRelativePathFromURL(const QString& URL)
 {
     const QString ectdNum = (DmParse && DmParse->BackboneInfoManager) ? DmParse->BackboneInfoManager->EctdNum : QString();
     return GetRelativePathFromURL(URL, ectdNum);
-}
-
-QString EncodePathStr(const QString& Text)
-{
-    static const QString key = QStringLiteral("path=");
-    if (Text.startsWith(key, Qt::CaseInsensitive)) return Text.left(key.size()) + EncodeRelativePath(Text.mid(key.size()));
-    return EncodeRelativePath(Text);
-}
-
-QString GetPathStr(const QString& URL)
-{
-    const int start = URL.indexOf(QLatin1String("path="));
-    const int end = URL.indexOf(QLatin1String("||"));
-    if (start < 0 || end < 0 || end < start) return QString();
-    return URL.mid(start, end - start);
 }
 
 void GetLastURLSegment(const QString& Text, QString& Segment)

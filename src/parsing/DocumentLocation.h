@@ -9,6 +9,7 @@
 
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Http.h"
+#include "viewercommon/UrlPaths.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,6 @@ struct TLocationContext {
 // The parser object's fields that a hand-off message sets.
 THandshakeTarget GetHandshakeTarget(TDmParse& Parse);
 
-// True when `Text` is exactly four ASCII digits ("0000" to "9999"), nothing around them.
-bool IsSequenceNum(const QString& Text);
-
 // The relative document path ("0003\m1\us\cover.pdf") of a location:
 // - a text holding "relativepath=" (any case): everything after the first such key, without a
 //   final "}";
@@ -48,12 +46,6 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
 // is none).
 QString GetRelativePathFromURL(const QString& URL);
 
-// EncodeRelativePath, but a leading "path=" (any case) stays unencoded in front of the encoded
-// rest.
-QString EncodePathStr(const QString& Text);
-// The "path=" parameter of an address with its key: from the first "path=" up to, not including,
-// the first "||"; empty when either is missing or "||" comes first.
-QString GetPathStr(const QString& URL);
 // The last part of `Text` split at "/" (blanks separate parts too, double quotes group);
 // `Segment` unchanged when there is no part.
 void GetLastURLSegment(const QString& Text, QString& Segment);

@@ -1,6 +1,7 @@
 // Reading one leaf element into a TLeafInfo, and the path and node helpers the readers share.
 
 #include "parsing/ParseModule.h"
+#include "viewercommon/UrlPaths.h"
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/Paths.h"
@@ -30,27 +31,7 @@ bool isCountrySection(const xml::Node& node)
 
 QString TDmParse::GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
 {
-    QString base = BasePath;
-    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('/');
-    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString reference = RelativePath;
-    reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
-
-    static const QString up = QStringLiteral("../");
-    const int climbs = reference.count(up);
-    if (climbs > 0) {
-        base.chop(1);
-        for (int i = 0; i < climbs; ++i) {
-            const int slash = base.lastIndexOf(QLatin1Char('/'));
-            if (slash < 0) break;
-            base.truncate(slash);
-        }
-        base += QLatin1Char('/');
-    }
-    reference.remove(up);
-    QString result = base + reference;
-    result.remove(QStringLiteral("./"));
-    return result;
+    return ::GetAbsolutePathEx(BasePath, RelativePath);
 }
 
 QString TDmParse::GetHrefFolder(const QString& Path)

@@ -20,6 +20,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "shell/ReviewSession.h"
+#include "viewercommon/ViewerMessages.h"
 
 #include <QAction>
 #include <QFrame>
@@ -381,8 +382,8 @@ bool TFrmMain::FormCloseQuery()
             if (t && !t->isFinished()) t->requestInterruption();
         if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished()) aThreadFVReferencedSame->requestInterruption();
     }
-    // 3. PDF viewer windows are reached through PDFViewerHandleList once the viewer program is
-    // started from here; nothing is started yet, so the list is empty.
+    // 3. The viewers started from here whose caption is still the one remembered.
+    CloseViewerWindows(PDFViewerHandleList);
     // 4.
     aSequenceLvlFilteredNodesList.clear();
     return true;

@@ -6,7 +6,7 @@
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 #include "documents/UFrameImage.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameText.h"

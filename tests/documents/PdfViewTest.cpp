@@ -2,9 +2,9 @@
 // scrolling, text, named destinations, links of every kind with the handled flag, links into
 // other files at named destinations, back and forward, zoom, rendering and its cache.
 
-#include "documents/PdfView.h"
-#include "documents/PdfViewDocument.h"
-#include "documents/PdfViewRender.h"
+#include "viewercommon/PdfView.h"
+#include "viewercommon/PdfViewDocument.h"
+#include "viewercommon/PdfViewRender.h"
 #include "platform/DesktopServices.h"
 #include "support/TestSupport.h"
 

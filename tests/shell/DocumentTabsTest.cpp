@@ -6,7 +6,7 @@
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 #include "documents/UFramePDF.h"
 #include "foundation/Http.h"
 #include "foundation/LangModule.h"

@@ -1,7 +1,7 @@
-#include "documents/PdfView.h"
+#include "viewercommon/PdfView.h"
 
-#include "documents/PdfViewDocument.h"
-#include "documents/PdfViewRender.h"
+#include "viewercommon/PdfViewDocument.h"
+#include "viewercommon/PdfViewRender.h"
 #include "foundation/ProgramLog.h"
 #include "platform/DesktopServices.h"
 
@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,7 @@ void PdfView::setZoomMode(ZoomMode mode)
     m_zoomMode = mode;
     relayout(true);
     readSizesInView();
+    emit zoomChanged();
 }
 
 int PdfView::zoom() const
@@ -275,6 +277,39 @@ void PdfView::setZoom(int percent)
     m_zoomMode = ZoomMode::Fixed;
     relayout(true);
     readSizesInView();
+    emit zoomChanged();
+}
+
+namespace {
+constexpr int kZoomSteps[] = {10, 25, 33, 50, 67, 75, 100, 125, 150, 200, 250, 300, 400};
+} // namespace
+
+void PdfView::zoomIn()
+{
+    const int now = zoom();
+    for (int step : kZoomSteps)
+        if (step > now) return setZoom(step);
+    setZoom(kMaxZoom);
+}
+
+void PdfView::zoomOut()
+{
+    const int now = zoom();
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < now) return setZoom(*it);
+    setZoom(kMinZoom);
+}
+
+void PdfView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int delta = event->angleDelta().y();
+        if (delta > 0) zoomIn();
+        else if (delta < 0) zoomOut();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 bool PdfView::linkFramesVisible() const { return m_linkFrames; }
@@ -341,6 +376,7 @@ void PdfView::relayout(bool keepPosition)
     const Position kept = keepPosition ? position() : Position();
     const bool wasInLayout = m_inLayout;
     m_inLayout = true;
+    const double oldScale = m_scale;
     m_scale = fitScale();
     const int count = pageCount();
     m_tops.resize(count);
@@ -358,6 +394,7 @@ void PdfView::relayout(bool keepPosition)
     m_inLayout = wasInLayout;
     requestPagesInView();
     viewport()->update();
+    if (m_scale != oldScale) emit zoomChanged();
 }
 
 void PdfView::updateScrollBars()
@@ -599,6 +636,15 @@ void PdfView::keyPressEvent(QKeyEvent* event)
     if (!m_document) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: zoomIn(); event->accept(); return;
+        case Qt::Key_Minus: zoomOut(); event->accept(); return;
+        case Qt::Key_0: setZoom(100); event->accept(); return;
+        default: break;
+        }
     }
     switch (event->key()) {
     case Qt::Key_Up: verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;

@@ -3,7 +3,7 @@
 // main thread or from a render task; poppler is used by one thread at a time (a mutex per
 // document). Held by shared pointer, so render tasks still running keep it alive.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QImage>
 #include <QList>

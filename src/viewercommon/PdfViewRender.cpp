@@ -1,6 +1,6 @@
-#include "documents/PdfViewRender.h"
+#include "viewercommon/PdfViewRender.h"
 
-#include "documents/PdfViewDocument.h"
+#include "viewercommon/PdfViewDocument.h"
 
 #include <QMetaObject>
 #include <QRunnable>

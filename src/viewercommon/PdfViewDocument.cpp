@@ -1,4 +1,4 @@
-#include "documents/PdfViewDocument.h"
+#include "viewercommon/PdfViewDocument.h"
 
 #include "foundation/Paths.h"
 

@@ -13,7 +13,7 @@
 // Back and forward: jumps (goToPage, named destinations, followed links) are remembered per
 // document; scrolling is not.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -73,6 +73,10 @@ public:
     // Zoom in percent (10..400); sets ZoomMode::Fixed.
     int zoom() const;
     void setZoom(int percent);
+    // One step up or down the zoom steps (10 % to 400 %) from the zoom shown now; Fixed mode.
+    // Ctrl+plus, Ctrl+minus and Ctrl+wheel do the same; Ctrl+0 shows 100 %.
+    void zoomIn();
+    void zoomOut();
 
     // Frames around the links of the pages in view.
     bool linkFramesVisible() const;
@@ -95,6 +99,8 @@ signals:
     void currentPageChanged(int pageIndex);
     void linkActivated(const PdfLink& link, bool* handled);
     void historyChanged();
+    // The zoom shown or the zoom mode changed.
+    void zoomChanged();
     // A page image arrived from the renderer and is shown.
     void pageRendered(int pageIndex);
 
@@ -103,6 +109,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -4,7 +4,7 @@
 // thread; the tasks hand their images back to it through queued calls. The destructor cancels
 // every task and waits for the running one.
 
-#include "documents/PdfViewLink.h"
+#include "viewercommon/PdfViewLink.h"
 
 #include <QCache>
 #include <QHash>

@@ -1,0 +1,39 @@
+#include "foundation/ProgramLog.h"
+#include "pdfviewer/UMain.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <exception>
+
+namespace {
+
+// Exceptions never cross the event loop: they are logged and the viewer carries on.
+class ViewerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("PDF viewer: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            WriteLog(QStringLiteral("PDF viewer: unknown error"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ViewerApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("CorvanePDFViewer"));
+    SetLogEnabledCheck([] { return true; });
+    const QStringList arguments = QApplication::arguments();
+    TPPDFViewer viewer(arguments.size() > 1 ? arguments.at(1) : QString());
+    viewer.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,389 @@
+#include "pdfviewer/UMain.h"
+
+#include "foundation/FileKinds.h"
+#include "foundation/Folders.h"
+#include "foundation/Http.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "platform/DesktopServices.h"
+#include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfToolBar.h"
+#include "viewercommon/PdfView.h"
+#include "viewercommon/PdfViewDocument.h"
+#include "viewercommon/UrlPaths.h"
+#include "viewercommon/ViewerMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QShowEvent>
+
+namespace {
+
+const char kPlaceholderPageText[] = "viewer may not be able to display this type of document";
+
+bool EndsWithPdf(const QString& text) { return text.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
+
+bool StartsRelative(const QString& text)
+{
+    return text.startsWith(QLatin1String("../")) || text.startsWith(QLatin1String("..\\"))
+           || text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1String(".\\"));
+}
+
+QString ToBackslashes(QString text)
+{
+    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return text;
+}
+
+} // namespace
+
+TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow(parent), m_argument(argument)
+{
+    setObjectName(QStringLiteral("PPDFViewer"));
+    setWindowTitle(ViewerCaption());
+    resize(1037, 562);
+    // FormCreate
+    OriginalCap = windowTitle();
+
+    FoxitPDFSDK1 = new PdfView(this);
+    FoxitPDFSDK1->setObjectName(QStringLiteral("FoxitPDFSDK1"));
+    FoxitPDFSDK1->setLinkFramesVisible(true);
+    setCentralWidget(FoxitPDFSDK1);
+    PdfToolBar = new TPdfToolBar(FoxitPDFSDK1, this);
+    addToolBar(Qt::TopToolBarArea, PdfToolBar);
+    connect(FoxitPDFSDK1, &PdfView::linkActivated, this, [this](const PdfLink& link, bool* handled) {
+        if (FoxitPDFSDK1HyperLink(link)) *handled = true;
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TPPDFViewer::Timer1Timer);
+
+    m_messages = new TViewerMessageServer(this, QString::fromLatin1(kViewerWindowClass), this);
+    QString error;
+    if (!m_messages->Listen(&error)) WriteLog(QStringLiteral("The PDF viewer cannot take the close message: %1").arg(error));
+}
+
+TPPDFViewer::~TPPDFViewer() = default;
+
+QString TPPDFViewer::ViewerProgram() { return GetAppDir() + QStringLiteral("CorvanePDFViewer"); }
+
+TViewerPaths TPPDFViewer::Paths() const
+{
+    TViewerPaths p;
+    p.CallbackFnURL = CallbackFnURL;
+    p.CallbackParamList = CallbackParamList;
+    p.RelativePath = RelativePath;
+    p.RelativePathVariable = RelativePathVariable;
+    p.eCTDNum = eCTDNum;
+    p.RelativeSequence = RelativeSequence;
+    return p;
+}
+
+void TPPDFViewer::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TPPDFViewer::FormShow()
+{
+    QString argument = m_argument;
+    // A quoted path (as a Windows command line passes it) is taken without its quotes.
+    if (argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) && argument.endsWith(QLatin1Char('"')))
+        argument = argument.mid(1, argument.size() - 2);
+
+    if (argument.endsWith(QLatin1String(".onw"))) {
+        const TOpenInNewWindowInfo info = ReadOpenInNewWindowInfo(argument);
+        // A hand-off file made for this launch is used once.
+        if (IsOpenInNewWindowFileName(argument) && QFileInfo::exists(argument) && !QFile::remove(argument))
+            WriteLog(QStringLiteral("Cannot delete the hand-off file %1.").arg(argument));
+        isHandshakeMsg = info.IsHandshake;
+        CallbackFnURL = info.CallbackURL;
+        CachedDocPath = info.CachedPath;
+        if (!CachedDocPath.isEmpty() && !CachedDocPath.endsWith(QLatin1Char('/')) && !CachedDocPath.endsWith(QLatin1Char('\\')))
+            CachedDocPath += QLatin1Char('/');
+        QString folder = CachedDocPath;
+        folder.chop(1);
+        folder = paths::ToDiskPath(folder);
+        ApplicationNumOrSeqNum = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+        CallbackParamList = info.ParamList;
+        RelativePath = info.RelativePath;
+        eCTDNum = info.EctdNum;
+        jumpToPageIndex = info.JumpToPDFPageIndex;
+        setWindowTitle(OriginalCap + QStringLiteral(" - ") + RelativePath);
+        RelativePathVariable = TViewerPaths::RelativePathVariableOf(RelativePath);
+        static const QString ectdKey = QStringLiteral("ectdNum=");
+        const int at = int(CallbackFnURL.indexOf(ectdKey, 0, Qt::CaseInsensitive));
+        if (eCTDNum.trimmed().isEmpty() && at >= 0) {
+            const QString rest = CallbackFnURL.mid(at + ectdKey.size());
+            eCTDNum = rest.left(rest.indexOf(QLatin1Char('&')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('&')));
+        }
+    } else {
+        setWindowTitle(OriginalCap + QStringLiteral(" - ") + argument);
+        RelativePath = argument;
+        RelativePathVariable = argument;
+    }
+    RelativeSequence = Paths().GetRelativePath(RelativePath).left(4);
+    Timer1->start();
+}
+
+void TPPDFViewer::warn(const QString& text, bool error)
+{
+    TalveraMessageDlg(text, ViewerCaption(), error ? mtError : mtWarning, {mbOK}, true);
+}
+
+void TPPDFViewer::openLocal(const QString& fileName, const QString& shellTarget)
+{
+    QString error;
+    if (!FoxitPDFSDK1->open(fileName, &error)) {
+        WriteLog(QStringLiteral("The PDF viewer cannot open %1: %2").arg(fileName, error));
+        return;
+    }
+    m_localFile = fileName;
+    if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
+        // Only a full reader shows this document.
+        DesktopServices* desktop = DesktopServices::instance();
+        if (shellTarget.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) desktop->openWebAddress(shellTarget);
+        else desktop->openFile(fileName);
+        close();
+        return;
+    }
+    if (jumpToPageIndex >= 0 && jumpToPageIndex < FoxitPDFSDK1->pageCount()) FoxitPDFSDK1->goToPage(jumpToPageIndex);
+}
+
+void TPPDFViewer::Timer1Timer()
+{
+    Timer1->stop();
+    if (RelativePath.isEmpty()) return;
+    try {
+        if (isHandshakeMsg) {
+            FoxitPDFSDK1->close();
+            const QString rel = Paths().GetRelativePath(RelativePath);
+            const QString target = shellURL(RelativePath);
+            const QString local = cacheFileFor(rel);
+            bool ok = false;
+            if (!local.isEmpty()) {
+                ok = (QFileInfo(local).isFile() && QFileInfo(local).size() > 0
+                      && GetFileType(local).contains(QLatin1String(".pdf")))
+                     || (DownloadFileByUrl(RelativePath, local) && GetFileType(local).contains(QLatin1String(".pdf")));
+                if (ok) {
+                    openLocal(local, target);
+                    ok = FoxitPDFSDK1->isOpen();
+                }
+            }
+            if (!ok) warn(QStringLiteral("File not found or access denied when tried to open ") + rel + QStringLiteral(" !"));
+        } else {
+            const QString file = paths::ResolveCaseInsensitive(paths::ToDiskPath(RelativePath));
+            if (!QFileInfo(file).isFile()) {
+                setWindowTitle(OriginalCap + QStringLiteral(" (File not found or access denied!)"));
+                return;
+            }
+            FoxitPDFSDK1->close();
+            openLocal(file, file);
+        }
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("The PDF viewer failed to open %1: %2").arg(MaskedURL(RelativePath), QString::fromUtf8(e.what())));
+    }
+}
+
+QString TPPDFViewer::cacheFileFor(QString rel) const
+{
+    if (CachedDocPath.isEmpty()) return QString();
+    const QString prefix = ApplicationNumOrSeqNum + QLatin1Char('\\');
+    rel = ToBackslashes(rel);
+    if (!ApplicationNumOrSeqNum.isEmpty() && rel.startsWith(prefix, Qt::CaseInsensitive)) rel = rel.mid(prefix.size());
+    const std::optional<QString> joined = paths::SafeJoin(paths::ToDiskPath(CachedDocPath), rel);
+    if (!joined) {
+        WriteLog(QStringLiteral("The PDF viewer refused the document path \"%1\": it leaves the cache folder.").arg(rel));
+        return QString();
+    }
+    return *joined;
+}
+
+bool TPPDFViewer::DownloadFileByUrl(const QString& StrUrl, const QString& LocalFileName)
+{
+    try {
+        if (!QDir().mkpath(QFileInfo(LocalFileName).absolutePath())) return false;
+        return HttpPostToFile(StrUrl, LocalFileName);
+    } catch (const EHttpError& e) {
+        WriteLog(QStringLiteral("The PDF viewer could not download %1: %2").arg(MaskedURL(StrUrl), e.Message()));
+        if (e.Message().contains(QLatin1String("timeout"), Qt::CaseInsensitive)
+            || e.Message().contains(QLatin1String("timed out"), Qt::CaseInsensitive))
+            warn(QStringLiteral("Downloading the file timeout! ") + QStringLiteral("\r\n") + MaskedURL(StrUrl));
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString TPPDFViewer::shellURL(const QString& url) const
+{
+    QString result = url;
+    const QString r = Paths().GetRelativePath(url);
+    if (r.trimmed() != url.trimmed()) {
+        QString encoded = EncodeRelativePath(r);
+        encoded.replace(QLatin1String("%5C"), QLatin1String("\\"), Qt::CaseInsensitive);
+        result.replace(r, encoded, Qt::CaseInsensitive);
+    }
+    result.replace(QLatin1Char(' '), QLatin1String("%20"));
+    return result;
+}
+
+QString TPPDFViewer::WriteOpenInNewWindowInfo(const QString& target, TDesktopOrGlimmer where)
+{
+    TOpenInNewWindowInfo info;
+    if (where == dorGlimmer) {
+        info.CallbackURL = CallbackFnURL;
+        info.ParamList = CallbackParamList;
+        info.IsHandshake = true;
+    }
+    info.CachedPath = CachedDocPath;
+    info.RelativePath = target;
+    info.EctdNum = eCTDNum;
+    info.JumpToPDFPageIndex = jumpToPageIndex;
+    const QString folder = where == dorGlimmer ? paths::ToDiskPath(CachedDocPath) : GetConfigFileDir();
+    QString error;
+    const QString file = ::WriteOpenInNewWindowInfo(info, folder, &error);
+    if (file.isEmpty()) WriteLog(QStringLiteral("Cannot write the hand-off file in %1: %2").arg(folder, error));
+    return file;
+}
+
+void TPPDFViewer::OpenPDFInNewWindow(const QString& PDFFileName)
+{
+    DesktopServices* desktop = DesktopServices::instance();
+    const QString exe = ViewerProgram();
+    if (!QFileInfo(exe).isFile()) {
+        if (PDFFileName.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) desktop->openWebAddress(PDFFileName);
+        else desktop->openFile(PDFFileName);
+        return;
+    }
+    const QString file = WriteOpenInNewWindowInfo(PDFFileName, isHandshakeMsg ? dorGlimmer : dorDesktop);
+    if (!file.isEmpty()) desktop->startProgram(exe, {file});
+}
+
+void TPPDFViewer::rebase(QString* rel, QString* url) const
+{
+    // 1. Parts are taken off the end until what is left begins the callback address.
+    QString rest = *url;
+    QString tail;
+    for (;;) {
+        const int at = int(std::max(rest.lastIndexOf(QLatin1Char('\\')), rest.lastIndexOf(QLatin1Char('/'))));
+        if (at < 0) break;
+        tail = QLatin1Char('/') + rest.mid(at + 1) + tail;
+        rest.truncate(at);
+        if (CallbackFnURL.startsWith(rest, Qt::CaseInsensitive)) break;
+    }
+    // 2. One folder of the own document's path per part taken off.
+    QString own = Paths().GetRelativePath(RelativePath);
+    for (int i = 0; i < tail.count(QLatin1Char('/')); ++i) {
+        const int at = int(own.lastIndexOf(QLatin1Char('\\')));
+        if (at < 0) break;
+        own.truncate(at);
+    }
+    *rel = ToBackslashes(own + tail);
+    *url = Paths().GetJumpToURL(CallbackFnURL, *rel);
+}
+
+bool TPPDFViewer::FoxitPDFSDK1HyperLink(const PdfLink& link)
+{
+    if (link.type == QLatin1String("gotor")) {
+        // The target as written in the document, joined onto the document's folder.
+        QString target = link.targetPath;
+        if (target.isEmpty()) {
+            const int colon = int(link.data.lastIndexOf(QLatin1Char(':')));
+            target = colon < 0 ? link.data : link.data.left(colon);
+        }
+        return followGoToR(target, link.fileName, link.destPageIndex, link.destName);
+    }
+    if (link.type == QLatin1String("launch") && isHandshakeMsg) {
+        return followLaunch(link.fileName.isEmpty() ? link.targetPath : link.fileName);
+    }
+    return false; // within the document, web links, and launch links in local mode: the view's own
+}
+
+bool TPPDFViewer::followGoToR(const QString& target, const QString& fileName, int destPage, const QString& destName)
+{
+    jumpToPageIndex = destPage;
+    if (!isHandshakeMsg) {
+        const QString file = paths::ResolveCaseInsensitive(target);
+        if (!QFileInfo(file).isFile()) {
+            warn(QStringLiteral("File not found or access denied when tried to open ") + target + QStringLiteral(" !"));
+            return true;
+        }
+        if (EndsWithPdf(file)) {
+            // A named destination is known only inside its document: read it there.
+            if (jumpToPageIndex < 0 && !destName.isEmpty()) {
+                QString error;
+                if (const auto document = PdfViewDocument::load(file, &error))
+                    jumpToPageIndex = document->destinationPageIndex(destName);
+            }
+            OpenPDFInNewWindow(file);
+        } else {
+            DesktopServices::instance()->openFile(file);
+        }
+        return true;
+    }
+
+    // Hand-off mode: the target's path relative to the application, then its address.
+    const QString ownFolder = TViewerPaths::FolderPart(RelativePathVariable);
+    QString rel;
+    if (StartsRelative(fileName)) {
+        rel = GetAbsolutePathEx(QLatin1Char('\\') + ownFolder, fileName).mid(1);
+    } else {
+        const QString written = fileName.isEmpty() ? target : fileName;
+        rel = Paths().GetRelativePath(written);
+        if (rel.size() < 4 || !IsSequenceNum(rel.left(4)) || !rel.contains(QLatin1Char('\\')))
+            rel = GetAbsolutePathEx(QLatin1Char('\\') + ownFolder, ToBackslashes(written)).mid(1);
+    }
+    rel = ToBackslashes(rel);
+    QString url = Paths().GetJumpToURL(CallbackFnURL, rel);
+    if (!url.contains(QLatin1String("relativepath="), Qt::CaseInsensitive)) rebase(&rel, &url);
+    WriteLog(QStringLiteral("PDF viewer link to %1").arg(MaskedURL(url)));
+    if (EndsWithPdf(rel)) OpenPDFInNewWindow(url);
+    else if (DesktopServices::isAllowedWebAddress(shellURL(url))) DesktopServices::instance()->openWebAddress(shellURL(url));
+    return true;
+}
+
+bool TPPDFViewer::followLaunch(const QString& written)
+{
+    const QString ownFolder = TViewerPaths::FolderPart(RelativePathVariable);
+    QString rel;
+    if (written.startsWith(QLatin1String("\\\\")) || written.startsWith(QLatin1String("//"))) {
+        rel = Paths().GetRelativePath(written);
+    } else if (StartsRelative(written) || !written.contains(QLatin1Char('\\')) || !IsSequenceNum(written.left(4))) {
+        rel = GetAbsolutePathEx(QLatin1Char('\\') + ownFolder, written).mid(1);
+    } else {
+        rel = written;
+    }
+    rel = ToBackslashes(rel);
+    QString url = Paths().GetJumpToURL(CallbackFnURL, rel);
+    if (!url.contains(QLatin1String("relativepath="), Qt::CaseInsensitive)) rebase(&rel, &url);
+    if (EndsWithPdf(rel)) {
+        OpenPDFInNewWindow(url);
+        return true;
+    }
+    const QString cacheFile = cacheFileFor(rel);
+    if (cacheFile.isEmpty()) return true;
+    if (!DownloadFileByUrl(url, cacheFile)) return true;
+    const QString kind = GetFileType(cacheFile);
+    const QString shown = Paths().GetRelativePath(ToBackslashes(cacheFile));
+    if (kind == QLatin1String(".db404html")) {
+        warn(QStringLiteral("File not found or access denied when tried to open ") + shown + QStringLiteral(" !"));
+    } else if (kind == QLatin1String("IsOpening")) {
+        warn(shown + QStringLiteral(", File has been opened!"));
+    } else if (DesktopServices::isOpenableLaunchTarget(cacheFile)) {
+        DesktopServices::instance()->openFile(cacheFile);
+    } else {
+        WriteLog(QStringLiteral("PDF viewer: the launch target %1 is a program or a script; not opened.").arg(shown));
+    }
+    return true;
+}

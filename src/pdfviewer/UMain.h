@@ -1,0 +1,87 @@
+#pragma once
+// The PDF viewer program's one window: one PDF shown in a PdfView, opened from the program's
+// argument (a PDF, or a ".onw" hand-off file written by the main program or by another viewer),
+// in local mode (a file on disk) or hand-off mode (a document of the hand-off server, fetched
+// into the package's cache folder). Links to other PDFs open further viewers; the window closes
+// on the main program's close message when its caption is the one the main program expects.
+
+#include "pdfviewer/ViewerPaths.h"
+#include "viewercommon/PdfViewLink.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class PdfView;
+class TPdfToolBar;
+class TViewerMessageServer;
+
+enum TDesktopOrGlimmer { dorDesktop, dorGlimmer };
+
+class TPPDFViewer : public QMainWindow {
+    Q_OBJECT
+public:
+    // `argument`: the program's first argument (empty when there is none).
+    explicit TPPDFViewer(const QString& argument, QWidget* parent = nullptr);
+    ~TPPDFViewer() override;
+
+    PdfView* FoxitPDFSDK1 = nullptr;
+    TPdfToolBar* PdfToolBar = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    bool isHandshakeMsg = false;
+    QString CallbackFnURL;
+    QString CachedDocPath;          // with a trailing "/"
+    QStringList CallbackParamList;
+    QString RelativePath;
+    QString RelativePathVariable;
+    QString ApplicationNumOrSeqNum;
+    QString eCTDNum;
+    int jumpToPageIndex = 0;
+    QString OriginalCap;
+    QString RelativeSequence;
+
+    // The path and URL rules over the fields above.
+    TViewerPaths Paths() const;
+
+    // Reads the argument (FormShow) and arms Timer1; called when the window is first shown.
+    void FormShow();
+    // Opens the document (the first tick of Timer1).
+    void Timer1Timer();
+    // Writes a hand-off file for a new viewer of `target` and returns its path (empty on
+    // failure, reported in the log).
+    QString WriteOpenInNewWindowInfo(const QString& target, TDesktopOrGlimmer where);
+    void OpenPDFInNewWindow(const QString& PDFFileName);
+    // The link handler (also reached by clicks): true when the viewer dealt with the link.
+    bool FoxitPDFSDK1HyperLink(const PdfLink& link);
+
+    // The local file shown (the cache copy in hand-off mode); empty before opening.
+    QString LocalFileName() const { return m_localFile; }
+    TViewerMessageServer* MessageServer() const { return m_messages; }
+
+    static QString ViewerCaption() { return QStringLiteral("Talvera Corvane PDF Viewer"); }
+    // The viewer program's path: CorvanePDFViewer in the program folder.
+    static QString ViewerProgram();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool followGoToR(const QString& target, const QString& fileName, int destPage, const QString& destName);
+    bool followLaunch(const QString& target);
+    // Re-bases an address the callback did not make (the rule for go-to and launch links).
+    void rebase(QString* rel, QString* url) const;
+    // The address made ready for the shell: its relative part encoded, blanks as "%20".
+    QString shellURL(const QString& url) const;
+    // The cache file for a relative path below CachedDocPath; empty when it would leave it.
+    QString cacheFileFor(QString rel) const;
+    bool DownloadFileByUrl(const QString& StrUrl, const QString& LocalFileName);
+    void openLocal(const QString& fileName, const QString& shellTarget);
+    void warn(const QString& text, bool error = false);
+
+    QString m_argument;
+    bool m_shown = false;
+    QString m_localFile;
+    TViewerMessageServer* m_messages = nullptr;
+};

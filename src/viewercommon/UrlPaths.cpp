@@ -1,0 +1,63 @@
+#include "viewercommon/UrlPaths.h"
+
+#include "foundation/Http.h"
+#include "foundation/ProgramLog.h"
+
+#include <QRegularExpression>
+
+bool IsSequenceNum(const QString& Text)
+{
+    if (Text.size() != 4) return false;
+    for (QChar c : Text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
+{
+    QString base = BasePath;
+    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('/');
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString reference = RelativePath;
+    reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    static const QString up = QStringLiteral("../");
+    const int climbs = int(reference.count(up));
+    if (climbs > 0) {
+        base.chop(1);
+        for (int i = 0; i < climbs; ++i) {
+            const int slash = int(base.lastIndexOf(QLatin1Char('/')));
+            if (slash < 0) break;
+            base.truncate(slash);
+        }
+        base += QLatin1Char('/');
+    }
+    reference.remove(up);
+    QString result = base + reference;
+    result.remove(QStringLiteral("./"));
+    return result;
+}
+
+QString EncodePathStr(const QString& Text)
+{
+    static const QString key = QStringLiteral("path=");
+    if (Text.startsWith(key, Qt::CaseInsensitive)) return Text.left(key.size()) + EncodeRelativePath(Text.mid(key.size()));
+    return EncodeRelativePath(Text);
+}
+
+QString GetPathStr(const QString& URL)
+{
+    const int start = int(URL.indexOf(QLatin1String("path=")));
+    const int end = int(URL.indexOf(QLatin1String("||")));
+    if (start < 0 || end < 0 || end < start) return QString();
+    return URL.mid(start, end - start);
+}
+
+QString MaskedURL(const QString& URL)
+{
+    static const QRegularExpression ids(QStringLiteral("((?:jsessionid|sessionid|session|sid|token)=)[^&;#|}]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString masked = URL;
+    masked.replace(ids, QStringLiteral("\\1***"));
+    return MaskSessionIds(masked);
+}

@@ -1,0 +1,468 @@
+// The viewer program's window, headless: the page asked for, a link to another PDF at a named
+// destination opening a second viewer on that page (the program start goes to the fake desktop),
+// a missing file, the close message between windows, and the tool bar's keys.
+
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "pdfviewer/UMain.h"
+#include "platform/DesktopServices.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+#include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfToolBar.h"
+#include "viewercommon/PdfView.h"
+#include "viewercommon/ViewerMessages.h"
+
+#include "PdfBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using ectdgen::BuildPdf;
+using ectdgen::PdfDestination;
+using ectdgen::PdfDocument;
+using ectdgen::PdfLinkAnnotation;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+using Action = PdfLinkAnnotation::Action;
+
+// A private program folder (holding a stand-in viewer program), per-user folder and socket
+// folder for each test.
+struct ViewerFixture : ::testing::Test {
+    QTemporaryDir dir;
+    ScopedEnv appDir{"CORVANE_APP_DIR", dir.filePath("app")};
+    ScopedEnv appData{"APPDATA", dir.filePath("appdata")};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.filePath("run")};
+    RecordingDesktopServices desktop;
+    QStringList messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("run")));
+        ASSERT_TRUE(WriteFile(dir.filePath("app/CorvanePDFViewer"), "#!/bin/false\n"));
+        SetMessageDlgPresenter([this](const QString& msg, const QString& title, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << title + QStringLiteral(": ") + msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override { SetMessageDlgPresenter({}); }
+
+    QString pdf(const QString& name, int pages, QList<PdfDestination> destinations = {},
+                QList<PdfLinkAnnotation> links = {})
+    {
+        PdfDocument doc;
+        doc.title = QFileInfo(name).baseName();
+        doc.pages = pages;
+        doc.destinations = destinations;
+        doc.links = links;
+        const QString path = dir.filePath(name);
+        return WriteFile(path, BuildPdf(doc)) ? path : QString();
+    }
+
+    QList<RecordingDesktopServices::Call> calls(const QString& name) const
+    {
+        QList<RecordingDesktopServices::Call> found;
+        for (const auto& call : desktop.calls)
+            if (call.name == name) found << call;
+        return found;
+    }
+};
+
+// Waits until the viewer's first tick has run.
+bool Opened(TPPDFViewer& viewer)
+{
+    viewer.show();
+    for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+    return !viewer.Timer1->isActive() && viewer.FoxitPDFSDK1->isOpen();
+}
+
+QPoint LinkCentre(const PdfView& view, const PdfLink& link)
+{
+    const QRect page = view.pageGeometry(link.pageIndex);
+    return QPoint(page.x() + int(link.area.center().x() * page.width()),
+                  page.y() + int(link.area.center().y() * page.height()));
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+TEST_F(ViewerFixture, OpensAHandOffFileAtThePageAskedForAndDeletesTheFile)
+{
+    const QString file = pdf("subs/0001/m1/a.pdf", 5);
+    struct Case {
+        int jump;
+        int expectedPage;
+    };
+    for (const Case c : {Case{3, 3}, Case{0, 0}, Case{-1, 0}, Case{5, 0}, Case{99, 0}}) {
+        TOpenInNewWindowInfo info;
+        info.RelativePath = file;
+        info.JumpToPDFPageIndex = c.jump;
+        const QString onw = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+        ASSERT_FALSE(onw.isEmpty());
+        TPPDFViewer viewer(onw);
+        ASSERT_TRUE(Opened(viewer)) << c.jump;
+        EXPECT_EQ(viewer.FoxitPDFSDK1->currentPage(), c.expectedPage) << c.jump;
+        EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Talvera Corvane PDF Viewer - ") + file);
+        EXPECT_EQ(viewer.RelativeSequence, QStringLiteral("0001"));
+        EXPECT_FALSE(QFileInfo::exists(onw)) << "the hand-off file is used once";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ViewerFixture, APlainPathOpensInLocalModeAndAnOnwInCapitalsIsAPath)
+{
+    const QString file = pdf("plain.pdf", 2);
+    TPPDFViewer viewer(QLatin1Char('"') + file + QLatin1Char('"'));
+    ASSERT_TRUE(Opened(viewer));
+    EXPECT_FALSE(viewer.isHandshakeMsg);
+    EXPECT_EQ(viewer.FoxitPDFSDK1->currentPage(), 0);
+
+    // ".ONW" is not a hand-off file: the viewer takes it as the PDF to show, which it is not.
+    TOpenInNewWindowInfo info;
+    info.RelativePath = file;
+    const QString onw = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+    const QString upper = onw.left(onw.size() - 4) + QStringLiteral(".ONW");
+    ASSERT_TRUE(QFile::rename(onw, upper));
+    TPPDFViewer other(upper);
+    EXPECT_FALSE(Opened(other));
+    EXPECT_FALSE(other.isHandshakeMsg);
+    EXPECT_EQ(other.windowTitle(), QStringLiteral("Talvera Corvane PDF Viewer - ") + upper);
+    EXPECT_TRUE(QFileInfo::exists(upper));
+}
+
+TEST_F(ViewerFixture, AMissingFileShowsTheCaptionAndNothingElse)
+{
+    TPPDFViewer viewer(dir.filePath("nowhere/absent.pdf"));
+    EXPECT_FALSE(Opened(viewer));
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Talvera Corvane PDF Viewer (File not found or access denied!)"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without an argument nothing opens, and the caption says so.
+    TPPDFViewer empty(QString{});
+    EXPECT_FALSE(Opened(empty));
+    EXPECT_EQ(empty.windowTitle(), QStringLiteral("Talvera Corvane PDF Viewer - "));
+}
+
+TEST_F(ViewerFixture, ALinkToANamedDestinationOfAnotherPdfOpensASecondViewerThere)
+{
+    const QString target = pdf("subs/0003/m3/quality.pdf", 9, {{"stability", 6}, {"specs", 2}});
+    const QString source = pdf("subs/0003/m2/overview.pdf", 2, {},
+                               {{Action::GoToR, "../m3/quality.pdf", 0, "stability", "to stability"},
+                                {Action::GoToR, "../m3/absent.pdf", 0, "", "to nowhere"},
+                                {Action::GoToR, "../m3/quality.pdf", 4, "", "to page 5"}});
+    ASSERT_FALSE(target.isEmpty());
+    TPPDFViewer viewer(source);
+    viewer.resize(800, 600);
+    ASSERT_TRUE(Opened(viewer));
+    const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 3);
+
+    // The click, as the user makes it.
+    QTest::mouseClick(viewer.FoxitPDFSDK1->viewport(), Qt::LeftButton, {}, LinkCentre(*viewer.FoxitPDFSDK1, links[0]));
+    const auto started = calls("startProgram");
+    ASSERT_EQ(started.size(), 1);
+    ASSERT_EQ(started[0].arguments.size(), 2);
+    EXPECT_EQ(started[0].arguments[0], TPPDFViewer::ViewerProgram());
+    const QString onw = started[0].arguments[1];
+    EXPECT_TRUE(onw.startsWith(dir.filePath("appdata"))) << onw.toStdString();
+    EXPECT_EQ(ModeOf(onw), 0600);
+    EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), source) << "the first viewer keeps its document";
+
+    // The second viewer, started with that file, shows the destination's page.
+    TPPDFViewer second(onw);
+    ASSERT_TRUE(Opened(second));
+    EXPECT_EQ(QFileInfo(second.FoxitPDFSDK1->fileName()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(second.FoxitPDFSDK1->currentPage(), 6);
+    EXPECT_FALSE(QFileInfo::exists(onw));
+
+    // A link to a page number: the hand-off file carries it.
+    desktop.calls.clear();
+    viewer.FoxitPDFSDK1->activateLink(links[2]);
+    ASSERT_EQ(calls("startProgram").size(), 1);
+    EXPECT_EQ(ReadOpenInNewWindowInfo(calls("startProgram")[0].arguments[1]).JumpToPDFPageIndex, 4);
+
+    // A link to a missing file: the message, and nothing started.
+    desktop.calls.clear();
+    viewer.FoxitPDFSDK1->activateLink(links[1]);
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Talvera Corvane PDF Viewer: File not found or access denied when tried to open ")));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("absent.pdf !"))) << messages[0].toStdString();
+}
+
+TEST_F(ViewerFixture, WithoutTheViewerProgramTheDesktopOpensTheLinkedPdf)
+{
+    QFile::remove(dir.filePath("app/CorvanePDFViewer"));
+    const QString target = pdf("t/target.pdf", 2);
+    const QString source = pdf("t/source.pdf", 1, {}, {{Action::GoToR, "target.pdf", 1, "", "go"}});
+    TPPDFViewer viewer(source);
+    ASSERT_TRUE(Opened(viewer));
+    viewer.FoxitPDFSDK1->activateLink(viewer.FoxitPDFSDK1->pageLinks(0).value(0));
+    ASSERT_EQ(calls("openFile").size(), 1);
+    EXPECT_EQ(QFileInfo(calls("openFile")[0].arguments[0]).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    EXPECT_TRUE(calls("startProgram").isEmpty());
+}
+
+TEST_F(ViewerFixture, LaunchAndWebLinksInLocalModeStayWithTheView)
+{
+    ASSERT_FALSE(pdf("w/run.sh", 1).isEmpty());
+    const QString source = pdf("w/source.pdf", 1, {},
+                               {{Action::Uri, "https://example.org/x", 0, "", "web"},
+                                {Action::Launch, "run.sh", 0, "", "script"}});
+    TPPDFViewer viewer(source);
+    ASSERT_TRUE(Opened(viewer));
+    const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 2);
+    viewer.FoxitPDFSDK1->activateLink(links[0]);
+    viewer.FoxitPDFSDK1->activateLink(links[1]);
+    ASSERT_EQ(calls("openWebAddress").size(), 1);
+    EXPECT_EQ(calls("openWebAddress")[0].arguments[0], QStringLiteral("https://example.org/x"));
+    EXPECT_TRUE(calls("startProgram").isEmpty());
+    EXPECT_TRUE(calls("openFile").isEmpty()) << "scripts are never handed to the desktop";
+}
+
+TEST_F(ViewerFixture, TheCloseMessageClosesOnlyTheViewerWhoseCaptionMatches)
+{
+    const QString a = pdf("c/a.pdf", 1);
+    const QString b = pdf("c/b.pdf", 1);
+    TPPDFViewer first(a);
+    TPPDFViewer second(b);
+    ASSERT_TRUE(Opened(first));
+    ASSERT_TRUE(Opened(second));
+    const QString firstCaption = first.windowTitle();
+    const QString secondCaption = second.windowTitle();
+    second.setWindowTitle(secondCaption + QStringLiteral(" (changed)"));
+
+    // The socket folder is the user's alone.
+    const QString folder = ViewerSocketFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(ModeOf(folder), 0700);
+    EXPECT_TRUE(first.MessageServer()->SocketPath().startsWith(folder + QLatin1Char('/')));
+
+    // The main program's side runs in its own thread here (it is another process in life).
+    std::atomic<int> closed{-1};
+    std::atomic<bool> wrongLParamAccepted{false};
+    std::atomic<bool> staleCaptionAccepted{true};
+    QList<TViewerWindowInfo> found;
+    const QString secondSocket = second.MessageServer()->SocketPath();
+    QThread* worker = QThread::create([&] {
+        found = FindViewerWindows(QString::fromLatin1(kViewerWindowClass));
+        wrongLParamAccepted = SendViewerMessage(first.MessageServer()->SocketPath(), WM_CLOSE_PDF_VIEWER_MESSAGE, 0, 98,
+                                                firstCaption);
+        // Sent straight to the second window with the caption it had: it is not its caption now.
+        staleCaptionAccepted = SendViewerMessage(secondSocket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam,
+                                                 secondCaption);
+        closed = CloseViewerWindows({firstCaption, secondCaption});
+    });
+    worker->start();
+    for (int i = 0; i < 250 && !worker->isFinished(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(worker->wait(5000));
+    delete worker;
+    QTest::qWait(50);
+
+    ASSERT_EQ(found.size(), 2);
+    QStringList captions;
+    for (const auto& w : found) captions << w.Caption;
+    EXPECT_TRUE(captions.contains(firstCaption));
+    EXPECT_TRUE(captions.contains(secondCaption + QStringLiteral(" (changed)")));
+    EXPECT_TRUE(wrongLParamAccepted) << "taken, but lParam 98 does not close";
+    EXPECT_FALSE(staleCaptionAccepted);
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_TRUE(second.isVisible());
+}
+
+TEST(ViewerSocketFolder, AnExistingFolderIsMadePrivate)
+{
+    QTemporaryDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
+    const QString folder = dir.filePath("TalveraCorvane");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_EQ(ViewerSocketFolder(), folder);
+    EXPECT_EQ(ModeOf(folder), 0700);
+}
+
+TEST_F(ViewerFixture, ToolBarAndKeysZoomAndGoToPages)
+{
+    const QString file = pdf("z/zoom.pdf", 6);
+    TPPDFViewer viewer(file);
+    viewer.resize(900, 700);
+    ASSERT_TRUE(Opened(viewer));
+    TPdfToolBar* bar = viewer.PdfToolBar;
+    PdfView* view = viewer.FoxitPDFSDK1;
+    EXPECT_EQ(bar->lblPageCount->text().trimmed(), QStringLiteral("of 6"));
+
+    view->setZoom(100);
+    auto* zoomIn = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actZoomIn));
+    ASSERT_NE(zoomIn, nullptr);
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_EQ(view->zoom(), 125);
+    EXPECT_EQ(bar->lblZoom->text(), QStringLiteral("125%"));
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(view->zoom(), 150);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(view->zoom(), 125);
+
+    bar->edtPage->clear();
+    QTest::keyClicks(bar->edtPage, QStringLiteral("5"));
+    QTest::keyClick(bar->edtPage, Qt::Key_Return);
+    EXPECT_EQ(view->currentPage(), 4);
+    EXPECT_EQ(bar->edtPage->text(), QStringLiteral("5"));
+}
+
+TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheServer)
+{
+    testsupport::HandoffServer server;
+    ASSERT_TRUE(server.isListening());
+    testsupport::LogCapture log;
+    const QString site = server.siteFolder() + QStringLiteral("/123456/0003/");
+    PdfDocument doc;
+    doc.title = QStringLiteral("Hand-off document");
+    doc.pages = 4;
+    doc.links = {{Action::GoToR, "../m2/other.pdf", 1, "", "to other"},
+                 {Action::Launch, "../m2/evil.sh", 0, "", "script"},
+                 {Action::Launch, "../m2/notes.txt", 0, "", "text"},
+                 {Action::Launch, "../m2/gone.doc", 0, "", "error page"}};
+    ASSERT_TRUE(WriteFile(site + "m1/doc.pdf", BuildPdf(doc)));
+    PdfDocument other;
+    other.title = QStringLiteral("Other");
+    other.pages = 3;
+    ASSERT_TRUE(WriteFile(site + "m2/other.pdf", BuildPdf(other)));
+    ASSERT_TRUE(WriteFile(site + "m2/evil.sh", "#!/bin/sh\necho run\n"));
+    ASSERT_TRUE(WriteFile(site + "m2/notes.txt", "plain notes\n"));
+    ASSERT_TRUE(WriteFile(site + "m2/gone.doc", "<!DOCTYPE html><html><body>No such document</body></html>"));
+
+    const QString callback = server.callbackUrl(QStringLiteral("get-document"));
+    const QString cache = dir.filePath("cache/123456");
+    auto handOff = [&](const QString& relative, int page) {
+        TOpenInNewWindowInfo info;
+        info.IsHandshake = true;
+        info.CallbackURL = callback;
+        info.ParamList = {QStringLiteral("relativepath")};
+        info.CachedPath = cache;
+        info.RelativePath = QString(callback).replace(QStringLiteral("{1}"), relative);
+        info.EctdNum = QStringLiteral("123456");
+        info.JumpToPDFPageIndex = page;
+        return WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+    };
+
+    TPPDFViewer viewer(handOff(QStringLiteral("0003\\m1\\doc.pdf"), 2));
+    ASSERT_TRUE(Opened(viewer)) << messages.join('\n').toStdString();
+    EXPECT_TRUE(viewer.isHandshakeMsg);
+    EXPECT_EQ(viewer.ApplicationNumOrSeqNum, QStringLiteral("123456"));
+    EXPECT_EQ(viewer.LocalFileName(), cache + QStringLiteral("/0003/m1/doc.pdf"));
+    EXPECT_EQ(viewer.FoxitPDFSDK1->currentPage(), 2);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("get-document")).size(), 1);
+
+    // A go-to link: a new viewer for the server's address of the target, its file in the cache.
+    const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 4);
+    viewer.FoxitPDFSDK1->activateLink(links[0]);
+    ASSERT_EQ(calls("startProgram").size(), 1);
+    const QString onw = calls("startProgram")[0].arguments.value(1);
+    EXPECT_TRUE(onw.startsWith(cache + QLatin1Char('/'))) << onw.toStdString();
+    const TOpenInNewWindowInfo next = ReadOpenInNewWindowInfo(onw);
+    EXPECT_TRUE(next.IsHandshake);
+    EXPECT_TRUE(next.RelativePath.endsWith(QStringLiteral("relativepath=0003\\m2\\other.pdf"))) << next.RelativePath.toStdString();
+    EXPECT_EQ(next.JumpToPDFPageIndex, 1);
+    TPPDFViewer second(onw);
+    ASSERT_TRUE(Opened(second));
+    EXPECT_EQ(second.LocalFileName(), cache + QStringLiteral("/0003/m2/other.pdf"));
+    EXPECT_EQ(second.FoxitPDFSDK1->currentPage(), 1);
+
+    // Launch links: downloaded into the cache; a script is never handed on, a text file is.
+    desktop.calls.clear();
+    viewer.FoxitPDFSDK1->activateLink(links[1]);
+    viewer.FoxitPDFSDK1->activateLink(links[2]);
+    ASSERT_EQ(calls("openFile").size(), 1);
+    EXPECT_EQ(calls("openFile")[0].arguments[0], cache + QStringLiteral("/0003/m2/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(cache + QStringLiteral("/0003/m2/evil.sh")));
+    EXPECT_TRUE(calls("startProgram").isEmpty());
+
+    // The server's error page instead of the document: the message, nothing opened.
+    desktop.calls.clear();
+    messages.clear();
+    viewer.FoxitPDFSDK1->activateLink(links[3]);
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "Talvera Corvane PDF Viewer: File not found or access denied when tried to open 0003\\m2\\gone.doc !")});
+
+    // A document path that climbs out of the cache is refused before anything is written.
+    TPPDFViewer hostile(handOff(QStringLiteral("..\\..\\..\\escaped.pdf"), 0));
+    EXPECT_FALSE(Opened(hostile));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped.pdf")));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QStringLiteral("File not found or access denied when tried to open ")));
+
+    // Session ids never reach the log.
+    const QString written = log.lines().join('\n');
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_FALSE(written.contains(QStringLiteral("A1B2C3D4E5"))) << written.toStdString();
+}
+
+TEST_F(ViewerFixture, HandOffFileFields)
+{
+    struct Case {
+        QString callback;
+        QString ectdNum;
+        QString cachedPath;
+        QString expectedEctdNum;
+        QString expectedCache;
+        QString expectedFolder;
+    };
+    const QList<Case> cases = {
+        {"http://h/getDocumentServlet?ectdNum=123456&seq=0001", "", "/c/123456", "123456", "/c/123456/", "123456"},
+        {"http://h/getDocumentServlet?x=1&ECTDNUM=654321", " ", "/c/654321/", "654321", "/c/654321/", "654321"},
+        {"http://h/getDocumentServlet?ectdNum=1&seq=2", "777", "C:\\cache\\777", "777", "C:\\cache\\777/", "777"},
+        {"", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        TOpenInNewWindowInfo info;
+        info.CallbackURL = c.callback;
+        info.EctdNum = c.ectdNum;
+        info.CachedPath = c.cachedPath;
+        info.RelativePath = dir.filePath("absent.pdf");
+        TPPDFViewer viewer(WriteOpenInNewWindowInfo(info, dir.filePath("appdata")));
+        viewer.FormShow();
+        EXPECT_EQ(viewer.eCTDNum, c.expectedEctdNum) << c.callback.toStdString();
+        EXPECT_EQ(viewer.CachedDocPath, c.expectedCache) << c.cachedPath.toStdString();
+        EXPECT_EQ(viewer.ApplicationNumOrSeqNum, c.expectedFolder) << c.cachedPath.toStdString();
+    }
+}
+
+TEST_F(ViewerFixture, ADocumentOnlyAFullReaderShowsGoesToTheDesktopAndTheViewerCloses)
+{
+    const QString file = dir.filePath("forms/dynamic.pdf");
+    PdfDocument doc;
+    doc.title = QStringLiteral("Please wait...");
+    doc.lines = {QStringLiteral("Your Viewer may not be able to display this type of document.")};
+    ASSERT_TRUE(WriteFile(file, BuildPdf(doc)));
+    TPPDFViewer viewer(file);
+    viewer.show();
+    for (int i = 0; i < 100 && (viewer.Timer1->isActive() || viewer.isVisible()); ++i) QTest::qWait(20);
+    EXPECT_FALSE(viewer.isVisible());
+    ASSERT_EQ(calls("openFile").size(), 1);
+    EXPECT_EQ(calls("openFile")[0].arguments[0], file);
+}
