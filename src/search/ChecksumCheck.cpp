@@ -1,0 +1,161 @@
+#include "search/ChecksumCheck.h"
+
+#include "search/md5.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+struct FileState {
+    bool exists = false;
+    off_t size = 0;
+    struct timespec mtime {};
+    bool operator==(const FileState& o) const
+    {
+        return exists == o.exists && size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileState stateOf(const QByteArray& path)
+{
+    struct stat st {};
+    FileState s;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    return s;
+}
+
+} // namespace
+
+TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
+{
+    TChecksumJob job;
+    job.url = leaf.url;
+    job.checksum = leaf.checksum;
+    job.checksumType = leaf.checksum_type;
+    job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
+                        && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
+    job.status = leaf.ChecksumVerifyStatus;
+    job.actual = leaf.ActualChecksum;
+    return job;
+}
+
+bool SameDigest(const QString& actual, const QString& stated)
+{
+    return actual.trimmed().compare(stated.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<bool>* stop)
+{
+    TChecksumOutcome out{job.status, job.actual, {}};
+    if (job.presetOutcome) return out;
+    const QString url = job.url.trimmed();
+    if (url.isEmpty()) return {cvsEmptyUrl, QString(), {}};
+    const QByteArray path = QFile::encodeName(job.url);
+    FileState before = stateOf(path);
+    if (!before.exists) return {cvsFileNotFound, QString(), {}};
+    if (job.checksumType.trimmed().toLower() != QLatin1String("md5")) return out;
+    for (int attempt = 0;; ++attempt) {
+        QString error;
+        const std::optional<QString> digest = FileMD5(job.url, &error, stop);
+        const FileState after = stateOf(path);
+        if (!digest) {
+            if (!after.exists) return {cvsFileNotFound, QString(), {}};
+            return {cvsVerifiedFailed, QString(), error};
+        }
+        if (after == before || attempt == 2) {
+            const bool same = SameDigest(*digest, job.checksum) && !job.checksum.trimmed().isEmpty();
+            return {same ? cvsVerifiedSucc : cvsVerifiedFailed, *digest,
+                    after == before ? QString() : QStringLiteral("the file kept changing while it was read")};
+        }
+        before = after;
+    }
+}
+
+int DefaultChecksumThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const std::atomic<bool>& stop,
+                    const std::function<void(int index, const TChecksumOutcome&)>& onOutcome)
+{
+    const int count = static_cast<int>(jobs.size());
+    if (threads <= 0) threads = DefaultChecksumThreads();
+    threads = std::min(threads, std::max(count, 1));
+    int delivered = 0;
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i) {
+            if (stop.load()) break;
+            const TChecksumOutcome o = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+            if (stop.load()) break;
+            if (onOutcome) onOutcome(i, o);
+            ++delivered;
+        }
+        return delivered;
+    }
+
+    // Hashers take entries in order, at most `window` ahead of the one handed over last.
+    const int window = threads * 4;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::optional<TChecksumOutcome>> results(static_cast<std::size_t>(count));
+    int next = 0;
+    bool quit = false;
+    auto hasher = [&] {
+        for (;;) {
+            int i;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return quit || next >= count || next < delivered + window; });
+                if (quit || next >= count) return;
+                i = next++;
+            }
+            TChecksumOutcome o = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+            {
+                std::lock_guard lock(m);
+                results[static_cast<std::size_t>(i)] = std::move(o);
+            }
+            cv.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) pool.emplace_back(hasher);
+    for (int i = 0; i < count; ++i) {
+        TChecksumOutcome o;
+        {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return results[static_cast<std::size_t>(i)].has_value(); });
+            while (!results[static_cast<std::size_t>(i)] && !stop.load())
+                cv.wait_for(lock, std::chrono::milliseconds(20));
+            if (stop.load()) break;
+            o = std::move(*results[static_cast<std::size_t>(i)]);
+            results[static_cast<std::size_t>(i)].reset();
+        }
+        if (onOutcome) onOutcome(i, o);
+        {
+            std::lock_guard lock(m);
+            delivered = i + 1;
+        }
+        cv.notify_all();
+    }
+    {
+        std::lock_guard lock(m);
+        quit = true;
+    }
+    cv.notify_all();
+    for (std::thread& t : pool) t.join();
+    return delivered;
+}
