@@ -71,6 +71,7 @@ TChecksumController::TChecksumController(TVirtualStringTree* TocTree, TVirtualSt
 TChecksumController::~TChecksumController()
 {
     Shutdown();
+    if (FrmVerifyResult == m_ownedReport.get()) FrmVerifyResult = nullptr;
 }
 
 bool TChecksumController::isVerifing() const

@@ -17,6 +17,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
+#include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
@@ -480,6 +481,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     lvStudySearchResult->clear();
     lvStudySearchResult->hide();
     VerifyLeafInfoList.clear();
+    if (ChecksumControl) ChecksumControl->Stop();
     if (FrmVerifyResult) {
         if (FrmVerifyResult->lvHistory) FrmVerifyResult->lvHistory->clear();
         FrmVerifyResult->ClearAllEditValues();
