@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -106,56 +107,62 @@ int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const st
         return delivered;
     }
 
-    // Hashers take entries in order, at most `window` ahead of the one handed over last.
-    const int window = threads * 4;
+    // Hashers take entries in order, at most `window` ahead of the one handed over last. Each
+    // outcome is published through its own flag; the handing-over thread is woken only when it
+    // waits for that very entry.
+    const int window = threads * 8;
+    std::vector<TChecksumOutcome> results(static_cast<std::size_t>(count));
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<std::size_t>(count)]);
+    for (int i = 0; i < count; ++i) ready[static_cast<std::size_t>(i)].store(false);
+    std::atomic<int> next{0}, handedOver{0}, waitingFor{-1}, spaceWaiters{0};
+    std::atomic<bool> quit{false};
     std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::optional<TChecksumOutcome>> results(static_cast<std::size_t>(count));
-    int next = 0;
-    bool quit = false;
+    std::condition_variable readyCv, spaceCv;
     auto hasher = [&] {
         for (;;) {
-            int i;
-            {
+            const int i = next.fetch_add(1);
+            if (i >= count || quit.load()) return;
+            if (i >= handedOver.load() + window) {
                 std::unique_lock lock(m);
-                cv.wait(lock, [&] { return quit || next >= count || next < delivered + window; });
-                if (quit || next >= count) return;
-                i = next++;
+                ++spaceWaiters;
+                spaceCv.wait(lock, [&] { return quit.load() || i < handedOver.load() + window; });
+                --spaceWaiters;
+                if (quit.load()) return;
             }
-            TChecksumOutcome o = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
-            {
+            results[static_cast<std::size_t>(i)] = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+            ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            if (waitingFor.load() == i) {
                 std::lock_guard lock(m);
-                results[static_cast<std::size_t>(i)] = std::move(o);
+                readyCv.notify_one();
             }
-            cv.notify_all();
         }
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) pool.emplace_back(hasher);
     for (int i = 0; i < count; ++i) {
-        TChecksumOutcome o;
-        {
+        std::atomic<bool>& flag = ready[static_cast<std::size_t>(i)];
+        if (!flag.load(std::memory_order_acquire)) {
             std::unique_lock lock(m);
-            cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return results[static_cast<std::size_t>(i)].has_value(); });
-            while (!results[static_cast<std::size_t>(i)] && !stop.load())
-                cv.wait_for(lock, std::chrono::milliseconds(20));
-            if (stop.load()) break;
-            o = std::move(*results[static_cast<std::size_t>(i)]);
-            results[static_cast<std::size_t>(i)].reset();
+            waitingFor.store(i);
+            while (!flag.load(std::memory_order_acquire) && !stop.load())
+                readyCv.wait_for(lock, std::chrono::milliseconds(5));
+            waitingFor.store(-1);
         }
-        if (onOutcome) onOutcome(i, o);
-        {
+        if (stop.load()) break;
+        if (onOutcome) onOutcome(i, results[static_cast<std::size_t>(i)]);
+        ++delivered;
+        handedOver.store(i + 1);
+        if (spaceWaiters.load() > 0) {
             std::lock_guard lock(m);
-            delivered = i + 1;
+            spaceCv.notify_all();
         }
-        cv.notify_all();
     }
     {
         std::lock_guard lock(m);
-        quit = true;
+        quit.store(true);
     }
-    cv.notify_all();
+    spaceCv.notify_all();
     for (std::thread& t : pool) t.join();
     return delivered;
 }

@@ -19,14 +19,16 @@ QString firstLineOf(const QString& fileName)
 void TChecksumWorkList::Clear()
 {
     m_items.clear();
+    m_listed.clear();
+    m_urls.clear();
+    m_leafKeys.clear();
+    m_lastSequence = nullptr;
     m_backboneItems.clear();
 }
 
-bool TChecksumWorkList::hasUrl(const QString& url) const
+QString TChecksumWorkList::leafKey(const QString& id, const QString& sequence, const QString& location)
 {
-    for (const TLeafInfo* item : m_items)
-        if (item && item->url == url) return true;
-    return false;
+    return id + QChar(0) + sequence + QChar(0) + location;
 }
 
 void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
@@ -66,7 +68,9 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         regional->ChecksumVerifyStatus = cvsFileNotFound;
 
     for (auto* item : {&index, &regional}) {
-        if (hasUrl((*item)->url)) continue;
+        if (m_urls.contains((*item)->url)) continue;
+        m_urls.insert((*item)->url);
+        m_listed.insert(item->get());
         m_items.append(item->get());
         m_backboneItems.push_back(std::move(*item));
     }
@@ -75,15 +79,17 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
 void TChecksumWorkList::AddLeafToVerifyList(TLeafInfo* Leaf)
 {
     if (!Leaf) return;
-    AddBackboneChecksumItems(Leaf->SubmInfo);
-    const QString location = GetLeafURL(Leaf);
-    const QString sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
-    for (const TLeafInfo* item : m_items) {
-        if (item == Leaf) return;
-        if (!item || item->ChecksumVerifyItem != cviLeafFile || Leaf->ID.isEmpty() || item->ID != Leaf->ID) continue;
-        const QString itemSequence = item->SubmInfo ? item->SubmInfo->SequenceNumber : QString();
-        if (itemSequence == sequence && GetLeafURL(item) == location) return;
+    // A sequence's backbone items are looked for only once per sequence in a row.
+    if (Leaf->SubmInfo != m_lastSequence) {
+        AddBackboneChecksumItems(Leaf->SubmInfo);
+        m_lastSequence = Leaf->SubmInfo;
     }
+    if (m_listed.contains(Leaf)) return;
+    const QString sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
+    const QString key = Leaf->ID.isEmpty() ? QString() : leafKey(Leaf->ID, sequence, GetLeafURL(Leaf));
+    if (!key.isEmpty() && m_leafKeys.contains(key)) return;
+    if (!key.isEmpty()) m_leafKeys.insert(key);
     Leaf->ChecksumVerifyItem = cviLeafFile;
+    m_listed.insert(Leaf);
     m_items.append(Leaf);
 }

@@ -5,7 +5,9 @@
 
 #include "foundation/DefineUnit.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -31,7 +33,12 @@ public:
     void AddLeafToVerifyList(TLeafInfo* Leaf);
 
 private:
-    bool hasUrl(const QString& url) const;
+    static QString leafKey(const QString& id, const QString& sequence, const QString& location);
     QList<TLeafInfo*> m_items;
+    // Indexes over m_items, so that listing a whole application stays linear.
+    QSet<const TLeafInfo*> m_listed;
+    QSet<QString> m_urls;
+    QSet<QString> m_leafKeys;
+    const TSubmissionInfo* m_lastSequence = nullptr;
     std::vector<std::unique_ptr<TLeafInfo>> m_backboneItems;
 };

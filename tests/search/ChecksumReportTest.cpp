@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -261,7 +262,17 @@ TEST_F(ChecksumReportTest, ASecondRequestWhileOneRunsIsRefused)
 TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
 {
     const QByteArray content(256 * 1024, 'q');
-    for (int i = 0; i < 80; ++i) leaf(QString("f%1").arg(i, 2, 10, QChar('0')), &content);
+    // A large sparse file in the middle keeps the run busy while the rows before it arrive and
+    // Cancel is pressed; the stop reaches it while it is being read.
+    const QByteArray small("s");
+    for (int i = 0; i < 80; ++i) {
+        leaf(QString("f%1").arg(i, 2, 10, QChar('0')), &content);
+        if (i == 20) {
+            TLeafInfo* slow = leaf("slow", &small, "00000000000000000000000000000000");
+            ASSERT_TRUE(QFile::resize(slow->url, qint64(16) << 30));
+        }
+    }
+
     for (int threads : {1, 4}) {
         for (TLeafInfo& l : leaves) {
             l.ChecksumVerifyStatus = cvsUnverified;
@@ -279,7 +290,7 @@ TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
         EXPECT_TRUE(canceled);
         const TReportList& rows = c->Report()->lvHistory->List();
         EXPECT_GE(rows.RowCount(), 10);
-        EXPECT_LT(rows.RowCount(), 82);
+        EXPECT_LT(rows.RowCount(), 2 + 22);
         EXPECT_TRUE(c->Report()->LblStatus->text().contains("canceled"));
         // Every row's leaf is complete; no leaf beyond the rows was touched.
         QSet<const void*> shown;
