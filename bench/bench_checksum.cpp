@@ -4,6 +4,7 @@
 //   bench_checksum                 generate 300 sequences / 60,000 leaves, then measure
 //   bench_checksum FOLDER          measure an application folder, with the counts to check by hand
 //   ... --sequences N --leaves M   the size of the generated application
+//   ... --threads N                files hashed at once in the second run (default: one per core, at most 8)
 //
 // Prints "name value" lines; "ratio md5sum/checksum" is md5sum's time over ours with the default
 // number of threads ("ratio md5sum/checksum_1thread" with one).
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     cli.addHelpOption();
     cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"), QStringLiteral("300")});
     cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"), QStringLiteral("60000")});
+    cli.addOption({QStringLiteral("threads"), QStringLiteral("Files hashed at once in the second run (0: the default)."),
+                   QStringLiteral("n"), QStringLiteral("0")});
     cli.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
     const QStringList args = cli.positionalArguments();
@@ -118,7 +121,8 @@ int main(int argc, char** argv)
     int unused[5] = {0, 0, 0, 0, 0};
     const double floor = md5sumSeconds(files);
     const double one = checksumSeconds(jobs, 1, unused);
-    const double many = checksumSeconds(jobs, 0, counts);
+    const int threads = cli.value(QStringLiteral("threads")).toInt();
+    const double many = checksumSeconds(jobs, threads, counts);
 
     std::printf("entries %lld\n", static_cast<long long>(jobs.size()));
     std::printf("files %lld\n", static_cast<long long>(files.size()));
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
     std::printf("md5sum_seconds %.3f\n", floor);
     std::printf("checksum_1thread_seconds %.3f\n", one);
     std::printf("checksum_seconds %.3f\n", many);
-    std::printf("threads %d\n", DefaultChecksumThreads());
+    std::printf("threads %d\n", threads > 0 ? threads : DefaultChecksumThreads());
     if (one > 0) std::printf("ratio md5sum/checksum_1thread %.2f\n", floor / one);
     if (many > 0) std::printf("ratio md5sum/checksum %.2f\n", floor / many);
     std::printf("verified %d\n", counts[cvsVerifiedSucc]);
