@@ -231,3 +231,19 @@ TEST(ListExport, NamesFromSubmissionDataLoseSlashes)
 {
     EXPECT_EQ(ExportFileNameFromText(QStringLiteral("NDA 123/456 \\ EU")), QStringLiteral("NDA 123_456 _ EU"));
 }
+
+TEST(ListExport, APictureColumnAmongTheOthersLeavesNoGapInTheSpreadsheet)
+{
+    QTemporaryDir dir;
+    TReportList list;
+    list.Columns = {{QStringLiteral("First"), 50}, {QString(), 20}, {QStringLiteral("Second"), 50}};
+    TReportRow r;
+    r.Caption = QStringLiteral("007");
+    r.SubItems = {QStringLiteral(" "), QStringLiteral("b")};
+    list.Rows << r;
+    const QString out = dir.filePath(QStringLiteral("mid.xlsx"));
+    ASSERT_EQ(ExportListViewToExcel(out, list, QStringLiteral("t")), 1);
+    const std::map<QString, QString> expected{{"A1", "Application Number"}, {"B1", "t"}, {"A2", "First"},
+                                              {"B2", "Second"}, {"A3", "007"}, {"B3", "b"}};
+    EXPECT_EQ(ReadWorkbook(out).cells, expected);
+}
