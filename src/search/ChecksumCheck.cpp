@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +26,20 @@ struct FileState {
         return exists == o.exists && size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
+
+constexpr qint64 kRacyNs = 20'000'000;
+
+qint64 nsOf(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nsOf(t);
+}
 
 FileState stateOf(const QByteArray& path)
 {
@@ -69,18 +84,24 @@ TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<boo
     if (job.checksumType.trimmed().toLower() != QLatin1String("md5")) return out;
     for (int attempt = 0;; ++attempt) {
         QString error;
+        const qint64 readStart = nowNs();
         const std::optional<QString> digest = FileMD5(job.url, &error, stop);
         const FileState after = stateOf(path);
         if (!digest) {
             if (!after.exists) return {cvsFileNotFound, QString(), {}};
             return {cvsVerifiedFailed, QString(), error};
         }
-        if (after == before || attempt == 2) {
+        // File times are kept in coarse ticks: a change within the tick of the last one leaves
+        // them as they were, so a file written just before or while it was read is read again.
+        const bool racy = nsOf(after.mtime) >= readStart - kRacyNs;
+        const bool stable = after == before && !racy;
+        if (stable || attempt == 2) {
             const bool same = SameDigest(*digest, job.checksum) && !job.checksum.trimmed().isEmpty();
             return {same ? cvsVerifiedSucc : cvsVerifiedFailed, *digest,
-                    after == before ? QString() : QStringLiteral("the file kept changing while it was read")};
+                    stable ? QString() : QStringLiteral("the file kept changing while it was read")};
         }
-        before = after;
+        if (racy) std::this_thread::sleep_for(std::chrono::nanoseconds(kRacyNs));
+        before = stateOf(path);
     }
 }
 

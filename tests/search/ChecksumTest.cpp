@@ -186,12 +186,16 @@ TEST(ChecksumRun, AFileChangedWhileItIsReadGivesTheDigestOfOneOfItsStates)
             out.close();
         }
     });
+    const QString halfway = Md5Of(after.left(after.size() / 2) + before.mid(before.size() / 2));
     TChecksumJob job{f, stated, QStringLiteral("md5"), false, cvsUnverified, {}};
     for (int i = 0; i < 4; ++i) {
         const TChecksumOutcome o = CheckChecksumJob(job);
-        // Never a mix of the two states reported as a digest of the file.
+        // A digest reported as the file's is that of a state the file was in (between the two
+        // writes of a round it holds the new first half and the old second half), never of bytes
+        // read across a write.
         if (o.error.isEmpty()) {
-            EXPECT_TRUE(o.actual == Md5Of(before) || o.actual == Md5Of(after)) << o.actual.toStdString();
+            EXPECT_TRUE(o.actual == Md5Of(before) || o.actual == Md5Of(after) || o.actual == halfway)
+                << o.actual.toStdString();
         }
         EXPECT_EQ(o.status == cvsVerifiedSucc, o.actual == stated);
     }
