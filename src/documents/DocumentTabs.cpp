@@ -322,6 +322,11 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(miBack, &QAction::triggered, this, [this] { miBackClick(); });
     connect(miForward, &QAction::triggered, this, [this] { miForwardClick(); });
     connect(miCopyLinkTab, &QAction::triggered, this, [this] { miCopyLinkTabClick(); });
+    connect(miVerifyChecksum, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit verifyChecksumRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });

@@ -126,6 +126,8 @@ signals:
     // page control is to be shown.
     void startPageRequested();
     void tabsShown();
+    // "Verify Checksum" of the tab menu, for the document of the active tab.
+    void verifyChecksumRequested(PItemNodeInfo record);
 
 private:
     void SetupDocumentTabs();

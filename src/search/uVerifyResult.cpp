@@ -1,35 +1,291 @@
 #include "search/uVerifyResult.h"
 
+#include "foundation/DefineUnit.h"
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uExportedResultDialog.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ModelHelpers.h"
+#include "parsing/ParseModule.h"
+#include "search/ListExport.h"
+#include "trees/TreeImages.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TFrmVerifyResult* FrmVerifyResult = nullptr;
+
+namespace {
+
+constexpr int kVerifiedPicture = 19;
+constexpr int kNotVerifiedPicture = 20;
+
+QString common(const char* key, const char* fallback)
+{
+    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+QLineEdit* detailEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+} // namespace
 
 TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FrmVerifyResult"));
     setWindowTitle(QStringLiteral("Checksum Verification Report"));
+    resize(800, 560);
+    ListSortAscending = true;
+    OfferExportedFile = [this](const QString& info, const QString& file) {
+        TFrmExportedResultDialog dialog(this);
+        dialog.DisplayingInfo = info;
+        dialog.FileName = file;
+        dialog.exec();
+    };
+    ChooseExportFile = [this](const QString& proposed) {
+        QFileDialog dialog(this, QStringLiteral("Export"), proposed,
+                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"));
+        dialog.setObjectName(QStringLiteral("SaveDialogReport"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("html"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
+    };
+
     auto* layout = new QVBoxLayout(this);
+    LblStatus = new QLabel(
+        QStringLiteral("You can minimize this window and continue your work while the verification is in progress."), this);
+    LblStatus->setObjectName(QStringLiteral("LblStatus"));
+    LblStatus->setWordWrap(true);
+    layout->addWidget(LblStatus);
+
+    lvHistory = new TReportListView(this);
+    lvHistory->setObjectName(QStringLiteral("lvHistory"));
+    lvHistory->ReportModel()->ImageProvider = [](int image) { return QVariant(TreeImage(image)); };
+    lvHistory->SetColumns({{QString(), 20}, {QString(), 20}, {QStringLiteral("Sequence"), 80},
+                           {QStringLiteral("Leaf ID"), 111}, {QStringLiteral("Operation"), 93},
+                           {QStringLiteral("Title"), 418}});
+    layout->addWidget(lvHistory, 1);
+    connect(lvHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ShowRowDetails(current.isValid() ? current.row() : -1); });
+    connect(lvHistory, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { ShowRowDetails(i.row()); });
+    connect(lvHistory->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvHistoryColumnClick(c); });
+
+    gbDetail = new QGroupBox(QStringLiteral("Detail"), this);
+    gbDetail->setObjectName(QStringLiteral("gbDetail"));
+    auto* grid = new QGridLayout(gbDetail);
+    auto addRow = [&](int row, const char* labelName, const QString& caption, QLineEdit* edit) {
+        auto* label = new QLabel(caption, gbDetail);
+        label->setObjectName(QString::fromLatin1(labelName));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        return label;
+    };
+    EdtSequence = detailEdit(gbDetail, "EdtSequence");
+    EdtId = detailEdit(gbDetail, "EdtId");
+    EdtVS = detailEdit(gbDetail, "EdtVS");
+    EdtTitle = detailEdit(gbDetail, "EdtTitle");
+    EdtFile = detailEdit(gbDetail, "EdtFile");
+    EdtStatedChecksum = detailEdit(gbDetail, "EdtStatedChecksum");
+    EdtActualChecksum = detailEdit(gbDetail, "EdtActualChecksum");
+    addRow(0, "lbSequence", QStringLiteral("Sequence:"), EdtSequence);
+    addRow(1, "lbId", QStringLiteral("ID:"), EdtId);
+    lbVResult = addRow(2, "lbVResult", QStringLiteral("Verification Result:"), EdtVS);
+    addRow(3, "lbTitle", QStringLiteral("Title:"), EdtTitle);
+    addRow(4, "lbFile", QStringLiteral("File Location:"), EdtFile);
+    addRow(5, "lbStatedChecksum", QStringLiteral("Stated Checksum:"), EdtStatedChecksum);
+    addRow(6, "lbActualChecksum", QStringLiteral("Calculated Checksum:"), EdtActualChecksum);
+    layout->addWidget(gbDetail);
+
+    auto* bottom = new QHBoxLayout;
     LblInfo = new QLabel(this);
     LblInfo->setObjectName(QStringLiteral("LblInfo"));
-    LblInfo->hide();
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->hide();
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->hide();
-    lvHistory = new QTreeWidget(this);
-    lvHistory->setObjectName(QStringLiteral("lvHistory"));
-    lvHistory->setHeaderLabels({QString(), QString(), QStringLiteral("Sequence"), QStringLiteral("Leaf ID"),
-                                QStringLiteral("Operation"), QStringLiteral("Title")});
-    layout->addWidget(LblInfo);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(lvHistory);
-    layout->addWidget(BtnCancel);
+    btnExport = new QPushButton(QStringLiteral("Export"), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    bottom->addWidget(LblInfo, 1);
+    bottom->addWidget(ProgressBar1, 1);
+    bottom->addWidget(BtnCancel);
+    bottom->addStretch();
+    bottom->addWidget(btnExport);
+    bottom->addWidget(btnOK);
+    layout->addLayout(bottom);
+    for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+        w->hide();
+
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { emit cancelRequested(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { hide(); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
 }
 
-void TFrmVerifyResult::ClearAllEditValues() {}
+void TFrmVerifyResult::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_textsApplied) {
+        m_textsApplied = true;
+        // A run may have set the caption already; the form's texts must not undo that.
+        const QString caption = windowTitle();
+        if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+        if (m_captionSet) setWindowTitle(caption);
+    }
+    if (lvHistory->List().RowCount() > 0) {
+        if (lvHistory->CurrentRow() < 0) lvHistory->SetCurrentRow(0);
+        ShowRowDetails(lvHistory->CurrentRow());
+    }
+    for (QLineEdit* e : gbDetail->findChildren<QLineEdit*>()) e->setEnabled(false);
+}
+
+void TFrmVerifyResult::ClearAllEditValues()
+{
+    for (QLineEdit* e : {EdtSequence, EdtId, EdtVS, EdtTitle, EdtFile, EdtStatedChecksum, EdtActualChecksum}) e->clear();
+}
+
+void TFrmVerifyResult::ClearRows()
+{
+    lvHistory->clear();
+    ClearAllEditValues();
+}
+
+void TFrmVerifyResult::AddVerifyResultRow(TLeafInfo* Leaf)
+{
+    if (!Leaf || Leaf->operation == QLatin1String("delete")) return;
+    TReportRow row;
+    row.Caption = QStringLiteral(" ");
+    const bool backbone = Leaf->ChecksumVerifyItem == cviBackboneFile;
+    row.SubItems = {QStringLiteral(" "), Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString(), Leaf->ID,
+                    Leaf->operation, backbone ? Leaf->url : Leaf->title};
+    row.ImageIndex = Leaf->ChecksumVerifyStatus == cvsVerifiedSucc ? kVerifiedPicture : kNotVerifiedPicture;
+    row.SubItemImages = {TDmParse::GetImageIndex(Leaf->url)};
+    row.Data = Leaf;
+    lvHistory->ReportModel()->AddRow(row);
+}
+
+void TFrmVerifyResult::ShowVerifyProgress(bool Show, int Max, int Position, const QString& Info, const QString& Caption)
+{
+    if (Show) {
+        for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+            if (w->isHidden()) w->show();
+        if (ProgressBar1->maximum() != Max) ProgressBar1->setMaximum(Max);
+        ProgressBar1->setValue(Position);
+        LblInfo->setText(Info);
+    } else {
+        for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+            w->hide();
+        LblInfo->clear();
+    }
+    m_captionSet = true;
+    if (windowTitle() != Caption) setWindowTitle(Caption);
+}
+
+void TFrmVerifyResult::ShowVerifyResultWindow()
+{
+    if (!isVisible()) show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+const TLeafInfo* TFrmVerifyResult::leafOfRow(int Row) const
+{
+    const TReportRow* row = lvHistory->ReportModel()->Row(Row);
+    return row ? static_cast<const TLeafInfo*>(row->Data) : nullptr;
+}
+
+QString TFrmVerifyResult::StatusTextOfRow(int Row) const
+{
+    const TLeafInfo* leaf = leafOfRow(Row);
+    return leaf ? GetVerifyStatusText(leaf->ChecksumVerifyStatus) : QString();
+}
+
+void TFrmVerifyResult::ShowRowDetails(int Row)
+{
+    const TLeafInfo* leaf = leafOfRow(Row);
+    if (!leaf) return;
+    EdtSequence->setText(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString());
+    EdtId->setText(leaf->ID);
+    const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    EdtVS->setText(handOff ? QString() : GetVerifyStatusText(leaf->ChecksumVerifyStatus));
+    QPalette p = EdtVS->palette();
+    const QColor colour = leaf->ChecksumVerifyStatus == cvsVerifiedSucc ? QColor(Qt::black) : QColor(Qt::red);
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::Disabled, QPalette::Text, colour);
+    EdtVS->setPalette(p);
+    EdtStatedChecksum->setText(leaf->checksum);
+    EdtActualChecksum->setText(leaf->ActualChecksum);
+    EdtTitle->setText(leaf->title);
+    EdtFile->setText(GetLeafURL(leaf));
+}
+
+void TFrmVerifyResult::lvHistoryColumnClick(int Column)
+{
+    if (Column < 2) return;
+    lvHistory->ReportModel()->SortByColumn(Column);
+    ListSortAscending = !ListSortAscending;
+}
+
+QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QString* Written)
+{
+    if (ok) *ok = false;
+    const TReportList& list = lvHistory->List();
+    if (list.RowCount() == 0) return QString();
+    QString caption = lbVResult->text();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    auto status = [this](int row) { return StatusTextOfRow(row); };
+    const QString lower = FileName.toLower();
+    QString error;
+    if (lower.endsWith(QLatin1String(".html"))) {
+        if (!ExportVerifyReportToHtml(FileName, list, DisplayCaption, caption, status, &error))
+            return QStringLiteral("The report could not be written to %1: %2").arg(FileName, error);
+        if (ok) *ok = true;
+        if (Written) *Written = FileName;
+        return QStringLiteral("The report was written to %1.").arg(FileName);
+    }
+    if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx"))) {
+        const QString target = SpreadsheetFileName(FileName);
+        if (!ExportVerifyReportToExcel(target, list, DisplayCaption, caption, status, &error))
+            return common("msg.chronology.report.export.excel.error", "The report could not be exported to Excel.")
+                   + QStringLiteral(" (") + error + QLatin1Char(')');
+        if (ok) *ok = true;
+        if (Written) *Written = target;
+        if (target != FileName)
+            return QStringLiteral("The report was written as the Excel workbook %1 (.xlsx is the format written).").arg(target);
+        return QStringLiteral("The report was written to %1.").arg(target);
+    }
+    return QString();
+}
+
+void TFrmVerifyResult::btnExportClick()
+{
+    if (lvHistory->List().RowCount() == 0 || !ChooseExportFile) return;
+    const QString name = ChooseExportFile(ExportFileNameFromText(windowTitle()));
+    if (name.isEmpty()) return;
+    bool ok = false;
+    QString written;
+    const QString message = ExportReport(name, &ok, &written);
+    if (message.isEmpty()) return;
+    if (!ok) {
+        TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    if (OfferExportedFile) OfferExportedFile(message, written);
+}

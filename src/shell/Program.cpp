@@ -8,7 +8,6 @@
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "search/SearchUnit.h"
-#include "search/uVerifyResult.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
 #include "trees/VirtualTree.h"
@@ -59,7 +58,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     frmSearch = new TfrmSearch();
     frmSearch->myVSTeCTD = FrmMain->VSTeCTDTOC;
     frmSearch->myVSTSequence = FrmMain->VSTeCTDSV;
-    FrmVerifyResult = new TFrmVerifyResult();
 
     if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
 
@@ -87,8 +85,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     // message): then the message loop does not start at all.
     if (options.runEventLoop && !FrmMain->IsEndRequested()) rc = app.exec();
 
-    delete FrmVerifyResult;
-    FrmVerifyResult = nullptr;
     delete frmSearch;
     frmSearch = nullptr;
     delete FrmPrintList;

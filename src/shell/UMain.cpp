@@ -19,6 +19,8 @@
 #include "foundation/widgets/uLoading.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
+#include "search/ChecksumController.h"
+#include "search/uVerifyResult.h"
 #include "shell/ReviewSession.h"
 #include "viewercommon/ViewerMessages.h"
 
@@ -117,6 +119,28 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateTimers();
     SetupTrees();
     FormCreate();
+    CreateChecksumControl();
+}
+
+void TFrmMain::CreateChecksumControl()
+{
+    ChecksumControl = new TChecksumController(VSTeCTDTOC, VSTeCTDSV, nullptr, this,
+                                              [this](const QString& text) { ShowStatusText(text); });
+    if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
+    ChecksumControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ChecksumControl->CurrentTocTree = [this]() -> TVirtualStringTree* {
+        if (pcLeft->currentWidget() == tsTOC) return VSTeCTDTOC;
+        if (pcLeft->currentWidget() == tsSequenceView) return VSTeCTDSV;
+        return nullptr;
+    };
+    ChecksumControl->Report()->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
+    connect(ValidateV1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidateV1Click);
+    connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
+    connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidationReport1Click);
+    connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
+        ValidateV1->setEnabled(!ChecksumControl->isVerifing());
+        ValidateV1->setVisible(!IsHandShakeProtocol());
+    });
 }
 
 TFrmMain::~TFrmMain()
@@ -377,6 +401,7 @@ bool TFrmMain::FormCloseQuery()
 {
     // 1, 2. Workers are asked to stop; the cross-reference threads to end.
     StopWorkerThreads();
+    if (ChecksumControl) ChecksumControl->Stop();
     if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
@@ -406,6 +431,7 @@ void TFrmMain::FormDestroy()
     FrmSubmissionHistory = nullptr;
 
     // Workers stop before anything they read is freed; their hand-overs are served meanwhile.
+    if (ChecksumControl) ChecksumControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();

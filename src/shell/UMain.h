@@ -44,6 +44,7 @@ class QWidget;
 class TDocumentTabs;
 class THandoffSession;
 class TCacheConfig;
+class TChecksumController;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -187,6 +188,8 @@ public:
     QList<TLeafInfo*> VerifyLeafInfoList;         // its backbone-file entries belong to it
     QPointer<QThread> ValidateThread;
     bool isVerifing = false;
+    TChecksumController* ChecksumControl = nullptr;  // the checksum commands and their report
+    void CreateChecksumControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
@@ -264,6 +267,7 @@ public:
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;
+    QAction* ValidateV1 = nullptr;
 
     QWidget* pnlTop = nullptr;
     QToolBar* ToolBar1 = nullptr;

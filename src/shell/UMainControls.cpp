@@ -298,6 +298,7 @@ void TFrmMain::CreateMenus()
     HierarchicalDisplay2 = addItem(pmVSTeCTD, "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
     SequentialDisplay2 = addItem(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
     PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
+    ValidateV1 = addItem(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
 
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));

@@ -19,6 +19,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
+#include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
@@ -147,6 +148,8 @@ void TFrmMain::ResetWindowForOpen()
 
     for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
     SetLeftTabVisible(tsNeesCV, false);
+    // A checksum run reads the model and marks its leaves: it ends before the model goes.
+    if (ChecksumControl) ChecksumControl->Shutdown();
     GlobleFilterdList.Clear();
     GlobleFilterdListSV.Clear();
     GlobleFilterdListAV.Clear();
@@ -378,6 +381,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     lvStudySearchResult->clear();
     lvStudySearchResult->hide();
     VerifyLeafInfoList.clear();
+    if (ChecksumControl) ChecksumControl->Stop();
     if (FrmVerifyResult) {
         if (FrmVerifyResult->lvHistory) FrmVerifyResult->lvHistory->clear();
         FrmVerifyResult->ClearAllEditValues();

@@ -1,0 +1,44 @@
+#pragma once
+// The checksum work list: the leaves to check in order, and the two backbone items of each
+// sequence concerned, which the list makes and owns until it is cleared. The model's leaves are
+// only pointed at.
+
+#include "foundation/DefineUnit.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+class TChecksumWorkList {
+public:
+    TChecksumWorkList() = default;
+    TChecksumWorkList(const TChecksumWorkList&) = delete;
+    TChecksumWorkList& operator=(const TChecksumWorkList&) = delete;
+
+    const QList<TLeafInfo*>& Items() const { return m_items; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    bool IsEmpty() const { return m_items.isEmpty(); }
+
+    // Empties the list and frees the backbone items it made.
+    void Clear();
+
+    // Adds the sequence's "Index Backbone file" and "Regional Backbone file" items, each unless
+    // an entry with the same url is listed.
+    void AddBackboneChecksumItems(TSubmissionInfo* SubmInfo);
+    // Adds the leaf's sequence's backbone items, then the leaf (marked cviLeafFile) unless it is
+    // listed already: the same leaf, or one with the same non-empty ID, sequence and location.
+    void AddLeafToVerifyList(TLeafInfo* Leaf);
+
+private:
+    static QString leafKey(const QString& id, const QString& sequence, const QString& location);
+    QList<TLeafInfo*> m_items;
+    // Indexes over m_items, so that listing a whole application stays linear.
+    QSet<const TLeafInfo*> m_listed;
+    QSet<QString> m_urls;
+    QSet<QString> m_leafKeys;
+    const TSubmissionInfo* m_lastSequence = nullptr;
+    std::vector<std::unique_ptr<TLeafInfo>> m_backboneItems;
+};

@@ -1,0 +1,141 @@
+// The checksum commands from the main window's menus: the table-of-contents popup's "Verify
+// Checksum" fills the report window and marks the leaves; the report command; closing the window
+// while a run works.
+
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "search/ChecksumController.h"
+#include "search/uVerifyResult.h"
+#include "shell/UMain.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class ChecksumCommandTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+    ectdgen::WriteResult written;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+        ectdgen::WriteOptions options;
+        options.faults.wrongChecksumSequence = QStringLiteral("0001");
+        written = ectdgen::WriteApplication(ectdgen::SampleUsApplication(), data.filePath("app"), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> openWindow()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->resize(1000, 700);
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath("app"));
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
+{
+    auto w = openWindow();
+    ASSERT_GT(w->VSTeCTDTOC->TopLevelCount(), 0);
+    ASSERT_EQ(FrmVerifyResult, w->ChecksumControl->Report());
+    w->pcLeft->setCurrentWidget(w->tsTOC);
+    w->VSTeCTDTOC->SetFocusedNode(w->VSTeCTDTOC->GetFirst());
+    bool ended = false;
+    QObject::connect(w->ChecksumControl, &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
+
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->ValidateV1->isEnabled());
+    w->ValidateV1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+
+    const TReportList& rows = FrmVerifyResult->lvHistory->List();
+    EXPECT_TRUE(FrmVerifyResult->isVisible());
+    ASSERT_GT(rows.RowCount(), 8);
+    int failed = 0, backbone = 0;
+    QString wrongRow;
+    for (const TReportRow& row : rows.Rows) {
+        const auto* leaf = static_cast<const TLeafInfo*>(row.Data);
+        ASSERT_NE(leaf, nullptr);
+        if (leaf->ChecksumVerifyItem == cviBackboneFile) ++backbone;
+        if (leaf->ChecksumVerifyStatus != cvsVerifiedSucc) {
+            ++failed;
+            wrongRow = row.Value(2) + "/" + row.Value(3);
+            EXPECT_EQ(row.ImageIndex, 20);
+        } else {
+            EXPECT_EQ(row.ImageIndex, 19);
+        }
+    }
+    // Four sequences, two backbone files each; only the planted wrong checksum fails.
+    EXPECT_EQ(backbone, 8);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(wrongRow, written.wrongChecksumLeaf);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The Report menu's command brings the hidden report back.
+    FrmVerifyResult->hide();
+    w->ChecksumVerificationReport1->trigger();
+    EXPECT_TRUE(FrmVerifyResult->isVisible());
+}
+
+TEST_F(ChecksumCommandTest, ClosingTheWindowDuringARunIsClean)
+{
+    auto w = openWindow();
+    w->pcLeft->setCurrentWidget(w->tsTOC);
+    w->VSTeCTDTOC->SetFocusedNode(w->VSTeCTDTOC->GetFirst());
+    w->ChecksumControl->Threads = 1;
+    w->ValidateV1->trigger();
+    EXPECT_TRUE(w->ChecksumControl->isVerifing());
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_FALSE(w->ValidateV1->isEnabled());
+    w->close();
+    w.reset();
+    EXPECT_EQ(FrmVerifyResult, nullptr);
+    QCoreApplication::processEvents();
+}
