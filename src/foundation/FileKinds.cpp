@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -185,3 +186,11 @@ QString GetSubjectMatterFilterFile(const QString& region, int kind)
 }
 
 QString GetBriefcaseFolder() { return GetConfigFileDir() + QStringLiteral("Pims/"); }
+
+QString ResetBriefcaseFolder()
+{
+    const QString folder = GetBriefcaseFolder();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}

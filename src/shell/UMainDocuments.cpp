@@ -375,7 +375,7 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         } restore{leaf, savedUrl};
 
         // A local document must exist (a server document is fetched by its frame).
-        if (!hasDocumentCallback() && !QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile()) {
+        if (!hasDocumentCallback() && !IsOpenableLocalDocument(location)) {
             ShowCannotOpenWarning(location);
             return;
         }
@@ -406,8 +406,7 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
 
 bool TFrmMain::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
 {
-    const QString folder = GetBriefcaseFolder();
-    QDir().mkpath(folder);
+    const QString folder = ResetBriefcaseFolder();
     const bool handoff = IsHandShakeProtocol();
     if (handoff) {
         const std::optional<QString> target =
