@@ -139,6 +139,28 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, cons
     return valid;
 }
 
+// Far more elements than a real sequence's backbone or regional file holds (each leaf takes a
+// few); every element may become a record, so a file with more is not read.
+constexpr qsizetype kMostElements = 300000;
+
+// Whether the document under `root` holds more than kMostElements elements.
+bool tooManyElements(const xml::Node& root)
+{
+    qsizetype count = 0;
+    xmlNodePtr top = root.raw();
+    for (xmlNodePtr n = top; n;) {
+        if (n->type == XML_ELEMENT_NODE && ++count > kMostElements) return true;
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != top && !n->next) n = n->parent;
+        if (n == top) break;
+        n = n->next;
+    }
+    return false;
+}
+
 // The sequence folder a submission file lies in: the nearest folder above it (its own first)
 // that holds "index.xml"; the file's own folder when none does.
 QString sequenceFolderOf(const QString& fileName)
@@ -451,6 +473,12 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         }
     }
     xml::Node root = backbone->documentElement();
+    if (tooManyElements(root)) {
+        logLine(QStringLiteral("The index backbone file holds more than %1 elements and is not read: %2").arg(kMostElements).arg(backbonePath));
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
+                   + QStringLiteral(" (more than %1 elements)").arg(kMostElements));
+        return nullptr;
+    }
     xml::RemoveXMLComments(root);
     subm->DTDVersion = root.attribute(QStringLiteral("dtd-version"));
     subm->VVVersion = root.attribute(QStringLiteral("vv-version"));
@@ -481,6 +509,12 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                 } catch (const std::exception& e) {
                     logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
                 }
+            }
+            if (tooManyElements(regional->documentElement())) {
+                logLine(DmLangText(QStringLiteral("log.open.main.bb.error")));
+                AddWarning(DmLangText(QStringLiteral("log.open.main.bb.error")) + QLatin1Char('\r') + WarningLocation(resolved)
+                           + QStringLiteral(" (more than %1 elements)").arg(kMostElements));
+                return nullptr;
             }
             TSequenceReadScope::Current()->SetsBackboneEncoding = true;
             regionalRoot = regional->documentElement();
@@ -548,7 +582,17 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         // regional file), in logical order when so configured.
         if (ShowSectionInLogical) applyLogicalSectionOrder(root);
         const QList<xml::Node> modules = root.childElements();
-        for (int i = 1; i < modules.size(); ++i) RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
+        // A backbone has five modules; millions of elements at the top are no submission, and
+        // each would become a section record.
+        constexpr qsizetype kMostTopSections = 1000;
+        if (modules.size() > kMostTopSections) {
+            logLine(QStringLiteral("The backbone holds %1 top-level elements, only the first %2 are read: %3")
+                        .arg(modules.size()).arg(kMostTopSections).arg(backbonePath));
+            AddWarning(QStringLiteral("The index.xml holds %1 elements at its top; only the first %2 are read:")
+                           .arg(modules.size()).arg(kMostTopSections) + QLatin1Char('\r') + WarningLocation(backbonePath));
+        }
+        for (qsizetype i = 1; i < std::min(modules.size(), kMostTopSections); ++i)
+            RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
     }
