@@ -400,3 +400,17 @@ TEST(HostileApplicationMemory, OpenThatRunsOutOfMemoryEndsWithAMessage)
     const QString warnings = limited.open.warnings.join('\n');
     EXPECT_TRUE(warnings.contains("memory") || warnings.contains("could not be read completely")) << warnings.toStdString();
 }
+
+// Every application the fuzzing harness ever crashed or hung on (tests/data/fuzz, each with the
+// MUTATION.txt that made it) now opens to the end.
+TEST(FuzzFindings, EveryKeptFindingOpensToTheEnd)
+{
+    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    const QDir findings(testsupport::SourceDir() + "/tests/data/fuzz");
+    const QStringList folders = findings.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_FALSE(folders.isEmpty());
+    for (const QString& name : folders) {
+        const fuzzopen::ChildOutcome r = fuzzopen::RunOpenInChild(findings.filePath(name), 120);
+        EXPECT_EQ(r.kind, fuzzopen::ChildOutcome::Finished) << name.toStdString() << ": signal " << r.signal;
+    }
+}

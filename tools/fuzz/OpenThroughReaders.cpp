@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +75,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-QByteArray encode(const OpenOutcome& o)
+} // namespace
+
+QByteArray EncodeOutcome(const OpenOutcome& o)
 {
     QStringList lines{QString::number(o.sequences), QString::number(o.leaves), QString::number(o.studyFiles),
                       QString::number(o.warnings.size())};
@@ -82,6 +86,8 @@ QByteArray encode(const OpenOutcome& o)
     for (const QString& t : o.titles) lines.append(oneLine(t));
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
+
+namespace {
 
 OpenOutcome decode(const QByteArray& bytes)
 {
@@ -111,15 +117,29 @@ qint64 addressSpaceInUse()
 
 } // namespace
 
-ChildOutcome RunOpenInChild(const QString& folder, int timeoutSeconds, qint64 addressSpaceBytes)
+ChildOutcome RunOpenInChild(const QString& folder, int timeoutSeconds, qint64 addressSpaceBytes, const QString& program)
 {
     ChildOutcome result;
     int fds[2];
-    if (::pipe(fds) != 0) return result;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result; // no other child inherits this one's pipe
     std::fflush(nullptr);
     QElapsedTimer timer;
     timer.start();
-    const pid_t pid = ::fork();
+    pid_t pid = -1;
+    if (!program.isEmpty()) {
+        const QByteArray exe = QFile::encodeName(program);
+        const QByteArray dir = QFile::encodeName(folder);
+        char childFlag[] = "--child";
+        char* args[] = {const_cast<char*>(exe.constData()), childFlag, const_cast<char*>(dir.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (::posix_spawn(&pid, exe.constData(), &actions, nullptr, args, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    } else {
+        pid = ::fork();
+    }
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -133,7 +153,7 @@ ChildOutcome RunOpenInChild(const QString& folder, int timeoutSeconds, qint64 ad
             ::setrlimit(RLIMIT_AS, &r);
         }
         const OpenOutcome o = OpenThroughReaders(folder);
-        writeAll(fds[1], encode(o));
+        writeAll(fds[1], EncodeOutcome(o));
         ::close(fds[1]);
         ::_exit(0);
     }

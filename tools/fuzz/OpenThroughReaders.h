@@ -31,9 +31,15 @@ struct ChildOutcome {
     OpenOutcome open;        // Finished: what the open gave
 };
 
-// Forks, opens `folder` in the child and waits at most `timeoutSeconds` (then kills it: Hung).
-// A positive `addressSpaceBytes` limits the child's address space above what it has at the start,
-// so that the open runs out of memory and threads.
-ChildOutcome RunOpenInChild(const QString& folder, int timeoutSeconds, qint64 addressSpaceBytes = 0);
+// Opens `folder` in a child process and waits at most `timeoutSeconds` (then kills it: Hung).
+// Without `program` the child is a fork of this process (which must not be running other
+// threads); with it, `program` is started as `program --child FOLDER` and must print
+// EncodeOutcome(OpenThroughReaders(FOLDER)). A positive `addressSpaceBytes` limits a forked
+// child's address space above what it has at the start, so that the open runs out of memory.
+ChildOutcome RunOpenInChild(const QString& folder, int timeoutSeconds, qint64 addressSpaceBytes = 0,
+                            const QString& program = QString());
+
+// The outcome as the child hands it over.
+QByteArray EncodeOutcome(const OpenOutcome& outcome);
 
 } // namespace fuzzopen

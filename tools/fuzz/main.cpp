@@ -29,6 +29,7 @@
 #include <atomic>
 #include <map>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -221,6 +222,13 @@ struct Totals {
 
 int main(int argc, char** argv)
 {
+    // One run, started by the harness itself: the outcome on standard output.
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        xml::InitXmlLibrary();
+        const QByteArray out = fuzzopen::EncodeOutcome(fuzzopen::OpenThroughReaders(QString::fromLocal8Bit(argv[2])));
+        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QCommandLineParser cl;
     cl.setApplicationDescription(QStringLiteral("Opens mutated applications of every region through the readers."));
@@ -286,7 +294,7 @@ int main(int argc, char** argv)
                 log << QStringLiteral("file ") + file.mid(work.size() + 1);
                 if (mutator.pick(4) == 0 || !mutator.mutateTree(file, log)) mutator.mutateBytes(file, log);
             }
-            const auto outcome = fuzzopen::RunOpenInChild(work, timeout);
+            const auto outcome = fuzzopen::RunOpenInChild(work, timeout, 0, QCoreApplication::applicationFilePath());
             {
                 std::lock_guard lock(totals.mutex);
                 ++totals.runsByRegion[s.name.section(QLatin1Char('-'), 0, 1)];
