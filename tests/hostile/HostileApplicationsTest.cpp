@@ -394,7 +394,7 @@ TEST(HostileApplicationMemory, OpenThatRunsOutOfMemoryEndsWithAMessage)
     const fuzzopen::ChildOutcome free = fuzzopen::RunOpenInChild(tmp.filePath("app"), 300);
     ASSERT_EQ(free.kind, fuzzopen::ChildOutcome::Finished);
     ASSERT_EQ(free.open.sequences, 30);
-    const fuzzopen::ChildOutcome limited = fuzzopen::RunOpenInChild(tmp.filePath("app"), 300, qint64(60) * 1024 * 1024);
+    const fuzzopen::ChildOutcome limited = fuzzopen::RunOpenInChild(tmp.filePath("app"), 300, qint64(4) * 1024 * 1024);
     ASSERT_EQ(limited.kind, fuzzopen::ChildOutcome::Finished) << "signal " << limited.signal;
     EXPECT_LT(limited.open.sequences, 30);
     const QString warnings = limited.open.warnings.join('\n');
