@@ -80,7 +80,8 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    m_filter = new TDocumentRequestFilter(page);
+    // Owned by the frame, so that it outlives the page that asks it.
+    m_filter = new TDocumentRequestFilter(this);
     page->setUrlRequestInterceptor(m_filter);
     WebBrowser->setPage(page);
     layout->addWidget(WebBrowser);
@@ -89,6 +90,12 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
     });
     connect(WebBrowser, &QWebEngineView::urlChanged, this,
             [this](const QUrl&) { emit commandStateChanged(this, CanGoBack(), CanGoForward()); });
+}
+
+TFrameWebBrowser::~TFrameWebBrowser()
+{
+    // The page may still be asked while it goes; it must not ask a filter that is gone.
+    if (QWebEnginePage* page = WebBrowser ? WebBrowser->page() : nullptr) page->setUrlRequestInterceptor(nullptr);
 }
 
 bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelativePath)

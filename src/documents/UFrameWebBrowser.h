@@ -45,6 +45,7 @@ class TFrameWebBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
+    ~TFrameWebBrowser() override;
 
     QString strCachedFileName;
     QWebEngineView* WebBrowser = nullptr;

@@ -375,7 +375,7 @@ void TFrmMain::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         } restore{leaf, savedUrl};
 
         // A local document must exist (a server document is fetched by its frame).
-        if (!hasDocumentCallback() && !IsOpenableLocalDocument(location)) {
+        if (!hasDocumentCallback() && !(leaf ? IsOpenableLocalDocument(location) : QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile())) {
             ShowCannotOpenWarning(location);
             return;
         }
