@@ -58,6 +58,13 @@ fetch('%1/fetch').then(function () { r.push('net:reached'); }, function () { r.p
     EXPECT_FALSE(title.contains(QStringLiteral("SECRET"))) << title.toStdString();
     EXPECT_FALSE(title.contains(QStringLiteral("SIBLING"))) << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral("net:blocked"))) << title.toStdString();
+
+    // The page settles on a blank page before the frame goes, so nothing of it runs on into the
+    // next test.
+    bool blank = false;
+    QObject::connect(frame.WebBrowser, &QWebEngineView::loadFinished, [&](bool) { blank = true; });
+    frame.ClearCachedFiles();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blank; }, 15000));
 }
 
 TEST(WebFrameIsolation, RequestFilterAllowsOnlyFilesOfTheAllowedFolders)
