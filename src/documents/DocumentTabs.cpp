@@ -458,7 +458,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         } restore{leaf, savedUrl};
 
         // A local document must exist (a server document is fetched by its frame).
-        if (!hasDocumentCallback() && !QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile()) {
+        if (!hasDocumentCallback() && !(leaf ? IsOpenableLocalDocument(location) : QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile())) {
             ShowCannotOpenWarning(location);
             return;
         }
@@ -488,8 +488,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
 
 bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf)
 {
-    const QString folder = GetBriefcaseFolder();
-    QDir().mkpath(folder);
+    const QString folder = ResetBriefcaseFolder();
     const bool handoff = IsHandShakeProtocol();
     if (handoff) {
         const std::optional<QString> target =

@@ -1,12 +1,62 @@
 #include "documents/UFrameWebBrowser.h"
 
 #include "documents/FrameSupport.h"
+#include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
+#include "parsing/DocumentLocation.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
+
+namespace {
+
+QString realFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : paths::CleanPath(canonical);
+}
+
+} // namespace
+
+void TDocumentRequestFilter::setAllowedFolders(const QStringList& folders)
+{
+    m_folders.clear();
+    for (const QString& f : folders) {
+        const QString real = realFolder(f);
+        if (!real.isEmpty() && !m_folders.contains(real)) m_folders.append(real);
+    }
+}
+
+bool TDocumentRequestFilter::isAllowed(const QUrl& url) const
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about"))
+        return true;
+    if (scheme != QLatin1String("file") || !url.host().isEmpty()) return false;
+    const QString path = paths::CleanPath(url.toLocalFile());
+    // Where the file's links lead counts; a file not there yet counts by its folder.
+    QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) {
+        const QString folder = realFolder(QFileInfo(path).absolutePath());
+        if (folder.isEmpty()) return false;
+        real = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    }
+    real = paths::CleanPath(real);
+    for (const QString& folder : m_folders)
+        if (paths::IsInsideFolder(real, folder)) return true;
+    return false;
+}
+
+void TDocumentRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (isAllowed(info.requestUrl())) return;
+    WriteLog(QStringLiteral("A document's request is refused: ") + info.requestUrl().toString(QUrl::RemoveQuery));
+    info.block(true);
+}
 
 bool TDocumentWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
@@ -23,6 +73,16 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
     WebBrowser = new QWebEngineView(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     auto* page = new TDocumentWebPage(WebBrowser);
+    // A submission's document reads nothing but its own application's files.
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // Owned by the frame, so that it outlives the page that asks it.
+    m_filter = new TDocumentRequestFilter(this);
+    page->setUrlRequestInterceptor(m_filter);
     WebBrowser->setPage(page);
     layout->addWidget(WebBrowser);
     connect(page, &TDocumentWebPage::navigationRequested, this, [this](const QUrl& url, bool isMainFrame, bool* cancel) {
@@ -32,6 +92,12 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
             [this](const QUrl&) { emit commandStateChanged(this, CanGoBack(), CanGoForward()); });
 }
 
+TFrameWebBrowser::~TFrameWebBrowser()
+{
+    // The page may still be asked while it goes; it must not ask a filter that is gone.
+    if (QWebEnginePage* page = WebBrowser ? WebBrowser->page() : nullptr) page->setUrlRequestInterceptor(nullptr);
+}
+
 bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelativePath)
 {
     strCachedFileName.clear();
@@ -39,6 +105,9 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
     if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
     if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
     strCachedFileName = copy.Path;
+    QStringList folders = OpenApplicationFolders();
+    folders.append(QFileInfo(copy.Path).absolutePath());
+    m_filter->setAllowedFolders(folders);
     WebBrowser->setUrl(QUrl::fromLocalFile(QFileInfo(copy.Path).absoluteFilePath()));
     return true;
 }

@@ -5,8 +5,10 @@
 // and forward states are reported after each navigation.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
 
 class QWebEngineView;
@@ -24,10 +26,26 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
 
+// What a submission's document may load in its tab: file addresses inside the allowed folders
+// (the open application's, and the shown document's own folder), and the browser's own data,
+// blob and about addresses. Every other request (the network, files elsewhere) is refused.
+class TDocumentRequestFilter : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    void setAllowedFolders(const QStringList& folders);
+    bool isAllowed(const QUrl& url) const;
+
+private:
+    QStringList m_folders; // cleaned, with links resolved
+};
+
 class TFrameWebBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
+    ~TFrameWebBrowser() override;
 
     QString strCachedFileName;
     QWebEngineView* WebBrowser = nullptr;
@@ -52,4 +70,5 @@ signals:
 
 private:
     bool m_downloaded = false;
+    TDocumentRequestFilter* m_filter = nullptr;
 };

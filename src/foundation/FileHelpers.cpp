@@ -6,7 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,4 +89,85 @@ void CopyFileBuffered(const QString& fileName, const QString& destName)
         if (n > 0 && out.write(block.constData(), n) != n) break;
         if (n < kCopyBlock) break;
     }
+}
+
+namespace {
+
+QString describeKind(mode_t mode)
+{
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+bool checkStat(const QString& fileName, const struct stat& st, qint64 maxBytes, QString* error)
+{
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = QStringLiteral("%1 is %2, not read").arg(fileName, describeKind(st.st_mode));
+        return false;
+    }
+    if (qint64(st.st_size) > maxBytes) {
+        if (error) *error = QStringLiteral("%1 is larger than %2 bytes, not read").arg(fileName).arg(maxBytes);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        if (error) *error = QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return checkStat(fileName, st, maxBytes, error);
+}
+
+std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    // Checked before opening: opening a FIFO for reading blocks until a writer comes.
+    if (!IsBoundedRegularFile(fileName, maxBytes, error)) return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (error) *error = QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The name may have been swapped for something else between the two looks.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !checkStat(fileName, st, maxBytes, error)) {
+        if (error && error->isEmpty()) *error = QStringLiteral("Cannot read file %1").arg(fileName);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= maxBytes + 1) break;
+            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(got * 2, got + 65536))));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (error) *error = QStringLiteral("Cannot read file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > maxBytes) {
+        if (error) *error = QStringLiteral("%1 is larger than %2 bytes, not read").arg(fileName).arg(maxBytes);
+        return std::nullopt;
+    }
+    bytes.resize(qsizetype(got));
+    return bytes;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // File helpers used wherever a file is copied, measured or tested.
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // File attribute bits, as the program's file lists and dialogs name them. On this platform:
 // read-only = not writable by the user, hidden = the name starts with ".", directory, symbolic
@@ -32,3 +35,13 @@ qint64 FindFileSize(const QString& fileName);
 // "Cannot create file <destination>"; read and write errors inside the copy end the copy
 // quietly. Copying a file onto itself leaves it unchanged.
 void CopyFileBuffered(const QString& fileName, const QString& destName);
+
+// Reads a whole file that must be a regular file (a symbolic link counts as what it points to)
+// of at most `maxBytes` bytes. FIFOs, devices, sockets and folders are refused before anything
+// is read from them, and a file that grows past the limit while read is refused too. nullopt
+// with `error` filled on refusal or failure.
+std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error = nullptr);
+
+// Whether `fileName` is a regular file (after following links) of at most `maxBytes` bytes;
+// `error` tells why not.
+bool IsBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error = nullptr);

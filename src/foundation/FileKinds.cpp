@@ -6,6 +6,7 @@
 #include "foundation/ProgramLog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -213,3 +214,11 @@ QString GetSubjectMatterFilterFile(const QString& region, int kind)
 }
 
 QString GetBriefcaseFolder() { return GetConfigFileDir() + QStringLiteral("Pims/"); }
+
+QString ResetBriefcaseFolder()
+{
+    const QString folder = GetBriefcaseFolder();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}

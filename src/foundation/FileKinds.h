@@ -44,3 +44,7 @@ QString GetRegionMetaDataIniFileName(const QString& region);
 // kind 0 admin, 1 CMC, 2 nonclinical, 3 clinical, 4 promotional material; "" otherwise.
 QString GetSubjectMatterFilterFile(const QString& region, int kind);
 QString GetBriefcaseFolder();
+// Empties the product-information folder (GetBriefcaseFolder) and makes it again, so that a
+// package never shows files of the one unpacked before it. Links inside are removed, never
+// followed. Returns the folder.
+QString ResetBriefcaseFolder();

@@ -1,6 +1,7 @@
 #include "foundation/Settings.h"
 
 #include "foundation/Paths.h"
+#include "foundation/Zip.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 
@@ -161,7 +162,22 @@ const ValueSetting kValueSettings[] = {
     {"LANGUAGE_CATEGORY_COMMON", &TSettings::LanguageCategoryCommon},
     {"Company_Website", &TSettings::CompanyWebsite},
     {"CorvaneHelperURL", &TSettings::CorvaneHelperURL},
+    {"ZIP_MAX_UNPACKED_MB", &TSettings::ZipMaxUnpackedMB},
+    {"ZIP_MAX_RATIO", &TSettings::ZipMaxRatio},
 };
+
+// The zip limits of the settings; a value that is missing or not a positive number keeps the
+// built-in one.
+void applyZipLimits(const TSettings& settings)
+{
+    TZipLimits limits;
+    bool ok = false;
+    const qint64 mb = settings.ZipMaxUnpackedMB.trimmed().toLongLong(&ok);
+    if (ok && mb > 0 && mb < (qint64(1) << 40)) limits.MaxUnpackedBytes = mb * 1024 * 1024;
+    const qint64 ratio = settings.ZipMaxRatio.trimmed().toLongLong(&ok);
+    if (ok && ratio > 0) limits.MaxRatio = ratio;
+    SetZipLimits(limits);
+}
 
 // Section-name change histories.
 struct HistorySetting {
@@ -340,6 +356,7 @@ bool ParseUserSettings(const QString& fileName, TSettings& settings)
         const xml::Node root = doc.documentElement();
         xml::RemoveXMLComments(root);
         for (const xml::Node& node : root.children()) readSetting(settings, node);
+        applyZipLimits(settings);
     } catch (const SettingsReadError& e) {
         WriteLog(QStringLiteral("Error occured in ParseUserSettings(): ") + e.message);
         return false;

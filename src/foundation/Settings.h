@@ -117,6 +117,10 @@ public:
     StringList EfficacyDTDisp;                            // za_efficacy_data_type_disp
     QString CompanyWebsite;                               // Company_Website
     QString CorvaneHelperURL;                             // CorvaneHelperURL
+    // What one zip package may unpack (ZipLimits): megabytes in all, and times its own size once
+    // past 100 MB. Empty or not a positive number: the built-in limit.
+    QString ZipMaxUnpackedMB;                             // ZIP_MAX_UNPACKED_MB
+    QString ZipMaxRatio;                                  // ZIP_MAX_RATIO
     QList<TeCTDSpec*> CAeCTDSpecUniqueList;               // CA_SECTION_CHANGE_HISTORY (owned)
     QList<TeCTDSpec*> AUeCTDSpecUniqueList;               // AU_SECTION_CHANGE_HISTORY
     QList<TeCTDSpec*> GCeCTDSpecUniqueList;               // GC_SECTION_CHANGE_HISTORY

@@ -1,11 +1,14 @@
 #include "foundation/Xml.h"
 
+#include "foundation/FileHelpers.h"
 #include "foundation/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -15,6 +18,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -125,14 +129,47 @@ private:
 
 // The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
 // without the copy.
+// Text and CDATA of `node` and its descendants appended to `out`; an entity reference is
+// written as it stands ("&name;") and never expanded.
+void appendTextOf(xmlNodePtr node, QByteArray& out)
+{
+    for (xmlNodePtr n = node; n;) {
+        switch (n->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            if (n->content) out.append(reinterpret_cast<const char*>(n->content));
+            break;
+        case XML_ENTITY_REF_NODE:
+            out.append('&').append(reinterpret_cast<const char*>(n->name)).append(';');
+            break;
+        default:
+            break;
+        }
+        // Depth first below `node`, without recursion; entity references are not entered.
+        if ((n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE) && n->children) {
+            n = n->children;
+            continue;
+        }
+        if (n == node) break;
+        while (!n->next) {
+            n = n->parent;
+            if (!n || n == node) return;
+        }
+        n = n->next;
+    }
+}
+
+// The text of an attribute, as written; the usual single text node is read without the copy.
 QString attributeText(xmlAttrPtr a)
 {
     const xmlNodePtr c = a->children;
     if (c && !c->next && c->type == XML_TEXT_NODE) return RepeatedQ(c->content);
-    xmlChar* v = xmlNodeListGetString(a->doc, c, 1);
-    QString s = Q(v);
-    xmlFree(v);
-    return s;
+    QByteArray v;
+    for (xmlNodePtr n = c; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE && n->content) v.append(reinterpret_cast<const char*>(n->content));
+        else if (n->type == XML_ENTITY_REF_NODE) v.append('&').append(reinterpret_cast<const char*>(n->name)).append(';');
+    }
+    return QString::fromUtf8(v);
 }
 
 bool isBlank(const xmlChar* s)
@@ -167,23 +204,99 @@ void normalise(xmlNodePtr node)
 // (the DTD check); everything else, network or local, is refused.
 thread_local const QStringList* t_allowedEntityFolders = nullptr;
 
+// Where a path really lies: symbolic links of the file and its folders followed.
+QString realPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : paths::CleanPath(canonical);
+}
+
 xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
 {
     Q_UNUSED(id);
-    if (url && t_allowedEntityFolders) {
-        QString path = QString::fromUtf8(url);
-        if (path.startsWith(QLatin1String("file://")))
-            path = path.mid(7);
-        if (!path.contains(QLatin1String("://"))) {
-            const QString clean = paths::CleanPath(path);
-            for (const QString& folder : *t_allowedEntityFolders) {
-                if (paths::IsInsideFolder(clean, folder))
-                    return xmlNewInputFromFile(ctxt, clean.toUtf8().constData());
-            }
+    if (!url || !t_allowedEntityFolders) return nullptr;
+    QString path = QString::fromUtf8(url);
+    if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
+    if (path.contains(QLatin1String("://"))) return nullptr;
+    const QString clean = paths::CleanPath(path);
+    const QString real = realPath(clean);
+    if (real.isEmpty()) return nullptr;
+    bool allowed = false;
+    for (const QString& folder : *t_allowedEntityFolders) {
+        // Both the path as written and where its links lead must stay inside the folder.
+        const QString realFolder = realPath(folder);
+        if (paths::IsInsideFolder(clean, folder) && !realFolder.isEmpty() && paths::IsInsideFolder(real, realFolder)) {
+            allowed = true;
+            break;
         }
     }
-    return nullptr;
+    if (!allowed) return nullptr;
+    const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
+    if (!bytes) return nullptr;
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    // Relative references inside it resolve against its own place.
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(clean.toUtf8().constData())));
+    return input;
 }
+
+// How many bytes the entity references of a document would add up to, had they been expanded
+// (saturating just above the limit). Nested references count with their own expansion.
+class EntityExpansion {
+public:
+    qint64 ofDocument(xmlDocPtr doc)
+    {
+        if (!doc->intSubset && !doc->extSubset) return 0; // no entity can be declared
+        add(xmlDocGetRootElement(doc));
+        return m_total;
+    }
+
+private:
+    static constexpr qint64 kCap = kMaxEntityExpansion + 1;
+
+    void addAmount(qint64& to, qint64 amount) { to = std::min(kCap, to + amount); }
+
+    qint64 ofEntity(xmlEntityPtr ent, int depth)
+    {
+        if (!ent) return 0;
+        if (auto it = m_known.find(ent); it != m_known.end()) return it->second;
+        if (depth > 40) return kCap;
+        m_known[ent] = kCap; // a loop counts as too much
+        qint64 size = ent->length > 0 ? ent->length : 0;
+        for (xmlNodePtr c = ent->children; c && size < kCap; c = c->next) addAmount(size, ofNode(c, depth + 1));
+        m_known[ent] = size;
+        return size;
+    }
+
+    qint64 ofNode(xmlNodePtr n, int depth)
+    {
+        if (n->type == XML_ENTITY_REF_NODE) return ofEntity(xmlGetDocEntity(n->doc, n->name), depth);
+        qint64 size = 0;
+        if (n->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr a = n->properties; a && size < kCap; a = a->next)
+                for (xmlNodePtr c = a->children; c && size < kCap; c = c->next)
+                    if (c->type == XML_ENTITY_REF_NODE) addAmount(size, ofNode(c, depth));
+            for (xmlNodePtr c = n->children; c && size < kCap; c = c->next)
+                if (c->type == XML_ENTITY_REF_NODE || c->type == XML_ELEMENT_NODE) addAmount(size, ofNode(c, depth));
+        }
+        return size;
+    }
+
+    void add(xmlNodePtr root)
+    {
+        if (root) addAmount(m_total, ofNode(root, 0));
+    }
+
+    std::unordered_map<xmlEntityPtr, qint64> m_known;
+    qint64 m_total = 0;
+};
+
+qint64 entityExpansion(xmlDocPtr doc) { return EntityExpansion().ofDocument(doc); }
 
 void silentErrorHandler(void*, const char*, ...) {}
 
@@ -349,10 +462,18 @@ QString Node::documentFileName() const
 QString Node::text() const
 {
     if (!m_node) return {};
-    xmlChar* c = xmlNodeGetContent(m_node);
-    QString s = Q(c);
-    xmlFree(c);
-    return s;
+    if (m_node->type == XML_TEXT_NODE || m_node->type == XML_CDATA_SECTION_NODE || m_node->type == XML_COMMENT_NODE)
+        return Q(m_node->content);
+    if (m_node->type == XML_ATTRIBUTE_NODE) return attributeText(reinterpret_cast<xmlAttrPtr>(m_node));
+    if (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_DOCUMENT_NODE && m_node->type != XML_ENTITY_REF_NODE) {
+        xmlChar* c = xmlNodeGetContent(m_node);
+        QString s = Q(c);
+        xmlFree(c);
+        return s;
+    }
+    QByteArray out;
+    appendTextOf(m_node, out);
+    return QString::fromUtf8(out);
 }
 
 void Node::setText(const QString& text)
@@ -835,14 +956,16 @@ Document& Document::operator=(Document&& o) noexcept
 
 bool Document::load(const QString& path, ParseError* error)
 {
-    QFile f(paths::ResolveCaseInsensitive(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = {QStringLiteral("Cannot open file %1: %2").arg(path, f.errorString()), 0};
+    const QString resolved = paths::ResolveCaseInsensitive(path);
+    QString why;
+    const std::optional<QByteArray> bytes = ReadBoundedRegularFile(resolved, kMaxXmlFileBytes, &why);
+    if (!bytes) {
+        if (error) *error = {why, 0};
         freeDoc(m_doc);
         m_doc = nullptr;
         return false;
     }
-    return loadFromBytes(f.readAll(), error, f.fileName());
+    return loadFromBytes(*bytes, error, resolved);
 }
 
 bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const QString& baseUrl)
@@ -850,6 +973,10 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
     InitXmlLibrary();
     freeDoc(m_doc);
     m_doc = nullptr;
+    if (bytes.size() > kMaxXmlFileBytes) {
+        if (error) *error = {QStringLiteral("The document is larger than %1 bytes").arg(kMaxXmlFileBytes), 0};
+        return false;
+    }
     const QByteArray url = baseUrl.toUtf8();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
@@ -871,6 +998,12 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         return false;
     }
     xmlFreeParserCtxt(ctxt);
+    if (entityExpansion(doc) > kMaxEntityExpansion) {
+        if (error) *error = {QStringLiteral("The document's entity references would expand to more than %1 bytes")
+                                 .arg(kMaxEntityExpansion), 0};
+        xmlFreeDoc(doc);
+        return false;
+    }
     m_doc = doc;
     attachPrivate(m_doc);
     static_cast<DocPrivate*>(m_doc->_private)->fileName = baseUrl;

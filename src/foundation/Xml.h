@@ -8,7 +8,10 @@
 // - Namespace declarations are reported as attributes "xmlns" / "xmlns:p", listed first.
 // - XPath registers every prefix declared in the document; elements of a default namespace are
 //   reachable by their plain names.
-// - Documents are parsed without network access and without entity expansion.
+// - Documents are parsed without network access and without entity expansion. An entity
+//   reference reads as written ("&name;"); a document whose entity references would expand to
+//   more than kMaxEntityExpansion bytes is refused as broken.
+// - Files are read only when they are regular files of bounded size (never a FIFO or a device).
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +26,13 @@ struct _xmlNode;
 namespace xml {
 
 class Document;
+
+// The largest XML file load() reads, and the largest DTD or external entity file the DTD check
+// reads.
+inline constexpr qint64 kMaxXmlFileBytes = qint64(256) * 1024 * 1024;
+inline constexpr qint64 kMaxDtdFileBytes = qint64(8) * 1024 * 1024;
+// What the entity references of one document may add up to, had they been expanded.
+inline constexpr qint64 kMaxEntityExpansion = qint64(1024) * 1024;
 
 // Non-owning handle to a node of a Document. Cheap to copy; valid while its document lives.
 class Node {
@@ -133,7 +143,8 @@ public:
     Document& operator=(const Document&) = delete;
 
     // Loading never touches the network and expands no entities. Returns false and fills
-    // `error` when the file is missing or not well-formed.
+    // `error` when the file is missing, not a regular file of at most kMaxXmlFileBytes, not
+    // well-formed, or its entities would expand beyond kMaxEntityExpansion.
     bool load(const QString& path, ParseError* error = nullptr);
     bool loadFromBytes(const QByteArray& bytes, ParseError* error = nullptr,
                        const QString& baseUrl = QString());

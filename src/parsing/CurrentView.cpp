@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -110,7 +112,22 @@ TMergedView BuildMergedView(TDmParse& parse)
     return BuildMergedView(parse, *parse.ApplicationInfo);
 }
 
+static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app);
+
 TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
+{
+    // Running out of memory or threads ends the merge, not the program: the view stays empty.
+    try {
+        return buildMergedView(parse, app);
+    } catch (const std::bad_alloc& e) {
+        WriteLog(QStringLiteral("The current view cannot be built, not enough memory: ") + QString::fromUtf8(e.what()));
+    } catch (const std::system_error& e) {
+        WriteLog(QStringLiteral("The current view cannot be built: ") + QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
 {
     TMergedView view;
     std::vector<TSubmissionInfo*> sequences = app.GetSubmissionList();

@@ -417,3 +417,36 @@ QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
     if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);
     return *local;
 }
+
+QStringList OpenApplicationFolders(const TLocationContext& Ctx)
+{
+    QStringList roots;
+    const TBackboneInfoManager* manager = Ctx.Parse ? Ctx.Parse->BackboneInfoManager : nullptr;
+    if (!manager) return roots;
+    for (int i = 0; i < manager->GetBackboneInfoCount(); ++i) {
+        const TBackboneInfo* b = manager->GetBackboneInfoByIndex(i);
+        if (!b || b->BackboneRootUrl.isEmpty()) continue;
+        const QString sequence = paths::CleanPath(paths::ToDiskPath(b->BackboneRootUrl));
+        const QString application = paths::CleanPath(QFileInfo(sequence).absolutePath());
+        if (!roots.contains(application)) roots.append(application);
+    }
+    return roots;
+}
+
+bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ctx)
+{
+    const QString path = paths::ResolveCaseInsensitive(paths::ToDiskPath(Location));
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
+    const QStringList roots = OpenApplicationFolders(Ctx);
+    if (roots.isEmpty()) return true; // nothing open to compare with
+    const QString real = info.canonicalFilePath();
+    for (const QString& root : roots) {
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        if (paths::IsInsideFolder(paths::CleanPath(path), root) && !realRoot.isEmpty() && !real.isEmpty()
+            && paths::IsInsideFolder(real, realRoot))
+            return true;
+    }
+    WriteLog(QStringLiteral("A document outside the application folder is not opened: ") + path);
+    return false;
+}

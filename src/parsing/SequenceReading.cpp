@@ -4,6 +4,7 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/EventPump.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/Paths.h"
@@ -26,7 +27,13 @@
 #include <libxml/valid.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
+#include <system_error>
+
+#include <dirent.h>
 
 namespace {
 
@@ -46,14 +53,20 @@ QString noTrailingSlash(QString path)
     return path;
 }
 
+// A file that produced this many validation messages is not checked further: the first message
+// is what the user is shown, and collecting millions of them kept an open busy for minutes.
+constexpr int kMostValidationMessages = 300;
+
 // Collects the messages of a DTD validation.
 struct ValidationErrors {
     QStringList messages;
+    bool full() const { return messages.size() >= kMostValidationMessages; }
 };
 
 void collectValidationError(void* ctx, const char* msg, ...)
 {
     auto* errors = static_cast<ValidationErrors*>(ctx);
+    if (errors->full()) return;
     va_list args;
     va_start(args, msg);
     char buffer[2048];
@@ -70,6 +83,119 @@ void logLine(const QString& text)
 {
     if (TSequenceRead* read = TSequenceReadScope::Current()) read->LogLines.append(text);
     else WriteLog(text);
+}
+
+// libxml2's whole-document validation against `dtd`, walking the elements itself so that it can
+// stop once `errors` is full. 1 when valid.
+int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, const ValidationErrors& errors)
+{
+    xmlDtdPtr oldExternal = doc->extSubset;
+    xmlDtdPtr oldInternal = doc->intSubset;
+    doc->extSubset = dtd;
+    doc->intSubset = nullptr;
+    struct Restore {
+        xmlDocPtr doc;
+        xmlDtdPtr external, internal;
+        ~Restore()
+        {
+            doc->extSubset = external;
+            doc->intSubset = internal;
+        }
+    } restore{doc, oldExternal, oldInternal};
+    if (!xmlValidateRoot(vctxt, doc)) return 0;
+    if (doc->ids) {
+        xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+        doc->ids = nullptr;
+    }
+    if (doc->refs) {
+        xmlFreeRefTable(static_cast<xmlRefTablePtr>(doc->refs));
+        doc->refs = nullptr;
+    }
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (!root) return 0;
+    int valid = 1;
+    xmlNodePtr elem = root;
+    while (!errors.full()) {
+        valid &= xmlValidateOneElement(vctxt, doc, elem);
+        if (elem->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
+                xmlChar* value = xmlNodeListGetString(doc, attr->children, 0);
+                valid &= xmlValidateOneAttribute(vctxt, doc, elem, attr, value);
+                if (value) xmlFree(value);
+            }
+            for (xmlNsPtr ns = elem->nsDef; ns && !errors.full(); ns = ns->next)
+                valid &= xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns, ns->href);
+            if (elem->children) {
+                elem = elem->children;
+                continue;
+            }
+        }
+        while (elem != root && !elem->next) elem = elem->parent;
+        if (elem == root) break;
+        elem = elem->next;
+    }
+    if (errors.full()) return 0;
+    valid &= xmlValidateDocumentFinal(vctxt, doc);
+    return valid;
+}
+
+// Far more elements than a real sequence's backbone or regional file holds (each leaf takes a
+// few); every element may become a record, so a file with more is not read.
+constexpr qsizetype kMostElements = 300000;
+
+// Whether the document under `root` holds more than kMostElements elements.
+bool tooManyElements(const xml::Node& root)
+{
+    qsizetype count = 0;
+    xmlNodePtr top = root.raw();
+    for (xmlNodePtr n = top; n;) {
+        if (n->type == XML_ELEMENT_NODE && ++count > kMostElements) return true;
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != top && !n->next) n = n->parent;
+        if (n == top) break;
+        n = n->next;
+    }
+    return false;
+}
+
+// The sequence folder a submission file lies in: the nearest folder above it (its own first)
+// that holds "index.xml"; the file's own folder when none does.
+QString sequenceFolderOf(const QString& fileName)
+{
+    const QString own = paths::CleanPath(QFileInfo(fileName).absolutePath());
+    QString folder = own;
+    for (int up = 0; up < 8 && !folder.isEmpty(); ++up) {
+        if (QFileInfo(paths::ResolveCaseInsensitive(folder + QStringLiteral("/index.xml"))).isFile()) return folder;
+        const QString parent = paths::CleanPath(QFileInfo(folder).absolutePath());
+        if (parent == folder) break;
+        folder = parent;
+    }
+    return own;
+}
+
+// Why the DTD check may not read `dtdFile` for `fileName` ("" when it may): only a regular file
+// of bounded size inside the sequence's "util/dtd" folder or the program's DTD folder, also where
+// its links lead.
+QString dtdRefusal(const QString& fileName, const QString& dtdFile)
+{
+    const QString clean = paths::CleanPath(dtdFile);
+    const QStringList folders{paths::ResolveCaseInsensitive(sequenceFolderOf(fileName) + QStringLiteral("/util/dtd")),
+                              GetDTDFileDir()};
+    const QString outside = QStringLiteral("%1 lies outside the sequence's util/dtd folder and the program's DTD folder").arg(dtdFile);
+    QString folder;
+    for (const QString& f : folders)
+        if (paths::IsInsideFolder(clean, f) && clean != paths::CleanPath(f)) folder = f;
+    if (folder.isEmpty()) return outside;
+    const QString real = QFileInfo(clean).canonicalFilePath();
+    if (real.isEmpty()) return QStringLiteral("%1 cannot be read").arg(dtdFile);
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realFolder.isEmpty() || !paths::IsInsideFolder(real, realFolder)) return outside;
+    QString why;
+    if (!IsBoundedRegularFile(real, xml::kMaxDtdFileBytes, &why)) return why;
+    return QString();
 }
 
 // Whether a DTD reads no other file (no external entity), so that any copy of the same text gives
@@ -235,9 +361,16 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     xmlDtdPtr internal = xmlGetIntSubset(raw);
     if (!internal || !internal->SystemID) return; // no declaration: nothing to check against
     const QString systemId = QString::fromUtf8(reinterpret_cast<const char*>(internal->SystemID));
-    const QString dtdFile = ChooseLocalDtd(path, systemId);
-    if (dtdFile.isEmpty() || !QFileInfo::exists(dtdFile)) {
+    const QString chosen = ChooseLocalDtd(path, systemId);
+    const QString dtdFile = chosen.isEmpty() ? chosen : paths::ResolveCaseInsensitive(chosen);
+    if (dtdFile.isEmpty()) {
         logLine(QStringLiteral("DTD check skipped for %1: no local copy of %2").arg(path, systemId));
+        return;
+    }
+    if (const QString refusal = dtdRefusal(path, dtdFile); !refusal.isEmpty()) {
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, refusal));
+        AddWarning(QStringLiteral("The DTD check of %1 was skipped: the DTD %2 is not read (%3).")
+                       .arg(WarningLocation(path), systemId, refusal));
         return;
     }
 
@@ -248,8 +381,7 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     const QString dtdKey = QFileInfo(dtdFile).absoluteFilePath();
     auto cached = cache.ByFile.find(dtdKey);
     if (cached == cache.ByFile.end()) {
-        QFile file(dtdFile);
-        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QByteArray text = ReadBoundedRegularFile(dtdFile, xml::kMaxDtdFileBytes).value_or(QByteArray());
         xmlDtdPtr parsed = text.isEmpty() ? nullptr : cache.ByContent.value(text, nullptr);
         if (!parsed) {
             xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
@@ -264,6 +396,7 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     xmlDtdPtr dtd = cached->second;
     if (!dtd) {
         logLine(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
+        AddWarning(QStringLiteral("The DTD check of %1 was skipped: the DTD %2 cannot be read.").arg(WarningLocation(path), systemId));
         return;
     }
     ValidationErrors errors;
@@ -271,9 +404,11 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     vctxt->userData = &errors;
     vctxt->error = collectValidationError;
     vctxt->warning = ignoreValidationWarning;
-    const int valid = xmlValidateDtd(vctxt, raw, dtd);
+    const int valid = validateAgainstDtd(vctxt, raw, dtd, errors);
     xmlFreeValidCtxt(vctxt);
     if (valid == 1) return;
+    if (errors.full())
+        logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));
 
     const QString message = errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
     const QString raised = DmLangText(QStringLiteral("log.error.raised"));
@@ -368,6 +503,12 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         }
     }
     xml::Node root = backbone->documentElement();
+    if (tooManyElements(root)) {
+        logLine(QStringLiteral("The index backbone file holds more than %1 elements and is not read: %2").arg(kMostElements).arg(backbonePath));
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
+                   + QStringLiteral(" (more than %1 elements)").arg(kMostElements));
+        return nullptr;
+    }
     xml::RemoveXMLComments(root);
     subm->DTDVersion = root.attribute(QStringLiteral("dtd-version"));
     subm->VVVersion = root.attribute(QStringLiteral("vv-version"));
@@ -384,7 +525,16 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         if (regionalExists) {
             const QString resolved = paths::ResolveCaseInsensitive(regionalPath);
             s->RegionXmlFileName = resolved;
-            if (regional->load(resolved, &perr)) {
+            bool readable = regional->load(resolved, &perr);
+            QString problem;
+            if (!readable) {
+                problem = QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message);
+                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+            } else if (tooManyElements(regional->documentElement())) {
+                readable = false;
+                problem = QStringLiteral(" (more than %1 elements)").arg(kMostElements);
+            }
+            if (readable) {
                 if (ShowWarningInfo) {
                     try {
                         ValidateLoadedDocument(resolved, *regional);
@@ -400,9 +550,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                 // as for a missing regional file (no envelope, no module-1 sections).
                 const QString cannotRead = DmLangText(QStringLiteral("log.open.main.bb.error"));
                 logLine(cannotRead);
-                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
-                AddWarning(cannotRead + QLatin1Char('\r') + WarningLocation(resolved)
-                           + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
+                AddWarning(cannotRead + QLatin1Char('\r') + WarningLocation(resolved) + problem);
                 TSequenceReadScope::Current()->SetsBackboneEncoding = true;
                 regional = std::make_unique<xml::Document>();
                 QString region = s->Region;
@@ -472,7 +620,17 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         // regional file), in logical order when so configured.
         if (ShowSectionInLogical) applyLogicalSectionOrder(root);
         const QList<xml::Node> modules = root.childElements();
-        for (int i = 1; i < modules.size(); ++i) RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
+        // A backbone has five modules; millions of elements at the top are no submission, and
+        // each would become a section record.
+        constexpr qsizetype kMostTopSections = 1000;
+        if (modules.size() > kMostTopSections) {
+            logLine(QStringLiteral("The backbone holds %1 top-level elements, only the first %2 are read: %3")
+                        .arg(modules.size()).arg(kMostTopSections).arg(backbonePath));
+            AddWarning(QStringLiteral("The index.xml holds %1 elements at its top; only the first %2 are read:")
+                           .arg(modules.size()).arg(kMostTopSections) + QLatin1Char('\r') + WarningLocation(backbonePath));
+        }
+        for (qsizetype i = 1; i < std::min(modules.size(), kMostTopSections); ++i)
+            RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
     }
@@ -552,6 +710,14 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
     }
 
     if (BackboneInfoManager->BackboneType == btApplication) {
+        // A folder that cannot be listed would silently give an empty application.
+        if (DIR* listing = ::opendir(QFile::encodeName(paths::ToDiskPath(RootPath)).constData())) {
+            ::closedir(listing);
+        } else {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            WriteLog(QStringLiteral("The application folder cannot be listed: ") + RootPath + QStringLiteral(" (") + reason + QLatin1Char(')'));
+            AddWarning(QStringLiteral("The folder cannot be listed (%1):").arg(reason) + QLatin1Char('\r') + WarningLocation(RootPath));
+        }
         for (const QString& name : paths::SortedEntryNames(RootPath, QDir::Dirs | QDir::Hidden | QDir::System)) {
             const QString dir = RootPath + name;
             if (HasIndexXml(dir)) {
@@ -692,6 +858,13 @@ void TDmParse::BuildInternalAppInfo()
             }
         }
         LifecycleModel = lmDoNotCascade;
+    } catch (const std::bad_alloc& e) {
+        WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
+        AddWarning(QStringLiteral("The application is too large to be read in the memory available; only the sequences read until then are shown."));
+    } catch (const std::system_error& e) {
+        WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
+        AddWarning(QStringLiteral("The application could not be read completely (%1); only the sequences read until then are shown.")
+                       .arg(QString::fromUtf8(e.what())));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
     }
