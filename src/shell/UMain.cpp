@@ -302,6 +302,7 @@ void TFrmMain::FormShow()
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
+    SetPCLeftWidth();
     m_documents->SetBackForwardHints();
     pcLeft->update();
     UpdateMenusForBackbone();

@@ -388,6 +388,8 @@ public:
     void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
     void UpdateModuleFilterButtons();
     void ShowViewTypeInStatusBar();
+    // The lifecycle-mode panel: the text of the window's LifecycleModel.
+    void ShowLifecycleModeInStatusBar();
     void ResetAllFilters();
     void ResetToCurrentView() override;
 
@@ -498,7 +500,11 @@ private:
     void VSTeCTDTOCClick();
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
+    // Every road to the current or cumulative view (View menu, switch command, tool button).
     void SwitchTOCViewType(TTOCViewType type);
+    void SwitchViewTypeClick();
+    // The view items' checks, the switch's caption and hint, and the view-mode panel.
+    void UpdateViewSwitchControls();
     void Filters1Click();
     void ServeCloseRequestedWhileBusy() override;
     void miOpenNewTabClick();

@@ -10,6 +10,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "trees/VerticalLabel.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -390,12 +391,11 @@ void TFrmMain::CreateControls()
     FlyPanelTOC->setCursor(Qt::PointingHandCursor);
     auto* fly = new QVBoxLayout(FlyPanelTOC);
     fly->setContentsMargins(0, 6, 0, 6);
-    rzlbTOC = new QLabel(FlyPanelTOC);
+    rzlbTOC = new TVerticalLabel(FlyPanelTOC);
     rzlbTOC->setObjectName(QStringLiteral("rzlbTOC"));
     rzlbTOC->setText(QStringLiteral("Navigation Pane"));
-    rzlbTOC->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    rzlbTOC->setWordWrap(true);
-    fly->addWidget(rzlbTOC, 1);
+    fly->addWidget(rzlbTOC, 0, Qt::AlignHCenter | Qt::AlignTop);
+    fly->addStretch(1);
     thin->addWidget(FlyPanelTOC, 1);
     FlyPanelTOC->installEventFilter(this);
     rzlbTOC->installEventFilter(this);
@@ -465,7 +465,7 @@ void TFrmMain::CreateControls()
     pcLeft->setObjectName(QStringLiteral("pcLeft"));
     pcLeft->setDocumentMode(true);
     pcLeft->setUsesScrollButtons(true);
-    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("TOC"));
+    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("Table of Contents"));
     VSTeCTDTOC = tree(tsTOC, "VSTeCTDTOC");
     VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
@@ -474,7 +474,7 @@ void TFrmMain::CreateControls()
     tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
     VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
     tsSequenceView->layout()->addWidget(VSTeCTDSV);
-    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Activities"));
+    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
     auto* avBar = new QToolBar(tsActivityView);
     avBar->setObjectName(QStringLiteral("ToolBarAV"));
     tbnAVCV = toolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
@@ -487,18 +487,20 @@ void TFrmMain::CreateControls()
     mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mmAVInstruction->setMargin(8);
     tsActivityView->layout()->addWidget(mmAVInstruction);
-    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Studies"));
+    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Study View"));
     auto* studySplit = new QSplitter(Qt::Vertical, tsStudyView);
     studySplit->setObjectName(QStringLiteral("SplitterStudy"));
     VSTSTF = tree(studySplit, "VSTSTF");
     VSTSTFCategoryView = tree(studySplit, "VSTSTFCategoryView");
     tsStudyView->layout()->addWidget(studySplit);
-    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folders"));
+    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folder View"));
     VSTFolder = tree(tsFolderView, "VSTFolder");
     tsFolderView->layout()->addWidget(VSTFolder);
-    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("NeeS"));
+    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("Table of Contents"));
     vstNeESCumulativeView = tree(tsNeesCV, "vstNeESCumulativeView");
     tsNeesCV->layout()->addWidget(vstNeESCumulativeView);
+    // Only a NeeS folder shows its page.
+    pcLeft->setTabVisible(pcLeft->indexOf(tsNeesCV), false);
     left->addWidget(pcLeft, 1);
     bodyLayout->addWidget(pnlAllLeft);
 

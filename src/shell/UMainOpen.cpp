@@ -235,6 +235,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 
     LifecycleModel = lmDoNotCascade;
     ShowViewTypeInStatusBar();
+    ShowLifecycleModeInStatusBar();
     pcLeft->setCurrentWidget(tsTOC);
     lvSearchResult->clear();
     lvStudySearchResult->clear();
@@ -482,6 +483,11 @@ void TFrmMain::UpdateModuleFilterButtons()
 void TFrmMain::ShowViewTypeInStatusBar()
 {
     RzStatusPane2->setText(LangText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
+}
+
+void TFrmMain::ShowLifecycleModeInStatusBar()
+{
+    STLOM->setText(LangText(LifecycleModel == lmDoNotCascade ? "ectd.explicit.mode" : "ectd.implicit.mode"));
 }
 
 void TFrmMain::ResetAllFilters()

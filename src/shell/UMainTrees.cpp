@@ -23,6 +23,9 @@
 #include <QCursor>
 #include <QToolButton>
 #include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QSignalBlocker>
 
 #include <exception>
 
@@ -47,21 +50,53 @@ void TFrmMain::SetupTrees()
     connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { Filters1Click(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
+    // The two views are radio items; the switch command goes to the other one.
+    auto* views = new QActionGroup(this);
+    views->setExclusive(true);
+    views->addAction(CurrentView1);
+    views->addAction(CumulativeView1);
+    connect(CurrentView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCurrentView); });
+    connect(CumulativeView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCumulativeView); });
+    connect(SwitchView1, &QAction::triggered, this, [this] { SwitchViewTypeClick(); });
+}
+
+void TFrmMain::SwitchViewTypeClick()
+{
+    SwitchTOCViewType(TOCViewType != vtCurrentView ? vtCurrentView : vtCumulativeView);
 }
 
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
-    if (TOCViewType == type) return;
-    TOCViewType = type;
-    CurrentView1->setChecked(type == vtCurrentView);
-    CumulativeView1->setChecked(type == vtCumulativeView);
-    if (tbnCumulativeView->isChecked() != (type == vtCumulativeView)) tbnCumulativeView->setChecked(type == vtCumulativeView);
-    TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
-    // The lifecycle pass shows every version of the new view; the filters then hide again what
-    // they hide.
-    DoAllFilters(*this, VSTeCTDTOC, 0, false);
-    VSTeCTDTOC->viewport()->update();
+    // Only an application with a table of contents has the two views.
+    const bool application = DmParse && DmParse->BackboneInfoManager
+                             && DmParse->BackboneInfoManager->BackboneType == btApplication && VSTeCTDTOC->GetFirst();
+    if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(VSTeCTDTOC)) {
+        TOCViewType = type;
+        TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+        // The lifecycle pass shows every version of the new view; the filters then hide again
+        // what they hide.
+        DoAllFilters(*this, VSTeCTDTOC, 0, false);
+        VSTeCTDTOC->viewport()->update();
+        LoadSTFView = true;
+    }
+    UpdateViewSwitchControls();
     ShowViewTypeInStatusBar();
+}
+
+void TFrmMain::UpdateViewSwitchControls()
+{
+    const bool current = TOCViewType == vtCurrentView;
+    CurrentView1->setChecked(current);
+    CumulativeView1->setChecked(!current);
+    {
+        const QSignalBlocker quiet(tbnCumulativeView);
+        tbnCumulativeView->setChecked(!current);
+    }
+    QString hint = LangText(current ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
+    SwitchView1->setText(hint);
+    hint.remove(QLatin1Char('&'));
+    tbnCumulativeView->setToolTip(hint);
+    STViewMode->setText(LangText(current ? "ectd.current" : "ectd.cumulative"));
 }
 
 void TFrmMain::Filters1Click()

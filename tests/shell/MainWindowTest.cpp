@@ -31,6 +31,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QWheelEvent>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -44,7 +48,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -963,8 +970,9 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     w->pcLeft->setCurrentWidget(w->tsTOC);
     const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
     ASSERT_TRUE(cell.isValid());
-    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
+    const QPoint at(std::min(cell.center().x(), toc->viewport()->width() / 2), cell.center().y());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(Tabs(*w)->count(), tabs);
     EXPECT_EQ(requested.size(), 1);
     // A double click on another document opens it in a new tab.
@@ -979,8 +987,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     const QRect otherCell = toc->visualRect(toc->ViewIndexOf(other));
     ASSERT_TRUE(otherCell.isValid());
     // A real double click: a click, then the double-click event.
-    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
-    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
+    // (The row is as wide as the widest caption: the click goes to its visible part.)
+    const QPoint otherAt(std::min(otherCell.center().x(), toc->viewport()->width() / 2), otherCell.center().y());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, otherAt);
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherAt);
     ASSERT_EQ(requested.size(), 2);
     EXPECT_EQ(requested.back()->LeafInfo, other->Data.LeafInfo);
     EXPECT_EQ(Tabs(*w)->count(), tabs + 1);
@@ -1159,4 +1169,181 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     EXPECT_FALSE(HasLoadingChild(current));
     EXPECT_GT(current->ChildCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The navigation pane as the user meets it
+
+namespace {
+
+// The caption the English language file gives a control.
+QString componentCaption(const char* name)
+{
+    const QString file = QString::fromUtf8(ReadFile(testsupport::SourceDir() + "/languages/language_en.xml"));
+    const QRegularExpression item(QStringLiteral("componentname=\"%1\" attrname=\"Caption\">([^<]*)<").arg(name));
+    const QRegularExpressionMatch m = item.match(file);
+    EXPECT_TRUE(m.hasMatch()) << name;
+    return m.captured(1).replace("&amp;", "&");
+}
+
+int shownLeavesOf(TVirtualStringTree* tree)
+{
+    int n = 0;
+    tree->Walk(tree->GetFirst(), [&](TVirtualNode* x) {
+        bool visible = true;
+        for (TVirtualNode* p = x; p && p->Parent; p = p->Parent) visible = visible && p->Visible;
+        if (x->Data.NodeType == ntLeaf && visible) ++n;
+    });
+    return n;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    auto* currentItem = Named<QAction>(*w, "CurrentView1");
+    auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
+    auto* switchItem = Named<QAction>(*w, "SwitchView1");
+    auto* switchButton = Named<QToolButton>(*w, "tbnCumulativeView");
+    auto* viewMode = Named<QLabel>(*w, "STViewMode");
+    auto* statusPane = Named<QLabel>(*w, "RzStatusPane2");
+    ASSERT_TRUE(toc && currentItem && cumulativeItem && switchItem && switchButton && viewMode && statusPane);
+    const int inCurrentView = shownLeavesOf(toc);
+
+    const std::function<void()> roads[] = {
+        [&] { cumulativeItem->trigger(); }, [&] { currentItem->trigger(); },   // View menu
+        [&] { switchItem->trigger(); }, [&] { switchItem->trigger(); },         // the switch command
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },               // the tool bar button
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
+        [&] { switchItem->trigger(); }, [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
+    };
+    bool cumulative = false;
+    for (std::size_t i = 0; i < std::size(roads); ++i) {
+        roads[i]();
+        cumulative = !cumulative;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
+        EXPECT_EQ(currentItem->isChecked(), !cumulative);
+        EXPECT_EQ(cumulativeItem->isChecked(), cumulative);
+        EXPECT_EQ(switchButton->isChecked(), cumulative);
+        EXPECT_EQ(viewMode->text(), text(cumulative ? "ectd.cumulative" : "ectd.current"));
+        EXPECT_EQ(statusPane->text(), text(cumulative ? "ectd.cumulative.view" : "ectd.current.view"));
+        const QString other = text(cumulative ? "msg.mainunit.mi.to.current.view" : "msg.mainunit.mi.to.cumulative.view");
+        EXPECT_FALSE(other.isEmpty());
+        EXPECT_EQ(switchItem->text(), other);
+        EXPECT_EQ(switchButton->toolTip(), QString(other).remove('&'));
+        if (cumulative) EXPECT_GT(shownLeavesOf(toc), inCurrentView);
+        else EXPECT_EQ(shownLeavesOf(toc), inCurrentView);
+    }
+
+    // Choosing the view already shown keeps it, with one item ticked.
+    currentItem->trigger();
+    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_TRUE(currentItem->isChecked());
+    EXPECT_FALSE(cumulativeItem->isChecked());
+}
+
+TEST_F(MainWindowTest, WithoutAnApplicationTheViewItemsKeepTheCurrentView)
+{
+    auto w = window();
+    w->show();
+    auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
+    cumulativeItem->trigger();
+    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_FALSE(cumulativeItem->isChecked());
+    EXPECT_TRUE(Named<QAction>(*w, "CurrentView1")->isChecked());
+}
+
+TEST_F(MainWindowTest, TheLeftPagesCarryTheirCaptionsAndTheNeeSPageWaitsForANeeSFolder)
+{
+    auto w = window();
+    w->show();
+    auto* pages = Named<QTabWidget>(*w, "pcLeft");
+    ASSERT_NE(pages, nullptr);
+    const std::pair<const char*, const char*> captions[] = {
+        {"tsTOC", "Table of Contents"}, {"tsSequenceView", "Sequences"}, {"tsActivityView", "Regulatory Activity View"},
+        {"tsStudyView", "Study View"}, {"tsFolderView", "Folder View"}, {"tsNeesCV", "Table of Contents"},
+    };
+    for (const auto& [name, caption] : captions) {
+        const int i = pages->indexOf(Named<QWidget>(*w, name));
+        ASSERT_GE(i, 0) << name;
+        EXPECT_EQ(componentCaption(name), caption) << name;
+        EXPECT_EQ(pages->tabText(i), caption) << name;
+    }
+    const int nees = pages->indexOf(Named<QWidget>(*w, "tsNeesCV"));
+    EXPECT_FALSE(pages->isTabVisible(nees)) << "nothing is open yet";
+    w->OpenApplicationOrSequence(folder("nees", {"ctd-toc.pdf", "m1/cover.pdf"}));
+    EXPECT_TRUE(pages->isTabVisible(nees));
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    EXPECT_FALSE(pages->isTabVisible(nees));
+}
+
+TEST_F(MainWindowTest, TreeTextsScrollSidewaysInsteadOfBeingCut)
+{
+    auto w = window();
+    w->resize(1000, 700);
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    ASSERT_NE(toc, nullptr);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(140);
+    QApplication::processEvents();
+    QScrollBar* bar = toc->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the widest caption is wider than the narrow pane";
+    EXPECT_GT(toc->header()->sectionSize(0), toc->viewport()->width());
+    bar->setValue(0);
+    const QPointF at(toc->viewport()->width() / 2, toc->viewport()->height() / 2);
+    QWheelEvent down(at, toc->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(toc->viewport(), &down);
+    EXPECT_GT(bar->value(), 0) << "Shift with the wheel scrolls to the right";
+    const int vertical = toc->verticalScrollBar()->value();
+    QWheelEvent up(at, toc->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(toc->viewport(), &up);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(toc->verticalScrollBar()->value(), vertical);
+}
+
+TEST_F(MainWindowTest, TheCollapsedPaneShowsItsWholeCaption)
+{
+    auto w = window();
+    w->resize(1000, 700);
+    w->show();
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    auto* caption = Named<QLabel>(*w, "rzlbTOC");
+    ASSERT_NE(caption, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), componentCaption("rzlbTOC"));
+    const QFontMetrics fm(caption->font());
+    EXPECT_GE(caption->height(), fm.horizontalAdvance(caption->text())) << "the text runs upwards, whole";
+    EXPECT_LE(caption->width(), Named<QWidget>(*w, "pnlThinLeft")->width());
+    EXPECT_GE(caption->width(), fm.height());
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
+{
+    auto w = window();
+    w->show();
+    auto* mode = Named<QLabel>(*w, "STLOM");
+    ASSERT_NE(mode, nullptr);
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    EXPECT_EQ(w->LifecycleModel, lmDoNotCascade);
+    EXPECT_FALSE(text("ectd.explicit.mode").isEmpty());
+    EXPECT_EQ(mode->text(), text("ectd.explicit.mode"));
+}
+
+TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
+{
+    auto w = window();
+    w->ConfigItem.ApplicationLang = "fr";
+    w->show();
+    EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
 }
