@@ -3,6 +3,7 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
@@ -272,7 +273,7 @@ void TFrmMain::FormShow()
     isBuildingTOC = false;
     BuildingStudyView = false;
     currentGroupIndex = 0;
-    pcLeft->setCurrentWidget(tsTOC);
+    m_nav->ShowPage(TNavigationPane::pgTOC);
     pnlAllLeftResize();
 
     // 4.
@@ -304,14 +305,14 @@ void TFrmMain::FormShow()
     RestoreControlPositions(this);
     SetPCLeftWidth();
     m_documents->SetBackForwardHints();
-    pcLeft->update();
+    m_nav->RepaintPages();
     UpdateMenusForBackbone();
 
     // 9. The switch buttons' hints.
     QString toCumulative = LangText("msg.mainunit.mi.to.cumulative.view");
     toCumulative.remove(QLatin1Char('&'));
-    tbnCumulativeView->setToolTip(toCumulative);
-    tbnAVCV->setToolTip(toCumulative);
+    m_nav->ShowViewSwitch(false, toCumulative);
+    m_nav->SetActivitySwitchHint(toCumulative);
 
     // 10. Without a review server address the review menus stay hidden.
     const QString reviewAddress = DmParse->BackboneInfoManager->TesselWebServiceURL;

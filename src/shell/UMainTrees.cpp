@@ -12,6 +12,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "trees/NavigationPane.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -32,7 +33,7 @@
 void TFrmMain::SetupTrees()
 {
     TocDisplay = std::make_shared<TTocDisplay>(this);
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
+    for (TVirtualStringTree* tree : {m_nav->TocTree(), m_nav->SequenceTree()}) {
         tree->SetDisplay(TocDisplay);
         connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
                 [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
@@ -42,13 +43,13 @@ void TFrmMain::SetupTrees()
         connect(tree, &TVirtualStringTree::mousePressedAt, this,
                 [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
     }
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+    for (TVirtualStringTree* tree : {m_nav->TocTree(), m_nav->SequenceTree()})
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { miOpenNewTabClick(); });
-    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
-            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    connect(m_nav->TocTree(), &TVirtualStringTree::nodeExpanded, this,
+            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(m_nav->TocTree(), node); });
     connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
-    connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { Filters1Click(); });
-    connect(tbnCumulativeView, &QToolButton::toggled, this,
+    connect(m_nav, &TNavigationPane::filterSettingsRequested, this, [this] { Filters1Click(); });
+    connect(m_nav, &TNavigationPane::viewSwitchToggled, this,
             [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
     // The two views are radio items; the switch command goes to the other one.
     auto* views = new QActionGroup(this);
@@ -69,14 +70,14 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
     // Only an application with a table of contents has the two views.
     const bool application = DmParse && DmParse->BackboneInfoManager
-                             && DmParse->BackboneInfoManager->BackboneType == btApplication && VSTeCTDTOC->GetFirst();
-    if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(VSTeCTDTOC)) {
+                             && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
+    if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
         TOCViewType = type;
-        TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+        TocDisplay->RefreshLifecycleStates(m_nav->TocTree(), nullptr);
         // The lifecycle pass shows every version of the new view; the filters then hide again
         // what they hide.
-        DoAllFilters(*this, VSTeCTDTOC, 0, false);
-        VSTeCTDTOC->viewport()->update();
+        DoAllFilters(*this, m_nav->TocTree(), 0, false);
+        m_nav->TocTree()->viewport()->update();
         LoadSTFView = true;
     }
     UpdateViewSwitchControls();
@@ -88,21 +89,17 @@ void TFrmMain::UpdateViewSwitchControls()
     const bool current = TOCViewType == vtCurrentView;
     CurrentView1->setChecked(current);
     CumulativeView1->setChecked(!current);
-    {
-        const QSignalBlocker quiet(tbnCumulativeView);
-        tbnCumulativeView->setChecked(!current);
-    }
     QString hint = LangText(current ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
     SwitchView1->setText(hint);
     hint.remove(QLatin1Char('&'));
-    tbnCumulativeView->setToolTip(hint);
+    m_nav->ShowViewSwitch(!current, hint);
     STViewMode->setText(LangText(current ? "ectd.current" : "ectd.cumulative"));
 }
 
 void TFrmMain::Filters1Click()
 {
-    if (!DmParse || !DmParse->ApplicationInfo || !VSTeCTDTOC->GetFirst() || BusyGuard::IsBusy()
-        || IsFilterPassRunning(VSTeCTDTOC)) {
+    if (!DmParse || !DmParse->ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
+        || IsFilterPassRunning(m_nav->TocTree())) {
         SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
         return;
     }
@@ -112,9 +109,9 @@ void TFrmMain::Filters1Click()
         WriteConfigItemToXml(ConfigItem);
         isForFilter = true;
         TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
-        TVirtualStringTree* tree = pcLeft->currentWidget() == tsSequenceView ? VSTeCTDSV : VSTeCTDTOC;
-        DoAllFilters(*this, tree, tree == VSTeCTDSV ? 1 : 0, true);
-        if (tree == VSTeCTDSV) SeqViewFiltered = true;
+        TVirtualStringTree* tree = m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
+        DoAllFilters(*this, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
+        if (tree == m_nav->SequenceTree()) SeqViewFiltered = true;
         else TocViewFiltered = true;
         UpdateModuleFilterButtons();
     }
@@ -128,8 +125,7 @@ void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
     const TNodeType kind = node->Data.NodeType;
     const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
                              || kind == ntSTFLeaf;
-    btnOpenNode->setEnabled(!noExpandAll);
-    btnCloseNode->setEnabled(!noExpandAll);
+    m_nav->SetExpandButtonsEnabled(!noExpandAll);
     if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
 }
 
@@ -157,8 +153,8 @@ void TFrmMain::miOpenNewTabClick()
 {
     if (isRemovingNonChildNodes || isBuildingHierarchical || isEmptyNodeAtXY) return;
     TVirtualStringTree* tree = nullptr;
-    if (pcLeft->currentWidget() == tsTOC) tree = VSTeCTDTOC;
-    else if (pcLeft->currentWidget() == tsSequenceView) tree = VSTeCTDSV;
+    if (m_nav->IsPageShown(TNavigationPane::pgTOC)) tree = m_nav->TocTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgSequences)) tree = m_nav->SequenceTree();
     if (!tree) return;
     TVirtualNode* node = tree->FocusedNode();
     if (!node) return;
@@ -202,14 +198,13 @@ void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
     }
     tree->SetFocusedNode(node);
     if (node->Data.NodeType == ntApplication) {
-        btnOpenNode->setEnabled(false);
-        btnCloseNode->setEnabled(false);
+        m_nav->SetExpandButtonsEnabled(false);
     }
 }
 
 TVirtualStringTree* TFrmMain::TocTree() const
 {
-    return VSTeCTDTOC;
+    return m_nav->TocTree();
 }
 
 TReviewIndications TFrmMain::ReviewIndications() const
@@ -252,7 +247,7 @@ void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
     // the others and the view's own hiding is settled by the same rules.
     isForFilter = true;
     if (filled || GlobalFilter.Filtered) {
-        const int treeType = tree == VSTeCTDSV ? 1 : 0;
+        const int treeType = tree == m_nav->SequenceTree() ? 1 : 0;
         if (kind == ntCurrent) DoAllFilters(*this, tree, treeType, false);
         else DoAllFilters(*this, tree, node, treeType);
         if (GlobalFilter.Filtered) TocViewFiltered = true;

@@ -415,7 +415,7 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_EQ(w->OpenO1->text(), "&Open Application/Sequence...");
     EXPECT_EQ(w->AddInprogressSequence1->text(), "&Add Sequence...");
     EXPECT_EQ(w->MyBriefcase1->text(), "&Bookmarks");
-    EXPECT_EQ(w->rzlbTOC->text(), "Navigation Pane");
+    EXPECT_EQ(Named<QLabel>(*w, "rzlbTOC")->text(), "Navigation Pane");
     EXPECT_EQ(w->btnOpen->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
@@ -458,13 +458,13 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel}) EXPECT_FALSE(t->Enabled());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC);
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"));
     EXPECT_EQ(Tabs(*w)->BackButtonHint(), text("str.back"));
     EXPECT_EQ(Tabs(*w)->ForwardButtonHint(), text("str.forward"));
     QString hint = text("msg.mainunit.mi.to.cumulative.view");
     hint.remove('&');
     EXPECT_FALSE(hint.isEmpty());
-    EXPECT_EQ(w->tbnCumulativeView->toolTip(), hint);
+    EXPECT_EQ(Named<QToolButton>(*w, "tbnCumulativeView")->toolTip(), hint);
 }
 
 TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
@@ -476,10 +476,10 @@ TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
     auto w = window();
     EXPECT_TRUE(w->GlobalFilter.Module2Filter);
     w->show();
-    EXPECT_TRUE(w->tbnFilterSettings->isChecked());
-    EXPECT_EQ(w->tbnFilterSettings->toolTip(), text("msg.mainunit.filter.is.on"));
-    EXPECT_TRUE(w->tbnM2->isChecked());
-    EXPECT_FALSE(w->tbnM1->isChecked());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnFilterSettings")->isChecked());
+    EXPECT_EQ(Named<QToolButton>(*w, "tbnFilterSettings")->toolTip(), text("msg.mainunit.filter.is.on"));
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnM2")->isChecked());
+    EXPECT_FALSE(Named<QToolButton>(*w, "tbnM1")->isChecked());
 }
 
 TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
@@ -546,28 +546,28 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
 {
     auto w = window();
     w->show();
-    w->pcLeft->setCurrentWidget(w->tsFolderView);
-    w->btnHidePanelClick();
-    EXPECT_FALSE(w->pnlAllLeft->isVisible());
-    EXPECT_TRUE(w->pnlThinLeft->isVisible());
-    EXPECT_FALSE(w->Splitter1->isVisible());
-    w->sbtnRecoverPCLeftClick();
-    EXPECT_TRUE(w->pnlAllLeft->isVisible());
-    EXPECT_FALSE(w->pnlThinLeft->isVisible());
-    EXPECT_TRUE(w->Splitter1->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsFolderView) << "the recover button keeps the page";
-    EXPECT_EQ(w->pnlAllLeft->width(), 386);
+    Named<QTabWidget>(*w, "pcLeft")->setCurrentWidget(Named<QWidget>(*w, "tsFolderView"));
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    EXPECT_FALSE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlThinLeft")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(*w, "Splitter1")->isVisible());
+    QTest::mouseClick(Named<QToolButton>(*w, "sbtnRecoverPCLeft"), Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(*w, "pnlThinLeft")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(*w, "Splitter1")->isVisible());
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsFolderView")) << "the recover button keeps the page";
+    EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 386);
 
-    w->btnHidePanelClick();
-    QTest::mouseClick(w->rzlbTOC, Qt::LeftButton);
-    EXPECT_TRUE(w->pnlAllLeft->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC) << "the thin bar restores on the table of contents";
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    QTest::mouseClick(Named<QLabel>(*w, "rzlbTOC"), Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC")) << "the thin bar restores on the table of contents";
 
     const std::pair<const char*, int> widths[] = {{"fr", 406}, {"de", 466}, {"ja", 466}, {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
         w->ConfigItem.ApplicationLang = code;
         w->SetPCLeftWidth();
-        EXPECT_EQ(w->pnlAllLeft->width(), width) << code;
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
 }
 
@@ -577,14 +577,14 @@ TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
     w->show();
     QCoreApplication::processEvents();
     const int toolBar = w->ToolBar1->width();
-    w->pnlAllLeft->setFixedWidth(386);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(386);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
-    const int thin = w->pnlThinLeft->width();
+    const int thin = Named<QWidget>(*w, "pnlThinLeft")->width();
     EXPECT_EQ(w->PnlTopBar->x(), thin + 386 - toolBar - 26);
     EXPECT_EQ(w->PnlTopBar->width(), w->pnlContent->width());
 
-    w->pnlAllLeft->setFixedWidth(toolBar / 2);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(toolBar / 2);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
     EXPECT_EQ(w->PnlTopBar->x(), 0);
@@ -701,12 +701,12 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
-    auto tabVisible = [&](QWidget* page) { return w->pcLeft->isTabVisible(w->pcLeft->indexOf(page)); };
-    EXPECT_EQ(tabVisible(w->tsTOC), c.tocTab);
-    EXPECT_EQ(tabVisible(w->tsActivityView), c.activityTab);
-    EXPECT_EQ(tabVisible(w->tsNeesCV), c.neesTab);
+    auto tabVisible = [&](QWidget* page) { return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page)); };
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsTOC")), c.tocTab);
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsActivityView")), c.activityTab);
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsNeesCV")), c.neesTab);
     if (c.neesTab) {
-        EXPECT_EQ(w->pcLeft->currentWidget(), w->tsNeesCV);
+        EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
     }
     // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
     // this table are not XML, so each read also reports them in the warning window. (A single
@@ -930,7 +930,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_TRUE(questions.isEmpty());
 
     // The table of contents: the application node, its current view expanded and filled.
-    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_EQ(toc->TopLevelCount(), 1);
     TVirtualNode* app = toc->GetFirst();
     EXPECT_EQ(app->Data.NodeType, ntApplication);
@@ -967,7 +967,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_GE(tabs, 1);
 
     // A double click on the same leaf brings its tab to the front instead of opening another.
-    w->pcLeft->setCurrentWidget(w->tsTOC);
+    Named<QTabWidget>(*w, "pcLeft")->setCurrentWidget(Named<QWidget>(*w, "tsTOC"));
     const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
     ASSERT_TRUE(cell.isValid());
     const QPoint at(std::min(cell.center().x(), toc->viewport()->width() / 2), cell.center().y());
@@ -1006,10 +1006,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
         return n;
     };
     const int inCurrentView = shownLeaves();
-    w->tbnCumulativeView->setChecked(true);
+    Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(true);
     EXPECT_EQ(w->TOCViewType, vtCumulativeView);
     EXPECT_GT(shownLeaves(), inCurrentView);
-    w->tbnCumulativeView->setChecked(false);
+    Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(false);
     EXPECT_EQ(shownLeaves(), inCurrentView);
 
     // A single sequence of it: the application node holds the sequence node, filled.
@@ -1035,7 +1035,7 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     EXPECT_TRUE(w->GlobalFilter.Filtered);
-    TVirtualNode* current = w->VSTeCTDTOC->GetFirst()->FirstChild();
+    TVirtualNode* current = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst()->FirstChild();
     ASSERT_NE(current, nullptr);
     QStringList shown, hidden;
     for (const auto& child : current->Children) {
@@ -1077,7 +1077,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     // The module-2 sections at the top of the shown view: each found one hidden.
     auto moduleTwoHidden = [&w] {
         int found = 0;
-        for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
             const bool top = n->Parent && n->Parent->Data.NodeType != ntSection;
             if (top && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m2")) {
                 ++found;
@@ -1130,7 +1130,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     TVirtualNode* leafNode = nullptr;
-    for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+    for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
@@ -1138,7 +1138,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     std::weak_ptr<TOpenedApplication> model = DmParse->OpenedApplication();
     const QString title = leafNode->Data.LeafInfo->title;
 
-    w->VSTeCTDTOC->Clear();
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
     DmParse->NewApplication();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
@@ -1152,9 +1152,9 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     // A fresh current-view node, filled outside the open.
-    AddApplicationToTreeView(*DmParse, w->VSTeCTDTOC, nullptr);
-    TVirtualNode* app = w->VSTeCTDTOC->GetFirst();
-    w->VSTeCTDTOC->SetExpanded(app, true);
+    AddApplicationToTreeView(*DmParse, Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
+    TVirtualNode* app = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst();
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(app, true);
     TVirtualNode* current = app->FirstChild();
     ASSERT_TRUE(HasLoadingChild(current));
     bool closedDuringFill = false, askedDuringFill = false;
@@ -1163,7 +1163,7 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
         w->close();
         closedDuringFill = !w->isVisible();
     });
-    w->VSTeCTDTOC->SetExpanded(current, true);
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(current, true);
     EXPECT_TRUE(askedDuringFill) << "the close came while the placeholder still stood";
     EXPECT_FALSE(closedDuringFill) << "the window stays while the tree is being filled";
     EXPECT_FALSE(HasLoadingChild(current));
