@@ -5,8 +5,8 @@
 // folder (OpenFolder.h), whose steps on the window's areas it carries out as TOpenFolderHost.
 // A new area (search, checksum, reports, review) gets its controller the same way: its own
 // header and widgets, the services in its constructor, signals back to the frame. The navigation
-// pane (trees/NavigationPane.h) owns the left side's widgets; the handlers of its trees are still
-// here, as are the window messages of the worker threads.
+// pane (trees/NavigationPane.h) owns the left side's widgets and the handlers of its trees. Still
+// here: the view switch and filter commands, and the window messages of the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
@@ -172,7 +172,6 @@ public:
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;
-    bool isEmptyNodeAtXY = false;
     QList<PVirtualNode> GotoNodeList;
     bool LoadSTFView = true;
     bool BuildingStudyView = false;
@@ -462,11 +461,7 @@ private:
 
     // ---- Trees ----
     void SetupTrees();
-    void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
-    void VSTeCTDTOCChange(TVirtualNode* node);
-    void VSTeCTDTOCClick();
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
-    void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
     // Every road to the current or cumulative view (View menu, switch command, tool button).
     void SwitchTOCViewType(TTOCViewType type);
     void SwitchViewTypeClick();
@@ -479,7 +474,6 @@ private:
     void ForgetJumpTarget(TVirtualNode* Node);
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;
-    std::shared_ptr<TTocDisplay> TocDisplay;
 
     QStringList m_arguments;
     bool m_shown = false;

@@ -327,7 +327,7 @@ void TFrmMain::CreateControls()
     bodyLayout->setSpacing(0);
     mainLayout->addWidget(body, 1);
 
-    m_nav = new TNavigationPane(body, bodyLayout, this);
+    m_nav = new TNavigationPane(*this, *this, body, bodyLayout, this);
     connect(m_nav, &TNavigationPane::geometryChanged, this, [this] { pnlAllLeftResize(); });
     connect(m_nav, &TNavigationPane::tocMenuRequested, this, [this](const QPoint& at) { pmVSTeCTD->popup(at); });
 

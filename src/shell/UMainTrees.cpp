@@ -1,5 +1,5 @@
-// The main window's table-of-contents trees: their display rules, and what happens when a node
-// is expanded for the first time.
+// The main window's side of the table-of-contents trees: the view switch, the filter settings and
+// the opening of a tree's document.
 
 #include "shell/UMain.h"
 
@@ -32,21 +32,14 @@
 
 void TFrmMain::SetupTrees()
 {
-    TocDisplay = std::make_shared<TTocDisplay>(this);
-    for (TVirtualStringTree* tree : {m_nav->TocTree(), m_nav->SequenceTree()}) {
-        tree->SetDisplay(TocDisplay);
-        connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
-                [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
-        connect(tree, &TVirtualStringTree::nodeClicked, this, [this](TVirtualNode*) { VSTeCTDTOCClick(); });
-        connect(tree, &TVirtualStringTree::enterPressed, this,
-                [this, tree](TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
-        connect(tree, &TVirtualStringTree::mousePressedAt, this,
-                [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
-    }
-    for (TVirtualStringTree* tree : {m_nav->TocTree(), m_nav->SequenceTree()})
-        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { miOpenNewTabClick(); });
-    connect(m_nav->TocTree(), &TVirtualStringTree::nodeExpanded, this,
-            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(m_nav->TocTree(), node); });
+    m_nav->SetupTrees();
+    connect(m_nav, &TNavigationPane::focusedNodeChanged, this, [this] {
+        if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
+    });
+    connect(m_nav, &TNavigationPane::documentKeyPressed, this,
+            [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
+    connect(m_nav, &TNavigationPane::nodeDoubleClicked, this, [this] { miOpenNewTabClick(); });
+    connect(m_nav, &TNavigationPane::busyStepEnded, this, [this] { ServeCloseRequestedWhileBusy(); });
     connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
     connect(m_nav, &TNavigationPane::filterSettingsRequested, this, [this] { Filters1Click(); });
     connect(m_nav, &TNavigationPane::viewSwitchToggled, this,
@@ -73,7 +66,7 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
                              && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
     if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
         TOCViewType = type;
-        TocDisplay->RefreshLifecycleStates(m_nav->TocTree(), nullptr);
+        m_nav->RefreshLifecycleStates();
         // The lifecycle pass shows every version of the new view; the filters then hide again
         // what they hide.
         DoAllFilters(*this, m_nav->TocTree(), 0, false);
@@ -119,21 +112,6 @@ void TFrmMain::Filters1Click()
     ServeCloseRequestedWhileBusy();
 }
 
-void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
-{
-    if (isRemovingNonChildNodes || isBuildingHierarchical || !node) return;
-    const TNodeType kind = node->Data.NodeType;
-    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
-                             || kind == ntSTFLeaf;
-    m_nav->SetExpandButtonsEnabled(!noExpandAll);
-    if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
-}
-
-void TFrmMain::VSTeCTDTOCClick()
-{
-    ShowStatusText(QString());
-}
-
 void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
 {
     if (!node) return;
@@ -151,7 +129,7 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
 
 void TFrmMain::miOpenNewTabClick()
 {
-    if (isRemovingNonChildNodes || isBuildingHierarchical || isEmptyNodeAtXY) return;
+    if (isRemovingNonChildNodes || isBuildingHierarchical || m_nav->IsEmptyNodeAtXY()) return;
     TVirtualStringTree* tree = nullptr;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC)) tree = m_nav->TocTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgSequences)) tree = m_nav->SequenceTree();
@@ -189,19 +167,6 @@ void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
         }
 }
 
-void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    isEmptyNodeAtXY = node == nullptr;
-    if (!node) {
-        tree->SetFocusedNode(nullptr);
-        return;
-    }
-    tree->SetFocusedNode(node);
-    if (node->Data.NodeType == ntApplication) {
-        m_nav->SetExpandButtonsEnabled(false);
-    }
-}
-
 TVirtualStringTree* TFrmMain::TocTree() const
 {
     return m_nav->TocTree();
@@ -211,47 +176,4 @@ TReviewIndications TFrmMain::ReviewIndications() const
 {
     // No review server session is open in this build of the window: nothing to indicate.
     return {};
-}
-
-void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    if (isBuildingHierarchical || !node || !DmParse) return;
-    node->Data.BelongTovstTree = tree;
-    const TNodeType kind = node->Data.NodeType;
-    if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
-
-    // Filling lets the window repaint: no open or close may clear the tree meanwhile.
-    BusyGuard busy(QStringLiteral("expand"));
-    bool filled = false;
-    if (HasLoadingChild(node)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        tree->RepaintNode(node->FirstChild());
-        PumpEventsNow();
-        ShowStatusText(LangText("msg.mainunit.processing.data"));
-        try {
-            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
-        } catch (const std::exception& e) {
-            const QString message = QString::fromUtf8(e.what());
-            WriteLog(QStringLiteral("Exception raised: ") + message);
-            ShowStatusText(QString());
-            QApplication::restoreOverrideCursor();
-            SetLoadingClose(this);
-            TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
-            ServeCloseRequestedWhileBusy();
-            return;
-        }
-        ShowStatusText(QString());
-        QApplication::restoreOverrideCursor();
-    }
-    // Every first fill passes through the filters, so that nodes loaded late are filtered like
-    // the others and the view's own hiding is settled by the same rules.
-    isForFilter = true;
-    if (filled || GlobalFilter.Filtered) {
-        const int treeType = tree == m_nav->SequenceTree() ? 1 : 0;
-        if (kind == ntCurrent) DoAllFilters(*this, tree, treeType, false);
-        else DoAllFilters(*this, tree, node, treeType);
-        if (GlobalFilter.Filtered) TocViewFiltered = true;
-    }
-    SetLoadingClose(this);
-    ServeCloseRequestedWhileBusy();
 }

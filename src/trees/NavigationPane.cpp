@@ -1,12 +1,23 @@
-// The navigation pane: its widgets, its pages, its filter tool bar, and the collapse, restore and
-// width of the pane.
+// The navigation pane: its widgets, its pages, its filter tool bar, the collapse, restore and
+// width of the pane, and the handlers of the table-of-contents and sequence trees.
 
 #include "trees/NavigationPane.h"
 
 #include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
 #include "trees/VerticalLabel.h"
 #include "trees/VirtualTree.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
@@ -21,6 +32,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -110,10 +122,33 @@ private:
 
 } // namespace
 
-TNavigationPane::TNavigationPane(QWidget* body, QBoxLayout* layout, QObject* parent) : QObject(parent)
+TNavigationPane::TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
+                                 QObject* parent)
+    : QObject(parent), m_services(services), m_host(host)
 {
     CreateThinBar(body, layout);
     CreatePane(body, layout);
+}
+
+TNavigationPane::~TNavigationPane() = default;
+
+void TNavigationPane::SetupTrees()
+{
+    m_tocDisplay = std::make_shared<TTocDisplay>(&m_host);
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
+        tree->SetDisplay(m_tocDisplay);
+        connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
+                [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
+        connect(tree, &TVirtualStringTree::nodeClicked, this, [this](TVirtualNode*) { VSTeCTDTOCClick(); });
+        connect(tree, &TVirtualStringTree::enterPressed, this,
+                [this, tree](TVirtualNode* node) { emit documentKeyPressed(tree, node); });
+        connect(tree, &TVirtualStringTree::mousePressedAt, this,
+                [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
+    }
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { emit nodeDoubleClicked(); });
+    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
+            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
 }
 
 void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
@@ -306,6 +341,11 @@ void TNavigationPane::SetStudyCategoryVisible(bool Visible)
     VSTSTFCategoryView->setVisible(Visible);
 }
 
+void TNavigationPane::RefreshLifecycleStates()
+{
+    m_tocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+}
+
 void TNavigationPane::ShowActivityInstruction()
 {
     mmAVInstruction->show();
@@ -443,4 +483,77 @@ bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+// ---- Tree handlers ----
+
+void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
+{
+    if (m_host.isRemovingNonChildNodes || m_host.isBuildingHierarchical || !node) return;
+    const TNodeType kind = node->Data.NodeType;
+    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
+                             || kind == ntSTFLeaf;
+    SetExpandButtonsEnabled(!noExpandAll);
+    emit focusedNodeChanged();
+}
+
+void TNavigationPane::VSTeCTDTOCClick()
+{
+    m_services.ShowStatusText(QString());
+}
+
+void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    m_emptyNodeAtXY = node == nullptr;
+    if (!node) {
+        tree->SetFocusedNode(nullptr);
+        return;
+    }
+    tree->SetFocusedNode(node);
+    if (node->Data.NodeType == ntApplication) {
+        SetExpandButtonsEnabled(false);
+    }
+}
+
+void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (m_host.isBuildingHierarchical || !node || !DmParse) return;
+    node->Data.BelongTovstTree = tree;
+    const TNodeType kind = node->Data.NodeType;
+    if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
+
+    // Filling lets the window repaint: no open or close may clear the tree meanwhile.
+    BusyGuard busy(QStringLiteral("expand"));
+    bool filled = false;
+    if (HasLoadingChild(node)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tree->RepaintNode(node->FirstChild());
+        PumpEventsNow();
+        m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
+        try {
+            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, m_tocDisplay.get());
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            WriteLog(QStringLiteral("Exception raised: ") + message);
+            m_services.ShowStatusText(QString());
+            QApplication::restoreOverrideCursor();
+            m_services.SetLoadingClose(this);
+            TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
+            emit busyStepEnded();
+            return;
+        }
+        m_services.ShowStatusText(QString());
+        QApplication::restoreOverrideCursor();
+    }
+    // Every first fill passes through the filters, so that nodes loaded late are filtered like
+    // the others and the view's own hiding is settled by the same rules.
+    m_host.isForFilter = true;
+    if (filled || m_host.GlobalFilter.Filtered) {
+        const int treeType = tree == VSTeCTDSV ? 1 : 0;
+        if (kind == ntCurrent) DoAllFilters(m_host, tree, treeType, false);
+        else DoAllFilters(m_host, tree, node, treeType);
+        if (m_host.GlobalFilter.Filtered) m_host.TocViewFiltered = true;
+    }
+    m_services.SetLoadingClose(this);
+    emit busyStepEnded();
 }

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QBoxLayout;
 class QEvent;
 class QFrame;
@@ -19,7 +21,11 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TMainWindowServices;
+class TTocDisplay;
+class TTreeHost;
 class TVirtualStringTree;
+struct TVirtualNode;
 
 class TNavigationPane : public QObject {
     Q_OBJECT
@@ -28,8 +34,13 @@ public:
     enum TPage { pgTOC, pgSequences, pgActivities, pgStudies, pgFolders, pgNeeS };
 
     // Makes the thin bar, the pane and its splitter as children of `body` and adds them, in this
-    // order, to `layout`.
-    TNavigationPane(QWidget* body, QBoxLayout* layout, QObject* parent);
+    // order, to `layout`. The trees read and write the window's tree state through `host`.
+    TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
+                    QObject* parent);
+    ~TNavigationPane() override;
+
+    // Gives the table-of-contents and sequence trees their display and handlers.
+    void SetupTrees();
 
     // ---- Pages ----
     void ShowPage(TPage Page);
@@ -49,6 +60,10 @@ public:
     // Every tree of the pane.
     QList<TVirtualStringTree*> Trees() const;
     void SetStudyCategoryVisible(bool Visible);
+    // The lifecycle states of the table of contents worked out again (after a view change).
+    void RefreshLifecycleStates();
+    // The last mouse press in a tree hit no node.
+    bool IsEmptyNodeAtXY() const { return m_emptyNodeAtXY; }
     // The activity page shows its instruction until an activity is built.
     void ShowActivityInstruction();
 
@@ -88,6 +103,15 @@ signals:
     void viewSwitchToggled(bool Cumulative);
     // The table of contents asked for its popup menu at a global position.
     void tocMenuRequested(const QPoint& Global);
+    // The focused node of the table-of-contents or sequence tree changed.
+    void focusedNodeChanged();
+    // Enter on a node of the table-of-contents or sequence tree.
+    void documentKeyPressed(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // A double click on a node of the table-of-contents or sequence tree.
+    void nodeDoubleClicked();
+    // A step that held the window busy (a node's first fill) ended: a close asked for meanwhile
+    // may happen now.
+    void busyStepEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +122,15 @@ private:
     QWidget* PageWidget(TPage Page) const;
     void FlyPanelTOCMouseEnter();
     void FlyPanelTOCMouseLeave();
+    void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
+    void VSTeCTDTOCChange(TVirtualNode* node);
+    void VSTeCTDTOCClick();
+    void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
+
+    TMainWindowServices& m_services;
+    TTreeHost& m_host;
+    std::shared_ptr<TTocDisplay> m_tocDisplay;
+    bool m_emptyNodeAtXY = false;
 
     QFrame* pnlThinLeft = nullptr;
     QFrame* FlyPanelTOC = nullptr;
