@@ -10,6 +10,7 @@
 #include "search/SearchUnit.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 #include "shell/uSplash.h"
 
@@ -56,8 +57,8 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FrmPrintList = new TFrmPrintList();
     frmSearch = new TfrmSearch();
-    frmSearch->myVSTeCTD = FrmMain->VSTeCTDTOC;
-    frmSearch->myVSTSequence = FrmMain->VSTeCTDSV;
+    frmSearch->myVSTeCTD = FrmMain->Navigation().TocTree();
+    frmSearch->myVSTSequence = FrmMain->Navigation().SequenceTree();
 
     if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
 

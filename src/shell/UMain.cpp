@@ -3,6 +3,7 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
@@ -124,13 +125,13 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
 
 void TFrmMain::CreateChecksumControl()
 {
-    ChecksumControl = new TChecksumController(VSTeCTDTOC, VSTeCTDSV, nullptr, this,
+    ChecksumControl = new TChecksumController(m_nav->TocTree(), m_nav->SequenceTree(), nullptr, this,
                                               [this](const QString& text) { ShowStatusText(text); });
     if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
     ChecksumControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
     ChecksumControl->CurrentTocTree = [this]() -> TVirtualStringTree* {
-        if (pcLeft->currentWidget() == tsTOC) return VSTeCTDTOC;
-        if (pcLeft->currentWidget() == tsSequenceView) return VSTeCTDSV;
+        if (m_nav->IsPageShown(TNavigationPane::pgTOC)) return m_nav->TocTree();
+        if (m_nav->IsPageShown(TNavigationPane::pgSequences)) return m_nav->SequenceTree();
         return nullptr;
     };
     ChecksumControl->Report()->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
@@ -296,7 +297,7 @@ void TFrmMain::FormShow()
     isBuildingTOC = false;
     BuildingStudyView = false;
     currentGroupIndex = 0;
-    pcLeft->setCurrentWidget(tsTOC);
+    m_nav->ShowPage(TNavigationPane::pgTOC);
     pnlAllLeftResize();
 
     // 4.
@@ -326,15 +327,16 @@ void TFrmMain::FormShow()
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
+    SetPCLeftWidth();
     m_documents->SetBackForwardHints();
-    pcLeft->update();
+    m_nav->RepaintPages();
     UpdateMenusForBackbone();
 
     // 9. The switch buttons' hints.
     QString toCumulative = LangText("msg.mainunit.mi.to.cumulative.view");
     toCumulative.remove(QLatin1Char('&'));
-    tbnCumulativeView->setToolTip(toCumulative);
-    tbnAVCV->setToolTip(toCumulative);
+    m_nav->ShowViewSwitch(false, toCumulative);
+    m_nav->SetActivitySwitchHint(toCumulative);
 
     // 10. Without a review server address the review menus stay hidden.
     const QString reviewAddress = DmParse->BackboneInfoManager->TesselWebServiceURL;

@@ -4,8 +4,9 @@
 // (documents/DocumentTabs.h), the hand-off session (HandoffSession.h) and the opening of a
 // folder (OpenFolder.h), whose steps on the window's areas it carries out as TOpenFolderHost.
 // A new area (search, checksum, reports, review) gets its controller the same way: its own
-// header and widgets, the services in its constructor, signals back to the frame. Still here:
-// the navigation pane and its trees, the window messages of the worker threads.
+// header and widgets, the services in its constructor, signals back to the frame. The navigation
+// pane (trees/NavigationPane.h) owns the left side's widgets and the handlers of its trees. Still
+// here: the view switch and filter commands, and the window messages of the worker threads.
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
@@ -43,6 +44,7 @@ class QWidget;
 
 class TDocumentTabs;
 class THandoffSession;
+class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
 class TFrmLoading;
@@ -171,7 +173,6 @@ public:
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;
-    bool isEmptyNodeAtXY = false;
     QList<PVirtualNode> GotoNodeList;
     bool LoadSTFView = true;
     bool BuildingStudyView = false;
@@ -285,40 +286,6 @@ public:
     QWidget* rzmbTools = nullptr;
     QToolButton* tbnTools = nullptr;
 
-    QFrame* pnlThinLeft = nullptr;
-    QFrame* FlyPanelTOC = nullptr;
-    QLabel* rzlbTOC = nullptr;
-    QToolButton* sbtnRecoverPCLeft = nullptr;
-    QFrame* pnlAllLeft = nullptr;
-    QLabel* lblNavigationPane = nullptr;
-    QToolButton* btnHidePanel = nullptr;
-    QToolBar* ToolBar8 = nullptr;   // filter tool bar
-    QToolButton* tbnM1 = nullptr;
-    QToolButton* tbnM2 = nullptr;
-    QToolButton* tbnM3 = nullptr;
-    QToolButton* tbnM4 = nullptr;
-    QToolButton* tbnM5 = nullptr;
-    QToolButton* tbnFilterSettings = nullptr;
-    QToolButton* tbnCumulativeView = nullptr;
-    QToolButton* btnOpenNode = nullptr;     // Expand All
-    QToolButton* btnCloseNode = nullptr;    // Collapse All
-    QToolButton* tbnAVCV = nullptr;
-    QTabWidget* pcLeft = nullptr;
-    QWidget* tsTOC = nullptr;
-    QWidget* tsSequenceView = nullptr;
-    QWidget* tsActivityView = nullptr;
-    QWidget* tsStudyView = nullptr;
-    QWidget* tsFolderView = nullptr;
-    QWidget* tsNeesCV = nullptr;
-    TVirtualStringTree* VSTeCTDTOC = nullptr;
-    TVirtualStringTree* VSTeCTDSV = nullptr;
-    TVirtualStringTree* VSTSTF = nullptr;
-    TVirtualStringTree* VSTSTFCategoryView = nullptr;
-    TVirtualStringTree* VSTFolder = nullptr;
-    TVirtualStringTree* vstNeESCumulativeView = nullptr;
-    QLabel* mmAVInstruction = nullptr;
-    QFrame* Splitter1 = nullptr;
-
     QStackedWidget* pnlContent = nullptr;
     QTextBrowser* WebBrowserMain = nullptr;   // the start page
 
@@ -372,12 +339,8 @@ public:
 
     // ---- Navigation pane and top bar ----
     void pnlAllLeftResize();
-    void btnHidePanelClick();
-    void FlyPanelTOCClick();
-    void sbtnRecoverPCLeftClick();
+    // The navigation pane takes the width of the user-interface language.
     void SetPCLeftWidth();
-    void FlyPanelTOCMouseEnter();
-    void FlyPanelTOCMouseLeave();
     void tbnToolsMouseEnter();
     void tbnToolsMouseLeave();
 
@@ -392,6 +355,8 @@ public:
     void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
     void UpdateModuleFilterButtons();
     void ShowViewTypeInStatusBar();
+    // The lifecycle-mode panel: the text of the window's LifecycleModel.
+    void ShowLifecycleModeInStatusBar();
     void ResetAllFilters();
     void ResetToCurrentView() override;
 
@@ -430,6 +395,8 @@ public:
     TConfigItem& Config() override { return ConfigItem; }
     void SaveConfig() override { WriteConfigItemToXml(ConfigItem); }
 
+    // The navigation pane: its pages, trees, filter tool bar, collapse and restore.
+    TNavigationPane& Navigation() const { return *m_nav; }
     // The server hand-off session: its message, package cache, downloads and keep-alive.
     THandoffSession& Handoff() const { return *m_handoff; }
     // Opening a folder: the Open command, the reopen list and the open's steps.
@@ -439,6 +406,7 @@ private:
     TDocumentTabs* m_documents = nullptr;
     THandoffSession* m_handoff = nullptr;
     TOpenFolder* m_openFolder = nullptr;
+    TNavigationPane* m_nav = nullptr;
 
 public:
 signals:
@@ -497,12 +465,12 @@ private:
 
     // ---- Trees ----
     void SetupTrees();
-    void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
-    void VSTeCTDTOCChange(TVirtualNode* node);
-    void VSTeCTDTOCClick();
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
-    void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
+    // Every road to the current or cumulative view (View menu, switch command, tool button).
     void SwitchTOCViewType(TTOCViewType type);
+    void SwitchViewTypeClick();
+    // The view items' checks, the switch's caption and hint, and the view-mode panel.
+    void UpdateViewSwitchControls();
     void Filters1Click();
     void ServeCloseRequestedWhileBusy() override;
     void miOpenNewTabClick();
@@ -510,8 +478,6 @@ private:
     void ForgetJumpTarget(TVirtualNode* Node);
     TVirtualStringTree* TocTree() const override;
     TReviewIndications ReviewIndications() const override;
-    std::shared_ptr<TTocDisplay> TocDisplay;
-    void SetLeftTabVisible(QWidget* page, bool visible);
 
     QStringList m_arguments;
     bool m_shown = false;

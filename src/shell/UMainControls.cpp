@@ -1,6 +1,5 @@
-// The main window's controls: menus, tool bars, the navigation pane, the document tabs, the
-// application-list and search-result panes, the status bar and the timers; and the handlers that
-// collapse, restore and size the navigation pane.
+// The main window's controls: menus, tool bars, the place of the navigation pane, the document
+// tabs, the application-list and search-result panes, the status bar and the timers.
 
 #include "shell/UMain.h"
 
@@ -10,6 +9,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -38,10 +38,7 @@
 
 namespace {
 
-constexpr int kThinBarWidth = 24;
 constexpr int kTopStripHeight = 34;
-const QColor kThinBarColour(128, 128, 128);
-const QColor kThinBarHotColour(149, 149, 149);
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption)
 {
@@ -83,16 +80,6 @@ QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::N
     f->setObjectName(QString::fromLatin1(name));
     f->setFrameShape(shape);
     return f;
-}
-
-TVirtualStringTree* tree(QWidget* parent, const char* name)
-{
-    auto* t = new TVirtualStringTree(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setHeaderHidden(true);
-    t->setUniformRowHeights(true);
-    t->setAlternatingRowColors(false);
-    return t;
 }
 
 QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& columns)
@@ -166,43 +153,6 @@ QList<QPixmap> documentImages()
     return images;
 }
 
-void setBackground(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-// The drag handle between the navigation pane and the documents: dragging sets the pane's width.
-class TPaneSplitter : public QFrame {
-public:
-    TPaneSplitter(QWidget* parent, QWidget* pane) : QFrame(parent), m_pane(pane)
-    {
-        setFixedWidth(5);
-        setCursor(Qt::SizeHorCursor);
-        setFrameShape(QFrame::VLine);
-        setFrameShadow(QFrame::Sunken);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        m_startX = e->globalPosition().toPoint().x();
-        m_startWidth = m_pane->width();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (!(e->buttons() & Qt::LeftButton)) return;
-        const int w = std::max(120, m_startWidth + e->globalPosition().toPoint().x() - m_startX);
-        m_pane->setFixedWidth(w);
-    }
-
-private:
-    QWidget* m_pane;
-    int m_startX = 0;
-    int m_startWidth = 0;
-};
 
 } // namespace
 
@@ -378,134 +328,9 @@ void TFrmMain::CreateControls()
     bodyLayout->setSpacing(0);
     mainLayout->addWidget(body, 1);
 
-    pnlThinLeft = panel(body, "pnlThinLeft");
-    pnlThinLeft->setFixedWidth(kThinBarWidth);
-    auto* thin = new QVBoxLayout(pnlThinLeft);
-    thin->setContentsMargins(0, 0, 0, 0);
-    thin->setSpacing(0);
-    sbtnRecoverPCLeft = toolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
-                                   st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
-    thin->addWidget(sbtnRecoverPCLeft);
-    FlyPanelTOC = panel(pnlThinLeft, "FlyPanelTOC");
-    setBackground(FlyPanelTOC, kThinBarColour);
-    FlyPanelTOC->setCursor(Qt::PointingHandCursor);
-    auto* fly = new QVBoxLayout(FlyPanelTOC);
-    fly->setContentsMargins(0, 6, 0, 6);
-    rzlbTOC = new QLabel(FlyPanelTOC);
-    rzlbTOC->setObjectName(QStringLiteral("rzlbTOC"));
-    rzlbTOC->setText(QStringLiteral("Navigation Pane"));
-    rzlbTOC->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    rzlbTOC->setWordWrap(true);
-    fly->addWidget(rzlbTOC, 1);
-    thin->addWidget(FlyPanelTOC, 1);
-    FlyPanelTOC->installEventFilter(this);
-    rzlbTOC->installEventFilter(this);
-    connect(sbtnRecoverPCLeft, &QToolButton::clicked, this, [this] { sbtnRecoverPCLeftClick(); });
-    bodyLayout->addWidget(pnlThinLeft);
-    pnlThinLeft->hide();
-
-    pnlAllLeft = panel(body, "pnlAllLeft");
-    pnlAllLeft->setFixedWidth(386);
-    pnlAllLeft->installEventFilter(this);
-    auto* left = new QVBoxLayout(pnlAllLeft);
-    left->setContentsMargins(2, 0, 0, 0);
-    left->setSpacing(0);
-    auto* title = panel(pnlAllLeft, "pnlLeftTitle", QFrame::StyledPanel);
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setContentsMargins(6, 1, 1, 1);
-    lblNavigationPane = new QLabel(QStringLiteral("Navigation Pane"), title);
-    lblNavigationPane->setObjectName(QStringLiteral("lblNavigationPane"));
-    QFont bold = lblNavigationPane->font();
-    bold.setBold(true);
-    lblNavigationPane->setFont(bold);
-    btnHidePanel = toolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
-                              QStringLiteral("Collapse the navigation pane"));
-    titleLayout->addWidget(lblNavigationPane, 1);
-    titleLayout->addWidget(btnHidePanel);
-    left->addWidget(title);
-    connect(btnHidePanel, &QToolButton::clicked, this, [this] { btnHidePanelClick(); });
-
-    ToolBar8 = new QToolBar(pnlAllLeft);
-    ToolBar8->setObjectName(QStringLiteral("ToolBar8"));
-    ToolBar8->setIconSize(QSize(16, 16));
-    ToolBar8->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QToolButton* moduleButtons[5];
-    const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
-    for (int i = 0; i < 5; ++i) {
-        moduleButtons[i] = toolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
-                                      QStringLiteral("Show Module %1").arg(i + 1));
-        moduleButtons[i]->setCheckable(true);
-        ToolBar8->addWidget(moduleButtons[i]);
-    }
-    tbnM1 = moduleButtons[0];
-    tbnM2 = moduleButtons[1];
-    tbnM3 = moduleButtons[2];
-    tbnM4 = moduleButtons[3];
-    tbnM5 = moduleButtons[4];
-    ToolBar8->addSeparator();
-    tbnFilterSettings = toolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
-                                   st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tbnFilterSettings->setCheckable(true);
-    ToolBar8->addWidget(tbnFilterSettings);
-    tbnCumulativeView = toolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
-                                   st->standardIcon(QStyle::SP_BrowserReload));
-    tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tbnCumulativeView->setCheckable(true);
-    tbnCumulativeView->setEnabled(false);
-    ToolBar8->addWidget(tbnCumulativeView);
-    btnOpenNode = toolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
-    btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar8->addWidget(btnOpenNode);
-    btnCloseNode = toolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
-    btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar8->addWidget(btnCloseNode);
-    left->addWidget(ToolBar8);
-
-    pcLeft = new QTabWidget(pnlAllLeft);
-    pcLeft->setObjectName(QStringLiteral("pcLeft"));
-    pcLeft->setDocumentMode(true);
-    pcLeft->setUsesScrollButtons(true);
-    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("TOC"));
-    VSTeCTDTOC = tree(tsTOC, "VSTeCTDTOC");
-    VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmVSTeCTD->popup(VSTeCTDTOC->viewport()->mapToGlobal(p)); });
-    tsTOC->layout()->addWidget(VSTeCTDTOC);
-    tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
-    VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
-    tsSequenceView->layout()->addWidget(VSTeCTDSV);
-    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Activities"));
-    auto* avBar = new QToolBar(tsActivityView);
-    avBar->setObjectName(QStringLiteral("ToolBarAV"));
-    tbnAVCV = toolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
-    avBar->addWidget(tbnAVCV);
-    tsActivityView->layout()->addWidget(avBar);
-    mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
-                                 tsActivityView);
-    mmAVInstruction->setObjectName(QStringLiteral("mmAVInstruction"));
-    mmAVInstruction->setWordWrap(true);
-    mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    mmAVInstruction->setMargin(8);
-    tsActivityView->layout()->addWidget(mmAVInstruction);
-    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Studies"));
-    auto* studySplit = new QSplitter(Qt::Vertical, tsStudyView);
-    studySplit->setObjectName(QStringLiteral("SplitterStudy"));
-    VSTSTF = tree(studySplit, "VSTSTF");
-    VSTSTFCategoryView = tree(studySplit, "VSTSTFCategoryView");
-    tsStudyView->layout()->addWidget(studySplit);
-    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folders"));
-    VSTFolder = tree(tsFolderView, "VSTFolder");
-    tsFolderView->layout()->addWidget(VSTFolder);
-    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("NeeS"));
-    vstNeESCumulativeView = tree(tsNeesCV, "vstNeESCumulativeView");
-    tsNeesCV->layout()->addWidget(vstNeESCumulativeView);
-    left->addWidget(pcLeft, 1);
-    bodyLayout->addWidget(pnlAllLeft);
-
-    Splitter1 = new TPaneSplitter(body, pnlAllLeft);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    bodyLayout->addWidget(Splitter1);
+    m_nav = new TNavigationPane(*this, *this, body, bodyLayout, this);
+    connect(m_nav, &TNavigationPane::geometryChanged, this, [this] { pnlAllLeftResize(); });
+    connect(m_nav, &TNavigationPane::tocMenuRequested, this, [this](const QPoint& at) { pmVSTeCTD->popup(at); });
 
     auto* right = new QWidget(body);
     right->setObjectName(QStringLiteral("pnlRight"));
@@ -532,7 +357,7 @@ void TFrmMain::CreateControls()
     connect(m_documents, &TDocumentTabs::tabsShown, this,
             [this] { pnlContent->setCurrentWidget(m_documents->PageControlWidget()); });
     connect(m_documents, &TDocumentTabs::documentOpenRequested, this, &TFrmMain::documentOpenRequested);
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView})
+    for (TVirtualStringTree* tree : m_nav->Trees())
         if (tree) {
             m_documents->WatchTree(tree);
             connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
@@ -696,8 +521,8 @@ void TFrmMain::CreateTimers()
 void TFrmMain::pnlAllLeftResize()
 {
     if (!PnlTopBar) return;
-    const int thin = pnlThinLeft->width();
-    const int all = pnlAllLeft->width();
+    const int thin = m_nav->ThinBarWidth();
+    const int all = m_nav->PaneWidth();
     const int content = pnlContent->width();
     const int toolBar = ToolBar1->width();
     int leftEdge = thin + all - toolBar - 26;
@@ -711,50 +536,9 @@ void TFrmMain::pnlAllLeftResize()
     ToolBar1->raise();
 }
 
-void TFrmMain::btnHidePanelClick()
-{
-    pnlAllLeft->hide();
-    pnlThinLeft->show();
-    Splitter1->hide();
-}
-
-void TFrmMain::FlyPanelTOCClick()
-{
-    Splitter1->show();
-    pnlAllLeft->setFixedWidth(386);
-    pnlAllLeft->show();
-    pcLeft->setCurrentWidget(tsTOC);
-    pnlThinLeft->hide();
-}
-
-void TFrmMain::sbtnRecoverPCLeftClick()
-{
-    Splitter1->show();
-    pnlAllLeft->setFixedWidth(386);
-    pnlAllLeft->show();
-    pnlThinLeft->hide();
-}
-
 void TFrmMain::SetPCLeftWidth()
 {
-    const QString lang = ConfigItem.ApplicationLang;
-    int width = -1;
-    if (lang == QLatin1String("en")) width = 386;
-    else if (lang == QLatin1String("fr")) width = 406;
-    else if (lang == QLatin1String("de") || lang == QLatin1String("ja")) width = 466;
-    else if (lang == QLatin1String("zh-CN")) width = 336;
-    if (width > 0) pnlAllLeft->setFixedWidth(width);
-    PumpEventsNow();
-}
-
-void TFrmMain::FlyPanelTOCMouseEnter()
-{
-    setBackground(FlyPanelTOC, kThinBarHotColour);
-}
-
-void TFrmMain::FlyPanelTOCMouseLeave()
-{
-    setBackground(FlyPanelTOC, kThinBarColour);
+    m_nav->SetWidthForLanguage(ConfigItem.ApplicationLang);
 }
 
 void TFrmMain::tbnToolsMouseEnter()
@@ -770,16 +554,7 @@ void TFrmMain::tbnToolsMouseLeave()
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
-    if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
-        pnlAllLeftResize();
-    } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
-        if (t == QEvent::Enter) FlyPanelTOCMouseEnter();
-        else if (t == QEvent::Leave) FlyPanelTOCMouseLeave();
-        else if (t == QEvent::MouseButtonPress) {
-            FlyPanelTOCClick();
-            return true;
-        }
-    } else if (watched == tbnTools) {
+    if (watched == tbnTools) {
         if (t == QEvent::Enter) tbnToolsMouseEnter();
         else if (t == QEvent::Leave) tbnToolsMouseLeave();
     } else if (watched == pnlApplistSR && t == QEvent::Resize) {

@@ -3,6 +3,7 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
 
@@ -138,7 +139,7 @@ bool TFrmMain::CloseDocumentsBeforeOpen()
 
 void TFrmMain::ResetWindowForOpen()
 {
-    ToolBar8->setEnabled(true);
+    m_nav->SetFilterBarEnabled(true);
     ResetNeeSTocFlags();
     AddInprogressSequence1->setEnabled(true);
     BrokenSubmissionsInfoList.clear();
@@ -146,15 +147,16 @@ void TFrmMain::ResetWindowForOpen()
     LoadConfigItemFromXml(ConfigItem);
     CrossReferences1->setVisible(true);
 
-    for (QWidget* page : {tsTOC, tsSequenceView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, true);
-    SetLeftTabVisible(tsNeesCV, false);
+    for (auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences, TNavigationPane::pgActivities,
+                      TNavigationPane::pgFolders})
+        m_nav->SetPageVisible(page, true);
+    m_nav->SetPageVisible(TNavigationPane::pgNeeS, false);
     // A checksum run reads the model and marks its leaves: it ends before the model goes.
     if (ChecksumControl) ChecksumControl->Shutdown();
     GlobleFilterdList.Clear();
     GlobleFilterdListSV.Clear();
     GlobleFilterdListAV.Clear();
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV, VSTFolder, VSTSTF, VSTSTFCategoryView, vstNeESCumulativeView})
-        ClearTree(tree);
+    for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
     OpenedSubmissionList.clear();
 }
 
@@ -166,7 +168,7 @@ void TFrmMain::OpenApplicationOrSequence(const QString& Folder)
 void TFrmMain::ShowOpenModeLook(bool Handoff)
 {
     if (Handoff) {
-        SetLeftTabVisible(tsFolderView, false);
+        m_nav->SetPageVisible(TNavigationPane::pgFolders, false);
         Discover1->menuAction()->setVisible(false);
         ChecksumVerificationReport1->setVisible(false);
         ApplicationList1->setVisible(false);
@@ -187,9 +189,9 @@ void TFrmMain::CloseDocumentsOfPreviousFolder()
 void TFrmMain::ShowFolderKind(TBackboneType Kind)
 {
     if (Kind == btSubmission) {
-        SetLeftTabVisible(tsActivityView, false);
+        m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
     } else if (Kind == btApplication) {
-        SetLeftTabVisible(tsActivityView, true);
+        m_nav->SetPageVisible(TNavigationPane::pgActivities, true);
     } else {
         ShowNeeSFolder();
     }
@@ -197,12 +199,14 @@ void TFrmMain::ShowFolderKind(TBackboneType Kind)
 
 void TFrmMain::ShowNeeSFolder()
 {
-    ClearTree(VSTeCTDTOC);
-    ClearTree(VSTeCTDSV);
-    for (QWidget* page : {tsTOC, tsSequenceView, tsStudyView, tsActivityView, tsFolderView}) SetLeftTabVisible(page, false);
+    ClearTree(m_nav->TocTree());
+    ClearTree(m_nav->SequenceTree());
+    for (auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences, TNavigationPane::pgStudies,
+                      TNavigationPane::pgActivities, TNavigationPane::pgFolders})
+        m_nav->SetPageVisible(page, false);
     isBuildingTOC = true;
-    SetLeftTabVisible(tsNeesCV, true);
-    pcLeft->setCurrentWidget(tsNeesCV);
+    m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
+    m_nav->ShowPage(TNavigationPane::pgNeeS);
     // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
     isBuildingTOC = false;
     UpdateMenusForBackbone();
@@ -230,24 +234,25 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     // Expanding the first level closes the loading window.
     isBuildingTOC = true;
     if (DmParse->BackboneInfoManager->BackboneType == btSubmission) {
-        AddSingleSubmissionToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+        AddSingleSubmissionToTreeView(*DmParse, m_nav->TocTree(), nullptr);
     } else {
         if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-        AddApplicationToTreeView(*DmParse, VSTeCTDTOC, nullptr);
+        AddApplicationToTreeView(*DmParse, m_nav->TocTree(), nullptr);
     }
 
     LifecycleModel = lmDoNotCascade;
     ShowViewTypeInStatusBar();
-    pcLeft->setCurrentWidget(tsTOC);
+    ShowLifecycleModeInStatusBar();
+    m_nav->ShowPage(TNavigationPane::pgTOC);
     lvSearchResult->clear();
     lvStudySearchResult->clear();
     lvOfflineList->clear();
     lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
     pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
 
-    if (TVirtualNode* first = VSTeCTDTOC->GetFirst()) {
-        VSTeCTDTOC->SetFocusedNode(first);
-        if (!VSTeCTDTOC->IsExpanded(first)) VSTeCTDTOC->SetExpanded(first, true);
+    if (TVirtualNode* first = m_nav->TocTree()->GetFirst()) {
+        m_nav->TocTree()->SetFocusedNode(first);
+        if (!m_nav->TocTree()->IsExpanded(first)) m_nav->TocTree()->SetExpanded(first, true);
     }
     GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
     LoadSTFView = true;
@@ -261,7 +266,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     rzmbTools->hide();
     ShowStatusText(QString());
 
-    ExpandFirstLevelNodes(VSTeCTDTOC);
+    ExpandFirstLevelNodes(m_nav->TocTree());
     SetLoadingClose(this);
     WriteLog(QStringLiteral("Expanding ToC tree cost seconds: ")
              + GetElapsedSecondsText(ReadStart, QDateTime::currentMSecsSinceEpoch()));
@@ -318,17 +323,16 @@ void TFrmMain::ShowWarningInformation()
 void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 {
     // 1.
-    mmAVInstruction->show();
+    m_nav->ShowActivityInstruction();
     SequenceInAVList.clear();
     UpdateMenusForBackbone();
 
     // 2.
-    if (VSTeCTDTOC->TopLevelCount() > 0) {
-        tbnCumulativeView->setEnabled(true);
-        tbnCumulativeView->setChecked(false);
+    if (m_nav->TocTree()->TopLevelCount() > 0) {
+        m_nav->SetViewSwitchEnabled(true);
         QString hint = LangText("msg.mainunit.mi.to.cumulative.view");
         hint.remove(QLatin1Char('&'));
-        tbnCumulativeView->setToolTip(hint);
+        m_nav->ShowViewSwitch(false, hint);
         STViewMode->setText(LangText("ectd.current"));
         CurrentView1->setChecked(true);
         CumulativeView1->setChecked(false);
@@ -340,7 +344,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     const bool application = DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication;
     CurrentView1->setVisible(application);
     CumulativeView1->setVisible(application);
-    setControlVisible(tbnCumulativeView, application);
+    m_nav->SetViewSwitchVisible(application);
     RegulatoryActivities1->setVisible(application);
     if (application) AddInprogressSequence1->setEnabled(true);
 
@@ -356,15 +360,15 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         || Region == QLatin1String("za") || Region == QLatin1String("au") || Region == QLatin1String("th")) {
         const bool withCategories = Region == QLatin1String("us") || Region == QLatin1String("tw")
                                     || Region == QLatin1String("ca") || Region == QLatin1String("ch");
-        SetLeftTabVisible(tsStudyView, true);
+        m_nav->SetPageVisible(TNavigationPane::pgStudies, true);
         setStudySearchVisible(true);
         SearchStudies1->setVisible(true);
         whoIsOnTop = wiOutline;
-        VSTSTFCategoryView->setVisible(withCategories);
+        m_nav->SetStudyCategoryVisible(withCategories);
     } else if (Region == QLatin1String("jp")) {
         CrossReferences1->setVisible(false);
-        SetLeftTabVisible(tsStudyView, false);
-        SetLeftTabVisible(tsActivityView, false);
+        m_nav->SetPageVisible(TNavigationPane::pgStudies, false);
+        m_nav->SetPageVisible(TNavigationPane::pgActivities, false);
         setStudySearchVisible(false);
         for (QAction* a : {SearchStudies1, Studies1, RegulatoryActivities1, N1, N18, HierarchicalDisplay1,
                            SequentialDisplay1, HierarchicalDisplay2, SequentialDisplay2})
@@ -467,25 +471,29 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 {
-    tbnFilterSettings->setChecked(AONOrOFF);
-    tbnFilterSettings->setToolTip(LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
+    m_nav->ShowFilterState(AONOrOFF, LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
 }
 
 void TFrmMain::UpdateModuleFilterButtons()
 {
     const bool flags[5] = {GlobalFilter.Module1Filter, GlobalFilter.Module2Filter, GlobalFilter.Module3Filter,
                            GlobalFilter.Module4Filter, GlobalFilter.Module5Filter};
-    QToolButton* buttons[5] = {tbnM1, tbnM2, tbnM3, tbnM4, tbnM5};
+    QStringList hints;
     for (int i = 0; i < 5; ++i) {
-        buttons[i]->setChecked(flags[i]);
         const QString title = LangText(QStringLiteral("ectd.m%1.title").arg(i + 1));
-        buttons[i]->setToolTip(LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title);
+        hints << LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title;
     }
+    m_nav->ShowModuleFilters(flags, hints);
 }
 
 void TFrmMain::ShowViewTypeInStatusBar()
 {
     RzStatusPane2->setText(LangText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
+}
+
+void TFrmMain::ShowLifecycleModeInStatusBar()
+{
+    STLOM->setText(LangText(LifecycleModel == lmDoNotCascade ? "ectd.explicit.mode" : "ectd.implicit.mode"));
 }
 
 void TFrmMain::ResetAllFilters()
@@ -502,7 +510,7 @@ void TFrmMain::ResetAllFilters()
     GlobalFilter.SequenceFilter = false;
     SequentialDisplay1->setCheckable(true);
     SequentialDisplay1->setChecked(true);
-    for (QToolButton* b : {tbnM1, tbnM2, tbnM3, tbnM4, tbnM5, tbnFilterSettings}) b->setChecked(false);
+    m_nav->ClearFilterButtons();
     STViewMode->clear();
 }
 
@@ -522,12 +530,6 @@ void TFrmMain::ResetToCurrentView()
 void TFrmMain::ClearTree(TVirtualStringTree* tree)
 {
     if (tree) tree->Clear();
-}
-
-void TFrmMain::SetLeftTabVisible(QWidget* page, bool visible)
-{
-    const int i = pcLeft->indexOf(page);
-    if (i >= 0) pcLeft->setTabVisible(i, visible);
 }
 
 // ---- Document tabs ----

@@ -1,5 +1,5 @@
-// The main window's table-of-contents trees: their display rules, and what happens when a node
-// is expanded for the first time.
+// The main window's side of the table-of-contents trees: the view switch, the filter settings and
+// the opening of a tree's document.
 
 #include "shell/UMain.h"
 
@@ -12,6 +12,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "trees/NavigationPane.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -23,51 +24,75 @@
 #include <QCursor>
 #include <QToolButton>
 #include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QSignalBlocker>
 
 #include <exception>
 
 void TFrmMain::SetupTrees()
 {
-    TocDisplay = std::make_shared<TTocDisplay>(this);
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
-        tree->SetDisplay(TocDisplay);
-        connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
-                [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
-        connect(tree, &TVirtualStringTree::nodeClicked, this, [this](TVirtualNode*) { VSTeCTDTOCClick(); });
-        connect(tree, &TVirtualStringTree::enterPressed, this,
-                [this, tree](TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
-        connect(tree, &TVirtualStringTree::mousePressedAt, this,
-                [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
-    }
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
-        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { miOpenNewTabClick(); });
-    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
-            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    m_nav->SetupTrees();
+    connect(m_nav, &TNavigationPane::focusedNodeChanged, this, [this] {
+        if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
+    });
+    connect(m_nav, &TNavigationPane::documentKeyPressed, this,
+            [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCKeyPress(tree, node); });
+    connect(m_nav, &TNavigationPane::nodeDoubleClicked, this, [this] { miOpenNewTabClick(); });
+    connect(m_nav, &TNavigationPane::busyStepEnded, this, [this] { ServeCloseRequestedWhileBusy(); });
     connect(Filters1, &QAction::triggered, this, [this] { Filters1Click(); });
-    connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { Filters1Click(); });
-    connect(tbnCumulativeView, &QToolButton::toggled, this,
+    connect(m_nav, &TNavigationPane::filterSettingsRequested, this, [this] { Filters1Click(); });
+    connect(m_nav, &TNavigationPane::viewSwitchToggled, this,
             [this](bool cumulative) { SwitchTOCViewType(cumulative ? vtCumulativeView : vtCurrentView); });
+    // The two views are radio items; the switch command goes to the other one.
+    auto* views = new QActionGroup(this);
+    views->setExclusive(true);
+    views->addAction(CurrentView1);
+    views->addAction(CumulativeView1);
+    connect(CurrentView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCurrentView); });
+    connect(CumulativeView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCumulativeView); });
+    connect(SwitchView1, &QAction::triggered, this, [this] { SwitchViewTypeClick(); });
+}
+
+void TFrmMain::SwitchViewTypeClick()
+{
+    SwitchTOCViewType(TOCViewType != vtCurrentView ? vtCurrentView : vtCumulativeView);
 }
 
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
-    if (TOCViewType == type) return;
-    TOCViewType = type;
-    CurrentView1->setChecked(type == vtCurrentView);
-    CumulativeView1->setChecked(type == vtCumulativeView);
-    if (tbnCumulativeView->isChecked() != (type == vtCumulativeView)) tbnCumulativeView->setChecked(type == vtCumulativeView);
-    TocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
-    // The lifecycle pass shows every version of the new view; the filters then hide again what
-    // they hide.
-    DoAllFilters(*this, VSTeCTDTOC, 0, false);
-    VSTeCTDTOC->viewport()->update();
+    // Only an application with a table of contents has the two views.
+    const bool application = DmParse && DmParse->BackboneInfoManager
+                             && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
+    if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
+        TOCViewType = type;
+        m_nav->RefreshLifecycleStates();
+        // The lifecycle pass shows every version of the new view; the filters then hide again
+        // what they hide.
+        DoAllFilters(*this, m_nav->TocTree(), 0, false);
+        m_nav->TocTree()->viewport()->update();
+        LoadSTFView = true;
+    }
+    UpdateViewSwitchControls();
     ShowViewTypeInStatusBar();
+}
+
+void TFrmMain::UpdateViewSwitchControls()
+{
+    const bool current = TOCViewType == vtCurrentView;
+    CurrentView1->setChecked(current);
+    CumulativeView1->setChecked(!current);
+    QString hint = LangText(current ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
+    SwitchView1->setText(hint);
+    hint.remove(QLatin1Char('&'));
+    m_nav->ShowViewSwitch(!current, hint);
+    STViewMode->setText(LangText(current ? "ectd.current" : "ectd.cumulative"));
 }
 
 void TFrmMain::Filters1Click()
 {
-    if (!DmParse || !DmParse->ApplicationInfo || !VSTeCTDTOC->GetFirst() || BusyGuard::IsBusy()
-        || IsFilterPassRunning(VSTeCTDTOC)) {
+    if (!DmParse || !DmParse->ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
+        || IsFilterPassRunning(m_nav->TocTree())) {
         SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
         return;
     }
@@ -77,30 +102,14 @@ void TFrmMain::Filters1Click()
         WriteConfigItemToXml(ConfigItem);
         isForFilter = true;
         TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
-        TVirtualStringTree* tree = pcLeft->currentWidget() == tsSequenceView ? VSTeCTDSV : VSTeCTDTOC;
-        DoAllFilters(*this, tree, tree == VSTeCTDSV ? 1 : 0, true);
-        if (tree == VSTeCTDSV) SeqViewFiltered = true;
+        TVirtualStringTree* tree = m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
+        DoAllFilters(*this, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
+        if (tree == m_nav->SequenceTree()) SeqViewFiltered = true;
         else TocViewFiltered = true;
         UpdateModuleFilterButtons();
     }
     SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
     ServeCloseRequestedWhileBusy();
-}
-
-void TFrmMain::VSTeCTDTOCChange(TVirtualNode* node)
-{
-    if (isRemovingNonChildNodes || isBuildingHierarchical || !node) return;
-    const TNodeType kind = node->Data.NodeType;
-    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
-                             || kind == ntSTFLeaf;
-    btnOpenNode->setEnabled(!noExpandAll);
-    btnCloseNode->setEnabled(!noExpandAll);
-    if (TimerRefreshNotes) TimerRefreshNotes->SetEnabled(false);
-}
-
-void TFrmMain::VSTeCTDTOCClick()
-{
-    ShowStatusText(QString());
 }
 
 void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
@@ -120,10 +129,10 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
 
 void TFrmMain::miOpenNewTabClick()
 {
-    if (isRemovingNonChildNodes || isBuildingHierarchical || isEmptyNodeAtXY) return;
+    if (isRemovingNonChildNodes || isBuildingHierarchical || m_nav->IsEmptyNodeAtXY()) return;
     TVirtualStringTree* tree = nullptr;
-    if (pcLeft->currentWidget() == tsTOC) tree = VSTeCTDTOC;
-    else if (pcLeft->currentWidget() == tsSequenceView) tree = VSTeCTDSV;
+    if (m_nav->IsPageShown(TNavigationPane::pgTOC)) tree = m_nav->TocTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgSequences)) tree = m_nav->SequenceTree();
     if (!tree) return;
     TVirtualNode* node = tree->FocusedNode();
     if (!node) return;
@@ -158,70 +167,13 @@ void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
         }
 }
 
-void TFrmMain::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    isEmptyNodeAtXY = node == nullptr;
-    if (!node) {
-        tree->SetFocusedNode(nullptr);
-        return;
-    }
-    tree->SetFocusedNode(node);
-    if (node->Data.NodeType == ntApplication) {
-        btnOpenNode->setEnabled(false);
-        btnCloseNode->setEnabled(false);
-    }
-}
-
 TVirtualStringTree* TFrmMain::TocTree() const
 {
-    return VSTeCTDTOC;
+    return m_nav->TocTree();
 }
 
 TReviewIndications TFrmMain::ReviewIndications() const
 {
     // No review server session is open in this build of the window: nothing to indicate.
     return {};
-}
-
-void TFrmMain::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    if (isBuildingHierarchical || !node || !DmParse) return;
-    node->Data.BelongTovstTree = tree;
-    const TNodeType kind = node->Data.NodeType;
-    if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
-
-    // Filling lets the window repaint: no open or close may clear the tree meanwhile.
-    BusyGuard busy(QStringLiteral("expand"));
-    bool filled = false;
-    if (HasLoadingChild(node)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        tree->RepaintNode(node->FirstChild());
-        PumpEventsNow();
-        ShowStatusText(LangText("msg.mainunit.processing.data"));
-        try {
-            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, TocDisplay.get());
-        } catch (const std::exception& e) {
-            const QString message = QString::fromUtf8(e.what());
-            WriteLog(QStringLiteral("Exception raised: ") + message);
-            ShowStatusText(QString());
-            QApplication::restoreOverrideCursor();
-            SetLoadingClose(this);
-            TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
-            ServeCloseRequestedWhileBusy();
-            return;
-        }
-        ShowStatusText(QString());
-        QApplication::restoreOverrideCursor();
-    }
-    // Every first fill passes through the filters, so that nodes loaded late are filtered like
-    // the others and the view's own hiding is settled by the same rules.
-    isForFilter = true;
-    if (filled || GlobalFilter.Filtered) {
-        const int treeType = tree == VSTeCTDSV ? 1 : 0;
-        if (kind == ntCurrent) DoAllFilters(*this, tree, treeType, false);
-        else DoAllFilters(*this, tree, node, treeType);
-        if (GlobalFilter.Filtered) TocViewFiltered = true;
-    }
-    SetLoadingClose(this);
-    ServeCloseRequestedWhileBusy();
 }

@@ -46,10 +46,20 @@ bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
     return true;
 }
 
+namespace {
+// Set while the first level expands: an expansion handler that asks again gets nothing done.
+bool s_expandingFirstLevel = false;
+} // namespace
+
 void ExpandFirstLevelNodes(TVirtualStringTree* Tree)
 {
+    if (s_expandingFirstLevel) return;
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
     if (!first) return;
+    s_expandingFirstLevel = true;
+    struct Reset {
+        ~Reset() { s_expandingFirstLevel = false; }
+    } reset;
     if (!Tree->IsExpanded(first)) Tree->SetExpanded(first, true);
     // Expanding fills nodes and may change the child list: walk by position.
     for (int i = 0; i < first->ChildCount(); ++i) {

@@ -14,5 +14,6 @@ struct TVirtualNode;
 bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display);
 
 // Expands every collapsed sequence or current-view node directly under the first top-level
-// node (which is expanded first).
+// node (which is expanded first). A call made while one runs (from an expansion handler) does
+// nothing.
 void ExpandFirstLevelNodes(TVirtualStringTree* Tree);

@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 
 namespace {
@@ -377,6 +380,12 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
     setUniformRowHeights(true);
+    // The column is as wide as its widest shown text: a long caption scrolls sideways (scroll
+    // bar, Shift+wheel) instead of being cut at the pane's edge.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setExpandsOnDoubleClick(true);
     setIconSize(QSize(kImageSize, kImageSize));
@@ -399,6 +408,21 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { emit focusedNodeChanged(NodeOfViewIndex(current)); });
+}
+
+void TVirtualStringTree::wheelEvent(QWheelEvent* event)
+{
+    const QPoint angle = event->angleDelta();
+    if ((event->modifiers() & Qt::ShiftModifier) && angle.x() == 0 && angle.y() != 0) {
+        const QPoint pixels = event->pixelDelta();
+        QWheelEvent sideways(event->position(), event->globalPosition(), QPoint(pixels.y(), 0), QPoint(angle.y(), 0),
+                             event->buttons(), event->modifiers() & ~Qt::ShiftModifier, event->phase(),
+                             event->inverted(), event->source());
+        QCoreApplication::sendEvent(horizontalScrollBar(), &sideways);
+        event->setAccepted(sideways.isAccepted());
+        return;
+    }
+    QTreeView::wheelEvent(event);
 }
 
 TVirtualStringTree::~TVirtualStringTree()

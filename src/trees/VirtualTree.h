@@ -199,6 +199,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Shift with the wheel scrolls sideways.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TVirtualTreeModel* m_model;

@@ -8,6 +8,7 @@
 #include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -83,10 +84,10 @@ protected:
 TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
 {
     auto w = openWindow();
-    ASSERT_GT(w->VSTeCTDTOC->TopLevelCount(), 0);
+    ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
     ASSERT_EQ(FrmVerifyResult, w->ChecksumControl->Report());
-    w->pcLeft->setCurrentWidget(w->tsTOC);
-    w->VSTeCTDTOC->SetFocusedNode(w->VSTeCTDTOC->GetFirst());
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    w->Navigation().TocTree()->SetFocusedNode(w->Navigation().TocTree()->GetFirst());
     bool ended = false;
     QObject::connect(w->ChecksumControl, &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
 
@@ -127,8 +128,8 @@ TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
 TEST_F(ChecksumCommandTest, ClosingTheWindowDuringARunIsClean)
 {
     auto w = openWindow();
-    w->pcLeft->setCurrentWidget(w->tsTOC);
-    w->VSTeCTDTOC->SetFocusedNode(w->VSTeCTDTOC->GetFirst());
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    w->Navigation().TocTree()->SetFocusedNode(w->Navigation().TocTree()->GetFirst());
     w->ChecksumControl->Threads = 1;
     w->ValidateV1->trigger();
     EXPECT_TRUE(w->ChecksumControl->isVerifing());

@@ -318,7 +318,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_TRUE(boxes.isEmpty());
 
     // A PDF leaf of the table of contents, opened with Enter.
-    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     TVirtualNode* leafNode = nullptr;
     for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")
@@ -650,7 +650,7 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     TVirtualNode* leafNode = nullptr;
     for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;

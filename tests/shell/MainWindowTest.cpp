@@ -31,6 +31,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QWheelEvent>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -44,7 +48,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -408,7 +415,7 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_EQ(w->OpenO1->text(), "&Open Application/Sequence...");
     EXPECT_EQ(w->AddInprogressSequence1->text(), "&Add Sequence...");
     EXPECT_EQ(w->MyBriefcase1->text(), "&Bookmarks");
-    EXPECT_EQ(w->rzlbTOC->text(), "Navigation Pane");
+    EXPECT_EQ(Named<QLabel>(*w, "rzlbTOC")->text(), "Navigation Pane");
     EXPECT_EQ(w->btnOpen->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
@@ -451,13 +458,13 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel}) EXPECT_FALSE(t->Enabled());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC);
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"));
     EXPECT_EQ(Tabs(*w)->BackButtonHint(), text("str.back"));
     EXPECT_EQ(Tabs(*w)->ForwardButtonHint(), text("str.forward"));
     QString hint = text("msg.mainunit.mi.to.cumulative.view");
     hint.remove('&');
     EXPECT_FALSE(hint.isEmpty());
-    EXPECT_EQ(w->tbnCumulativeView->toolTip(), hint);
+    EXPECT_EQ(Named<QToolButton>(*w, "tbnCumulativeView")->toolTip(), hint);
 }
 
 TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
@@ -469,10 +476,10 @@ TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
     auto w = window();
     EXPECT_TRUE(w->GlobalFilter.Module2Filter);
     w->show();
-    EXPECT_TRUE(w->tbnFilterSettings->isChecked());
-    EXPECT_EQ(w->tbnFilterSettings->toolTip(), text("msg.mainunit.filter.is.on"));
-    EXPECT_TRUE(w->tbnM2->isChecked());
-    EXPECT_FALSE(w->tbnM1->isChecked());
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnFilterSettings")->isChecked());
+    EXPECT_EQ(Named<QToolButton>(*w, "tbnFilterSettings")->toolTip(), text("msg.mainunit.filter.is.on"));
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbnM2")->isChecked());
+    EXPECT_FALSE(Named<QToolButton>(*w, "tbnM1")->isChecked());
 }
 
 TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
@@ -539,28 +546,28 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
 {
     auto w = window();
     w->show();
-    w->pcLeft->setCurrentWidget(w->tsFolderView);
-    w->btnHidePanelClick();
-    EXPECT_FALSE(w->pnlAllLeft->isVisible());
-    EXPECT_TRUE(w->pnlThinLeft->isVisible());
-    EXPECT_FALSE(w->Splitter1->isVisible());
-    w->sbtnRecoverPCLeftClick();
-    EXPECT_TRUE(w->pnlAllLeft->isVisible());
-    EXPECT_FALSE(w->pnlThinLeft->isVisible());
-    EXPECT_TRUE(w->Splitter1->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsFolderView) << "the recover button keeps the page";
-    EXPECT_EQ(w->pnlAllLeft->width(), 386);
+    Named<QTabWidget>(*w, "pcLeft")->setCurrentWidget(Named<QWidget>(*w, "tsFolderView"));
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    EXPECT_FALSE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlThinLeft")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(*w, "Splitter1")->isVisible());
+    QTest::mouseClick(Named<QToolButton>(*w, "sbtnRecoverPCLeft"), Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_FALSE(Named<QWidget>(*w, "pnlThinLeft")->isVisible());
+    EXPECT_TRUE(Named<QWidget>(*w, "Splitter1")->isVisible());
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsFolderView")) << "the recover button keeps the page";
+    EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 386);
 
-    w->btnHidePanelClick();
-    QTest::mouseClick(w->rzlbTOC, Qt::LeftButton);
-    EXPECT_TRUE(w->pnlAllLeft->isVisible());
-    EXPECT_EQ(w->pcLeft->currentWidget(), w->tsTOC) << "the thin bar restores on the table of contents";
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    QTest::mouseClick(Named<QLabel>(*w, "rzlbTOC"), Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC")) << "the thin bar restores on the table of contents";
 
     const std::pair<const char*, int> widths[] = {{"fr", 406}, {"de", 466}, {"ja", 466}, {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
         w->ConfigItem.ApplicationLang = code;
         w->SetPCLeftWidth();
-        EXPECT_EQ(w->pnlAllLeft->width(), width) << code;
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
 }
 
@@ -570,14 +577,14 @@ TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
     w->show();
     QCoreApplication::processEvents();
     const int toolBar = w->ToolBar1->width();
-    w->pnlAllLeft->setFixedWidth(386);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(386);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
-    const int thin = w->pnlThinLeft->width();
+    const int thin = Named<QWidget>(*w, "pnlThinLeft")->width();
     EXPECT_EQ(w->PnlTopBar->x(), thin + 386 - toolBar - 26);
     EXPECT_EQ(w->PnlTopBar->width(), w->pnlContent->width());
 
-    w->pnlAllLeft->setFixedWidth(toolBar / 2);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(toolBar / 2);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
     EXPECT_EQ(w->PnlTopBar->x(), 0);
@@ -694,12 +701,12 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
-    auto tabVisible = [&](QWidget* page) { return w->pcLeft->isTabVisible(w->pcLeft->indexOf(page)); };
-    EXPECT_EQ(tabVisible(w->tsTOC), c.tocTab);
-    EXPECT_EQ(tabVisible(w->tsActivityView), c.activityTab);
-    EXPECT_EQ(tabVisible(w->tsNeesCV), c.neesTab);
+    auto tabVisible = [&](QWidget* page) { return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page)); };
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsTOC")), c.tocTab);
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsActivityView")), c.activityTab);
+    EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsNeesCV")), c.neesTab);
     if (c.neesTab) {
-        EXPECT_EQ(w->pcLeft->currentWidget(), w->tsNeesCV);
+        EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
     }
     // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
     // this table are not XML, so each read also reports them in the warning window. (A single
@@ -923,7 +930,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_TRUE(questions.isEmpty());
 
     // The table of contents: the application node, its current view expanded and filled.
-    TVirtualStringTree* toc = w->VSTeCTDTOC;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_EQ(toc->TopLevelCount(), 1);
     TVirtualNode* app = toc->GetFirst();
     EXPECT_EQ(app->Data.NodeType, ntApplication);
@@ -960,11 +967,12 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_GE(tabs, 1);
 
     // A double click on the same leaf brings its tab to the front instead of opening another.
-    w->pcLeft->setCurrentWidget(w->tsTOC);
+    Named<QTabWidget>(*w, "pcLeft")->setCurrentWidget(Named<QWidget>(*w, "tsTOC"));
     const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
     ASSERT_TRUE(cell.isValid());
-    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, cell.center());
+    const QPoint at(std::min(cell.center().x(), toc->viewport()->width() / 2), cell.center().y());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(Tabs(*w)->count(), tabs);
     EXPECT_EQ(requested.size(), 1);
     // A double click on another document opens it in a new tab.
@@ -979,8 +987,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     const QRect otherCell = toc->visualRect(toc->ViewIndexOf(other));
     ASSERT_TRUE(otherCell.isValid());
     // A real double click: a click, then the double-click event.
-    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
-    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherCell.center());
+    // (The row is as wide as the widest caption: the click goes to its visible part.)
+    const QPoint otherAt(std::min(otherCell.center().x(), toc->viewport()->width() / 2), otherCell.center().y());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, otherAt);
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, otherAt);
     ASSERT_EQ(requested.size(), 2);
     EXPECT_EQ(requested.back()->LeafInfo, other->Data.LeafInfo);
     EXPECT_EQ(Tabs(*w)->count(), tabs + 1);
@@ -996,10 +1006,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
         return n;
     };
     const int inCurrentView = shownLeaves();
-    w->tbnCumulativeView->setChecked(true);
+    Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(true);
     EXPECT_EQ(w->TOCViewType, vtCumulativeView);
     EXPECT_GT(shownLeaves(), inCurrentView);
-    w->tbnCumulativeView->setChecked(false);
+    Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(false);
     EXPECT_EQ(shownLeaves(), inCurrentView);
 
     // A single sequence of it: the application node holds the sequence node, filled.
@@ -1025,7 +1035,7 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     EXPECT_TRUE(w->GlobalFilter.Filtered);
-    TVirtualNode* current = w->VSTeCTDTOC->GetFirst()->FirstChild();
+    TVirtualNode* current = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst()->FirstChild();
     ASSERT_NE(current, nullptr);
     QStringList shown, hidden;
     for (const auto& child : current->Children) {
@@ -1067,7 +1077,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     // The module-2 sections at the top of the shown view: each found one hidden.
     auto moduleTwoHidden = [&w] {
         int found = 0;
-        for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
             const bool top = n->Parent && n->Parent->Data.NodeType != ntSection;
             if (top && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m2")) {
                 ++found;
@@ -1120,7 +1130,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     TVirtualNode* leafNode = nullptr;
-    for (TVirtualNode* n = w->VSTeCTDTOC->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+    for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
@@ -1128,7 +1138,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     std::weak_ptr<TOpenedApplication> model = DmParse->OpenedApplication();
     const QString title = leafNode->Data.LeafInfo->title;
 
-    w->VSTeCTDTOC->Clear();
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
     DmParse->NewApplication();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
@@ -1142,9 +1152,9 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     // A fresh current-view node, filled outside the open.
-    AddApplicationToTreeView(*DmParse, w->VSTeCTDTOC, nullptr);
-    TVirtualNode* app = w->VSTeCTDTOC->GetFirst();
-    w->VSTeCTDTOC->SetExpanded(app, true);
+    AddApplicationToTreeView(*DmParse, Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
+    TVirtualNode* app = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst();
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(app, true);
     TVirtualNode* current = app->FirstChild();
     ASSERT_TRUE(HasLoadingChild(current));
     bool closedDuringFill = false, askedDuringFill = false;
@@ -1153,10 +1163,187 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
         w->close();
         closedDuringFill = !w->isVisible();
     });
-    w->VSTeCTDTOC->SetExpanded(current, true);
+    Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(current, true);
     EXPECT_TRUE(askedDuringFill) << "the close came while the placeholder still stood";
     EXPECT_FALSE(closedDuringFill) << "the window stays while the tree is being filled";
     EXPECT_FALSE(HasLoadingChild(current));
     EXPECT_GT(current->ChildCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The navigation pane as the user meets it
+
+namespace {
+
+// The caption the English language file gives a control.
+QString componentCaption(const char* name)
+{
+    const QString file = QString::fromUtf8(ReadFile(testsupport::SourceDir() + "/languages/language_en.xml"));
+    const QRegularExpression item(QStringLiteral("componentname=\"%1\" attrname=\"Caption\">([^<]*)<").arg(name));
+    const QRegularExpressionMatch m = item.match(file);
+    EXPECT_TRUE(m.hasMatch()) << name;
+    return m.captured(1).replace("&amp;", "&");
+}
+
+int shownLeavesOf(TVirtualStringTree* tree)
+{
+    int n = 0;
+    tree->Walk(tree->GetFirst(), [&](TVirtualNode* x) {
+        bool visible = true;
+        for (TVirtualNode* p = x; p && p->Parent; p = p->Parent) visible = visible && p->Visible;
+        if (x->Data.NodeType == ntLeaf && visible) ++n;
+    });
+    return n;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    auto* currentItem = Named<QAction>(*w, "CurrentView1");
+    auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
+    auto* switchItem = Named<QAction>(*w, "SwitchView1");
+    auto* switchButton = Named<QToolButton>(*w, "tbnCumulativeView");
+    auto* viewMode = Named<QLabel>(*w, "STViewMode");
+    auto* statusPane = Named<QLabel>(*w, "RzStatusPane2");
+    ASSERT_TRUE(toc && currentItem && cumulativeItem && switchItem && switchButton && viewMode && statusPane);
+    const int inCurrentView = shownLeavesOf(toc);
+
+    const std::function<void()> roads[] = {
+        [&] { cumulativeItem->trigger(); }, [&] { currentItem->trigger(); },   // View menu
+        [&] { switchItem->trigger(); }, [&] { switchItem->trigger(); },         // the switch command
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },               // the tool bar button
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
+        [&] { switchItem->trigger(); }, [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
+    };
+    bool cumulative = false;
+    for (std::size_t i = 0; i < std::size(roads); ++i) {
+        roads[i]();
+        cumulative = !cumulative;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
+        EXPECT_EQ(currentItem->isChecked(), !cumulative);
+        EXPECT_EQ(cumulativeItem->isChecked(), cumulative);
+        EXPECT_EQ(switchButton->isChecked(), cumulative);
+        EXPECT_EQ(viewMode->text(), text(cumulative ? "ectd.cumulative" : "ectd.current"));
+        EXPECT_EQ(statusPane->text(), text(cumulative ? "ectd.cumulative.view" : "ectd.current.view"));
+        const QString other = text(cumulative ? "msg.mainunit.mi.to.current.view" : "msg.mainunit.mi.to.cumulative.view");
+        EXPECT_FALSE(other.isEmpty());
+        EXPECT_EQ(switchItem->text(), other);
+        EXPECT_EQ(switchButton->toolTip(), QString(other).remove('&'));
+        if (cumulative) EXPECT_GT(shownLeavesOf(toc), inCurrentView);
+        else EXPECT_EQ(shownLeavesOf(toc), inCurrentView);
+    }
+
+    // Choosing the view already shown keeps it, with one item ticked.
+    currentItem->trigger();
+    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_TRUE(currentItem->isChecked());
+    EXPECT_FALSE(cumulativeItem->isChecked());
+}
+
+TEST_F(MainWindowTest, WithoutAnApplicationTheViewItemsKeepTheCurrentView)
+{
+    auto w = window();
+    w->show();
+    auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
+    cumulativeItem->trigger();
+    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_FALSE(cumulativeItem->isChecked());
+    EXPECT_TRUE(Named<QAction>(*w, "CurrentView1")->isChecked());
+}
+
+TEST_F(MainWindowTest, TheLeftPagesCarryTheirCaptionsAndTheNeeSPageWaitsForANeeSFolder)
+{
+    auto w = window();
+    w->show();
+    auto* pages = Named<QTabWidget>(*w, "pcLeft");
+    ASSERT_NE(pages, nullptr);
+    const std::pair<const char*, const char*> captions[] = {
+        {"tsTOC", "Table of Contents"}, {"tsSequenceView", "Sequences"}, {"tsActivityView", "Regulatory Activity View"},
+        {"tsStudyView", "Study View"}, {"tsFolderView", "Folder View"}, {"tsNeesCV", "Table of Contents"},
+    };
+    for (const auto& [name, caption] : captions) {
+        const int i = pages->indexOf(Named<QWidget>(*w, name));
+        ASSERT_GE(i, 0) << name;
+        EXPECT_EQ(componentCaption(name), caption) << name;
+        EXPECT_EQ(pages->tabText(i), caption) << name;
+    }
+    const int nees = pages->indexOf(Named<QWidget>(*w, "tsNeesCV"));
+    EXPECT_FALSE(pages->isTabVisible(nees)) << "nothing is open yet";
+    w->OpenApplicationOrSequence(folder("nees", {"ctd-toc.pdf", "m1/cover.pdf"}));
+    EXPECT_TRUE(pages->isTabVisible(nees));
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    EXPECT_FALSE(pages->isTabVisible(nees));
+}
+
+TEST_F(MainWindowTest, TreeTextsScrollSidewaysInsteadOfBeingCut)
+{
+    auto w = window();
+    w->resize(1000, 700);
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    ASSERT_NE(toc, nullptr);
+    Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(140);
+    QApplication::processEvents();
+    QScrollBar* bar = toc->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the widest caption is wider than the narrow pane";
+    EXPECT_GT(toc->header()->sectionSize(0), toc->viewport()->width());
+    bar->setValue(0);
+    const QPointF at(toc->viewport()->width() / 2, toc->viewport()->height() / 2);
+    QWheelEvent down(at, toc->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(toc->viewport(), &down);
+    EXPECT_GT(bar->value(), 0) << "Shift with the wheel scrolls to the right";
+    const int vertical = toc->verticalScrollBar()->value();
+    QWheelEvent up(at, toc->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(toc->viewport(), &up);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(toc->verticalScrollBar()->value(), vertical);
+}
+
+TEST_F(MainWindowTest, TheCollapsedPaneShowsItsWholeCaption)
+{
+    auto w = window();
+    w->resize(1000, 700);
+    w->show();
+    QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
+    auto* caption = Named<QLabel>(*w, "rzlbTOC");
+    ASSERT_NE(caption, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), componentCaption("rzlbTOC"));
+    const QFontMetrics fm(caption->font());
+    EXPECT_GE(caption->height(), fm.horizontalAdvance(caption->text())) << "the text runs upwards, whole";
+    EXPECT_LE(caption->width(), Named<QWidget>(*w, "pnlThinLeft")->width());
+    EXPECT_GE(caption->width(), fm.height());
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
+}
+
+TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
+{
+    auto w = window();
+    w->show();
+    auto* mode = Named<QLabel>(*w, "STLOM");
+    ASSERT_NE(mode, nullptr);
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    EXPECT_EQ(w->LifecycleModel, lmDoNotCascade);
+    EXPECT_FALSE(text("ectd.explicit.mode").isEmpty());
+    EXPECT_EQ(mode->text(), text("ectd.explicit.mode"));
+}
+
+TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
+{
+    auto w = window();
+    w->ConfigItem.ApplicationLang = "fr";
+    w->show();
+    EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
 }

@@ -4,6 +4,7 @@
 #include "shell/Program.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
+#include "trees/NavigationPane.h"
 #include "parsing/ParseModule.h"
 #include "documents/uPrintList.h"
 #include "search/SearchUnit.h"
@@ -113,8 +114,8 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
         EXPECT_EQ(main->objectName(), "FrmMain");
         EXPECT_NE(DmParse, nullptr) << "the main window creates the parser object";
         ASSERT_NE(frmSearch, nullptr);
-        EXPECT_EQ(frmSearch->myVSTeCTD, main->VSTeCTDTOC);
-        EXPECT_EQ(frmSearch->myVSTSequence, main->VSTeCTDSV);
+        EXPECT_EQ(frmSearch->myVSTeCTD, main->Navigation().TocTree());
+        EXPECT_EQ(frmSearch->myVSTSequence, main->Navigation().SequenceTree());
         EXPECT_FALSE(frmSearch->isVisible());
         ASSERT_NE(FrmPrintList, nullptr);
         EXPECT_FALSE(FrmPrintList->isVisible());

@@ -913,3 +913,32 @@ TEST(SequenceGoTo, EntriesSelectTheApplicationOrItsChildren)
         EXPECT_EQ(tree.FocusedNode(), expected) << entry;
     }
 }
+
+TEST(FirstLevelExpansion, AnExpansionHandlerCannotStartItAgain)
+{
+    TVirtualStringTree tree;
+    Builder b{tree};
+    TVirtualNode* root = b.node(nullptr, ntApplication);
+    TVirtualNode* current = b.node(root, ntCurrent);
+    TVirtualNode* sequence = b.node(root, ntSubmission);
+    for (TVirtualNode* n : {current, sequence}) b.node(n, ntSection);
+    QStringList steps;
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n == current) {
+            ExpandFirstLevelNodes(&tree); // asked again while the first level expands
+            steps << QStringLiteral("current; sequence %1").arg(tree.IsExpanded(sequence) ? "open" : "closed");
+        } else if (n == sequence) {
+            steps << QStringLiteral("sequence");
+        }
+    });
+    ExpandFirstLevelNodes(&tree);
+    EXPECT_EQ(steps, (QStringList{"current; sequence closed", "sequence"})) << steps.join(" | ").toStdString();
+    EXPECT_TRUE(tree.IsExpanded(current));
+    EXPECT_TRUE(tree.IsExpanded(sequence));
+
+    // Once it has ended, it runs again.
+    tree.SetExpanded(sequence, false);
+    steps.clear();
+    ExpandFirstLevelNodes(&tree);
+    EXPECT_EQ(steps, QStringList{"sequence"});
+}

@@ -1,0 +1,559 @@
+// The navigation pane: its widgets, its pages, its filter tool bar, the collapse, restore and
+// width of the pane, and the handlers of the table-of-contents and sequence trees.
+
+#include "trees/NavigationPane.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/VerticalLabel.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QSignalBlocker>
+#include <QAction>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kThinBarWidth = 24;
+constexpr int kPaneWidth = 386;
+const QColor kThinBarColour(128, 128, 128);
+const QColor kThinBarHotColour(149, 149, 149);
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
+                        const QString& hint = QString())
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(icon);
+    b->setToolTip(hint.isEmpty() ? caption : hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::NoFrame)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFrameShape(shape);
+    return f;
+}
+
+TVirtualStringTree* tree(QWidget* parent, const char* name)
+{
+    auto* t = new TVirtualStringTree(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setHeaderHidden(true);
+    t->setUniformRowHeights(true);
+    t->setAlternatingRowColors(false);
+    return t;
+}
+
+QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
+{
+    auto* w = new QWidget(tabs);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    tabs->addTab(w, caption);
+    return w;
+}
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+// The drag handle between the navigation pane and the documents: dragging sets the pane's width.
+class TPaneSplitter : public QFrame {
+public:
+    TPaneSplitter(QWidget* parent, QWidget* pane) : QFrame(parent), m_pane(pane)
+    {
+        setFixedWidth(5);
+        setCursor(Qt::SizeHorCursor);
+        setFrameShape(QFrame::VLine);
+        setFrameShadow(QFrame::Sunken);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_startX = e->globalPosition().toPoint().x();
+        m_startWidth = m_pane->width();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const int w = std::max(120, m_startWidth + e->globalPosition().toPoint().x() - m_startX);
+        m_pane->setFixedWidth(w);
+    }
+
+private:
+    QWidget* m_pane;
+    int m_startX = 0;
+    int m_startWidth = 0;
+};
+
+} // namespace
+
+TNavigationPane::TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
+                                 QObject* parent)
+    : QObject(parent), m_services(services), m_host(host)
+{
+    CreateThinBar(body, layout);
+    CreatePane(body, layout);
+}
+
+TNavigationPane::~TNavigationPane() = default;
+
+void TNavigationPane::SetupTrees()
+{
+    m_tocDisplay = std::make_shared<TTocDisplay>(&m_host);
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
+        tree->SetDisplay(m_tocDisplay);
+        connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
+                [this](TVirtualNode* node) { VSTeCTDTOCChange(node); });
+        connect(tree, &TVirtualStringTree::nodeClicked, this, [this](TVirtualNode*) { VSTeCTDTOCClick(); });
+        connect(tree, &TVirtualStringTree::enterPressed, this,
+                [this, tree](TVirtualNode* node) { emit documentKeyPressed(tree, node); });
+        connect(tree, &TVirtualStringTree::mousePressedAt, this,
+                [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
+    }
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { emit nodeDoubleClicked(); });
+    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
+            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+}
+
+void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
+{
+    QStyle* st = body->style();
+    pnlThinLeft = panel(body, "pnlThinLeft");
+    pnlThinLeft->setFixedWidth(kThinBarWidth);
+    auto* thin = new QVBoxLayout(pnlThinLeft);
+    thin->setContentsMargins(0, 0, 0, 0);
+    thin->setSpacing(0);
+    sbtnRecoverPCLeft = toolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
+                                   st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
+    thin->addWidget(sbtnRecoverPCLeft);
+    FlyPanelTOC = panel(pnlThinLeft, "FlyPanelTOC");
+    setBackground(FlyPanelTOC, kThinBarColour);
+    FlyPanelTOC->setCursor(Qt::PointingHandCursor);
+    auto* fly = new QVBoxLayout(FlyPanelTOC);
+    fly->setContentsMargins(0, 6, 0, 6);
+    rzlbTOC = new TVerticalLabel(FlyPanelTOC);
+    rzlbTOC->setObjectName(QStringLiteral("rzlbTOC"));
+    rzlbTOC->setText(QStringLiteral("Navigation Pane"));
+    fly->addWidget(rzlbTOC, 0, Qt::AlignHCenter | Qt::AlignTop);
+    fly->addStretch(1);
+    thin->addWidget(FlyPanelTOC, 1);
+    FlyPanelTOC->installEventFilter(this);
+    rzlbTOC->installEventFilter(this);
+    connect(sbtnRecoverPCLeft, &QToolButton::clicked, this, [this] { Restore(); });
+    layout->addWidget(pnlThinLeft);
+    pnlThinLeft->hide();
+
+}
+
+void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
+{
+    QStyle* st = body->style();
+    pnlAllLeft = panel(body, "pnlAllLeft");
+    pnlAllLeft->setFixedWidth(kPaneWidth);
+    pnlAllLeft->installEventFilter(this);
+    auto* left = new QVBoxLayout(pnlAllLeft);
+    left->setContentsMargins(2, 0, 0, 0);
+    left->setSpacing(0);
+    auto* title = panel(pnlAllLeft, "pnlLeftTitle", QFrame::StyledPanel);
+    auto* titleLayout = new QHBoxLayout(title);
+    titleLayout->setContentsMargins(6, 1, 1, 1);
+    lblNavigationPane = new QLabel(QStringLiteral("Navigation Pane"), title);
+    lblNavigationPane->setObjectName(QStringLiteral("lblNavigationPane"));
+    QFont bold = lblNavigationPane->font();
+    bold.setBold(true);
+    lblNavigationPane->setFont(bold);
+    btnHidePanel = toolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
+                              QStringLiteral("Collapse the navigation pane"));
+    titleLayout->addWidget(lblNavigationPane, 1);
+    titleLayout->addWidget(btnHidePanel);
+    left->addWidget(title);
+    connect(btnHidePanel, &QToolButton::clicked, this, [this] { Collapse(); });
+
+    ToolBar8 = new QToolBar(pnlAllLeft);
+    ToolBar8->setObjectName(QStringLiteral("ToolBar8"));
+    ToolBar8->setIconSize(QSize(16, 16));
+    ToolBar8->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
+    for (int i = 0; i < 5; ++i) {
+        tbnM[i] = toolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
+                             QStringLiteral("Show Module %1").arg(i + 1));
+        tbnM[i]->setCheckable(true);
+        ToolBar8->addWidget(tbnM[i]);
+    }
+    ToolBar8->addSeparator();
+    tbnFilterSettings = toolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
+                                   st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbnFilterSettings->setCheckable(true);
+    ToolBar8->addWidget(tbnFilterSettings);
+    tbnCumulativeView = toolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
+                                   st->standardIcon(QStyle::SP_BrowserReload));
+    tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbnCumulativeView->setCheckable(true);
+    tbnCumulativeView->setEnabled(false);
+    ToolBar8->addWidget(tbnCumulativeView);
+    btnOpenNode = toolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
+    btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar8->addWidget(btnOpenNode);
+    btnCloseNode = toolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar8->addWidget(btnCloseNode);
+    left->addWidget(ToolBar8);
+
+    pcLeft = new QTabWidget(pnlAllLeft);
+    pcLeft->setObjectName(QStringLiteral("pcLeft"));
+    pcLeft->setDocumentMode(true);
+    pcLeft->setUsesScrollButtons(true);
+    tsTOC = page(pcLeft, "tsTOC", QStringLiteral("Table of Contents"));
+    VSTeCTDTOC = tree(tsTOC, "VSTeCTDTOC");
+    VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { emit tocMenuRequested(VSTeCTDTOC->viewport()->mapToGlobal(p)); });
+    tsTOC->layout()->addWidget(VSTeCTDTOC);
+    tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
+    VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
+    tsSequenceView->layout()->addWidget(VSTeCTDSV);
+    tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
+    auto* avBar = new QToolBar(tsActivityView);
+    avBar->setObjectName(QStringLiteral("ToolBarAV"));
+    tbnAVCV = toolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
+    avBar->addWidget(tbnAVCV);
+    tsActivityView->layout()->addWidget(avBar);
+    mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
+                                 tsActivityView);
+    mmAVInstruction->setObjectName(QStringLiteral("mmAVInstruction"));
+    mmAVInstruction->setWordWrap(true);
+    mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    mmAVInstruction->setMargin(8);
+    tsActivityView->layout()->addWidget(mmAVInstruction);
+    tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Study View"));
+    auto* studySplit = new QSplitter(Qt::Vertical, tsStudyView);
+    studySplit->setObjectName(QStringLiteral("SplitterStudy"));
+    VSTSTF = tree(studySplit, "VSTSTF");
+    VSTSTFCategoryView = tree(studySplit, "VSTSTFCategoryView");
+    tsStudyView->layout()->addWidget(studySplit);
+    tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folder View"));
+    VSTFolder = tree(tsFolderView, "VSTFolder");
+    tsFolderView->layout()->addWidget(VSTFolder);
+    tsNeesCV = page(pcLeft, "tsNeesCV", QStringLiteral("Table of Contents"));
+    vstNeESCumulativeView = tree(tsNeesCV, "vstNeESCumulativeView");
+    tsNeesCV->layout()->addWidget(vstNeESCumulativeView);
+    // Only a NeeS folder shows its page.
+    pcLeft->setTabVisible(pcLeft->indexOf(tsNeesCV), false);
+    left->addWidget(pcLeft, 1);
+    layout->addWidget(pnlAllLeft);
+
+    Splitter1 = new TPaneSplitter(body, pnlAllLeft);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    layout->addWidget(Splitter1);
+
+    connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
+    connect(tbnCumulativeView, &QToolButton::toggled, this, [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
+}
+
+// ---- Pages ----
+
+QWidget* TNavigationPane::PageWidget(TPage Page) const
+{
+    switch (Page) {
+    case pgTOC: return tsTOC;
+    case pgSequences: return tsSequenceView;
+    case pgActivities: return tsActivityView;
+    case pgStudies: return tsStudyView;
+    case pgFolders: return tsFolderView;
+    case pgNeeS: return tsNeesCV;
+    }
+    return nullptr;
+}
+
+void TNavigationPane::ShowPage(TPage Page)
+{
+    pcLeft->setCurrentWidget(PageWidget(Page));
+}
+
+bool TNavigationPane::IsPageShown(TPage Page) const
+{
+    return pcLeft->currentWidget() == PageWidget(Page);
+}
+
+void TNavigationPane::SetPageVisible(TPage Page, bool Visible)
+{
+    const int i = pcLeft->indexOf(PageWidget(Page));
+    if (i >= 0) pcLeft->setTabVisible(i, Visible);
+}
+
+bool TNavigationPane::IsPageVisible(TPage Page) const
+{
+    const int i = pcLeft->indexOf(PageWidget(Page));
+    return i >= 0 && pcLeft->isTabVisible(i);
+}
+
+void TNavigationPane::RepaintPages()
+{
+    pcLeft->update();
+}
+
+// ---- Trees ----
+
+QList<TVirtualStringTree*> TNavigationPane::Trees() const
+{
+    return {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView};
+}
+
+void TNavigationPane::SetStudyCategoryVisible(bool Visible)
+{
+    VSTSTFCategoryView->setVisible(Visible);
+}
+
+void TNavigationPane::RefreshLifecycleStates()
+{
+    m_tocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
+}
+
+void TNavigationPane::ShowActivityInstruction()
+{
+    mmAVInstruction->show();
+}
+
+// ---- Filter tool bar ----
+
+void TNavigationPane::SetFilterBarEnabled(bool Enabled)
+{
+    ToolBar8->setEnabled(Enabled);
+}
+
+void TNavigationPane::ShowFilterState(bool On, const QString& Hint)
+{
+    tbnFilterSettings->setChecked(On);
+    tbnFilterSettings->setToolTip(Hint);
+}
+
+void TNavigationPane::ShowModuleFilters(const bool Hidden[5], const QStringList& Hints)
+{
+    for (int i = 0; i < 5; ++i) {
+        tbnM[i]->setChecked(Hidden[i]);
+        tbnM[i]->setToolTip(Hints.value(i));
+    }
+}
+
+void TNavigationPane::ClearFilterButtons()
+{
+    for (QToolButton* b : tbnM) b->setChecked(false);
+    tbnFilterSettings->setChecked(false);
+}
+
+void TNavigationPane::ShowViewSwitch(bool Cumulative, const QString& Hint)
+{
+    {
+        const QSignalBlocker quiet(tbnCumulativeView);
+        tbnCumulativeView->setChecked(Cumulative);
+    }
+    tbnCumulativeView->setToolTip(Hint);
+}
+
+void TNavigationPane::SetViewSwitchEnabled(bool Enabled)
+{
+    tbnCumulativeView->setEnabled(Enabled);
+}
+
+void TNavigationPane::SetViewSwitchVisible(bool Visible)
+{
+    for (QAction* a : ToolBar8->actions())
+        if (ToolBar8->widgetForAction(a) == tbnCumulativeView) {
+            a->setVisible(Visible);
+            return;
+        }
+}
+
+void TNavigationPane::SetActivitySwitchHint(const QString& Hint)
+{
+    tbnAVCV->setToolTip(Hint);
+}
+
+void TNavigationPane::SetExpandButtonsEnabled(bool Enabled)
+{
+    btnOpenNode->setEnabled(Enabled);
+    btnCloseNode->setEnabled(Enabled);
+}
+
+// ---- Collapse, restore and width ----
+
+void TNavigationPane::Collapse()
+{
+    pnlAllLeft->hide();
+    pnlThinLeft->show();
+    Splitter1->hide();
+}
+
+void TNavigationPane::RestoreOnTableOfContents()
+{
+    Splitter1->show();
+    pnlAllLeft->setFixedWidth(kPaneWidth);
+    pnlAllLeft->show();
+    pcLeft->setCurrentWidget(tsTOC);
+    pnlThinLeft->hide();
+}
+
+void TNavigationPane::Restore()
+{
+    Splitter1->show();
+    pnlAllLeft->setFixedWidth(kPaneWidth);
+    pnlAllLeft->show();
+    pnlThinLeft->hide();
+}
+
+void TNavigationPane::SetWidthForLanguage(const QString& Lang)
+{
+    int width = -1;
+    if (Lang == QLatin1String("en")) width = 386;
+    else if (Lang == QLatin1String("fr")) width = 406;
+    else if (Lang == QLatin1String("de") || Lang == QLatin1String("ja")) width = 466;
+    else if (Lang == QLatin1String("zh-CN")) width = 336;
+    if (width > 0) pnlAllLeft->setFixedWidth(width);
+    PumpEventsNow();
+}
+
+int TNavigationPane::ThinBarWidth() const
+{
+    return pnlThinLeft->width();
+}
+
+int TNavigationPane::PaneWidth() const
+{
+    return pnlAllLeft->width();
+}
+
+void TNavigationPane::FlyPanelTOCMouseEnter()
+{
+    setBackground(FlyPanelTOC, kThinBarHotColour);
+}
+
+void TNavigationPane::FlyPanelTOCMouseLeave()
+{
+    setBackground(FlyPanelTOC, kThinBarColour);
+}
+
+bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
+        emit geometryChanged();
+    } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
+        if (t == QEvent::Enter) FlyPanelTOCMouseEnter();
+        else if (t == QEvent::Leave) FlyPanelTOCMouseLeave();
+        else if (t == QEvent::MouseButtonPress) {
+            RestoreOnTableOfContents();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Tree handlers ----
+
+void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
+{
+    if (m_host.isRemovingNonChildNodes || m_host.isBuildingHierarchical || !node) return;
+    const TNodeType kind = node->Data.NodeType;
+    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
+                             || kind == ntSTFLeaf;
+    SetExpandButtonsEnabled(!noExpandAll);
+    emit focusedNodeChanged();
+}
+
+void TNavigationPane::VSTeCTDTOCClick()
+{
+    m_services.ShowStatusText(QString());
+}
+
+void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    m_emptyNodeAtXY = node == nullptr;
+    if (!node) {
+        tree->SetFocusedNode(nullptr);
+        return;
+    }
+    tree->SetFocusedNode(node);
+    if (node->Data.NodeType == ntApplication) {
+        SetExpandButtonsEnabled(false);
+    }
+}
+
+void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (m_host.isBuildingHierarchical || !node || !DmParse) return;
+    node->Data.BelongTovstTree = tree;
+    const TNodeType kind = node->Data.NodeType;
+    if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
+
+    // Filling lets the window repaint: no open or close may clear the tree meanwhile.
+    BusyGuard busy(QStringLiteral("expand"));
+    bool filled = false;
+    if (HasLoadingChild(node)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tree->RepaintNode(node->FirstChild());
+        PumpEventsNow();
+        m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
+        try {
+            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, m_tocDisplay.get());
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            WriteLog(QStringLiteral("Exception raised: ") + message);
+            m_services.ShowStatusText(QString());
+            QApplication::restoreOverrideCursor();
+            m_services.SetLoadingClose(this);
+            TalveraMessageDlg(message, TalveraCaption(), mtError, {mbOK});
+            emit busyStepEnded();
+            return;
+        }
+        m_services.ShowStatusText(QString());
+        QApplication::restoreOverrideCursor();
+    }
+    // Every first fill passes through the filters, so that nodes loaded late are filtered like
+    // the others and the view's own hiding is settled by the same rules.
+    m_host.isForFilter = true;
+    if (filled || m_host.GlobalFilter.Filtered) {
+        const int treeType = tree == VSTeCTDSV ? 1 : 0;
+        if (kind == ntCurrent) DoAllFilters(m_host, tree, treeType, false);
+        else DoAllFilters(m_host, tree, node, treeType);
+        if (m_host.GlobalFilter.Filtered) m_host.TocViewFiltered = true;
+    }
+    m_services.SetLoadingClose(this);
+    emit busyStepEnded();
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The navigation pane: the page control of the window's left side with its trees (table of
+// contents, sequences, regulatory activities, studies, folders and the NeeS table of contents),
+// the pane's title bar and filter tool bar, the splitter at its right edge and the thin bar that
+// stands in for it while it is collapsed. The window lays it out and reaches it only through
+// this interface and its signals; its widgets keep their object names (the language and
+// position files find them by name).
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QBoxLayout;
+class QEvent;
+class QFrame;
+class QLabel;
+class QPoint;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TMainWindowServices;
+class TTocDisplay;
+class TTreeHost;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+class TNavigationPane : public QObject {
+    Q_OBJECT
+public:
+    // The pages of the pane.
+    enum TPage { pgTOC, pgSequences, pgActivities, pgStudies, pgFolders, pgNeeS };
+
+    // Makes the thin bar, the pane and its splitter as children of `body` and adds them, in this
+    // order, to `layout`. The trees read and write the window's tree state through `host`.
+    TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
+                    QObject* parent);
+    ~TNavigationPane() override;
+
+    // Gives the table-of-contents and sequence trees their display and handlers.
+    void SetupTrees();
+
+    // ---- Pages ----
+    void ShowPage(TPage Page);
+    bool IsPageShown(TPage Page) const;
+    void SetPageVisible(TPage Page, bool Visible);
+    bool IsPageVisible(TPage Page) const;
+    // Repaints the page control (after the texts changed).
+    void RepaintPages();
+
+    // ---- Trees ----
+    TVirtualStringTree* TocTree() const { return VSTeCTDTOC; }
+    TVirtualStringTree* SequenceTree() const { return VSTeCTDSV; }
+    TVirtualStringTree* StudyOutlineTree() const { return VSTSTF; }
+    TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
+    TVirtualStringTree* FolderTree() const { return VSTFolder; }
+    TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // Every tree of the pane.
+    QList<TVirtualStringTree*> Trees() const;
+    void SetStudyCategoryVisible(bool Visible);
+    // The lifecycle states of the table of contents worked out again (after a view change).
+    void RefreshLifecycleStates();
+    // The last mouse press in a tree hit no node.
+    bool IsEmptyNodeAtXY() const { return m_emptyNodeAtXY; }
+    // The activity page shows its instruction until an activity is built.
+    void ShowActivityInstruction();
+
+    // ---- Filter tool bar ----
+    void SetFilterBarEnabled(bool Enabled);
+    // The filter-settings button pressed or not, with its hint.
+    void ShowFilterState(bool On, const QString& Hint);
+    // The five module buttons: pressed while their module is hidden, with their hints.
+    void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
+    void ClearFilterButtons();
+    // The cumulative-view switch of the table of contents: pressed in the cumulative view.
+    void ShowViewSwitch(bool Cumulative, const QString& Hint);
+    void SetViewSwitchEnabled(bool Enabled);
+    void SetViewSwitchVisible(bool Visible);
+    // The hint of the activity page's switch.
+    void SetActivitySwitchHint(const QString& Hint);
+    // Expand All and Collapse All.
+    void SetExpandButtonsEnabled(bool Enabled);
+
+    // ---- Collapse, restore and width ----
+    // The collapse button: the pane and its splitter give way to the thin bar.
+    void Collapse();
+    // A click on the thin bar: the pane comes back on the table of contents.
+    void RestoreOnTableOfContents();
+    // The restore button: the pane comes back on the page it showed.
+    void Restore();
+    // The width of the pane for the user-interface language ("en" 386, "fr" 406, "de" and "ja"
+    // 466, "zh-CN" 336; any other leaves it).
+    void SetWidthForLanguage(const QString& Lang);
+    int ThinBarWidth() const;
+    int PaneWidth() const;
+
+signals:
+    // The pane or the thin bar changed size or was shown or hidden.
+    void geometryChanged();
+    void filterSettingsRequested();
+    void viewSwitchToggled(bool Cumulative);
+    // The table of contents asked for its popup menu at a global position.
+    void tocMenuRequested(const QPoint& Global);
+    // The focused node of the table-of-contents or sequence tree changed.
+    void focusedNodeChanged();
+    // Enter on a node of the table-of-contents or sequence tree.
+    void documentKeyPressed(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // A double click on a node of the table-of-contents or sequence tree.
+    void nodeDoubleClicked();
+    // A step that held the window busy (a node's first fill) ended: a close asked for meanwhile
+    // may happen now.
+    void busyStepEnded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateThinBar(QWidget* body, QBoxLayout* layout);
+    void CreatePane(QWidget* body, QBoxLayout* layout);
+    QWidget* PageWidget(TPage Page) const;
+    void FlyPanelTOCMouseEnter();
+    void FlyPanelTOCMouseLeave();
+    void VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node);
+    void VSTeCTDTOCChange(TVirtualNode* node);
+    void VSTeCTDTOCClick();
+    void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
+
+    TMainWindowServices& m_services;
+    TTreeHost& m_host;
+    std::shared_ptr<TTocDisplay> m_tocDisplay;
+    bool m_emptyNodeAtXY = false;
+
+    QFrame* pnlThinLeft = nullptr;
+    QFrame* FlyPanelTOC = nullptr;
+    QLabel* rzlbTOC = nullptr;
+    QToolButton* sbtnRecoverPCLeft = nullptr;
+    QFrame* pnlAllLeft = nullptr;
+    QLabel* lblNavigationPane = nullptr;
+    QToolButton* btnHidePanel = nullptr;
+    QToolBar* ToolBar8 = nullptr;   // filter tool bar
+    QToolButton* tbnM[5] = {};
+    QToolButton* tbnFilterSettings = nullptr;
+    QToolButton* tbnCumulativeView = nullptr;
+    QToolButton* btnOpenNode = nullptr;     // Expand All
+    QToolButton* btnCloseNode = nullptr;    // Collapse All
+    QToolButton* tbnAVCV = nullptr;
+    QTabWidget* pcLeft = nullptr;
+    QWidget* tsTOC = nullptr;
+    QWidget* tsSequenceView = nullptr;
+    QWidget* tsActivityView = nullptr;
+    QWidget* tsStudyView = nullptr;
+    QWidget* tsFolderView = nullptr;
+    QWidget* tsNeesCV = nullptr;
+    TVirtualStringTree* VSTeCTDTOC = nullptr;
+    TVirtualStringTree* VSTeCTDSV = nullptr;
+    TVirtualStringTree* VSTSTF = nullptr;
+    TVirtualStringTree* VSTSTFCategoryView = nullptr;
+    TVirtualStringTree* VSTFolder = nullptr;
+    TVirtualStringTree* vstNeESCumulativeView = nullptr;
+    QLabel* mmAVInstruction = nullptr;
+    QFrame* Splitter1 = nullptr;
+};

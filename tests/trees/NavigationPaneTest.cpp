@@ -1,0 +1,168 @@
+// The navigation pane on its own: a window of its own, a stub for the window's services and a
+// tree host; everything reached through its interface, its signals and its widgets' names.
+
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class StubServices : public TMainWindowServices {
+public:
+    QStringList statusTexts;
+    TConfigItem config;
+    QWidget owner;
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    void ShowLoading() override {}
+    void SetLoadingClose(QObject*) override {}
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override {}
+    bool IsHandShakeProtocol() const override { return false; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+};
+
+class TestHost : public TTreeHost {};
+
+struct Pane {
+    StubServices services;
+    TestHost host;
+    QWidget body;
+    QHBoxLayout* layout = new QHBoxLayout(&body);
+    TNavigationPane pane{services, host, &body, layout, nullptr};
+    Pane()
+    {
+        layout->addWidget(new QWidget(&body), 1);
+        pane.SetupTrees();
+        body.resize(900, 600);
+        body.show();
+    }
+    template <class T>
+    T* named(const char* name)
+    {
+        T* w = body.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+} // namespace
+
+TEST(NavigationPane, OwnsTheLeftSidesNamedWidgets)
+{
+    Pane p;
+    for (const char* name : {"pnlThinLeft", "FlyPanelTOC", "rzlbTOC", "sbtnRecoverPCLeft", "pnlAllLeft", "lblNavigationPane",
+                             "btnHidePanel", "ToolBar8", "tbnM1", "tbnM5", "tbnFilterSettings", "tbnCumulativeView", "btnOpenNode",
+                             "btnCloseNode", "tbnAVCV", "pcLeft", "tsTOC", "tsSequenceView", "tsActivityView", "tsStudyView",
+                             "tsFolderView", "tsNeesCV", "mmAVInstruction", "Splitter1"})
+        EXPECT_NE(p.body.findChild<QObject*>(name), nullptr) << name;
+    const QList<TVirtualStringTree*> trees = p.pane.Trees();
+    ASSERT_EQ(trees.size(), 6);
+    const char* const treeNames[] = {"VSTeCTDTOC", "VSTeCTDSV", "VSTSTF", "VSTSTFCategoryView", "VSTFolder", "vstNeESCumulativeView"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(trees[i]->objectName(), treeNames[i]);
+    EXPECT_EQ(p.pane.TocTree(), p.named<TVirtualStringTree>("VSTeCTDTOC"));
+    EXPECT_EQ(p.pane.SequenceTree(), p.named<TVirtualStringTree>("VSTeCTDSV"));
+    EXPECT_FALSE(p.pane.IsPageVisible(TNavigationPane::pgNeeS));
+    EXPECT_TRUE(p.pane.IsPageShown(TNavigationPane::pgTOC));
+}
+
+TEST(NavigationPane, PagesShowAndHideByName)
+{
+    Pane p;
+    auto* pages = p.named<QTabWidget>("pcLeft");
+    const std::pair<TNavigationPane::TPage, const char*> table[] = {
+        {TNavigationPane::pgTOC, "tsTOC"},         {TNavigationPane::pgSequences, "tsSequenceView"},
+        {TNavigationPane::pgActivities, "tsActivityView"}, {TNavigationPane::pgStudies, "tsStudyView"},
+        {TNavigationPane::pgFolders, "tsFolderView"}, {TNavigationPane::pgNeeS, "tsNeesCV"},
+    };
+    for (const auto& [page, name] : table) {
+        const int i = pages->indexOf(p.named<QWidget>(name));
+        p.pane.SetPageVisible(page, true);
+        EXPECT_TRUE(pages->isTabVisible(i)) << name;
+        p.pane.ShowPage(page);
+        EXPECT_EQ(pages->currentIndex(), i) << name;
+        EXPECT_TRUE(p.pane.IsPageShown(page)) << name;
+        p.pane.SetPageVisible(page, false);
+        EXPECT_FALSE(p.pane.IsPageVisible(page)) << name;
+    }
+}
+
+TEST(NavigationPane, CollapsesAndRestoresByItsButtonsAndTellsTheWindow)
+{
+    Pane p;
+    QSignalSpy geometry(&p.pane, &TNavigationPane::geometryChanged);
+    p.pane.ShowPage(TNavigationPane::pgFolders);
+    QTest::mouseClick(p.named<QToolButton>("btnHidePanel"), Qt::LeftButton);
+    EXPECT_FALSE(p.named<QWidget>("pnlAllLeft")->isVisible());
+    EXPECT_TRUE(p.named<QWidget>("pnlThinLeft")->isVisible());
+    EXPECT_FALSE(p.named<QWidget>("Splitter1")->isVisible());
+    EXPECT_GT(geometry.count(), 0);
+    QTest::mouseClick(p.named<QToolButton>("sbtnRecoverPCLeft"), Qt::LeftButton);
+    EXPECT_TRUE(p.named<QWidget>("pnlAllLeft")->isVisible());
+    EXPECT_TRUE(p.pane.IsPageShown(TNavigationPane::pgFolders)) << "the restore button keeps the page";
+    QTest::mouseClick(p.named<QToolButton>("btnHidePanel"), Qt::LeftButton);
+    QTest::mouseClick(p.named<QLabel>("rzlbTOC"), Qt::LeftButton);
+    EXPECT_TRUE(p.named<QWidget>("pnlAllLeft")->isVisible());
+    EXPECT_TRUE(p.pane.IsPageShown(TNavigationPane::pgTOC)) << "the thin bar restores on the table of contents";
+    p.pane.SetWidthForLanguage("de");
+    EXPECT_EQ(p.pane.PaneWidth(), 466);
+}
+
+TEST(NavigationPane, ItsToolBarButtonsReachTheWindowAsSignals)
+{
+    Pane p;
+    QSignalSpy filters(&p.pane, &TNavigationPane::filterSettingsRequested);
+    QSignalSpy views(&p.pane, &TNavigationPane::viewSwitchToggled);
+    QTest::mouseClick(p.named<QToolButton>("tbnFilterSettings"), Qt::LeftButton);
+    EXPECT_EQ(filters.count(), 1);
+    p.pane.SetViewSwitchEnabled(true);
+    QTest::mouseClick(p.named<QToolButton>("tbnCumulativeView"), Qt::LeftButton);
+    ASSERT_EQ(views.count(), 1);
+    EXPECT_TRUE(views.front().front().toBool());
+    // Showing the view does not switch it again.
+    p.pane.ShowViewSwitch(false, QStringLiteral("hint"));
+    EXPECT_EQ(views.count(), 1);
+    EXPECT_FALSE(p.named<QToolButton>("tbnCumulativeView")->isChecked());
+    EXPECT_EQ(p.named<QToolButton>("tbnCumulativeView")->toolTip(), "hint");
+}
+
+TEST(NavigationPane, TreeClicksAndKeysReachTheWindow)
+{
+    Pane p;
+    TVirtualStringTree* toc = p.pane.TocTree();
+    toc->SetDisplay(nullptr); // no open application to draw from: the nodes show plain
+    TVirtualNode* app = AddKindNode(toc, nullptr, ntApplication);
+    TVirtualNode* leaf = AddKindNode(toc, app, ntLeaf);
+    toc->SetExpanded(app, true);
+    QList<TVirtualNode*> keys;
+    QObject::connect(&p.pane, &TNavigationPane::documentKeyPressed,
+                     [&](TVirtualStringTree* tree, TVirtualNode* node) { keys << (tree == toc ? node : nullptr); });
+    QSignalSpy focus(&p.pane, &TNavigationPane::focusedNodeChanged);
+    toc->setFocus();
+    toc->SetFocusedNode(leaf);
+    EXPECT_GT(focus.count(), 0);
+    QTest::keyClick(toc, Qt::Key_Return);
+    EXPECT_EQ(keys, QList<TVirtualNode*>{leaf});
+    // A press below the last row hits no node.
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, QPoint(5, toc->viewport()->height() - 3));
+    EXPECT_TRUE(p.pane.IsEmptyNodeAtXY());
+    const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, QPoint(std::min(cell.center().x(), 60), cell.center().y()));
+    EXPECT_FALSE(p.pane.IsEmptyNodeAtXY());
+    EXPECT_EQ(p.services.statusTexts.value(p.services.statusTexts.size() - 1, "none"), "") << "a click clears the status";
+}
