@@ -36,6 +36,7 @@ class TDocumentTabs : public QObject {
 public:
     // `tabParent` holds the page control; `menuParent` owns the tab menu.
     TDocumentTabs(TMainWindowServices& services, QWidget* tabParent, QWidget* menuParent);
+    // The owner closes the tabs first (CloseAllTabs1Click), as the window does when it goes.
     ~TDocumentTabs() override;
 
     // The page control, for the window to place; the tab menu, for the window's tool button.

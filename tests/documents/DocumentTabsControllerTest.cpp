@@ -92,6 +92,8 @@ protected:
     }
     void TearDown() override
     {
+        // As the window does before it goes: the documents of open tabs are freed with their tabs.
+        tabs->CloseAllTabs1Click();
         tabs.reset();
         host.reset();
         SetMessageDlgPresenter({});
