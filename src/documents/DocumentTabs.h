@@ -139,6 +139,8 @@ private:
     // same tab, back, forward); false when the document has no entry to show.
     bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
     void StepPDFHistory(int TabIndex, bool Back);
+    // Shows and enables the page control's back and forward buttons (and the tab menu's items).
+    void ShowBackForwardButtons(bool Back, bool Forward);
     void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
     // A plain-file record owned by the controller while a tab shows it.
     PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);
