@@ -675,7 +675,11 @@ void TFrmMain::CreateTimers()
         return t;
     };
     m_handoff = new THandoffSession(*this, this);
-    connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) { ApplyHandoffLook(title); });
+    // In hand-off mode the package is the only folder: no command opens or adds a local one.
+    connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) {
+        SetOpenCommandsVisible(false);
+        ApplyHandoffLook(title);
+    });
     connect(m_handoff, &THandoffSession::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     TimerTessel = make("TimerTessel", 20);
