@@ -270,7 +270,7 @@ void TFrmMain::CreateMenus()
     PrintJob1 = addItem(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
 
     Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
-    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Close &All Tabs"));
+    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
