@@ -607,7 +607,7 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     w->show();
     QStringList folders;
     for (int i = 1; i <= 10; ++i) {
-        folders << folder(QString("app%1").arg(i));
+        folders << folder(QString("app%1").arg(i), {"index.xml"});
         w->OpenApplicationOrSequence(folders.last());
     }
     QStringList expected;
@@ -718,8 +718,33 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenKind, ::testing::Values(
     KindCase{"application", {"0000/index.xml", "0001/index.xml", "0001/m1/us/cover.pdf"}, btApplication, true, true, false, true},
     KindCase{"single sequence", {"index.xml", "m1/us/cover.pdf"}, btSubmission, true, false, false, true},
     KindCase{"NeeS application", {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m2/m2-toc.pdf"}, btNeeSApp, false, false, true, false},
-    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false},
-    KindCase{"empty folder", {}, btNeeSSubm, false, false, true, false}));
+    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
+
+TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
+{
+    auto w = window();
+    w->show();
+    const QString sequence = folder("seq", {"index.xml"});
+    w->OpenApplicationOrSequence(sequence);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    const QStringList reopen = w->ConfigItem.ReopenList;
+    for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
+        SCOPED_TRACE(files.join(",").toStdString());
+        const QString chosen = folder("plain" + QString::number(files.size()) + files.value(0).left(1), files);
+        SetFolderDialogPresenter([&](const QString&, QString& f) {
+            f = chosen;
+            return true;
+        });
+        questions.clear();
+        w->OpenO1->trigger();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0].text, text("msg.mainunit.select.app.or.subm.folder"));
+        EXPECT_EQ(questions[0].kind, mtWarning);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
+        EXPECT_EQ(w->ConfigItem.ReopenList, reopen) << "a refused folder is not remembered";
+    }
+}
 
 namespace {
 
