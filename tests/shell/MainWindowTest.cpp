@@ -921,9 +921,9 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     });
     w->RegisterWorkerThread(worker, [&] { stop = true; });
     worker->start();
-    spin(50);
+    // The first hand-over served shows the worker runs (however slowly the build runs it).
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return handOvers.load() > 0; }, 30000));
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
-    EXPECT_GT(handOvers.load(), 0);
 
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(stop) << "closing asks the worker to stop";
