@@ -3,6 +3,7 @@
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
 #include "documents/DocumentTabs.h"
+#include "foundation/widgets/UnbuiltCommands.h"
 
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -326,7 +327,17 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
+    DisableUnbuiltCommands();
 
+}
+
+void TDocumentTabs::DisableUnbuiltCommands()
+{
+    // The tab menu's commands whose work is not built yet; each leaves this list when it is.
+    for (QAction* a : {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5,
+                       mniOpenInIEBrowser5, miAddToPrintJob, miAddToBookmarks, miVerifyChecksum,
+                       miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
+        KeepUnbuiltCommandDisabled(a);
 }
 
 // ---- Records shown by the tabs ----

@@ -10,6 +10,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/UnbuiltCommands.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -304,6 +305,24 @@ void TFrmMain::CreateMenus()
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TFrmMain::DisableUnbuiltCommands()
+{
+    // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
+    // list when its work is built.
+    for (QAction* a : {AddInprogressSequence1, MyBriefcase1, ApplicationList1, ViewingHistory1, Favorites1,
+                       SearchResults1, OfflineWorkspace1, TrackingTable1, Options1, SearchTOC1, SearchStudies1,
+                       Studies1, RegulatoryActivities1, CrossReferences1, Chronology1, SectionAttributes1,
+                       PromotionalMaterials1, PromotionalMaterials2, ChecksumVerificationReport1, FindNew1, PrintJob1,
+                       OC1, M11, M21, M31, M41, M51, NotesAndTasks1, ReviewStatusReport1, OnlineHelp1, Updates1,
+                       AboutA1})
+        KeepUnbuiltCommandDisabled(a);
+    // A tool bar's button follows its action.
+    for (QAction* a : ToolBar1->actions()) {
+        QWidget* button = ToolBar1->widgetForAction(a);
+        if (button == tbnPrintJob || button == tbnBookmarks || button == tbnSearch) KeepUnbuiltCommandDisabled(a);
+    }
 }
 
 void TFrmMain::CreateControls()
@@ -665,6 +684,8 @@ void TFrmMain::CreateControls()
     StatusBar1->addPermanentWidget(STViewMode);
     StatusBar1->addPermanentWidget(STLOM);
     StatusBar1->addPermanentWidget(ProgressBar1);
+
+    DisableUnbuiltCommands();
 }
 
 void TFrmMain::CreateTimers()

@@ -29,6 +29,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSettings>
@@ -932,6 +934,85 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     EXPECT_EQ(DmParse, nullptr);
     EXPECT_EQ(FrmMain, nullptr);
     delete worker;
+}
+
+namespace {
+
+// Reads whether a command's signal has a receiver.
+struct ActionReceivers : QAction {
+    static bool Connected(QAction* a)
+    {
+        auto* open = static_cast<ActionReceivers*>(a);
+        return open->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered))
+               || open->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
+    }
+};
+
+void CollectCommands(QMenu* menu, QList<QAction*>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu()) CollectCommands(a->menu(), out);
+        else out << a;
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisabled)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    const QString doc = data.filePath("doc.txt");
+    ASSERT_TRUE(WriteFile(doc, "text"));
+    TPhysicsFileInfo info;
+    info.LongFileName = doc;
+    info.FileName = "doc.txt";
+    TItemNodeInfo item;
+    item.NodeType = ntPhysicsFile;
+    item.PhysicsFileInfo = &info;
+    w->Documents().OpenDocFile(&item, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    emit w->Documents().TabMenu()->aboutToShow();
+
+    QList<QAction*> commands;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->menu()) CollectCommands(a->menu(), commands);
+    CollectCommands(w->Documents().TabMenu(), commands);
+    // The view switches and display modes of the navigation pane are wired by its own controller.
+    const QStringList navigationPane{"CurrentView1", "CumulativeView1", "SwitchView1", "HierarchicalDisplay1",
+                                     "SequentialDisplay1", "GroupByRelatedSequence2"};
+    const QStringList unbuilt{"AddInprogressSequence1", "Options1", "SearchTOC1", "Studies1", "CrossReferences1",
+                              "FindNew1", "AboutA1", "ApplicationList1", "miNotes", "miAddToBookmarks",
+                              "miVerifyChecksum", "miPageProperties"};
+    QStringList doNothing;
+    QStringList seen;
+    for (QAction* a : commands) {
+        seen << a->objectName();
+        if (navigationPane.contains(a->objectName())) continue;
+        if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
+    }
+    EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
+    for (const QString& name : unbuilt) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(seen.contains(name));
+        auto* a = w->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->isEnabled());
+        a->setEnabled(true);
+        EXPECT_FALSE(a->isEnabled()) << "stays disabled when its menu is enabled";
+    }
+    // The commands that are built stay enabled and connected.
+    for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab"}) {
+        auto* a = w->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+        EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
+    }
+    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks, w->tbnSearch}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 
 TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
