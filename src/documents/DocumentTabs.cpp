@@ -3,6 +3,7 @@
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
 #include "documents/DocumentTabs.h"
+#include "foundation/widgets/UnbuiltCommands.h"
 
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -331,7 +332,17 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
+    DisableUnbuiltCommands();
 
+}
+
+void TDocumentTabs::DisableUnbuiltCommands()
+{
+    // The tab menu's commands whose work is not built yet; each leaves this list when it is.
+    for (QAction* a : {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5,
+                       mniOpenInIEBrowser5, miAddToPrintJob, miAddToBookmarks,
+                       miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
+        KeepUnbuiltCommandDisabled(a);
 }
 
 // ---- Records shown by the tabs ----
@@ -464,11 +475,11 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         }
         // A zipped product-information package is unpacked first.
         if (TDmParse::GetImageIndex(location) == 11 && !OpenPimPackage(location, relativePath, leaf)) return;
-        // The frame by the extension; ".pdf" in exact case only.
+        // The frame by the extension, in any case (".PDF" is a PDF too).
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
             const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
-            if (ext.endsWith(QLatin1String(".pdf"))) OpenPDFInTab(relativePath, ItemNodeInfo, true);
+            if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) OpenPDFInTab(relativePath, ItemNodeInfo, true);
             else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))
                 OpenDocXPTInTab(relativePath, ItemNodeInfo);
             else if (s && inList(s->ImagesExtList, ext)) OpenImageInTab(relativePath, ItemNodeInfo);
@@ -572,8 +583,7 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
     // A fresh tab has no history.
     ItemNodeInfo->ShowBackButton = false;
     ItemNodeInfo->ShowForwardButton = false;
-    pcContent->SetBackButtonVisible(false);
-    pcContent->SetForwardButtonVisible(false);
+    ShowBackForwardButtons(false, false);
 
     // The entry, then the document object, which adds the tab.
     OpenedItemNodeInfoList.append(ItemNodeInfo);
@@ -848,13 +858,21 @@ void TDocumentTabs::pcContentChange()
         const bool sameTab = m_services.Config().OpenDocInWhichTab == QLatin1String("0");
         const bool back = sameTab && item && item->ShowBackButton;
         const bool forward = sameTab && item && item->ShowForwardButton;
-        pcContent->SetBackButtonVisible(back);
-        pcContent->SetForwardButtonVisible(forward);
-        if (miBack) miBack->setVisible(back);
-        if (miForward) miForward->setVisible(forward);
+        ShowBackForwardButtons(back, forward);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("pcContentChange: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TDocumentTabs::ShowBackForwardButtons(bool Back, bool Forward)
+{
+    // A button that shows can be clicked: the tab's history decides both.
+    pcContent->SetBackButtonVisible(Back);
+    pcContent->SetBackButtonEnabled(Back);
+    pcContent->SetForwardButtonVisible(Forward);
+    pcContent->SetForwardButtonEnabled(Forward);
+    if (miBack) miBack->setVisible(Back);
+    if (miForward) miForward->setVisible(Forward);
 }
 
 void TDocumentTabs::SetBackForwardHints()

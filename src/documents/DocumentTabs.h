@@ -132,6 +132,8 @@ signals:
 
 private:
     void SetupDocumentTabs();
+    // Keeps the tab menu's commands that are not built yet disabled.
+    void DisableUnbuiltCommands();
     void ShowStartPage();
     // The common steps of the tab routines; the new document object when a tab was made.
     TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
@@ -142,6 +144,8 @@ private:
     // same tab, back, forward); false when the document has no entry to show.
     bool FollowDocumentInActiveTab(const QString& Target, const QString& LongFileName);
     void StepPDFHistory(int TabIndex, bool Back);
+    // Shows and enables the page control's back and forward buttons (and the tab menu's items).
+    void ShowBackForwardButtons(bool Back, bool Forward);
     void SetTabLook(int TabIndex, const QString& Caption, int ImageIndex, int Tag);
     // A plain-file record owned by the controller while a tab shows it.
     PItemNodeInfo NewPlainFileRecord(const QString& LongFileName, const QString& NotLeafInfo);

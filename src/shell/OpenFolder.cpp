@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -29,6 +30,18 @@ namespace {
 bool isNeeSType(TBackboneType t)
 {
     return t == btNeeSApp || t == btNeeSSubm;
+}
+
+// True when the folder holds something the program can show: it is a sequence, an application,
+// a NeeS application, or a NeeS sequence (a sub-folder other than "docs" to scan).
+bool HoldsSomethingToOpen(const QString& Folder)
+{
+    if (!QFileInfo(Folder).isDir()) return false;
+    if (HasIndexXml(Folder) || IsApplicationFolder(Folder) || IsNeeSFolder(Folder)) return true;
+    const QStringList subFolders = QDir(Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : subFolders)
+        if (name.compare(QLatin1String("docs"), Qt::CaseInsensitive) != 0) return true;
+    return false;
 }
 
 class OverrideCursor {
@@ -135,6 +148,13 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
 {
     if (BusyGuard::IsBusy() || !DmParse) return;
     const QString Folder = paths::ToDiskPath(FolderIn);
+    // A folder with nothing to show is refused before anything of the open one changes.
+    if (!HoldsSomethingToOpen(Folder)) {
+        WriteLog(QStringLiteral("Not an application, sequence or NeeS folder: ") + Folder);
+        TalveraMessageDlg(LangText("msg.mainunit.select.app.or.subm.folder", "Select an eCTD application or sequence folder"),
+                          TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
 
     if (!m_host.CloseDocumentsBeforeOpen()) return;
     BusyGuard busy(QStringLiteral("open"));

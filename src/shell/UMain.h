@@ -432,6 +432,8 @@ private:
     void FormDestroy();
     void CreateControls();
     void CreateMenus();
+    // Keeps the commands whose work is not built yet disabled (menus and tool buttons).
+    void DisableUnbuiltCommands();
     void CreateTimers();
     void ShowStartPages();
     void ApplyInstallationLanguage();

@@ -10,6 +10,7 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "trees/NavigationPane.h"
+#include "foundation/widgets/UnbuiltCommands.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -220,7 +221,7 @@ void TFrmMain::CreateMenus()
     PrintJob1 = addItem(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
 
     Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
-    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Close &All Tabs"));
+    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
@@ -255,6 +256,24 @@ void TFrmMain::CreateMenus()
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TFrmMain::DisableUnbuiltCommands()
+{
+    // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
+    // list when its work is built.
+    for (QAction* a : {AddInprogressSequence1, MyBriefcase1, ApplicationList1, ViewingHistory1, Favorites1,
+                       SearchResults1, OfflineWorkspace1, TrackingTable1, Options1, SearchTOC1, SearchStudies1,
+                       Studies1, RegulatoryActivities1, CrossReferences1, Chronology1, SectionAttributes1,
+                       PromotionalMaterials1, PromotionalMaterials2, FindNew1, PrintJob1,
+                       OC1, M11, M21, M31, M41, M51, NotesAndTasks1, ReviewStatusReport1, OnlineHelp1, Updates1,
+                       AboutA1})
+        KeepUnbuiltCommandDisabled(a);
+    // A tool bar's button follows its action.
+    for (QAction* a : ToolBar1->actions()) {
+        QWidget* button = ToolBar1->widgetForAction(a);
+        if (button == tbnPrintJob || button == tbnBookmarks || button == tbnSearch) KeepUnbuiltCommandDisabled(a);
+    }
 }
 
 void TFrmMain::CreateControls()
@@ -491,6 +510,8 @@ void TFrmMain::CreateControls()
     StatusBar1->addPermanentWidget(STViewMode);
     StatusBar1->addPermanentWidget(STLOM);
     StatusBar1->addPermanentWidget(ProgressBar1);
+
+    DisableUnbuiltCommands();
 }
 
 void TFrmMain::CreateTimers()
@@ -501,7 +522,11 @@ void TFrmMain::CreateTimers()
         return t;
     };
     m_handoff = new THandoffSession(*this, this);
-    connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) { ApplyHandoffLook(title); });
+    // In hand-off mode the package is the only folder: no command opens or adds a local one.
+    connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) {
+        SetOpenCommandsVisible(false);
+        ApplyHandoffLook(title);
+    });
     connect(m_handoff, &THandoffSession::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
     TimerTessel = make("TimerTessel", 20);

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenByKind, ::testing::Values(
     KindCase{"SAS program", "derive.sas", "TFrameText", 5},
     KindCase{"web page", "page.html", "TFrameWebBrowser", 22},
     KindCase{"xml", "stf.xml", "TFrameWebBrowser", 4},
-    KindCase{"upper-case PDF ending", "SCAN.PDF", "TFrameWebBrowser", 2},
+    KindCase{"upper-case PDF ending", "SCAN.PDF", "TFramePDF", 2},
+    KindCase{"mixed-case PDF ending", "scan.Pdf", "TFramePDF", 2},
     KindCase{"unknown ending", "readme.abc", "TFrameWebBrowser", 12}));
 
 TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
@@ -388,7 +390,8 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
                      Named<QAction>(*w, "PDFLinks1")->isVisible(), Named<QAction>(*w, "miAddToBookmarks")->isEnabled(), Named<QAction>(*w, "miVerifyChecksum")->isEnabled(),
                      Named<QAction>(*w, "miPageProperties")->isEnabled(), Named<QAction>(*w, "miNotes")->isVisible()};
     };
-    EXPECT_TRUE(state() == (State{true, true, true, true, true, true, false})) << "a PDF leaf, no review server";
+    // Bookmarks and properties are not built yet: they show but stay disabled.
+    EXPECT_TRUE(state() == (State{true, true, true, false, true, false, false})) << "a PDF leaf, no review server";
     w->Documents().miCopyLinkTabClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qos->LeafInfo->url);
 
@@ -461,6 +464,36 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     w->ConfigItem.OpenDocInWhichTab = "1";
     w->Documents().pcContentChange();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
+}
+
+TEST_F(DocumentTabsTest, TheTabsBackAndForwardButtonsAreClickedThroughTheHistory)
+{
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {GoToR("b.pdf")}));
+    file("docs/b.pdf", Pdf("B", 1));
+    PlainFile start(a);
+    auto w = window();
+    w->Documents().OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    QToolButton* back = Tabs(*w)->BackButton();
+    QToolButton* forward = Tabs(*w)->ForwardButton();
+    auto state = [&] {
+        return QStringList{Tabs(*w)->tabText(0), back->isVisible() ? "back" : "-", back->isEnabled() ? "on" : "off",
+                           forward->isVisible() ? "forward" : "-", forward->isEnabled() ? "on" : "off"};
+    };
+    EXPECT_EQ(state(), (QStringList{"a.pdf", "-", "off", "-", "off"}));
+    const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 1);
+    frame->FoxitPDFSDK1->activateLink(links[0]);
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "back", "on", "-", "off"}));
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(state(), (QStringList{"a.pdf", "-", "off", "forward", "on"}));
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(state(), (QStringList{"b.pdf", "back", "on", "-", "off"}));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(state(), (QStringList{"a.pdf", "-", "off", "forward", "on"}));
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)

@@ -18,7 +18,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -176,6 +179,38 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
     for (const char* f : {"/123456.regional", "/123456.index"})
         EXPECT_NE(ReadFile(packageFolder() + f), QByteArray("old view")) << f;
     EXPECT_TRUE(QString::fromUtf8(ReadFile(userCacheConfig())).contains("<latest-toc-ver>2</latest-toc-ver>"));
+}
+
+TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
+{
+    // The tool bar shows a button through its action.
+    auto openButtonShown = [](TFrmMain& w) {
+        auto* bar = qobject_cast<QToolBar*>(w.btnOpen->parentWidget());
+        EXPECT_NE(bar, nullptr);
+        for (QAction* a : bar ? bar->actions() : QList<QAction*>())
+            if (bar->widgetForAction(a) == w.btnOpen) return a->isVisible();
+        return false;
+    };
+    auto visibleFileItems = [](TFrmMain& w) {
+        QStringList out;
+        for (QAction* a : w.File1->actions())
+            if (a->isVisible() && !a->isSeparator()) out << a->objectName();
+        return out;
+    };
+    {
+        const QStringList noArgs;
+        TFrmMain local(nullptr, &noArgs);
+        local.show();
+        EXPECT_TRUE(visibleFileItems(local).contains("OpenO1"));
+        EXPECT_TRUE(openButtonShown(local));
+    }
+    auto w = startFromServer();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    const QStringList items = visibleFileItems(*w);
+    for (const char* name : {"OpenO1", "AddInprogressSequence1", "MyBriefcase1"})
+        EXPECT_FALSE(items.contains(name)) << name << " in " << items.join(",").toStdString();
+    EXPECT_FALSE(openButtonShown(*w));
+    EXPECT_EQ(sequenceCount(), 4);
 }
 
 TEST_F(HandoffTest, TheCacheRootFollowsTheProgramTemplate)

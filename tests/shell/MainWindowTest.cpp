@@ -29,6 +29,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -614,7 +616,7 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     w->show();
     QStringList folders;
     for (int i = 1; i <= 10; ++i) {
-        folders << folder(QString("app%1").arg(i));
+        folders << folder(QString("app%1").arg(i), {"index.xml"});
         w->OpenApplicationOrSequence(folders.last());
     }
     QStringList expected;
@@ -725,8 +727,33 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenKind, ::testing::Values(
     KindCase{"application", {"0000/index.xml", "0001/index.xml", "0001/m1/us/cover.pdf"}, btApplication, true, true, false, true},
     KindCase{"single sequence", {"index.xml", "m1/us/cover.pdf"}, btSubmission, true, false, false, true},
     KindCase{"NeeS application", {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m2/m2-toc.pdf"}, btNeeSApp, false, false, true, false},
-    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false},
-    KindCase{"empty folder", {}, btNeeSSubm, false, false, true, false}));
+    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
+
+TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
+{
+    auto w = window();
+    w->show();
+    const QString sequence = folder("seq", {"index.xml"});
+    w->OpenApplicationOrSequence(sequence);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    const QStringList reopen = w->ConfigItem.ReopenList;
+    for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
+        SCOPED_TRACE(files.join(",").toStdString());
+        const QString chosen = folder("plain" + QString::number(files.size()) + files.value(0).left(1), files);
+        SetFolderDialogPresenter([&](const QString&, QString& f) {
+            f = chosen;
+            return true;
+        });
+        questions.clear();
+        w->OpenO1->trigger();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0].text, text("msg.mainunit.select.app.or.subm.folder"));
+        EXPECT_EQ(questions[0].kind, mtWarning);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
+        EXPECT_EQ(w->ConfigItem.ReopenList, reopen) << "a refused folder is not remembered";
+    }
+}
 
 namespace {
 
@@ -903,9 +930,9 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     });
     w->RegisterWorkerThread(worker, [&] { stop = true; });
     worker->start();
-    spin(50);
+    // The first hand-over served shows the worker runs (however slowly the build runs it).
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return handOvers.load() > 0; }, 30000));
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
-    EXPECT_GT(handOvers.load(), 0);
 
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(stop) << "closing asks the worker to stop";
@@ -914,6 +941,85 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     EXPECT_EQ(DmParse, nullptr);
     EXPECT_EQ(FrmMain, nullptr);
     delete worker;
+}
+
+namespace {
+
+// Reads whether a command's signal has a receiver.
+struct ActionReceivers : QAction {
+    static bool Connected(QAction* a)
+    {
+        auto* open = static_cast<ActionReceivers*>(a);
+        return open->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered))
+               || open->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
+    }
+};
+
+void CollectCommands(QMenu* menu, QList<QAction*>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu()) CollectCommands(a->menu(), out);
+        else out << a;
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisabled)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    const QString doc = data.filePath("doc.txt");
+    ASSERT_TRUE(WriteFile(doc, "text"));
+    TPhysicsFileInfo info;
+    info.LongFileName = doc;
+    info.FileName = "doc.txt";
+    TItemNodeInfo item;
+    item.NodeType = ntPhysicsFile;
+    item.PhysicsFileInfo = &info;
+    w->Documents().OpenDocFile(&item, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    emit w->Documents().TabMenu()->aboutToShow();
+
+    QList<QAction*> commands;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->menu()) CollectCommands(a->menu(), commands);
+    CollectCommands(w->Documents().TabMenu(), commands);
+    // The view switches and display modes of the navigation pane are wired by its own controller.
+    const QStringList navigationPane{"CurrentView1", "CumulativeView1", "SwitchView1", "HierarchicalDisplay1",
+                                     "SequentialDisplay1", "GroupByRelatedSequence2"};
+    const QStringList unbuilt{"AddInprogressSequence1", "Options1", "SearchTOC1", "Studies1", "CrossReferences1",
+                              "FindNew1", "AboutA1", "ApplicationList1", "miNotes", "miAddToBookmarks",
+                              "miPageProperties"};
+    QStringList doNothing;
+    QStringList seen;
+    for (QAction* a : commands) {
+        seen << a->objectName();
+        if (navigationPane.contains(a->objectName())) continue;
+        if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
+    }
+    EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
+    for (const QString& name : unbuilt) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(seen.contains(name));
+        auto* a = w->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->isEnabled());
+        a->setEnabled(true);
+        EXPECT_FALSE(a->isEnabled()) << "stays disabled when its menu is enabled";
+    }
+    // The commands that are built stay enabled and connected.
+    for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab"}) {
+        auto* a = w->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+        EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
+    }
+    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks, w->tbnSearch}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 
 TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)

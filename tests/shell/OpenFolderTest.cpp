@@ -7,6 +7,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "shell/OpenFolder.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -123,6 +124,7 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     // next open closes its documents.
     window.steps.clear();
     const QString nees = plainFolder("nees");
+    ASSERT_TRUE(WriteFile(nees + "/0001/m1/cover.pdf", "%PDF-1.4"));
     open->OpenApplicationOrSequence(nees);
     const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->BackboneInfoManager->BackboneType));
     EXPECT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
@@ -135,6 +137,34 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     open->OpenApplicationOrSequence(sequence);
     EXPECT_TRUE(window.steps.contains("close NeeS documents"));
     EXPECT_EQ(window.config.ReopenList.mid(0, 2), (QStringList{sequence + "/", nees + "/"}));
+}
+
+TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
+{
+    QStringList boxes;
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        boxes << msg;
+        return int(mrOk);
+    });
+    const QString sequence = sequenceFolder("0000");
+    open->OpenApplicationOrSequence(sequence);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    const QString empty = plainFolder("empty");
+    const QString loose = plainFolder("loose");
+    ASSERT_TRUE(WriteFile(loose + "/notes.txt", "x"));
+    const QString docsOnly = plainFolder("docsonly");
+    ASSERT_TRUE(WriteFile(docsOnly + "/Docs/a.pdf", "%PDF-1.4"));
+    for (const QString& folder : {empty, loose, docsOnly, dir.filePath("missing")}) {
+        SCOPED_TRACE(folder.toStdString());
+        window.steps.clear();
+        boxes.clear();
+        open->OpenApplicationOrSequence(folder);
+        EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
+        EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+        EXPECT_EQ(window.config.LastOpenedPath, sequence);
+    }
+    SetMessageDlgPresenter({});
 }
 
 TEST_F(OpenFolderTest, KeptDocumentsEndTheOpenAndHandOffModeKeepsNoReopenList)
