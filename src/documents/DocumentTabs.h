@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -158,7 +159,7 @@ private:
     TMainWindowServices& m_services;
     TBRMRPageControl* pcContent = nullptr;
     QMenu* pmPageContent = nullptr;
-    QMenu* Document1 = nullptr;
+    QPointer<QMenu> Document1; // the window's menu, handed over; not owned
     QAction* CloseAllTabs1 = nullptr;
 
     QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
