@@ -37,7 +37,7 @@
 
 namespace {
 
-struct Seed {
+struct Origin {
     QString name;   // "us-3.3-small"
     QString folder;
 };
@@ -46,10 +46,10 @@ const char* const kRegions[][2] = {{"us", "3.3"}, {"us", "2.01"}, {"eu", "2.0"},
                                    {"ca", "2.2"}, {"jp", "1.0"}, {"au", "3.1"}, {"ch", "1.5"}, {"gc", "1.1"},
                                    {"za", "2.1"}, {"th", "1.0"}, {"tw", "1.0"}};
 
-// The seed corpus: a small and a larger application of every region and version.
-QList<Seed> makeCorpus(const QString& folder)
+// The corpus the mutants start from: a small and a larger application of every region and version.
+QList<Origin> makeCorpus(const QString& folder)
 {
-    QList<Seed> seeds;
+    QList<Origin> origins;
     for (const auto& rv : kRegions) {
         const QString region = QString::fromLatin1(rv[0]);
         const QString version = QString::fromLatin1(rv[1]);
@@ -60,15 +60,15 @@ QList<Seed> makeCorpus(const QString& folder)
                 const auto app = large ? ectdgen::LargeApplication(3, 30, region, version) : ectdgen::SmallApplication(region, version);
                 const auto written = ectdgen::WriteApplication(app, target);
                 if (!written.ok) {
-                    std::fprintf(stderr, "seed %s not written: %s\n", qPrintable(name), qPrintable(written.error));
+                    std::fprintf(stderr, "corpus application %s not written: %s\n", qPrintable(name), qPrintable(written.error));
                     QDir(target).removeRecursively();
                     continue;
                 }
             }
-            seeds.append({name, target});
+            origins.append({name, target});
         }
     }
-    return seeds;
+    return origins;
 }
 
 bool copyTree(const QString& from, const QString& to)
@@ -99,7 +99,7 @@ const char* const kHostileValues[] = {"", "../../../../etc/passwd", "/etc/passwd
 
 class Mutator {
 public:
-    explicit Mutator(std::uint64_t seed) : m_rng(seed) {}
+    explicit Mutator(std::uint64_t start) : m_rng(start) {}
 
     int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
@@ -236,9 +236,9 @@ int main(int argc, char** argv)
     cl.addOption({QStringLiteral("seconds"), QStringLiteral("How long to run (default 120)."), QStringLiteral("n"), QStringLiteral("120")});
     cl.addOption({QStringLiteral("runs"), QStringLiteral("Stop after this many runs (0: no limit)."), QStringLiteral("n"), QStringLiteral("0")});
     cl.addOption({QStringLiteral("jobs"), QStringLiteral("Runs at a time (default 2)."), QStringLiteral("n"), QStringLiteral("2")});
-    cl.addOption({QStringLiteral("seed"), QStringLiteral("Random seed (default: the time)."), QStringLiteral("n")});
+    cl.addOption({QStringLiteral("random"), QStringLiteral("Start of the random sequence, to repeat a run (default: the time)."), QStringLiteral("n")});
     cl.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds before a run counts as a hang (default 20)."), QStringLiteral("n"), QStringLiteral("20")});
-    cl.addOption({QStringLiteral("corpus"), QStringLiteral("Seed corpus folder, generated when missing."), QStringLiteral("dir")});
+    cl.addOption({QStringLiteral("corpus"), QStringLiteral("Corpus folder, generated when missing."), QStringLiteral("dir")});
     cl.addOption({QStringLiteral("crashes"), QStringLiteral("Where findings are kept (default fuzz-findings)."), QStringLiteral("dir"), QStringLiteral("fuzz-findings")});
     cl.addOption({QStringLiteral("replay"), QStringLiteral("Open one folder in this process and print what it gave."), QStringLiteral("dir")});
     cl.process(app);
@@ -253,9 +253,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir scratch;
     const QString corpus = cl.isSet(QStringLiteral("corpus")) ? cl.value(QStringLiteral("corpus")) : scratch.filePath(QStringLiteral("corpus"));
-    const QList<Seed> seeds = makeCorpus(corpus);
-    if (seeds.isEmpty()) {
-        std::fprintf(stderr, "no seed application\n");
+    const QList<Origin> origins = makeCorpus(corpus);
+    if (origins.isEmpty()) {
+        std::fprintf(stderr, "no corpus application\n");
         return 2;
     }
     const QString findings = QDir(cl.value(QStringLiteral("crashes"))).absolutePath();
@@ -263,16 +263,16 @@ int main(int argc, char** argv)
     const int maxRuns = cl.value(QStringLiteral("runs")).toInt();
     const int jobs = std::max(1, cl.value(QStringLiteral("jobs")).toInt());
     const int timeout = std::max(1, cl.value(QStringLiteral("timeout")).toInt());
-    const std::uint64_t seed = cl.isSet(QStringLiteral("seed")) ? cl.value(QStringLiteral("seed")).toULongLong()
+    const std::uint64_t randomStart = cl.isSet(QStringLiteral("random")) ? cl.value(QStringLiteral("random")).toULongLong()
                                                                 : std::uint64_t(QDateTime::currentMSecsSinceEpoch());
-    std::printf("seeds %lld\nseed %llu\n", static_cast<long long>(seeds.size()), static_cast<unsigned long long>(seed));
+    std::printf("corpus %lld\nrandom %llu\n", static_cast<long long>(origins.size()), static_cast<unsigned long long>(randomStart));
     std::fflush(stdout);
 
     Totals totals;
     QElapsedTimer clock;
     clock.start();
     auto worker = [&](int job) {
-        Mutator mutator(seed + std::uint64_t(job) * 7919);
+        Mutator mutator(randomStart + std::uint64_t(job) * 7919);
         const QString work = scratch.filePath(QStringLiteral("work%1").arg(job));
         for (;;) {
             if (clock.elapsed() >= qint64(seconds) * 1000) return;
@@ -281,12 +281,12 @@ int main(int argc, char** argv)
                 totals.runs.fetch_sub(1);
                 return;
             }
-            const Seed& s = seeds[mutator.pick(int(seeds.size()))];
+            const Origin& s = origins[mutator.pick(int(origins.size()))];
             if (!copyTree(s.folder, work)) {
                 ++totals.failed;
                 continue;
             }
-            QStringList log{QStringLiteral("seed ") + s.name};
+            QStringList log{QStringLiteral("origin ") + s.name};
             const QStringList files = xmlFilesOf(work);
             const int changes = 1 + mutator.pick(2);
             for (int c = 0; c < changes && !files.isEmpty(); ++c) {
@@ -308,7 +308,7 @@ int main(int argc, char** argv)
             }
             const bool hang = outcome.kind == fuzzopen::ChildOutcome::Hung;
             (hang ? totals.hangs : totals.crashes)++;
-            const QString kept = findings + QStringLiteral("/%1-%2-%3").arg(hang ? QStringLiteral("hang") : QStringLiteral("crash")).arg(seed).arg(run);
+            const QString kept = findings + QStringLiteral("/%1-%2-%3").arg(hang ? QStringLiteral("hang") : QStringLiteral("crash")).arg(randomStart).arg(run);
             copyTree(work, kept);
             QFile note(kept + QStringLiteral("/MUTATION.txt"));
             if (note.open(QIODevice::WriteOnly))
