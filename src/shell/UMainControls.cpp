@@ -10,6 +10,7 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "trees/NavigationPane.h"
+#include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UnbuiltCommands.h"
 #include "trees/VirtualTree.h"
 
@@ -61,26 +62,6 @@ QMenu* addMenu(QMenuBar* bar, QWidget* owner, const char* name, const QString& c
     m->setObjectName(QString::fromLatin1(name));
     bar->addMenu(m);
     return m;
-}
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
-                        const QString& hint = QString())
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setIcon(icon);
-    b->setToolTip(hint.isEmpty() ? caption : hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::NoFrame)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setFrameShape(shape);
-    return f;
 }
 
 QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& columns)
@@ -296,16 +277,16 @@ void TFrmMain::CreateControls()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(20, 20));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    btnOpen = toolButton(ToolBar1, "btnOpen", QStringLiteral("Open Application/Sequence"), st->standardIcon(QStyle::SP_DirOpenIcon));
-    tbnPrintJob = toolButton(ToolBar1, "tbnPrintJob", QStringLiteral("Print Job"), st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    tbnBookmarks = toolButton(ToolBar1, "tbnBookmarks", QStringLiteral("Bookmarks"), st->standardIcon(QStyle::SP_DialogSaveButton));
-    tbnSearch = toolButton(ToolBar1, "tbnSearch", QStringLiteral("Search"), st->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnOpen = NewNamedToolButton(ToolBar1, "btnOpen", QStringLiteral("Open Application/Sequence"), st->standardIcon(QStyle::SP_DirOpenIcon));
+    tbnPrintJob = NewNamedToolButton(ToolBar1, "tbnPrintJob", QStringLiteral("Print Job"), st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbnBookmarks = NewNamedToolButton(ToolBar1, "tbnBookmarks", QStringLiteral("Bookmarks"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    tbnSearch = NewNamedToolButton(ToolBar1, "tbnSearch", QStringLiteral("Search"), st->standardIcon(QStyle::SP_FileDialogContentsView));
     for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
     ToolBar1->adjustSize();
     ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
     connect(btnOpen, &QToolButton::clicked, m_openFolder, [this] { m_openFolder->OpenCommand(); });
 
-    PnlTopBar = panel(pnlTop, "PnlTopBar");
+    PnlTopBar = NewNamedPanel(pnlTop, "PnlTopBar");
     auto* top = new QHBoxLayout(PnlTopBar);
     top->setContentsMargins(4, 2, 4, 2);
     CbCountryList = new QComboBox(PnlTopBar);
@@ -325,7 +306,7 @@ void TFrmMain::CreateControls()
     rzmbTools->setObjectName(QStringLiteral("rzmbTools"));
     auto* toolsLayout = new QHBoxLayout(rzmbTools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
-    tbnTools = toolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"), st->standardIcon(QStyle::SP_FileDialogListView));
+    tbnTools = NewNamedToolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"), st->standardIcon(QStyle::SP_FileDialogListView));
     tbnTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbnTools->setMenu(m_documents->TabMenu());
     tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
@@ -384,18 +365,18 @@ void TFrmMain::CreateControls()
         }
 
     // Application list and search results below the documents.
-    pnlApplistSR = panel(right, "pnlApplistSR", QFrame::StyledPanel);
+    pnlApplistSR = NewNamedPanel(right, "pnlApplistSR", QFrame::StyledPanel);
     pnlApplistSR->setMinimumHeight(200);
     pnlApplistSR->setMaximumHeight(260);
     pnlApplistSR->installEventFilter(this);
     auto* sr = new QHBoxLayout(pnlApplistSR);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(4);
-    pnlApplist = panel(pnlApplistSR, "pnlApplist");
+    pnlApplist = NewNamedPanel(pnlApplistSR, "pnlApplist");
     auto* appl = new QVBoxLayout(pnlApplist);
     appl->setContentsMargins(0, 0, 0, 0);
     appl->setSpacing(0);
-    pnlApplistHint = panel(pnlApplist, "pnlApplistHint");
+    pnlApplistHint = NewNamedPanel(pnlApplist, "pnlApplistHint");
     auto* hint = new QVBoxLayout(pnlApplistHint);
     hint->setContentsMargins(0, 0, 0, 0);
     WebBrowserApplist = new QTextBrowser(pnlApplistHint);
@@ -427,7 +408,7 @@ void TFrmMain::CreateControls()
     appl->addWidget(pcApplist, 1);
     sr->addWidget(pnlApplist, 3);
 
-    pnlSR = panel(pnlApplistSR, "pnlSR");
+    pnlSR = NewNamedPanel(pnlApplistSR, "pnlSR");
     auto* srl = new QVBoxLayout(pnlSR);
     srl->setContentsMargins(0, 0, 0, 0);
     pcBottom = new QTabWidget(pnlSR);
@@ -449,20 +430,20 @@ void TFrmMain::CreateControls()
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);
 
-    pnlToolApplist = panel(pnlApplistSR, "pnlToolApplist");
+    pnlToolApplist = NewNamedPanel(pnlApplistSR, "pnlToolApplist");
     auto* tools = new QHBoxLayout(pnlToolApplist);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
-    sbHideApplist = toolButton(pnlToolApplist, "sbHideApplist", QStringLiteral("_"), st->standardIcon(QStyle::SP_TitleBarMinButton),
+    sbHideApplist = NewNamedToolButton(pnlToolApplist, "sbHideApplist", QStringLiteral("_"), st->standardIcon(QStyle::SP_TitleBarMinButton),
                                QStringLiteral("Minimize"));
-    sbCloseApplist = toolButton(pnlToolApplist, "sbCloseApplist", QStringLiteral("x"), st->standardIcon(QStyle::SP_TitleBarCloseButton),
+    sbCloseApplist = NewNamedToolButton(pnlToolApplist, "sbCloseApplist", QStringLiteral("x"), st->standardIcon(QStyle::SP_TitleBarCloseButton),
                                 QStringLiteral("Close"));
     tools->addWidget(sbHideApplist);
     tools->addWidget(sbCloseApplist);
     pnlToolApplist->adjustSize();
     rightLayout->addWidget(pnlApplistSR);
 
-    FlyPanelThinApplist = panel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
+    FlyPanelThinApplist = NewNamedPanel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
     FlyPanelThinApplist->setFixedHeight(22);
     FlyPanelThinApplist->setCursor(Qt::PointingHandCursor);
     auto* thinApp = new QHBoxLayout(FlyPanelThinApplist);

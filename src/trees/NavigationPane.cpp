@@ -7,6 +7,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "trees/TocDisplay.h"
@@ -40,26 +41,6 @@ constexpr int kThinBarWidth = 24;
 constexpr int kPaneWidth = 386;
 const QColor kThinBarColour(128, 128, 128);
 const QColor kThinBarHotColour(149, 149, 149);
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
-                        const QString& hint = QString())
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setIcon(icon);
-    b->setToolTip(hint.isEmpty() ? caption : hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QFrame* panel(QWidget* parent, const char* name, QFrame::Shape shape = QFrame::NoFrame)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setFrameShape(shape);
-    return f;
-}
 
 TVirtualStringTree* tree(QWidget* parent, const char* name)
 {
@@ -154,15 +135,15 @@ void TNavigationPane::SetupTrees()
 void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
 {
     QStyle* st = body->style();
-    pnlThinLeft = panel(body, "pnlThinLeft");
+    pnlThinLeft = NewNamedPanel(body, "pnlThinLeft");
     pnlThinLeft->setFixedWidth(kThinBarWidth);
     auto* thin = new QVBoxLayout(pnlThinLeft);
     thin->setContentsMargins(0, 0, 0, 0);
     thin->setSpacing(0);
-    sbtnRecoverPCLeft = toolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
+    sbtnRecoverPCLeft = NewNamedToolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
                                    st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
     thin->addWidget(sbtnRecoverPCLeft);
-    FlyPanelTOC = panel(pnlThinLeft, "FlyPanelTOC");
+    FlyPanelTOC = NewNamedPanel(pnlThinLeft, "FlyPanelTOC");
     setBackground(FlyPanelTOC, kThinBarColour);
     FlyPanelTOC->setCursor(Qt::PointingHandCursor);
     auto* fly = new QVBoxLayout(FlyPanelTOC);
@@ -184,13 +165,13 @@ void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
 void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
 {
     QStyle* st = body->style();
-    pnlAllLeft = panel(body, "pnlAllLeft");
+    pnlAllLeft = NewNamedPanel(body, "pnlAllLeft");
     pnlAllLeft->setFixedWidth(kPaneWidth);
     pnlAllLeft->installEventFilter(this);
     auto* left = new QVBoxLayout(pnlAllLeft);
     left->setContentsMargins(2, 0, 0, 0);
     left->setSpacing(0);
-    auto* title = panel(pnlAllLeft, "pnlLeftTitle", QFrame::StyledPanel);
+    auto* title = NewNamedPanel(pnlAllLeft, "pnlLeftTitle", QFrame::StyledPanel);
     auto* titleLayout = new QHBoxLayout(title);
     titleLayout->setContentsMargins(6, 1, 1, 1);
     lblNavigationPane = new QLabel(QStringLiteral("Navigation Pane"), title);
@@ -198,7 +179,7 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     QFont bold = lblNavigationPane->font();
     bold.setBold(true);
     lblNavigationPane->setFont(bold);
-    btnHidePanel = toolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
+    btnHidePanel = NewNamedToolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
                               QStringLiteral("Collapse the navigation pane"));
     titleLayout->addWidget(lblNavigationPane, 1);
     titleLayout->addWidget(btnHidePanel);
@@ -211,27 +192,27 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     ToolBar8->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
     for (int i = 0; i < 5; ++i) {
-        tbnM[i] = toolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
+        tbnM[i] = NewNamedToolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
                              QStringLiteral("Show Module %1").arg(i + 1));
         tbnM[i]->setCheckable(true);
         ToolBar8->addWidget(tbnM[i]);
     }
     ToolBar8->addSeparator();
-    tbnFilterSettings = toolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
+    tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
                                    st->standardIcon(QStyle::SP_FileDialogDetailedView));
     tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbnFilterSettings->setCheckable(true);
     ToolBar8->addWidget(tbnFilterSettings);
-    tbnCumulativeView = toolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
+    tbnCumulativeView = NewNamedToolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
                                    st->standardIcon(QStyle::SP_BrowserReload));
     tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbnCumulativeView->setCheckable(true);
     tbnCumulativeView->setEnabled(false);
     ToolBar8->addWidget(tbnCumulativeView);
-    btnOpenNode = toolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
+    btnOpenNode = NewNamedToolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
     btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar8->addWidget(btnOpenNode);
-    btnCloseNode = toolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    btnCloseNode = NewNamedToolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
     btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar8->addWidget(btnCloseNode);
     left->addWidget(ToolBar8);
@@ -252,7 +233,7 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
     auto* avBar = new QToolBar(tsActivityView);
     avBar->setObjectName(QStringLiteral("ToolBarAV"));
-    tbnAVCV = toolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
+    tbnAVCV = NewNamedToolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
     avBar->addWidget(tbnAVCV);
     tsActivityView->layout()->addWidget(avBar);
     mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
