@@ -66,11 +66,15 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Measures checksum verification."));
     cli.addHelpOption();
-    cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"), QStringLiteral("300")});
-    cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"), QStringLiteral("60000")});
-    cli.addOption({QStringLiteral("threads"), QStringLiteral("Files hashed at once in the second run (0: the default)."),
-                   QStringLiteral("n"), QStringLiteral("0")});
-    cli.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Application folder to measure instead of a generated one."));
+    cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"),
+                   QStringLiteral("300")});
+    cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"),
+                   QStringLiteral("60000")});
+    cli.addOption({QStringLiteral("threads"),
+                   QStringLiteral("Files hashed at once in the second run (0: the default)."), QStringLiteral("n"),
+                   QStringLiteral("0")});
+    cli.addPositionalArgument(QStringLiteral("folder"),
+                              QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
     const QStringList args = cli.positionalArguments();
 
@@ -96,7 +100,8 @@ int main(int argc, char** argv)
     // The work list the command builds for the whole application.
     TDmParse parse;
     DmParse = &parse;
-    parse.BackboneInfoManager->BackboneType = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
+    parse.BackboneInfoManager->BackboneType =
+        QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
     parse.FillBackboneInfoList(folder);
     TChecksumWorkList list;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
@@ -116,7 +121,7 @@ int main(int argc, char** argv)
     }
     DmParse = nullptr;
 
-    md5sumSeconds(files);  // both measurements start from a warm cache
+    md5sumSeconds(files); // both measurements start from a warm cache
     int counts[5] = {0, 0, 0, 0, 0};
     int unused[5] = {0, 0, 0, 0, 0};
     const double floor = md5sumSeconds(files);

@@ -81,15 +81,12 @@ int main(int argc, char** argv)
     gap.start();
     QTimer heartbeat;
     heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, gap.restart());
-    });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
     heartbeat.start();
 
     TVirtualNode* current = tree.GetFirst()->FirstChild();
-    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
-        FillNodeOnFirstExpansion(parse, &tree, n, display.get());
-    });
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });
     t.restart();
     gap.restart();
     tree.SetExpanded(current, true);

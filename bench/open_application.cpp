@@ -60,7 +60,8 @@ double xmllintSeconds(const QStringList& files)
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--valid"), QStringLiteral("--noout")} + files.mid(i, 500));
+        p.start(QStringLiteral("xmllint"),
+                QStringList{QStringLiteral("--valid"), QStringLiteral("--noout")} + files.mid(i, 500));
         if (!p.waitForStarted()) {
             std::fprintf(stderr, "xmllint is not installed (apt-get install libxml2-utils)\n");
             return -1;
@@ -98,7 +99,8 @@ double cpuSeconds()
 // Reads the folder (an application or one sequence) into the parser's open application.
 void read(TDmParse& parse, const QString& folder)
 {
-    parse.BackboneInfoManager->BackboneType = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
+    parse.BackboneInfoManager->BackboneType =
+        QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
     parse.FillBackboneInfoList(folder);
 }
 
@@ -142,21 +144,26 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
 
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
-    std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds, mergeSeconds, lifecycleSeconds);
+    std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds,
+                mergeSeconds, lifecycleSeconds);
     std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu,
                 parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount()), QThread::idealThreadCount());
     if (floor > 0) std::printf("ratio open/floor     %.2f    (target <= 2.0)\n", total / floor);
     const long peak = peakMemoryKiB();
-    std::printf("peak memory          %.1f MB = %.1f x the XML (target < 25)\n", peak / 1024.0, peak * 1024.0 / double(bytes ? bytes : 1));
+    std::printf("peak memory          %.1f MB = %.1f x the XML (target < 25)\n", peak / 1024.0,
+                peak * 1024.0 / double(bytes ? bytes : 1));
     if (counts) {
         int current = 0;
         for (const auto& [status, n] : byStatus)
             if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) current += n;
         std::printf("sequences            %d\n", parse.ApplicationInfo->GetSubmissionCount());
-        std::printf("leaves               %d   (every document leaf; the leaf naming a sequence's regional file is none)\n", leaves);
+        std::printf(
+            "leaves               %d   (every document leaf; the leaf naming a sequence's regional file is none)\n",
+            leaves);
         std::printf("leaves in force      %d\n", current);
         for (const auto& [status, n] : byStatus)
-            std::printf("  status %-3d %-28s %d\n", status, qPrintable(GetLifecycleStatusText(std::uint8_t(status))), n);
+            std::printf("  status %-3d %-28s %d\n", status, qPrintable(GetLifecycleStatusText(std::uint8_t(status))),
+                        n);
     }
 
     // Opening again in the same process, as a user opening one application after another: the
@@ -188,14 +195,22 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Measures opening an eCTD application."));
     cli.addHelpOption();
-    cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"), QStringLiteral("300")});
-    cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"), QStringLiteral("60000")});
-    cli.addOption({QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"), QStringLiteral("us")});
-    cli.addOption({QStringLiteral("version"), QStringLiteral("Module 1 version."), QStringLiteral("v"), QStringLiteral("3.3")});
-    cli.addOption({QStringLiteral("threads"), QStringLiteral("Threads reading sequences (0: one per core)."), QStringLiteral("n"), QStringLiteral("0")});
-    cli.addOption({QStringLiteral("repeat"), QStringLiteral("Opens in one process (prints the resident memory after each)."), QStringLiteral("n"), QStringLiteral("1")});
+    cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"),
+                   QStringLiteral("300")});
+    cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"),
+                   QStringLiteral("60000")});
+    cli.addOption({QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"),
+                   QStringLiteral("us")});
+    cli.addOption(
+        {QStringLiteral("version"), QStringLiteral("Module 1 version."), QStringLiteral("v"), QStringLiteral("3.3")});
+    cli.addOption({QStringLiteral("threads"), QStringLiteral("Threads reading sequences (0: one per core)."),
+                   QStringLiteral("n"), QStringLiteral("0")});
+    cli.addOption({QStringLiteral("repeat"),
+                   QStringLiteral("Opens in one process (prints the resident memory after each)."), QStringLiteral("n"),
+                   QStringLiteral("1")});
     cli.addOption({QStringLiteral("measure-only"), QStringLiteral("Internal: measure FOLDER in this process.")});
-    cli.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Application folder to measure instead of a generated one."));
+    cli.addPositionalArgument(QStringLiteral("folder"),
+                              QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
     const QStringList args = cli.positionalArguments();
 
@@ -211,9 +226,9 @@ int main(int argc, char** argv)
         folder = tmp.filePath(QStringLiteral("application"));
         QElapsedTimer t;
         t.start();
-        const auto desc = ectdgen::LargeApplication(cli.value(QStringLiteral("sequences")).toInt(),
-                                                    cli.value(QStringLiteral("leaves")).toInt(),
-                                                    cli.value(QStringLiteral("region")), cli.value(QStringLiteral("version")));
+        const auto desc = ectdgen::LargeApplication(
+            cli.value(QStringLiteral("sequences")).toInt(), cli.value(QStringLiteral("leaves")).toInt(),
+            cli.value(QStringLiteral("region")), cli.value(QStringLiteral("version")));
         const auto written = ectdgen::WriteApplication(desc, folder);
         if (!written.ok) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));

@@ -51,15 +51,9 @@ namespace {
 
 const QString kDelete = QStringLiteral("delete");
 
-bool hasDocumentCallback()
-{
-    return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument;
-}
+bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
-TBackboneType backboneType()
-{
-    return DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
-}
+TBackboneType backboneType() { return DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone; }
 
 bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm; }
 
@@ -67,23 +61,20 @@ bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm
 QString ExtractFileExt(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                    name.lastIndexOf(QLatin1Char(':'))});
+    const int delimiter = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char(':'))});
     return dot > delimiter ? name.mid(dot) : QString();
 }
 
 // The file name of a path or address (either separator).
 QString ExtractFileName(const QString& name)
 {
-    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                    name.lastIndexOf(QLatin1Char(':'))});
+    const int delimiter = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char(':'))});
     return name.mid(delimiter + 1);
 }
 
-bool inList(const StringList& list, const QString& ext)
-{
-    return !ext.isEmpty() && list.indexOf(ext) >= 0;
-}
+bool inList(const StringList& list, const QString& ext) { return !ext.isEmpty() && list.indexOf(ext) >= 0; }
 
 // The study leaf's document content; null when the index is -1 or out of range.
 TSTFDocContent* docContentOf(const TItemNodeInfo* item)
@@ -136,13 +127,16 @@ QString documentNameOf(const TItemNodeInfo* item)
 {
     if (!item) return QString();
     switch (item->NodeType) {
-    case ntLeaf: return item->LeafInfo ? item->LeafInfo->url : QString();
-    case ntPhysicsFile: return item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
+    case ntLeaf:
+        return item->LeafInfo ? item->LeafInfo->url : QString();
+    case ntPhysicsFile:
+        return item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
     case ntSTFLeaf: {
         const TLeafInfo* leaf = linkedLeafOf(item);
         return leaf ? leaf->url : QString();
     }
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -169,7 +163,7 @@ private:
 // Right clicks and hints of the tab strip.
 class TabStripFilter : public QObject {
 public:
-    TabStripFilter(TDocumentTabs* window, QTabBar* bar) : QObject(bar), m_window(window), m_bar(bar) {}
+    TabStripFilter(TDocumentTabs* window, QTabBar* bar) : QObject(bar), m_window(window), m_bar(bar) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -185,8 +179,10 @@ protected:
             auto* e = static_cast<QHelpEvent*>(event);
             const int tab = m_bar->tabAt(e->pos());
             const QString hint = tab >= 0 ? m_window->GetTabHint(tab) : QString();
-            if (hint.isEmpty()) QToolTip::hideText();
-            else QToolTip::showText(e->globalPos(), hint, m_bar, m_bar->tabRect(tab), 60000);
+            if (hint.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(e->globalPos(), hint, m_bar, m_bar->tabRect(tab), 60000);
             return true;
         }
         return false;
@@ -214,22 +210,15 @@ TDocumentTabs::TDocumentTabs(TMainWindowServices& services, QWidget* tabParent, 
 
 TDocumentTabs::~TDocumentTabs() = default;
 
-QWidget* TDocumentTabs::PageControlWidget() const
-{
-    return pcContent;
-}
+QWidget* TDocumentTabs::PageControlWidget() const { return pcContent; }
 
-void TDocumentTabs::SetTabImages(const QList<QPixmap>& Images)
-{
-    pcContent->SetImages(Images);
-}
+void TDocumentTabs::SetTabImages(const QList<QPixmap>& Images) { pcContent->SetImages(Images); }
 
 void TDocumentTabs::AttachDocumentMenu(QMenu* menu, QAction* closeAll)
 {
     Document1 = menu;
     CloseAllTabs1 = closeAll;
-    if (CloseAllTabs1)
-        connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
+    if (CloseAllTabs1) connect(CloseAllTabs1, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs1); });
     UpdateDocumentItems();
 }
 
@@ -240,25 +229,13 @@ void TDocumentTabs::WatchTree(TVirtualStringTree* tree)
                 [this](TVirtualNode* node) { TreeNodesAboutToBeDeleted(node); });
 }
 
-int TDocumentTabs::Count() const
-{
-    return pcContent->count();
-}
+int TDocumentTabs::Count() const { return pcContent->count(); }
 
-int TDocumentTabs::CurrentIndex() const
-{
-    return pcContent->currentIndex();
-}
+int TDocumentTabs::CurrentIndex() const { return pcContent->currentIndex(); }
 
-void TDocumentTabs::SetCurrentIndex(int TabIndex)
-{
-    pcContent->setCurrentIndex(TabIndex);
-}
+void TDocumentTabs::SetCurrentIndex(int TabIndex) { pcContent->setCurrentIndex(TabIndex); }
 
-QString TDocumentTabs::TabText(int TabIndex) const
-{
-    return pcContent->tabText(TabIndex);
-}
+QString TDocumentTabs::TabText(int TabIndex) const { return pcContent->tabText(TabIndex); }
 
 bool TDocumentTabs::ActivateTabOf(const TItemNodeInfo* ItemNodeInfo)
 {
@@ -268,15 +245,9 @@ bool TDocumentTabs::ActivateTabOf(const TItemNodeInfo* ItemNodeInfo)
     return true;
 }
 
-bool TDocumentTabs::IsHandShakeProtocol() const
-{
-    return m_services.IsHandShakeProtocol();
-}
+bool TDocumentTabs::IsHandShakeProtocol() const { return m_services.IsHandShakeProtocol(); }
 
-void TDocumentTabs::ShowStartPage()
-{
-    emit startPageRequested();
-}
+void TDocumentTabs::ShowStartPage() { emit startPageRequested(); }
 
 void TDocumentTabs::SetupDocumentTabs()
 {
@@ -333,15 +304,14 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
     DisableUnbuiltCommands();
-
 }
 
 void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
-    for (QAction* a : {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5,
-                       mniOpenInIEBrowser5, miAddToPrintJob, miAddToBookmarks,
-                       miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
+    for (QAction* a :
+         {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5,
+          miAddToPrintJob, miAddToBookmarks, miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
         KeepUnbuiltCommandDisabled(a);
 }
 
@@ -447,9 +417,8 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         break;
     case ntSTFCompositeSection:
         // The study page of a study is shown by the study frame; without it there is no tab.
-        WriteLog(QStringLiteral("OpenDocFile: no study page for ") + (ItemNodeInfo->STFLeafInfo
-                                                                          ? ItemNodeInfo->STFLeafInfo->STFStudyID
-                                                                          : QString()));
+        WriteLog(QStringLiteral("OpenDocFile: no study page for ")
+                 + (ItemNodeInfo->STFLeafInfo ? ItemNodeInfo->STFLeafInfo->STFStudyID : QString()));
         break;
     default:
         break;
@@ -469,7 +438,9 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         } restore{leaf, savedUrl};
 
         // A local document must exist (a server document is fetched by its frame).
-        if (!hasDocumentCallback() && !(leaf ? IsOpenableLocalDocument(location) : QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile())) {
+        if (!hasDocumentCallback()
+            && !(leaf ? IsOpenableLocalDocument(location)
+                      : QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile())) {
             ShowCannotOpenWarning(location);
             return;
         }
@@ -479,12 +450,16 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
             const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
-            if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) OpenPDFInTab(relativePath, ItemNodeInfo, true);
+            if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+                OpenPDFInTab(relativePath, ItemNodeInfo, true);
             else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))
                 OpenDocXPTInTab(relativePath, ItemNodeInfo);
-            else if (s && inList(s->ImagesExtList, ext)) OpenImageInTab(relativePath, ItemNodeInfo);
-            else if (s && inList(s->TextExtList, ext)) OpenTextInTab(relativePath, ItemNodeInfo);
-            else OpenIEBrowserInTab(relativePath, ItemNodeInfo, true);
+            else if (s && inList(s->ImagesExtList, ext))
+                OpenImageInTab(relativePath, ItemNodeInfo);
+            else if (s && inList(s->TextExtList, ext))
+                OpenTextInTab(relativePath, ItemNodeInfo);
+            else
+                OpenIEBrowserInTab(relativePath, ItemNodeInfo, true);
         }
     }
 
@@ -526,7 +501,8 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
         try {
             CopyFileBuffered(xsl, dest);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("The product-information style sheet is not copied: ") + QString::fromUtf8(e.what()));
+            WriteLog(QStringLiteral("The product-information style sheet is not copied: ")
+                     + QString::fromUtf8(e.what()));
         }
     }
     return true;
@@ -534,16 +510,12 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
 
 namespace {
 
-template <class T>
-TOpenFile* createDocument(TBRMRPageControl* owner)
-{
-    return new T(owner);
-}
+template <class T> TOpenFile* createDocument(TBRMRPageControl* owner) { return new T(owner); }
 
 } // namespace
 
-TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
-                               PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
+TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create,
+                                    const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool BrowserLocation)
 {
     if (!ItemNodeInfo) return nullptr;
     // The location.
@@ -632,11 +604,12 @@ void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo Item
         if (TFramePDF* frame = doc->AFramePDF) {
             frame->JumpToPDFPageIndex = &jumpToPDFPageIndex;
             frame->HookLinks = HookLinks;
-            connect(frame, &TFramePDF::linkClicked, this, [this](TFramePDF* sender, const PdfLink& link, bool* handled) {
-                bool cancel = *handled;
-                onFoxitHyperLink(sender, link, cancel);
-                *handled = cancel;
-            });
+            connect(frame, &TFramePDF::linkClicked, this,
+                    [this](TFramePDF* sender, const PdfLink& link, bool* handled) {
+                        bool cancel = *handled;
+                        onFoxitHyperLink(sender, link, cancel);
+                        *handled = cancel;
+                    });
         }
         return doc;
     };
@@ -690,7 +663,8 @@ int TDocumentTabs::GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const
             if (sameLeafDocument(ItemNodeInfo->LeafInfo, entry->LeafInfo)) return i;
             break;
         case ntPhysicsFile: {
-            const QString name = ItemNodeInfo->PhysicsFileInfo ? ItemNodeInfo->PhysicsFileInfo->LongFileName : QString();
+            const QString name =
+                ItemNodeInfo->PhysicsFileInfo ? ItemNodeInfo->PhysicsFileInfo->LongFileName : QString();
             if (!name.trimmed().isEmpty() && entry->PhysicsFileInfo && entry->PhysicsFileInfo->LongFileName == name)
                 return i;
             break;
@@ -772,7 +746,8 @@ void TDocumentTabs::CloseContentTab(int TabIndex)
             OpenedDocObjList.removeAt(i);
             if (doc) {
                 if (IsHandShakeProtocol()) doc->ClearCachedFiles(true);
-                if (auto* pdf = qobject_cast<TOpenPDFFile*>(doc); pdf && pdf->AFramePDF) pdf->AFramePDF->CloseFoxitPDF();
+                if (auto* pdf = qobject_cast<TOpenPDFFile*>(doc); pdf && pdf->AFramePDF)
+                    pdf->AFramePDF->CloseFoxitPDF();
                 if (qobject_cast<TOpenIEBrowser*>(doc) && IsHandShakeProtocol()) {
                     const QString briefcase = GetBriefcaseFolder();
                     if (QFileInfo(briefcase).isDir()) QDir().rmdir(briefcase);
@@ -920,14 +895,15 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
         if (content && !content->STFPropertyList.empty()) {
             const TSTFProperty* p = content->STFPropertyList.front();
             if (p && p->Name == QLatin1String("site-identifier"))
-                text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ") + p->Value
-                        + QLatin1Char(')');
+                text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ")
+                    + p->Value + QLatin1Char(')');
         }
         return text;
     }
     case ntSTFCompositeSection:
-        return item->STFLeafInfo ? QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QLatin1Char('>') + item->STFLeafInfo->STFTitle
-                                 : pcContent->tabText(Index);
+        return item->STFLeafInfo
+            ? QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QLatin1Char('>') + item->STFLeafInfo->STFTitle
+            : pcContent->tabText(Index);
     default:
         return pcContent->tabText(Index);
     }
@@ -1010,7 +986,8 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
     PItemNodeInfo shown = nullptr;
     if (found) {
         TLeafInfo* leaf = shownLeafOf(found);
-        if ((found->NodeType == ntLeaf && leaf) || (found->NodeType == ntSTFLeaf && leaf && leaf->operation != kDelete)) {
+        if ((found->NodeType == ntLeaf && leaf)
+            || (found->NodeType == ntSTFLeaf && leaf && leaf->operation != kDelete)) {
             if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
             found->docType = ExtractFileExt(Target).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
             SetTabLook(tab, leaf->title, 2, leafTag(leaf));
@@ -1042,8 +1019,10 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
     if (!doc || !doc->TabSheet) return;
     if (auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
         NavigateFromButton = true;
-        if (Back) web->GoBack();
-        else web->GoForward();
+        if (Back)
+            web->GoBack();
+        else
+            web->GoForward();
         return;
     }
     TFramePDF* frame = doc->TabSheet->findChild<TFramePDF*>();
@@ -1051,8 +1030,10 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
     try {
         // The document shown now goes onto the other stack; the popped one is shown.
         const TOpenedPDF current(frame->CurrentFileName(), frame->CurrentPage());
-        if (Back) frame->PushSavedForwardPDF(current);
-        else frame->PushSavedBackPDF(current);
+        if (Back)
+            frame->PushSavedForwardPDF(current);
+        else
+            frame->PushSavedBackPDF(current);
         const std::unique_ptr<TOpenedPDF> entry = Back ? frame->PopSaveBackPDF() : frame->PopSaveForwardPDF();
         if (!entry) return;
         if (!frame->ShowHistoryDocument(*entry)) {
@@ -1078,25 +1059,13 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
     }
 }
 
-void TDocumentTabs::pcContentBackButtonClick(int TabIndex)
-{
-    StepPDFHistory(TabIndex, true);
-}
+void TDocumentTabs::pcContentBackButtonClick(int TabIndex) { StepPDFHistory(TabIndex, true); }
 
-void TDocumentTabs::pcContentForwardButtonClick(int TabIndex)
-{
-    StepPDFHistory(TabIndex, false);
-}
+void TDocumentTabs::pcContentForwardButtonClick(int TabIndex) { StepPDFHistory(TabIndex, false); }
 
-void TDocumentTabs::miBackClick()
-{
-    pcContentBackButtonClick(pcContent->currentIndex());
-}
+void TDocumentTabs::miBackClick() { pcContentBackButtonClick(pcContent->currentIndex()); }
 
-void TDocumentTabs::miForwardClick()
-{
-    pcContentForwardButtonClick(pcContent->currentIndex());
-}
+void TDocumentTabs::miForwardClick() { pcContentForwardButtonClick(pcContent->currentIndex()); }
 
 // ---- Links followed in a PDF tab ----
 
@@ -1155,7 +1124,8 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     QString target = Link.targetPath.isEmpty() ? Link.fileName : Link.targetPath;
     // A launch link to a PDF is shown as a link to another PDF is; the separate viewer window it
     // asks for is not part of this window.
-    const bool launchedPdf = Link.kind == PdfLink::Kind::Launch && target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const bool launchedPdf =
+        Link.kind == PdfLink::Kind::Launch && target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     if (Link.kind != PdfLink::Kind::GotoRemote && !launchedPdf) return;
 
     // Another version of the linked document, or none.
@@ -1181,8 +1151,9 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     if (inTabs && hasDocumentCallback()) {
         const QString relative = GetRelativePathFromURL(target);
         const int active = pcContent->currentIndex();
-        const TLeafInfo* activeLeaf =
-            active >= 0 && active < OpenedItemNodeInfoList.size() ? shownLeafOf(OpenedItemNodeInfoList[active]) : nullptr;
+        const TLeafInfo* activeLeaf = active >= 0 && active < OpenedItemNodeInfoList.size()
+            ? shownLeafOf(OpenedItemNodeInfoList[active])
+            : nullptr;
         const QString address = ResolveLinkURL(relative, activeLeaf);
         const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
         std::optional<QString> cacheFile;
@@ -1190,8 +1161,9 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
             cacheFile = target;
         } else {
             const TBackboneType type = backboneType();
-            const QString root =
-                (type == btSubmission || type == btNeeSSubm) && cached.size() >= 5 ? cached.left(cached.size() - 5) : cached;
+            const QString root = (type == btSubmission || type == btNeeSSubm) && cached.size() >= 5
+                ? cached.left(cached.size() - 5)
+                : cached;
             cacheFile = CachedDocumentFilePath(root, relative);
         }
         if (cacheFile && DownloadURLToFile(address, *cacheFile)) {
@@ -1251,8 +1223,10 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     const TOpenedPDF current(Sender->CurrentFileName(), Sender->CurrentPage());
     const bool pushed = Sender->PushSavedBackPDF(current);
     PdfView* view = Sender->FoxitPDFSDK1;
-    if (!destination.isEmpty()) view->setPendingDestination(destination);
-    else view->setPendingPage(page);
+    if (!destination.isEmpty())
+        view->setPendingDestination(destination);
+    else
+        view->setPendingPage(page);
     QString error;
     if (!view->open(target, &error)) {
         WriteLog(QStringLiteral("Error occurred when opening a PDF file: code=-1; msg= ") + error);
@@ -1301,7 +1275,8 @@ void TDocumentTabs::pmPageContentPopup()
     miLeafListReferencedSameFile->setEnabled(false);
     mniLocateInWindowsExplore1->setVisible(false);
     PDFLinks1->setVisible(false);
-    for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties, mniLocateInWindowsExplore1})
+    for (QAction* a :
+         {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties, mniLocateInWindowsExplore1})
         a->setEnabled(true);
 
     const PItemNodeInfo item = OpenedItemNodeInfoList[tab];
@@ -1335,7 +1310,8 @@ void TDocumentTabs::pmPageContentPopup()
             const bool nees = isNeeS(backboneType());
             for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(nees);
             mniLocateInWindowsExplore1->setVisible(true);
-            for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties}) a->setEnabled(false);
+            for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties})
+                a->setEnabled(false);
             const QString name = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : item->NotLeafInfo;
             openCaption(name);
             if (GetRelativePathFromURL(name).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -1372,7 +1348,9 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
     const TItemNodeInfo* item = OpenedItemNodeInfoList[TabIndex];
     if (!item || !item->NotLeafInfo.isEmpty()) return QString();
     const QString crlf = QStringLiteral("\r\n");
-    auto label = [](const char* key, const char* fallback) { return DocumentText(key, fallback) + QStringLiteral(": "); };
+    auto label = [](const char* key, const char* fallback) {
+        return DocumentText(key, fallback) + QStringLiteral(": ");
+    };
     const bool handoff = IsHandShakeProtocol();
     auto leafLines = [&](TLeafInfo* leaf) {
         QString text;
@@ -1393,7 +1371,7 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
         const QString name = item->PhysicsFileInfo->LongFileName;
         if (handoff) return label("msg.mainunit.upper.path", "Path") + GetRelativePathFromURL(name);
         return label("msg.mainunit.upper.path", "Path") + name + crlf + label("msg.mainunit.upper.size", "Size")
-               + GetFileSizeText(name, false, QString());
+            + GetFileSizeText(name, false, QString());
     }
     case ntSTFLeaf: {
         const TSTFDocContent* content = docContentOf(item);
@@ -1404,8 +1382,8 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
         QString text = label("msg.mainunit.upper.title", "Title") + title;
         if (!content->STFPropertyList.empty() && content->STFPropertyList.front()) {
             const TSTFProperty* p = content->STFPropertyList.front();
-            text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ") + p->Value
-                    + QLatin1Char(')');
+            text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ")
+                + p->Value + QLatin1Char(')');
         }
         if (leaf) text += crlf + leafLines(leaf);
         return text;
@@ -1421,10 +1399,14 @@ void TDocumentTabs::miCopyLinkTabClick()
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
     const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
     QString text;
-    if (!item->NotLeafInfo.isEmpty()) text = item->NotLeafInfo;
-    else if (item->NodeType == ntLeaf && item->LeafInfo) text = GetLeafURL(item->LeafInfo);
-    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo) text = item->PhysicsFileInfo->LongFileName;
-    else if (item->NodeType == ntSTFLeaf && linkedLeafOf(item)) text = GetLeafURL(linkedLeafOf(item));
+    if (!item->NotLeafInfo.isEmpty())
+        text = item->NotLeafInfo;
+    else if (item->NodeType == ntLeaf && item->LeafInfo)
+        text = GetLeafURL(item->LeafInfo);
+    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo)
+        text = item->PhysicsFileInfo->LongFileName;
+    else if (item->NodeType == ntSTFLeaf && linkedLeafOf(item))
+        text = GetLeafURL(linkedLeafOf(item));
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
@@ -1435,9 +1417,12 @@ void TDocumentTabs::mniLocateInWindowsExplore1Click()
     const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
     QString path;
     const TLeafInfo* leaf = shownLeafOf(item);
-    if (!item->NotLeafInfo.isEmpty()) path = item->NotLeafInfo;
-    else if (leaf && leaf->operation != kDelete) path = leaf->url;
-    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo) path = item->PhysicsFileInfo->LongFileName;
+    if (!item->NotLeafInfo.isEmpty())
+        path = item->NotLeafInfo;
+    else if (leaf && leaf->operation != kDelete)
+        path = leaf->url;
+    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo)
+        path = item->PhysicsFileInfo->LongFileName;
     if (path.isEmpty()) return;
     const QString disk = paths::ResolveCaseInsensitive(paths::ToDiskPath(path));
     if (!QFileInfo(disk).isFile() || !DesktopServices::instance()->showInFileManager(disk)) ShowCannotOpenWarning(path);

@@ -162,8 +162,8 @@ private:
     QPointer<QMenu> Document1; // the window's menu, handed over; not owned
     QAction* CloseAllTabs1 = nullptr;
 
-    QList<PItemNodeInfo> OpenedItemNodeInfoList;   // by tab index
-    QList<QObject*> OpenedDocObjList;              // by tab index
+    QList<PItemNodeInfo> OpenedItemNodeInfoList; // by tab index
+    QList<QObject*> OpenedDocObjList; // by tab index
     bool bIsOpeningDoc = false;
     bool NavigateFromButton = false;
     int jumpToPDFPageIndex = -1;

@@ -11,20 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString DocumentText(const char* key, const char* fallback)
-{
-    return LangText(key, fallback);
-}
+QString DocumentText(const char* key, const char* fallback) { return LangText(key, fallback); }
 
-QString FormatDocumentText(const QString& text, const QString& argument)
-{
-    return FormatLangText(text, {argument});
-}
+QString FormatDocumentText(const QString& text, const QString& argument) { return FormatLangText(text, {argument}); }
 
-void ShowDocumentWarning(const QString& text)
-{
-    TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
-}
+void ShowDocumentWarning(const QString& text) { TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK}); }
 
 void ShowCannotOpenWarning(const QString& nameOrAddress)
 {
@@ -118,15 +109,17 @@ bool ContentMatchesExtension(const QString& fileType, const QString& path, bool 
     if (ext.isEmpty() || fileType.isEmpty() || fileType == QLatin1String("IsOpening")) return false;
     if (fileType.contains(ext)) return true;
     if (fileType == QLatin1String(".docx/.xlsx/.zip"))
-        return isOneOf(ext, {".docm", ".dotx", ".dotm", ".xlsm", ".xltx", ".xltm", ".pptx", ".pptm", ".ppsx", ".ppsm",
-                             ".potx", ".odt", ".ods", ".odp"});
+        return isOneOf(ext,
+                       {".docm", ".dotx", ".dotm", ".xlsm", ".xltx", ".xltm", ".pptx", ".pptm", ".ppsx", ".ppsm",
+                        ".potx", ".odt", ".ods", ".odp"});
     if (fileType == QLatin1String(".doc/.xls")) return isOneOf(ext, {".dot", ".xlt", ".ppt", ".pps", ".pot", ".msg"});
     if (fileType == QLatin1String(".tif")) return ext == QLatin1String(".tiff");
     if (fileType == QLatin1String("unknown")) {
         if (!fromServer) return true;
         // A server copy must carry the signature its kind has, when the kind has one.
-        return !isOneOf(ext, {".pdf", ".xml", ".html", ".htm", ".docx", ".xlsx", ".zip", ".doc", ".xls", ".jpg",
-                              ".jpeg", ".png", ".gif", ".tif", ".tiff", ".bmp", ".chm", ".rar", ".xpt"});
+        return !isOneOf(ext,
+                        {".pdf", ".xml", ".html", ".htm", ".docx", ".xlsx", ".zip", ".doc", ".xls", ".jpg", ".jpeg",
+                         ".png", ".gif", ".tif", ".tiff", ".bmp", ".chm", ".rar", ".xpt"});
     }
     return false;
 }

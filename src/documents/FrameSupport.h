@@ -23,7 +23,7 @@ bool IsServerDocumentAddress(const QString& name);
 
 // The local copy of a document for the office, image, web and text frames.
 struct TDocumentCopy {
-    QString Path;            // the copy; empty when a server address could not be placed
+    QString Path; // the copy; empty when a server address could not be placed
     bool FromServer = false; // the name was a server address (the copy lies in the cache)
     bool Downloaded = false; // the copy was downloaded by this call
 };

@@ -34,10 +34,7 @@ void TOpenFile::PlaceFrame(QWidget* frame)
     TabSheet->layout()->addWidget(frame);
 }
 
-int TOpenFile::TabIndex() const
-{
-    return m_owner && TabSheet ? m_owner->indexOf(TabSheet) : -1;
-}
+int TOpenFile::TabIndex() const { return m_owner && TabSheet ? m_owner->indexOf(TabSheet) : -1; }
 
 void TOpenFile::initialTab()
 {
@@ -54,12 +51,11 @@ bool TOpenFile::OpenFile(const QString&, const QString&)
     return true;
 }
 
-void TOpenFile::ClearCachedFiles(bool) {}
+void TOpenFile::ClearCachedFiles(bool) { }
 
 namespace {
 
-template <class Frame>
-void deleteFrame(QPointer<Frame>& frame)
+template <class Frame> void deleteFrame(QPointer<Frame>& frame)
 {
     delete frame.data();
     frame = nullptr;

@@ -9,10 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-TImageView::TImageView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TImageView::TImageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TImageView::SetImage(const QImage& image)
 {
@@ -67,7 +64,8 @@ bool TFrameImage::OpenImageFile(const QString& aFileName, const QString& aRelati
     const QImage image = reader.read();
     if (image.isNull()) {
         // A picture the platform cannot read leaves no empty tab.
-        WriteLog(QStringLiteral("TFrameImage.OpenImageFile(): ") + reader.errorString() + QStringLiteral(": ") + copy.Path);
+        WriteLog(QStringLiteral("TFrameImage.OpenImageFile(): ") + reader.errorString() + QStringLiteral(": ")
+                 + copy.Path);
         ShowCannotOpenWarning(aFileName);
         return false;
     }

@@ -48,7 +48,8 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     std::optional<QString> local;
     if (type == btSubmission || type == btNeeSSubm) {
         if (IsSequenceNum(aRelativePath.left(4))) {
-            local = CachedDocumentFilePath(cached.size() >= 5 ? cached.left(cached.size() - 5) : QString(), aRelativePath);
+            local =
+                CachedDocumentFilePath(cached.size() >= 5 ? cached.left(cached.size() - 5) : QString(), aRelativePath);
         } else {
             const int slash = aRelativePath.indexOf(QLatin1Char('\\'));
             local = CachedDocumentFilePath(cached, slash >= 0 ? aRelativePath.mid(slash + 1) : QString());
@@ -99,8 +100,10 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
     if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
         DesktopServices* desktop = DesktopServices::instance();
         if (!desktop->openFile(local)) {
-            if (fromServer) desktop->openWebAddress(aFileName);
-            else if (local != aFileName) desktop->openFile(aFileName);
+            if (fromServer)
+                desktop->openWebAddress(aFileName);
+            else if (local != aFileName)
+                desktop->openFile(aFileName);
         }
         FoxitPDFSDK1->close();
         return -1;
@@ -135,10 +138,7 @@ bool TFramePDF::ShowHistoryDocument(const TOpenedPDF& entry)
     return true;
 }
 
-void TFramePDF::CloseFoxitPDF()
-{
-    FoxitPDFSDK1->close();
-}
+void TFramePDF::CloseFoxitPDF() { FoxitPDFSDK1->close(); }
 
 void TFramePDF::AddDownloadedCopy(const QString& fileName)
 {
@@ -178,10 +178,7 @@ std::unique_ptr<TOpenedPDF> TFramePDF::PopSaveBackPDF() { return pop(SavedBackPD
 
 std::unique_ptr<TOpenedPDF> TFramePDF::PopSaveForwardPDF() { return pop(SavedForwardPDFs); }
 
-void TFramePDF::FoxitPDFSDK1PageChange(int pageIndex)
-{
-    emit pageChanged(pageIndex);
-}
+void TFramePDF::FoxitPDFSDK1PageChange(int pageIndex) { emit pageChanged(pageIndex); }
 
 void TFramePDF::FoxitPDFSDK1LinkActivated(const PdfLink& link, bool* handled)
 {

@@ -23,7 +23,7 @@ class TPdfToolBar;
 class TOpenedPDF {
 public:
     TOpenedPDF() = default;
-    TOpenedPDF(const QString& fileName, int pageIndex) : FileName(fileName), PageIndex(pageIndex) {}
+    TOpenedPDF(const QString& fileName, int pageIndex) : FileName(fileName), PageIndex(pageIndex) { }
 
     QString FileName; // the path or address of the document
     int PageIndex = 0; // zero-based page shown
@@ -95,7 +95,7 @@ private:
     void FoxitPDFSDK1ErrorOccured(int code, const QString& message);
     QString LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
 
-    std::vector<std::unique_ptr<TOpenedPDF>> SavedBackPDFs;    // newest last
+    std::vector<std::unique_ptr<TOpenedPDF>> SavedBackPDFs; // newest last
     std::vector<std::unique_ptr<TOpenedPDF>> SavedForwardPDFs; // newest last
     QStringList m_downloadedFiles;
 };

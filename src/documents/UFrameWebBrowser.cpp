@@ -85,9 +85,10 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
     page->setUrlRequestInterceptor(m_filter);
     WebBrowser->setPage(page);
     layout->addWidget(WebBrowser);
-    connect(page, &TDocumentWebPage::navigationRequested, this, [this](const QUrl& url, bool isMainFrame, bool* cancel) {
-        if (isMainFrame) emit beforeNavigate(this, url, cancel);
-    });
+    connect(page, &TDocumentWebPage::navigationRequested, this,
+            [this](const QUrl& url, bool isMainFrame, bool* cancel) {
+                if (isMainFrame) emit beforeNavigate(this, url, cancel);
+            });
     connect(WebBrowser, &QWebEngineView::urlChanged, this,
             [this](const QUrl&) { emit commandStateChanged(this, CanGoBack(), CanGoForward()); });
 }

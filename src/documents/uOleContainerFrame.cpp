@@ -72,11 +72,11 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
             ShowDocumentWarning(DocumentText("msg.mainunit.file.open.xlsx",
                                              "No spreadsheet program is installed to open this document."));
         else if (lower.endsWith(QLatin1String(".doc")) || lower.endsWith(QLatin1String(".docx")))
-            ShowDocumentWarning(DocumentText("msg.mainunit.file.open.docx",
-                                             "No word processor is installed to open this document."));
+            ShowDocumentWarning(
+                DocumentText("msg.mainunit.file.open.docx", "No word processor is installed to open this document."));
         else
-            ShowDocumentWarning(DocumentText("msg.mainunit.file.open.xpt",
-                                             "No program is installed to open this kind of file."));
+            ShowDocumentWarning(
+                DocumentText("msg.mainunit.file.open.xpt", "No program is installed to open this kind of file."));
         return false;
     }
 

@@ -13,6 +13,7 @@ TFrmPrintList::TFrmPrintList(QWidget* parent) : QWidget(parent, Qt::Window)
     lvPrintList = new QTreeWidget(this);
     lvPrintList->setObjectName(QStringLiteral("lvPrintList"));
     lvPrintList->setHeaderLabels({QString(), QStringLiteral("Sequence"), QStringLiteral("Document Title"),
-                                  QStringLiteral("File Location"), QStringLiteral("File Size"), QStringLiteral("Pages")});
+                                  QStringLiteral("File Location"), QStringLiteral("File Size"),
+                                  QStringLiteral("Pages")});
     layout->addWidget(lvPrintList);
 }

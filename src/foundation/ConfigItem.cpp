@@ -57,55 +57,95 @@ bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& c, ModuleFilte
         const QString key = e.name();
         const QString text = e.text();
         auto isOne = [&] { return text == QLatin1String("1"); };
-        if (key == QLatin1String("home-page")) c.Homepage = text;
-        else if (key == QLatin1String("submission-archive-address")) c.SubmissionArchiveAddress = text;
-        else if (key == QLatin1String("submission-register-address")) c.SubmissionRegisterAddress = text;
-        else if (key == QLatin1String("local-help-filename")) c.LocalHelpFileName = text;
-        else if (key == QLatin1String("last-opened-path")) c.LastOpenedPath = text;
-        else if (key == QLatin1String("release-number")) c.ReleaseNumber = text;
-        else if (key == QLatin1String("app-file-name")) c.AppFileName = text;
-        else if (key == QLatin1String("last-in-process-path")) c.LastInProcessPath = text;
-        else if (key == QLatin1String("my-briefcase-location")) c.MyBriefcaseLocaltion = text;
-        else if (key == QLatin1String("app-language")) c.ApplicationLang = text;
+        if (key == QLatin1String("home-page"))
+            c.Homepage = text;
+        else if (key == QLatin1String("submission-archive-address"))
+            c.SubmissionArchiveAddress = text;
+        else if (key == QLatin1String("submission-register-address"))
+            c.SubmissionRegisterAddress = text;
+        else if (key == QLatin1String("local-help-filename"))
+            c.LocalHelpFileName = text;
+        else if (key == QLatin1String("last-opened-path"))
+            c.LastOpenedPath = text;
+        else if (key == QLatin1String("release-number"))
+            c.ReleaseNumber = text;
+        else if (key == QLatin1String("app-file-name"))
+            c.AppFileName = text;
+        else if (key == QLatin1String("last-in-process-path"))
+            c.LastInProcessPath = text;
+        else if (key == QLatin1String("my-briefcase-location"))
+            c.MyBriefcaseLocaltion = text;
+        else if (key == QLatin1String("app-language"))
+            c.ApplicationLang = text;
         else if (key == QLatin1String("open-doc-in-which-tab")) {
             if (!text.trimmed().isEmpty()) c.OpenDocInWhichTab = text;
-        } else if (key == QLatin1String("discover-submissions-dir")) c.DiscoverSubmissionsDir = text.trimmed();
-        else if (key == QLatin1String("show-sequence")) c.ShowSequence = isOne();
-        else if (key == QLatin1String("show-emptysection")) c.ShowEmptySections = isOne();
-        else if (key == QLatin1String("show-submission-date")) c.ShowSubmissionDate = isOne();
-        else if (key == QLatin1String("show-submission-type")) c.ShowSubmissionType = isOne();
-        else if (key == QLatin1String("submission-archive-open-in-new-window")) c.SubmissionArchiveOpenInNewWindow = isOne();
-        else if (key == QLatin1String("use-local-help")) c.UseLocalHelp = isOne();
-        else if (key == QLatin1String("need-log")) c.NeedLog = isOne();
-        else if (key == QLatin1String("move-my-briefcase-to-new")) c.MoveMyBriefcaseToNew = isOne();
-        else if (key == QLatin1String("show-warninginfo")) c.ShowWarningInfo = isOne();
-        else if (key.startsWith(QLatin1String("module-")) && key.endsWith(QLatin1String("-filter")) && key.size() == 15) {
+        } else if (key == QLatin1String("discover-submissions-dir"))
+            c.DiscoverSubmissionsDir = text.trimmed();
+        else if (key == QLatin1String("show-sequence"))
+            c.ShowSequence = isOne();
+        else if (key == QLatin1String("show-emptysection"))
+            c.ShowEmptySections = isOne();
+        else if (key == QLatin1String("show-submission-date"))
+            c.ShowSubmissionDate = isOne();
+        else if (key == QLatin1String("show-submission-type"))
+            c.ShowSubmissionType = isOne();
+        else if (key == QLatin1String("submission-archive-open-in-new-window"))
+            c.SubmissionArchiveOpenInNewWindow = isOne();
+        else if (key == QLatin1String("use-local-help"))
+            c.UseLocalHelp = isOne();
+        else if (key == QLatin1String("need-log"))
+            c.NeedLog = isOne();
+        else if (key == QLatin1String("move-my-briefcase-to-new"))
+            c.MoveMyBriefcaseToNew = isOne();
+        else if (key == QLatin1String("show-warninginfo"))
+            c.ShowWarningInfo = isOne();
+        else if (key.startsWith(QLatin1String("module-")) && key.endsWith(QLatin1String("-filter"))
+                 && key.size() == 15) {
             const int n = key.mid(7, 1).toInt();
             if (n >= 1 && n <= 5) {
                 *modules[n - 1] = isOne();
                 if (moduleFlags) moduleFlags->Module[n - 1] = isOne();
             }
-        } else if (key == QLatin1String("use-online-help")) c.UseOnlineHelp = true;
-        else if (key == QLatin1String("show-section-in-logical")) c.ShowSectionInLogical = readLogicalFlag(text);
-        else if (key == QLatin1String("us-lifecycle-model")) c.USLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
-        else if (key == QLatin1String("eu-lifecycle-model")) c.EULifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
-        else if (key == QLatin1String("ca-lifecycle-model")) c.CALifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
-        else if (key == QLatin1String("jp-lifecycle-model")) c.JPLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
-        else if (key == QLatin1String("ch-lifecycle-model")) c.CHLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
-        else if (key == QLatin1String("tw-lifecycle-model")) c.TWLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        } else if (key == QLatin1String("use-online-help"))
+            c.UseOnlineHelp = true;
+        else if (key == QLatin1String("show-section-in-logical"))
+            c.ShowSectionInLogical = readLogicalFlag(text);
+        else if (key == QLatin1String("us-lifecycle-model"))
+            c.USLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        else if (key == QLatin1String("eu-lifecycle-model"))
+            c.EULifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        else if (key == QLatin1String("ca-lifecycle-model"))
+            c.CALifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        else if (key == QLatin1String("jp-lifecycle-model"))
+            c.JPLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        else if (key == QLatin1String("ch-lifecycle-model"))
+            c.CHLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
+        else if (key == QLatin1String("tw-lifecycle-model"))
+            c.TWLifecycleModel = text == QLatin1String("0") ? lmCascade : lmDoNotCascade;
         else if (key == QLatin1String("order-of-leaf-type")) {
-            if (text == QLatin1String("0")) c.OrderOfLeafType = oltDefault;
-            else if (text == QLatin1String("1")) c.OrderOfLeafType = oltFileName;
-            else if (text == QLatin1String("2")) c.OrderOfLeafType = oltLeafTitle;
+            if (text == QLatin1String("0"))
+                c.OrderOfLeafType = oltDefault;
+            else if (text == QLatin1String("1"))
+                c.OrderOfLeafType = oltFileName;
+            else if (text == QLatin1String("2"))
+                c.OrderOfLeafType = oltLeafTitle;
         } else if (key == QLatin1String("order-of-stf-file")) {
-            if (text == QLatin1String("0")) c.OrderOfSTFFileTag = olsDefault;
-            else if (text == QLatin1String("1")) c.OrderOfSTFFileTag = olsTagName;
-        } else if (key == QLatin1String("color-sequence")) c.ColorSequence = decimalOrZero(text);
-        else if (key == QLatin1String("color-sdate")) c.ColorSDate = decimalOrZero(text);
-        else if (key == QLatin1String("color-stype")) c.ColorSType = decimalOrZero(text);
-        else if (key == QLatin1String("color-repeat-sect")) c.ColorRepeatSections = decimalOrZero(text);
-        else if (key == QLatin1String("Order-Item-Of-Studies")) c.OrderItemOfStudies = decimalOrZero(text);
-        else if (key == QLatin1String("Order-For-Studies")) c.OrderForStudies = decimalOrZero(text);
+            if (text == QLatin1String("0"))
+                c.OrderOfSTFFileTag = olsDefault;
+            else if (text == QLatin1String("1"))
+                c.OrderOfSTFFileTag = olsTagName;
+        } else if (key == QLatin1String("color-sequence"))
+            c.ColorSequence = decimalOrZero(text);
+        else if (key == QLatin1String("color-sdate"))
+            c.ColorSDate = decimalOrZero(text);
+        else if (key == QLatin1String("color-stype"))
+            c.ColorSType = decimalOrZero(text);
+        else if (key == QLatin1String("color-repeat-sect"))
+            c.ColorRepeatSections = decimalOrZero(text);
+        else if (key == QLatin1String("Order-Item-Of-Studies"))
+            c.OrderItemOfStudies = decimalOrZero(text);
+        else if (key == QLatin1String("Order-For-Studies"))
+            c.OrderForStudies = decimalOrZero(text);
         else if (key == QLatin1String("reopen-applications")) {
             c.ReopenList.clear();
             for (const xml::Node& r : e.childElements()) c.ReopenList.append(r.text());
@@ -133,9 +173,7 @@ bool WriteConfigItemToFile(const QString& fileName, TConfigItem& c, const Module
         c.Module5Filter = moduleFlags->Module[4];
     }
     xml::Node g = root.insertElementBefore(QStringLiteral("general"), root.firstChildElement());
-    auto add = [&](const char* key, const QString& value) {
-        g.appendElement(QString::fromLatin1(key)).setText(value);
-    };
+    auto add = [&](const char* key, const QString& value) { g.appendElement(QString::fromLatin1(key)).setText(value); };
     add("home-page", c.Homepage);
     add("show-emptysection", flag(c.ShowEmptySections));
     add("show-sequence", flag(c.ShowSequence));

@@ -91,4 +91,5 @@ bool LoadConfigItemFromFile(const QString& fileName, TConfigItem& config, Module
 
 // Writes `config` to `fileName`: the "general" element is rebuilt whole, every other element of
 // the root is kept. `moduleFlags`, when given, are copied into the module filter fields first.
-bool WriteConfigItemToFile(const QString& fileName, TConfigItem& config, const ModuleFilterFlags* moduleFlags = nullptr);
+bool WriteConfigItemToFile(const QString& fileName, TConfigItem& config,
+                           const ModuleFilterFlags* moduleFlags = nullptr);

@@ -75,10 +75,7 @@ QByteArray DecompressXmlText(const QByteArray& stored)
     return out;
 }
 
-int CompareText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive);
-}
+int CompareText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
 
 } // namespace
 
@@ -120,10 +117,7 @@ TModelStore& ModelStore()
     return current ? *current : ProgramStore();
 }
 
-void SetCurrentModelStore(TModelStore* store)
-{
-    g_currentStore.store(store, std::memory_order_release);
-}
+void SetCurrentModelStore(TModelStore* store) { g_currentStore.store(store, std::memory_order_release); }
 
 void ReleaseCurrentModelStore(TModelStore* store)
 {
@@ -143,10 +137,7 @@ QString TSectionInfo::MakeCompositeName(const QString& title, const std::vector<
     return title + QStringLiteral(" <") + shown.join(QStringLiteral(", ")) + QLatin1Char('>');
 }
 
-void TSectionInfo::UpdateCompositeName()
-{
-    CompositeName = MakeCompositeName(FriendlyName, PropertyValueObjectList);
-}
+void TSectionInfo::UpdateCompositeName() { CompositeName = MakeCompositeName(FriendlyName, PropertyValueObjectList); }
 
 // ------------------------------------------------------------------------------------------
 // TApplicationInfo
@@ -191,10 +182,7 @@ TSubmissionInfo* TApplicationInfo::GetSubmissionByIndex(int Index) const
     return SubmissionList[std::size_t(Index)];
 }
 
-int TApplicationInfo::GetSubmissionCount() const
-{
-    return int(SubmissionList.size());
-}
+int TApplicationInfo::GetSubmissionCount() const { return int(SubmissionList.size()); }
 
 int TApplicationInfo::GetIndexBySubmission(const TSubmissionInfo* SubmInfo) const
 {
@@ -218,12 +206,11 @@ void TApplicationInfo::SortSubmissions(TSortType SortType)
         std::sort(SubmissionList.begin(), SubmissionList.end(), bySequence);
         return;
     }
-    std::sort(SubmissionList.begin(), SubmissionList.end(),
-              [&](const TSubmissionInfo* a, const TSubmissionInfo* b) {
-                  const int c = CompareText(a->SubmissionDate.trimmed(), b->SubmissionDate.trimmed());
-                  if (c != 0) return c > 0;
-                  return bySequence(a, b);
-              });
+    std::sort(SubmissionList.begin(), SubmissionList.end(), [&](const TSubmissionInfo* a, const TSubmissionInfo* b) {
+        const int c = CompareText(a->SubmissionDate.trimmed(), b->SubmissionDate.trimmed());
+        if (c != 0) return c > 0;
+        return bySequence(a, b);
+    });
 }
 
 void TApplicationInfo::LoadAllSubmissionTypes()
@@ -232,7 +219,8 @@ void TApplicationInfo::LoadAllSubmissionTypes()
 
     const QString version = IsMixedDtd ? QStringLiteral("mixed") : RegionDtdVersion;
     const QString root = GetSystemDir() + QStringLiteral("SubmissionType");
-    const auto joined = paths::SafeJoin(root, Region + QLatin1Char('/') + version + QStringLiteral("/sequence-type.xml"));
+    const auto joined =
+        paths::SafeJoin(root, Region + QLatin1Char('/') + version + QStringLiteral("/sequence-type.xml"));
     if (!joined) return;
     const QString fileName = paths::ResolveCaseInsensitive(*joined);
     if (!QFileInfo(fileName).isFile()) return;
@@ -299,10 +287,7 @@ void TBackboneInfoManager::AddToBackboneInfoList(TBackboneInfo* BackboneInfo)
     BackboneInfoList.push_back(BackboneInfo);
 }
 
-void TBackboneInfoManager::ClearBackboneInfoList()
-{
-    BackboneInfoList.clear();
-}
+void TBackboneInfoManager::ClearBackboneInfoList() { BackboneInfoList.clear(); }
 
 void TBackboneInfoManager::DeleteBackboneInfoIndex(int Index)
 {
@@ -316,10 +301,7 @@ TBackboneInfo* TBackboneInfoManager::GetBackboneInfoByIndex(int Index) const
     return BackboneInfoList[std::size_t(Index)];
 }
 
-int TBackboneInfoManager::GetBackboneInfoCount() const
-{
-    return int(BackboneInfoList.size());
-}
+int TBackboneInfoManager::GetBackboneInfoCount() const { return int(BackboneInfoList.size()); }
 
 // ------------------------------------------------------------------------------------------
 // Study tagging files
@@ -374,15 +356,9 @@ bool TReguActListItem::AddToReguList(std::unique_ptr<TReguActListItem> Item, TRe
     return true;
 }
 
-void TFullTextSearchResult::ClearFileNameList()
-{
-    FileNameList.clear();
-}
+void TFullTextSearchResult::ClearFileNameList() { FileNameList.clear(); }
 
-QString TFullTextSearchResult::GetRelativeFileName(const QString& OriginFileName) const
-{
-    return OriginFileName;
-}
+QString TFullTextSearchResult::GetRelativeFileName(const QString& OriginFileName) const { return OriginFileName; }
 
 bool TFullTextSearchResult::FromXML()
 {

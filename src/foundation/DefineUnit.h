@@ -106,15 +106,13 @@ public:
     TModelStore& operator=(const TModelStore&) = delete;
 
     // A new object of any complete type, owned by the store.
-    template <class T, class... Args>
-    T* New(Args&&... args)
+    template <class T, class... Args> T* New(Args&&... args)
     {
         return Adopt(std::make_unique<T>(std::forward<Args>(args)...));
     }
 
     // Takes over an object made elsewhere; nullptr stays nullptr.
-    template <class T>
-    T* Adopt(std::unique_ptr<T> object)
+    template <class T> T* Adopt(std::unique_ptr<T> object)
     {
         static_assert(!std::is_array_v<T>);
         if (!object) return nullptr;
@@ -147,19 +145,15 @@ void SetCurrentModelStore(TModelStore* store);
 void ReleaseCurrentModelStore(TModelStore* store);
 
 // A list of texts each carrying an object: a plain one points, an owned one frees its objects.
-template <class P>
-struct TTextObject {
+template <class P> struct TTextObject {
     QString Text;
     P Object{};
 };
-template <class T>
-using TTextObjectList = std::vector<TTextObject<T*>>;
-template <class T>
-using TOwnedTextObjectList = std::vector<TTextObject<std::unique_ptr<T>>>;
+template <class T> using TTextObjectList = std::vector<TTextObject<T*>>;
+template <class T> using TOwnedTextObjectList = std::vector<TTextObject<std::unique_ptr<T>>>;
 
 // Index of the first entry whose text equals `text`; -1 when none.
-template <class L>
-int IndexOfText(const L& list, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
+template <class L> int IndexOfText(const L& list, const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive)
 {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].Text.compare(text, cs) == 0) return int(i);
@@ -211,8 +205,7 @@ struct TChildeCTDObj {
     TNodeType objType = ntSection;
     TModelObject* objeCTD = nullptr;
 
-    template <class T>
-    T* As() const { return dynamic_cast<T*>(objeCTD); }
+    template <class T> T* As() const { return dynamic_cast<T*>(objeCTD); }
 };
 using TChildeCTDList = std::vector<TChildeCTDObj>;
 

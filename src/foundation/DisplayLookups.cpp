@@ -121,8 +121,8 @@ QString GetEfficacyDataTypeDisp(const TSettings& settings, const QString& code)
     return GetDispFromLists(settings.EfficacyDataType, settings.EfficacyDTDisp, code);
 }
 
-QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion,
-                               const QString& appRegionDtdVersion, const QString& code)
+QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion, const QString& appRegionDtdVersion,
+                               const QString& code)
 {
     if (appRegion == QLatin1String("us") && versionNumber(appRegionDtdVersion) >= 3.3)
         return settings.US33Feature.GetUS33ApplicationTypeDisp(code);

@@ -48,13 +48,12 @@ QString GetEfficacyDataTypeDisp(const TSettings& settings, const QString& code);
 // In a US application whose module 1 version (read as a decimal number with a point, 0 when it
 // is none) is 3.3 or more, the US 3.3 application-type display (several codes allowed);
 // otherwise the settings' application-type lists.
-QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion,
-                               const QString& appRegionDtdVersion, const QString& code);
+QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion, const QString& appRegionDtdVersion,
+                               const QString& code);
 
 // The display of the first entry whose Code equals `code` exactly; the code itself when none
 // does (lists of TSubmissionType and of the coded entries of the regional code lists).
-template <class T>
-QString GetDisplayByCode(const QString& code, const QList<T*>& list)
+template <class T> QString GetDisplayByCode(const QString& code, const QList<T*>& list)
 {
     for (const T* item : list)
         if (item && item->Code == code) return item->Display;

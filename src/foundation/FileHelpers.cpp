@@ -19,10 +19,7 @@ namespace {
 
 constexpr qint64 kCopyBlock = 8192;
 
-bool hasWildcard(const QString& name)
-{
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
+bool hasWildcard(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
 } // namespace
 
@@ -39,10 +36,7 @@ int GetFileAttributes(const QString& fileName)
     return attr;
 }
 
-bool FileHasAttr(const QString& fileName, int attr)
-{
-    return (GetFileAttributes(fileName) & attr) == attr;
-}
+bool FileHasAttr(const QString& fileName, int attr) { return (GetFileAttributes(fileName) & attr) == attr; }
 
 qint64 FindFileSize(const QString& fileName)
 {
@@ -50,9 +44,9 @@ qint64 FindFileSize(const QString& fileName)
     const QFileInfo full(QFileInfo(paths::ToDiskPath(fileName)).absoluteFilePath());
     QFileInfo match;
     if (hasWildcard(full.fileName())) {
-        const QStringList names = paths::SortedEntryNames(full.absolutePath(),
-                                                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                          {full.fileName()});
+        const QStringList names = paths::SortedEntryNames(
+            full.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            {full.fileName()});
         if (names.isEmpty()) return -1;
         match = QFileInfo(full.absolutePath() + QLatin1Char('/') + names.first());
     } else {
@@ -72,7 +66,8 @@ void CopyFileBuffered(const QString& fileName, const QString& destName)
     }
 
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(source).toStdString());
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file %1").arg(source).toStdString());
 
     // Creating the destination would empty the source when both are the same file.
     const QString canonicalSource = QFileInfo(source).canonicalFilePath();
@@ -119,9 +114,11 @@ bool checkStat(const QString& fileName, const struct stat& st, qint64 maxBytes, 
 
 bool IsBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
-        if (error) *error = QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error)
+            *error =
+                QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return checkStat(fileName, st, maxBytes, error);
@@ -134,7 +131,9 @@ std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64
     if (!IsBoundedRegularFile(fileName, maxBytes, error)) return std::nullopt;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error)
+            *error =
+                QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
     struct Closer {
@@ -142,7 +141,7 @@ std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64
         ~Closer() { ::close(fd); }
     } closer{fd};
     // The name may have been swapped for something else between the two looks.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !checkStat(fileName, st, maxBytes, error)) {
         if (error && error->isEmpty()) *error = QStringLiteral("Cannot read file %1").arg(fileName);
         return std::nullopt;
@@ -158,7 +157,9 @@ std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64
         const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (error) *error = QStringLiteral("Cannot read file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+            if (error)
+                *error = QStringLiteral("Cannot read file %1: %2")
+                             .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
             return std::nullopt;
         }
         if (n == 0) break;

@@ -25,13 +25,25 @@ QString GetFileType(const QString& fileName)
         if (pair[0] == '\r' && pair[1] == '\n') continue;
         break;
     }
-    struct Signature { unsigned char a, b; const char* kind; };
+    struct Signature {
+        unsigned char a, b;
+        const char* kind;
+    };
     static const Signature table[] = {
-        {0x3C, 0x21, ".db404html"}, {0x3C, 0x3F, ".xml"},   {0x3C, 0x68, ".html"},
-        {0x25, 0x50, ".pdf"},       {0x50, 0x4B, ".docx/.xlsx/.zip"}, {0xD0, 0xCF, ".doc/.xls"},
-        {0xFF, 0xD8, ".jpg/.jpeg"}, {0x89, 0x50, ".png"},   {0x47, 0x49, ".gif"},
-        {0x49, 0x49, ".tif"},       {0x42, 0x4D, ".bmp"},   {0x49, 0x54, ".chm"},
-        {0x52, 0x61, ".rar"},       {0x48, 0x45, ".xpt"},
+        {0x3C, 0x21, ".db404html"},
+        {0x3C, 0x3F, ".xml"},
+        {0x3C, 0x68, ".html"},
+        {0x25, 0x50, ".pdf"},
+        {0x50, 0x4B, ".docx/.xlsx/.zip"},
+        {0xD0, 0xCF, ".doc/.xls"},
+        {0xFF, 0xD8, ".jpg/.jpeg"},
+        {0x89, 0x50, ".png"},
+        {0x47, 0x49, ".gif"},
+        {0x49, 0x49, ".tif"},
+        {0x42, 0x4D, ".bmp"},
+        {0x49, 0x54, ".chm"},
+        {0x52, 0x61, ".rar"},
+        {0x48, 0x45, ".xpt"},
     };
     const auto a = static_cast<unsigned char>(pair[0]);
     const auto b = static_cast<unsigned char>(pair[1]);
@@ -57,7 +69,8 @@ bool IsNeeSFolder(const QString& folder)
     if (subs.isEmpty()) return false;
     const QString seq = subs.first();
     const QString seqDir = paths::WithTrailingSlash(dir) + seq;
-    if (!IsFourDigitName(seq) || !QFileInfo::exists(paths::ResolveCaseInsensitive(seqDir + QStringLiteral("/ctd-toc.pdf"))))
+    if (!IsFourDigitName(seq)
+        || !QFileInfo::exists(paths::ResolveCaseInsensitive(seqDir + QStringLiteral("/ctd-toc.pdf"))))
         return false;
     for (const QString& module : paths::SortedEntryNames(seqDir, QDir::Dirs | QDir::Hidden)) {
         const QString toc = seqDir + QLatin1Char('/') + module + QLatin1Char('/') + module + QStringLiteral("-toc.pdf");
@@ -178,7 +191,7 @@ bool isPlainNamePart(const QString& part)
     for (const QChar c : part) {
         const char16_t u = c.unicode();
         const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.'
-                        || u == u'_' || u == u'-';
+            || u == u'_' || u == u'-';
         if (!ok) return false;
     }
     return true;
@@ -194,7 +207,8 @@ QString GetMetaDataIniFileName(const QString& region, const QString& m1DtdVersio
                      .arg(region, m1DtdVersion));
         return QString();
     }
-    return GetSystemDir() + QStringLiteral("MetaData/MD_") + region + QLatin1Char('_') + m1DtdVersion + QStringLiteral(".ini");
+    return GetSystemDir() + QStringLiteral("MetaData/MD_") + region + QLatin1Char('_') + m1DtdVersion
+        + QStringLiteral(".ini");
 }
 
 QString GetRegionMetaDataIniFileName(const QString& region)
@@ -208,9 +222,11 @@ QString GetRegionMetaDataIniFileName(const QString& region)
 
 QString GetSubjectMatterFilterFile(const QString& region, int kind)
 {
-    static const char* const names[] = {"admin.xml", "CMC.xml", "nonclinical.xml", "clinical.xml", "promotionalmaterial.xml"};
+    static const char* const names[] = {"admin.xml", "CMC.xml", "nonclinical.xml", "clinical.xml",
+                                        "promotionalmaterial.xml"};
     if (kind < 0 || kind > 4) return QString();
-    return GetSystemDir() + QStringLiteral("SubjectMatterFilterFiles/") + region + QLatin1Char('/') + QString::fromLatin1(names[kind]);
+    return GetSystemDir() + QStringLiteral("SubjectMatterFilterFiles/") + region + QLatin1Char('/')
+        + QString::fromLatin1(names[kind]);
 }
 
 QString GetBriefcaseFolder() { return GetConfigFileDir() + QStringLiteral("Pims/"); }

@@ -13,10 +13,7 @@
 
 namespace {
 
-QString envValue(const char* name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
+QString envValue(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 QString exeDir()
 {
@@ -72,10 +69,7 @@ QString GetUserDataDir() { return GetConfigFileDir(); }
 QString GetConfigFileName() { return GetConfigFileDir() + QStringLiteral("config.xml"); }
 QString GetAppListFileName() { return GetConfigFileDir() + QStringLiteral("applist/applist.xml"); }
 
-QString GetDefaultCacheRoot()
-{
-    return QDir::homePath() + QStringLiteral("/.cache/eCTDCache/dfs");
-}
+QString GetDefaultCacheRoot() { return QDir::homePath() + QStringLiteral("/.cache/eCTDCache/dfs"); }
 
 QString GetAppVersion() { return QStringLiteral(CORVANE_VERSION_STRING); }
 QString GetAppBuildNumber() { return GetAppVersion().section(QLatin1Char('.'), 3, 3); }
@@ -92,8 +86,7 @@ QString GetParentFolderPath(const QString& path)
     QString p = paths::ToDocumentPath(path);
     if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
     const int last = p.lastIndexOf(QLatin1Char('\\'));
-    if (QFileInfo::exists(paths::ToDiskPath(p) + QStringLiteral("/index.xml")))
-        return last >= 0 ? p.left(last + 1) : p;
+    if (QFileInfo::exists(paths::ToDiskPath(p) + QStringLiteral("/index.xml"))) return last >= 0 ? p.left(last + 1) : p;
     return last >= 0 ? p.left(last) : p;
 }
 

@@ -19,15 +19,9 @@ THandshakeMsg* HandshakeMsgInstance = nullptr;
 namespace {
 
 // The "param" elements below "parameters", in document order.
-QList<xml::Node> paramElements(const xml::Node& fn)
-{
-    return fn.selectNodes(QStringLiteral("./parameters/param"));
-}
+QList<xml::Node> paramElements(const xml::Node& fn) { return fn.selectNodes(QStringLiteral("./parameters/param")); }
 
-xml::Node firstParam(const xml::Node& fn)
-{
-    return fn.selectSingleNode(QStringLiteral("./parameters/param"));
-}
+xml::Node firstParam(const xml::Node& fn) { return fn.selectSingleNode(QStringLiteral("./parameters/param")); }
 
 TProtocolType protocolOf(const QString& text)
 {
@@ -48,8 +42,8 @@ void TFnCallback::ReadXMLNode(const xml::Node& aXMLNode)
     if (aXMLNode.isNull()) return;
     CallbackEncoding = aXMLNode.attribute(QStringLiteral("callback-encoding"));
     ProtocolType = aXMLNode.hasAttribute(QStringLiteral("protocoltype"))
-                       ? protocolOf(aXMLNode.attribute(QStringLiteral("protocoltype")))
-                       : ptExcel;
+        ? protocolOf(aXMLNode.attribute(QStringLiteral("protocoltype")))
+        : ptExcel;
     // Surrounding white space would make the address unusable; the address itself is kept.
     CallbackFnURL = aXMLNode.firstChildElement(QStringLiteral("callback-fn")).text().trimmed();
     for (const xml::Node& order : aXMLNode.selectNodes(QStringLiteral("./callback-parameters/param-order")))
@@ -104,9 +98,12 @@ void TFnGetSTF::ReadXMLNode(const xml::Node& aXMLNode)
     for (const xml::Node& param : paramElements(aXMLNode)) {
         if (!param.hasAttribute(QStringLiteral("name"))) continue;
         const QString name = param.attribute(QStringLiteral("name"));
-        if (name == QLatin1String("stf-version")) STFVersion = param.text();
-        else if (name == QLatin1String("asType")) STFType = param.text();
-        else if (name == QLatin1String("application-number")) STFZipFileName = packageName(param.text());
+        if (name == QLatin1String("stf-version"))
+            STFVersion = param.text();
+        else if (name == QLatin1String("asType"))
+            STFType = param.text();
+        else if (name == QLatin1String("application-number"))
+            STFZipFileName = packageName(param.text());
     }
 }
 
@@ -135,7 +132,8 @@ void TFnTesselWebService::ReadXMLNode(const xml::Node& aXMLNode)
     if (aXMLNode.isNull()) return;
     WebServiceURL = CallbackFnURL;
     const xml::Node param = firstParam(aXMLNode);
-    if (!param.isNull() && param.attribute(QStringLiteral("name")) == QLatin1String("ectd-path")) eCTDPath = param.text();
+    if (!param.isNull() && param.attribute(QStringLiteral("name")) == QLatin1String("ectd-path"))
+        eCTDPath = param.text();
 }
 
 void TFnUserServlet::ReadXMLNode(const xml::Node& aXMLNode)
@@ -193,35 +191,50 @@ void THandshakeMsg::readMessage(const xml::Node& root, const THandshakeTarget& T
     };
     for (const xml::Node& fn : root.selectNodes(QStringLiteral("./callbackfunctions/fn"))) {
         const QString name = fn.attribute(QStringLiteral("name"));
-        if (name == QLatin1String("get-toc")) read(FnGetToC, fn);
-        else if (name == QLatin1String("get-stf")) read(FnGetSTF, fn);
-        else if (name == QLatin1String("get-app-list")) read(FnGetAppList, fn);
-        else if (name == QLatin1String("get-document")) read(FnGetDocument, fn);
-        else if (name == QLatin1String("get-chronology-by-app")) read(FnGetChoronology, fn);
-        else if (name == QLatin1String("getfulltextsearch")) read(FnGetFullTextSearch, fn);
-        else if (name == QLatin1String("keep-alive")) read(FnKeepAlive, fn);
-        else if (name == QLatin1String("get-tessel-webservice")) read(FnTesselWebService, fn);
-        else if (name == QLatin1String("get-user-servlet")) read(FnUserServlet, fn);
+        if (name == QLatin1String("get-toc"))
+            read(FnGetToC, fn);
+        else if (name == QLatin1String("get-stf"))
+            read(FnGetSTF, fn);
+        else if (name == QLatin1String("get-app-list"))
+            read(FnGetAppList, fn);
+        else if (name == QLatin1String("get-document"))
+            read(FnGetDocument, fn);
+        else if (name == QLatin1String("get-chronology-by-app"))
+            read(FnGetChoronology, fn);
+        else if (name == QLatin1String("getfulltextsearch"))
+            read(FnGetFullTextSearch, fn);
+        else if (name == QLatin1String("keep-alive"))
+            read(FnKeepAlive, fn);
+        else if (name == QLatin1String("get-tessel-webservice"))
+            read(FnTesselWebService, fn);
+        else if (name == QLatin1String("get-user-servlet"))
+            read(FnUserServlet, fn);
     }
 
     TBackboneInfoManager* manager = Target.BackboneInfoManager;
 
     // The table of contents: protocol and backbone type.
     if (FnGetToC) {
-        if (FnGetToC->ProtocolType == ptWWW && Target.HandshakeMsgProtocolType) *Target.HandshakeMsgProtocolType = ptWWW;
+        if (FnGetToC->ProtocolType == ptWWW && Target.HandshakeMsgProtocolType)
+            *Target.HandshakeMsgProtocolType = ptWWW;
         const QString type = FnGetToC->ToCType.toUpper();
         if (manager) {
-            if (type == QLatin1String("APPLICATION")) manager->BackboneType = btApplication;
-            else if (type == QLatin1String("SUBMISSION")) manager->BackboneType = btSubmission;
-            else if (type == QLatin1String("NEESAPPLICATION")) manager->BackboneType = btNeeSApp;
-            else if (type == QLatin1String("NEESSUBMISSION")) manager->BackboneType = btNeeSSubm;
+            if (type == QLatin1String("APPLICATION"))
+                manager->BackboneType = btApplication;
+            else if (type == QLatin1String("SUBMISSION"))
+                manager->BackboneType = btSubmission;
+            else if (type == QLatin1String("NEESAPPLICATION"))
+                manager->BackboneType = btNeeSApp;
+            else if (type == QLatin1String("NEESSUBMISSION"))
+                manager->BackboneType = btNeeSSubm;
         }
     }
 
     // Full-text search.
     if (FnGetFullTextSearch && FnGetFullTextSearch->ProtocolType == ptWWW) {
         if (Target.SupportsFullTextSearch) *Target.SupportsFullTextSearch = true;
-        if (Target.FulltextSearchCallbackFnURL) *Target.FulltextSearchCallbackFnURL = FnGetFullTextSearch->CallbackFnURL;
+        if (Target.FulltextSearchCallbackFnURL)
+            *Target.FulltextSearchCallbackFnURL = FnGetFullTextSearch->CallbackFnURL;
     }
 
     // The review web service; the review application number and sequence come from the
@@ -281,7 +294,7 @@ void THandshakeMsg::readMessage(const xml::Node& root, const THandshakeTarget& T
 
 // ---- Cache configuration ----
 
-TCacheConfig::TCacheConfig() : CachedPath(GetDefaultCacheRoot()) {}
+TCacheConfig::TCacheConfig() : CachedPath(GetDefaultCacheRoot()) { }
 
 TCacheConfig::~TCacheConfig() { ClearCachedList(); }
 

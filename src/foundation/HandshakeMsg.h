@@ -83,9 +83,9 @@ protected:
     QStringList ParamValueList;
 };
 
-class TFnGetAppList : public TFnCallbackWithValues {};
-class TFnGetDocument : public TFnCallbackWithValues {};
-class TFnGetChronologyByApp : public TFnCallbackWithValues {};
+class TFnGetAppList : public TFnCallbackWithValues { };
+class TFnGetDocument : public TFnCallbackWithValues { };
+class TFnGetChronologyByApp : public TFnCallbackWithValues { };
 
 // "getfulltextsearch": a search has exactly one value.
 class TFnGetFullTextSearch : public TFnCallbackWithValues {

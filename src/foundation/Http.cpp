@@ -15,8 +15,7 @@
 
 EHttpError::EHttpError(const QString& message, int statusCode)
     : std::runtime_error(message.toStdString()), m_statusCode(statusCode)
-{
-}
+{ }
 
 QString EHttpError::Message() const { return QString::fromUtf8(what()); }
 
@@ -36,10 +35,16 @@ void initCurlOnce()
 }
 
 struct CurlCleanup {
-    void operator()(CURL* c) const { if (c) curl_easy_cleanup(c); }
+    void operator()(CURL* c) const
+    {
+        if (c) curl_easy_cleanup(c);
+    }
 };
 struct SlistCleanup {
-    void operator()(curl_slist* l) const { if (l) curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const
+    {
+        if (l) curl_slist_free_all(l);
+    }
 };
 
 enum class Method { Head, Post, Get };
@@ -137,7 +142,8 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
         if (!sink.error.isEmpty()) throw EHttpError(sink.error);
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
         throw EHttpError(detail);
     }
     long status = 0;
@@ -171,7 +177,7 @@ QString EncodeRelativePath(const QString& Text)
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*'
-                          || b == '-' || b == '.' || b == '_' || b == '\'';
+            || b == '-' || b == '.' || b == '_' || b == '\'';
         if (keep) {
             out += QLatin1Char(char(b));
         } else if (b == ' ') {

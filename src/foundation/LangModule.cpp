@@ -9,15 +9,9 @@
 
 TDmLang* DmLang = nullptr;
 
-QString LangText(const QString& key)
-{
-    return DmLang ? DmLang->GetCommonStr(key) : QString();
-}
+QString LangText(const QString& key) { return DmLang ? DmLang->GetCommonStr(key) : QString(); }
 
-QString LangText(const char* key)
-{
-    return LangText(QString::fromLatin1(key));
-}
+QString LangText(const char* key) { return LangText(QString::fromLatin1(key)); }
 
 QString LangText(const char* key, const char* fallback)
 {
@@ -25,10 +19,7 @@ QString LangText(const char* key, const char* fallback)
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
-QString LangTextOrKey(const char* key)
-{
-    return DmLang ? LangText(key) : QString::fromLatin1(key);
-}
+QString LangTextOrKey(const char* key) { return DmLang ? LangText(key) : QString::fromLatin1(key); }
 
 QString FormatLangText(QString text, const QStringList& args)
 {
@@ -42,10 +33,7 @@ QString FormatLangText(QString text, const QStringList& args)
     return text;
 }
 
-TDmLang::TDmLang(QObject* parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("DmLang"));
-}
+TDmLang::TDmLang(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("DmLang")); }
 
 void TDmLang::SetLanguageFileSettings(const QString& folderName, const QString& fileNamePattern,
                                       const QString& commonCategory)
@@ -84,7 +72,8 @@ void TDmLang::LoadLanguageFile(const QString& fileName)
         if (category == m_commonCategory) {
             for (const xml::Node& item : cat.childElements()) {
                 if (!item.hasAttribute(QStringLiteral("name"))) continue;
-                LangStringItems.append({category, QString(), QString(), item.attribute(QStringLiteral("name")), item.text()});
+                LangStringItems.append(
+                    {category, QString(), QString(), item.attribute(QStringLiteral("name")), item.text()});
             }
         } else {
             const QString caption = cat.attribute(QStringLiteral("caption"));

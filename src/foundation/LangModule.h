@@ -35,10 +35,10 @@ public:
     // Reloads the items from a file (an absent file leaves the list empty).
     void LoadLanguageFile(const QString& fileName);
 
-    QString GetCommonStr(const QString& strName) const;       // exact key
-    QString GetFormCaption(const QString& category) const;    // ignores case
+    QString GetCommonStr(const QString& strName) const; // exact key
+    QString GetFormCaption(const QString& category) const; // ignores case
     QString GetFormStr(const QString& category, const QString& componentName,
-                       const QString& attrName) const;         // ignores case
+                       const QString& attrName) const; // ignores case
 
     // Translates a form or frame: caption and its components' captions, hints, texts and list
     // texts, by object name. Defined in the widgets library.

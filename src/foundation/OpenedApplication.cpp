@@ -1,6 +1,6 @@
 #include "foundation/OpenedApplication.h"
 
-TOpenedApplication::TOpenedApplication() : ApplicationInfo(m_store.New<TApplicationInfo>()) {}
+TOpenedApplication::TOpenedApplication() : ApplicationInfo(m_store.New<TApplicationInfo>()) { }
 
 TOpenedApplication::~TOpenedApplication()
 {
@@ -8,12 +8,6 @@ TOpenedApplication::~TOpenedApplication()
     ReleaseCurrentModelStore(&m_store);
 }
 
-void TOpenedApplication::MakeCurrent()
-{
-    SetCurrentModelStore(&m_store);
-}
+void TOpenedApplication::MakeCurrent() { SetCurrentModelStore(&m_store); }
 
-bool TOpenedApplication::IsCurrent() const
-{
-    return &ModelStore() == &m_store;
-}
+bool TOpenedApplication::IsCurrent() const { return &ModelStore() == &m_store; }

@@ -43,8 +43,9 @@ QString ResolveCaseInsensitive(const QString& path)
     QString current = absolute ? QStringLiteral("/") : QString();
     for (int i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
-        const QString candidate = current.isEmpty() ? part
-                                  : (current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part);
+        const QString candidate = current.isEmpty()
+            ? part
+            : (current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part);
         if (part == QLatin1String("..") || part == QLatin1String(".") || QFileInfo::exists(candidate)) {
             current = candidate;
             continue;
@@ -53,11 +54,15 @@ QString ResolveCaseInsensitive(const QString& path)
         const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QString match;
         for (const QString& n : names) {
-            if (n.compare(part, Qt::CaseInsensitive) == 0) { match = n; break; }
+            if (n.compare(part, Qt::CaseInsensitive) == 0) {
+                match = n;
+                break;
+            }
         }
         if (match.isEmpty()) return disk;
-        current = current.isEmpty() ? match
-                  : (current.endsWith(QLatin1Char('/')) ? current + match : current + QLatin1Char('/') + match);
+        current = current.isEmpty()
+            ? match
+            : (current.endsWith(QLatin1Char('/')) ? current + match : current + QLatin1Char('/') + match);
     }
     return current;
 }

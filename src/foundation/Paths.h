@@ -29,8 +29,7 @@ QString WithTrailingSlash(const QString& path);
 QString ResolveCaseInsensitive(const QString& path);
 
 // Names of the entries of `dir` matching `filters`, sorted by name ignoring case.
-QStringList SortedEntryNames(const QString& dir, QDir::Filters filters,
-                             const QStringList& nameFilters = QStringList());
+QStringList SortedEntryNames(const QString& dir, QDir::Filters filters, const QStringList& nameFilters = QStringList());
 
 // True when `path` lies inside `folder` (or is the folder), both compared after CleanPath.
 bool IsInsideFolder(const QString& path, const QString& folder);

@@ -70,7 +70,7 @@ void WriteLog(const QString& text)
     const QDateTime now = QDateTime::currentDateTime();
     QFile f(LogFileNameForDate(dir, now.date()));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    const QString line = FormatDelphiDateTime(now, QStringLiteral("yyyy-mm-dd hh:nn:ss"))
-                         + QStringLiteral(" - ") + MaskSessionIds(text) + QStringLiteral("\r\n");
+    const QString line = FormatDelphiDateTime(now, QStringLiteral("yyyy-mm-dd hh:nn:ss")) + QStringLiteral(" - ")
+        + MaskSessionIds(text) + QStringLiteral("\r\n");
     f.write(line.toUtf8());
 }

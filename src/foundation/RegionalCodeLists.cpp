@@ -4,16 +4,14 @@
 
 namespace {
 
-template <typename Entry>
-void freeEntries(QList<Entry*>& list)
+template <typename Entry> void freeEntries(QList<Entry*>& list)
 {
     qDeleteAll(list);
     list.clear();
 }
 
 // The display of the first entry whose code equals `code` exactly; the code itself otherwise.
-template <typename Entry>
-QString displayOf(const QList<Entry*>& list, const QString& code)
+template <typename Entry> QString displayOf(const QList<Entry*>& list, const QString& code)
 {
     for (const Entry* e : list)
         if (e->Code == code) return e->Display;
@@ -22,8 +20,7 @@ QString displayOf(const QList<Entry*>& list, const QString& code)
 
 // Several codes separated by commas (and blanks): each code's display followed by ",", the
 // final "," removed. A text without "," is looked up as one code.
-template <typename Entry>
-QString displayOfCodeList(const QList<Entry*>& list, const QString& codes)
+template <typename Entry> QString displayOfCodeList(const QList<Entry*>& list, const QString& codes)
 {
     if (!codes.contains(QLatin1Char(','))) return displayOf(list, codes);
     QString result;
@@ -37,10 +34,7 @@ QString displayOfCodeList(const QList<Entry*>& list, const QString& codes)
 
 // ---- TUS33Features ----
 
-TUS33Features::~TUS33Features()
-{
-    Clear();
-}
+TUS33Features::~TUS33Features() { Clear(); }
 
 void TUS33Features::Clear()
 {
@@ -61,10 +55,7 @@ QString TUS33Features::GetUS33ApplicantContactTypeDisp(const QString& code) cons
     return displayOf(ApplicantContactTypes, code);
 }
 
-QString TUS33Features::GetUS33FormTypeDisp(const QString& code) const
-{
-    return displayOf(FormTypes, code);
-}
+QString TUS33Features::GetUS33FormTypeDisp(const QString& code) const { return displayOf(FormTypes, code); }
 
 QString TUS33Features::GetUS33SubmissionSubTypeDisp(const QString& code) const
 {
@@ -93,10 +84,7 @@ QString TUS33Features::GetUS33SubmissionTypeDisp(const QString& codes) const
 
 // ---- TAU30Features ----
 
-TAU30Features::~TAU30Features()
-{
-    Clear();
-}
+TAU30Features::~TAU30Features() { Clear(); }
 
 void TAU30Features::Clear()
 {
@@ -109,37 +97,22 @@ QString TAU30Features::GetRegAcitvityLeadDisplay(const QString& code) const
     return displayOf(RegActivityLeads, code);
 }
 
-QString TAU30Features::GetSeqDescDisplay(const QString& code) const
-{
-    return displayOf(SequenceDescriptions, code);
-}
+QString TAU30Features::GetSeqDescDisplay(const QString& code) const { return displayOf(SequenceDescriptions, code); }
 
 // ---- Thailand ----
 
-TTH092Features::~TTH092Features()
-{
-    Clear();
-}
+TTH092Features::~TTH092Features() { Clear(); }
 
-void TTH092Features::Clear()
-{
-    freeEntries(RegActivityLeads);
-}
+void TTH092Features::Clear() { freeEntries(RegActivityLeads); }
 
 QString TTH092Features::GetRegAcitvityLeadDisplay(const QString& code) const
 {
     return displayOf(RegActivityLeads, code);
 }
 
-TTH10Features::~TTH10Features()
-{
-    Clear();
-}
+TTH10Features::~TTH10Features() { Clear(); }
 
-void TTH10Features::Clear()
-{
-    freeEntries(RegActivityLeads);
-}
+void TTH10Features::Clear() { freeEntries(RegActivityLeads); }
 
 QString TTH10Features::GetRegAcitvityLeadDisplay(const QString& code) const
 {

@@ -23,16 +23,16 @@ public:
 };
 
 // The subclasses tell which list an entry belongs to.
-class TUS33ApplicantContactType : public TUS33MetaTypeMap {};
-class TUS33ApplicationType : public TUS33MetaTypeMap {};
-class TUS33FormType : public TUS33MetaTypeMap {};
-class TUS33PromotionalMaterialAudienceType : public TUS33MetaTypeMap {};
-class TUS33PromotionalMaterialDocType : public TUS33MetaTypeMap {};
-class TUS33PromotionalMaterialType : public TUS33MetaTypeMap {};
-class TUS33SubmissionSubType : public TUS33MetaTypeMap {};
-class TUS33SubmissionType : public TUS33MetaTypeMap {};
-class TUS33SupplementEffectiveDateType : public TUS33MetaTypeMap {};
-class TUS33TelephoneNumberType : public TUS33MetaTypeMap {};
+class TUS33ApplicantContactType : public TUS33MetaTypeMap { };
+class TUS33ApplicationType : public TUS33MetaTypeMap { };
+class TUS33FormType : public TUS33MetaTypeMap { };
+class TUS33PromotionalMaterialAudienceType : public TUS33MetaTypeMap { };
+class TUS33PromotionalMaterialDocType : public TUS33MetaTypeMap { };
+class TUS33PromotionalMaterialType : public TUS33MetaTypeMap { };
+class TUS33SubmissionSubType : public TUS33MetaTypeMap { };
+class TUS33SubmissionType : public TUS33MetaTypeMap { };
+class TUS33SupplementEffectiveDateType : public TUS33MetaTypeMap { };
+class TUS33TelephoneNumberType : public TUS33MetaTypeMap { };
 
 class TUS33Features {
 public:
@@ -78,8 +78,8 @@ public:
     QString Display;
 };
 
-class TAURegActivityLead : public TAUMetaTypeMap {};
-class TAUSequenceDescription : public TAUMetaTypeMap {};
+class TAURegActivityLead : public TAUMetaTypeMap { };
+class TAUSequenceDescription : public TAUMetaTypeMap { };
 
 class TAU30Features {
 public:

@@ -30,9 +30,9 @@ void TSettings::ClearLangList()
 
 void TSettings::ClearSpecList()
 {
-    for (QList<TeCTDSpec*>* list : {&CAeCTDSpecUniqueList, &AUeCTDSpecUniqueList, &ZAeCTDSpecUniqueList,
-                                    &GCeCTDSpecUniqueList, &THeCTDSpecUniqueList, &EUeCTDSpecUniqueList,
-                                    &USeCTDSpecUniqueList, &CHeCTDSpecUniqueList}) {
+    for (QList<TeCTDSpec*>* list :
+         {&CAeCTDSpecUniqueList, &AUeCTDSpecUniqueList, &ZAeCTDSpecUniqueList, &GCeCTDSpecUniqueList,
+          &THeCTDSpecUniqueList, &EUeCTDSpecUniqueList, &USeCTDSpecUniqueList, &CHeCTDSpecUniqueList}) {
         for (qsizetype i = list->size() - 1; i >= 0; --i) delete (*list)[i];
         list->clear();
     }
@@ -40,24 +40,46 @@ void TSettings::ClearSpecList()
 
 void TSettings::ClearAllValues()
 {
-    for (StringList* list : {&EUAgencyCodes, &EUAgencyNames, &GCAgencyCodes, &GCAgencyNames,
-                             &EUSubmUnitTypeNames, &EUSubmUnitTypeValues,
-                             &JPSubmTypes, &JPSubmTypesDisp, &AUSubmTypes, &AUSubmTypesDisp,
-                             &EUSubmTypes, &EUSubmTpesDisp, &USSubmTypes, &USSubmTpesDisp,
-                             &CASubmTypes, &CASubmTpesDisp, &AUSubmTypesNames, &AUSubmTypesNamesEX,
-                             &EUSubmTypeNames, &EUSubmTypeValueEX, &EUSubmTypeValue,
-                             &ProcedureTypeNames, &ProcedureTypeValues,
-                             &DestinationCodeNames, &DestinationCodeValues,
-                             &SubmissionTypeNames, &SubmissionTypeValues,
-                             &CASubmissionTypeNames, &CASubmissionTypeValues,
-                             &CHSubmTypes, &CHSubmTypesDisp, &CHSubmTypeNames, &CHSubmTypeValueEX,
+    for (StringList* list : {&EUAgencyCodes,
+                             &EUAgencyNames,
+                             &GCAgencyCodes,
+                             &GCAgencyNames,
+                             &EUSubmUnitTypeNames,
+                             &EUSubmUnitTypeValues,
+                             &JPSubmTypes,
+                             &JPSubmTypesDisp,
+                             &AUSubmTypes,
+                             &AUSubmTypesDisp,
+                             &EUSubmTypes,
+                             &EUSubmTpesDisp,
+                             &USSubmTypes,
+                             &USSubmTpesDisp,
+                             &CASubmTypes,
+                             &CASubmTpesDisp,
+                             &AUSubmTypesNames,
+                             &AUSubmTypesNamesEX,
+                             &EUSubmTypeNames,
+                             &EUSubmTypeValueEX,
+                             &EUSubmTypeValue,
+                             &ProcedureTypeNames,
+                             &ProcedureTypeValues,
+                             &DestinationCodeNames,
+                             &DestinationCodeValues,
+                             &SubmissionTypeNames,
+                             &SubmissionTypeValues,
+                             &CASubmissionTypeNames,
+                             &CASubmissionTypeValues,
+                             &CHSubmTypes,
+                             &CHSubmTypesDisp,
+                             &CHSubmTypeNames,
+                             &CHSubmTypeValueEX,
                              &CHSubmTypeValue})
         list->clear();
     ClearLangList();
     ClearSpecList();
-    for (StringList* list : {&IgnoredErrsList, &LangCodeList, &LangNameList, &LeafAttrList,
-                             &TextExtList, &MediaExtList, &ImagesExtList, &WebBrowserExtList,
-                             &MSOfficeExtList, &SASExtlist, &EfficacyDataType, &EfficacyDTDisp})
+    for (StringList* list :
+         {&IgnoredErrsList, &LangCodeList, &LangNameList, &LeafAttrList, &TextExtList, &MediaExtList, &ImagesExtList,
+          &WebBrowserExtList, &MSOfficeExtList, &SASExtlist, &EfficacyDataType, &EfficacyDTDisp})
         list->clear();
     US33Feature.Clear();
     AU30Feature.Clear();
@@ -200,16 +222,15 @@ QString requiredAttribute(const xml::Node& entry, const char* attribute, const Q
 {
     const QString name = QString::fromLatin1(attribute);
     if (!entry.hasAttribute(name))
-        throw SettingsReadError{QStringLiteral("the element \"%1\" of \"%2\" has no attribute \"%3\"")
-                                    .arg(entry.name(), setting, name)};
+        throw SettingsReadError{
+            QStringLiteral("the element \"%1\" of \"%2\" has no attribute \"%3\"").arg(entry.name(), setting, name)};
     return entry.attribute(name);
 }
 
 // Coded entries: every child element of the setting becomes one entry of a holder's list.
 using CodedReader = std::function<void(TSettings&, const xml::Node& entry, const QString& setting)>;
 
-template <typename Entry>
-CodedReader us33Entry(QList<Entry*> TUS33Features::*list)
+template <typename Entry> CodedReader us33Entry(QList<Entry*> TUS33Features::*list)
 {
     return [list](TSettings& s, const xml::Node& e, const QString& setting) {
         const QString code = requiredAttribute(e, "code", setting);
@@ -223,8 +244,7 @@ CodedReader us33Entry(QList<Entry*> TUS33Features::*list)
     };
 }
 
-template <typename Entry>
-CodedReader codeDisplayEntry(std::function<QList<Entry*>&(TSettings&)> list)
+template <typename Entry> CodedReader codeDisplayEntry(std::function<QList<Entry*>&(TSettings&)> list)
 {
     return [list](TSettings& s, const xml::Node& e, const QString& setting) {
         const QString code = requiredAttribute(e, "code", setting);
@@ -254,14 +274,17 @@ const std::vector<CodedSetting>& codedSettings()
         {"us33-submission-type", us33Entry(&TUS33Features::SubmissionTypes)},
         {"us33-supplement-effective-date-type", us33Entry(&TUS33Features::SupplementEffectiveDateTypes)},
         {"us33-telephone-number-type", us33Entry(&TUS33Features::TelephoneNumberTypes)},
-        {"au30-reg-activity-lead", codeDisplayEntry<TAURegActivityLead>(
-                                       [](TSettings& s) -> auto& { return s.AU30Feature.RegActivityLeads; })},
-        {"au30-sequence-description", codeDisplayEntry<TAUSequenceDescription>(
-                                          [](TSettings& s) -> auto& { return s.AU30Feature.SequenceDescriptions; })},
-        {"th092-reg-activity-lead", codeDisplayEntry<TTHRegActivityLead>(
-                                        [](TSettings& s) -> auto& { return s.THFeature.TH092Features.RegActivityLeads; })},
-        {"th10-reg-activity-lead", codeDisplayEntry<TTHRegActivityLead>(
-                                       [](TSettings& s) -> auto& { return s.THFeature.TH10Features.RegActivityLeads; })},
+        {"au30-reg-activity-lead",
+         codeDisplayEntry<TAURegActivityLead>([](TSettings & s) -> auto& { return s.AU30Feature.RegActivityLeads; })},
+        {"au30-sequence-description", codeDisplayEntry<TAUSequenceDescription>([](TSettings & s) -> auto& {
+             return s.AU30Feature.SequenceDescriptions;
+         })},
+        {"th092-reg-activity-lead", codeDisplayEntry<TTHRegActivityLead>([](TSettings & s) -> auto& {
+             return s.THFeature.TH092Features.RegActivityLeads;
+         })},
+        {"th10-reg-activity-lead", codeDisplayEntry<TTHRegActivityLead>([](TSettings & s) -> auto& {
+             return s.THFeature.TH10Features.RegActivityLeads;
+         })},
     };
     return table;
 }
@@ -334,8 +357,10 @@ void readSetting(TSettings& s, const xml::Node& node)
             return;
         }
     }
-    if (name == QLatin1String("UISettingName")) readUISettings(s, node);
-    else if (name == QLatin1String("languages")) readLanguages(s, node);
+    if (name == QLatin1String("UISettingName"))
+        readUISettings(s, node);
+    else if (name == QLatin1String("languages"))
+        readLanguages(s, node);
 }
 
 } // namespace

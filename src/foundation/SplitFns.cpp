@@ -7,10 +7,7 @@ void SplitToList(const QString& text, QChar separator, QStringList& list)
 
 namespace {
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
+bool isBlankOrControl(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
 } // namespace
 

@@ -17,8 +17,8 @@
 
 class StringList {
 public:
-    explicit StringList(Qt::CaseSensitivity cs = Qt::CaseInsensitive) : m_cs(cs) {}
-    StringList(const StringList& other) : m_items(other.m_items), m_cs(other.m_cs) {}
+    explicit StringList(Qt::CaseSensitivity cs = Qt::CaseInsensitive) : m_cs(cs) { }
+    StringList(const StringList& other) : m_items(other.m_items), m_cs(other.m_cs) { }
     StringList& operator=(const StringList& other)
     {
         if (this != &other) {

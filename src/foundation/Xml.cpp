@@ -104,7 +104,8 @@ public:
             const QByteArray utf8 = name.toUtf8();
             m_bytes.append(utf8.constData(), utf8.size());
         }
-        const char* colon = static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_bytes.size())));
+        const char* colon =
+            static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_bytes.size())));
         m_colon = colon ? colon - m_bytes.constData() : -1;
         m_bytes.append('\0');
     }
@@ -117,14 +118,14 @@ public:
             if (m_colon <= 0) return false;
             const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
             return qsizetype(p) == m_colon && std::memcmp(prefix, m_bytes.constData(), p) == 0
-                   && xmlStrEqual(local, data() + m_colon + 1);
+                && xmlStrEqual(local, data() + m_colon + 1);
         }
         return xmlStrEqual(local, data());
     }
 
 private:
     QVarLengthArray<char, 96> m_bytes; // NUL-terminated
-    qsizetype m_colon = -1;            // index of the first ":"; -1 when there is none
+    qsizetype m_colon = -1; // index of the first ":"; -1 when there is none
 };
 
 // The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
@@ -166,8 +167,10 @@ QString attributeText(xmlAttrPtr a)
     if (c && !c->next && c->type == XML_TEXT_NODE) return RepeatedQ(c->content);
     QByteArray v;
     for (xmlNodePtr n = c; n; n = n->next) {
-        if (n->type == XML_TEXT_NODE && n->content) v.append(reinterpret_cast<const char*>(n->content));
-        else if (n->type == XML_ENTITY_REF_NODE) v.append('&').append(reinterpret_cast<const char*>(n->name)).append(';');
+        if (n->type == XML_TEXT_NODE && n->content)
+            v.append(reinterpret_cast<const char*>(n->content));
+        else if (n->type == XML_ENTITY_REF_NODE)
+            v.append('&').append(reinterpret_cast<const char*>(n->name)).append(';');
     }
     return QString::fromUtf8(v);
 }
@@ -192,8 +195,7 @@ void normalise(xmlNodePtr node)
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (child->type == XML_ELEMENT_NODE) {
-            if (child->ns && child->ns->prefix == nullptr)
-                child->ns = nullptr;
+            if (child->ns && child->ns->prefix == nullptr) child->ns = nullptr;
             normalise(child);
         }
         child = next;
@@ -233,7 +235,8 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     if (!allowed) return nullptr;
     const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
     if (!bytes) return nullptr;
-    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return nullptr;
     xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
     if (!input) {
@@ -241,7 +244,8 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
         return nullptr;
     }
     // Relative references inside it resolve against its own place.
-    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(clean.toUtf8().constData())));
+    input->filename =
+        reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(clean.toUtf8().constData())));
     return input;
 }
 
@@ -298,7 +302,7 @@ private:
 
 qint64 entityExpansion(xmlDocPtr doc) { return EntityExpansion().ofDocument(doc); }
 
-void silentErrorHandler(void*, const char*, ...) {}
+void silentErrorHandler(void*, const char*, ...) { }
 
 // A copied subtree carries its own namespace declarations; once it hangs in its new place, the
 // ones its new ancestors already declare are dropped, so merged documents do not repeat
@@ -324,7 +328,11 @@ void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out
             if (!ns->prefix) continue;
             QByteArray p(reinterpret_cast<const char*>(ns->prefix));
             bool seen = false;
-            for (const auto& e : out) if (e.first == p) { seen = true; break; }
+            for (const auto& e : out)
+                if (e.first == p) {
+                    seen = true;
+                    break;
+                }
             if (!seen) out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
         }
         scanPrefixes(n->children, out);
@@ -390,8 +398,7 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
             scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes);
             priv->scanned = true;
         }
-        for (const auto& e : priv->prefixes)
-            xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
+        for (const auto& e : priv->prefixes) xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
     }
     if (xmlNsPtr* list = xmlGetNsList(doc, node)) {
         for (xmlNsPtr* p = list; *p; ++p)
@@ -443,10 +450,14 @@ QString Node::name() const
     switch (m_node->type) {
     case XML_ELEMENT_NODE:
         return writtenName(m_node->ns ? m_node->ns->prefix : nullptr, m_node->name);
-    case XML_TEXT_NODE: return QStringLiteral("#text");
-    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
-    case XML_COMMENT_NODE: return QStringLiteral("#comment");
-    default: return Q(m_node->name);
+    case XML_TEXT_NODE:
+        return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE:
+        return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE:
+        return QStringLiteral("#comment");
+    default:
+        return Q(m_node->name);
     }
 }
 
@@ -507,10 +518,7 @@ static xmlNsPtr findNsDecl(xmlNodePtr node, const QString& name)
     return nullptr;
 }
 
-bool Node::hasAttribute(const QString& name) const
-{
-    return findAttr(m_node, name) || findNsDecl(m_node, name);
-}
+bool Node::hasAttribute(const QString& name) const { return findAttr(m_node, name) || findNsDecl(m_node, name); }
 
 QString Node::attribute(const QString& name) const
 {
@@ -706,7 +714,7 @@ namespace {
 // used with two addresses); the caller copies then.
 struct OuterNamespaces {
     std::vector<std::pair<const xmlChar*, const xmlChar*>> declared; // prefix, address, in order
-    std::vector<std::pair<xmlNsPtr*, std::size_t>> uses;             // reference, index in declared
+    std::vector<std::pair<xmlNsPtr*, std::size_t>> uses; // reference, index in declared
 };
 
 enum class Declared { Here, Otherwise, Outside };
@@ -728,9 +736,12 @@ bool planOuterNamespace(xmlNodePtr element, xmlNodePtr top, xmlNsPtr* use, Outer
     if (!ns) return true;
     if (!ns->prefix || !ns->href || xmlStrEqual(ns->prefix, reinterpret_cast<const xmlChar*>("xml"))) return false;
     switch (declaredWithin(element, top, ns)) {
-    case Declared::Here: return true;
-    case Declared::Otherwise: return false;
-    case Declared::Outside: break;
+    case Declared::Here:
+        return true;
+    case Declared::Otherwise:
+        return false;
+    case Declared::Outside:
+        break;
     }
     for (std::size_t i = 0; i < plan.declared.size(); ++i) {
         if (!xmlStrEqual(plan.declared[i].first, ns->prefix)) continue;
@@ -801,8 +812,10 @@ bool Node::moveChildToEnd(const Node& node)
     n->parent = p;
     n->prev = p->last;
     n->next = nullptr;
-    if (p->last) p->last->next = n;
-    else p->children = n;
+    if (p->last)
+        p->last->next = n;
+    else
+        p->children = n;
     p->last = n;
     return true;
 }
@@ -817,8 +830,10 @@ bool Node::moveChildToFront(const Node& node)
     n->parent = p;
     n->prev = nullptr;
     n->next = p->children;
-    if (p->children) p->children->prev = n;
-    else p->last = n;
+    if (p->children)
+        p->children->prev = n;
+    else
+        p->last = n;
     p->children = n;
     return true;
 }
@@ -828,10 +843,7 @@ void Node::reconcileNamespaces()
     if (m_node && m_node->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, m_node, 0);
 }
 
-bool Node::declaresNamespaces() const
-{
-    return m_node && m_node->type == XML_ELEMENT_NODE && m_node->nsDef != nullptr;
-}
+bool Node::declaresNamespaces() const { return m_node && m_node->type == XML_ELEMENT_NODE && m_node->nsDef != nullptr; }
 
 bool Node::isAtOrBelow(const Node& node) const
 {
@@ -887,10 +899,7 @@ QString Node::selectText(const QString& xpath) const
     return s;
 }
 
-QString Node::toString(bool indent) const
-{
-    return QString::fromUtf8(toUtf8(indent));
-}
+QString Node::toString(bool indent) const { return QString::fromUtf8(toUtf8(indent)); }
 
 QByteArray Node::toUtf8(bool indent) const
 {
@@ -944,7 +953,7 @@ static void freeDoc(xmlDocPtr doc)
 
 Document::Document() { InitXmlLibrary(); }
 Document::~Document() { freeDoc(m_doc); }
-Document::Document(Document&& o) noexcept : m_doc(std::exchange(o.m_doc, nullptr)) {}
+Document::Document(Document&& o) noexcept : m_doc(std::exchange(o.m_doc, nullptr)) { }
 Document& Document::operator=(Document&& o) noexcept
 {
     if (this != &o) {
@@ -999,8 +1008,10 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
     }
     xmlFreeParserCtxt(ctxt);
     if (entityExpansion(doc) > kMaxEntityExpansion) {
-        if (error) *error = {QStringLiteral("The document's entity references would expand to more than %1 bytes")
-                                 .arg(kMaxEntityExpansion), 0};
+        if (error)
+            *error = {QStringLiteral("The document's entity references would expand to more than %1 bytes")
+                          .arg(kMaxEntityExpansion),
+                      0};
         xmlFreeDoc(doc);
         return false;
     }

@@ -38,7 +38,7 @@ inline constexpr qint64 kMaxEntityExpansion = qint64(1024) * 1024;
 class Node {
 public:
     Node() = default;
-    explicit Node(_xmlNode* n) : m_node(n) {}
+    explicit Node(_xmlNode* n) : m_node(n) { }
 
     bool isNull() const { return m_node == nullptr; }
     explicit operator bool() const { return m_node != nullptr; }
@@ -46,7 +46,7 @@ public:
     bool operator!=(const Node& o) const { return m_node != o.m_node; }
 
     bool isElement() const;
-    bool isText() const;     // text or CDATA
+    bool isText() const; // text or CDATA
     bool isComment() const;
 
     // Name as written, with its prefix ("eu:envelope"); "#text", "#comment" for other kinds.
@@ -69,13 +69,13 @@ public:
     QList<std::pair<QString, QString>> attributes() const;
 
     Node parent() const;
-    Node firstChild() const;          // any kind
+    Node firstChild() const; // any kind
     Node lastChild() const;
-    Node nextSibling() const;         // any kind
+    Node nextSibling() const; // any kind
     Node previousSibling() const;
     Node firstChildElement(const QString& name = QString()) const;
     Node nextSiblingElement(const QString& name = QString()) const;
-    QList<Node> children() const;     // any kind
+    QList<Node> children() const; // any kind
     QList<Node> childElements(const QString& name = QString()) const;
     int childElementCount() const;
 
@@ -135,7 +135,7 @@ struct ParseError {
 
 class Document {
 public:
-    Document();                      // empty document
+    Document(); // empty document
     ~Document();
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -146,8 +146,7 @@ public:
     // `error` when the file is missing, not a regular file of at most kMaxXmlFileBytes, not
     // well-formed, or its entities would expand beyond kMaxEntityExpansion.
     bool load(const QString& path, ParseError* error = nullptr);
-    bool loadFromBytes(const QByteArray& bytes, ParseError* error = nullptr,
-                       const QString& baseUrl = QString());
+    bool loadFromBytes(const QByteArray& bytes, ParseError* error = nullptr, const QString& baseUrl = QString());
 
     bool isNull() const { return m_doc == nullptr; }
     Node documentElement() const;

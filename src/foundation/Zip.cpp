@@ -24,10 +24,16 @@
 namespace {
 
 struct ArchiveCloser {
-    void operator()(zip_t* z) const { if (z) zip_discard(z); }
+    void operator()(zip_t* z) const
+    {
+        if (z) zip_discard(z);
+    }
 };
 struct EntryCloser {
-    void operator()(zip_file_t* f) const { if (f) zip_fclose(f); }
+    void operator()(zip_file_t* f) const
+    {
+        if (f) zip_fclose(f);
+    }
 };
 
 std::mutex g_limitsMutex;
@@ -53,7 +59,7 @@ bool pathRunsThroughLink(const QString& root, const QString& target)
     QString at = root;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         at += QLatin1Char('/') + parts[i];
-        struct stat st {};
+        struct stat st { };
         if (::lstat(QFile::encodeName(at).constData(), &st) != 0) return false; // made fresh below
         if (!S_ISDIR(st.st_mode)) return true;
     }
@@ -107,7 +113,9 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            declared = std::min<qint64>(limits.MaxUnpackedBytes + 1, declared + qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limits.MaxUnpackedBytes) + 1)));
+            declared = std::min<qint64>(
+                limits.MaxUnpackedBytes + 1,
+                declared + qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limits.MaxUnpackedBytes) + 1)));
     }
     auto tooMuch = [&](qint64 unpacked) -> QString {
         if (unpacked > limits.MaxUnpackedBytes)
@@ -157,17 +165,23 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
         seen.insert(*target);
         QDir().mkpath(QFileInfo(*target).absolutePath());
         std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
-        if (!entry) return fail(QStringLiteral("Cannot read entry %1: %2").arg(name, QString::fromUtf8(zip_strerror(archive.get()))));
+        if (!entry)
+            return fail(
+                QStringLiteral("Cannot read entry %1: %2").arg(name, QString::fromUtf8(zip_strerror(archive.get()))));
         const QByteArray native = QFile::encodeName(*target);
-        struct stat existing {};
+        struct stat existing { };
         if (::lstat(native.constData(), &existing) == 0) {
-            if (S_ISDIR(existing.st_mode)) return fail(QStringLiteral("Cannot write %1: a folder of that name exists").arg(*target));
+            if (S_ISDIR(existing.st_mode))
+                return fail(QStringLiteral("Cannot write %1: a folder of that name exists").arg(*target));
             // Removed, never followed: a link is dropped, not the file it points to.
             if (::unlink(native.constData()) != 0)
-                return fail(QStringLiteral("Cannot write %1: %2").arg(*target, QString::fromLocal8Bit(std::strerror(errno))));
+                return fail(
+                    QStringLiteral("Cannot write %1: %2").arg(*target, QString::fromLocal8Bit(std::strerror(errno))));
         }
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return fail(QStringLiteral("Cannot write %1: %2").arg(*target, QString::fromLocal8Bit(std::strerror(errno))));
+        if (fd < 0)
+            return fail(
+                QStringLiteral("Cannot write %1: %2").arg(*target, QString::fromLocal8Bit(std::strerror(errno))));
         QFile out;
         if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
@@ -176,7 +190,9 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
         char buffer[64 * 1024];
         for (;;) {
             const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
-            if (n < 0) return fail(QStringLiteral("Cannot read entry %1: %2").arg(name, QString::fromUtf8(zip_file_strerror(entry.get()))));
+            if (n < 0)
+                return fail(QStringLiteral("Cannot read entry %1: %2")
+                                .arg(name, QString::fromUtf8(zip_file_strerror(entry.get()))));
             if (n == 0) break;
             written += n;
             // The sizes an archive states may lie; what is really unpacked counts.
@@ -186,7 +202,8 @@ bool ExtractZipArchive(const QString& zipFileName, const QString& localDir, QStr
                 WriteLog(QStringLiteral("Zip archive refused: ") + why + QStringLiteral(": ") + zipPath);
                 return fail(why);
             }
-            if (out.write(buffer, n) != n) return fail(QStringLiteral("Cannot write %1: %2").arg(*target, out.errorString()));
+            if (out.write(buffer, n) != n)
+                return fail(QStringLiteral("Cannot write %1: %2").arg(*target, out.errorString()));
         }
     }
     return true;

@@ -29,8 +29,10 @@ bool loadIfPresent(xml::Document& doc, const QString& path, QStringList* log = n
     xml::ParseError error;
     if (!doc.load(resolved, &error)) {
         const QString line = QStringLiteral("Current view: %1 cannot be read: %2").arg(resolved, error.message);
-        if (log) log->append(line);
-        else WriteLog(line);
+        if (log)
+            log->append(line);
+        else
+            WriteLog(line);
         return false;
     }
     return true;
@@ -60,7 +62,7 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
 // Frees the documents of merged sequences on a thread of its own while the merge goes on.
 class Disposal {
 public:
-    Disposal() : m_thread([this] { run(); }) {}
+    Disposal() : m_thread([this] { run(); }) { }
     ~Disposal()
     {
         {
@@ -141,14 +143,16 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     merger.SetNewerDocumentsUsedUp(true); // each newer document is released right after its merge
     const bool japanese = app.Region == QLatin1String("jp");
     auto mergeRegional = [&](xml::Document* newer, bool newerPrepared) {
-        if (japanese) merger.MergeJPRegionalXml(view.Regional, newer);
-        else merger.MergeRegionalXml(view.Regional, newer, newerPrepared);
+        if (japanese)
+            merger.MergeJPRegionalXml(view.Regional, newer);
+        else
+            merger.MergeRegionalXml(view.Regional, newer, newerPrepared);
     };
 
     std::size_t first = 0;
-    while (first < sequences.size() && !loadIfPresent(view.Backbone, sequences[first]->BackboneInfo
-                                                                          ? sequences[first]->BackboneInfo->BackboneUrl
-                                                                          : QString()))
+    while (first < sequences.size()
+           && !loadIfPresent(view.Backbone,
+                             sequences[first]->BackboneInfo ? sequences[first]->BackboneInfo->BackboneUrl : QString()))
         ++first;
     if (first == sequences.size()) return view;
     loadIfPresent(view.Regional, sequences[first]->RegionXmlFileName);
@@ -181,9 +185,9 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     const TSequenceMerger* preparing = japanese ? nullptr : &merger;
     Disposal disposal;
     const int loaders = std::clamp(threads + 1, 1, 6);
-    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing](int index, int&) {
-        return loadSequence(sequences[std::size_t(index)], preparing);
-    });
+    TOrderedWork<LoadedSequence> loads(
+        int(first) + 1, count, loaders, 4 * loaders,
+        [&sequences, preparing](int index, int&) { return loadSequence(sequences[std::size_t(index)], preparing); });
     for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
         LoadedSequence loaded = loads.Take(i);

@@ -169,7 +169,7 @@ QString TDmParse::GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) co
     QString typeText, dateText, descText;
     if (region == QLatin1String("us")) {
         typeText = versionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, &s)
-                                                       : getFormatedSubmissionType(s.SubmissionType, region);
+                                                        : getFormatedSubmissionType(s.SubmissionType, region);
     } else if (region == QLatin1String("tw")) {
         typeText = s.TWSubmInfo ? getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
@@ -188,7 +188,8 @@ QString TDmParse::GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) co
         dateText = getFormattedSubmissionDate(s.SubmissionDate);
     }
 
-    QString caption = region == QLatin1String("tw") ? (s.TWSubmInfo ? s.TWSubmInfo->SequenceNum : QString()) : s.SequenceNumber;
+    QString caption =
+        region == QLatin1String("tw") ? (s.TWSubmInfo ? s.TWSubmInfo->SequenceNum : QString()) : s.SequenceNumber;
     if (!IsBlankText(typeText) || !IsBlankText(dateText)) {
         caption += QStringLiteral(" <");
         if (!IsBlankText(dateText)) {
@@ -224,7 +225,7 @@ QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafC
     QString typeText;
     if (region == QLatin1String("us")) {
         typeText = versionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, s)
-                                                        : getFormatedSubmissionType(s->SubmissionType);
+                                                         : getFormatedSubmissionType(s->SubmissionType);
     } else if (region == QLatin1String("tw")) {
         typeText = s->TWSubmInfo ? getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
@@ -275,7 +276,8 @@ QString TDmParse::getFormattedSubmissionDate(const QString& dateStr)
         for (int i = 0; i < 12; ++i)
             if (monthText.compare(QLatin1String(kMonths[i]), Qt::CaseInsensitive) == 0)
                 month = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        return QStringLiteral("20") + dateStr.mid(7, 2) + QLatin1Char('-') + month + QLatin1Char('-') + dateStr.mid(0, 2);
+        return QStringLiteral("20") + dateStr.mid(7, 2) + QLatin1Char('-') + month + QLatin1Char('-')
+            + dateStr.mid(0, 2);
     }
     return dateStr.mid(0, 4) + QLatin1Char('-') + dateStr.mid(4, 2) + QLatin1Char('-') + dateStr.mid(6, 2);
 }
@@ -350,17 +352,21 @@ QString TDmParse::GetSectionFilterSettingsFileName() const
 {
     QString region;
     const TBackboneType type = BackboneInfoManager ? BackboneInfoManager->BackboneType : btNone;
-    if (type == btSubmission && SubmissionInfo) region = SubmissionInfo->Region;
-    else if (type == btApplication && ApplicationInfo) region = ApplicationInfo->Region;
-    else return QStringLiteral("US_FiltersSettings.xml");
+    if (type == btSubmission && SubmissionInfo)
+        region = SubmissionInfo->Region;
+    else if (type == btApplication && ApplicationInfo)
+        region = ApplicationInfo->Region;
+    else
+        return QStringLiteral("US_FiltersSettings.xml");
 
     if (region == QLatin1String("eu")) return QStringLiteral("EU_FiltersSettings.xml");
     if (region == QLatin1String("ch")) return QStringLiteral("CH_FiltersSettings.xml");
     if (region == QLatin1String("za")) return QStringLiteral("ZA_FiltersSettings.xml");
     if (region == QLatin1String("gc")) return QStringLiteral("GC_FiltersSettings.xml");
     if (region == QLatin1String("tw"))
-        return BackboneInfoManager->BackboneEncoding.toLower() == QLatin1String("big5") ? QStringLiteral("TW_FiltersSettings-TW.xml")
-                                                                                          : QStringLiteral("TW_FiltersSettings-EN.xml");
+        return BackboneInfoManager->BackboneEncoding.toLower() == QLatin1String("big5")
+            ? QStringLiteral("TW_FiltersSettings-TW.xml")
+            : QStringLiteral("TW_FiltersSettings-EN.xml");
     if (region == QLatin1String("ca")) return QStringLiteral("CA_FiltersSettings.xml");
     if (region == QLatin1String("jp")) return QStringLiteral("JP_FiltersSettings.xml");
     if (region == QLatin1String("au")) return QStringLiteral("AU_FiltersSettings.xml");
@@ -388,11 +394,6 @@ QString TDmParse::GetStrFromOleVariant(const QVariant& OleValue)
     return OleValue.toString();
 }
 
-QString TDmParse::GetStringFromOleVariant(const QVariant& OleValue)
-{
-    return GetStrFromOleVariant(OleValue);
-}
+QString TDmParse::GetStringFromOleVariant(const QVariant& OleValue) { return GetStrFromOleVariant(OleValue); }
 
-void TDmParse::SetPDFPageNum(int)
-{
-}
+void TDmParse::SetPDFPageNum(int) { }

@@ -146,8 +146,8 @@ QStringList splitParts(const QString& text, const QString& separator)
 QString fileExtension(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                    name.lastIndexOf(QLatin1Char(':'))});
+    const int delimiter = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char(':'))});
     return dot > delimiter ? name.mid(dot) : QString();
 }
 
@@ -204,7 +204,8 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
 
 QString GetRelativePathFromURL(const QString& URL)
 {
-    const QString ectdNum = (DmParse && DmParse->BackboneInfoManager) ? DmParse->BackboneInfoManager->EctdNum : QString();
+    const QString ectdNum =
+        (DmParse && DmParse->BackboneInfoManager) ? DmParse->BackboneInfoManager->EctdNum : QString();
     return GetRelativePathFromURL(URL, ectdNum);
 }
 
@@ -244,7 +245,8 @@ void GetDocumentCallbackURL(const QStringList& ParamValues, QString& URL, const 
     if (!fn) return;
     URL = fn->CallbackFnURL;
     if (fn->ProtocolType != ptWWW) return;
-    if (backboneType(Ctx) == btSubmission && !ParamValues.isEmpty() && IsSequenceNum(firstFolder(ParamValues.first()))) {
+    if (backboneType(Ctx) == btSubmission && !ParamValues.isEmpty()
+        && IsSequenceNum(firstFolder(ParamValues.first()))) {
         moveUpAndFillFirst(URL, *fn, ParamValues.first());
         return;
     }
@@ -280,18 +282,19 @@ QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues, c
     const QString appNumber = entry->ApplicationInfo ? entry->ApplicationInfo->AppNumber : QString();
     const QString appType = entry->ApplicationInfo ? entry->ApplicationInfo->AppType : QString();
     const QString sequence = entry->SubmissionInfo ? entry->SubmissionInfo->SequenceNumber : QString();
-    const QString abbreviation =
-        Ctx.Parse->UserSettings
-            ? GetTextInParentheses(GetApplicationTypeDisp(*Ctx.Parse->UserSettings, app->Region, app->RegionDtdVersion, appType))
-            : QString();
+    const QString abbreviation = Ctx.Parse->UserSettings ? GetTextInParentheses(GetApplicationTypeDisp(
+                                     *Ctx.Parse->UserSettings, app->Region, app->RegionDtdVersion, appType))
+                                                         : QString();
     const QString current = decodedPathParam(*fn);
 
     QString newPath;
     QString relative = first;
     if (type == btApplication) {
         newPath = replaceLastFolder(current, appNumber, abbreviation);
-        if (isDigits(folder, 4)) relative.replace(folder, sequence, Qt::CaseInsensitive);
-        else if (isDigits(folder, 6)) relative = relative.mid(6);
+        if (isDigits(folder, 4))
+            relative.replace(folder, sequence, Qt::CaseInsensitive);
+        else if (isDigits(folder, 6))
+            relative = relative.mid(6);
     } else {
         newPath = replaceLastFolder(current.size() >= 5 ? current.left(current.size() - 5) : QString(), appNumber,
                                     abbreviation);
@@ -366,7 +369,8 @@ int CompareStrPartsEx(const QString& A, const QString& B, const QString& Separat
             const QString ha = head(a[i]);
             const QString hb = head(b[i]);
             if (readInteger(ha.trimmed(), &x) && readInteger(hb.trimmed(), &y)) {
-                r = x != y ? compareNumbers(x, y) : compareText(a[i].mid(ha.size()).trimmed(), b[i].mid(hb.size()).trimmed());
+                r = x != y ? compareNumbers(x, y)
+                           : compareText(a[i].mid(ha.size()).trimmed(), b[i].mid(hb.size()).trimmed());
             } else {
                 r = compareText(a[i], b[i]);
             }
@@ -411,7 +415,8 @@ QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
             relative = slash >= 0 ? relative.mid(slash + 1) : QString();
         }
     }
-    const std::optional<QString> local = CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
+    const std::optional<QString> local =
+        CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
     if (!local) return QString();
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);

@@ -15,14 +15,15 @@
 #include <memory>
 #include <vector>
 
-namespace xml { class Node; }
+namespace xml {
+class Node;
+}
 
-template <class T>
-using TOwnedList = std::vector<std::unique_ptr<T>>;
+template <class T> using TOwnedList = std::vector<std::unique_ptr<T>>;
 
 // ---- EU ----
 
-class TEuEnvelope : public TEnvelopeBase {};
+class TEuEnvelope : public TEnvelopeBase { };
 
 // Module 1 before version 3.0.
 class TEu20Envelope : public TEuEnvelope {
@@ -120,7 +121,7 @@ class TCHEnvelope : public TEnvelopeBase {
 
 // ---- Gulf Cooperation Council ----
 
-class TGCEnvelope : public TEnvelopeBase {};
+class TGCEnvelope : public TEnvelopeBase { };
 
 // Module 1 version "1.0".
 class TGC10Envelope : public TGCEnvelope {
@@ -185,7 +186,7 @@ class TZA21MultipleApplication : public TRecord {
     QString ApplicationNumbers;
 };
 
-class TZAEnvelope : public TEnvelopeBase {};
+class TZAEnvelope : public TEnvelopeBase { };
 
 // Module 1 version "1.0".
 class TZA10Envelope : public TZAEnvelope {
@@ -253,8 +254,7 @@ class TAU30Envelope : public TEnvelopeBase {
     std::unique_ptr<TAU30SequenceType> SequenceType = std::make_unique<TAU30SequenceType>();
     std::unique_ptr<TAU30RegActivityLead> RegActivityLead = std::make_unique<TAU30RegActivityLead>();
     QString SequenceNumber;
-    std::unique_ptr<TAU30SequenceDescription> SequenceDescription =
-        std::make_unique<TAU30SequenceDescription>();
+    std::unique_ptr<TAU30SequenceDescription> SequenceDescription = std::make_unique<TAU30SequenceDescription>();
     QString RelatedSequenceNumber;
 };
 

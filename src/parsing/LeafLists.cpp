@@ -31,10 +31,7 @@ void appendRecord(TSubmissionInfo* SubmInfo, PItemNodeInfo record)
     if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
 }
 
-QString normalisedPath(const QString& path)
-{
-    return paths::ToDiskPath(path).trimmed();
-}
+QString normalisedPath(const QString& path) { return paths::ToDiskPath(path).trimmed(); }
 
 bool ownsFile(const TSubmissionInfo* s, const QString& file)
 {
@@ -50,7 +47,8 @@ QString firstFourDigits(const QString& text)
 {
     for (int i = 0; i + 4 <= text.size(); ++i) {
         bool digits = true;
-        for (int k = 0; k < 4 && digits; ++k) digits = text[i + k] >= QLatin1Char('0') && text[i + k] <= QLatin1Char('9');
+        for (int k = 0; k < 4 && digits; ++k)
+            digits = text[i + k] >= QLatin1Char('0') && text[i + k] <= QLatin1Char('9');
         if (digits) return text.mid(i, 4);
     }
     return {};
@@ -83,8 +81,10 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
             appendRecord(SubmInfo, record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
             if (IsSTFLeaf(leaf) && ApplicationInfo) {
-                if (TSequenceRead* read = TSequenceReadScope::Current()) read->ContainsSTF = true;
-                else ApplicationInfo->ContainSTF = true;
+                if (TSequenceRead* read = TSequenceReadScope::Current())
+                    read->ContainsSTF = true;
+                else
+                    ApplicationInfo->ContainSTF = true;
             }
         } else if (name == QLatin1String("study")) {
             TStudySection* study = ParseStudySection(child, SubmInfo);
@@ -183,7 +183,7 @@ TLeafInfo* TDmParse::GetLeafInfoByHref(const QString& OwnerFileName, const QStri
     return firstLeaf(sequenceNumber, [&](const TLeafInfo* leaf) {
         if (leaf->ID != fragment) return false;
         return (toIndex && leaf->OwnerFileName.contains(QLatin1String("index.xml")))
-               || (toRegional && leaf->OwnerFileName.contains(QLatin1String("regional.xml")));
+            || (toRegional && leaf->OwnerFileName.contains(QLatin1String("regional.xml")));
     });
 }
 
@@ -219,7 +219,8 @@ bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& Lo
     bool ok = ExtractZipArchive(ZipFileName, LocalDir, &error, &refused);
     if (ok && !refused.isEmpty()) {
         ok = false;
-        error = QStringLiteral("The archive holds entries outside the target folder: ") + refused.join(QStringLiteral(", "));
+        error = QStringLiteral("The archive holds entries outside the target folder: ")
+            + refused.join(QStringLiteral(", "));
     }
     if (!ok) {
         std::function<void(const QString&)> reporter;
@@ -228,7 +229,8 @@ bool TDmParse::UnzipFileToLocalDir(const QString& ZipFileName, const QString& Lo
             reporter = g_unzipReporter;
         }
         if (reporter)
-            reporter(error + QStringLiteral(" [") + QFileInfo(paths::ToDiskPath(ZipFileName)).fileName() + QStringLiteral("]."));
+            reporter(error + QStringLiteral(" [") + QFileInfo(paths::ToDiskPath(ZipFileName)).fileName()
+                     + QStringLiteral("]."));
         WriteLog(QStringLiteral("unzip file error. ") + QLatin1Char('\r') + ZipFileName + QLatin1Char('\r') + error);
     }
     WriteLog(QStringLiteral("unzip file to ") + LocalDir + QStringLiteral(" result is ")

@@ -127,7 +127,7 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
         index.count == list.size() && (list.empty() || (index.first == list.front() && index.last == list.back()));
     if (!unchanged) {
         const bool grewAtEnd = index.count > 0 && index.count < list.size() && index.first == list.front()
-                               && index.last == list[index.count - 1];
+            && index.last == list[index.count - 1];
         std::size_t from = index.count;
         if (!grewAtEnd) {
             index.byRelativePath.clear();
@@ -141,10 +141,7 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
     return index.byRelativePath.value(relative.toLower(), nullptr);
 }
 
-TLeafInfo* TDmParse::GetLeafInfoByLeafNode(xml::Node leafNode)
-{
-    return ParseLeafNode(leafNode, nullptr);
-}
+TLeafInfo* TDmParse::GetLeafInfoByLeafNode(xml::Node leafNode) { return ParseLeafNode(leafNode, nullptr); }
 
 TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
@@ -170,7 +167,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     const bool hasContainer = !containerPath.trimmed().isEmpty();
     if (hasContainer && !ContainerFileExists(containerPath))
         containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
-                        + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
+            + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
 
     // Every attribute is listed once (namespace declarations first) and the values are taken
     // from the list, as Node::attribute would give them.
@@ -250,8 +247,10 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     }
 
     leaf->OwnerFileName = containerPath;
-    if (hasContainer) ResolveLeafOwner(*this, leaf, containerPath, SubmInfo);
-    else leaf->SubmInfo = SubmInfo;
+    if (hasContainer)
+        ResolveLeafOwner(*this, leaf, containerPath, SubmInfo);
+    else
+        leaf->SubmInfo = SubmInfo;
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
     return leaf;
 }

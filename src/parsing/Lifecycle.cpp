@@ -47,8 +47,7 @@ QStringView ContainerNameView(const QString& containerFile)
 QString ContainerName(const QString& containerFile) { return ContainerNameView(containerFile).toString(); }
 
 // Records `n` under `key` unless the key has a record already (one look-up).
-template <class Hash, class Key>
-void InsertFirst(Hash& hash, const Key& key, int n)
+template <class Hash, class Key> void InsertFirst(Hash& hash, const Key& key, int n)
 {
     const auto before = hash.size();
     int& slot = hash[key];
@@ -129,15 +128,15 @@ void AddLength(std::vector<int>& lengths, int length)
 struct TLifecycleIndex::Data {
     struct Record {
         TLeafInfo* leaf = nullptr;
-        int seq = 0;                 // index of the sequence whose list holds the record
-        QString id;                  // the leaf's ID, trimmed
+        int seq = 0; // index of the sequence whose list holds the record
+        QString id; // the leaf's ID, trimmed
         bool containerEmpty = true;
         QString containerName;
-        QString referencedId;        // after "#" of modified_file
+        QString referencedId; // after "#" of modified_file
         bool namesNoSequence = false;
-        std::vector<int> refersTo;   // sequences modified_file refers to (ignoring case), ascending
-        QString locationKey;         // Japanese applications only
-        int url = -1;                // Japanese applications only: index into urls
+        std::vector<int> refersTo; // sequences modified_file refers to (ignoring case), ascending
+        QString locationKey; // Japanese applications only
+        int url = -1; // Japanese applications only: index into urls
     };
 
     const TApplicationInfo* app = nullptr;
@@ -157,19 +156,19 @@ struct TLifecycleIndex::Data {
     std::vector<int> seqBegin, seqEnd;
     std::vector<QString> numberSlash; // each sequence's number followed by "/"
 
-    QHash<SeqText, int> firstById;                 // any container
-    QHash<SeqText, int> firstByIdEmptyContainer;   // records with an empty container
+    QHash<SeqText, int> firstById; // any container
+    QHash<SeqText, int> firstByIdEmptyContainer; // records with an empty container
     QHash<SeqTextText, int> firstByIdAndContainer; // records with a container, by its file name
     QHash<SeqText, std::vector<int>> byReferencedIdAndTarget;
     QHash<SeqText, std::vector<int>> byReferencedIdAndOwnSequence;
 
     // Japanese applications.
-    std::vector<QString> urls;                       // distinct locations, "/" read as "\"
+    std::vector<QString> urls; // distinct locations, "/" read as "\"
     QHash<QString, int> urlIndex;
-    std::vector<std::vector<int>> urlRecords;        // records of each location, ascending
+    std::vector<std::vector<int>> urlRecords; // records of each location, ascending
     std::vector<std::pair<QStringView, int>> suffixes; // each location's suffixes after a "\", sorted
     std::vector<char> urlRegional;
-    std::vector<std::vector<int>> modifiersOfUrl;    // module 1 locations: records whose key lies in it
+    std::vector<std::vector<int>> modifiersOfUrl; // module 1 locations: records whose key lies in it
 
     void build(const TApplicationInfo* App);
     void buildIdTables();
@@ -189,8 +188,7 @@ struct TLifecycleIndex::Data {
     }
     std::vector<int> referencedSequences(const QString& modifiedFile) const;
     int targetSequence(const QString& modifiedFile, int own) const;
-    template <class F>
-    void forLocationsContaining(const QString& key, F&& visit) const;
+    template <class F> void forLocationsContaining(const QString& key, F&& visit) const;
     int firstByLocation(int seq, const QString& key, const TLeafInfo* leaf) const;
     int firstByIdIn(int seq, const QString& id, const TLeafInfo* leaf) const;
     std::vector<int> locationModifiers(const TLeafInfo* leaf) const;
@@ -297,7 +295,8 @@ void TLifecycleIndex::Data::buildContainerTable()
     firstByIdAndContainer.reserve(qsizetype(records.size()));
     for (int n = 0; n < int(records.size()); ++n) {
         const Record& r = records[size_t(n)];
-        if (!r.id.isEmpty() && !r.containerEmpty) InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, r.id, r.containerName}, n);
+        if (!r.id.isEmpty() && !r.containerEmpty)
+            InsertFirst(firstByIdAndContainer, SeqTextText{r.seq, r.id, r.containerName}, n);
     }
 }
 
@@ -355,8 +354,7 @@ void TLifecycleIndex::Data::buildJapanese()
 
 // Calls `visit` for every indexed location that contains `key` (case-sensitive), possibly more
 // than once for one location.
-template <class F>
-void TLifecycleIndex::Data::forLocationsContaining(const QString& key, F&& visit) const
+template <class F> void TLifecycleIndex::Data::forLocationsContaining(const QString& key, F&& visit) const
 {
     const qsizetype slash = key.indexOf(QLatin1Char('\\'));
     if (slash < 0) {
@@ -368,8 +366,9 @@ void TLifecycleIndex::Data::forLocationsContaining(const QString& key, F&& visit
     // A location holding the key has, right after the "\" that matches the key's first one, a
     // suffix that starts with the rest of the key.
     const QStringView rest = QStringView(key).mid(slash + 1);
-    auto it = std::lower_bound(suffixes.begin(), suffixes.end(), rest,
-                               [](const std::pair<QStringView, int>& e, QStringView k) { return e.first.compare(k) < 0; });
+    auto it =
+        std::lower_bound(suffixes.begin(), suffixes.end(), rest,
+                         [](const std::pair<QStringView, int>& e, QStringView k) { return e.first.compare(k) < 0; });
     for (; it != suffixes.end() && it->first.startsWith(rest); ++it)
         if (urls[size_t(it->second)].contains(key)) visit(it->second);
 }
@@ -405,8 +404,10 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
             if (length > p) break;
             const int j = seqByNumber.value(text.mid(p - length, length), -1);
             if (j < 0) continue;
-            if (j > own) older = std::min(older, j);
-            else newer = std::max(newer, j);
+            if (j > own)
+                older = std::min(older, j);
+            else
+                newer = std::max(newer, j);
         }
     }
     return older != INT_MAX ? older : newer;
@@ -494,7 +495,7 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
 
     std::vector<int> byLocationList;
     const std::vector<int>* referring = nullptr; // candidates of the first two passes
-    const std::vector<int>* inOwn = nullptr;     // candidates of the third pass
+    const std::vector<int>* inOwn = nullptr; // candidates of the third pass
     if (location) {
         byLocationList = locationModifiers(leaf);
         referring = inOwn = &byLocationList;
@@ -525,9 +526,9 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
 
     if (referring) {
         const std::vector<int>& list = *referring;
-        const auto split = size_t(std::partition_point(list.begin(), list.end(),
-                                                       [&](int n) { return records[size_t(n)].seq < own; })
-                                  - list.begin());
+        const auto split =
+            size_t(std::partition_point(list.begin(), list.end(), [&](int n) { return records[size_t(n)].seq < own; })
+                   - list.begin());
         // Pass 1: the newer sequences, from the next newer one to the newest.
         for (size_t end = split; end > 0;) {
             size_t begin = end;
@@ -551,10 +552,7 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::Data::successors(const T
     return found;
 }
 
-TLifecycleIndex::TLifecycleIndex(const TApplicationInfo* App) : d(std::make_unique<Data>())
-{
-    d->build(App);
-}
+TLifecycleIndex::TLifecycleIndex(const TApplicationInfo* App) : d(std::make_unique<Data>()) { d->build(App); }
 
 TLifecycleIndex::~TLifecycleIndex() = default;
 
@@ -563,18 +561,12 @@ bool TLifecycleIndex::IsCurrentFor(const TApplicationInfo* App) const
     if (App != d->app) return false;
     if (!App) return true;
     return App->GetSubmissionListVersion() == d->version && App->GetSubmissionCount() == d->count
-           && App->Region == d->region;
+        && App->Region == d->region;
 }
 
-const std::vector<TSubmissionInfo*>& TLifecycleIndex::SortedSequences() const
-{
-    return d->seqs;
-}
+const std::vector<TSubmissionInfo*>& TLifecycleIndex::SortedSequences() const { return d->seqs; }
 
-TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const
-{
-    return d->predecessor(Leaf);
-}
+TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const { return d->predecessor(Leaf); }
 
 std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::GetSuccessorLeaves(const TLeafInfo* Leaf) const
 {
@@ -648,7 +640,8 @@ std::uint8_t TLifecycleIndex::StatusBySuccessorChain(const TLeafInfo* Leaf, cons
 std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) const
 {
     if (!Leaf) return lsCurrent;
-    const std::uint8_t fallback = Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
+    const std::uint8_t fallback =
+        Leaf->Status == TLeafInfo::StatusNotWorkedOut ? std::uint8_t(lsCurrent) : Leaf->Status;
     const QString& op = Leaf->operation;
 
     if (op == kAppend || op == kReplace) {
@@ -834,10 +827,17 @@ QString GetLifecycleStatusText(std::uint8_t Code)
     case lsAppendAppendedTo:
     case lsCurrentAppend:
     case lsCurrentReplacement:
-    case lsCurrent: key = "ectd.lifecycle.status.current"; break;
-    case lsReplaced: key = "ectd.lifecycle.status.replaced"; break;
-    case lsDeleted: key = "ectd.lifecycle.status.deleted"; break;
-    default: break;
+    case lsCurrent:
+        key = "ectd.lifecycle.status.current";
+        break;
+    case lsReplaced:
+        key = "ectd.lifecycle.status.replaced";
+        break;
+    case lsDeleted:
+        key = "ectd.lifecycle.status.deleted";
+        break;
+    default:
+        break;
     }
     return key ? LangText(key) : QString();
 }
@@ -872,10 +872,7 @@ int CompareLeavesBySequence(const TLeafInfo* A, const TLeafInfo* B)
 
 namespace {
 
-QString Comparable(const QString& text)
-{
-    return BackslashPath(text).trimmed().toUpper();
-}
+QString Comparable(const QString& text) { return BackslashPath(text).trimmed().toUpper(); }
 
 // The leaf of a study record's document; null when the index is -1 or out of range.
 TLeafInfo* StudyDocumentLeaf(const TItemNodeInfo* item)

@@ -27,14 +27,14 @@ class THandshakeMsg;
 // Lifecycle status codes. Each is also the index of the leaf's picture in the trees' image list;
 // a leaf whose status was never worked out holds TLeafInfo::StatusNotWorkedOut (254).
 enum TLifecycleStatus : std::uint8_t {
-    lsDeleted = 6,             // a later leaf deletes it, or deletes the leaf it appends to or replaces
-    lsAppendedTo = 8,          // current; not an append; has an append successor
-    lsAppendAppendedTo = 9,    // a current append that is itself appended to
-    lsCurrentAppend = 10,      // a current append without successor
-    lsReplaced = 16,           // a later leaf replaces it, or replaces the leaf an append belongs to
+    lsDeleted = 6, // a later leaf deletes it, or deletes the leaf it appends to or replaces
+    lsAppendedTo = 8, // current; not an append; has an append successor
+    lsAppendAppendedTo = 9, // a current append that is itself appended to
+    lsCurrentAppend = 10, // a current append without successor
+    lsReplaced = 16, // a later leaf replaces it, or replaces the leaf an append belongs to
     lsCurrentReplacement = 17, // a replace leaf without successor
-    lsDeleteLeaf = 18,         // a delete leaf
-    lsCurrent = 21,            // a new leaf without successor; also the default
+    lsDeleteLeaf = 18, // a delete leaf
+    lsCurrent = 21, // a new leaf without successor; also the default
 };
 
 // The leaf records of one application, indexed by sequence and ID, by the leaf ID a modified-file

@@ -7,21 +7,28 @@ QString GetVerifyStatusText(TChecksumVerifyStatus Status)
 {
     const char* key = nullptr;
     switch (Status) {
-    case cvsUnverified: key = "msg.mainunit.verify.status.notverified"; break;
-    case cvsEmptyUrl: key = "msg.mainunit.verify.status.emptyurl"; break;
-    case cvsFileNotFound: key = "msg.mainunit.verify.status.filenotfound"; break;
-    case cvsVerifiedSucc: key = "msg.mainunit.verify.status.successful"; break;
-    case cvsVerifiedFailed: key = "msg.mainunit.verify.status.failed"; break;
+    case cvsUnverified:
+        key = "msg.mainunit.verify.status.notverified";
+        break;
+    case cvsEmptyUrl:
+        key = "msg.mainunit.verify.status.emptyurl";
+        break;
+    case cvsFileNotFound:
+        key = "msg.mainunit.verify.status.filenotfound";
+        break;
+    case cvsVerifiedSucc:
+        key = "msg.mainunit.verify.status.successful";
+        break;
+    case cvsVerifiedFailed:
+        key = "msg.mainunit.verify.status.failed";
+        break;
     }
     return key ? LangText(key) : QString();
 }
 
 namespace {
 
-bool singleSequence()
-{
-    return DmParse->BackboneInfoManager->BackboneType != btApplication;
-}
+bool singleSequence() { return DmParse->BackboneInfoManager->BackboneType != btApplication; }
 
 } // namespace
 

@@ -17,8 +17,7 @@
 // `Result` must be default-constructible and movable. `WorkerState` is made once by each worker
 // thread and handed to every Produce call on it (a cache of that thread, for example); it is
 // destroyed when the worker ends.
-template <class Result, class WorkerState = int>
-class TOrderedWork {
+template <class Result, class WorkerState = int> class TOrderedWork {
 public:
     using Produce = std::function<Result(int index, WorkerState& state)>;
 
@@ -88,9 +87,8 @@ private:
             int index = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window;
-                });
+                m_changed.wait(
+                    lock, [&] { return m_stop || m_next >= m_end || m_window <= 0 || m_next < m_taken + m_window; });
                 if (m_stop || m_next >= m_end) return;
                 index = m_next++;
             }

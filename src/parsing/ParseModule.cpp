@@ -10,8 +10,7 @@
 TDmParse* DmParse = nullptr;
 
 TDmParse::TDmParse()
-    : m_tesselConst(std::make_unique<TTesselConst>()),
-      m_settings(std::make_unique<TSettings>()),
+    : m_tesselConst(std::make_unique<TTesselConst>()), m_settings(std::make_unique<TSettings>()),
       m_backboneInfoManager(std::make_unique<TBackboneInfoManager>())
 {
     m_dtdCache = std::make_unique<TDtdCache>();
@@ -122,7 +121,8 @@ void TDmParse::ParseTitleList()
             const QString name = child.name();
             const xml::Node first = child.firstChild();
             if (!first) {
-                WriteLog(QStringLiteral("Error occured in ParseTitleList(): the element %1 of %2 has no title").arg(name, file));
+                WriteLog(QStringLiteral("Error occured in ParseTitleList(): the element %1 of %2 has no title")
+                             .arg(name, file));
                 break;
             }
             titles->setValue(name, first.text());
@@ -143,10 +143,12 @@ struct Rename {
     const char* newer;
 };
 const Rename kEuRenames[] = {
-    {"m1-2-2-11-form-import-according-to-paragraph-14-section-2-ltp", "m1-2-2-11-form-import-according-to-paragraph-14-section-2-tpa"},
+    {"m1-2-2-11-form-import-according-to-paragraph-14-section-2-ltp",
+     "m1-2-2-11-form-import-according-to-paragraph-14-section-2-tpa"},
     {"m1-2-foapplvar", "m1-2-applvar"},
     {"m1-2-3-4-emea-certificate-for-plasma-master-file-pmf", "m1-2-3-4-ema-certificate-for-plasma-master-file-pmf"},
-    {"m1-2-3-5-emea-certificate-for-vaccine-antigen-master-file-vamf", "m1-2-3-5-ema-certificate-for-vaccine-antigen-master-file-vamf"},
+    {"m1-2-3-5-emea-certificate-for-vaccine-antigen-master-file-vamf",
+     "m1-2-3-5-ema-certificate-for-vaccine-antigen-master-file-vamf"},
 };
 
 QString newerName(const QString& name)
@@ -168,8 +170,8 @@ bool isRenamedName(const QString& name)
 QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& Region, bool isCurrTitle)
 {
     QString name = TagName == QLatin1String("m1-regional")
-                       ? QStringLiteral("m1-administrative-information-and-prescribing-information")
-                       : TagName;
+        ? QStringLiteral("m1-administrative-information-and-prescribing-information")
+        : TagName;
     if (isCurrTitle) name = newerName(name);
     // While a sequence is read, every leaf asks for the title of its section: each title is
     // looked up once per read.

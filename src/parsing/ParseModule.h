@@ -61,9 +61,9 @@ public:
     QStringList ChildWindowsHandleList;
 
     StringList AUTitleList, AUDisplayNameList, CHTitleList, CHDisplayNameList, TWTitleList, TWDisplayNameList,
-        USTitleList, EUTitleList, CATitleList, JPTitleList, ZATitleList, GCTitleList, THTitleList,
-        USDisplayNameList, EUDisplayNameList, CADisplayNameList, JPDisplayNameList, ZADisplayNameList,
-        GCDisplayNameList, THDisplayNameList;
+        USTitleList, EUTitleList, CATitleList, JPTitleList, ZATitleList, GCTitleList, THTitleList, USDisplayNameList,
+        EUDisplayNameList, CADisplayNameList, JPDisplayNameList, ZADisplayNameList, GCDisplayNameList,
+        THDisplayNameList;
 
     // The open folder's model, and its application record (always that of OpenedApplication()).
     // Each open starts with NewApplication(): the previous model is freed as soon as nothing

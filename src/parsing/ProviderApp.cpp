@@ -14,10 +14,7 @@ namespace {
 
 const QString kIndexXml = QStringLiteral("index.xml");
 
-bool fileExists(const QString& path)
-{
-    return QFileInfo(paths::ResolveCaseInsensitive(path)).isFile();
-}
+bool fileExists(const QString& path) { return QFileInfo(paths::ResolveCaseInsensitive(path)).isFile(); }
 
 // A path that selects nothing leaves the field unchanged.
 void takeText(QString& field, const xml::Node& context, const QString& xpath)
@@ -43,7 +40,8 @@ void readUSDescription(TProviderApp& app, const xml::Node& root)
     if (n)
         app.Description = n.text();
     else
-        takeText(app.Description, root, QStringLiteral("/fda-regional:fda-regional/admin/applicant-info/submission-description"));
+        takeText(app.Description, root,
+                 QStringLiteral("/fda-regional:fda-regional/admin/applicant-info/submission-description"));
 }
 
 bool containsFiles(const xml::Node& application)
@@ -65,7 +63,8 @@ void readRegionalRoot(TProviderApp& app, const xml::Node& root, const TAU30Featu
         app.Region = QStringLiteral("EU");
         idWithFallback("/eu:eu-backbone/eu-envelope/envelope[1]/application/number",
                        "/eu:eu-backbone/eu-envelope/envelope[1]/submission/tracking/number");
-        takeText(app.Description, root, QStringLiteral("/eu:eu-backbone/eu-envelope/envelope[1]/submission-description"));
+        takeText(app.Description, root,
+                 QStringLiteral("/eu:eu-backbone/eu-envelope/envelope[1]/submission-description"));
     } else if (name == QLatin1String("hcsc:ectd") || name == QLatin1String("hcsc_ectd")) {
         app.Region = QStringLiteral("CA");
         idWithFallback("/hcsc:ectd/introduction/ectd-submission-info/submission-identifier",
@@ -88,16 +87,19 @@ void readRegionalRoot(TProviderApp& app, const xml::Node& root, const TAU30Featu
     } else if (name == QLatin1String("tga_ectd")) {
         app.Region = QStringLiteral("AU");
         takeText(app.ID, root, QStringLiteral("/tga_ectd/au-envelope/esub-id"));
-        if (const xml::Node n = root.selectSingleNode(QStringLiteral("/tga_ectd/au-envelope/sequence-description/@code")))
+        if (const xml::Node n =
+                root.selectSingleNode(QStringLiteral("/tga_ectd/au-envelope/sequence-description/@code")))
             app.Description = auFeatures ? auFeatures->GetSeqDescDisplay(n.text()) : n.text();
     } else if (name == QLatin1String("mcc:za-backbone")) {
         app.Region = QStringLiteral("ZA");
         takeText(app.ID, root, QStringLiteral("/mcc:za-backbone/za-envelope/application-number[1]"));
-        takeText(app.Description, root, QStringLiteral("/mcc:za-backbone/za-envelope/submission/efficacy[1]/@description"));
+        takeText(app.Description, root,
+                 QStringLiteral("/mcc:za-backbone/za-envelope/submission/efficacy[1]/@description"));
     } else if (name == QLatin1String("gc:gc-backbone")) {
         app.Region = QStringLiteral("GC");
         takeText(app.ID, root, QStringLiteral("/gc:gc-backbone/gc-envelope/envelope[1]/application/number[1]"));
-        takeText(app.Description, root, QStringLiteral("/gc:gc-backbone/gc-envelope/envelope[1]/submission-description"));
+        takeText(app.Description, root,
+                 QStringLiteral("/gc:gc-backbone/gc-envelope/envelope[1]/submission-description"));
     } else if (name == QLatin1String("doh:doh")) {
         app.Region = QStringLiteral("TW");
         takeText(app.ID, root, QStringLiteral("/doh:doh/admin/product-description/application-number"));
@@ -119,10 +121,7 @@ QStringList GetSequenceIndexFiles(const QString& Folder)
     return files;
 }
 
-bool HasIndexXml(const QString& Folder)
-{
-    return fileExists(paths::WithTrailingSlash(Folder) + kIndexXml);
-}
+bool HasIndexXml(const QString& Folder) { return fileExists(paths::WithTrailingSlash(Folder) + kIndexXml); }
 
 bool IsApplicationFolder(const QString& Folder)
 {
@@ -179,12 +178,14 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
             if (!root.hasAttribute(QStringLiteral("dtd-version"))) continue;
             if (root.attribute(QStringLiteral("dtd-version")) != QLatin1String("3.3")) {
                 if (!app->ID.isEmpty()) break;
-                takeText(app->ID, root, QStringLiteral("/fda-regional:fda-regional/admin/product-description/application-number"));
+                takeText(app->ID, root,
+                         QStringLiteral("/fda-regional:fda-regional/admin/product-description/application-number"));
                 readUSDescription(*app, root);
                 break;
             }
 
-            const QList<xml::Node> applications = root.selectNodes(QStringLiteral("./admin/application-set/application"));
+            const QList<xml::Node> applications =
+                root.selectNodes(QStringLiteral("./admin/application-set/application"));
             if (applications.isEmpty()) continue;
             const QString applicationNumber = QStringLiteral("./application-information/application-number");
             if (applications.size() == 1) {

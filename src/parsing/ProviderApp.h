@@ -20,8 +20,8 @@ class TAU30Features;
 class TSecondarySequence {
 public:
     QString ApplicationNum; // the application the sequence belongs to
-    QString SequenceNum;    // its sequence number as its regional file states it
-    QString SequencePath;   // the sequence folder, without a trailing "/"
+    QString SequenceNum; // its sequence number as its regional file states it
+    QString SequencePath; // the sequence folder, without a trailing "/"
 };
 
 // One entry of the application list.
@@ -31,12 +31,12 @@ public:
     TProviderApp(const TProviderApp&) = delete;
     TProviderApp& operator=(const TProviderApp&) = delete;
 
-    QString Format;          // "eCTD" or "NeeS"
-    QString ID;              // application number; the folder's own name when none is found
+    QString Format; // "eCTD" or "NeeS"
+    QString ID; // application number; the folder's own name when none is found
     QString Description;
-    QString Region;          // upper-case region code ("US", "EU", ...), "" when not found
-    QString PathOrURL;       // the folder with a trailing "/"; the key of an entry
-    QString OpenedDatetime;  // "0" never opened, else "yyyy-mm-dd hh:nn:ss"; "" when just identified
+    QString Region; // upper-case region code ("US", "EU", ...), "" when not found
+    QString PathOrURL; // the folder with a trailing "/"; the key of an entry
+    QString OpenedDatetime; // "0" never opened, else "yyyy-mm-dd hh:nn:ss"; "" when just identified
     bool IsInFavorites = false;
     QDateTime LastModifyDateTime; // the folder's last write time, local time
     bool isPrimaryApplication = false;
@@ -49,7 +49,8 @@ public:
 // Identifies a submission folder. Never null; unreadable files only leave fields unset, and the
 // ID falls back to the folder's name. `auFeatures` gives the Australian sequence-description
 // displays (the program settings' when null and the parser object exists).
-std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, const TAU30Features* auFeatures = nullptr);
+std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder,
+                                                       const TAU30Features* auFeatures = nullptr);
 
 // Folder + NNNN + "/index.xml" for every sub-folder named exactly four digits that holds an
 // "index.xml", sorted by name ignoring case.

@@ -25,8 +25,7 @@ const FieldTables& Tables()
     return tables;
 }
 
-template <class T>
-std::unique_ptr<TRecord> Make() { return std::make_unique<T>(); }
+template <class T> std::unique_ptr<TRecord> Make() { return std::make_unique<T>(); }
 
 struct ItemClass {
     QString name;

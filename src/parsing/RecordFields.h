@@ -37,12 +37,12 @@ public:
 };
 
 // Common base of the envelope records that a sequence's envelope lists hold.
-class TEnvelopeBase : public TRecord {};
+class TEnvelopeBase : public TRecord { };
 
 // Declares the class-name functions of a record class.
-#define CORVANE_RECORD(Name)                                                   \
-public:                                                                        \
-    static QString StaticClassName() { return QStringLiteral(#Name); }         \
+#define CORVANE_RECORD(Name)                                                                                           \
+public:                                                                                                                \
+    static QString StaticClassName() { return QStringLiteral(#Name); }                                                 \
     QString ClassName() const override { return StaticClassName(); }
 
 enum class TFieldKind { fkString, fkStringList, fkObjectList, fkObject };
@@ -85,8 +85,7 @@ QStringList RecordItemClassNames();
 
 namespace recordfields {
 
-template <class C>
-TFieldDesc TextField(const QString& name, QString C::*member)
+template <class C> TFieldDesc TextField(const QString& name, QString C::*member)
 {
     TFieldDesc d;
     d.Name = name;
@@ -95,8 +94,7 @@ TFieldDesc TextField(const QString& name, QString C::*member)
     return d;
 }
 
-template <class C>
-TFieldDesc TextListField(const QString& name, QStringList C::*member)
+template <class C> TFieldDesc TextListField(const QString& name, QStringList C::*member)
 {
     TFieldDesc d;
     d.Name = name;
@@ -105,8 +103,7 @@ TFieldDesc TextListField(const QString& name, QStringList C::*member)
     return d;
 }
 
-template <class C, class S>
-TFieldDesc ObjectField(const QString& name, std::unique_ptr<S> C::*member)
+template <class C, class S> TFieldDesc ObjectField(const QString& name, std::unique_ptr<S> C::*member)
 {
     static_assert(std::is_base_of_v<TRecord, S>);
     TFieldDesc d;
@@ -134,8 +131,7 @@ TFieldDesc ObjectListField(const QString& name, std::vector<std::unique_ptr<I>> 
     d.Kind = TFieldKind::fkObjectList;
     d.Count = [member](TRecord& r) { return int((static_cast<C&>(r).*member).size()); };
     if constexpr (std::is_base_of_v<TRecord, I>) {
-        if constexpr (!std::is_same_v<TRecord, I>)
-            d.ItemClass = I::StaticClassName();
+        if constexpr (!std::is_same_v<TRecord, I>) d.ItemClass = I::StaticClassName();
         d.Item = [member](TRecord& r, int i) -> TRecord* {
             auto& list = static_cast<C&>(r).*member;
             return i >= 0 && i < int(list.size()) ? list[size_t(i)].get() : nullptr;

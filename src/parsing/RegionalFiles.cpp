@@ -49,11 +49,7 @@ void addDistinct(QStringList& list, const QString& text)
     list.append(text);
 }
 
-template <class T>
-T* keep(std::unique_ptr<T> record)
-{
-    return ReadingStore().Adopt(std::move(record));
-}
+template <class T> T* keep(std::unique_ptr<T> record) { return ReadingStore().Adopt(std::move(record)); }
 
 } // namespace
 
@@ -68,7 +64,8 @@ QString TDmParse::RegionOfRootElement(const QString& rootName)
 QString TDmParse::Module1ElementName(const QString& region)
 {
     if (region == QLatin1String("eu")) return QStringLiteral("m1-eu");
-    if (region == QLatin1String("ca")) return QStringLiteral("m1-administrative-information-and-prescribing-information");
+    if (region == QLatin1String("ca"))
+        return QStringLiteral("m1-administrative-information-and-prescribing-information");
     if (region == QLatin1String("jp")) return QStringLiteral("document");
     if (region == QLatin1String("ch")) return QStringLiteral("m1-ch");
     if (region == QLatin1String("tw")) return QStringLiteral("m1-tw-regional");
@@ -96,7 +93,8 @@ TZAEnvelope* TDmParse::CreateZAEnvelope(const xml::Node& Node, const QString& M1
     if (M1DTDVersion == QLatin1String("1.0"))
         return keep(CreateMappedRecord<TZA10Envelope>(Node, QStringLiteral("XPATH_ZA.ini")));
     if (M1DTDVersion == QLatin1String("2.1"))
-        return keep(CreateMappedRecord<TZA21Envelope>(Node, QStringLiteral("XPATH_ZA_") + M1DTDVersion + QStringLiteral(".ini")));
+        return keep(CreateMappedRecord<TZA21Envelope>(
+            Node, QStringLiteral("XPATH_ZA_") + M1DTDVersion + QStringLiteral(".ini")));
     return nullptr;
 }
 
@@ -110,7 +108,8 @@ TTHEnvelope* TDmParse::CreateTHEnvelope(const xml::Node& Node, const QString& M1
 
 TAU30Envelope* TDmParse::CreateAU30Envelope(const xml::Node& Node, const QString& M1DTDVersion)
 {
-    return keep(CreateMappedRecord<TAU30Envelope>(Node, QStringLiteral("XPATH_AU_") + M1DTDVersion + QStringLiteral(".ini")));
+    return keep(
+        CreateMappedRecord<TAU30Envelope>(Node, QStringLiteral("XPATH_AU_") + M1DTDVersion + QStringLiteral(".ini")));
 }
 
 void TDmParse::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSubmInfo)
@@ -222,8 +221,10 @@ void TDmParse::ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
 void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     const bool croatia = EnvelopeNode.name() == QLatin1String("hr-envelope");
-    if (TSequenceRead* read = TSequenceReadScope::Current()) read->IsCroatia = croatia;
-    else BackboneInfoManager->isCroatia = croatia;
+    if (TSequenceRead* read = TSequenceReadScope::Current())
+        read->IsCroatia = croatia;
+    else
+        BackboneInfoManager->isCroatia = croatia;
     SubmInfo->EnvelopeList.clear();
     SubmInfo->SubmissionType.clear();
     QStringList types;
@@ -232,8 +233,10 @@ void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         if (child.name().toLower() != QLatin1String("envelope")) continue;
         TEuEnvelope* env = nullptr;
         const QString v = SubmInfo->M1DTDVersion;
-        if (v < QLatin1String("3.0")) env = keep(CreateEU20Envelope(child, v));
-        else if (!EU30MapVersion(v).isEmpty()) env = keep(CreateEU30Envelope(child, v));
+        if (v < QLatin1String("3.0"))
+            env = keep(CreateEU20Envelope(child, v));
+        else if (!EU30MapVersion(v).isEmpty())
+            env = keep(CreateEU30Envelope(child, v));
         if (!env) continue;
         SubmInfo->EuEnvelopeList.push_back(env);
         SubmInfo->EnvelopeList.push_back(env);
@@ -272,11 +275,21 @@ void TDmParse::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         QString seq, type;
         if (v == QLatin1String("1.0")) {
             auto* e = keep(CreateGC10Envelope(child, v));
-            if (e) { numbers = e->ApplicationNumbers; seq = e->SequenceNumber; related = e->RelatedSequences; type = e->SubmissionType; }
+            if (e) {
+                numbers = e->ApplicationNumbers;
+                seq = e->SequenceNumber;
+                related = e->RelatedSequences;
+                type = e->SubmissionType;
+            }
             env = e;
         } else if (v == QLatin1String("1.1")) {
             auto* e = keep(CreateGC15Envelope(child, v));
-            if (e) { numbers = e->ApplicationNumbers; seq = e->SequenceNumber; related = e->RelatedSequences; type = e->SubmissionType; }
+            if (e) {
+                numbers = e->ApplicationNumbers;
+                seq = e->SequenceNumber;
+                related = e->RelatedSequences;
+                type = e->SubmissionType;
+            }
             env = e;
         }
         if (!env) continue;

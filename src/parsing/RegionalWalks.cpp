@@ -26,8 +26,7 @@ QList<xml::Node> childNodes(const xml::Node& node)
 }
 
 // A sub-record that a reader fills, made when it is missing.
-template <class T>
-T* ensure(std::unique_ptr<T>& holder)
+template <class T> T* ensure(std::unique_ptr<T>& holder)
 {
     if (!holder) holder = std::make_unique<T>();
     return holder.get();

@@ -67,8 +67,8 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
     const TUS33Features& us33 = UserSettings->US33Feature;
     QString suffix = QStringLiteral(" <");
     for (const QString& attrName : shownNames) {
-        const auto it = std::find_if(attributes.cbegin(), attributes.cend(),
-                                     [&](const auto& a) { return a.first == attrName; });
+        const auto it =
+            std::find_if(attributes.cbegin(), attributes.cend(), [&](const auto& a) { return a.first == attrName; });
         if (it == attributes.cend()) continue;
         auto* property = ReadingStore().New<TPropertyValueObject>();
         property->PropertyName = attrName;
@@ -135,5 +135,5 @@ bool IsSTFLeaf(const TLeafInfo* LeafInfo)
     if (!LeafInfo) return false;
     if (!LeafInfo->url.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) return false;
     return LeafInfo->application_version.startsWith(QLatin1String("STF"))
-           || LeafInfo->version.startsWith(QLatin1String("STF")) || LeafInfo->xlink_href.contains(QLatin1String("stf"));
+        || LeafInfo->version.startsWith(QLatin1String("STF")) || LeafInfo->xlink_href.contains(QLatin1String("stf"));
 }

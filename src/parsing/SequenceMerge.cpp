@@ -63,7 +63,8 @@ QString JPLeafKey(const xml::Node& leaf, const QString& containerFile)
                   modified = QStringLiteral("modified-file");
     if (!leaf.hasAttribute(id) || !leaf.hasAttribute(href) || !leaf.hasAttribute(op)) return {};
     const QChar sep(0x1f);
-    QString key = leaf.attribute(id) + sep + leaf.attribute(href) + sep + leaf.attribute(op) + sep + containerFile + sep;
+    QString key =
+        leaf.attribute(id) + sep + leaf.attribute(href) + sep + leaf.attribute(op) + sep + containerFile + sep;
     if (leaf.hasAttribute(modified)) key += QLatin1Char('m') + leaf.attribute(modified);
     return key;
 }
@@ -111,30 +112,36 @@ void dropRepeatedTitles(const xml::Node& block)
 } // namespace
 
 TSequenceMerger::TSequenceMerger(TDmParse& parse, const TApplicationInfo& app)
-    : m_isJP(app.Region == QLatin1String("jp")),
-      m_appFolderName(app.AppFolderName),
-      m_regionDtdVersion(app.RegionDtdVersion),
-      m_isMixedDtd(app.IsMixedDtd)
+    : m_isJP(app.Region == QLatin1String("jp")), m_appFolderName(app.AppFolderName),
+      m_regionDtdVersion(app.RegionDtdVersion), m_isMixedDtd(app.IsMixedDtd)
 {
     // The section-change history of the region, reduced once to a look-up of the changes that
     // apply to the application's regional version.
     const QList<TeCTDSpec*>* history = nullptr;
     if (TSettings* s = parse.UserSettings) {
         const QString& r = app.Region;
-        if (r == QLatin1String("ch")) history = &s->CHeCTDSpecUniqueList;
-        else if (r == QLatin1String("us")) history = &s->USeCTDSpecUniqueList;
-        else if (r == QLatin1String("za")) history = &s->ZAeCTDSpecUniqueList;
-        else if (r == QLatin1String("gc")) history = &s->GCeCTDSpecUniqueList;
-        else if (r == QLatin1String("th")) history = &s->THeCTDSpecUniqueList;
-        else if (r == QLatin1String("ca")) history = &s->CAeCTDSpecUniqueList;
-        else if (r == QLatin1String("au")) history = &s->AUeCTDSpecUniqueList;
-        else if (r == QLatin1String("eu")) history = &s->EUeCTDSpecUniqueList;
+        if (r == QLatin1String("ch"))
+            history = &s->CHeCTDSpecUniqueList;
+        else if (r == QLatin1String("us"))
+            history = &s->USeCTDSpecUniqueList;
+        else if (r == QLatin1String("za"))
+            history = &s->ZAeCTDSpecUniqueList;
+        else if (r == QLatin1String("gc"))
+            history = &s->GCeCTDSpecUniqueList;
+        else if (r == QLatin1String("th"))
+            history = &s->THeCTDSpecUniqueList;
+        else if (r == QLatin1String("ca"))
+            history = &s->CAeCTDSpecUniqueList;
+        else if (r == QLatin1String("au"))
+            history = &s->AUeCTDSpecUniqueList;
+        else if (r == QLatin1String("eu"))
+            history = &s->EUeCTDSpecUniqueList;
     }
     if (history) {
         for (const TeCTDSpec* change : *history) {
             if (!change) continue;
-            const bool applies = QString::compare(m_regionDtdVersion, change->ToVersion) >= 0 ||
-                                 QString::compare(m_regionDtdVersion, change->FromVersion) > 0;
+            const bool applies = QString::compare(m_regionDtdVersion, change->ToVersion) >= 0
+                || QString::compare(m_regionDtdVersion, change->FromVersion) > 0;
             if (applies && !m_latestNames.contains(change->preVerSpecName))
                 m_latestNames.insert(change->preVerSpecName, change->currVerSpecName);
         }
@@ -168,8 +175,10 @@ QString TSequenceMerger::GetNodeModifiedFile(const xml::Node& element)
     const QString operation = QStringLiteral("operation");
     if (!element.hasAttribute(operation)) return {};
     if (element.attribute(operation).trimmed().toLower() == QLatin1String("new")) return {};
-    if (element.hasAttribute(QStringLiteral("modified-leaf"))) return element.attribute(QStringLiteral("modified-leaf"));
-    if (element.hasAttribute(QStringLiteral("modified-file"))) return element.attribute(QStringLiteral("modified-file"));
+    if (element.hasAttribute(QStringLiteral("modified-leaf")))
+        return element.attribute(QStringLiteral("modified-leaf"));
+    if (element.hasAttribute(QStringLiteral("modified-file")))
+        return element.attribute(QStringLiteral("modified-file"));
     return {};
 }
 
@@ -249,8 +258,8 @@ void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& 
 
     // US module 1 version 3.3: the forms of the application in the folder's name are shown
     // under "m1-1-forms".
-    if (root.name() == QLatin1String("fda-regional:fda-regional") &&
-        root.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
+    if (root.name() == QLatin1String("fda-regional:fda-regional")
+        && root.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3")) {
         const QString formsName = QStringLiteral("m1-1-forms");
         xml::Node forms = root.selectSingleNode(QStringLiteral("./m1-regional/m1-1-forms"));
         xml::Node m1Regional = root.selectSingleNode(QStringLiteral("./m1-regional"));
@@ -278,8 +287,8 @@ void TSequenceMerger::PrepareRegionalRoot(const xml::Node& root, const QString& 
     }
 
     // Canada: an application mixing module 1 versions shows the newer section name.
-    if (root.name() == QLatin1String("hcsc:ectd") && m_isMixedDtd &&
-        QString::compare(m_regionDtdVersion, QLatin1String("2.2")) >= 0) {
+    if (root.name() == QLatin1String("hcsc:ectd") && m_isMixedDtd
+        && QString::compare(m_regionDtdVersion, QLatin1String("2.2")) >= 0) {
         if (xml::Node old = root.firstChildElement(kM1Old)) old.setName(kM1New);
     }
 }
@@ -371,8 +380,8 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
     xml::Node target = parent; // the copy goes before `before` (null: at the end)
     xml::Node before;
     xml::Node replaced;
-    if (name == kM1Old || name == kM1New || name == QLatin1String("admin") || name == QLatin1String("eu-envelope") ||
-        name == QLatin1String("introduction")) {
+    if (name == kM1Old || name == kM1New || name == QLatin1String("admin") || name == QLatin1String("eu-envelope")
+        || name == QLatin1String("introduction")) {
         before = parent.firstChild();
     } else if (name == kLeaf) {
         if (m_isJP) replaced = FindSameJPLeaf(parent, element, containerFile);
@@ -389,7 +398,8 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
     }
 
     const QString jpKey = m_jpLeafIndexUsable && name == kLeaf ? JPLeafKey(element, containerFile) : QString();
-    xml::Node copy = m_moveFromNewer ? target.insertMovedBefore(element, before) : target.insertCopyBefore(element, before);
+    xml::Node copy =
+        m_moveFromNewer ? target.insertMovedBefore(element, before) : target.insertCopyBefore(element, before);
     if (!copy) return;
     if (replaced) replaced.remove();
     if (m_jpLeafIndexUsable) {
@@ -457,9 +467,10 @@ xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::
         }
         if (m_isJP) {
             const QString container = element.attribute(kContainerFile);
-            const bool inModule1 = container.contains(QLatin1String("\\m1\\")) || container.contains(QLatin1String("/m1/"));
-            if (element.hasAttribute(kContainerFile) && inModule1 &&
-                propertyChild(element, QStringLiteral("modified"), false))
+            const bool inModule1 =
+                container.contains(QLatin1String("\\m1\\")) || container.contains(QLatin1String("/m1/"));
+            if (element.hasAttribute(kContainerFile) && inModule1
+                && propertyChild(element, QStringLiteral("modified"), false))
                 return {};
         }
     }
@@ -483,8 +494,8 @@ bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const xml::Node& n
         return a && b && a.text() == b.text();
     };
     if (name == QLatin1String("node-extension") && !sameChildText(QStringLiteral("title"))) return false;
-    if (name == QLatin1String("study") &&
-        (!sameChildText(QStringLiteral("title")) || !sameChildText(QStringLiteral("study-id"))))
+    if (name == QLatin1String("study")
+        && (!sameChildText(QStringLiteral("title")) || !sameChildText(QStringLiteral("study-id"))))
         return false;
     return AttributesMatch(cumulative, newer);
 }
@@ -492,13 +503,12 @@ bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const xml::Node& n
 bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::Node& newer) const
 {
     const QString href = QStringLiteral("xlink:href");
-    if (m_isJP && cumulative.name() == kDocContent && newer.name() == kDocContent && cumulative.hasAttribute(href) &&
-        newer.hasAttribute(href)) {
+    if (m_isJP && cumulative.name() == kDocContent && newer.name() == kDocContent && cumulative.hasAttribute(href)
+        && newer.hasAttribute(href)) {
         const xml::Node opD = propertyChild(cumulative, QStringLiteral("operation"), false);
         const xml::Node opE = propertyChild(newer, QStringLiteral("operation"), false);
-        const bool match = opD && opE && opD.text().trimmed() == opE.text().trimmed() &&
-                           opE.text().trimmed() == QLatin1String("new") &&
-                           cumulative.attribute(href) == newer.attribute(href);
+        const bool match = opD && opE && opD.text().trimmed() == opE.text().trimmed()
+            && opE.text().trimmed() == QLatin1String("new") && cumulative.attribute(href) == newer.attribute(href);
         if (match && cumulative.hasAttribute(kContainerFile) && newer.hasAttribute(kContainerFile)) {
             xml::Node(cumulative).setAttribute(kContainerFile, newer.attribute(kContainerFile));
             m_jpLeafIndexUsable = false; // an element of the cumulative now names the newer file
@@ -513,8 +523,9 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::No
         QList<Attr> out;
         for (const auto& [attrName, value] : node.attributes()) {
             if (attrName == kContainerFile || isNamespaceDeclaration(attrName)) continue;
-            if (!piDoc && (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive) ||
-                           attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive)))
+            if (!piDoc
+                && (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive)
+                    || attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive)))
                 continue;
             out.append({GetLatestSpecSectionName(attrName), value});
         }

@@ -95,9 +95,9 @@ private:
     QString m_appFolderName;
     QString m_regionDtdVersion;
     bool m_isMixedDtd = false;
-    QHash<QString, QString> m_latestNames;  // older name -> newest name, first applicable change
-    QHash<QString, int> m_sectionOrder;     // lower-case title-list name -> first position
-    xml::Node m_preparedBackboneRoot;       // cumulative roots whose leaves carry container files
+    QHash<QString, QString> m_latestNames; // older name -> newest name, first applicable change
+    QHash<QString, int> m_sectionOrder; // lower-case title-list name -> first position
+    xml::Node m_preparedBackboneRoot; // cumulative roots whose leaves carry container files
     xml::Node m_preparedRegionalRoot;
 
     // Japanese leaves: a newer leaf replaces an equal one of the same XML file. While the newer
@@ -107,5 +107,5 @@ private:
     QSet<QString> m_cumulativeContainers;
     mutable bool m_jpLeafIndexUsable = false;
     QHash<const void*, QHash<QString, xml::Node>> m_jpLeavesOfThisMerge; // section -> key -> leaf
-    QSet<const void*> m_copiesOfThisMerge;                              // sections copied whole
+    QSet<const void*> m_copiesOfThisMerge; // sections copied whole
 };

@@ -20,8 +20,7 @@ void FreeDtdCache(TDtdCache& cache)
 
 TSequenceRead::TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache)
     : ApplicationRegion(applicationRegion), LastSequence(lastSequence), DtdCache(dtdCache)
-{
-}
+{ }
 
 TSequenceReadScope::TSequenceReadScope(TSequenceRead& read) : m_previous(t_currentRead) { t_currentRead = &read; }
 

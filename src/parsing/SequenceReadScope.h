@@ -47,20 +47,20 @@ struct TSequenceRead {
     // may reuse and add to (one cache per thread).
     TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache);
 
-    TSubmissionInfo* Result = nullptr;     // null when the sequence could not be read
+    TSubmissionInfo* Result = nullptr; // null when the sequence could not be read
     std::unique_ptr<TModelStore> Store = std::make_unique<TModelStore>();
-    QStringList LogLines;                  // for WriteLog, in order
-    QStringList Warnings;                  // for TDmParse::AddWarning, in order
+    QStringList LogLines; // for WriteLog, in order
+    QStringList Warnings; // for TDmParse::AddWarning, in order
     struct OwnerLookup {
         TLeafInfo* Leaf;
         QString ContainerPath;
     };
     // Leaves whose sequence is the one that owns ContainerPath, when one does.
     std::vector<OwnerLookup> OwnerLookups;
-    bool ContainsSTF = false;              // for TApplicationInfo::ContainSTF
-    bool SetsBackboneEncoding = false;     // TBackboneInfoManager::BackboneEncoding = "UTF-8"
-    std::optional<bool> IsCroatia;         // for TBackboneInfoManager::isCroatia
-    bool Failed = false;                   // an exception left the read (worker threads only)
+    bool ContainsSTF = false; // for TApplicationInfo::ContainSTF
+    bool SetsBackboneEncoding = false; // TBackboneInfoManager::BackboneEncoding = "UTF-8"
+    std::optional<bool> IsCroatia; // for TBackboneInfoManager::isCroatia
+    bool Failed = false; // an exception left the read (worker threads only)
 
     // The shared values the readers were shown, and whether they used them.
     QString ApplicationRegion;
@@ -72,7 +72,7 @@ struct TSequenceRead {
     TDtdCache* DtdCache = nullptr;
     QString LastContainerPath;
     bool LastContainerExists = false;
-    QHash<QString, QString> Titles;        // region + "\n" + element name -> section title
+    QHash<QString, QString> Titles; // region + "\n" + element name -> section title
 };
 
 // Makes `read` the current read of this thread while alive.

@@ -75,14 +75,16 @@ void collectValidationError(void* ctx, const char* msg, ...)
     errors->messages.append(QString::fromUtf8(buffer).trimmed());
 }
 
-void ignoreValidationWarning(void*, const char*, ...) {}
+void ignoreValidationWarning(void*, const char*, ...) { }
 
 // A log line of the reading code: kept with the current sequence read, written when the read is
 // committed; written at once outside a read.
 void logLine(const QString& text)
 {
-    if (TSequenceRead* read = TSequenceReadScope::Current()) read->LogLines.append(text);
-    else WriteLog(text);
+    if (TSequenceRead* read = TSequenceReadScope::Current())
+        read->LogLines.append(text);
+    else
+        WriteLog(text);
 }
 
 // libxml2's whole-document validation against `dtd`, walking the elements itself so that it can
@@ -184,7 +186,8 @@ QString dtdRefusal(const QString& fileName, const QString& dtdFile)
     const QString clean = paths::CleanPath(dtdFile);
     const QStringList folders{paths::ResolveCaseInsensitive(sequenceFolderOf(fileName) + QStringLiteral("/util/dtd")),
                               GetDTDFileDir()};
-    const QString outside = QStringLiteral("%1 lies outside the sequence's util/dtd folder and the program's DTD folder").arg(dtdFile);
+    const QString outside =
+        QStringLiteral("%1 lies outside the sequence's util/dtd folder and the program's DTD folder").arg(dtdFile);
     QString folder;
     for (const QString& f : folders)
         if (paths::IsInsideFolder(clean, f) && clean != paths::CleanPath(f)) folder = f;
@@ -256,7 +259,8 @@ QString TDmParse::DocumentLocationOf(const QString& localPath) const
     // A leaf that stands for the file, named as every document is named.
     TLeafInfo leaf;
     leaf.url = localPath;
-    leaf.relativePath = GetRelativePathFromURL(localPath, BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
+    leaf.relativePath =
+        GetRelativePathFromURL(localPath, BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
     return GetLeafURL(&leaf, TLocationContext{HandshakeMsgInstance, this});
 }
 
@@ -294,8 +298,10 @@ QStringList TDmParse::GetAllSequences() const
     const auto& list = ApplicationInfo->GetSubmissionList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const TSubmissionInfo* s = *it;
-        if (s->Region == QLatin1String("tw") && s->TWSubmInfo) out.append(s->TWSubmInfo->SequenceNum);
-        else out.append(s->SequenceNumber);
+        if (s->Region == QLatin1String("tw") && s->TWSubmInfo)
+            out.append(s->TWSubmInfo->SequenceNum);
+        else
+            out.append(s->SequenceNumber);
     }
     return out;
 }
@@ -334,7 +340,8 @@ QString TDmParse::ChooseLocalDtd(const QString& fileName, const QString& systemI
     const QString name = systemId.section(QLatin1Char('/'), -1);
     const QString folder = GetHrefFolder(paths::ToDiskPath(fileName));
     const bool regional = fileName.contains(QLatin1String("regional.xml"), Qt::CaseInsensitive);
-    const QString local = GetAbsolutePathEx(folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
+    const QString local =
+        GetAbsolutePathEx(folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
     if (QFileInfo::exists(paths::ResolveCaseInsensitive(local))) return paths::ResolveCaseInsensitive(local);
     const QString program = GetDTDFileDir() + name;
     if (QFileInfo::exists(program)) return program;
@@ -396,7 +403,8 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     xmlDtdPtr dtd = cached->second;
     if (!dtd) {
         logLine(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
-        AddWarning(QStringLiteral("The DTD check of %1 was skipped: the DTD %2 cannot be read.").arg(WarningLocation(path), systemId));
+        AddWarning(QStringLiteral("The DTD check of %1 was skipped: the DTD %2 cannot be read.")
+                       .arg(WarningLocation(path), systemId));
         return;
     }
     ValidationErrors errors;
@@ -410,7 +418,8 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     if (errors.full())
         logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));
 
-    const QString message = errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
+    const QString message =
+        errors.messages.isEmpty() ? QStringLiteral("The document is not valid") : errors.messages.first();
     const QString raised = DmLangText(QStringLiteral("log.error.raised"));
     logLine(QStringLiteral("Error occured when validating the index backbone file with DTD."));
     logLine(QStringLiteral("EDOMParseError") + raised + message);
@@ -470,7 +479,8 @@ int TDmParse::ReadingThreads(int sequences) const
     // Reading is bound by memory (allocations, first touches of new pages): measured, more than
     // four threads made it slower, not faster.
     constexpr int kMostByDefault = 4;
-    const int wanted = ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
+    const int wanted =
+        ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
     return std::max(1, std::min(wanted, sequences));
 }
 
@@ -491,8 +501,8 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
     if (!backbone->load(backbonePath, &perr)) {
         logLine(QStringLiteral("An error occured when opening the index backbone file."));
         logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
-        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
-                   + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r')
+                   + WarningLocation(backbonePath) + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
         return nullptr;
     }
     if (ShowWarningInfo) {
@@ -504,9 +514,11 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
     }
     xml::Node root = backbone->documentElement();
     if (tooManyElements(root)) {
-        logLine(QStringLiteral("The index backbone file holds more than %1 elements and is not read: %2").arg(kMostElements).arg(backbonePath));
-        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r') + WarningLocation(backbonePath)
-                   + QStringLiteral(" (more than %1 elements)").arg(kMostElements));
+        logLine(QStringLiteral("The index backbone file holds more than %1 elements and is not read: %2")
+                    .arg(kMostElements)
+                    .arg(backbonePath));
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r')
+                   + WarningLocation(backbonePath) + QStringLiteral(" (more than %1 elements)").arg(kMostElements));
         return nullptr;
     }
     xml::RemoveXMLComments(root);
@@ -515,9 +527,9 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
 
     TSubmissionInfo* s = subm.get();
     const QString regionalPath = getModule1FileName(root, s);
-    const bool regionalExists = !regionalPath.isEmpty() && QFileInfo::exists(paths::ResolveCaseInsensitive(regionalPath));
-    if (!regionalExists)
-        logLine(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
+    const bool regionalExists =
+        !regionalPath.isEmpty() && QFileInfo::exists(paths::ResolveCaseInsensitive(regionalPath));
+    if (!regionalExists) logLine(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
 
     auto regional = std::make_unique<xml::Document>();
     try {
@@ -529,7 +541,8 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
             QString problem;
             if (!readable) {
                 problem = QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message);
-                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised")) + perr.message);
+                logLine(QStringLiteral("EDOMParseError") + DmLangText(QStringLiteral("log.error.raised"))
+                        + perr.message);
             } else if (tooManyElements(regional->documentElement())) {
                 readable = false;
                 problem = QStringLiteral(" (more than %1 elements)").arg(kMostElements);
@@ -568,11 +581,11 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         if (regionalRoot) {
             const xml::Node envelope = regionalRoot.firstChildElement();
             s->M1DTDVersion = regionalRoot.hasAttribute(QStringLiteral("dtd-version"))
-                                  ? regionalRoot.attribute(QStringLiteral("dtd-version"))
-                                  : regionalRoot.attribute(QStringLiteral("schema-version"));
+                ? regionalRoot.attribute(QStringLiteral("dtd-version"))
+                : regionalRoot.attribute(QStringLiteral("schema-version"));
             s->Region = RegionOfRootElement(regionalRoot.name());
-            const bool usForms = s->Region == QLatin1String("us") &&
-                                 regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
+            const bool usForms = s->Region == QLatin1String("us")
+                && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
             if (usForms) {
                 for (xml::Node app : regionalRoot.selectNodes(QStringLiteral("./admin/application-set/application"))) {
                     xml::Node info = app.firstChildElement(QStringLiteral("submission-information"));
@@ -592,16 +605,20 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
             // The module-1 element: the second child, or the only one, when so named.
             const QList<xml::Node> children = regionalRoot.childElements();
             xml::Node m1;
-            if (children.size() >= 2) m1 = children[1];
-            else if (children.size() == 1) m1 = children[0];
+            if (children.size() >= 2)
+                m1 = children[1];
+            else if (children.size() == 1)
+                m1 = children[0];
             const QString wanted = Module1ElementName(s->Region);
-            const bool named = m1 && (m1.name() == wanted
-                                      || (s->Region == QLatin1String("ca")
-                                          && m1.name() == QLatin1String("m1-administrative-and-product-information")));
+            const bool named = m1
+                && (m1.name() == wanted
+                    || (s->Region == QLatin1String("ca")
+                        && m1.name() == QLatin1String("m1-administrative-and-product-information")));
             if (named) {
                 if (s->Region == QLatin1String("jp")) {
                     const QList<xml::Node> blocks = m1.childElements();
-                    if (blocks.size() >= 2) RecordTopSection(ParseJPContentBlock(*this, blocks[1], s), blocks[1], s, true);
+                    if (blocks.size() >= 2)
+                        RecordTopSection(ParseJPContentBlock(*this, blocks[1], s), blocks[1], s, true);
                 } else {
                     xml::Node m1Shown = m1;
                     if (ShowSectionInLogical) {
@@ -625,9 +642,13 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         constexpr qsizetype kMostTopSections = 1000;
         if (modules.size() > kMostTopSections) {
             logLine(QStringLiteral("The backbone holds %1 top-level elements, only the first %2 are read: %3")
-                        .arg(modules.size()).arg(kMostTopSections).arg(backbonePath));
+                        .arg(modules.size())
+                        .arg(kMostTopSections)
+                        .arg(backbonePath));
             AddWarning(QStringLiteral("The index.xml holds %1 elements at its top; only the first %2 are read:")
-                           .arg(modules.size()).arg(kMostTopSections) + QLatin1Char('\r') + WarningLocation(backbonePath));
+                           .arg(modules.size())
+                           .arg(kMostTopSections)
+                       + QLatin1Char('\r') + WarningLocation(backbonePath));
         }
         for (qsizetype i = 1; i < std::min(modules.size(), kMostTopSections); ++i)
             RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
@@ -638,7 +659,8 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
     if (s->ApplicationNumber.isEmpty()) s->ApplicationNumber = ApplicationInfo->PhysicalFolderName;
     if (s->Region == QLatin1String("jp")) {
         if (!s->JPHeader) s->JPHeader = ReadingStore().New<TJPHeader>();
-        if (s->JPHeader->DocID.isEmpty()) s->JPHeader->DocID = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber;
+        if (s->JPHeader->DocID.isEmpty())
+            s->JPHeader->DocID = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber;
     }
     if (s->Region == QLatin1String("tw")) {
         if (!s->TWSubmInfo) s->TWSubmInfo = ReadingStore().New<TTWSubmission>();
@@ -651,18 +673,27 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
 void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s)
 {
     const QString& r = s->Region;
-    if (r == QLatin1String("eu")) ReadEUEnvelope(envelope, s);
-    else if (r == QLatin1String("ca")) ReadCAEnvelope(*this, envelope, s);
-    else if (r == QLatin1String("jp")) ReadJPHeader(*this, regionalRoot, s);
-    else if (r == QLatin1String("ch")) ReadCHEnvelope(envelope, s);
+    if (r == QLatin1String("eu"))
+        ReadEUEnvelope(envelope, s);
+    else if (r == QLatin1String("ca"))
+        ReadCAEnvelope(*this, envelope, s);
+    else if (r == QLatin1String("jp"))
+        ReadJPHeader(*this, regionalRoot, s);
+    else if (r == QLatin1String("ch"))
+        ReadCHEnvelope(envelope, s);
     else if (r == QLatin1String("tw")) {
         if (!s->TWSubmInfo) s->TWSubmInfo = ReadingStore().New<TTWSubmission>();
         s->TWSubmInfo->FromXML(envelope);
-    } else if (r == QLatin1String("za")) ReadZAEnvelope(envelope, s);
-    else if (r == QLatin1String("gc")) ReadGCEnvelope(envelope, s);
-    else if (r == QLatin1String("th")) ReadTHEnvelope(envelope, s);
-    else if (r == QLatin1String("au")) ReadAUEnvelope(envelope, s);
-    else ReadUSEnvelope(envelope, s);
+    } else if (r == QLatin1String("za"))
+        ReadZAEnvelope(envelope, s);
+    else if (r == QLatin1String("gc"))
+        ReadGCEnvelope(envelope, s);
+    else if (r == QLatin1String("th"))
+        ReadTHEnvelope(envelope, s);
+    else if (r == QLatin1String("au"))
+        ReadAUEnvelope(envelope, s);
+    else
+        ReadUSEnvelope(envelope, s);
 }
 
 void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese)
@@ -676,8 +707,10 @@ void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element,
     s->SectionsList.push_back(TChildeCTDObj{ntSection, section});
     // One failing section ends only that section: the rest of the sequence is still read.
     try {
-        if (japanese) AddJPContentBlockChildrenToItemList(*this, element, record, section, s);
-        else AddSectionChildrenToItemList(element, record, section, s);
+        if (japanese)
+            AddJPContentBlockChildrenToItemList(*this, element, record, section, s);
+        else
+            AddSectionChildrenToItemList(element, record, section, s);
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
         AddWarning(QStringLiteral("The section %1 of sequence %2 could not be read completely: %3")
@@ -705,7 +738,8 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
 
     const QFileInfo rootInfo(noTrailingSlash(RootPath));
     if (rootInfo.exists()) {
-        ApplicationInfo->AppFolderName = rootInfo.fileName().isEmpty() ? noTrailingSlash(RootPath) : rootInfo.fileName();
+        ApplicationInfo->AppFolderName =
+            rootInfo.fileName().isEmpty() ? noTrailingSlash(RootPath) : rootInfo.fileName();
         ApplicationInfo->PhysicalFolderName = ApplicationInfo->AppFolderName;
     }
 
@@ -715,8 +749,10 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
             ::closedir(listing);
         } else {
             const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            WriteLog(QStringLiteral("The application folder cannot be listed: ") + RootPath + QStringLiteral(" (") + reason + QLatin1Char(')'));
-            AddWarning(QStringLiteral("The folder cannot be listed (%1):").arg(reason) + QLatin1Char('\r') + WarningLocation(RootPath));
+            WriteLog(QStringLiteral("The application folder cannot be listed: ") + RootPath + QStringLiteral(" (")
+                     + reason + QLatin1Char(')'));
+            AddWarning(QStringLiteral("The folder cannot be listed (%1):").arg(reason) + QLatin1Char('\r')
+                       + WarningLocation(RootPath));
         }
         for (const QString& name : paths::SortedEntryNames(RootPath, QDir::Dirs | QDir::Hidden | QDir::System)) {
             const QString dir = RootPath + name;
@@ -728,7 +764,8 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
                 bb->PrimaryApplicationRoot = ApplicationInfo->AppFolderName;
                 BackboneInfoManager->AddToBackboneInfoList(bb);
             } else {
-                AddWarning(DmLangText(QStringLiteral("log.index.xml.not.exist")) + QLatin1Char('\r') + WarningLocation(dir));
+                AddWarning(DmLangText(QStringLiteral("log.index.xml.not.exist")) + QLatin1Char('\r')
+                           + WarningLocation(dir));
             }
         }
     }
@@ -748,7 +785,8 @@ void TDmParse::BuildInternalAppInfo()
     auto addSequence = [&](TBackboneInfo* bb, TSubmissionInfo* s) {
         s->InProcessType = bb->InProcessType;
         if (!ApplicationInfo->AddToSubmissionList(s)) {
-            AddWarning(QStringLiteral("The sequence %1 in %2 has the same number as a sequence already opened; it is not shown.")
+            AddWarning(QStringLiteral(
+                           "The sequence %1 in %2 has the same number as a sequence already opened; it is not shown.")
                            .arg(s->SequenceNumber, WarningLocation(bb->BackboneRootUrl)));
         }
     };
@@ -768,19 +806,20 @@ void TDmParse::BuildInternalAppInfo()
             if (i == 1 && threads > 1) {
                 const QString region = ApplicationInfo ? ApplicationInfo->Region : QString();
                 TSubmissionInfo* const last = SubmissionInfo;
-                ahead = std::make_unique<SequenceReadAhead>(1, count, threads, 0, [=, this, &backbones](int index, WorkerDtds& dtds) {
-                    auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
-                    try {
-                        TSequenceReadScope scope(*read);
-                        read->Result = ReadSequence(backbones[std::size_t(index)]);
-                    } catch (...) {
-                        read->Failed = true; // read again on this thread, where the error is handled
-                    }
-                    // The read's own caches are dropped here rather than on the calling thread.
-                    read->DtdCache = nullptr;
-                    read->Titles = {};
-                    return read;
-                });
+                ahead = std::make_unique<SequenceReadAhead>(
+                    1, count, threads, 0, [=, this, &backbones](int index, WorkerDtds& dtds) {
+                        auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
+                        try {
+                            TSequenceReadScope scope(*read);
+                            read->Result = ReadSequence(backbones[std::size_t(index)]);
+                        } catch (...) {
+                            read->Failed = true; // read again on this thread, where the error is handled
+                        }
+                        // The read's own caches are dropped here rather than on the calling thread.
+                        read->DtdCache = nullptr;
+                        read->Titles = {};
+                        return read;
+                    });
             }
             TSubmissionInfo* s = nullptr;
             if (ahead) {
@@ -801,7 +840,8 @@ void TDmParse::BuildInternalAppInfo()
                 if (v.compare(s->M1DTDVersion, Qt::CaseInsensitive) == 0) known = true;
             if (!known) versions.append(s->M1DTDVersion);
             if (i == 0) ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
-            if (ApplicationInfo->RegionDtdVersion < s->M1DTDVersion) ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
+            if (ApplicationInfo->RegionDtdVersion < s->M1DTDVersion)
+                ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
             addSequence(bb, s);
         }
         if (versions.size() >= 2) ApplicationInfo->IsMixedDtd = true;
@@ -840,18 +880,20 @@ void TDmParse::BuildInternalAppInfo()
             const QString& r = ApplicationInfo->Region;
             QString caption;
             bool set = true;
-            if (r == QLatin1String("ch") || r == QLatin1String("us") || r == QLatin1String("gc") || r == QLatin1String("za")
-                || r == QLatin1String("au"))
+            if (r == QLatin1String("ch") || r == QLatin1String("us") || r == QLatin1String("gc")
+                || r == QLatin1String("za") || r == QLatin1String("au"))
                 caption = leading->ApplicationNumber;
             else if (r == QLatin1String("tw"))
                 caption = leading->TWSubmInfo ? leading->TWSubmInfo->ApplicationNum : QString();
             else if (r == QLatin1String("ca"))
                 caption = leading->SubmissionIdentifier;
             else if (r == QLatin1String("jp"))
-                caption = leading->JPHeader && !leading->JPHeader->DocID.isEmpty() ? leading->JPHeader->DocID : leading->ApplicationNumber;
+                caption = leading->JPHeader && !leading->JPHeader->DocID.isEmpty() ? leading->JPHeader->DocID
+                                                                                   : leading->ApplicationNumber;
             else
                 set = false;
-            if (r == QLatin1String("eu")) SpecialBuildForEUApplicationRootCaption(leading);
+            if (r == QLatin1String("eu"))
+                SpecialBuildForEUApplicationRootCaption(leading);
             else if (set) {
                 ApplicationInfo->Caption = caption;
                 ApplicationInfo->AppFolderName = caption;
@@ -860,11 +902,14 @@ void TDmParse::BuildInternalAppInfo()
         LifecycleModel = lmDoNotCascade;
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
-        AddWarning(QStringLiteral("The application is too large to be read in the memory available; only the sequences read until then are shown."));
+        AddWarning(QStringLiteral(
+            "The application is too large to be read in the memory available; only the sequences read until then are shown."));
     } catch (const std::system_error& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
-        AddWarning(QStringLiteral("The application could not be read completely (%1); only the sequences read until then are shown.")
-                       .arg(QString::fromUtf8(e.what())));
+        AddWarning(
+            QStringLiteral(
+                "The application could not be read completely (%1); only the sequences read until then are shown.")
+                .arg(QString::fromUtf8(e.what())));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
     }
@@ -883,8 +928,10 @@ void TDmParse::BuildInternalAppInfo()
     const int n = ApplicationInfo->GetSubmissionCount();
     if (!noDates.contains(ApplicationInfo->Region) && n > 0) {
         ApplicationInfo->MaxSeqNum = ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber;
-        const QDate min = GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
-        const QDate max = GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
+        const QDate min =
+            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
+        const QDate max =
+            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
         BackboneInfoManager->MinSubmissionDate = min.isValid() ? QDateTime(min, QTime(0, 0)) : QDateTime();
         BackboneInfoManager->MaxSubmissionDate = max.isValid() ? QDateTime(max, QTime(0, 0)) : QDateTime();
     }
@@ -897,7 +944,4 @@ void TDmParse::BuildInternalAppInfo()
     }
 }
 
-QString TDmParse::DmLangText(const QString& key) const
-{
-    return LangText(key);
-}
+QString TDmParse::DmLangText(const QString& key) const { return LangText(key); }

@@ -37,8 +37,7 @@ public:
     PendingObjects(const PendingObjects&) = delete;
     PendingObjects& operator=(const PendingObjects&) = delete;
 
-    template <class T>
-    static T* New()
+    template <class T> static T* New()
     {
         if (!s_current) return ReadingStore().New<T>();
         auto object = std::make_unique<T>();
@@ -102,7 +101,8 @@ double versionNumber(const QString& text)
 
 // ---- Shared element readers --------------------------------------------------------------------
 
-bool TDmParse::isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList, const TSTFCategory* ACategory)
+bool TDmParse::isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& ACategoryList,
+                                             const TSTFCategory* ACategory)
 {
     if (!ACategory) return false;
     for (const TSTFCategory* c : ACategoryList)
@@ -132,8 +132,8 @@ TSTFFileTag* TDmParse::ParseSTFFileTagNode(const xml::Node& Node)
     auto* tag = PendingObjects::New<TSTFFileTag>();
     tag->Name = Node.attribute(QStringLiteral("name"));
     tag->InfoType = Node.hasAttribute(QStringLiteral("info-type"))
-                        ? normalisedInfoType(Node.attribute(QStringLiteral("info-type")))
-                        : kStudyDocuments;
+        ? normalisedInfoType(Node.attribute(QStringLiteral("info-type")))
+        : kStudyDocuments;
     tag->Value = ownText(Node);
     for (const xml::Node& child : Node.childElements(QStringLiteral("property")))
         tag->STFPropertyList.push_back(ParseSTFPropertyNode(child));
@@ -171,9 +171,12 @@ void TDmParse::ParseDocContentNode(const xml::Node& Node, std::vector<TSTFDocCon
     }
     for (const xml::Node& child : Node.childElements()) {
         const QString name = child.name();
-        if (name == QLatin1String("title")) content->title = child.text();
-        else if (name == QLatin1String("property")) content->STFPropertyList.push_back(ParseSTFPropertyNode(child));
-        else if (name == QLatin1String("file-tag")) content->STFFileTagList.push_back(ParseSTFFileTagNode(child));
+        if (name == QLatin1String("title"))
+            content->title = child.text();
+        else if (name == QLatin1String("property"))
+            content->STFPropertyList.push_back(ParseSTFPropertyNode(child));
+        else if (name == QLatin1String("file-tag"))
+            content->STFFileTagList.push_back(ParseSTFFileTagNode(child));
     }
     content->ParentContentBlock = ParentContentBlock;
     DocContentList.push_back(content);
@@ -195,10 +198,14 @@ void readContentBlock(TDmParse& parser, const xml::Node& node, std::vector<TSTFC
     auto* block = PendingObjects::New<TSTFContentBlock>();
     for (const xml::Node& child : node.childElements()) {
         const QString name = child.name();
-        if (name == QLatin1String("block-title")) block->BlockTitle = child.text();
-        else if (name == QLatin1String("property")) block->STFPropertyList.push_back(parser.ParseSTFPropertyNode(child));
-        else if (name == QLatin1String("file-tag")) block->STFFileTagList.push_back(parser.ParseSTFFileTagNode(child));
-        else if (name == QLatin1String("doc-content")) parser.ParseDocContentNode(child, DocContentList, block);
+        if (name == QLatin1String("block-title"))
+            block->BlockTitle = child.text();
+        else if (name == QLatin1String("property"))
+            block->STFPropertyList.push_back(parser.ParseSTFPropertyNode(child));
+        else if (name == QLatin1String("file-tag"))
+            block->STFFileTagList.push_back(parser.ParseSTFFileTagNode(child));
+        else if (name == QLatin1String("doc-content"))
+            parser.ParseDocContentNode(child, DocContentList, block);
         else if (name == QLatin1String("content-block"))
             readContentBlock(parser, child, ContentBlockList, DocContentList, depth + 1);
     }
@@ -328,9 +335,12 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
 
         PendingObjects pending;
         TSTFLeafInfo* info = nullptr;
-        if (version == QLatin1String("2.2")) info = ParseSTFLeafInfo22(root, HeaderOnly);
-        else if (version < QLatin1String("2.2")) info = ParseSTFLeafInfo10(root, HeaderOnly);
-        else fail(QStringLiteral("dtd-version \"%1\" is not supported").arg(version));
+        if (version == QLatin1String("2.2"))
+            info = ParseSTFLeafInfo22(root, HeaderOnly);
+        else if (version < QLatin1String("2.2"))
+            info = ParseSTFLeafInfo10(root, HeaderOnly);
+        else
+            fail(QStringLiteral("dtd-version \"%1\" is not supported").arg(version));
         info->STFFileName = FileName;
         pending.Commit();
         return info;
@@ -350,9 +360,12 @@ TLeafInfo* TDmParse::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* Subm
     if (!Node) return leaf;
     for (const xml::Node& child : Node.childElements()) {
         const QString name = child.name();
-        if (name == QLatin1String("title")) leaf->title = child.text();
-        else if (name == QLatin1String("property")) leaf->STFPropertyList.push_back(ParseSTFPropertyNode(child));
-        else if (name == QLatin1String("leaf-tag")) leaf->STFFileTagList.push_back(ParseSTFFileTagNode(child));
+        if (name == QLatin1String("title"))
+            leaf->title = child.text();
+        else if (name == QLatin1String("property"))
+            leaf->STFPropertyList.push_back(ParseSTFPropertyNode(child));
+        else if (name == QLatin1String("leaf-tag"))
+            leaf->STFFileTagList.push_back(ParseSTFFileTagNode(child));
     }
     if (leaf->xlink_href.trimmed().isEmpty()) return leaf;
 

@@ -56,8 +56,7 @@ class TUS20Admin : public TRecord {
     CORVANE_RECORD(TUS20Admin)
     std::unique_ptr<TUSApplicantInfo> ApplicantInfo = std::make_unique<TUSApplicantInfo>();
     std::unique_ptr<TUSProductDescription> ProductDescription = std::make_unique<TUSProductDescription>();
-    std::unique_ptr<TUSApplicationInformation> ApplicationInformation =
-        std::make_unique<TUSApplicationInformation>();
+    std::unique_ptr<TUSApplicationInformation> ApplicationInformation = std::make_unique<TUSApplicationInformation>();
 };
 
 // ---- version 3.3 ----

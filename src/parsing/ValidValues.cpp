@@ -78,8 +78,9 @@ void loadOrThrow(xml::Document& doc, const QString& fileName)
 {
     xml::ParseError error;
     if (!doc.load(fileName, &error)) {
-        const QString message = error.line > 0 ? QStringLiteral("%1 (%2, line %3)").arg(error.message, fileName).arg(error.line)
-                                               : QStringLiteral("%1 (%2)").arg(error.message, fileName);
+        const QString message = error.line > 0
+            ? QStringLiteral("%1 (%2, line %3)").arg(error.message, fileName).arg(error.line)
+            : QStringLiteral("%1 (%2)").arg(error.message, fileName);
         throw std::runtime_error(message.toStdString());
     }
     if (!doc.documentElement()) throw std::runtime_error(("No root element in " + fileName).toStdString());
@@ -122,8 +123,7 @@ std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObject()
     const QString general = sys + kGeneralFile;
     QString chosen = general;
     // Study tagging files older than 2.2 (an empty version included) have their own values.
-    if (STFFileVersion < QLatin1String("2.2")
-        && QFileInfo::exists(paths::ResolveCaseInsensitive(sys + k10aFile)))
+    if (STFFileVersion < QLatin1String("2.2") && QFileInfo::exists(paths::ResolveCaseInsensitive(sys + k10aFile)))
         chosen = sys + k10aFile;
     try {
         return ParseValidValueObjectExt(chosen);

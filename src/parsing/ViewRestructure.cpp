@@ -7,7 +7,6 @@
 #include <QList>
 #include <QSet>
 
-
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -78,9 +77,9 @@ struct TChainItem {
     bool hasContainer = false;
     QString reference; // the modified file; "" when none
     TLeafReference ref;
-    QString operation;     // trimmed, lower case; only for items with a reference
+    QString operation; // trimmed, lower case; only for items with a reference
     std::vector<int> chains; // the chains holding it
-    bool taken = false;      // out of the element's children (in a chain)
+    bool taken = false; // out of the element's children (in a chain)
 };
 
 // Whether `t` is the leaf `r` names: its "container_file" contains the path (an empty path is
@@ -103,7 +102,7 @@ struct TChain {
 // The chains of one element: collected from its children, given levels, then nested.
 class TChainRestructure {
 public:
-    TChainRestructure(const xml::Node& element, bool isJapanese) : m_element(element), m_isJapanese(isJapanese) {}
+    TChainRestructure(const xml::Node& element, bool isJapanese) : m_element(element), m_isJapanese(isJapanese) { }
 
     void Run()
     {
@@ -196,8 +195,8 @@ private:
             int bestChain = INT_MAX, bestEntry = INT_MAX;
             bool bestIsTarget = false;
             auto consider = [&](int chain, int entry, bool isTarget) {
-                if (chain < bestChain || (chain == bestChain && entry < bestEntry) ||
-                    (chain == bestChain && entry == bestEntry && isTarget)) {
+                if (chain < bestChain || (chain == bestChain && entry < bestEntry)
+                    || (chain == bestChain && entry == bestEntry && isTarget)) {
                     bestChain = chain;
                     bestEntry = entry;
                     bestIsTarget = isTarget;
@@ -340,17 +339,19 @@ private:
             const xml::Node& into = chain.entries[current]->aXmlNode;
             // A leaf standing in two chains may already hold the one it would go into; it then
             // goes to the end of the element instead of into itself.
-            if (isSelfOrAncestor(entry.aXmlNode, into, m_element)) m_element.moveChildToEnd(entry.aXmlNode);
-            else xml::Node(into).moveChildToEnd(entry.aXmlNode);
+            if (isSelfOrAncestor(entry.aXmlNode, into, m_element))
+                m_element.moveChildToEnd(entry.aXmlNode);
+            else
+                xml::Node(into).moveChildToEnd(entry.aXmlNode);
         }
     }
 
     xml::Node m_element;
     bool m_isJapanese;
     std::vector<TChainItem> m_items;
-    QHash<QString, std::vector<int>> m_childrenById;                  // ID -> items, document order
+    QHash<QString, std::vector<int>> m_childrenById; // ID -> items, document order
     std::vector<TChain> m_chains;
-    QHash<QString, std::vector<std::pair<int, int>>> m_entriesById;    // ID -> (chain, entry)
+    QHash<QString, std::vector<std::pair<int, int>>> m_entriesById; // ID -> (chain, entry)
 };
 
 void restructureElement(const xml::Node& element, bool isJapanese)
@@ -364,7 +365,7 @@ void restructureElement(const xml::Node& element, bool isJapanese)
 
 struct TJPDocument {
     bool isDocContent = false;
-    QString href;     // "xlink:href", relative steps removed, lower case
+    QString href; // "xlink:href", relative steps removed, lower case
     QString modified; // the "modified" property, the same way; "" when none
 };
 
@@ -425,8 +426,8 @@ void restructureJPElement(const xml::Node& element)
             if (grouped[j] || visitedBy[j] == groupNo) continue;
             visitedBy[j] = groupNo;
             const TJPDocument& d = docs[j];
-            const bool joins = d.href == key ||
-                               (!d.modified.isEmpty() && (d.modified == key || memberHrefs.contains(d.modified)));
+            const bool joins =
+                d.href == key || (!d.modified.isEmpty() && (d.modified == key || memberHrefs.contains(d.modified)));
             if (!joins) continue;
             grouped[j] = true;
             members.push_back(TDocContentRec{j, children[j]});
@@ -604,7 +605,8 @@ void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString
 
 void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger)
 {
-    UpdateLatestSpecSectionName(rootNode, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+    UpdateLatestSpecSectionName(rootNode,
+                                [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
 }
 
 void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList)

@@ -31,8 +31,7 @@ void TXPathMapFile::LoadFromText(const QString& text)
     const QStringList lines = body.split(QLatin1Char('\n'));
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1Char('['))) {
             const int close = line.indexOf(QLatin1Char(']'));
             if (close < 0) continue;
@@ -204,10 +203,7 @@ TRecord* XPathIniObjectMapper(TRecord* obj, const QString& iniFileName, const xm
 
 // ---------------------------------------------------------------- builders
 
-QString DefaultXPathMapDir()
-{
-    return GetSystemDir() + QStringLiteral("XPath/");
-}
+QString DefaultXPathMapDir() { return GetSystemDir() + QStringLiteral("XPath/"); }
 
 QString XPathMapFilePath(const QString& fileName, const QString& mapDir)
 {
@@ -216,15 +212,13 @@ QString XPathMapFilePath(const QString& fileName, const QString& mapDir)
     return path ? *path : QString();
 }
 
-std::unique_ptr<TCHEnvelope> CreateCHEnvelope(const xml::Node& node, const QString& version,
-                                              const QString& mapDir)
+std::unique_ptr<TCHEnvelope> CreateCHEnvelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     Q_UNUSED(version);
     return CreateMappedRecord<TCHEnvelope>(node, QStringLiteral("XPATH_CH.ini"), mapDir);
 }
 
-std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const QString& version,
-                                                  const QString& mapDir)
+std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     const QString mapVersion = EU30MapVersion(version);
     if (mapVersion.isEmpty()) return nullptr;
@@ -232,15 +226,13 @@ std::unique_ptr<TEU30Envelope> CreateEU30Envelope(const xml::Node& node, const Q
                                              mapDir);
 }
 
-std::unique_ptr<TGC10Envelope> CreateGC10Envelope(const xml::Node& node, const QString& version,
-                                                  const QString& mapDir)
+std::unique_ptr<TGC10Envelope> CreateGC10Envelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     Q_UNUSED(version);
     return CreateMappedRecord<TGC10Envelope>(node, QStringLiteral("XPATH_GC.ini"), mapDir);
 }
 
-std::unique_ptr<TGC15Envelope> CreateGC15Envelope(const xml::Node& node, const QString& version,
-                                                  const QString& mapDir)
+std::unique_ptr<TGC15Envelope> CreateGC15Envelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     return CreateMappedRecord<TGC15Envelope>(node, QStringLiteral("XPATH_GC_") + version + QStringLiteral(".ini"),
                                              mapDir);
@@ -253,15 +245,13 @@ std::unique_ptr<TTH092Envelope> CreateTH092Envelope(const xml::Node& node, const
                                               mapDir);
 }
 
-std::unique_ptr<TTH10Envelope> CreateTH10Envelope(const xml::Node& node, const QString& version,
-                                                  const QString& mapDir)
+std::unique_ptr<TTH10Envelope> CreateTH10Envelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     return CreateMappedRecord<TTH10Envelope>(node, QStringLiteral("XPATH_TH_") + version + QStringLiteral(".ini"),
                                              mapDir);
 }
 
-std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString& version,
-                                            const QString& mapDir)
+std::unique_ptr<TUS33Admin> CreateUS33Admin(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     Q_UNUSED(version);
     return CreateMappedRecord<TUS33Admin>(node, QStringLiteral("XPATH_US.ini"), mapDir);
@@ -294,8 +284,10 @@ std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const Q
         } else if (name == QLatin1String("related-sequence")) {
             envelope->RelatedSeqNumbers.append(child.text());
         } else if (name == QLatin1String("submission")) {
-            if (child.hasAttribute(QStringLiteral("type"))) envelope->SubmissionType = child.attribute(QStringLiteral("type"));
-            if (child.hasAttribute(QStringLiteral("mode"))) envelope->SubmissionMode = child.attribute(QStringLiteral("mode"));
+            if (child.hasAttribute(QStringLiteral("type")))
+                envelope->SubmissionType = child.attribute(QStringLiteral("type"));
+            if (child.hasAttribute(QStringLiteral("mode")))
+                envelope->SubmissionMode = child.attribute(QStringLiteral("mode"));
             for (const xml::Node& item : child.childElements()) {
                 if (item.name() == QLatin1String("number"))
                     envelope->SubmissionNumber = item.text();
@@ -305,11 +297,13 @@ std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const Q
         } else if (name == QLatin1String("inn")) {
             envelope->Inns.append(child.text());
         } else if (name == QLatin1String("procedure")) {
-            if (child.hasAttribute(QStringLiteral("type"))) envelope->ProcedureType = child.attribute(QStringLiteral("type"));
+            if (child.hasAttribute(QStringLiteral("type")))
+                envelope->ProcedureType = child.attribute(QStringLiteral("type"));
         } else if (name == QLatin1String("agency-name")) {
             envelope->AgencyNames.append(child.text());
         } else if (name == QLatin1String("agency")) {
-            if (child.hasAttribute(QStringLiteral("code"))) envelope->AgencyCode = child.attribute(QStringLiteral("code"));
+            if (child.hasAttribute(QStringLiteral("code")))
+                envelope->AgencyCode = child.attribute(QStringLiteral("code"));
         } else if (name == QLatin1String("atc")) {
             envelope->Atcs.append(child.text());
         } else if (name == QLatin1String("invented-name")) {
@@ -321,16 +315,14 @@ std::unique_ptr<TEu20Envelope> CreateEU20Envelope(const xml::Node& node, const Q
     return envelope;
 }
 
-std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version,
-                                              const QString& mapDir)
+std::unique_ptr<TEuEnvelope> CreateEUEnvelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     if (version < QLatin1String("3.0")) return CreateEU20Envelope(node, version);
     if (!EU30MapVersion(version).isEmpty()) return CreateEU30Envelope(node, version, mapDir);
     return nullptr;
 }
 
-std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version,
-                                              const QString& mapDir)
+std::unique_ptr<TGCEnvelope> CreateGCEnvelope(const xml::Node& node, const QString& version, const QString& mapDir)
 {
     if (version == QLatin1String("1.0")) return CreateGC10Envelope(node, version, mapDir);
     if (version == QLatin1String("1.1")) return CreateGC15Envelope(node, version, mapDir);

@@ -15,7 +15,9 @@
 #include <QString>
 #include <memory>
 
-namespace xml { class Node; }
+namespace xml {
+class Node;
+}
 
 // The INI file of a map. Section names, keys and values are kept exactly as written (compared
 // case-sensitively); a value runs to the end of its line, blanks around it trimmed. Lines
@@ -48,8 +50,7 @@ QString XPathMapFilePath(const QString& fileName, const QString& mapDir = QStrin
 // A new record of class T mapped from `node` with the map file `fileName`; null when the map
 // yields nothing (the record made for it is freed).
 template <class T>
-std::unique_ptr<T> CreateMappedRecord(const xml::Node& node, const QString& fileName,
-                                      const QString& mapDir = QString())
+std::unique_ptr<T> CreateMappedRecord(const xml::Node& node, const QString& fileName, const QString& mapDir = QString())
 {
     auto record = std::make_unique<T>();
     const QString path = XPathMapFilePath(fileName, mapDir);

@@ -29,7 +29,7 @@ bool EndsWithPdf(const QString& text) { return text.endsWith(QLatin1String(".pdf
 bool StartsRelative(const QString& text)
 {
     return text.startsWith(QLatin1String("../")) || text.startsWith(QLatin1String("..\\"))
-           || text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1String(".\\"));
+        || text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1String(".\\"));
 }
 
 QString ToBackslashes(QString text)
@@ -66,7 +66,8 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
 
     m_messages = new TViewerMessageServer(this, QString::fromLatin1(kViewerWindowClass), this);
     QString error;
-    if (!m_messages->Listen(&error)) WriteLog(QStringLiteral("The PDF viewer cannot take the close message: %1").arg(error));
+    if (!m_messages->Listen(&error))
+        WriteLog(QStringLiteral("The PDF viewer cannot take the close message: %1").arg(error));
 }
 
 TPPDFViewer::~TPPDFViewer() = default;
@@ -109,7 +110,8 @@ void TPPDFViewer::FormShow()
         isHandshakeMsg = info.IsHandshake;
         CallbackFnURL = info.CallbackURL;
         CachedDocPath = info.CachedPath;
-        if (!CachedDocPath.isEmpty() && !CachedDocPath.endsWith(QLatin1Char('/')) && !CachedDocPath.endsWith(QLatin1Char('\\')))
+        if (!CachedDocPath.isEmpty() && !CachedDocPath.endsWith(QLatin1Char('/'))
+            && !CachedDocPath.endsWith(QLatin1Char('\\')))
             CachedDocPath += QLatin1Char('/');
         QString folder = CachedDocPath;
         folder.chop(1);
@@ -152,8 +154,10 @@ void TPPDFViewer::openLocal(const QString& fileName, const QString& shellTarget)
     if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
         // Only a full reader shows this document.
         DesktopServices* desktop = DesktopServices::instance();
-        if (shellTarget.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) desktop->openWebAddress(shellTarget);
-        else desktop->openFile(fileName);
+        if (shellTarget.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+            desktop->openWebAddress(shellTarget);
+        else
+            desktop->openFile(fileName);
         close();
         return;
     }
@@ -174,13 +178,15 @@ void TPPDFViewer::Timer1Timer()
             if (!local.isEmpty()) {
                 ok = (QFileInfo(local).isFile() && QFileInfo(local).size() > 0
                       && GetFileType(local).contains(QLatin1String(".pdf")))
-                     || (DownloadFileByUrl(RelativePath, local) && GetFileType(local).contains(QLatin1String(".pdf")));
+                    || (DownloadFileByUrl(RelativePath, local) && GetFileType(local).contains(QLatin1String(".pdf")));
                 if (ok) {
                     openLocal(local, target);
                     ok = FoxitPDFSDK1->isOpen();
                 }
             }
-            if (!ok) warn(QStringLiteral("File not found or access denied when tried to open ") + rel + QStringLiteral(" !"));
+            if (!ok)
+                warn(QStringLiteral("File not found or access denied when tried to open ") + rel
+                     + QStringLiteral(" !"));
         } else {
             const QString file = paths::ResolveCaseInsensitive(paths::ToDiskPath(RelativePath));
             if (!QFileInfo(file).isFile()) {
@@ -191,7 +197,8 @@ void TPPDFViewer::Timer1Timer()
             openLocal(file, file);
         }
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("The PDF viewer failed to open %1: %2").arg(MaskedURL(RelativePath), QString::fromUtf8(e.what())));
+        WriteLog(QStringLiteral("The PDF viewer failed to open %1: %2")
+                     .arg(MaskedURL(RelativePath), QString::fromUtf8(e.what())));
     }
 }
 
@@ -203,7 +210,8 @@ QString TPPDFViewer::cacheFileFor(QString rel) const
     if (!ApplicationNumOrSeqNum.isEmpty() && rel.startsWith(prefix, Qt::CaseInsensitive)) rel = rel.mid(prefix.size());
     const std::optional<QString> joined = paths::SafeJoin(paths::ToDiskPath(CachedDocPath), rel);
     if (!joined) {
-        WriteLog(QStringLiteral("The PDF viewer refused the document path \"%1\": it leaves the cache folder.").arg(rel));
+        WriteLog(
+            QStringLiteral("The PDF viewer refused the document path \"%1\": it leaves the cache folder.").arg(rel));
         return QString();
     }
     return *joined;
@@ -262,8 +270,10 @@ void TPPDFViewer::OpenPDFInNewWindow(const QString& PDFFileName)
     DesktopServices* desktop = DesktopServices::instance();
     const QString exe = ViewerProgram();
     if (!QFileInfo(exe).isFile()) {
-        if (PDFFileName.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) desktop->openWebAddress(PDFFileName);
-        else desktop->openFile(PDFFileName);
+        if (PDFFileName.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+            desktop->openWebAddress(PDFFileName);
+        else
+            desktop->openFile(PDFFileName);
         return;
     }
     const QString file = WriteOpenInNewWindowInfo(PDFFileName, isHandshakeMsg ? dorGlimmer : dorDesktop);
@@ -348,8 +358,10 @@ bool TPPDFViewer::followGoToR(const QString& target, const QString& fileName, in
     QString url = Paths().GetJumpToURL(CallbackFnURL, rel);
     if (!url.contains(QLatin1String("relativepath="), Qt::CaseInsensitive)) rebase(&rel, &url);
     WriteLog(QStringLiteral("PDF viewer link to %1").arg(MaskedURL(url)));
-    if (EndsWithPdf(rel)) OpenPDFInNewWindow(url);
-    else if (DesktopServices::isAllowedWebAddress(shellURL(url))) DesktopServices::instance()->openWebAddress(shellURL(url));
+    if (EndsWithPdf(rel))
+        OpenPDFInNewWindow(url);
+    else if (DesktopServices::isAllowedWebAddress(shellURL(url)))
+        DesktopServices::instance()->openWebAddress(shellURL(url));
     return true;
 }
 

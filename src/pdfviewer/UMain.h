@@ -32,7 +32,7 @@ public:
 
     bool isHandshakeMsg = false;
     QString CallbackFnURL;
-    QString CachedDocPath;          // with a trailing "/"
+    QString CachedDocPath; // with a trailing "/"
     QStringList CallbackParamList;
     QString RelativePath;
     QString RelativePathVariable;

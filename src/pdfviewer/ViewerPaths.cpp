@@ -53,8 +53,8 @@ QString TViewerPaths::RelativePathVariableOf(const QString& relativePath)
 
 QString TViewerPaths::FolderPart(const QString& path)
 {
-    const int at = int(std::max({path.lastIndexOf(kBack), path.lastIndexOf(QLatin1Char('/')),
-                                 path.lastIndexOf(QLatin1Char(':'))}));
+    const int at = int(
+        std::max({path.lastIndexOf(kBack), path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char(':'))}));
     return at < 0 ? QString() : path.left(at + 1);
 }
 

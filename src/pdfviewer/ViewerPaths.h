@@ -9,12 +9,12 @@
 class TViewerPaths {
 public:
     // The fields the rules read (set by the window from its hand-off file or argument).
-    QString CallbackFnURL;          // the "get-document" callback with its placeholders
-    QStringList CallbackParamList;  // its parameter names, placeholder n = position + 1
-    QString RelativePath;           // the viewer's document: a path or an address
-    QString RelativePathVariable;   // RelativePath's "relativepath=" value, or RelativePath
-    QString eCTDNum;                // the application's number
-    QString RelativeSequence;       // the sequence folder of the viewer's document
+    QString CallbackFnURL; // the "get-document" callback with its placeholders
+    QStringList CallbackParamList; // its parameter names, placeholder n = position + 1
+    QString RelativePath; // the viewer's document: a path or an address
+    QString RelativePathVariable; // RelativePath's "relativepath=" value, or RelativePath
+    QString eCTDNum; // the application's number
+    QString RelativeSequence; // the sequence folder of the viewer's document
     // The folder relative paths are first looked for in (the process's current folder unless
     // set), in either separator form.
     QString CurrentDirectory;

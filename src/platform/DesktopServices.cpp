@@ -22,23 +22,23 @@ std::atomic<DesktopServices*> g_installed{nullptr};
 const QSet<QString>& BlockedSuffixes()
 {
     static const QSet<QString> suffixes = {
-        QStringLiteral("desktop"),   QStringLiteral("sh"),       QStringLiteral("bash"),
-        QStringLiteral("zsh"),       QStringLiteral("csh"),      QStringLiteral("ksh"),
-        QStringLiteral("fish"),      QStringLiteral("command"),  QStringLiteral("run"),
-        QStringLiteral("bin"),       QStringLiteral("elf"),      QStringLiteral("so"),
-        QStringLiteral("appimage"),  QStringLiteral("flatpak"),  QStringLiteral("flatpakref"),
-        QStringLiteral("flatpakrepo"), QStringLiteral("snap"),   QStringLiteral("deb"),
-        QStringLiteral("rpm"),       QStringLiteral("apk"),      QStringLiteral("exe"),
-        QStringLiteral("bat"),       QStringLiteral("cmd"),      QStringLiteral("com"),
-        QStringLiteral("scr"),       QStringLiteral("pif"),      QStringLiteral("msi"),
-        QStringLiteral("msp"),       QStringLiteral("cpl"),      QStringLiteral("msc"),
-        QStringLiteral("ps1"),       QStringLiteral("psm1"),     QStringLiteral("vbs"),
-        QStringLiteral("vbe"),       QStringLiteral("js"),       QStringLiteral("jse"),
-        QStringLiteral("wsf"),       QStringLiteral("wsh"),      QStringLiteral("hta"),
-        QStringLiteral("lnk"),       QStringLiteral("reg"),      QStringLiteral("url"),
-        QStringLiteral("jar"),       QStringLiteral("jnlp"),     QStringLiteral("py"),
-        QStringLiteral("pyc"),       QStringLiteral("pl"),       QStringLiteral("rb"),
-        QStringLiteral("php"),       QStringLiteral("application"), QStringLiteral("app"),
+        QStringLiteral("desktop"),     QStringLiteral("sh"),          QStringLiteral("bash"),
+        QStringLiteral("zsh"),         QStringLiteral("csh"),         QStringLiteral("ksh"),
+        QStringLiteral("fish"),        QStringLiteral("command"),     QStringLiteral("run"),
+        QStringLiteral("bin"),         QStringLiteral("elf"),         QStringLiteral("so"),
+        QStringLiteral("appimage"),    QStringLiteral("flatpak"),     QStringLiteral("flatpakref"),
+        QStringLiteral("flatpakrepo"), QStringLiteral("snap"),        QStringLiteral("deb"),
+        QStringLiteral("rpm"),         QStringLiteral("apk"),         QStringLiteral("exe"),
+        QStringLiteral("bat"),         QStringLiteral("cmd"),         QStringLiteral("com"),
+        QStringLiteral("scr"),         QStringLiteral("pif"),         QStringLiteral("msi"),
+        QStringLiteral("msp"),         QStringLiteral("cpl"),         QStringLiteral("msc"),
+        QStringLiteral("ps1"),         QStringLiteral("psm1"),        QStringLiteral("vbs"),
+        QStringLiteral("vbe"),         QStringLiteral("js"),          QStringLiteral("jse"),
+        QStringLiteral("wsf"),         QStringLiteral("wsh"),         QStringLiteral("hta"),
+        QStringLiteral("lnk"),         QStringLiteral("reg"),         QStringLiteral("url"),
+        QStringLiteral("jar"),         QStringLiteral("jnlp"),        QStringLiteral("py"),
+        QStringLiteral("pyc"),         QStringLiteral("pl"),          QStringLiteral("rb"),
+        QStringLiteral("php"),         QStringLiteral("application"), QStringLiteral("app"),
     };
     return suffixes;
 }
@@ -107,7 +107,9 @@ bool StartsLikeAProgram(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(4);
-    return head.startsWith("\x7f" "ELF") || head.startsWith("#!") || head.startsWith("MZ");
+    return head.startsWith("\x7f"
+                           "ELF")
+        || head.startsWith("#!") || head.startsWith("MZ");
 }
 
 bool IsBlockedMimeType(const QMimeType& type)
@@ -145,10 +147,7 @@ DesktopServices* DesktopServices::instance()
     return installed ? installed : &desktop;
 }
 
-DesktopServices* DesktopServices::setInstance(DesktopServices* services)
-{
-    return g_installed.exchange(services);
-}
+DesktopServices* DesktopServices::setInstance(DesktopServices* services) { return g_installed.exchange(services); }
 
 bool DesktopServices::isAllowedWebAddress(const QString& address)
 {
@@ -256,8 +255,7 @@ QString DesktopServices::associatedProgram(const QString& path)
     if (!type.isValid() || type.isDefault()) return QString();
     const QString xdgMime = FindProgram(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) return QString();
-    const QString answer =
-        RunAndRead(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type.name()}, 5000);
+    const QString answer = RunAndRead(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type.name()}, 5000);
     return answer.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
@@ -295,7 +293,7 @@ bool DesktopServices::startProgram(const QString& program, const QStringList& ar
     return true;
 }
 
-RecordingDesktopServices::RecordingDesktopServices() : m_previous(DesktopServices::setInstance(this)) {}
+RecordingDesktopServices::RecordingDesktopServices() : m_previous(DesktopServices::setInstance(this)) { }
 
 RecordingDesktopServices::~RecordingDesktopServices() { DesktopServices::setInstance(m_previous); }
 

@@ -57,7 +57,7 @@ class RecordingDesktopServices : public DesktopServices {
 public:
     struct Call {
         QString name; // "openFile", "openWebAddress", "showInFileManager", "associatedProgram",
-                      // "printFile", "startProgram"
+            // "printFile", "startProgram"
         QStringList arguments;
     };
 

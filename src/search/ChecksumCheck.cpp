@@ -20,30 +20,28 @@ namespace {
 struct FileState {
     bool exists = false;
     off_t size = 0;
-    struct timespec mtime {};
+    struct timespec mtime { };
     bool operator==(const FileState& o) const
     {
-        return exists == o.exists && size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+        return exists == o.exists && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
 
 constexpr qint64 kRacyNs = 20'000'000;
 
-qint64 nsOf(const struct timespec& t)
-{
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+qint64 nsOf(const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 qint64 nowNs()
 {
-    struct timespec t {};
+    struct timespec t { };
     clock_gettime(CLOCK_REALTIME, &t);
     return nsOf(t);
 }
 
 FileState stateOf(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     FileState s;
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
     s.exists = true;
@@ -61,7 +59,7 @@ TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
     job.checksum = leaf.checksum;
     job.checksumType = leaf.checksum_type;
     job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
-                        && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
+        && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
     job.status = leaf.ChecksumVerifyStatus;
     job.actual = leaf.ActualChecksum;
     return job;
@@ -105,10 +103,7 @@ TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<boo
     }
 }
 
-int DefaultChecksumThreads()
-{
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
-}
+int DefaultChecksumThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const std::atomic<bool>& stop,
                     const std::function<void(int index, const TChecksumOutcome&)>& onOutcome)

@@ -12,19 +12,19 @@
 #include <vector>
 
 struct TChecksumJob {
-    QString url;                  // the file
-    QString checksum;             // stated
-    QString checksumType;         // "md5" (blanks and case ignored) is checked; others keep their state
+    QString url; // the file
+    QString checksum; // stated
+    QString checksumType; // "md5" (blanks and case ignored) is checked; others keep their state
     // Backbone items made with an empty address or a missing file keep that status unchecked.
     bool presetOutcome = false;
-    TChecksumVerifyStatus status = cvsUnverified;  // the entry's status before the check
-    QString actual;                                // its computed digest before the check
+    TChecksumVerifyStatus status = cvsUnverified; // the entry's status before the check
+    QString actual; // its computed digest before the check
 };
 
 struct TChecksumOutcome {
     TChecksumVerifyStatus status = cvsUnverified;
     QString actual;
-    QString error;                // why an existing file could not be read ("" otherwise)
+    QString error; // why an existing file could not be read ("" otherwise)
 };
 
 // The job's job description from a leaf of the work list.

@@ -26,7 +26,8 @@ QString formatText(QString text, const QStringList& values)
     for (const QString& v : values) {
         int at = -1;
         for (int i = from; i + 1 < text.size(); ++i)
-            if (text.at(i) == QLatin1Char('%') && (text.at(i + 1) == QLatin1Char('s') || text.at(i + 1) == QLatin1Char('d'))) {
+            if (text.at(i) == QLatin1Char('%')
+                && (text.at(i + 1) == QLatin1Char('s') || text.at(i + 1) == QLatin1Char('d'))) {
                 at = i;
                 break;
             }
@@ -37,10 +38,7 @@ QString formatText(QString text, const QStringList& values)
     return text;
 }
 
-QString timeText(const QDateTime& t)
-{
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
+QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 } // namespace
 
@@ -74,20 +72,11 @@ TChecksumController::~TChecksumController()
     if (FrmVerifyResult == m_ownedReport.get()) FrmVerifyResult = nullptr;
 }
 
-bool TChecksumController::isVerifing() const
-{
-    return m_thread->isVerifing();
-}
+bool TChecksumController::isVerifing() const { return m_thread->isVerifing(); }
 
-void TChecksumController::Stop()
-{
-    m_thread->Stop();
-}
+void TChecksumController::Stop() { m_thread->Stop(); }
 
-void TChecksumController::Shutdown()
-{
-    m_thread->Shutdown();
-}
+void TChecksumController::Shutdown() { m_thread->Shutdown(); }
 
 bool TChecksumController::mayStart()
 {
@@ -143,11 +132,12 @@ void TChecksumController::ValidationReport1Click()
 
 void TChecksumController::startRun()
 {
-    m_report->ShowVerifyProgress(true, m_list.Count(), 0, common("str.prepare.veryfing", "Preparing the verification..."),
+    m_report->ShowVerifyProgress(true, m_list.Count(), 0,
+                                 common("str.prepare.veryfing", "Preparing the verification..."),
                                  common("str.cs.veryfication.in.progress", "Checksum verification in progress"));
     m_report->DisplayCaption = AppDisplayInfo ? AppDisplayInfo() : QString();
-    m_report->LblStatus->setText(DmLang ? DmLang->GetFormStr(QStringLiteral("FrmVerifyResult"), QStringLiteral("LblStatus"),
-                                                             QStringLiteral("Caption"))
+    m_report->LblStatus->setText(DmLang ? DmLang->GetFormStr(QStringLiteral("FrmVerifyResult"),
+                                                             QStringLiteral("LblStatus"), QStringLiteral("Caption"))
                                         : QString());
     m_report->ShowVerifyResultWindow();
     m_thread->Start(m_list.Items(), Threads);
@@ -174,10 +164,10 @@ void TChecksumController::onEnded(bool Canceled)
         m_report->LblStatus->setText(formatText(
             common("msg.checksum.verified.canceled", "The verification started at %s was canceled at %s."), times));
     } else {
-        m_report->LblStatus->setText(formatText(
-            common("msg.checksum.verified.completed.long",
-                   "The verification started at %s and completed at %s. %d files were verified."),
-            times + QStringList{QString::number(m_report->lvHistory->List().RowCount())}));
+        m_report->LblStatus->setText(
+            formatText(common("msg.checksum.verified.completed.long",
+                              "The verification started at %s and completed at %s. %d files were verified."),
+                       times + QStringList{QString::number(m_report->lvHistory->List().RowCount())}));
         m_report->lvHistory->SetCurrentRow(0);
         if (m_showStatus) {
             m_showStatus(common("msg.checksum.verified.completed.short", "Checksum verification completed."));

@@ -8,21 +8,17 @@
 
 #include <xlsxwriter.h>
 
-
 namespace {
 
 const QString kTableStart = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\">");
 
 QStringList htmlHead(const QString& title)
 {
-    return {QStringLiteral("<html>"), QStringLiteral("<head>"), QStringLiteral("<title>"), HtmlEscape(title),
-            QStringLiteral("</title>"), QStringLiteral("</head>"), QStringLiteral("<body>"), kTableStart};
+    return {QStringLiteral("<html>"),   QStringLiteral("<head>"),  QStringLiteral("<title>"), HtmlEscape(title),
+            QStringLiteral("</title>"), QStringLiteral("</head>"), QStringLiteral("<body>"),  kTableStart};
 }
 
-QStringList htmlTail()
-{
-    return {QStringLiteral("</table>"), QStringLiteral("</body>"), QStringLiteral("</html>")};
-}
+QStringList htmlTail() { return {QStringLiteral("</table>"), QStringLiteral("</body>"), QStringLiteral("</html>")}; }
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -53,7 +49,7 @@ public:
         if (!m_book) return;
         m_sheet = workbook_add_worksheet(m_book, "Sheet1");
         m_text = workbook_add_format(m_book);
-        if (m_text) format_set_num_format_index(m_text, 49);  // the built-in text format "@"
+        if (m_text) format_set_num_format_index(m_text, 49); // the built-in text format "@"
         // Every cell of the sheet is text, also those filled later by hand.
         if (m_sheet && m_text) worksheet_set_column(m_sheet, 0, LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, m_text);
     }
@@ -114,12 +110,23 @@ QString HtmlEscape(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&#39;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -165,8 +172,10 @@ QString ExportFileNameFromText(const QString& text)
 int ExportListViewToHtml(const QString& FileName, const TReportList& List, const QString& Title, QString* error)
 {
     QStringList lines = htmlHead(Title);
-    lines << QStringLiteral("<tr>") << QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>")
-          << QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(Title) + QStringLiteral("</td>")
+    lines << QStringLiteral("<tr>")
+          << QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>")
+          << QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(Title)
+            + QStringLiteral("</td>")
           << QStringLiteral("</tr>");
     lines << QStringLiteral("<tr>");
     for (const TReportColumn& c : List.Columns)
@@ -226,13 +235,16 @@ int ExportVerifyReportToHtml(const QString& FileName, const TReportList& List, c
                              QString* error)
 {
     QStringList lines = htmlHead(Title);
-    lines << QStringLiteral("<tr>") << QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>")
-          << QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(Title) + QStringLiteral("</td>")
+    lines << QStringLiteral("<tr>")
+          << QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>")
+          << QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(Title)
+            + QStringLiteral("</td>")
           << QStringLiteral("</tr>");
     lines << QStringLiteral("<tr>");
     for (const TReportColumn& c : List.Columns)
         if (!c.IsPicture()) lines << QStringLiteral("<td><b>") + HtmlEscape(c.Caption) + QStringLiteral("</b></td>");
-    lines << QStringLiteral("<td><b>") + HtmlEscape(StatusCaption) + QStringLiteral("</b></td>") << QStringLiteral("</tr>");
+    lines << QStringLiteral("<td><b>") + HtmlEscape(StatusCaption) + QStringLiteral("</b></td>")
+          << QStringLiteral("</tr>");
     for (int r = 0; r < List.RowCount(); ++r) {
         const TReportRow& row = List.Rows.at(r);
         lines << QStringLiteral("<tr>");

@@ -29,9 +29,12 @@ QString ExportFileNameFromText(const QString& text);
 
 // The three list writers. 1 when the file was written; 0 (with `error`) when it was not.
 // The spreadsheet writer writes under SpreadsheetFileName(fileName).
-int ExportListViewToHtml(const QString& FileName, const TReportList& List, const QString& Title, QString* error = nullptr);
-int ExportListViewToText(const QString& FileName, const TReportList& List, const QString& Title, QString* error = nullptr);
-int ExportListViewToExcel(const QString& FileName, const TReportList& List, const QString& Title, QString* error = nullptr);
+int ExportListViewToHtml(const QString& FileName, const TReportList& List, const QString& Title,
+                         QString* error = nullptr);
+int ExportListViewToText(const QString& FileName, const TReportList& List, const QString& Title,
+                         QString* error = nullptr);
+int ExportListViewToExcel(const QString& FileName, const TReportList& List, const QString& Title,
+                          QString* error = nullptr);
 
 // The checksum report's own layout: the list's columns and, after them, a status column headed
 // `StatusCaption` whose value for row r is `StatusOf(r)`.

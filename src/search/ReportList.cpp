@@ -27,7 +27,8 @@ bool TReportList::IsPictureColumn(int column) const
 
 int TReportList::PictureColumnCount() const
 {
-    return static_cast<int>(std::count_if(Columns.begin(), Columns.end(), [](const TReportColumn& c) { return c.IsPicture(); }));
+    return static_cast<int>(
+        std::count_if(Columns.begin(), Columns.end(), [](const TReportColumn& c) { return c.IsPicture(); }));
 }
 
 void TReportList::SortByColumn(int column)
@@ -39,7 +40,7 @@ void TReportList::SortByColumn(int column)
 
 // ---- Model ----
 
-TReportListModel::TReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+TReportListModel::TReportListModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 void TReportListModel::SetColumns(const QList<TReportColumn>& columns)
 {
@@ -76,10 +77,7 @@ const TReportRow* TReportListModel::Row(int row) const
     return row >= 0 && row < m_list.RowCount() ? &m_list.Rows.at(row) : nullptr;
 }
 
-int TReportListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_list.RowCount();
-}
+int TReportListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_list.RowCount(); }
 
 int TReportListModel::columnCount(const QModelIndex& parent) const
 {
@@ -127,10 +125,7 @@ TReportListView::TReportListView(QWidget* parent) : QTreeView(parent), m_model(n
     header()->setStretchLastSection(true);
 }
 
-void TReportListView::clear()
-{
-    m_model->Clear();
-}
+void TReportListView::clear() { m_model->Clear(); }
 
 void TReportListView::SetColumns(const QList<TReportColumn>& columns)
 {

@@ -17,16 +17,16 @@
 
 struct TReportColumn {
     QString Caption;
-    int Width = 80;   // pixels in a window
+    int Width = 80; // pixels in a window
     bool IsPicture() const { return Caption.trimmed().isEmpty(); }
 };
 
 struct TReportRow {
     QString Caption;
     QStringList SubItems;
-    int ImageIndex = -1;          // the picture of column 0; -1: none
-    QList<int> SubItemImages;     // the picture of column i (i >= 1) at i - 1; -1 or missing: none
-    const void* Data = nullptr;   // the record the row stands for (not owned)
+    int ImageIndex = -1; // the picture of column 0; -1: none
+    QList<int> SubItemImages; // the picture of column i (i >= 1) at i - 1; -1 or missing: none
+    const void* Data = nullptr; // the record the row stands for (not owned)
 
     // Caption for column 0, sub-item column - 1 otherwise; "" past the end.
     QString Value(int column) const;
@@ -59,8 +59,8 @@ public:
     const TReportList& List() const { return m_list; }
     void SetColumns(const QList<TReportColumn>& columns);
     void AddRow(const TReportRow& row);
-    void Clear();                   // the rows; the columns stay
-    void SortByColumn(int column);  // CompareListTexts order
+    void Clear(); // the rows; the columns stay
+    void SortByColumn(int column); // CompareListTexts order
     const TReportRow* Row(int row) const;
 
     std::function<QVariant(int image)> ImageProvider;

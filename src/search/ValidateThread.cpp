@@ -12,10 +12,7 @@ TValidateThread::TValidateThread(QObject* parent) : QObject(parent)
     });
 }
 
-TValidateThread::~TValidateThread()
-{
-    m_worker.Shutdown();
-}
+TValidateThread::~TValidateThread() { m_worker.Shutdown(); }
 
 bool TValidateThread::Start(const QList<TLeafInfo*>& Items, int Threads)
 {
@@ -42,7 +39,8 @@ bool TValidateThread::Start(const QList<TLeafInfo*>& Items, int Threads)
                 if (!leaf) return;
                 leaf->ChecksumVerifyStatus = o.status;
                 leaf->ActualChecksum = o.actual;
-                if (!o.error.isEmpty()) WriteLog(QStringLiteral("Checksum of ") + leaf->url + QStringLiteral(": ") + o.error);
+                if (!o.error.isEmpty())
+                    WriteLog(QStringLiteral("Checksum of ") + leaf->url + QStringLiteral(": ") + o.error);
                 emit verified(index, leaf, o.error);
             });
         });

@@ -4,12 +4,9 @@
 #include <QEventLoop>
 #include <QThread>
 
-TWorker::TWorker(QObject* parent) : QObject(parent) {}
+TWorker::TWorker(QObject* parent) : QObject(parent) { }
 
-TWorker::~TWorker()
-{
-    Shutdown();
-}
+TWorker::~TWorker() { Shutdown(); }
 
 bool TWorker::Start(Job job)
 {
@@ -23,17 +20,15 @@ bool TWorker::Start(Job job)
     m_thread = QThread::create([this, job = std::move(job)] {
         job(*this);
         // Queued behind every result the job posted.
-        QMetaObject::invokeMethod(this, [this] { jobEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { jobEnded(); }, Qt::QueuedConnection);
     });
     m_thread->setObjectName(QStringLiteral("TWorker"));
     m_thread->start();
     return true;
 }
 
-void TWorker::Post(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-}
+void TWorker::Post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
 
 void TWorker::jobEnded()
 {

@@ -25,7 +25,7 @@ public:
     using Job = std::function<void(TWorker&)>;
 
     explicit TWorker(QObject* parent = nullptr);
-    ~TWorker() override;  // shuts down
+    ~TWorker() override; // shuts down
 
     // Starts `job` on a new thread; false, and nothing started, while a run is going on (from
     // Start until its `finished` has been delivered on the main thread).

@@ -65,12 +65,13 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("html"));
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                         : QString();
+                                                                                       : QString();
     };
 
     auto* layout = new QVBoxLayout(this);
     LblStatus = new QLabel(
-        QStringLiteral("You can minimize this window and continue your work while the verification is in progress."), this);
+        QStringLiteral("You can minimize this window and continue your work while the verification is in progress."),
+        this);
     LblStatus->setObjectName(QStringLiteral("LblStatus"));
     LblStatus->setWordWrap(true);
     layout->addWidget(LblStatus);
@@ -78,8 +79,11 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
     lvHistory = new TReportListView(this);
     lvHistory->setObjectName(QStringLiteral("lvHistory"));
     lvHistory->ReportModel()->ImageProvider = [](int image) { return QVariant(TreeImage(image)); };
-    lvHistory->SetColumns({{QString(), 20}, {QString(), 20}, {QStringLiteral("Sequence"), 80},
-                           {QStringLiteral("Leaf ID"), 111}, {QStringLiteral("Operation"), 93},
+    lvHistory->SetColumns({{QString(), 20},
+                           {QString(), 20},
+                           {QStringLiteral("Sequence"), 80},
+                           {QStringLiteral("Leaf ID"), 111},
+                           {QStringLiteral("Operation"), 93},
                            {QStringLiteral("Title"), 418}});
     layout->addWidget(lvHistory, 1);
     connect(lvHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -132,7 +136,8 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
     bottom->addWidget(btnExport);
     bottom->addWidget(btnOK);
     layout->addLayout(bottom);
-    for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
         w->hide();
 
     connect(BtnCancel, &QPushButton::clicked, this, [this] { emit cancelRequested(); });
@@ -159,7 +164,8 @@ void TFrmVerifyResult::showEvent(QShowEvent* event)
 
 void TFrmVerifyResult::ClearAllEditValues()
 {
-    for (QLineEdit* e : {EdtSequence, EdtId, EdtVS, EdtTitle, EdtFile, EdtStatedChecksum, EdtActualChecksum}) e->clear();
+    for (QLineEdit* e : {EdtSequence, EdtId, EdtVS, EdtTitle, EdtFile, EdtStatedChecksum, EdtActualChecksum})
+        e->clear();
 }
 
 void TFrmVerifyResult::ClearRows()
@@ -185,13 +191,15 @@ void TFrmVerifyResult::AddVerifyResultRow(TLeafInfo* Leaf)
 void TFrmVerifyResult::ShowVerifyProgress(bool Show, int Max, int Position, const QString& Info, const QString& Caption)
 {
     if (Show) {
-        for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
             if (w->isHidden()) w->show();
         if (ProgressBar1->maximum() != Max) ProgressBar1->setMaximum(Max);
         ProgressBar1->setValue(Position);
         LblInfo->setText(Info);
     } else {
-        for (QWidget* w : {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(LblInfo), static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(BtnCancel)})
             w->hide();
         LblInfo->clear();
     }
@@ -264,11 +272,12 @@ QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QStrin
         const QString target = SpreadsheetFileName(FileName);
         if (!ExportVerifyReportToExcel(target, list, DisplayCaption, caption, status, &error))
             return common("msg.chronology.report.export.excel.error", "The report could not be exported to Excel.")
-                   + QStringLiteral(" (") + error + QLatin1Char(')');
+                + QStringLiteral(" (") + error + QLatin1Char(')');
         if (ok) *ok = true;
         if (Written) *Written = target;
         if (target != FileName)
-            return QStringLiteral("The report was written as the Excel workbook %1 (.xlsx is the format written).").arg(target);
+            return QStringLiteral("The report was written as the Excel workbook %1 (.xlsx is the format written).")
+                .arg(target);
         return QStringLiteral("The report was written to %1.").arg(target);
     }
     return QString();

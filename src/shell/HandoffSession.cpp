@@ -106,9 +106,11 @@ bool UnzipToFolder(const QString& ZipFile, const QString& Folder)
     if (!QFileInfo(ZipFile).isFile()) return false;
     QString error;
     if (ExtractZipArchive(ZipFile, Folder, &error)) return true;
-    TalveraMessageDlg(QStringLiteral("Failed to open eCTD Application or Submission.\r\nDetail message: Unzip caching ZIP file error. ")
-                          + error + QStringLiteral(" [") + QFileInfo(ZipFile).fileName() + QStringLiteral("]."),
-                      TalveraCaption(), mtError, {mbOK});
+    TalveraMessageDlg(
+        QStringLiteral(
+            "Failed to open eCTD Application or Submission.\r\nDetail message: Unzip caching ZIP file error. ")
+            + error + QStringLiteral(" [") + QFileInfo(ZipFile).fileName() + QStringLiteral("]."),
+        TalveraCaption(), mtError, {mbOK});
     WriteLog(QStringLiteral("unzip file error. \r") + ZipFile + QStringLiteral("\r") + error);
     return false;
 }
@@ -117,13 +119,15 @@ bool UnzipToFolder(const QString& ZipFile, const QString& Folder)
 // unpacked into the folder and removed; `T` becomes "/" + the nested package's name.
 void UnpackInnerToCPackage(const QString& Folder, QString& T)
 {
-    static const QRegularExpression sequenceToc(QStringLiteral("^[0-9]{4}\\.toc$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sequenceToc(QStringLiteral("^[0-9]{4}\\.toc$"),
+                                                QRegularExpression::CaseInsensitiveOption);
     const QStringList files = paths::SortedEntryNames(Folder, QDir::Files);
     for (const QString& name : files) {
         if (!name.endsWith(QLatin1String(".toc"), Qt::CaseInsensitive) || sequenceToc.match(name).hasMatch()) continue;
         const QString path = Folder + QLatin1Char('/') + name;
         QString error;
-        if (!ExtractZipArchive(path, Folder, &error)) WriteLog(QStringLiteral("unzip file error. \r") + path + QStringLiteral("\r") + error);
+        if (!ExtractZipArchive(path, Folder, &error))
+            WriteLog(QStringLiteral("unzip file error. \r") + path + QStringLiteral("\r") + error);
         DeleteCacheFile(path);
         T = QLatin1Char('/') + name.left(name.size() - 4);
         break;
@@ -132,7 +136,8 @@ void UnpackInnerToCPackage(const QString& Folder, QString& T)
         if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) continue;
         const QString path = Folder + QLatin1Char('/') + name;
         QString error;
-        if (!ExtractZipArchive(path, Folder, &error)) WriteLog(QStringLiteral("unzip file error. \r") + path + QStringLiteral("\r") + error);
+        if (!ExtractZipArchive(path, Folder, &error))
+            WriteLog(QStringLiteral("unzip file error. \r") + path + QStringLiteral("\r") + error);
         DeleteCacheFile(path);
         break;
     }
@@ -142,8 +147,7 @@ void UnpackInnerToCPackage(const QString& Folder, QString& T)
 
 // ---- The session ----
 
-THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent)
-    : QObject(parent), m_services(services)
+THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent) : QObject(parent), m_services(services)
 {
     setObjectName(QStringLiteral("HandoffSession"));
     auto make = [this](const char* name, int interval) {
@@ -157,10 +161,7 @@ THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent)
     connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
 }
 
-THandoffSession::~THandoffSession()
-{
-    FreeHandshakeMessage();
-}
+THandoffSession::~THandoffSession() { FreeHandshakeMessage(); }
 
 // ---- The hand-off message ----
 
@@ -211,7 +212,8 @@ void THandoffSession::TimerKeepAliveTimer()
         try {
             HttpGet(fn.CallbackFnURL, m_sessionHeaderLines);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Error occurred when sending heart beat. Error msg: ") + QString::fromUtf8(e.what()));
+            WriteLog(QStringLiteral("Error occurred when sending heart beat. Error msg: ")
+                     + QString::fromUtf8(e.what()));
         }
     }
     TimerKeepAlive->SetEnabled(TimerKeepAlive->Interval() > 0);
@@ -227,7 +229,8 @@ bool THandoffSession::DownloadFileFromServer(const QString& Url, const QString& 
     try {
         return HttpPostToFile(Url, FileName);
     } catch (const std::exception& e) {
-        WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
+        WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"),
+                                {EncodeRequestURL(Url), QString::fromUtf8(e.what())}));
         return false;
     }
 }
@@ -293,7 +296,8 @@ void THandoffSession::TimerOpenAppTimer()
                 // A failed extraction is logged and shown by the unzip error reporter.
                 if (!*stop && HttpPostToFile(url, stfZip) && !*stop) TDmParse::UnzipFileToLocalDir(stfZip, P);
             } catch (const std::exception& e) {
-                WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
+                WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"),
+                                        {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
             }
             parse->DownloadSTFFinished = true;
         });
@@ -319,11 +323,13 @@ void THandoffSession::TimerOpenAppTimer()
         PumpEventsNow();
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
         if (!DownloadFileFromServer(toc.CallbackFnURL, tocZip)) {
-            TalveraMessageDlg(QStringLiteral("Downloading backbone zip file failed."), TalveraCaption(), mtError, {mbOK});
+            TalveraMessageDlg(QStringLiteral("Downloading backbone zip file failed."), TalveraCaption(), mtError,
+                              {mbOK});
             m_services.ShowStatusText(QString());
             return;
         }
-        WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ") + GetElapsedSecondsText(start, QDateTime::currentMSecsSinceEpoch()));
+        WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ")
+                 + GetElapsedSecondsText(start, QDateTime::currentMSecsSinceEpoch()));
         const qint64 unzipStart = QDateTime::currentMSecsSinceEpoch();
         if (!QFileInfo(tocZip).isFile()) return;
         DeleteCompiledViews(P);
@@ -344,7 +350,8 @@ void THandoffSession::TimerOpenAppTimer()
         const QFileInfo index(DmParse->CompiledToCIndexFileName);
         if (index.isFile() && index.size() == 0)
             DmParse->CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
-        WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ") + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
+        WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
+                 + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
         emit openFolderRequested(P + QLatin1Char('/'));
         WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")
                  + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));

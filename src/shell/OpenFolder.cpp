@@ -27,10 +27,7 @@
 
 namespace {
 
-bool isNeeSType(TBackboneType t)
-{
-    return t == btNeeSApp || t == btNeeSSubm;
-}
+bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 // True when the folder holds something the program can show: it is a sequence, an application,
 // a NeeS application, or a NeeS sequence (a sub-folder other than "docs" to scan).
@@ -70,7 +67,8 @@ void TOpenFolder::OpenCommand()
         const QString folder = ReopenPath;
         ReopenPath.clear();
         if (!QFileInfo(paths::ToDiskPath(folder)).isDir()) {
-            TalveraMessageDlg(FormatLangText(LangText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning, {mbOK});
+            TalveraMessageDlg(FormatLangText(LangText("str.path.not.found"), {folder}), TalveraCaption(), mtWarning,
+                              {mbOK});
             return;
         }
         OpenApplicationOrSequence(folder);
@@ -151,8 +149,9 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
     // A folder with nothing to show is refused before anything of the open one changes.
     if (!HoldsSomethingToOpen(Folder)) {
         WriteLog(QStringLiteral("Not an application, sequence or NeeS folder: ") + Folder);
-        TalveraMessageDlg(LangText("msg.mainunit.select.app.or.subm.folder", "Select an eCTD application or sequence folder"),
-                          TalveraCaption(), mtWarning, {mbOK});
+        TalveraMessageDlg(
+            LangText("msg.mainunit.select.app.or.subm.folder", "Select an eCTD application or sequence folder"),
+            TalveraCaption(), mtWarning, {mbOK});
         return;
     }
 

@@ -8,7 +8,7 @@ class CorvaneApplication;
 class TFrmMain;
 
 struct ProgramOptions {
-    bool runEventLoop = true;   // false: stop after the main window is shown (tests)
+    bool runEventLoop = true; // false: stop after the main window is shown (tests)
     int splashMilliseconds = 1000;
     // Called once the main window is shown and the configuration brought up to date.
     std::function<void(TFrmMain*)> onStarted;

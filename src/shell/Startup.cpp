@@ -16,7 +16,10 @@ const char* const kRequiredSystemFiles[] = {
     "US-NodeTitle.xml", "EU-NodeTitle.xml", "CA-NodeTitle.xml", "JP-NodeTitle.xml", "STF-Valid-Values.xml",
 };
 const char* const kRequiredFilterFiles[] = {
-    "US_FiltersSettings.xml", "EU_FiltersSettings.xml", "CA_FiltersSettings.xml", "JP_FiltersSettings.xml",
+    "US_FiltersSettings.xml",
+    "EU_FiltersSettings.xml",
+    "CA_FiltersSettings.xml",
+    "JP_FiltersSettings.xml",
 };
 
 QString missingFileMessage(const TDmLang* lang, const QString& file, const QString& folder)
@@ -35,7 +38,9 @@ StartupCheckResult CheckRequiredProgramFiles(const QString& appDir, const TDmLan
 {
     const QString app = paths::WithTrailingSlash(appDir);
     if (!QFileInfo::exists(paths::ResolveCaseInsensitive(app + QStringLiteral("languages/language_en.xml"))))
-        return {false, QStringLiteral("The default language file (language_en.xml) does not exist. The program will be terminated.")};
+        return {false,
+                QStringLiteral(
+                    "The default language file (language_en.xml) does not exist. The program will be terminated.")};
 
     const QString systemDir = app + QStringLiteral("system/");
     for (const char* f : kRequiredSystemFiles) {
@@ -69,7 +74,7 @@ bool LooksLikeInstallation(const QString& folder)
 {
     const QString f = paths::WithTrailingSlash(folder);
     return QFileInfo::exists(f + QStringLiteral("system/UserSettings.xml"))
-           && QFileInfo::exists(f + QStringLiteral("languages/language_en.xml"));
+        && QFileInfo::exists(f + QStringLiteral("languages/language_en.xml"));
 }
 
 bool UpdateInstallation(const QString& configFileName, TConfigItem& config, const InstallUpdateEnv& env)
@@ -86,10 +91,11 @@ bool UpdateInstallation(const QString& configFileName, TConfigItem& config, cons
         if (!oldExe.isEmpty() && QFileInfo(oldExe).absoluteFilePath() != QFileInfo(env.runningExe).absoluteFilePath()
             && QFileInfo::exists(oldExe) && CompareReleaseNumbers(config.ReleaseNumber, env.runningVersion) < 0
             && LooksLikeInstallation(oldFolder)) {
-            QString question = text("msg.project.confirm.deleteoldcorvane",
-                                    "An old version of Talvera corvane is detected. It is recommended that you remove the old "
-                                    "version located at <%s>, if nobody else will run Talvera corvane from that location. "
-                                    "Do you want to remove it now?");
+            QString question =
+                text("msg.project.confirm.deleteoldcorvane",
+                     "An old version of Talvera corvane is detected. It is recommended that you remove the old "
+                     "version located at <%s>, if nobody else will run Talvera corvane from that location. "
+                     "Do you want to remove it now?");
             question.replace(QStringLiteral("%s"), oldFolder);
             if (env.confirm && env.confirm(question)) {
                 int failures = 0;
@@ -100,9 +106,11 @@ bool UpdateInstallation(const QString& configFileName, TConfigItem& config, cons
                     trash(oldFolder + QStringLiteral("system"));
                     trash(oldFolder + QStringLiteral("docs"));
                     for (const char* d : {"languages", "positions"})
-                        if (QFileInfo::exists(oldFolder + QString::fromLatin1(d))) trash(oldFolder + QString::fromLatin1(d));
+                        if (QFileInfo::exists(oldFolder + QString::fromLatin1(d)))
+                            trash(oldFolder + QString::fromLatin1(d));
                     for (const char* f : {"borlndmm.dll", "PDFUtility.dll", "splash.bmp"})
-                        if (QFileInfo::exists(oldFolder + QString::fromLatin1(f))) trash(oldFolder + QString::fromLatin1(f));
+                        if (QFileInfo::exists(oldFolder + QString::fromLatin1(f)))
+                            trash(oldFolder + QString::fromLatin1(f));
                     trash(oldExe);
                 } catch (...) {
                     ++failures;
@@ -113,9 +121,9 @@ bool UpdateInstallation(const QString& configFileName, TConfigItem& config, cons
             }
         }
 
-        const QString oldHelpHome = oldFolder.isEmpty() ? QString() : oldFolder + QStringLiteral("docs/help/index.html");
-        if (config.Homepage.isEmpty()
-            || (!oldHelpHome.isEmpty() && paths::ToDiskPath(config.Homepage) == oldHelpHome))
+        const QString oldHelpHome =
+            oldFolder.isEmpty() ? QString() : oldFolder + QStringLiteral("docs/help/index.html");
+        if (config.Homepage.isEmpty() || (!oldHelpHome.isEmpty() && paths::ToDiskPath(config.Homepage) == oldHelpHome))
             config.Homepage = env.helpDir + QStringLiteral("index.html");
 
         config.ReleaseNumber = env.runningVersion;

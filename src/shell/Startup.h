@@ -9,7 +9,7 @@ class TConfigItem;
 
 struct StartupCheckResult {
     bool ok = true;
-    QString message;      // the text of the error box when !ok
+    QString message; // the text of the error box when !ok
 };
 
 // Checks, in order, "languages/language_en.xml", the required files of "system/" and the
@@ -29,9 +29,9 @@ int CompareReleaseNumbers(const QString& a, const QString& b);
 bool LooksLikeInstallation(const QString& folder);
 
 struct InstallUpdateEnv {
-    QString runningExe;       // full path of the running executable
-    QString runningVersion;   // "major.minor.release.build"
-    QString helpDir;          // help folder of the configured language, with trailing "/"
+    QString runningExe; // full path of the running executable
+    QString runningVersion; // "major.minor.release.build"
+    QString helpDir; // help folder of the configured language, with trailing "/"
     // Asks the question; true for Yes.
     std::function<bool(const QString& question)> confirm;
     // Moves a file or folder to the desktop trash; true on success.

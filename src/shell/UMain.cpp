@@ -81,7 +81,8 @@ void PostWindowMessage(QObject* window, int message, qintptr wParam, qintptr lPa
 TCommandLineArgument ClassifyCommandLineArgument(const QString& argument)
 {
     if (argument.isEmpty()) return {clkNone, QString()};
-    if (argument.startsWith(QLatin1String("rurev://"), Qt::CaseInsensitive)) return {clkHandshakeAddress, argument.mid(8)};
+    if (argument.startsWith(QLatin1String("rurev://"), Qt::CaseInsensitive))
+        return {clkHandshakeAddress, argument.mid(8)};
     if (argument.endsWith(QLatin1String(".rurev"), Qt::CaseInsensitive))
         return {QFileInfo(paths::ToDiskPath(argument)).isFile() ? clkHandshakeFile : clkMissingHandshakeFile, argument};
     if (QFileInfo(paths::ToDiskPath(argument)).isDir()) return {clkFolder, argument};
@@ -103,7 +104,8 @@ void WriteInstallLanguage(const QString& IniFile, const QString& Lang)
 
 bool InstallLanguageChanged(const QString& ProgramIni, const QString& UserIni)
 {
-    if (!QFileInfo::exists(paths::ToDiskPath(ProgramIni)) || !QFileInfo::exists(paths::ToDiskPath(UserIni))) return true;
+    if (!QFileInfo::exists(paths::ToDiskPath(ProgramIni)) || !QFileInfo::exists(paths::ToDiskPath(UserIni)))
+        return true;
     return installLanguageValue(ProgramIni, true) != installLanguageValue(UserIni, false);
 }
 
@@ -137,7 +139,8 @@ void TFrmMain::CreateChecksumControl()
     ChecksumControl->Report()->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
     connect(ValidateV1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidateV1Click);
     connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
-    connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidationReport1Click);
+    connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl,
+            &TChecksumController::ValidationReport1Click);
     connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
         ValidateV1->setEnabled(!ChecksumControl->isVerifing());
         ValidateV1->setVisible(!IsHandShakeProtocol());
@@ -381,10 +384,7 @@ void TFrmMain::RequestEndAtStartup()
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void TFrmMain::ExitX1Click()
-{
-    close();
-}
+void TFrmMain::ExitX1Click() { close(); }
 
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
@@ -407,7 +407,8 @@ bool TFrmMain::FormCloseQuery()
     if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
-        if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished()) aThreadFVReferencedSame->requestInterruption();
+        if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished())
+            aThreadFVReferencedSame->requestInterruption();
     }
     // 3. The viewers started from here whose caption is still the one remembered.
     CloseViewerWindows(PDFViewerHandleList);
@@ -501,10 +502,7 @@ bool TFrmMain::DownloadFileFromServer(const QString& Url, const QString& FileNam
 
 // ---- Status line and loading window ----
 
-void TFrmMain::ShowStatusText(const QString& Text)
-{
-    RzStatusPane1->setText(Text);
-}
+void TFrmMain::ShowStatusText(const QString& Text) { RzStatusPane1->setText(Text); }
 
 void TFrmMain::ShowLoading()
 {
@@ -536,15 +534,9 @@ bool TFrmMain::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void TFrmMain::WMThreadRSEnd(TWindowMessageEvent*)
-{
-    threadRSEnd = true;
-}
+void TFrmMain::WMThreadRSEnd(TWindowMessageEvent*) { threadRSEnd = true; }
 
-void TFrmMain::WMThreadFVRSEnd(TWindowMessageEvent*)
-{
-    threadFVRSEnd = true;
-}
+void TFrmMain::WMThreadFVRSEnd(TWindowMessageEvent*) { threadFVRSEnd = true; }
 
 void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 {

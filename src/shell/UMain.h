@@ -63,18 +63,17 @@ struct TVirtualNode;
 
 enum : int {
     WM_USER = 1024,
-    WM_THREAD_RS_END = WM_USER + 1001,      // 2025: a tree cross-reference thread ended
-    WM_THREAD_FVRS_END = WM_USER + 1002,    // 2026: the folder-view cross-reference thread ended
-    WM_TESSEL_UPDATE_END = WM_USER + 1017,  // 2041: the review start-up thread ended
-    WM_CLOSE_PDF_VIEWER = WM_USER + 1018,   // 2042: sent to the PDF viewers at exit (lParam 99)
+    WM_THREAD_RS_END = WM_USER + 1001, // 2025: a tree cross-reference thread ended
+    WM_THREAD_FVRS_END = WM_USER + 1002, // 2026: the folder-view cross-reference thread ended
+    WM_TESSEL_UPDATE_END = WM_USER + 1017, // 2041: the review start-up thread ended
+    WM_CLOSE_PDF_VIEWER = WM_USER + 1018, // 2042: sent to the PDF viewers at exit (lParam 99)
 };
 
 class TWindowMessageEvent : public QEvent {
 public:
     TWindowMessageEvent(int message, qintptr wParam = 0, qintptr lParam = 0)
         : QEvent(QEvent::Type(message)), WParam(wParam), LParam(lParam)
-    {
-    }
+    { }
     int Message() const { return int(type()); }
     qintptr WParam;
     qintptr LParam;
@@ -87,11 +86,11 @@ void PostWindowMessage(QObject* window, int message, qintptr wParam = 0, qintptr
 // Command line and installation language
 
 enum TCommandLineKind {
-    clkNone,                // no argument: local mode
-    clkFolder,              // an existing folder: local mode, opened once the window shows
-    clkOther,               // anything else (a missing folder, a file): local mode, nothing opens
-    clkHandshakeAddress,    // "rurev://" + address (the scheme in any case)
-    clkHandshakeFile,       // an existing file ending ".rurev" (any case)
+    clkNone, // no argument: local mode
+    clkFolder, // an existing folder: local mode, opened once the window shows
+    clkOther, // anything else (a missing folder, a file): local mode, nothing opens
+    clkHandshakeAddress, // "rurev://" + address (the scheme in any case)
+    clkHandshakeFile, // an existing file ending ".rurev" (any case)
     clkMissingHandshakeFile // a ".rurev" file that does not exist
 };
 
@@ -136,10 +135,7 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow,
-                 public TTreeHost,
-                 public TMainWindowServices,
-                 public TOpenFolderHost {
+class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -167,7 +163,7 @@ public:
     bool isDblClickOnSTFComposite = false;
     bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
-    QList<TNeESCumulative*> FolderStructList;   // owned with its entries
+    QList<TNeESCumulative*> FolderStructList; // owned with its entries
     QStringList SequenceInAVList;
     quint8 RefreshFrom = 0;
     int nSortColIndex = 0;
@@ -186,10 +182,10 @@ public:
     TLifecycleModel LifecycleModel = lmCascade;
     int HistoryIndex = 0;
     QStringList HistoryList;
-    QList<TLeafInfo*> VerifyLeafInfoList;         // its backbone-file entries belong to it
+    QList<TLeafInfo*> VerifyLeafInfoList; // its backbone-file entries belong to it
     QPointer<QThread> ValidateThread;
     bool isVerifing = false;
-    TChecksumController* ChecksumControl = nullptr;  // the checksum commands and their report
+    TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     void CreateChecksumControl();
     bool isSearching = false;
     QStringList STFFileNameList;
@@ -214,8 +210,8 @@ public:
     QAction* OpenO1 = nullptr;
     QAction* AddInprogressSequence1 = nullptr;
     QAction* MyBriefcase1 = nullptr;
-    QAction* N2 = nullptr;          // separator before the reopen entries
-    QAction* N3 = nullptr;          // separator after the reopen entries
+    QAction* N2 = nullptr; // separator before the reopen entries
+    QAction* N3 = nullptr; // separator after the reopen entries
     QAction* ExitX1 = nullptr;
     QMenu* View1 = nullptr;
     QAction* CurrentView1 = nullptr;
@@ -245,7 +241,7 @@ public:
     QAction* N18 = nullptr;
     QAction* ChecksumVerificationReport1 = nullptr;
     QAction* PromotionalMaterials1 = nullptr;
-    QMenu* Discover1 = nullptr;     // the Tools menu
+    QMenu* Discover1 = nullptr; // the Tools menu
     QAction* FindNew1 = nullptr;
     QAction* PrintJob1 = nullptr;
     QMenu* Document1 = nullptr;
@@ -264,7 +260,7 @@ public:
     QAction* OnlineHelp1 = nullptr;
     QAction* Updates1 = nullptr;
     QAction* AboutA1 = nullptr;
-    QMenu* pmVSTeCTD = nullptr;     // the tree menu
+    QMenu* pmVSTeCTD = nullptr; // the tree menu
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;
@@ -287,7 +283,7 @@ public:
     QToolButton* tbnTools = nullptr;
 
     QStackedWidget* pnlContent = nullptr;
-    QTextBrowser* WebBrowserMain = nullptr;   // the start page
+    QTextBrowser* WebBrowserMain = nullptr; // the start page
 
     QFrame* pnlApplistSR = nullptr;
     QFrame* pnlApplist = nullptr;

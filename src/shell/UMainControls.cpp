@@ -135,7 +135,6 @@ QList<QPixmap> documentImages()
     return images;
 }
 
-
 } // namespace
 
 void TFrmMain::CreateMenus()
@@ -232,7 +231,6 @@ void TFrmMain::CreateMenus()
     PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
     ValidateV1 = addItem(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
 
-
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
     MyBriefcase1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
@@ -243,11 +241,36 @@ void TFrmMain::DisableUnbuiltCommands()
 {
     // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
     // list when its work is built.
-    for (QAction* a : {AddInprogressSequence1, MyBriefcase1, ApplicationList1, ViewingHistory1, Favorites1,
-                       SearchResults1, OfflineWorkspace1, TrackingTable1, Options1, SearchTOC1, SearchStudies1,
-                       Studies1, RegulatoryActivities1, CrossReferences1, Chronology1, SectionAttributes1,
-                       PromotionalMaterials1, PromotionalMaterials2, FindNew1, PrintJob1,
-                       OC1, M11, M21, M31, M41, M51, NotesAndTasks1, ReviewStatusReport1, OnlineHelp1, Updates1,
+    for (QAction* a : {AddInprogressSequence1,
+                       MyBriefcase1,
+                       ApplicationList1,
+                       ViewingHistory1,
+                       Favorites1,
+                       SearchResults1,
+                       OfflineWorkspace1,
+                       TrackingTable1,
+                       Options1,
+                       SearchTOC1,
+                       SearchStudies1,
+                       Studies1,
+                       RegulatoryActivities1,
+                       CrossReferences1,
+                       Chronology1,
+                       SectionAttributes1,
+                       PromotionalMaterials1,
+                       PromotionalMaterials2,
+                       FindNew1,
+                       PrintJob1,
+                       OC1,
+                       M11,
+                       M21,
+                       M31,
+                       M41,
+                       M51,
+                       NotesAndTasks1,
+                       ReviewStatusReport1,
+                       OnlineHelp1,
+                       Updates1,
                        AboutA1})
         KeepUnbuiltCommandDisabled(a);
     // A tool bar's button follows its action.
@@ -277,10 +300,14 @@ void TFrmMain::CreateControls()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(20, 20));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    btnOpen = NewNamedToolButton(ToolBar1, "btnOpen", QStringLiteral("Open Application/Sequence"), st->standardIcon(QStyle::SP_DirOpenIcon));
-    tbnPrintJob = NewNamedToolButton(ToolBar1, "tbnPrintJob", QStringLiteral("Print Job"), st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    tbnBookmarks = NewNamedToolButton(ToolBar1, "tbnBookmarks", QStringLiteral("Bookmarks"), st->standardIcon(QStyle::SP_DialogSaveButton));
-    tbnSearch = NewNamedToolButton(ToolBar1, "tbnSearch", QStringLiteral("Search"), st->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnOpen = NewNamedToolButton(ToolBar1, "btnOpen", QStringLiteral("Open Application/Sequence"),
+                                 st->standardIcon(QStyle::SP_DirOpenIcon));
+    tbnPrintJob = NewNamedToolButton(ToolBar1, "tbnPrintJob", QStringLiteral("Print Job"),
+                                     st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbnBookmarks = NewNamedToolButton(ToolBar1, "tbnBookmarks", QStringLiteral("Bookmarks"),
+                                      st->standardIcon(QStyle::SP_DialogSaveButton));
+    tbnSearch = NewNamedToolButton(ToolBar1, "tbnSearch", QStringLiteral("Search"),
+                                   st->standardIcon(QStyle::SP_FileDialogContentsView));
     for (QToolButton* b : {btnOpen, tbnPrintJob, tbnBookmarks, tbnSearch}) ToolBar1->addWidget(b);
     ToolBar1->adjustSize();
     ToolBar1->move(0, (kTopStripHeight - ToolBar1->height()) / 2);
@@ -306,13 +333,15 @@ void TFrmMain::CreateControls()
     rzmbTools->setObjectName(QStringLiteral("rzmbTools"));
     auto* toolsLayout = new QHBoxLayout(rzmbTools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
-    tbnTools = NewNamedToolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"), st->standardIcon(QStyle::SP_FileDialogListView));
+    tbnTools = NewNamedToolButton(rzmbTools, "tbnTools", QStringLiteral("Tools"),
+                                  st->standardIcon(QStyle::SP_FileDialogListView));
     tbnTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbnTools->setMenu(m_documents->TabMenu());
     tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
     tbnTools->installEventFilter(this);
     toolsLayout->addWidget(tbnTools);
-    for (QWidget* w : std::initializer_list<QWidget*>{CbCountryList, imgStatus, LblTop01, LblTop02, LblTop03, LblTop04}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CbCountryList, imgStatus, LblTop01, LblTop02, LblTop03, LblTop04}) {
         top->addWidget(w);
         w->hide();
     }
@@ -388,8 +417,12 @@ void TFrmMain::CreateControls()
     pcApplist = new QTabWidget(pnlApplist);
     pcApplist->setObjectName(QStringLiteral("pcApplist"));
     pcApplist->setDocumentMode(true);
-    const QStringList appColumns = {QString(), QStringLiteral("Region"), QStringLiteral("ID"), QStringLiteral("Format"),
-                                    QStringLiteral("Description"), QStringLiteral("File Location")};
+    const QStringList appColumns = {QString(),
+                                    QStringLiteral("Region"),
+                                    QStringLiteral("ID"),
+                                    QStringLiteral("Format"),
+                                    QStringLiteral("Description"),
+                                    QStringLiteral("File Location")};
     QStringList historyColumns = appColumns;
     historyColumns.last() = QStringLiteral("eCTD Application Path");
     tsApplist = page(pcApplist, "tsApplist", QStringLiteral("Application List"));
@@ -415,17 +448,20 @@ void TFrmMain::CreateControls()
     pcBottom->setObjectName(QStringLiteral("pcBottom"));
     pcBottom->setDocumentMode(true);
     QWidget* results = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
-    lvSearchResult = listView(results, "lvSearchResult",
-                              {QString(), QStringLiteral("Sequence"), QStringLiteral("Document Title"), QStringLiteral("Section")});
-    lvStudySearchResult = listView(results, "lvStudySearchResult",
-                                   {QString(), QStringLiteral("Study ID"), QStringLiteral("Study Title"), QStringLiteral("Sequence")});
+    lvSearchResult =
+        listView(results, "lvSearchResult",
+                 {QString(), QStringLiteral("Sequence"), QStringLiteral("Document Title"), QStringLiteral("Section")});
+    lvStudySearchResult =
+        listView(results, "lvStudySearchResult",
+                 {QString(), QStringLiteral("Study ID"), QStringLiteral("Study Title"), QStringLiteral("Sequence")});
     lvStudySearchResult->hide();
     results->layout()->addWidget(lvSearchResult);
     results->layout()->addWidget(lvStudySearchResult);
     QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
-    lvOfflineList = listView(bookmarks, "lvOfflineList",
-                             {QString(), QStringLiteral("Section"), QStringLiteral("Sequence"), QStringLiteral("Document Title"),
-                              QStringLiteral("Lifecycle"), QStringLiteral("File Size"), QStringLiteral("File Location")});
+    lvOfflineList =
+        listView(bookmarks, "lvOfflineList",
+                 {QString(), QStringLiteral("Section"), QStringLiteral("Sequence"), QStringLiteral("Document Title"),
+                  QStringLiteral("Lifecycle"), QStringLiteral("File Size"), QStringLiteral("File Location")});
     bookmarks->layout()->addWidget(lvOfflineList);
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);
@@ -434,10 +470,10 @@ void TFrmMain::CreateControls()
     auto* tools = new QHBoxLayout(pnlToolApplist);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
-    sbHideApplist = NewNamedToolButton(pnlToolApplist, "sbHideApplist", QStringLiteral("_"), st->standardIcon(QStyle::SP_TitleBarMinButton),
-                               QStringLiteral("Minimize"));
-    sbCloseApplist = NewNamedToolButton(pnlToolApplist, "sbCloseApplist", QStringLiteral("x"), st->standardIcon(QStyle::SP_TitleBarCloseButton),
-                                QStringLiteral("Close"));
+    sbHideApplist = NewNamedToolButton(pnlToolApplist, "sbHideApplist", QStringLiteral("_"),
+                                       st->standardIcon(QStyle::SP_TitleBarMinButton), QStringLiteral("Minimize"));
+    sbCloseApplist = NewNamedToolButton(pnlToolApplist, "sbCloseApplist", QStringLiteral("x"),
+                                        st->standardIcon(QStyle::SP_TitleBarCloseButton), QStringLiteral("Close"));
     tools->addWidget(sbHideApplist);
     tools->addWidget(sbCloseApplist);
     pnlToolApplist->adjustSize();
@@ -542,27 +578,20 @@ void TFrmMain::pnlAllLeftResize()
     ToolBar1->raise();
 }
 
-void TFrmMain::SetPCLeftWidth()
-{
-    m_nav->SetWidthForLanguage(ConfigItem.ApplicationLang);
-}
+void TFrmMain::SetPCLeftWidth() { m_nav->SetWidthForLanguage(ConfigItem.ApplicationLang); }
 
-void TFrmMain::tbnToolsMouseEnter()
-{
-    tbnTools->setPopupMode(QToolButton::InstantPopup);
-}
+void TFrmMain::tbnToolsMouseEnter() { tbnTools->setPopupMode(QToolButton::InstantPopup); }
 
-void TFrmMain::tbnToolsMouseLeave()
-{
-    tbnTools->setPopupMode(QToolButton::MenuButtonPopup);
-}
+void TFrmMain::tbnToolsMouseLeave() { tbnTools->setPopupMode(QToolButton::MenuButtonPopup); }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
     if (watched == tbnTools) {
-        if (t == QEvent::Enter) tbnToolsMouseEnter();
-        else if (t == QEvent::Leave) tbnToolsMouseLeave();
+        if (t == QEvent::Enter)
+            tbnToolsMouseEnter();
+        else if (t == QEvent::Leave)
+            tbnToolsMouseLeave();
     } else if (watched == pnlApplistSR && t == QEvent::Resize) {
         pnlToolApplist->move(pnlApplistSR->width() - pnlToolApplist->width(), 0);
         pnlToolApplist->raise();
@@ -576,7 +605,8 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmMain::ClearTopLine()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LblTop01, LblTop02, LblTop03, LblTop04, rzmbTools, CbCountryList, imgStatus})
         if (w) w->hide();
     if (imgStatus) imgStatus->clear();
 }

@@ -70,10 +70,7 @@ void setControlVisible(QWidget* w, bool visible)
     w->setVisible(visible);
 }
 
-bool isNeeSType(TBackboneType t)
-{
-    return t == btNeeSApp || t == btNeeSSubm;
-}
+bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 } // namespace
 
@@ -99,10 +96,7 @@ QStringList NumberWarningLines(const QStringList& warnings)
     return out;
 }
 
-void SetFolderDialogPresenter(TFolderDialogPresenter presenter)
-{
-    folderDialogPresenter() = std::move(presenter);
-}
+void SetFolderDialogPresenter(TFolderDialogPresenter presenter) { folderDialogPresenter() = std::move(presenter); }
 
 bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folder, bool NewStyle, QWidget* OwnerWindow)
 {
@@ -160,10 +154,7 @@ void TFrmMain::ResetWindowForOpen()
     OpenedSubmissionList.clear();
 }
 
-void TFrmMain::OpenApplicationOrSequence(const QString& Folder)
-{
-    m_openFolder->OpenApplicationOrSequence(Folder);
-}
+void TFrmMain::OpenApplicationOrSequence(const QString& Folder) { m_openFolder->OpenApplicationOrSequence(Folder); }
 
 void TFrmMain::ShowOpenModeLook(bool Handoff)
 {
@@ -281,7 +272,8 @@ void TFrmMain::ApplyFiltersAfterOpen()
     GlobalFilter.Filtered = filtered;
     SetFilterSettingsBtnStatus(filtered);
     UpdateModuleFilterButtons();
-    if (filtered) TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
+    if (filtered)
+        TalveraMessageDlg(LangText("msg.mainunit.change.filter.setting"), TalveraCaption(), mtInformation, {mbOK});
 }
 
 void TFrmMain::ReportOpenWarnings()
@@ -316,8 +308,10 @@ void TFrmMain::ShowWarningInformation()
         ConfigItem.ShowWarningInfo = show;
         WriteConfigItemToXml(ConfigItem);
     };
-    if (ShowWarningWindow) ShowWarningWindow(window);
-    else window.exec();
+    if (ShowWarningWindow)
+        ShowWarningWindow(window);
+    else
+        window.exec();
 }
 
 void TFrmMain::ResetViewsAfterOpen(const QString& Region)
@@ -350,8 +344,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 
     // 4. By region.
     QWidget* studySearchPage = frmSearch && frmSearch->PageControl1 && frmSearch->PageControl1->count() > 1
-                                   ? frmSearch->PageControl1->widget(1)
-                                   : nullptr;
+        ? frmSearch->PageControl1->widget(1)
+        : nullptr;
     auto setStudySearchVisible = [&](bool visible) {
         if (studySearchPage) frmSearch->PageControl1->setTabVisible(1, visible);
     };
@@ -359,7 +353,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         || Region == QLatin1String("ch") || Region == QLatin1String("eu") || Region == QLatin1String("gc")
         || Region == QLatin1String("za") || Region == QLatin1String("au") || Region == QLatin1String("th")) {
         const bool withCategories = Region == QLatin1String("us") || Region == QLatin1String("tw")
-                                    || Region == QLatin1String("ca") || Region == QLatin1String("ch");
+            || Region == QLatin1String("ca") || Region == QLatin1String("ch");
         m_nav->SetPageVisible(TNavigationPane::pgStudies, true);
         setStudySearchVisible(true);
         SearchStudies1->setVisible(true);
@@ -411,14 +405,15 @@ void TFrmMain::UpdateMenusForBackbone()
     MyBriefcase1->setVisible(false);
     if (!eCTD) {
         for (QAction* a : {TrackingTable1, CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1,
-                           ChecksumVerificationReport1, Filters1, AddInprogressSequence1, Studies1, RegulatoryActivities1,
-                           CrossReferences1})
+                           ChecksumVerificationReport1, Filters1, AddInprogressSequence1, Studies1,
+                           RegulatoryActivities1, CrossReferences1})
             a->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, false);
         pnlAllLeftResize();
     } else {
-        for (QAction* a : {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1,
-                           Filters1, AddInprogressSequence1, RegulatoryActivities1, CrossReferences1})
+        for (QAction* a :
+             {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1, Filters1,
+              AddInprogressSequence1, RegulatoryActivities1, CrossReferences1})
             a->setVisible(true);
         // The hand-off package is the only folder: nothing is added to it.
         if (IsHandShakeProtocol()) AddInprogressSequence1->setVisible(false);
@@ -459,10 +454,7 @@ void TFrmMain::SetOpenCommandsVisible(bool Value)
     MyBriefcase1->setVisible(Value);
 }
 
-void TFrmMain::ResetNeeSTocFlags()
-{
-    hasTOCPDF = hasM1PDF = hasM2PDF = hasM3PDF = hasM4PDF = hasM5PDF = false;
-}
+void TFrmMain::ResetNeeSTocFlags() { hasTOCPDF = hasM1PDF = hasM2PDF = hasM3PDF = hasM4PDF = hasM5PDF = false; }
 
 void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 {

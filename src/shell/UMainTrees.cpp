@@ -63,7 +63,7 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
     // Only an application with a table of contents has the two views.
     const bool application = DmParse && DmParse->BackboneInfoManager
-                             && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
+        && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
     if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
         TOCViewType = type;
         m_nav->RefreshLifecycleStates();
@@ -102,10 +102,13 @@ void TFrmMain::Filters1Click()
         WriteConfigItemToXml(ConfigItem);
         isForFilter = true;
         TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
-        TVirtualStringTree* tree = m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
+        TVirtualStringTree* tree =
+            m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
         DoAllFilters(*this, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
-        if (tree == m_nav->SequenceTree()) SeqViewFiltered = true;
-        else TocViewFiltered = true;
+        if (tree == m_nav->SequenceTree())
+            SeqViewFiltered = true;
+        else
+            TocViewFiltered = true;
         UpdateModuleFilterButtons();
     }
     SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
@@ -131,8 +134,10 @@ void TFrmMain::miOpenNewTabClick()
 {
     if (isRemovingNonChildNodes || isBuildingHierarchical || m_nav->IsEmptyNodeAtXY()) return;
     TVirtualStringTree* tree = nullptr;
-    if (m_nav->IsPageShown(TNavigationPane::pgTOC)) tree = m_nav->TocTree();
-    else if (m_nav->IsPageShown(TNavigationPane::pgSequences)) tree = m_nav->SequenceTree();
+    if (m_nav->IsPageShown(TNavigationPane::pgTOC))
+        tree = m_nav->TocTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgSequences))
+        tree = m_nav->SequenceTree();
     if (!tree) return;
     TVirtualNode* node = tree->FocusedNode();
     if (!node) return;
@@ -167,10 +172,7 @@ void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
         }
 }
 
-TVirtualStringTree* TFrmMain::TocTree() const
-{
-    return m_nav->TocTree();
-}
+TVirtualStringTree* TFrmMain::TocTree() const { return m_nav->TocTree(); }
 
 TReviewIndications TFrmMain::ReviewIndications() const
 {

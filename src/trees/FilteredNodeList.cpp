@@ -29,10 +29,11 @@ void TFilteredNodeList::Watch(TVirtualStringTree* tree)
     m_watches.erase(std::remove_if(m_watches.begin(), m_watches.end(), [](const auto& w) { return w.first.isNull(); }),
                     m_watches.end());
     QPointer<TVirtualStringTree> guardedTree(tree);
-    m_watches.emplace_back(model, QObject::connect(model, &TVirtualTreeModel::nodesAboutToBeDeleted,
-                                                   [this, guardedTree](TVirtualNode* node) {
-                                                       if (guardedTree) Forget(guardedTree.data(), node);
-                                                   }));
+    m_watches.emplace_back(
+        model,
+        QObject::connect(model, &TVirtualTreeModel::nodesAboutToBeDeleted, [this, guardedTree](TVirtualNode* node) {
+            if (guardedTree) Forget(guardedTree.data(), node);
+        }));
 }
 
 void TFilteredNodeList::Reindex()

@@ -127,7 +127,8 @@ void TNavigationPane::SetupTrees()
                 [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
     }
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
-        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this](TVirtualNode*) { emit nodeDoubleClicked(); });
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this,
+                [this](TVirtualNode*) { emit nodeDoubleClicked(); });
     connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
             [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
 }
@@ -140,8 +141,9 @@ void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
     auto* thin = new QVBoxLayout(pnlThinLeft);
     thin->setContentsMargins(0, 0, 0, 0);
     thin->setSpacing(0);
-    sbtnRecoverPCLeft = NewNamedToolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
-                                   st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
+    sbtnRecoverPCLeft =
+        NewNamedToolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
+                           st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
     thin->addWidget(sbtnRecoverPCLeft);
     FlyPanelTOC = NewNamedPanel(pnlThinLeft, "FlyPanelTOC");
     setBackground(FlyPanelTOC, kThinBarColour);
@@ -159,7 +161,6 @@ void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
     connect(sbtnRecoverPCLeft, &QToolButton::clicked, this, [this] { Restore(); });
     layout->addWidget(pnlThinLeft);
     pnlThinLeft->hide();
-
 }
 
 void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
@@ -179,8 +180,9 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     QFont bold = lblNavigationPane->font();
     bold.setBold(true);
     lblNavigationPane->setFont(bold);
-    btnHidePanel = NewNamedToolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
-                              QStringLiteral("Collapse the navigation pane"));
+    btnHidePanel =
+        NewNamedToolButton(title, "btnHidePanel", QStringLiteral("<<"), st->standardIcon(QStyle::SP_ArrowLeft),
+                           QStringLiteral("Collapse the navigation pane"));
     titleLayout->addWidget(lblNavigationPane, 1);
     titleLayout->addWidget(btnHidePanel);
     left->addWidget(title);
@@ -193,26 +195,28 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
     for (int i = 0; i < 5; ++i) {
         tbnM[i] = NewNamedToolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
-                             QStringLiteral("Show Module %1").arg(i + 1));
+                                     QStringLiteral("Show Module %1").arg(i + 1));
         tbnM[i]->setCheckable(true);
         ToolBar8->addWidget(tbnM[i]);
     }
     ToolBar8->addSeparator();
     tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
-                                   st->standardIcon(QStyle::SP_FileDialogDetailedView));
+                                           st->standardIcon(QStyle::SP_FileDialogDetailedView));
     tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbnFilterSettings->setCheckable(true);
     ToolBar8->addWidget(tbnFilterSettings);
     tbnCumulativeView = NewNamedToolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
-                                   st->standardIcon(QStyle::SP_BrowserReload));
+                                           st->standardIcon(QStyle::SP_BrowserReload));
     tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbnCumulativeView->setCheckable(true);
     tbnCumulativeView->setEnabled(false);
     ToolBar8->addWidget(tbnCumulativeView);
-    btnOpenNode = NewNamedToolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"), st->standardIcon(QStyle::SP_ArrowDown));
+    btnOpenNode = NewNamedToolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"),
+                                     st->standardIcon(QStyle::SP_ArrowDown));
     btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar8->addWidget(btnOpenNode);
-    btnCloseNode = NewNamedToolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    btnCloseNode = NewNamedToolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"),
+                                      st->standardIcon(QStyle::SP_ArrowUp));
     btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar8->addWidget(btnCloseNode);
     left->addWidget(ToolBar8);
@@ -233,7 +237,8 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
     auto* avBar = new QToolBar(tsActivityView);
     avBar->setObjectName(QStringLiteral("ToolBarAV"));
-    tbnAVCV = NewNamedToolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"), st->standardIcon(QStyle::SP_BrowserReload));
+    tbnAVCV = NewNamedToolButton(avBar, "tbnAVCV", QStringLiteral("Cumulative View"),
+                                 st->standardIcon(QStyle::SP_BrowserReload));
     avBar->addWidget(tbnAVCV);
     tsActivityView->layout()->addWidget(avBar);
     mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
@@ -265,7 +270,8 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     layout->addWidget(Splitter1);
 
     connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
-    connect(tbnCumulativeView, &QToolButton::toggled, this, [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
+    connect(tbnCumulativeView, &QToolButton::toggled, this,
+            [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
 }
 
 // ---- Pages ----
@@ -273,25 +279,25 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
 QWidget* TNavigationPane::PageWidget(TPage Page) const
 {
     switch (Page) {
-    case pgTOC: return tsTOC;
-    case pgSequences: return tsSequenceView;
-    case pgActivities: return tsActivityView;
-    case pgStudies: return tsStudyView;
-    case pgFolders: return tsFolderView;
-    case pgNeeS: return tsNeesCV;
+    case pgTOC:
+        return tsTOC;
+    case pgSequences:
+        return tsSequenceView;
+    case pgActivities:
+        return tsActivityView;
+    case pgStudies:
+        return tsStudyView;
+    case pgFolders:
+        return tsFolderView;
+    case pgNeeS:
+        return tsNeesCV;
     }
     return nullptr;
 }
 
-void TNavigationPane::ShowPage(TPage Page)
-{
-    pcLeft->setCurrentWidget(PageWidget(Page));
-}
+void TNavigationPane::ShowPage(TPage Page) { pcLeft->setCurrentWidget(PageWidget(Page)); }
 
-bool TNavigationPane::IsPageShown(TPage Page) const
-{
-    return pcLeft->currentWidget() == PageWidget(Page);
-}
+bool TNavigationPane::IsPageShown(TPage Page) const { return pcLeft->currentWidget() == PageWidget(Page); }
 
 void TNavigationPane::SetPageVisible(TPage Page, bool Visible)
 {
@@ -305,10 +311,7 @@ bool TNavigationPane::IsPageVisible(TPage Page) const
     return i >= 0 && pcLeft->isTabVisible(i);
 }
 
-void TNavigationPane::RepaintPages()
-{
-    pcLeft->update();
-}
+void TNavigationPane::RepaintPages() { pcLeft->update(); }
 
 // ---- Trees ----
 
@@ -317,27 +320,15 @@ QList<TVirtualStringTree*> TNavigationPane::Trees() const
     return {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView};
 }
 
-void TNavigationPane::SetStudyCategoryVisible(bool Visible)
-{
-    VSTSTFCategoryView->setVisible(Visible);
-}
+void TNavigationPane::SetStudyCategoryVisible(bool Visible) { VSTSTFCategoryView->setVisible(Visible); }
 
-void TNavigationPane::RefreshLifecycleStates()
-{
-    m_tocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr);
-}
+void TNavigationPane::RefreshLifecycleStates() { m_tocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr); }
 
-void TNavigationPane::ShowActivityInstruction()
-{
-    mmAVInstruction->show();
-}
+void TNavigationPane::ShowActivityInstruction() { mmAVInstruction->show(); }
 
 // ---- Filter tool bar ----
 
-void TNavigationPane::SetFilterBarEnabled(bool Enabled)
-{
-    ToolBar8->setEnabled(Enabled);
-}
+void TNavigationPane::SetFilterBarEnabled(bool Enabled) { ToolBar8->setEnabled(Enabled); }
 
 void TNavigationPane::ShowFilterState(bool On, const QString& Hint)
 {
@@ -368,10 +359,7 @@ void TNavigationPane::ShowViewSwitch(bool Cumulative, const QString& Hint)
     tbnCumulativeView->setToolTip(Hint);
 }
 
-void TNavigationPane::SetViewSwitchEnabled(bool Enabled)
-{
-    tbnCumulativeView->setEnabled(Enabled);
-}
+void TNavigationPane::SetViewSwitchEnabled(bool Enabled) { tbnCumulativeView->setEnabled(Enabled); }
 
 void TNavigationPane::SetViewSwitchVisible(bool Visible)
 {
@@ -382,10 +370,7 @@ void TNavigationPane::SetViewSwitchVisible(bool Visible)
         }
 }
 
-void TNavigationPane::SetActivitySwitchHint(const QString& Hint)
-{
-    tbnAVCV->setToolTip(Hint);
-}
+void TNavigationPane::SetActivitySwitchHint(const QString& Hint) { tbnAVCV->setToolTip(Hint); }
 
 void TNavigationPane::SetExpandButtonsEnabled(bool Enabled)
 {
@@ -422,33 +407,25 @@ void TNavigationPane::Restore()
 void TNavigationPane::SetWidthForLanguage(const QString& Lang)
 {
     int width = -1;
-    if (Lang == QLatin1String("en")) width = 386;
-    else if (Lang == QLatin1String("fr")) width = 406;
-    else if (Lang == QLatin1String("de") || Lang == QLatin1String("ja")) width = 466;
-    else if (Lang == QLatin1String("zh-CN")) width = 336;
+    if (Lang == QLatin1String("en"))
+        width = 386;
+    else if (Lang == QLatin1String("fr"))
+        width = 406;
+    else if (Lang == QLatin1String("de") || Lang == QLatin1String("ja"))
+        width = 466;
+    else if (Lang == QLatin1String("zh-CN"))
+        width = 336;
     if (width > 0) pnlAllLeft->setFixedWidth(width);
     PumpEventsNow();
 }
 
-int TNavigationPane::ThinBarWidth() const
-{
-    return pnlThinLeft->width();
-}
+int TNavigationPane::ThinBarWidth() const { return pnlThinLeft->width(); }
 
-int TNavigationPane::PaneWidth() const
-{
-    return pnlAllLeft->width();
-}
+int TNavigationPane::PaneWidth() const { return pnlAllLeft->width(); }
 
-void TNavigationPane::FlyPanelTOCMouseEnter()
-{
-    setBackground(FlyPanelTOC, kThinBarHotColour);
-}
+void TNavigationPane::FlyPanelTOCMouseEnter() { setBackground(FlyPanelTOC, kThinBarHotColour); }
 
-void TNavigationPane::FlyPanelTOCMouseLeave()
-{
-    setBackground(FlyPanelTOC, kThinBarColour);
-}
+void TNavigationPane::FlyPanelTOCMouseLeave() { setBackground(FlyPanelTOC, kThinBarColour); }
 
 bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
 {
@@ -456,8 +433,10 @@ bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
     if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
         emit geometryChanged();
     } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
-        if (t == QEvent::Enter) FlyPanelTOCMouseEnter();
-        else if (t == QEvent::Leave) FlyPanelTOCMouseLeave();
+        if (t == QEvent::Enter)
+            FlyPanelTOCMouseEnter();
+        else if (t == QEvent::Leave)
+            FlyPanelTOCMouseLeave();
         else if (t == QEvent::MouseButtonPress) {
             RestoreOnTableOfContents();
             return true;
@@ -472,16 +451,13 @@ void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
 {
     if (m_host.isRemovingNonChildNodes || m_host.isBuildingHierarchical || !node) return;
     const TNodeType kind = node->Data.NodeType;
-    const bool noExpandAll = kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf
-                             || kind == ntSTFLeaf;
+    const bool noExpandAll =
+        kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf || kind == ntSTFLeaf;
     SetExpandButtonsEnabled(!noExpandAll);
     emit focusedNodeChanged();
 }
 
-void TNavigationPane::VSTeCTDTOCClick()
-{
-    m_services.ShowStatusText(QString());
-}
+void TNavigationPane::VSTeCTDTOCClick() { m_services.ShowStatusText(QString()); }
 
 void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
 {
@@ -531,8 +507,10 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     m_host.isForFilter = true;
     if (filled || m_host.GlobalFilter.Filtered) {
         const int treeType = tree == VSTeCTDSV ? 1 : 0;
-        if (kind == ntCurrent) DoAllFilters(m_host, tree, treeType, false);
-        else DoAllFilters(m_host, tree, node, treeType);
+        if (kind == ntCurrent)
+            DoAllFilters(m_host, tree, treeType, false);
+        else
+            DoAllFilters(m_host, tree, node, treeType);
         if (m_host.GlobalFilter.Filtered) m_host.TocViewFiltered = true;
     }
     m_services.SetLoadingClose(this);

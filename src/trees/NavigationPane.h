@@ -35,8 +35,7 @@ public:
 
     // Makes the thin bar, the pane and its splitter as children of `body` and adds them, in this
     // order, to `layout`. The trees read and write the window's tree state through `host`.
-    TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
-                    QObject* parent);
+    TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout, QObject* parent);
     ~TNavigationPane() override;
 
     // Gives the table-of-contents and sequence trees their display and handlers.
@@ -139,12 +138,12 @@ private:
     QFrame* pnlAllLeft = nullptr;
     QLabel* lblNavigationPane = nullptr;
     QToolButton* btnHidePanel = nullptr;
-    QToolBar* ToolBar8 = nullptr;   // filter tool bar
+    QToolBar* ToolBar8 = nullptr; // filter tool bar
     QToolButton* tbnM[5] = {};
     QToolButton* tbnFilterSettings = nullptr;
     QToolButton* tbnCumulativeView = nullptr;
-    QToolButton* btnOpenNode = nullptr;     // Expand All
-    QToolButton* btnCloseNode = nullptr;    // Collapse All
+    QToolButton* btnOpenNode = nullptr; // Expand All
+    QToolButton* btnCloseNode = nullptr; // Collapse All
     QToolButton* tbnAVCV = nullptr;
     QTabWidget* pcLeft = nullptr;
     QWidget* tsTOC = nullptr;

@@ -14,8 +14,7 @@ struct BaseClass {
     const char* name;
 };
 
-template <class T>
-bool isA(const TRecord& r) { return dynamic_cast<const T*>(&r) != nullptr; }
+template <class T> bool isA(const TRecord& r) { return dynamic_cast<const T*>(&r) != nullptr; }
 
 const BaseClass kBaseClasses[] = {
     {&isA<TTHEnvelope>, "TTHEnvelope"},

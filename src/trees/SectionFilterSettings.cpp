@@ -19,10 +19,7 @@ const QString kFiltered = QStringLiteral("filtered");
 const QString kTitle = QStringLiteral("title");
 const QString kChangeFrom = QStringLiteral("changefrom");
 
-bool isShown(const xml::Node& element)
-{
-    return element.attribute(kFiltered) != QLatin1String("0");
-}
+bool isShown(const xml::Node& element) { return element.attribute(kFiltered) != QLatin1String("0"); }
 
 bool loadWithoutComments(const QString& fileName, xml::Document& doc)
 {
@@ -137,7 +134,8 @@ bool LoadSectionFilterSettings(TTreeHost& Host, const TDmParse& Parse)
 {
     Host.FilteredSectionsNameList.clear();
     if (!EnsureUserSectionFilterSettingsFile(Parse)) {
-        Host.ShowStatusText(LangText("msg.mainunit.no.filter.settings.file", "No section filter settings file was found."));
+        Host.ShowStatusText(
+            LangText("msg.mainunit.no.filter.settings.file", "No section filter settings file was found."));
         return false;
     }
     Host.FilteredSectionsNameList = ReadFilteredSectionNames(GetUserSectionFilterSettingsFileName(Parse));

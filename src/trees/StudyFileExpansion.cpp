@@ -155,7 +155,8 @@ std::vector<TSTFFileTag*> distinctTags(const std::vector<TSTFDocContent*>& docs,
             TSTFFileTag* t = (*list)[j];
             if (!t) continue;
             t->STFDocContentIndex = int(i);
-            const bool known = std::any_of(tags.begin(), tags.end(), [t](const TSTFFileTag* x) { return sameTag(x, t); });
+            const bool known =
+                std::any_of(tags.begin(), tags.end(), [t](const TSTFFileTag* x) { return sameTag(x, t); });
             if (!known) {
                 t->STFFileTagIndex = int(j);
                 tags.push_back(t);
@@ -170,8 +171,8 @@ std::vector<TSTFFileTag*> distinctTags(const std::vector<TSTFDocContent*>& docs,
 
 // ---- Nodes ---------------------------------------------------------------------------------
 
-TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, const TSTFFileTag* tag,
-                             TSTFLeafInfo* L, PItemNodeInfo P)
+TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, const TSTFFileTag* tag, TSTFLeafInfo* L,
+                             PItemNodeInfo P)
 {
     TVirtualNode* node = AddKindNode(tree, composite, ntSTFSection);
     node->Data.STFDocContentIndex = tag->STFDocContentIndex;
@@ -182,7 +183,8 @@ TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, 
     return node;
 }
 
-TVirtualNode* addLeafNode(TVirtualStringTree* tree, TVirtualNode* parent, int docIndex, TSTFLeafInfo* L, PItemNodeInfo P)
+TVirtualNode* addLeafNode(TVirtualStringTree* tree, TVirtualNode* parent, int docIndex, TSTFLeafInfo* L,
+                          PItemNodeInfo P)
 {
     TVirtualNode* node = AddKindNode(tree, parent, ntSTFLeaf);
     node->Data.STFDocContentIndex = docIndex;
@@ -222,21 +224,22 @@ void nestFirst(Placed* item, Placed* under, std::vector<Placed*>& top)
 
 bool sameLeaf(const TLeafInfo* a, const TLeafInfo* b)
 {
-    return a && b && a->ID == b->ID && a->operation == b->operation && a->url == b->url && sequenceOf(a) == sequenceOf(b);
+    return a && b && a->ID == b->ID && a->operation == b->operation && a->url == b->url
+        && sequenceOf(a) == sequenceOf(b);
 }
 
 bool isModifying(const QString& operation)
 {
     return operation == QLatin1String("append") || operation == QLatin1String("replace")
-           || operation == QLatin1String("delete");
+        || operation == QLatin1String("delete");
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTreeHost* Host, const TApplicationInfo* App,
-                                          const QStringList& ActivitySequences)
+TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTreeHost* Host,
+                                          const TApplicationInfo* App, const QStringList& ActivitySequences)
 {
     TSTFVersionsOptions o;
     o.Member = Member;
@@ -318,7 +321,8 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
     L->STFDocContentList.clear();
     std::vector<TSTFDocContent*>& docs = L->STFDocContentList;
     const auto listed = [&docs](const TLeafInfo* leaf) {
-        return std::any_of(docs.begin(), docs.end(), [leaf](const TSTFDocContent* d) { return d->LinkLeafInfo == leaf; });
+        return std::any_of(docs.begin(), docs.end(),
+                           [leaf](const TSTFDocContent* d) { return d->LinkLeafInfo == leaf; });
     };
     const std::vector<TLeafInfo*> versions = L->STFLeafInfoList;
     bool firstVisited = true;
@@ -331,7 +335,8 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
         if (firstVisited) L->STFTitle = F->STFTitle;
         if (!activity || firstVisited) {
             for (TSTFCategory* c : F->STFCategoryList)
-                if (c && !TDmParse::isCategoryExitsInCategoryList(L->STFCategoryList, c)) L->STFCategoryList.push_back(c);
+                if (c && !TDmParse::isCategoryExitsInCategoryList(L->STFCategoryList, c))
+                    L->STFCategoryList.push_back(c);
         }
         for (TSTFDocContent* D : F->STFDocContentList) {
             TLeafInfo* K = D ? D->LinkLeafInfo : nullptr;
@@ -344,7 +349,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
                     if (const TLeafInfo* before = GetPredecessorLeaf(K)) {
                         const auto old = std::find_if(docs.begin(), docs.end(), [before](const TSTFDocContent* x) {
                             return x->LinkLeafInfo && sequenceOf(x->LinkLeafInfo) == sequenceOf(before)
-                                   && x->LinkLeafInfo->ID == before->ID;
+                                && x->LinkLeafInfo->ID == before->ID;
                         });
                         if (old != docs.end()) docs.erase(old);
                     }
@@ -387,7 +392,8 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
                     isPredecessor = true;
                 } else {
                     const std::uint8_t status = GetLeafLifecycleStatus(K);
-                    if (status == lsDeleted || status == lsAppendedTo || status == lsAppendAppendedTo || status == lsReplaced)
+                    if (status == lsDeleted || status == lsAppendedTo || status == lsAppendAppendedTo
+                        || status == lsReplaced)
                         partner = GetSuccessorLeaf(K);
                 }
                 if (partner && !inActivity(partner)) partner = nullptr;
@@ -404,8 +410,10 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
             N->doc = int(i);
             if (X && isPredecessor) {
                 top.push_back(N);
-                if (K->operation == QLatin1String("replace")) nestFirst(X, N, top);
-                else nestFirst(N, X, top);
+                if (K->operation == QLatin1String("replace"))
+                    nestFirst(X, N, top);
+                else
+                    nestFirst(N, X, top);
             } else if (X) {
                 N->parent = X;
                 X->children.push_back(N);
@@ -425,7 +433,8 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
             pending.pop_back();
             TVirtualNode* node = addLeafNode(Tree, p.parent, p.item->doc, L, P);
             listInSequence(Tree, node, docs[std::size_t(p.item->doc)]->LinkLeafInfo->SubmInfo);
-            for (auto it = p.item->children.rbegin(); it != p.item->children.rend(); ++it) pending.push_back({*it, node});
+            for (auto it = p.item->children.rbegin(); it != p.item->children.rend(); ++it)
+                pending.push_back({*it, node});
         }
     }
 
@@ -446,7 +455,7 @@ bool ExpandSTFCompositeNode(TDmParse& Parse, const TTreeHost* Host, TVirtualStri
     if (UsesSingleFileForm(Tree)) return ExpandSTFCompositeSingleFile(Parse, Tree, Composite);
     const QString name = Tree->objectName();
     const bool studyTree = name.compare(QLatin1String("VSTSTF"), Qt::CaseInsensitive) == 0
-                           || name.compare(QLatin1String("VSTSTFCategoryView"), Qt::CaseInsensitive) == 0;
+        || name.compare(QLatin1String("VSTSTFCategoryView"), Qt::CaseInsensitive) == 0;
     const TSTFVersionsOptions options =
         STFVersionsOptionsFor(studyTree ? semStudyViews : semTableOfContents, Host, Parse.ApplicationInfo);
     return ExpandSTFCompositeMultiVersion(Parse, Tree, Composite, options);

@@ -48,8 +48,8 @@ struct TSTFVersionsOptions {
 // study trees follow the table-of-contents view type (the study trees are cumulative, and nest
 // nothing, for an application of at most one sequence); the activity trees follow the activity
 // view type. `Host` may be null (current view); `App` is the open application.
-TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTreeHost* Host, const TApplicationInfo* App,
-                                          const QStringList& ActivitySequences = {});
+TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTreeHost* Host,
+                                          const TApplicationInfo* App, const QStringList& ActivitySequences = {});
 
 // The single-file form. Reads the composite's study tagging file again in full; when it cannot
 // be read the composite is left without children. Answers whether the composite had its

@@ -21,10 +21,7 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
 
-bool isDeleteLeaf(const TLeafInfo* leaf)
-{
-    return leaf && leaf->operation == QLatin1String("delete");
-}
+bool isDeleteLeaf(const TLeafInfo* leaf) { return leaf && leaf->operation == QLatin1String("delete"); }
 
 QString sequenceNumberOf(const TLeafInfo* leaf)
 {
@@ -51,7 +48,8 @@ QString fileNameOfUrl(const QString& url)
 
 const TSTFDocContent* docContentOf(const TItemNodeInfo& r)
 {
-    if (!r.STFLeafInfo || r.STFDocContentIndex < 0 || r.STFDocContentIndex >= int(r.STFLeafInfo->STFDocContentList.size()))
+    if (!r.STFLeafInfo || r.STFDocContentIndex < 0
+        || r.STFDocContentIndex >= int(r.STFLeafInfo->STFDocContentList.size()))
         return nullptr;
     return r.STFLeafInfo->STFDocContentList[std::size_t(r.STFDocContentIndex)];
 }
@@ -71,24 +69,19 @@ const TSTFFileTag* fileTagOf(const TItemNodeInfo& r)
 QString regionOfApplication()
 {
     if (!DmParse) return {};
-    if (DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btSubmission && DmParse->SubmissionInfo)
+    if (DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btSubmission
+        && DmParse->SubmissionInfo)
         return DmParse->SubmissionInfo->Region;
     return DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
 }
 
 } // namespace
 
-TTocDisplay::TTocDisplay(TTreeHost* host, TDmParse* parse) : m_host(host), m_parse(parse) {}
+TTocDisplay::TTocDisplay(TTreeHost* host, TDmParse* parse) : m_host(host), m_parse(parse) { }
 
-TDmParse& TTocDisplay::Parse() const
-{
-    return m_parse ? *m_parse : *DmParse;
-}
+TDmParse& TTocDisplay::Parse() const { return m_parse ? *m_parse : *DmParse; }
 
-bool TTocDisplay::Idle() const
-{
-    return m_host && m_host->isBuildingHierarchical;
-}
+bool TTocDisplay::Idle() const { return m_host && m_host->isBuildingHierarchical; }
 
 bool TTocDisplay::IsUnderCurrentView(const TVirtualNode* node)
 {
@@ -115,15 +108,16 @@ QString TTocDisplay::ApplicationText(bool forHint)
     const QString& r = a->Region;
     const QString drugs = a->DrugNames.trimmed().isEmpty() ? QString() : QLatin1Char(' ') + a->DrugNames;
     const QString country = m_host && !m_host->GlobalFilter.CountryFilterStr.isEmpty()
-                                ? QStringLiteral(" <") + m_host->GlobalFilter.CountryFilterStr + QLatin1Char('>')
-                                : QString();
+        ? QStringLiteral(" <") + m_host->GlobalFilter.CountryFilterStr + QLatin1Char('>')
+        : QString();
     if (!forHint) {
         if (r == QLatin1String("us") || r == QLatin1String("tw") || r == QLatin1String("za") || r == QLatin1String("au")
             || r == QLatin1String("th"))
             return a->Caption + drugs;
         if (r == QLatin1String("ca")) return a->AppFolderName + drugs;
         if (r == QLatin1String("jp")) return a->Caption;
-        if (r == QLatin1String("eu") || r == QLatin1String("ch") || r == QLatin1String("gc")) return a->AppFolderName + country;
+        if (r == QLatin1String("eu") || r == QLatin1String("ch") || r == QLatin1String("gc"))
+            return a->AppFolderName + country;
         return {};
     }
     if (r == QLatin1String("us") || r == QLatin1String("tw")) return a->Caption + drugs;
@@ -203,8 +197,8 @@ QString TTocDisplay::MetaDataText(TVirtualNode* node)
     if (e == QLatin1String("Language")) return with(GetLanguageDisp(*settings, v));
     if (e == QLatin1String("Procedure Type")) return with(GetProcedureTypeDisp(*settings, v));
     if (e == QLatin1String("Application Type"))
-        return with(GetApplicationTypeDisp(*settings, region,
-                                           Parse().ApplicationInfo ? Parse().ApplicationInfo->RegionDtdVersion : QString(), v));
+        return with(GetApplicationTypeDisp(
+            *settings, region, Parse().ApplicationInfo ? Parse().ApplicationInfo->RegionDtdVersion : QString(), v));
     if (e == QLatin1String("Data Type")) return with(GetEfficacyDataTypeDisp(*settings, v));
     if (e == QLatin1String("Contact Type")) return with(us33.GetUS33ApplicantContactTypeDisp(v));
     if (e == QLatin1String("Telephone Number Type")) return with(us33.GetUS33TelephoneNumberTypeDisp(v));
@@ -216,13 +210,16 @@ QString TTocDisplay::MetaDataText(TVirtualNode* node)
         return with(v);
     }
     if (e == QLatin1String("Form Type")) return with(us33.GetUS33FormTypeDisp(v));
-    if (e == QLatin1String("Supplement Effective Date Type")) return with(us33.GetUS33SupplementEffectiveDateTypeDisp(v));
+    if (e == QLatin1String("Supplement Effective Date Type"))
+        return with(us33.GetUS33SupplementEffectiveDateTypeDisp(v));
     if (e == QLatin1String("Code")) {
         const TVirtualNode* parent = node->Parent;
-        const QString parentText = parent && parent->Data.MetaDataInfo ? parent->Data.MetaDataInfo->DisplayText : QString();
+        const QString parentText =
+            parent && parent->Data.MetaDataInfo ? parent->Data.MetaDataInfo->DisplayText : QString();
         if (parentText == QLatin1String("Reg Activity Lead"))
             return with(settings->AU30Feature.GetRegAcitvityLeadDisplay(v));
-        if (parentText == QLatin1String("Sequence Description")) return with(settings->AU30Feature.GetSeqDescDisplay(v));
+        if (parentText == QLatin1String("Sequence Description"))
+            return with(settings->AU30Feature.GetSeqDescDisplay(v));
         return e;
     }
     if (e == QLatin1String("Reg Activity Lead")) {
@@ -260,8 +257,9 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
     case ntTempLoading:
         return r.TempLoadingObject ? r.TempLoadingObject->DisplayName : QString();
     case ntSTFCompositeSection:
-        return r.STFLeafInfo ? QLatin1Char('<') + r.STFLeafInfo->STFStudyID + QStringLiteral("> ") + r.STFLeafInfo->STFTitle
-                             : QString();
+        return r.STFLeafInfo
+            ? QLatin1Char('<') + r.STFLeafInfo->STFStudyID + QStringLiteral("> ") + r.STFLeafInfo->STFTitle
+            : QString();
     case ntSTFSection: {
         if (const TSTFFileTag* tag = fileTagOf(r)) {
             if (tag->InfoType == QLatin1String(TSTFLeafInfo::StandInCategoryText)) return tag->Name;
@@ -277,8 +275,8 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         if (!content->STFPropertyList.empty() && content->STFPropertyList.front()
             && content->STFPropertyList.front()->Name == QLatin1String("site-identifier")) {
             const TSTFProperty* p = content->STFPropertyList.front();
-            text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ") + p->Value
-                    + QLatin1Char(')');
+            text += QStringLiteral(" ([") + p->InfoType + QStringLiteral("] ") + p->Name + QStringLiteral(": ")
+                + p->Value + QLatin1Char(')');
         }
         if (linked) {
             if (!isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
@@ -306,7 +304,8 @@ QString TTocDisplay::GetHint(TVirtualStringTree* tree, TVirtualNode* node)
     case ntApplication:
         return ApplicationText(true);
     case ntCurrent:
-        return LangTextOrKey(!m_host || m_host->TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view");
+        return LangTextOrKey(!m_host || m_host->TOCViewType == vtCurrentView ? "ectd.current.view"
+                                                                             : "ectd.cumulative.view");
     case ntSection:
         return SectionText(tree, node, true);
     case ntLeaf:
@@ -401,7 +400,8 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
         tree->StartFlashTimer();
     }
 
-    const TLeafInfo* leaf = r.NodeType == ntLeaf ? r.LeafInfo : (r.NodeType == ntSTFLeaf ? GetLeafInfoOfNode(&r) : nullptr);
+    const TLeafInfo* leaf =
+        r.NodeType == ntLeaf ? r.LeafInfo : (r.NodeType == ntSTFLeaf ? GetLeafInfoOfNode(&r) : nullptr);
     switch (r.NodeType) {
     case ntSubmission: {
         const bool inProcess = r.SubmInfo && r.SubmInfo->InProcessType == iptInProcess;
@@ -417,7 +417,8 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             const_cast<TVirtualNode*>(next)->Data.isRepeatSection = true;
         }
         QColor color;
-        if (r.isRepeatSection && !highlighted && m_host) color = ColorFromStoredColor(m_host->ConfigItem.ColorRepeatSections);
+        if (r.isRepeatSection && !highlighted && m_host)
+            color = ColorFromStoredColor(m_host->ConfigItem.ColorRepeatSections);
         paint.Parts.push_back({text, color, {}, false});
         break;
     }
@@ -433,8 +434,10 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
         if (!leaf || highlighted) break;
         QColor main = Qt::black;
         if (leaf->SubmInfo && leaf->SubmInfo->InProcessType == iptInProcess) main = kRed;
-        if (leaf->ChecksumVerifyStatus == cvsVerifiedSucc) main = kGreen;
-        else if (leaf->ChecksumVerifyStatus == cvsVerifiedFailed) main = kRed;
+        if (leaf->ChecksumVerifyStatus == cvsVerifiedSucc)
+            main = kGreen;
+        else if (leaf->ChecksumVerifyStatus == cvsVerifiedFailed)
+            main = kRed;
         // Split the text into its main part and the coloured sequence/date/type suffix.
         QString rest = text;
         QString tail;
@@ -459,14 +462,18 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             if (c.ShowSubmissionType && !r.colorSTypeText.trimmed().isEmpty())
                 pieces.push_back({r.colorSTypeText, ColorFromStoredColor(c.ColorSType)});
             QString suffix = QStringLiteral(" <");
-            for (std::size_t i = 0; i < pieces.size(); ++i) suffix += (i ? QStringLiteral("/") : QString()) + pieces[i].first;
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                suffix += (i ? QStringLiteral("/") : QString()) + pieces[i].first;
             suffix += QLatin1Char('>');
             if (!pieces.empty() && rest.endsWith(suffix)) {
                 rest.chop(suffix.size());
                 suffixParts.push_back({QStringLiteral(" <"), Qt::black, {}, false});
                 for (std::size_t i = 0; i < pieces.size(); ++i) {
                     if (i) suffixParts.push_back({QStringLiteral("/"), Qt::black, {}, false});
-                    suffixParts.push_back({pieces[i].first, pieces[i].second.isValid() ? pieces[i].second : QColor(Qt::black), {}, false});
+                    suffixParts.push_back({pieces[i].first,
+                                           pieces[i].second.isValid() ? pieces[i].second : QColor(Qt::black),
+                                           {},
+                                           false});
                 }
                 suffixParts.push_back({QStringLiteral(">"), Qt::black, {}, false});
             }
@@ -486,14 +493,18 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
         const TReviewIndications review = m_host->ReviewIndications();
         if (review.LoggedIn) {
             const bool sequenceOrSection = r.NodeType == ntSubmission || r.NodeType == ntSection;
-            const bool singleSequence = Parse().BackboneInfoManager && Parse().BackboneInfoManager->BackboneType == btSubmission;
+            const bool singleSequence =
+                Parse().BackboneInfoManager && Parse().BackboneInfoManager->BackboneType == btSubmission;
             if (!sequenceOrSection || singleSequence) {
                 if (review.createTask != QLatin1String("0") && r.HasTasks)
                     for (TTextPart& p : paint.Parts) p.Underline = true;
                 if (review.reviewStatus != QLatin1String("0") && !r.ReviewStatus.isEmpty()) {
-                    if (r.ReviewStatus == review.NeedAttention) paint.ReviewImage = 4;
-                    else if (r.ReviewStatus == review.QCPass) paint.ReviewImage = 5;
-                    else if (r.ReviewStatus == review.RegulatoryApproved) paint.ReviewImage = sequenceOrSection ? 5 : 8;
+                    if (r.ReviewStatus == review.NeedAttention)
+                        paint.ReviewImage = 4;
+                    else if (r.ReviewStatus == review.QCPass)
+                        paint.ReviewImage = 5;
+                    else if (r.ReviewStatus == review.RegulatoryApproved)
+                        paint.ReviewImage = sequenceOrSection ? 5 : 8;
                     if (paint.ReviewImage >= 0) paint.TextIndent = sequenceOrSection ? 16 : 18;
                 }
                 if (review.reviewNote != QLatin1String("0") && r.HasNotes
@@ -520,8 +531,10 @@ int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtua
     case ntLeaf:
         if (!x.LeafInfo || !y.LeafInfo) return 0;
         if (leafOrder == oltFileName)
-            return CompareFileNameParts(fileNameOfUrl(x.LeafInfo->url), fileNameOfUrl(y.LeafInfo->url), QStringLiteral("-"));
-        if (leafOrder == oltLeafTitle) return CompareStrPartsEx(x.LeafInfo->title, y.LeafInfo->title, QStringLiteral("."));
+            return CompareFileNameParts(fileNameOfUrl(x.LeafInfo->url), fileNameOfUrl(y.LeafInfo->url),
+                                        QStringLiteral("-"));
+        if (leafOrder == oltLeafTitle)
+            return CompareStrPartsEx(x.LeafInfo->title, y.LeafInfo->title, QStringLiteral("."));
         return x.orderIndex - y.orderIndex;
     case ntSTFLeaf: {
         if (leafOrder == oltDefault) return x.STFDocContentIndex - y.STFDocContentIndex;
@@ -539,7 +552,8 @@ int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtua
         return CompareStrPartsEx(cx->LinkLeafInfo->title, cy->LinkLeafInfo->title, QStringLiteral("."));
     }
     case ntSTFSection: {
-        if (tagOrder == olsTagName) return x.stfSectionFileTagName.compare(y.stfSectionFileTagName, Qt::CaseInsensitive);
+        if (tagOrder == olsTagName)
+            return x.stfSectionFileTagName.compare(y.stfSectionFileTagName, Qt::CaseInsensitive);
         const TSTFFileTag* tx = fileTagOf(x);
         const TSTFFileTag* ty = fileTagOf(y);
         if (!tx || !ty) return 0;
@@ -549,7 +563,8 @@ int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtua
         if (!x.SectionInfo || !y.SectionInfo) return 0;
         const QString& tx = x.SectionInfo->TagName;
         const QString& ty = y.SectionInfo->TagName;
-        if (tx.startsWith(QLatin1String("m1"), Qt::CaseInsensitive) && ty.startsWith(QLatin1String("m1"), Qt::CaseInsensitive))
+        if (tx.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)
+            && ty.startsWith(QLatin1String("m1"), Qt::CaseInsensitive))
             return CompareStrParts(tx, ty, QStringLiteral("-"));
         return 0;
     }
@@ -585,7 +600,8 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         bool hide = false;
         const bool older = leaf->SubmInfo && leaf->SubmInfo->SequenceNumber < maxSeq;
         if (currentView) {
-            if (r.NodeType == ntLeaf && (status == lsDeleted || status == lsReplaced || isDeleteLeaf(leaf))) hide = true;
+            if (r.NodeType == ntLeaf && (status == lsDeleted || status == lsReplaced || isDeleteLeaf(leaf)))
+                hide = true;
             if (japanese && older && leaf->operation != QLatin1String("new")
                 && !(n->Parent && n->Parent->Data.NodeType == ntLeaf))
                 hide = true;

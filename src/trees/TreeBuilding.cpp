@@ -43,24 +43,27 @@ TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeT
 // Appends `name` to `list` after ", " unless the list text already contains it.
 void appendName(QString& list, const QString& name)
 {
-    if (list.isEmpty()) list = name;
-    else if (!list.contains(name)) list += QStringLiteral(", ") + name;
+    if (list.isEmpty())
+        list = name;
+    else if (!list.contains(name))
+        list += QStringLiteral(", ") + name;
 }
 
-bool isBlank(const QString& s)
-{
-    return s.trimmed().isEmpty();
-}
+bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
 
 void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector<TProductName*>& names)
 {
     QString p, e, c, h;
     for (const TProductName* n : names) {
         if (!n) continue;
-        if (n->ProdType == QLatin1String("proprietary")) appendName(p, n->ProdName);
-        else if (n->ProdType == QLatin1String("established")) appendName(e, n->ProdName);
-        else if (n->ProdType == QLatin1String("code")) appendName(c, n->ProdName);
-        else if (n->ProdType == QLatin1String("chemical")) appendName(h, n->ProdName);
+        if (n->ProdType == QLatin1String("proprietary"))
+            appendName(p, n->ProdName);
+        else if (n->ProdType == QLatin1String("established"))
+            appendName(e, n->ProdName);
+        else if (n->ProdType == QLatin1String("code"))
+            appendName(c, n->ProdName);
+        else if (n->ProdType == QLatin1String("chemical"))
+            appendName(h, n->ProdName);
     }
     const QString n = !e.isEmpty() ? e : (!c.isEmpty() ? c : h);
     auto combine = [&p](const QString& other) {
@@ -71,8 +74,10 @@ void fillProductNames(TApplicationInfo* A, TSubmissionInfo* S, const std::vector
     };
     S->ProductNameString = combine(n);
     const QString nForDrugs = isBlank(n) ? QString() : n;
-    if (p.isEmpty() && nForDrugs.isEmpty()) A->DrugNames.clear();
-    else A->DrugNames = combine(nForDrugs);
+    if (p.isEmpty() && nForDrugs.isEmpty())
+        A->DrugNames.clear();
+    else
+        A->DrugNames = combine(nForDrugs);
 }
 
 void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings& ini, TVirtualNode* parent, int depth)
@@ -83,8 +88,7 @@ void addFieldNodes(const TModelObject* obj, TVirtualStringTree* tree, QSettings&
     const std::vector<TObjectField> fields = ObjectFields(obj);
     for (const TObjectField& f : fields) {
         const QString label = ini.value(cls + QLatin1Char('/') + f.Name).toString();
-        const QString itemLabel =
-            label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
+        const QString itemLabel = label.endsWith(QLatin1Char('s')) ? label.left(label.size() - 1) : label;
         switch (f.kind) {
         case TObjectField::Value:
             if (f.Name == QLatin1String("Country")) break;
@@ -177,9 +181,11 @@ void setRelativePathBelow(TVirtualStringTree* tree, TVirtualNode* parentNode, TS
 {
     if (!parentNode || parentNode == tree->RootNode()) return;
     const TItemNodeInfo& parent = parentNode->Data;
-    if (parent.NodeType == ntSubmission) section->RelativePath = section->TagName;
+    if (parent.NodeType == ntSubmission)
+        section->RelativePath = section->TagName;
     else if (parent.NodeType == ntSection && parent.SectionInfo)
-        section->RelativePath = parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
+        section->RelativePath =
+            parent.SectionInfo->RelativePath + QLatin1Char('/') + TDmParse::GetSectionPathName(section);
 }
 
 bool isTocTree(const TVirtualStringTree* tree)
@@ -330,7 +336,8 @@ void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, 
         addFieldNodes(Obj, TreeView, ini, ParentNode, 0);
     } catch (const std::exception& e) {
         // The nodes made so far stay.
-        WriteLog(QStringLiteral("Metadata of %1 not shown completely: %2").arg(ObjectClassName(Obj), QString::fromUtf8(e.what())));
+        WriteLog(QStringLiteral("Metadata of %1 not shown completely: %2")
+                     .arg(ObjectClassName(Obj), QString::fromUtf8(e.what())));
     }
 }
 
@@ -349,8 +356,8 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
         captionKey = "msg.mainunit.jpheader.caption";
     const bool known = QStringList{"us", "ca", "tw", "jp", "eu", "ch", "gc", "au", "th", "za"}.contains(region);
     if (!known) return;
-    TVirtualNode* caption =
-        addMetaNode(TreeView, root, ntMetaData, region.toUpper() + QLatin1Char(' ') + LangTextOrKey(captionKey), QString(), false);
+    TVirtualNode* caption = addMetaNode(
+        TreeView, root, ntMetaData, region.toUpper() + QLatin1Char(' ') + LangTextOrKey(captionKey), QString(), false);
 
     auto regionIni = [&](const QString& r) { return GetRegionMetaDataIniFileName(r); };
     auto versionIni = [&](const QString& r, const QString& v) { return GetMetaDataIniFileName(r, v); };
@@ -360,7 +367,8 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
             QString country;
             if (const TFieldDesc* field = FindRecordField(e->Fields(), QStringLiteral("Country")); field && field->Text)
                 country = *field->Text(*e);
-            TVirtualNode* envelope = addMetaNode(TreeView, caption, ntMetaData, LangTextOrKey("str.envelope"), country, true);
+            TVirtualNode* envelope =
+                addMetaNode(TreeView, caption, ntMetaData, LangTextOrKey("str.envelope"), country, true);
             AddObjectFieldNodes(e, TreeView, ini, envelope);
         }
     };
@@ -370,8 +378,9 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
 
     if (region == QLatin1String("us")) {
         if (S->USAdmin) {
-            const TModelObject* admin = decimalVersion(version) < 3.3 ? static_cast<const TModelObject*>(S->USAdmin->US20Admin.get())
-                                                                      : static_cast<const TModelObject*>(S->USAdmin->US33Admin.get());
+            const TModelObject* admin = decimalVersion(version) < 3.3
+                ? static_cast<const TModelObject*>(S->USAdmin->US20Admin.get())
+                : static_cast<const TModelObject*>(S->USAdmin->US33Admin.get());
             AddObjectFieldNodes(admin, TreeView, regionIni(region), caption);
         }
     } else if (region == QLatin1String("ca")) {
@@ -381,18 +390,24 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
     } else if (region == QLatin1String("jp")) {
         AddObjectFieldNodes(S->JPHeader, TreeView, regionIni(region), caption);
     } else if (region == QLatin1String("eu")) {
-        if (version < QLatin1String("3.0")) perEnvelope(regionIni(region));
-        else if (!EU30MapVersion(version).isEmpty()) perEnvelope(versionIni(region, EU30MapVersion(version)));
+        if (version < QLatin1String("3.0"))
+            perEnvelope(regionIni(region));
+        else if (!EU30MapVersion(version).isEmpty())
+            perEnvelope(versionIni(region, EU30MapVersion(version)));
     } else if (region == QLatin1String("ch")) {
         perEnvelope(regionIni(region));
     } else if (region == QLatin1String("gc")) {
-        if (version == QLatin1String("1.0")) perEnvelope(regionIni(region));
-        else if (version == QLatin1String("1.1")) perEnvelope(versionIni(region, version));
+        if (version == QLatin1String("1.0"))
+            perEnvelope(regionIni(region));
+        else if (version == QLatin1String("1.1"))
+            perEnvelope(versionIni(region, version));
     } else if (region == QLatin1String("au") || region == QLatin1String("th")) {
         firstEnvelope(versionIni(region, version));
     } else if (region == QLatin1String("za")) {
-        if (version == QLatin1String("1.0")) firstEnvelope(regionIni(region));
-        else if (version == QLatin1String("2.1")) firstEnvelope(versionIni(region, version));
+        if (version == QLatin1String("1.0"))
+            firstEnvelope(regionIni(region));
+        else if (version == QLatin1String("2.1"))
+            firstEnvelope(versionIni(region, version));
     }
 }
 
@@ -449,7 +464,8 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
                 node->Data.orderIndex = orderIndex++;
             }
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
-            if (!deletedStudyFile && node) AddElementChildNodes(Parse, TreeView, child, ParentRecord, nullptr, SubmInfo, node);
+            if (!deletedStudyFile && node)
+                AddElementChildNodes(Parse, TreeView, child, ParentRecord, nullptr, SubmInfo, node);
         } else if (name == QLatin1String("title")) {
             continue;
         } else if (name == QLatin1String("study")) {
@@ -518,23 +534,34 @@ xml::Node FindModule1Element(const xml::Node& RegionalRoot, int* position)
     if (!RegionalRoot) return {};
     const QString root = RegionalRoot.name();
     QStringList names;
-    if (root == QLatin1String("eu:eu-backbone")) names = {QStringLiteral("m1-eu")};
+    if (root == QLatin1String("eu:eu-backbone"))
+        names = {QStringLiteral("m1-eu")};
     else if (root == QLatin1String("hcsc:ectd") || root == QLatin1String("hcsc_ectd"))
         names = {QStringLiteral("m1-administrative-information-and-prescribing-information"),
                  QStringLiteral("m1-administrative-and-product-information")};
-    else if (root == QLatin1String("universal")) names = {QStringLiteral("document")};
-    else if (root == QLatin1String("ch:ch-backbone")) names = {QStringLiteral("m1-ch")};
-    else if (root == QLatin1String("mcc:za-backbone")) names = {QStringLiteral("m1-za")};
-    else if (root == QLatin1String("gc:gc-backbone")) names = {QStringLiteral("m1-gc")};
-    else if (root == QLatin1String("tga_ectd")) names = {QStringLiteral("m1-au")};
-    else if (root == QLatin1String("th_ectd")) names = {QStringLiteral("m1-th")};
-    else if (root == QLatin1String("doh:doh")) names = {QStringLiteral("m1-tw-regional")};
-    else names = {QStringLiteral("m1-regional")};
+    else if (root == QLatin1String("universal"))
+        names = {QStringLiteral("document")};
+    else if (root == QLatin1String("ch:ch-backbone"))
+        names = {QStringLiteral("m1-ch")};
+    else if (root == QLatin1String("mcc:za-backbone"))
+        names = {QStringLiteral("m1-za")};
+    else if (root == QLatin1String("gc:gc-backbone"))
+        names = {QStringLiteral("m1-gc")};
+    else if (root == QLatin1String("tga_ectd"))
+        names = {QStringLiteral("m1-au")};
+    else if (root == QLatin1String("th_ectd"))
+        names = {QStringLiteral("m1-th")};
+    else if (root == QLatin1String("doh:doh"))
+        names = {QStringLiteral("m1-tw-regional")};
+    else
+        names = {QStringLiteral("m1-regional")};
 
     const QList<xml::Node> children = RegionalRoot.children();
     int pos = -1;
-    if (children.size() == 1) pos = 0;
-    else if (children.size() >= 2) pos = 1;
+    if (children.size() == 1)
+        pos = 0;
+    else if (children.size() >= 2)
+        pos = 1;
     if (pos < 0 || !names.contains(children[pos].name())) return {};
     if (position) *position = pos;
     return children[pos];
@@ -542,7 +569,8 @@ xml::Node FindModule1Element(const xml::Node& RegionalRoot, int* position)
 
 void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 {
-    if (!R || !R.hasAttribute(QStringLiteral("dtd-version")) || R.attribute(QStringLiteral("dtd-version")) != QLatin1String("3.3"))
+    if (!R || !R.hasAttribute(QStringLiteral("dtd-version"))
+        || R.attribute(QStringLiteral("dtd-version")) != QLatin1String("3.3"))
         return;
     xml::Node forms = R.selectSingleNode(QStringLiteral("./m1-regional/m1-1-forms"));
     if (!forms) {
@@ -593,7 +621,8 @@ void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNo
             if (!japanese) {
                 if (R.children().size() > position) {
                     if (appRegion == QLatin1String("us"))
-                        MoveUS33FormsToModule1(R, Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString());
+                        MoveUS33FormsToModule1(
+                            R, Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString());
                     if (Parse.ShowSectionInLogical) applyLogicalOrder(R);
                     // The logical order may have replaced the element: look it up again.
                     const xml::Node m1 = FindModule1Element(R, &position);
@@ -668,7 +697,8 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
 
     if (sequences.size() > 1 && R) {
         TSequenceMerger merger(Parse, *A);
-        UpdateLatestSpecSectionName(R, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+        UpdateLatestSpecSectionName(R,
+                                    [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
     }
     if (Parse.ShowSectionInLogical) {
         try {
@@ -681,8 +711,10 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     PumpEvents();
     RestructureMergedXML(B, japanese);
     if (R) {
-        if (japanese) RestructureMergedJPRegionXML(R);
-        else RestructureMergedXML(R, false);
+        if (japanese)
+            RestructureMergedJPRegionXML(R);
+        else
+            RestructureMergedXML(R, false);
     }
     PumpEvents();
     if (isTocTree(TreeView) && Parse.ApplicationInfo) {

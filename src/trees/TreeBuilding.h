@@ -33,7 +33,8 @@ bool HasLoadingChild(TVirtualNode* Node);
 // SectionsList with the whole subtree. Nothing for another kind of node.
 void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // The metadata subtree of one sequence.
-void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo, TVirtualNode* ParentNode);
+void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo,
+                      TVirtualNode* ParentNode);
 // The field nodes of one regional record, labelled from the metadata label file `IniFileName`.
 void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
                          TVirtualNode* ParentNode);

@@ -31,8 +31,10 @@ bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
     const bool japanese = Parse.ApplicationInfo && Parse.ApplicationInfo->Region == QLatin1String("jp");
     try {
         if (kind == ntSubmission) {
-            if (japanese) AddSubNodesToSubmissionNode(Parse, Tree, Node);
-            else AddSubNodesToNode(Parse, Tree, Node);
+            if (japanese)
+                AddSubNodesToSubmissionNode(Parse, Tree, Node);
+            else
+                AddSubNodesToNode(Parse, Tree, Node);
         } else {
             AddSubNodesToCurrentNode(Parse, Tree, Node);
         }

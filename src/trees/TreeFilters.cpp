@@ -20,10 +20,7 @@ namespace {
 
 const QString kFilterWork = QStringLiteral("filter");
 
-bool is(const QString& text, const char* value)
-{
-    return text == QLatin1String(value);
-}
+bool is(const QString& text, const char* value) { return text == QLatin1String(value); }
 
 // ---- Running passes ----
 
@@ -82,10 +79,7 @@ TFilteredNodeList& filteredListOf(TTreeHost& host, int kind)
 
 // ---- Node helpers ----
 
-bool isTopLevel(const TVirtualNode* node)
-{
-    return !node->Parent || !node->Parent->Parent;
-}
+bool isTopLevel(const TVirtualNode* node) { return !node->Parent || !node->Parent->Parent; }
 
 // A section whose parent is a sequence or the current-view node.
 bool isModuleSection(const TVirtualNode* node)
@@ -143,10 +137,7 @@ double versionNumber(const QString& text)
     return ok ? v : 0.0;
 }
 
-bool isUS33(const TSubmissionInfo* s)
-{
-    return s && is(s->Region, "us") && versionNumber(s->M1DTDVersion) >= 3.3;
-}
+bool isUS33(const TSubmissionInfo* s) { return s && is(s->Region, "us") && versionNumber(s->M1DTDVersion) >= 3.3; }
 
 // Every submission-type code a sequence states, by its region: the envelopes' types for "ch",
 // "za" (its first envelope), "gc", "eu" and US 3.3 (the application set); Taiwan's
@@ -168,12 +159,15 @@ QStringList submissionTypesOf(const TSubmissionInfo* s)
         }
     } else if (is(region, "gc")) {
         for (const TGCEnvelope* e : s->GCEnvelopeList) {
-            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e)) types << e10->SubmissionType;
-            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e)) types << e15->SubmissionType;
+            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e))
+                types << e10->SubmissionType;
+            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e))
+                types << e15->SubmissionType;
         }
     } else if (is(region, "eu")) {
         for (const TEuEnvelope* e : s->EuEnvelopeList) {
-            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) types << e20->SubmissionType;
+            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e))
+                types << e20->SubmissionType;
             else if (auto* e30 = dynamic_cast<const TEU30Envelope*>(e))
                 if (e30->Submission) types << e30->Submission->SubType;
         }
@@ -223,8 +217,9 @@ public:
         if (DmParse && DmParse->ApplicationInfo) m_maxSeq = DmParse->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
-        m_currentViewRules = lifecycleRules && ((kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
-                                                || (kind == ftActivity && host.AVViewType == vtCurrentView));
+        m_currentViewRules = lifecycleRules
+            && ((kind == ftTableOfContents && host.TOCViewType == vtCurrentView)
+                || (kind == ftActivity && host.AVViewType == vtCurrentView));
     }
 
     // Whether the node stays visible; updates the node's review flags on the way.
@@ -269,7 +264,7 @@ private:
     bool toggleMatch(const TItemNodeInfo& r) const
     {
         return (r.HasNotes && m_toggles.HasNote) || (r.HasTasks && m_toggles.HasTask)
-               || (reviewStatusSet(r, m_notReviewed) && m_toggles.NotReviewed);
+            || (reviewStatusSet(r, m_notReviewed) && m_toggles.NotReviewed);
     }
     bool threeTogglesDown() const { return m_toggles.HasTask || m_toggles.HasNote || m_toggles.NotReviewed; }
 
@@ -293,10 +288,14 @@ private:
     // Leaves: never changes the visibility.
     void rule2(TItemNodeInfo& r, bool visible) const
     {
-        if (!visible) r.ShouldBeVisible = false;
-        else if (toggleMatch(r)) r.ShouldBeVisible = true;
-        else if (threeTogglesDown() || m_toggles.Approved) r.ShouldBeVisible = false;
-        else r.ShouldBeVisible = hasReviewFlags(r, m_notReviewed);
+        if (!visible)
+            r.ShouldBeVisible = false;
+        else if (toggleMatch(r))
+            r.ShouldBeVisible = true;
+        else if (threeTogglesDown() || m_toggles.Approved)
+            r.ShouldBeVisible = false;
+        else
+            r.ShouldBeVisible = hasReviewFlags(r, m_notReviewed);
     }
     // Sections listed in FilteredSectionsNameList.
     void rule3(TItemNodeInfo& r, bool& visible, bool& check) const
@@ -377,8 +376,10 @@ private:
                 const QString digit = s->TagName.mid(1, 1).trimmed();
                 bool ok = false;
                 const int module = digit.toInt(&ok);
-                if (ok && module >= 1 && module <= 5) visible = !IsModuleHidden(m_filter, module);
-                else if (is(m_appRegion, "jp")) visible = !m_filter.Module1Filter;
+                if (ok && module >= 1 && module <= 5)
+                    visible = !IsModuleHidden(m_filter, module);
+                else if (is(m_appRegion, "jp"))
+                    visible = !m_filter.Module1Filter;
             }
             check = r.CanBeFiltered;
         }
@@ -390,9 +391,10 @@ private:
     {
         const TMetaDataInfo* m = r.MetaDataInfo;
         if (!m || m->Value.isEmpty() || m_countries.isEmpty()) return false;
-        if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption)) return false;
-        const QString display = DmParse && DmParse->UserSettings ? GetDestinationCodeDisp(*DmParse->UserSettings, m->Value)
-                                                                 : m->Value;
+        if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption))
+            return false;
+        const QString display =
+            DmParse && DmParse->UserSettings ? GetDestinationCodeDisp(*DmParse->UserSettings, m->Value) : m->Value;
         return m_countries.contains(display.trimmed().toUpper());
     }
 
@@ -461,7 +463,8 @@ bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node,
 {
     EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(), scope};
     pass.sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
-    for (const TFilteredNodeList* list : {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
+    for (const TFilteredNodeList* list :
+         {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
         for (TVirtualNode* n : list->Nodes(tree)) pass.filterHidden.insert(n);
     tree->BeginUpdate();
     bool done = true;
@@ -481,7 +484,8 @@ void showSomething(TVirtualStringTree* tree, bool firstChildToo)
     if (!first) return;
     for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
         if (n->Visible) return;
-    const TBackboneType type = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type =
+        DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
     if (type == btApplication) {
         tree->SetIsVisible(first, true);
         if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);
@@ -530,7 +534,8 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     }
     // Versions hidden only as superseded stay visible above a shown version nested in them.
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n : ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
+    for (TVirtualNode* n :
+         ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
         kindList.Remove(Tree, n);
         hidden.remove(n);
     }
@@ -571,7 +576,8 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         Tree->SetIsVisible(n, false);
     }
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n : ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
+    for (TVirtualNode* n :
+         ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
         filteredListOf(Host, TreeType).Remove(Tree, n);
         hidden.remove(n);
     }
@@ -666,7 +672,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
         if (!fail && Toggles.MyAll && mine) {
             const bool nothing = !r.HasNotes && !r.HasTasks && !statusSet;
             const bool onlyClosed = r.MyOpenNoteCount == QLatin1String("0") && r.MyOpenTaskCount == QLatin1String("0")
-                                    && !closedShown && !statusSet;
+                && !closedShown && !statusSet;
             add = nothing || onlyClosed;
         }
         if (add) {
@@ -698,12 +704,18 @@ QString SubmissionDateOf(const TSubmissionInfo* SubmInfo)
 bool IsModuleHidden(const TGlobalFilter& Filter, int Module)
 {
     switch (Module) {
-    case 1: return Filter.Module1Filter;
-    case 2: return Filter.Module2Filter;
-    case 3: return Filter.Module3Filter;
-    case 4: return Filter.Module4Filter;
-    case 5: return Filter.Module5Filter;
-    default: return false;
+    case 1:
+        return Filter.Module1Filter;
+    case 2:
+        return Filter.Module2Filter;
+    case 3:
+        return Filter.Module3Filter;
+    case 4:
+        return Filter.Module4Filter;
+    case 5:
+        return Filter.Module5Filter;
+    default:
+        return false;
     }
 }
 
@@ -731,7 +743,7 @@ bool IsSequenceShown(const TGlobalFilter& Filter, const TSubmissionInfo* SubmInf
 {
     if (!SubmInfo) return true;
     return IsInSubmissionDateRange(Filter, SubmissionDateOf(SubmInfo)) && MatchSubmissionTypes(Filter, SubmInfo)
-           && !Filter.SequenceFilters.contains(SequenceNumberOf(SubmInfo));
+        && !Filter.SequenceFilters.contains(SequenceNumberOf(SubmInfo));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -741,17 +753,17 @@ bool IsAnyFilterOn(const TTreeHost& Host)
 {
     const TGlobalFilter& f = Host.GlobalFilter;
     return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
-           || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
-           || Host.ReviewToggles.Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
-           || !Host.FilteredSectionsNameList.isEmpty() || !f.CountryFilterStr.isEmpty();
+        || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
+        || Host.ReviewToggles.Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
+        || !Host.FilteredSectionsNameList.isEmpty() || !f.CountryFilterStr.isEmpty();
 }
 
 bool IsFilterOnAfterOpen(const TTreeHost& Host)
 {
     const TGlobalFilter& f = Host.GlobalFilter;
     return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
-           || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
-           || !Host.FilteredSectionsNameList.isEmpty() || f.SubmissionDateFilter || !f.SequenceFilters.isEmpty();
+        || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
+        || !Host.FilteredSectionsNameList.isEmpty() || f.SubmissionDateFilter || !f.SequenceFilters.isEmpty();
 }
 
 bool IsFilterSectionListContainsMoudle(const TTreeHost& Host, const QString& MoudleNameStr)
@@ -769,7 +781,8 @@ void PruneSectionFilterByModules(TTreeHost& Host)
 {
     const TGlobalFilter& f = Host.GlobalFilter;
     if (!f.Module1Filter)
-        for (const char* prefix : {"m1-", "form", "pi-doc"}) RemoveSectionFilterPrefix(Host, QString::fromLatin1(prefix));
+        for (const char* prefix : {"m1-", "form", "pi-doc"})
+            RemoveSectionFilterPrefix(Host, QString::fromLatin1(prefix));
     for (int m = 2; m <= 5; ++m)
         if (!IsModuleHidden(f, m)) RemoveSectionFilterPrefix(Host, QStringLiteral("m%1-").arg(m));
 }
@@ -818,14 +831,15 @@ QStringList GetAllSubmissionTypes(const TDmParse& Parse)
 QStringList GetAllEUCountries(const TDmParse& Parse)
 {
     const QString version = Parse.ApplicationInfo ? Parse.ApplicationInfo->RegionDtdVersion : QString();
-    if (!(version.compare(QLatin1String("3.0")) < 0 || !EU30MapVersion(version).isEmpty()))
-        return {};
+    if (!(version.compare(QLatin1String("3.0")) < 0 || !EU30MapVersion(version).isEmpty())) return {};
     QStringList countries;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
         if (!is(s->Region, "eu")) continue;
         for (const TEuEnvelope* e : s->EuEnvelopeList) {
-            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) addDistinct(countries, e20->Country);
-            else if (auto* e30 = dynamic_cast<const TEU30Envelope*>(e)) addDistinct(countries, e30->Country);
+            if (auto* e20 = dynamic_cast<const TEu20Envelope*>(e))
+                addDistinct(countries, e20->Country);
+            else if (auto* e30 = dynamic_cast<const TEU30Envelope*>(e))
+                addDistinct(countries, e30->Country);
         }
     }
     return countries;
@@ -837,8 +851,10 @@ QStringList GetAllGCCountries(const TDmParse& Parse)
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
         if (!is(s->Region, "gc")) continue;
         for (const TGCEnvelope* e : s->GCEnvelopeList) {
-            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e)) addDistinct(countries, e10->Country);
-            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e)) addDistinct(countries, e15->Country);
+            if (auto* e10 = dynamic_cast<const TGC10Envelope*>(e))
+                addDistinct(countries, e10->Country);
+            else if (auto* e15 = dynamic_cast<const TGC15Envelope*>(e))
+                addDistinct(countries, e15->Country);
         }
     }
     return countries;

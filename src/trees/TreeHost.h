@@ -15,7 +15,7 @@ class TVirtualStringTree;
 
 // What the review session tells the trees about the logged-in user.
 struct TReviewIndications {
-    bool LoggedIn = false;     // a review server address is known and the user is logged in
+    bool LoggedIn = false; // a review server address is known and the user is logged in
     QString reviewNote = QStringLiteral("0");
     QString createTask = QStringLiteral("0");
     QString reviewStatus = QStringLiteral("0");
@@ -30,10 +30,10 @@ struct TReviewIndications {
 // The five review toggles of the tree toolbars (both copies of each share one state).
 struct TReviewToggles {
     bool NotReviewed = false; // tbtnFNotReviewed
-    bool HasNote = false;     // tbtnHasNote
-    bool HasTask = false;     // tbtnHasTask
-    bool MyAll = false;       // tbtnMyAll
-    bool Approved = false;    // tbtnApprovedView
+    bool HasNote = false; // tbtnHasNote
+    bool HasTask = false; // tbtnHasTask
+    bool MyAll = false; // tbtnMyAll
+    bool Approved = false; // tbtnApprovedView
     bool Any() const { return NotReviewed || HasNote || HasTask || MyAll || Approved; }
 };
 
@@ -78,9 +78,9 @@ public:
 
     virtual TReviewIndications ReviewIndications() const { return {}; }
     // The text of the main window's status pane; an empty text clears it.
-    virtual void ShowStatusText(const QString& /*Text*/) {}
+    virtual void ShowStatusText(const QString& /*Text*/) { }
     // The table-of-contents tree, when the host has one.
     virtual TVirtualStringTree* TocTree() const { return nullptr; }
     // The filter buttons show the filter on or off (the passes call it at their end).
-    virtual void SetFilterSettingsBtnStatus(bool /*AONOrOFF*/) {}
+    virtual void SetFilterSettingsBtnStatus(bool /*AONOrOFF*/) { }
 };

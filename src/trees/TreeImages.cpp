@@ -14,9 +14,8 @@ QIcon LoadCached(QHash<int, QIcon>& cache, const char* list, int index)
     if (it != cache.constEnd()) return it.value();
     QIcon icon;
     if (index >= 0 && index <= 99) {
-        const QString path = QStringLiteral(":/images/%1/%2.svg")
-                                 .arg(QLatin1String(list))
-                                 .arg(index, 2, 10, QLatin1Char('0'));
+        const QString path =
+            QStringLiteral(":/images/%1/%2.svg").arg(QLatin1String(list)).arg(index, 2, 10, QLatin1Char('0'));
         if (QFile::exists(path)) icon = QIcon(path);
     }
     cache.insert(index, icon);

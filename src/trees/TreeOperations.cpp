@@ -68,14 +68,10 @@ TVirtualNode* copyNode(TVirtualStringTree* tree, TVirtualNode* parent, const TVi
     return node;
 }
 
-bool isModuleOf45(const QString& module)
-{
-    return module == QLatin1String("m4") || module == QLatin1String("m5");
-}
+bool isModuleOf45(const QString& module) { return module == QLatin1String("m4") || module == QLatin1String("m5"); }
 
 // Whether some node below `node` passes `test` (the node itself not included).
-template <class Test>
-bool anyBelow(const TVirtualNode* node, Test test)
+template <class Test> bool anyBelow(const TVirtualNode* node, Test test)
 {
     std::vector<const TVirtualNode*> stack;
     for (const auto& c : node->Children) stack.push_back(c.get());
@@ -92,7 +88,7 @@ bool anyBelow(const TVirtualNode* node, Test test)
 bool holdsStudySection(const TVirtualNode* node)
 {
     return node->Data.NodeType == ntStudySection
-           || anyBelow(node, [](const TVirtualNode* n) { return n->Data.NodeType == ntStudySection; });
+        || anyBelow(node, [](const TVirtualNode* n) { return n->Data.NodeType == ntStudySection; });
 }
 
 } // namespace
@@ -129,7 +125,7 @@ bool IsModuleNode(const TVirtualNode* Node, const TVirtualStringTree* Tree)
 bool IsModule1Node(const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     return Node && Node->Data.NodeType == ntSection && Node->Data.SectionInfo && IsModuleNode(Node, Tree)
-           && Node->Data.SectionInfo->TagName.startsWith(QLatin1String("m1"));
+        && Node->Data.SectionInfo->TagName.startsWith(QLatin1String("m1"));
 }
 
 bool IsNodeUnderCurrentView(const TVirtualStringTree* Tree, const TVirtualNode* Node)
@@ -418,7 +414,7 @@ bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirt
 {
     if (!Node) return false;
     const bool found = IsSTFCandidateLeaf(Tree, Node)
-                       || anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(Tree, n); });
+        || anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(Tree, n); });
     if (found) Host.HasSTFLeafNodeFlag = true;
     return found;
 }
@@ -601,11 +597,10 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         TSTFLeafInfo* existing = nullptr;
         if (!FindStudyNode(studyNode, F->STFStudyID, &existing)) continue;
         TLeafInfo* version = backboneLeafOf(V->SubmInfo, S->LeafID);
-        const bool listed = std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
-                                        [version](const TLeafInfo* l) {
-                                            return version && l && l->ID == version->ID
-                                                   && sequenceOf(l) == sequenceOf(version);
-                                        });
+        const bool listed = std::any_of(
+            existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [version](const TLeafInfo* l) {
+                return version && l && l->ID == version->ID && sequenceOf(l) == sequenceOf(version);
+            });
         if (version && !listed) existing->STFLeafInfoList.push_back(version);
         return;
     }
@@ -638,8 +633,10 @@ void addStudyNodes(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo parent
 {
     for (int i = 0; i < sourceNode->ChildCount(); ++i) {
         TVirtualNode* child = childAt(sourceNode, i);
-        if (child->Data.NodeType == ntLeaf) addLeaf(b, child, parentRecord, studyNode);
-        else if (child->ChildCount() > 0) addStudyNodes(b, child, parentRecord, studyNode);
+        if (child->Data.NodeType == ntLeaf)
+            addLeaf(b, child, parentRecord, studyNode);
+        else if (child->ChildCount() > 0)
+            addStudyNodes(b, child, parentRecord, studyNode);
     }
 }
 
@@ -652,7 +649,7 @@ void buildStudyLevel(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo pare
         if (child->ChildCount() > 0) {
             b.host.HasSTFLeafNodeFlag = false;
             const bool leads = HasSTFXmlLeafBelow(b.host, b.source, child) || HasSTFLeafNode(b.host, b.source, child)
-                               || HasSTFCompositeBelow(b.host, b.source, child);
+                || HasSTFCompositeBelow(b.host, b.source, child);
             if (!leads && !IsSTFXmlLeafNode(b.source, child)) continue;
         }
         if (kind == ntSubmission || kind == ntSection) {
@@ -712,12 +709,18 @@ QString withTrailingSlash(QString path)
 void noteTocPdf(TTreeHost& host, const QString& fileName)
 {
     const QString name = fileName.toLower();
-    if (name == QLatin1String("ctd-toc.pdf")) host.hasTOCPDF = true;
-    else if (name == QLatin1String("m1-toc.pdf")) host.hasM1PDF = true;
-    else if (name == QLatin1String("m2-toc.pdf")) host.hasM2PDF = true;
-    else if (name == QLatin1String("m3-toc.pdf")) host.hasM3PDF = true;
-    else if (name == QLatin1String("m4-toc.pdf")) host.hasM4PDF = true;
-    else if (name == QLatin1String("m5-toc.pdf")) host.hasM5PDF = true;
+    if (name == QLatin1String("ctd-toc.pdf"))
+        host.hasTOCPDF = true;
+    else if (name == QLatin1String("m1-toc.pdf"))
+        host.hasM1PDF = true;
+    else if (name == QLatin1String("m2-toc.pdf"))
+        host.hasM2PDF = true;
+    else if (name == QLatin1String("m3-toc.pdf"))
+        host.hasM3PDF = true;
+    else if (name == QLatin1String("m4-toc.pdf"))
+        host.hasM4PDF = true;
+    else if (name == QLatin1String("m5-toc.pdf"))
+        host.hasM5PDF = true;
 }
 
 void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, const QString& folderPath,
@@ -727,9 +730,10 @@ void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, co
     const QString canonical = QFileInfo(folderPath).canonicalFilePath();
     if (canonical.isEmpty() || entered.contains(canonical)) return;
     entered.insert(canonical);
-    const QFileInfoList entries = QDir(folderPath).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
+    const QFileInfoList entries =
+        QDir(folderPath)
+            .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                           QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (entry.isDir()) {

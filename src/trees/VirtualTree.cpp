@@ -34,8 +34,10 @@ void mergeSort(std::vector<std::unique_ptr<TVirtualNode>>& v, std::vector<std::u
     mergeSort(v, tmp, mid, hi, less);
     std::size_t i = lo, j = mid, k = lo;
     while (i < mid && j < hi) {
-        if (less(v[j].get(), v[i].get())) tmp[k++] = std::move(v[j++]);
-        else tmp[k++] = std::move(v[i++]);
+        if (less(v[j].get(), v[i].get()))
+            tmp[k++] = std::move(v[j++]);
+        else
+            tmp[k++] = std::move(v[i++]);
     }
     while (i < mid) tmp[k++] = std::move(v[i++]);
     while (j < hi) tmp[k++] = std::move(v[j++]);
@@ -44,7 +46,7 @@ void mergeSort(std::vector<std::unique_ptr<TVirtualNode>>& v, std::vector<std::u
 
 class TNodeDelegate : public QStyledItemDelegate {
 public:
-    TNodeDelegate(TVirtualStringTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+    TNodeDelegate(TVirtualStringTree* tree) : QStyledItemDelegate(tree), m_tree(tree) { }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -69,7 +71,8 @@ public:
         int x = opt.rect.left() + 1;
         const int y = opt.rect.top() + (opt.rect.height() - kImageSize) / 2;
         const bool expanded = m_tree->IsExpanded(node);
-        for (int image : {display->GetStateImageIndex(m_tree, node, expanded), display->GetImageIndex(m_tree, node, expanded)}) {
+        for (int image :
+             {display->GetStateImageIndex(m_tree, node, expanded), display->GetImageIndex(m_tree, node, expanded)}) {
             if (image < 0) continue;
             const QIcon icon = TreeImage(image);
             if (!icon.isNull()) icon.paint(painter, QRect(x, y, kImageSize, kImageSize));
@@ -90,8 +93,10 @@ public:
         for (const TTextPart& p : parts) width += fm.horizontalAdvance(p.Text);
         const QRect textRect(x, opt.rect.top(), width + 4, opt.rect.height());
         const QPalette& pal = opt.palette;
-        if (selected || focused) painter->fillRect(textRect, pal.brush(QPalette::Highlight));
-        else if (paint.Background.isValid()) painter->fillRect(textRect, paint.Background);
+        if (selected || focused)
+            painter->fillRect(textRect, pal.brush(QPalette::Highlight));
+        else if (paint.Background.isValid())
+            painter->fillRect(textRect, paint.Background);
 
         int tx = x + 2;
         for (const TTextPart& p : parts) {
@@ -104,8 +109,8 @@ public:
             QColor color = p.Color.isValid() ? p.Color : pal.color(QPalette::Text);
             if ((selected || focused) && !p.Color.isValid()) color = pal.color(QPalette::HighlightedText);
             painter->setPen(color);
-            painter->drawText(QRect(tx, opt.rect.top(), w + 1, opt.rect.height()), Qt::AlignVCenter | Qt::TextSingleLine,
-                              p.Text);
+            painter->drawText(QRect(tx, opt.rect.top(), w + 1, opt.rect.height()),
+                              Qt::AlignVCenter | Qt::TextSingleLine, p.Text);
             tx += w;
         }
         painter->restore();
@@ -155,8 +160,7 @@ int TVirtualNode::Level() const
 
 TVirtualTreeModel::TVirtualTreeModel(TVirtualStringTree* tree)
     : QAbstractItemModel(tree), m_tree(tree), m_root(std::make_unique<TVirtualNode>())
-{
-}
+{ }
 
 TVirtualTreeModel::~TVirtualTreeModel() = default;
 
@@ -229,10 +233,7 @@ void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
     endRemoveRows();
 }
 
-void TVirtualTreeModel::Clear()
-{
-    DeleteChildren(m_root.get());
-}
+void TVirtualTreeModel::Clear() { DeleteChildren(m_root.get()); }
 
 void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
 {
@@ -318,15 +319,9 @@ int TVirtualTreeModel::rowCount(const QModelIndex& parent) const
     return p ? p->ChildCount() : 0;
 }
 
-int TVirtualTreeModel::columnCount(const QModelIndex&) const
-{
-    return 1;
-}
+int TVirtualTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool TVirtualTreeModel::hasChildren(const QModelIndex& parent) const
-{
-    return rowCount(parent) > 0;
-}
+bool TVirtualTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant TVirtualTreeModel::data(const QModelIndex& index, int role) const
 {
@@ -449,9 +444,11 @@ TVirtualNode* TVirtualStringTree::GetNext(TVirtualNode* node, TVirtualNode* with
 void TVirtualStringTree::Walk(TVirtualNode* node, const std::function<void(TVirtualNode*)>& visit) const
 {
     std::vector<TVirtualNode*> stack;
-    if (node) stack.push_back(node);
+    if (node)
+        stack.push_back(node);
     else
-        for (auto it = RootNode()->Children.rbegin(); it != RootNode()->Children.rend(); ++it) stack.push_back(it->get());
+        for (auto it = RootNode()->Children.rbegin(); it != RootNode()->Children.rend(); ++it)
+            stack.push_back(it->get());
     while (!stack.empty()) {
         TVirtualNode* n = stack.back();
         stack.pop_back();
@@ -483,10 +480,7 @@ void TVirtualStringTree::SetExpanded(TVirtualNode* node, bool expanded)
     if (i.isValid()) setExpanded(i, expanded);
 }
 
-TVirtualNode* TVirtualStringTree::FocusedNode() const
-{
-    return NodeOfViewIndex(currentIndex());
-}
+TVirtualNode* TVirtualStringTree::FocusedNode() const { return NodeOfViewIndex(currentIndex()); }
 
 void TVirtualStringTree::SetFocusedNode(TVirtualNode* node)
 {
@@ -513,15 +507,9 @@ void TVirtualStringTree::EndUpdate()
     }
 }
 
-TVirtualNode* TVirtualStringTree::NodeAt(const QPoint& pos) const
-{
-    return NodeOfViewIndex(indexAt(pos));
-}
+TVirtualNode* TVirtualStringTree::NodeAt(const QPoint& pos) const { return NodeOfViewIndex(indexAt(pos)); }
 
-void TVirtualStringTree::StartFlashTimer()
-{
-    m_flashTimer->start();
-}
+void TVirtualStringTree::StartFlashTimer() { m_flashTimer->start(); }
 
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
 {

@@ -46,17 +46,17 @@ struct TVirtualNode {
 // One coloured part of a node's text.
 struct TTextPart {
     QString Text;
-    QColor Color;            // invalid: the normal text colour
-    QColor Background;       // invalid: no own background
+    QColor Color; // invalid: the normal text colour
+    QColor Background; // invalid: no own background
     bool Underline = false;
 };
 
 // What the delegate draws for a node.
 struct TNodePaint {
     std::vector<TTextPart> Parts; // empty: the node's text in the normal colour
-    QColor Background;            // filled behind the whole text when valid
-    int ReviewImage = -1;         // picture of the review list drawn before the text, -1 none
-    int TextIndent = 0;           // extra pixels before the text
+    QColor Background; // filled behind the whole text when valid
+    int ReviewImage = -1; // picture of the review list drawn before the text, -1 none
+    int TextIndent = 0; // extra pixels before the text
 };
 
 // The display rules of a tree. Every method must work for a node of any kind.

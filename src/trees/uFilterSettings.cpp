@@ -110,20 +110,11 @@ TCheckedDatePicker::TCheckedDatePicker(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_edit, 1);
 }
 
-bool TCheckedDatePicker::Checked() const
-{
-    return m_check->isChecked();
-}
+bool TCheckedDatePicker::Checked() const { return m_check->isChecked(); }
 
-void TCheckedDatePicker::SetChecked(bool checked)
-{
-    m_check->setChecked(checked);
-}
+void TCheckedDatePicker::SetChecked(bool checked) { m_check->setChecked(checked); }
 
-QDate TCheckedDatePicker::Date() const
-{
-    return m_edit->date();
-}
+QDate TCheckedDatePicker::Date() const { return m_edit->date(); }
 
 void TCheckedDatePicker::SetDate(const QDate& date)
 {
@@ -133,8 +124,9 @@ void TCheckedDatePicker::SetDate(const QDate& date)
 // ---------------------------------------------------------------------------------------------
 
 TFrmFiltersSetting::TFrmFiltersSetting(TTreeHost& Host, TDmParse& Parse, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_host(Host), m_parse(Parse)
 {
     setObjectName(QStringLiteral("FrmFiltersSetting"));
@@ -196,8 +188,9 @@ TFrmFiltersSetting::TFrmFiltersSetting(TTreeHost& Host, TDmParse& Parse, QWidget
     cbReplace = makeBox("cbReplace", "Replace", GBOperations);
     cbDelete = makeBox("cbDelete", "Delete", GBOperations);
     for (QCheckBox* box : {cbNew, cbAppend, cbReplace, cbDelete}) box->setChecked(true);
-    lbInst = new QLabel(QStringLiteral("Lifecycle operation filter settings are NOT \rapplied to Current/Cumulative views."),
-                        GBOperations);
+    lbInst =
+        new QLabel(QStringLiteral("Lifecycle operation filter settings are NOT \rapplied to Current/Cumulative views."),
+                   GBOperations);
     lbInst->setObjectName(QStringLiteral("lbInst"));
     auto* opLayout = new QGridLayout(GBOperations);
     opLayout->addWidget(cbNew, 0, 0);
@@ -272,8 +265,7 @@ TFrmFiltersSetting::TFrmFiltersSetting(TTreeHost& Host, TDmParse& Parse, QWidget
     connect(clbST, &QListWidget::itemChanged, this, [this] {
         if (!m_fillingLists) clbSTClickCheck();
     });
-    for (int m = 1; m <= 5; ++m)
-        connect(ModuleBox(m), &QCheckBox::clicked, this, [this, m] { cbM1Click(m); });
+    for (int m = 1; m <= 5; ++m) connect(ModuleBox(m), &QCheckBox::clicked, this, [this, m] { cbM1Click(m); });
     connect(VSTSectionSet, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         if (m_settingChecks == 0) VSTSectionSetChecked(item);
     });
@@ -287,12 +279,18 @@ TFrmFiltersSetting::~TFrmFiltersSetting() = default;
 QCheckBox* TFrmFiltersSetting::ModuleBox(int Module) const
 {
     switch (Module) {
-    case 1: return cbM1;
-    case 2: return cbM2;
-    case 3: return cbM3;
-    case 4: return cbM4;
-    case 5: return cbM5;
-    default: return nullptr;
+    case 1:
+        return cbM1;
+    case 2:
+        return cbM2;
+    case 3:
+        return cbM3;
+    case 4:
+        return cbM4;
+    case 5:
+        return cbM5;
+    default:
+        return nullptr;
     }
 }
 
@@ -323,7 +321,8 @@ void TFrmFiltersSetting::FormShow()
     clbST->clear();
     InternalSTList.clear();
     for (const QString& code : GetAllSubmissionTypes(m_parse))
-        addCheckItem(clbST, m_parse.getFormatedSubmissionType(code, region), code, f.SubmissionTypeFilters.contains(code));
+        addCheckItem(clbST, m_parse.getFormatedSubmissionType(code, region), code,
+                     f.SubmissionTypeFilters.contains(code));
     for (int i = 0; i < clbST->count(); ++i) {
         TSubmissionType type;
         type.Code = clbST->item(i)->data(Qt::UserRole).toString();
@@ -346,13 +345,11 @@ void TFrmFiltersSetting::FormShow()
         try {
             EuCountryList.sort();
             for (const QString& code : EuCountryList) {
-                const QString name =
-                    m_parse.UserSettings ? GetDestinationCodeDisp(*m_parse.UserSettings, code) : code;
+                const QString name = m_parse.UserSettings ? GetDestinationCodeDisp(*m_parse.UserSettings, code) : code;
                 addCheckItem(clbCountries, name, code, !f.CountryFilterStr.contains(name, Qt::CaseSensitive));
             }
             syncAllBox(cbAll1, clbCountries);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
         clbCountries->sortItems();
     }
     m_fillingLists = false;
@@ -413,7 +410,8 @@ void TFrmFiltersSetting::FormShow()
 
 // ---- Section tree ----
 
-QTreeWidgetItem* TFrmFiltersSetting::AddSectionNode(QTreeWidgetItem* Parent, const TSectionFilterEntry& Entry, int Level)
+QTreeWidgetItem* TFrmFiltersSetting::AddSectionNode(QTreeWidgetItem* Parent, const TSectionFilterEntry& Entry,
+                                                    int Level)
 {
     auto* item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(VSTSectionSet);
     item->setText(0, Entry.Title);
@@ -618,7 +616,8 @@ bool TFrmFiltersSetting::SaveSectionFilterSettings()
     const QString fileName = GetUserSectionFilterSettingsFileName(m_parse);
     if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return false;
     std::vector<TSectionFilterEntry> modules;
-    for (int i = 0; i < VSTSectionSet->topLevelItemCount(); ++i) modules.push_back(EntryOf(VSTSectionSet->topLevelItem(i)));
+    for (int i = 0; i < VSTSectionSet->topLevelItemCount(); ++i)
+        modules.push_back(EntryOf(VSTSectionSet->topLevelItem(i)));
     return ::SaveSectionFilterSettings(fileName, modules);
 }
 
@@ -645,9 +644,9 @@ void TFrmFiltersSetting::RebuildFilteredSectionsNameList()
 void TFrmFiltersSetting::btnOkClick()
 {
     if (dtpDateFrom->Checked() && dtpDateTo->Checked() && dtpDateFrom->Date() > dtpDateTo->Date()) {
-        TalveraMessageDlg(LangText("str.filtertodate.before.filterfromdate",
-                                     "The end of the date range lies before its start."),
-                          TalveraCaption(), mtWarning, {mbOK});
+        TalveraMessageDlg(
+            LangText("str.filtertodate.before.filterfromdate", "The end of the date range lies before its start."),
+            TalveraCaption(), mtWarning, {mbOK});
         dtpDateTo->Edit()->setFocus();
         return;
     }
@@ -671,8 +670,8 @@ void TFrmFiltersSetting::ApplyToGlobalFilter()
         f.SubmissionDateFilter = true;
         f.SubmDateFrom = dtpDateFrom->Checked() ? QDateTime(dtpDateFrom->Date(), QTime(0, 0))
                                                 : (b ? b->MinSubmissionDate : QDateTime());
-        f.SubmDateTo = dtpDateTo->Checked() ? QDateTime(dtpDateTo->Date(), QTime(0, 0))
-                                            : (b ? b->MaxSubmissionDate : QDateTime());
+        f.SubmDateTo =
+            dtpDateTo->Checked() ? QDateTime(dtpDateTo->Date(), QTime(0, 0)) : (b ? b->MaxSubmissionDate : QDateTime());
     } else {
         f.SubmissionDateFilter = false;
     }
@@ -705,8 +704,8 @@ void TFrmFiltersSetting::ApplyToGlobalFilter()
     f.OperationDeleteFilter = !cbDelete->isChecked();
 
     f.Filtered = f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
-                 || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter
-                 || f.OperationDeleteFilter || checkedTypes < clbST->count() || f.SubmissionDateFilter
-                 || !m_host.FilteredSectionsNameList.isEmpty() || !f.SequenceFilters.isEmpty();
+        || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
+        || checkedTypes < clbST->count() || f.SubmissionDateFilter || !m_host.FilteredSectionsNameList.isEmpty()
+        || !f.SequenceFilters.isEmpty();
     f.Filtered = f.Filtered || f.CountryFilter;
 }

@@ -144,7 +144,7 @@ private:
     bool isOnClickingCheck = false;
     QStringList EuCountryList;
     bool isProcessing = false;
-    int m_settingChecks = 0;   // check changes made by the dialog itself
+    int m_settingChecks = 0; // check changes made by the dialog itself
     bool m_fillingLists = false;
     bool m_shown = false;
 };

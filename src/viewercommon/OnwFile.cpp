@@ -109,9 +109,12 @@ int TOnwFile::ReadInteger(const QString& section, const QString& key, int defaul
     const QString text = ReadString(section, key, QString()).trimmed();
     bool ok = false;
     int value = 0;
-    if (text.startsWith(QLatin1Char('$'))) value = text.mid(1).toInt(&ok, 16);
-    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) value = text.mid(2).toInt(&ok, 16);
-    else value = text.toInt(&ok, 10);
+    if (text.startsWith(QLatin1Char('$')))
+        value = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    else
+        value = text.toInt(&ok, 10);
     return ok ? value : defaultValue;
 }
 

@@ -37,9 +37,9 @@ public:
     bool UpdateFile(QString* errorText = nullptr) const;
 
 private:
-    int findSection(const QString& section) const;            // line index of "[section]"; -1
-    int findKey(int sectionLine, const QString& key) const;   // line index of the key; -1
-    int sectionEnd(int sectionLine) const;                    // index after its last line
+    int findSection(const QString& section) const; // line index of "[section]"; -1
+    int findKey(int sectionLine, const QString& key) const; // line index of the key; -1
+    int sectionEnd(int sectionLine) const; // index after its last line
 
     QString m_fileName;
     QStringList m_lines;
@@ -53,13 +53,13 @@ QStringList FromCommaText(const QString& text);
 
 // The hand-off file's content (section "OINW").
 struct TOpenInNewWindowInfo {
-    QString CallbackURL;           // "callbackurl"
-    QStringList ParamList;         // "paramlist", comma text
-    bool IsHandshake = false;      // "isHandshake"
-    QString CachedPath;            // "cachedpath"
-    QString RelativePath;          // "relativepath"
-    QString EctdNum;               // "ectdNum"
-    int JumpToPDFPageIndex = 0;    // "jumptopdfpageindex"
+    QString CallbackURL; // "callbackurl"
+    QStringList ParamList; // "paramlist", comma text
+    bool IsHandshake = false; // "isHandshake"
+    QString CachedPath; // "cachedpath"
+    QString RelativePath; // "relativepath"
+    QString EctdNum; // "ectdNum"
+    int JumpToPDFPageIndex = 0; // "jumptopdfpageindex"
 };
 
 // Reads section "OINW" of `fileName`; a missing file gives the defaults.
@@ -67,8 +67,7 @@ TOpenInNewWindowInfo ReadOpenInNewWindowInfo(const QString& fileName);
 // Writes a new hand-off file in `folder` (created with its parents when missing) under a name of
 // its own ("openinnewwindow-XXXXXX.onw", readable by its owner only), so that two quick launches
 // never read each other's file. Returns its path; empty (with a reason) on failure.
-QString WriteOpenInNewWindowInfo(const TOpenInNewWindowInfo& info, const QString& folder,
-                                 QString* errorText = nullptr);
+QString WriteOpenInNewWindowInfo(const TOpenInNewWindowInfo& info, const QString& folder, QString* errorText = nullptr);
 // True for the name of a file that WriteOpenInNewWindowInfo makes (the viewer deletes those
 // after reading them, and no other).
 bool IsOpenInNewWindowFileName(const QString& fileName);

@@ -25,11 +25,12 @@ TPdfToolBar::TPdfToolBar(PdfView* view, QWidget* parent) : QToolBar(parent), m_v
     actZoomIn = addAction(QStringLiteral("+"), m_view, &PdfView::zoomIn);
     actZoomIn->setObjectName(QStringLiteral("actZoomIn"));
     actZoomIn->setToolTip(QStringLiteral("Zoom in (Ctrl+Plus)"));
-    actFitWidth = addAction(QStringLiteral("Fit Width"), this,
-                            [this] { m_view->setZoomMode(PdfView::ZoomMode::FitWidth); });
+    actFitWidth =
+        addAction(QStringLiteral("Fit Width"), this, [this] { m_view->setZoomMode(PdfView::ZoomMode::FitWidth); });
     actFitWidth->setObjectName(QStringLiteral("actFitWidth"));
     actFitWidth->setCheckable(true);
-    actFitPage = addAction(QStringLiteral("Fit Page"), this, [this] { m_view->setZoomMode(PdfView::ZoomMode::FitPage); });
+    actFitPage =
+        addAction(QStringLiteral("Fit Page"), this, [this] { m_view->setZoomMode(PdfView::ZoomMode::FitPage); });
     actFitPage->setObjectName(QStringLiteral("actFitPage"));
     actFitPage->setCheckable(true);
     addSeparator();
@@ -62,7 +63,7 @@ bool TPdfToolBar::GoToTypedPage()
     bool ok = false;
     const int page = edtPage->text().trimmed().toInt(&ok);
     const bool moved = ok && page >= 1 && page <= m_view->pageCount()
-                       && (m_view->currentPage() == page - 1 || m_view->goToPage(page - 1));
+        && (m_view->currentPage() == page - 1 || m_view->goToPage(page - 1));
     refresh();
     m_view->setFocus();
     return moved;

@@ -21,9 +21,9 @@ public:
     QAction* actFitWidth = nullptr;
     QAction* actFitPage = nullptr;
     QAction* actGoToPage = nullptr;
-    QLineEdit* edtPage = nullptr;   // one-based page number
+    QLineEdit* edtPage = nullptr; // one-based page number
     QLabel* lblPageCount = nullptr; // "of M"
-    QLabel* lblZoom = nullptr;      // "125%"
+    QLabel* lblZoom = nullptr; // "125%"
 
     // Goes to the page typed in the box; a number outside the document puts the current page
     // back in the box. True when the view moved or already showed it.

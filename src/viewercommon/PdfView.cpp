@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kGap = 8;            // pixels around and between pages
-constexpr int kMarginPages = 10;   // at most this many pages rendered ahead on each side
+constexpr int kGap = 8; // pixels around and between pages
+constexpr int kMarginPages = 10; // at most this many pages rendered ahead on each side
 constexpr int kHistoryLimit = 100;
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
@@ -156,15 +156,9 @@ int PdfView::destinationPage(const QString& destination) const
     return m_document ? m_document->destinationPageIndex(destination) : -1;
 }
 
-bool PdfView::goToDestination(const QString& destination)
-{
-    return goToPage(destinationPage(destination));
-}
+bool PdfView::goToDestination(const QString& destination) { return goToPage(destinationPage(destination)); }
 
-QString PdfView::pageText(int pageIndex) const
-{
-    return m_document ? m_document->pageText(pageIndex) : QString();
-}
+QString PdfView::pageText(int pageIndex) const { return m_document ? m_document->pageText(pageIndex) : QString(); }
 
 QList<PdfLink> PdfView::pageLinks(int pageIndex) const
 {
@@ -206,21 +200,36 @@ void PdfView::followLink(const PdfLink& link)
     }
     case PdfLink::Kind::Action:
         switch (link.action) {
-        case PdfLink::Action::FirstPage: goToPage(0); break;
-        case PdfLink::Action::PreviousPage: goToPage(m_currentPage - 1); break;
-        case PdfLink::Action::NextPage: goToPage(m_currentPage + 1); break;
-        case PdfLink::Action::LastPage: goToPage(pageCount() - 1); break;
-        case PdfLink::Action::Back: goBack(); break;
-        case PdfLink::Action::Forward: goForward(); break;
-        default: break;
+        case PdfLink::Action::FirstPage:
+            goToPage(0);
+            break;
+        case PdfLink::Action::PreviousPage:
+            goToPage(m_currentPage - 1);
+            break;
+        case PdfLink::Action::NextPage:
+            goToPage(m_currentPage + 1);
+            break;
+        case PdfLink::Action::LastPage:
+            goToPage(pageCount() - 1);
+            break;
+        case PdfLink::Action::Back:
+            goBack();
+            break;
+        case PdfLink::Action::Forward:
+            goForward();
+            break;
+        default:
+            break;
         }
         break;
     case PdfLink::Kind::GotoRemote:
     case PdfLink::Kind::Launch: {
         const QString target = link.targetPath;
         if (IsWebAddress(target)) {
-            if (DesktopServices::isAllowedWebAddress(target)) DesktopServices::instance()->openWebAddress(target);
-            else WriteLog(QStringLiteral("PDF link to \"%1\" not followed: not a web address.").arg(target));
+            if (DesktopServices::isAllowedWebAddress(target))
+                DesktopServices::instance()->openWebAddress(target);
+            else
+                WriteLog(QStringLiteral("PDF link to \"%1\" not followed: not a web address.").arg(target));
             break;
         }
         if (!QFileInfo(target).isFile()) {
@@ -231,8 +240,10 @@ void PdfView::followLink(const PdfLink& link)
             || QFileInfo(target).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
         if (pdf) {
             // Keeps the current document when the target cannot be opened.
-            if (!link.destName.isEmpty()) setPendingDestination(link.destName);
-            else setPendingPage(link.destPageIndex);
+            if (!link.destName.isEmpty())
+                setPendingDestination(link.destName);
+            else
+                setPendingPage(link.destPageIndex);
             QString error;
             if (!open(target, &error)) WriteLog(QStringLiteral("PDF link not followed: %1").arg(error));
         } else if (DesktopServices::isOpenableLaunchTarget(target)) {
@@ -243,8 +254,10 @@ void PdfView::followLink(const PdfLink& link)
         break;
     }
     case PdfLink::Kind::Uri:
-        if (DesktopServices::isAllowedWebAddress(link.url)) DesktopServices::instance()->openWebAddress(link.url);
-        else WriteLog(QStringLiteral("PDF link to \"%1\" refused: not an http, https or mailto address.").arg(link.url));
+        if (DesktopServices::isAllowedWebAddress(link.url))
+            DesktopServices::instance()->openWebAddress(link.url);
+        else
+            WriteLog(QStringLiteral("PDF link to \"%1\" refused: not an http, https or mailto address.").arg(link.url));
         break;
     case PdfLink::Kind::JavaScript:
     case PdfLink::Kind::Other:
@@ -304,8 +317,10 @@ void PdfView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
         const int delta = event->angleDelta().y();
-        if (delta > 0) zoomIn();
-        else if (delta < 0) zoomOut();
+        if (delta > 0)
+            zoomIn();
+        else if (delta < 0)
+            zoomOut();
         event->accept();
         return;
     }
@@ -640,22 +655,50 @@ void PdfView::keyPressEvent(QKeyEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomIn(); event->accept(); return;
-        case Qt::Key_Minus: zoomOut(); event->accept(); return;
-        case Qt::Key_0: setZoom(100); event->accept(); return;
-        default: break;
+        case Qt::Key_Equal:
+            zoomIn();
+            event->accept();
+            return;
+        case Qt::Key_Minus:
+            zoomOut();
+            event->accept();
+            return;
+        case Qt::Key_0:
+            setZoom(100);
+            event->accept();
+            return;
+        default:
+            break;
         }
     }
     switch (event->key()) {
-    case Qt::Key_Up: verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Down: verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case Qt::Key_PageDown: verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_Home: jumpTo({0, 0}, false); break;
-    case Qt::Key_End: jumpTo({pageCount() - 1, 0}, false); break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Up:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Home:
+        jumpTo({0, 0}, false);
+        break;
+    case Qt::Key_End:
+        jumpTo({pageCount() - 1, 0}, false);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }

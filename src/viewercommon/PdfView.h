@@ -118,7 +118,7 @@ private:
     struct Position {
         int page = 0;
         double offset = 0; // how far the top of the view lies below the top of the page's
-                           // slot (page plus the gap above it), in page heights
+            // slot (page plus the gap above it), in page heights
     };
 
     void setDocument(std::shared_ptr<PdfViewDocument> document);
@@ -150,14 +150,14 @@ private:
     QString m_pendingDestination;
     int m_pendingPage = -1;
 
-    QList<QSizeF> m_sizes;        // points; page 0's size for pages not yet read
+    QList<QSizeF> m_sizes; // points; page 0's size for pages not yet read
     QList<bool> m_sizeKnown;
-    QList<int> m_tops;            // content y of each page
+    QList<int> m_tops; // content y of each page
     double m_scale = 1;
     int m_contentWidth = 0;
     int m_contentHeight = 0;
     int m_currentPage = 0;
-    bool m_followScroll = true;   // user scrolling moves the current page
+    bool m_followScroll = true; // user scrolling moves the current page
     bool m_inLayout = false;
 
     ZoomMode m_zoomMode = ZoomMode::FitWidth;

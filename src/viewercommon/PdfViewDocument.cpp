@@ -19,7 +19,7 @@ namespace {
 // and are drawn enlarged.
 constexpr double kMaxPagePixels = 16.0e6;
 
-void QuietPoppler(const QString&, const QVariant&) {}
+void QuietPoppler(const QString&, const QVariant&) { }
 
 bool AbortRequested(const QVariant& closure)
 {
@@ -44,13 +44,20 @@ QString ResolveLinkedFile(const QString& documentFile, const QString& linked)
 PdfLink::Action ActionOf(Poppler::LinkAction::ActionType type)
 {
     switch (type) {
-    case Poppler::LinkAction::PageFirst: return PdfLink::Action::FirstPage;
-    case Poppler::LinkAction::PagePrev: return PdfLink::Action::PreviousPage;
-    case Poppler::LinkAction::PageNext: return PdfLink::Action::NextPage;
-    case Poppler::LinkAction::PageLast: return PdfLink::Action::LastPage;
-    case Poppler::LinkAction::HistoryBack: return PdfLink::Action::Back;
-    case Poppler::LinkAction::HistoryForward: return PdfLink::Action::Forward;
-    default: return PdfLink::Action::Other;
+    case Poppler::LinkAction::PageFirst:
+        return PdfLink::Action::FirstPage;
+    case Poppler::LinkAction::PagePrev:
+        return PdfLink::Action::PreviousPage;
+    case Poppler::LinkAction::PageNext:
+        return PdfLink::Action::NextPage;
+    case Poppler::LinkAction::PageLast:
+        return PdfLink::Action::LastPage;
+    case Poppler::LinkAction::HistoryBack:
+        return PdfLink::Action::Back;
+    case Poppler::LinkAction::HistoryForward:
+        return PdfLink::Action::Forward;
+    default:
+        return PdfLink::Action::Other;
     }
 }
 
@@ -79,8 +86,7 @@ std::shared_ptr<PdfViewDocument> PdfViewDocument::load(const QString& fileName, 
     if (!info.isReadable()) return fail(QStringLiteral("The file \"%1\" cannot be read.").arg(fileName));
 
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document)
-        return fail(QStringLiteral("The file \"%1\" is not a PDF document or is damaged.").arg(fileName));
+    if (!document) return fail(QStringLiteral("The file \"%1\" is not a PDF document or is damaged.").arg(fileName));
     if (document->isLocked())
         return fail(QStringLiteral("The document \"%1\" is protected by a password.").arg(fileName));
     const int pages = document->numPages();

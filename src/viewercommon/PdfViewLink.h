@@ -21,12 +21,12 @@ struct PdfLink {
     // GotoRemote, Launch: fileName resolved against the document's folder ("/" separators,
     // letter case matched on disk when the exact name is missing); Goto: the document itself.
     QString targetPath;
-    QString parameters;      // Launch: its parameters
-    QString url;             // Uri: the address
-    int pageIndex = -1;      // the page that holds the link
-    int destPageIndex = -1;  // Goto, GotoRemote: the target page; -1 when unknown (a named
-                             // destination of another file is only known once that file is open)
-    QString destName;        // Goto, GotoRemote: the named destination, when the link names one
+    QString parameters; // Launch: its parameters
+    QString url; // Uri: the address
+    int pageIndex = -1; // the page that holds the link
+    int destPageIndex = -1; // Goto, GotoRemote: the target page; -1 when unknown (a named
+        // destination of another file is only known once that file is open)
+    QString destName; // Goto, GotoRemote: the named destination, when the link names one
     Action action = Action::None;
-    QRectF area;             // the active area on its page, in 0..1 of the page's width and height
+    QRectF area; // the active area on its page, in 0..1 of the page's width and height
 };

@@ -20,8 +20,7 @@ public:
                std::shared_ptr<std::atomic<bool>> cancel, bool readLinks, Deliver deliver)
         : m_document(std::move(document)), m_key(key), m_cancel(std::move(cancel)), m_readLinks(readLinks),
           m_deliver(std::move(deliver))
-    {
-    }
+    { }
 
     void run() override
     {
@@ -100,8 +99,8 @@ void PdfViewRenderer::request(const PdfViewRenderKey& key, int priority)
     const quint64 generation = m_generation;
     // The renderer outlives every task (its destructor waits for them), so the queued call
     // always has a receiver; calls still queued when it goes are dropped with it.
-    auto deliver = [this, generation, key, cancel](const QImage& image, const QSizeF& size,
-                                                    const QList<PdfLink>& links, bool linksRead) {
+    auto deliver = [this, generation, key, cancel](const QImage& image, const QSizeF& size, const QList<PdfLink>& links,
+                                                   bool linksRead) {
         QMetaObject::invokeMethod(
             this, [=, this] { finished(generation, key, cancel, image, size, links, linksRead); },
             Qt::QueuedConnection);
@@ -135,8 +134,7 @@ void PdfViewRenderer::setCacheLimit(qint64 bytes)
 }
 
 void PdfViewRenderer::finished(quint64 generation, const PdfViewRenderKey& key, const CancelFlag& cancel,
-                               const QImage& image, const QSizeF& pageSize, const QList<PdfLink>& links,
-                               bool linksRead)
+                               const QImage& image, const QSizeF& pageSize, const QList<PdfLink>& links, bool linksRead)
 {
     if (generation != m_generation) return;
     if (linksRead && !m_links.contains(key.page)) m_links.insert(key.page, links);

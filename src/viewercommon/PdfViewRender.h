@@ -24,7 +24,7 @@ class PdfViewDocument;
 struct PdfViewRenderKey {
     int page = 0;
     int resolution = 0; // dots per inch of the device, times 100
-    int rotation = 0;   // quarter turns
+    int rotation = 0; // quarter turns
 
     bool operator==(const PdfViewRenderKey& other) const
     {

@@ -41,7 +41,8 @@ QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
 QString EncodePathStr(const QString& Text)
 {
     static const QString key = QStringLiteral("path=");
-    if (Text.startsWith(key, Qt::CaseInsensitive)) return Text.left(key.size()) + EncodeRelativePath(Text.mid(key.size()));
+    if (Text.startsWith(key, Qt::CaseInsensitive))
+        return Text.left(key.size()) + EncodeRelativePath(Text.mid(key.size()));
     return EncodeRelativePath(Text);
 }
 

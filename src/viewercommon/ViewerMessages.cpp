@@ -33,7 +33,7 @@ QJsonObject Ask(const QString& socketPath, const QJsonObject& request, int timeo
     if (!socket.waitForConnected(timeoutMs)) {
         if (refused)
             *refused = socket.error() == QLocalSocket::ConnectionRefusedError
-                       || socket.error() == QLocalSocket::ServerNotFoundError;
+                || socket.error() == QLocalSocket::ServerNotFoundError;
         return {};
     }
     socket.write(Line(request));
@@ -53,14 +53,14 @@ QString ViewerSocketFolder(QString* errorText)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir()
-                               ? runtime + QStringLiteral("/TalveraCorvane")
-                               : QDir::tempPath() + QStringLiteral("/TalveraCorvane-%1").arg(::getuid());
+        ? runtime + QStringLiteral("/TalveraCorvane")
+        : QDir::tempPath() + QStringLiteral("/TalveraCorvane-%1").arg(::getuid());
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         if (errorText) *errorText = QStringLiteral("Cannot create the folder %1.").arg(folder);
         return QString();
     }
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
         if (errorText) *errorText = QStringLiteral("The folder %1 does not belong to this user.").arg(folder);
         return QString();
@@ -129,11 +129,14 @@ void TViewerMessageServer::serve()
                     const qint64 lParam = qint64(request.value(QStringLiteral("lParam")).toDouble());
                     // After this event: the handler may close the window and end the program.
                     QPointer<TViewerMessageServer> self(this);
-                    QMetaObject::invokeMethod(this, [self, message, wParam, lParam] {
-                        if (!self) return;
-                        emit self->messageReceived(message, wParam, lParam);
-                        if (self->m_handler) self->m_handler(message, wParam, lParam);
-                    }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [self, message, wParam, lParam] {
+                            if (!self) return;
+                            emit self->messageReceived(message, wParam, lParam);
+                            if (self->m_handler) self->m_handler(message, wParam, lParam);
+                        },
+                        Qt::QueuedConnection);
                 }
             }
             socket->flush();
@@ -147,7 +150,8 @@ QList<TViewerWindowInfo> FindViewerWindows(const QString& windowClass, int timeo
     const QString folder = ViewerSocketFolder();
     if (folder.isEmpty()) return found;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({windowClass + QStringLiteral("-*")}, QDir::System | QDir::Files, QDir::Name);
+    const QStringList names =
+        dir.entryList({windowClass + QStringLiteral("-*")}, QDir::System | QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         bool refused = false;

@@ -74,8 +74,8 @@ struct TViewerWindowInfo {
 QList<TViewerWindowInfo> FindViewerWindows(const QString& windowClass, int timeoutMs = 1000);
 // Sends a message to the window behind `socketPath`, which acts on it only when its caption is
 // `caption`. True when the window accepted it.
-bool SendViewerMessage(const QString& socketPath, int message, qint64 wParam, qint64 lParam,
-                       const QString& caption, int timeoutMs = 1000);
+bool SendViewerMessage(const QString& socketPath, int message, qint64 wParam, qint64 lParam, const QString& caption,
+                       int timeoutMs = 1000);
 // The main program's exit: sends (2042, 0, 99) to every viewer window whose caption is one of
 // `captions`. Returns how many accepted.
 int CloseViewerWindows(const QStringList& captions, int timeoutMs = 1000);

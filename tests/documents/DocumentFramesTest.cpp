@@ -114,7 +114,8 @@ protected:
     }
     static QString cannotOpen(const QString& name)
     {
-        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), name);
+        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
+                                  name);
     }
 };
 
@@ -131,7 +132,7 @@ struct JumpCase {
     int expectedPage;
 };
 void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
-class PdfJump : public FramesTest, public ::testing::WithParamInterface<JumpCase> {};
+class PdfJump : public FramesTest, public ::testing::WithParamInterface<JumpCase> { };
 
 } // namespace
 
@@ -152,9 +153,9 @@ TEST_P(PdfJump, ThePageRequestIsTakenOnceWithinTheDocument)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PdfJump, ::testing::Values(
-    JumpCase{"none", -1, 0}, JumpCase{"first", 0, 0}, JumpCase{"last", 2, 2},
-    JumpCase{"one past the last page", 3, 0}, JumpCase{"far beyond", 40, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, PdfJump,
+                         ::testing::Values(JumpCase{"none", -1, 0}, JumpCase{"first", 0, 0}, JumpCase{"last", 2, 2},
+                                           JumpCase{"one past the last page", 3, 0}, JumpCase{"far beyond", 40, 0}));
 
 TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
 {
@@ -184,9 +185,10 @@ TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
 
 TEST_F(FramesTest, ADocumentThatNeedsAFullReaderGoesToTheDesktop)
 {
-    const QString pdf = file("form.pdf", PdfBytes("Please wait...", 1,
-                                                  {"If this message is not eventually replaced by the proper contents,",
-                                                   "your PDF viewer may not be able to display this type of document."}));
+    const QString pdf = file("form.pdf",
+                             PdfBytes("Please wait...", 1,
+                                      {"If this message is not eventually replaced by the proper contents,",
+                                       "your PDF viewer may not be able to display this type of document."}));
     TFramePDF frame;
     int request = 0;
     frame.JumpToPDFPageIndex = &request;
@@ -227,7 +229,9 @@ TEST_F(FramesTest, ACachedServerPdfIsReusedAndKeptWhenTheFrameDidNotDownloadIt)
     ASSERT_TRUE(WriteFile(cached, PdfBytes("Cover", 2)));
     TFramePDF frame;
     // The address cannot be reached: a download would fail, so the copy must come from the cache.
-    EXPECT_EQ(frame.OpenPDF("http://127.0.0.1:1/dfs/get-document?relativepath=0001\\m1\\cover.pdf", "0001\\m1\\cover.pdf"), 1);
+    EXPECT_EQ(
+        frame.OpenPDF("http://127.0.0.1:1/dfs/get-document?relativepath=0001\\m1\\cover.pdf", "0001\\m1\\cover.pdf"),
+        1);
     EXPECT_EQ(frame.strCachedLocalFileName, cached);
     EXPECT_FALSE(frame.DownloadedCopy());
     frame.ClearCachedPDFs();
@@ -273,15 +277,30 @@ TEST_F(FramesTest, AServerCopyThatIsNotItsKindIsRefusedAndRemovedFromTheCache)
     const QByteArray errorPage = "<!DOCTYPE html><html><body>404</body></html>";
     const Case cases[] = {
         {"pdf", "0001\\a.pdf", errorPage,
-         [](const QString& f, const QString& r) { TFramePDF frame; return frame.OpenPDF(f, r) >= 0; }},
+         [](const QString& f, const QString& r) {
+             TFramePDF frame;
+             return frame.OpenPDF(f, r) >= 0;
+         }},
         {"text", "0001\\b.txt", errorPage,
-         [](const QString& f, const QString& r) { TFrameText frame; return frame.OpenFile(f, r); }},
+         [](const QString& f, const QString& r) {
+             TFrameText frame;
+             return frame.OpenFile(f, r);
+         }},
         {"web", "0001\\c.html", errorPage,
-         [](const QString& f, const QString& r) { TFrameWebBrowser frame; return frame.OpenFile(f, r); }},
+         [](const QString& f, const QString& r) {
+             TFrameWebBrowser frame;
+             return frame.OpenFile(f, r);
+         }},
         {"office", "0001\\d.docx", errorPage,
-         [](const QString& f, const QString& r) { TOleContainerFrame frame; return frame.OpenFile(f, r); }},
+         [](const QString& f, const QString& r) {
+             TOleContainerFrame frame;
+             return frame.OpenFile(f, r);
+         }},
         {"image", "0001\\e.png", errorPage,
-         [](const QString& f, const QString& r) { TFrameImage frame; return frame.OpenImageFile(f, r); }},
+         [](const QString& f, const QString& r) {
+             TFrameImage frame;
+             return frame.OpenImageFile(f, r);
+         }},
     };
     desktop.program = "office.desktop";
     for (const Case& c : cases) {
@@ -331,16 +350,16 @@ TEST_F(FramesTest, ContentChecks)
         {".docx/.xlsx/.zip", "a.pptx", false, true},
         {".docx/.xlsx/.zip", "a.docm", true, true},
         {".doc/.xls", "a.ppt", false, true},
-        {".doc/.xls", "a.docx", true, false},  // an older file under a newer name
+        {".doc/.xls", "a.docx", true, false}, // an older file under a newer name
         {".db404html", "a.docx", true, false},
         {".html", "a.xpt", true, false},
         {".xpt", "a.xpt", true, true},
         {"unknown", "a.rtf", false, true},
-        {"unknown", "a.rtf", true, true},     // no signature to expect
+        {"unknown", "a.rtf", true, true}, // no signature to expect
         {"unknown", "a.sas7bdat", true, true},
-        {"unknown", "a.docx", true, false},   // a docx has one
+        {"unknown", "a.docx", true, false}, // a docx has one
         {"unknown", "a.docx", false, true},
-        {"", "a.txt", false, false},          // empty file
+        {"", "a.txt", false, false}, // empty file
         {"IsOpening", "a.txt", false, false},
         {".tif", "a.tiff", true, true},
         {".pdf", "noextension", false, false},
@@ -364,13 +383,22 @@ TEST_F(FramesTest, OfficeFilesNeedAProgramAndAreHandedToIt)
     const QByteArray zip("PK\x03\x04rest", 8);
     const QByteArray compound("\xD0\xCF\x11\xE0rest", 8);
     const QByteArray xpt("HEADER RECORD*******LIBRARY HEADER RECORD!!!!!!!");
-    const QString xlsx = DocumentText("msg.mainunit.file.open.xlsx", "No spreadsheet program is installed to open this document.");
-    const QString docx = DocumentText("msg.mainunit.file.open.docx", "No word processor is installed to open this document.");
-    const QString other = DocumentText("msg.mainunit.file.open.xpt", "No program is installed to open this kind of file.");
+    const QString xlsx =
+        DocumentText("msg.mainunit.file.open.xlsx", "No spreadsheet program is installed to open this document.");
+    const QString docx =
+        DocumentText("msg.mainunit.file.open.docx", "No word processor is installed to open this document.");
+    const QString other =
+        DocumentText("msg.mainunit.file.open.xpt", "No program is installed to open this kind of file.");
     const Case cases[] = {
-        {"a.xlsx", zip, "", xlsx},  {"a.xls", compound, "", xlsx}, {"a.docx", zip, "", docx},
-        {"a.doc", compound, "", docx}, {"a.xpt", xpt, "", other}, {"a.pptx", zip, "", other},
-        {"b.docx", zip, "writer.desktop", ""}, {"b.xpt", xpt, "sas.desktop", ""}, {"b.rtf", "{\\rtf1 x}", "writer.desktop", ""},
+        {"a.xlsx", zip, "", xlsx},
+        {"a.xls", compound, "", xlsx},
+        {"a.docx", zip, "", docx},
+        {"a.doc", compound, "", docx},
+        {"a.xpt", xpt, "", other},
+        {"a.pptx", zip, "", other},
+        {"b.docx", zip, "writer.desktop", ""},
+        {"b.xpt", xpt, "sas.desktop", ""},
+        {"b.rtf", "{\\rtf1 x}", "writer.desktop", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,7 +444,11 @@ TEST_F(FramesTest, TextFramesDecodeByByteOrderMarkAndContent)
         QString text;
     };
     const Case cases[] = {
-        {"utf-8", "Zusammenfassung \xC3\xBC" "ber", QString::fromUtf8("Zusammenfassung \xC3\xBC" "ber")},
+        {"utf-8",
+         "Zusammenfassung \xC3\xBC"
+         "ber",
+         QString::fromUtf8("Zusammenfassung \xC3\xBC"
+                           "ber")},
         {"utf-8 with mark", "\xEF\xBB\xBFsummary", "summary"},
         {"utf-16 le with mark", QByteArray("\xFF\xFEs\0u\0m\0", 8), "sum"},
         {"latin-1", "r\xE9sum\xE9", QString::fromLatin1("r\xE9sum\xE9")},
@@ -427,7 +459,9 @@ TEST_F(FramesTest, TextFramesDecodeByByteOrderMarkAndContent)
 TEST_F(FramesTest, LocalTextsThatStartLikeAWebPageStillOpen)
 {
     // Definition files of a submission start with "<!", as the server's error page does.
-    const QString dtd = file("util/dtd/ich-ectd-3-2.dtd", "<!-- ICH eCTD -->\r\n<!ELEMENT ectd:ectd (m1-administrative-information-and-prescribing-information?)>");
+    const QString dtd =
+        file("util/dtd/ich-ectd-3-2.dtd",
+             "<!-- ICH eCTD -->\r\n<!ELEMENT ectd:ectd (m1-administrative-information-and-prescribing-information?)>");
     TFrameText frame;
     ASSERT_TRUE(frame.OpenFile(dtd, QString()));
     EXPECT_TRUE(frame.RichEdit1->toPlainText().startsWith("<!-- ICH eCTD -->"));
@@ -454,7 +488,8 @@ TEST_F(FramesTest, ImagesLoadAndUnreadableOnesAreRefused)
 
 TEST(ImageView, PicturesShrinkToFitAndAreCentred)
 {
-    EXPECT_EQ(TImageView::PlacedRect({100, 50}, {400, 300}), QRect(150, 125, 100, 50)) << "small pictures keep their size";
+    EXPECT_EQ(TImageView::PlacedRect({100, 50}, {400, 300}), QRect(150, 125, 100, 50))
+        << "small pictures keep their size";
     EXPECT_EQ(TImageView::PlacedRect({800, 400}, {400, 300}), QRect(0, 50, 400, 200));
     EXPECT_EQ(TImageView::PlacedRect({300, 600}, {400, 300}), QRect(125, 0, 150, 300));
     EXPECT_TRUE(TImageView::PlacedRect({0, 0}, {400, 300}).isEmpty());

@@ -41,17 +41,17 @@ public:
 
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     void ShowLoading() override { ++loadingShown; }
-    void SetLoadingClose(QObject*) override {}
+    void SetLoadingClose(QObject*) override { }
     QWidget* MessageOwner() override { return &owner; }
     TConfigItem& Config() override { return config; }
-    void SaveConfig() override {}
+    void SaveConfig() override { }
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString& Url, const QString&) override
     {
         downloads << Url;
         return false;
     }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
 };
 
 struct PlainFile {

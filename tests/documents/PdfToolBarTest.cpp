@@ -139,8 +139,8 @@ TEST(PdfToolBar, CtrlPlusMinusZeroAndCtrlWheelZoom)
         Qt::Key key;
         int expected;
     };
-    for (const Step s : {Step{Qt::Key_Plus, 125}, Step{Qt::Key_Equal, 150}, Step{Qt::Key_Minus, 125},
-                         Step{Qt::Key_0, 100}}) {
+    for (const Step s :
+         {Step{Qt::Key_Plus, 125}, Step{Qt::Key_Equal, 150}, Step{Qt::Key_Minus, 125}, Step{Qt::Key_0, 100}}) {
         QTest::keyClick(view, s.key, Qt::ControlModifier);
         EXPECT_EQ(view->zoom(), s.expected) << s.key;
         EXPECT_EQ(shown.bar()->lblZoom->text(), QStringLiteral("%1%").arg(s.expected));

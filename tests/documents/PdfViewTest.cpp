@@ -329,9 +329,9 @@ TEST(PdfView, UnhandledLinksAreFollowedByTheViewHandledOnesAreNot)
     const struct {
         int link;
         bool handled;
-        QString file;       // shown afterwards
-        int page;           // current page afterwards
-        const char* call;   // the desktop call made, "" none
+        QString file; // shown afterwards
+        int page; // current page afterwards
+        const char* call; // the desktop call made, "" none
         QString argument;
     } cases[] = {
         {0, false, file, 2, "", ""},
@@ -395,8 +395,10 @@ TEST(PdfView, LinkToANamedDestinationOfAnotherFileLandsThereOnceItIsOpened)
     ASSERT_TRUE(view.open(source));
     QObject::connect(&view, &PdfView::linkActivated, &view, [&view](const PdfLink& link, bool* handled) {
         *handled = true;
-        if (!link.destName.isEmpty()) view.setPendingDestination(link.destName);
-        else view.setPendingPage(link.destPageIndex);
+        if (!link.destName.isEmpty())
+            view.setPendingDestination(link.destName);
+        else
+            view.setPendingPage(link.destPageIndex);
         view.open(link.targetPath);
     });
     const QList<PdfLink> links = view.pageLinks(0);
@@ -570,11 +572,13 @@ TEST(PdfView, LargeDocumentsRenderOnlyAroundTheView)
     rendered.clear();
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.currentPage(), 1999);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QList<QVariant>& args : rendered)
-            if (args.at(0).toInt() == 1999) return true;
-        return false;
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : rendered)
+                if (args.at(0).toInt() == 1999) return true;
+            return false;
+        },
+        10000));
     for (const QList<QVariant>& args : rendered) EXPECT_GT(args.at(0).toInt(), 1980);
     EXPECT_TRUE(view.goToDestination("end"));
     EXPECT_EQ(view.currentPage(), 1990);

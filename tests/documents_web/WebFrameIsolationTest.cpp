@@ -41,7 +41,8 @@ read('outside', 'file://%2');
 read('sibling', 'file://%3');
 fetch('%1/fetch').then(function () { r.push('net:reached'); }, function () { r.push('net:blocked'); })
   .finally(function () { document.title = 'done ' + r.join(' '); });
-</script></body></html>)").arg(base, secret, sibling);
+</script></body></html>)")
+                             .arg(base, secret, sibling);
     ASSERT_TRUE(testsupport::WriteFile(page, html.toUtf8()));
 
     TFrameWebBrowser frame;
@@ -49,10 +50,13 @@ fetch('%1/fetch').then(function () { r.push('net:reached'); }, function () { r.p
     frame.show();
     ASSERT_TRUE(frame.OpenFile(page, QString()));
     QString title;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        title = frame.WebBrowser->title();
-        return title.startsWith(QStringLiteral("done"));
-    }, 30000)) << title.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            title = frame.WebBrowser->title();
+            return title.startsWith(QStringLiteral("done"));
+        },
+        30000))
+        << title.toStdString();
     QTest::qWait(300); // a late image or style request would arrive by now
     EXPECT_EQ(connections, 0) << "the document reached the network";
     EXPECT_FALSE(title.contains(QStringLiteral("SECRET"))) << title.toStdString();
@@ -91,8 +95,4 @@ TEST(WebFrameIsolation, RequestFilterAllowsOnlyFilesOfTheAllowedFolders)
 // made with (its allocator shim); that is not ours to mend, and in the sanitizer build it would
 // abort this binary before any of our checks run. Only this binary, which hosts the web engine,
 // lets it pass; our own code is checked for it everywhere else.
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }

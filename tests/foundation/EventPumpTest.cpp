@@ -25,7 +25,8 @@ TEST(EventPump, BusyGuardNestsAndRestoresWhatRuns)
 TEST(EventPump, PendingWorkRunsWhilePumping)
 {
     bool ran = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
     EXPECT_FALSE(ran);
     PumpEventsNow();
     EXPECT_TRUE(ran);

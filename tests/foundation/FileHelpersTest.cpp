@@ -26,7 +26,7 @@ struct CopyCase {
 };
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
-class CopyFileBufferedSizes : public ::testing::TestWithParam<CopyCase> {};
+class CopyFileBufferedSizes : public ::testing::TestWithParam<CopyCase> { };
 
 } // namespace
 
@@ -39,9 +39,11 @@ TEST_P(CopyFileBufferedSizes, CopiesEveryByte)
     EXPECT_EQ(ReadFile(dir.filePath("dest.bin")), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CopyFileBufferedSizes, ::testing::Values(
-    CopyCase{"empty", 0}, CopyCase{"one byte", 1}, CopyCase{"one block less one", 8191},
-    CopyCase{"exactly one block", 8192}, CopyCase{"one block and one byte", 8193}, CopyCase{"several blocks", 3 * 8192 + 17}));
+INSTANTIATE_TEST_SUITE_P(Table, CopyFileBufferedSizes,
+                         ::testing::Values(CopyCase{"empty", 0}, CopyCase{"one byte", 1},
+                                           CopyCase{"one block less one", 8191}, CopyCase{"exactly one block", 8192},
+                                           CopyCase{"one block and one byte", 8193},
+                                           CopyCase{"several blocks", 3 * 8192 + 17}));
 
 TEST(CopyFileBuffered, IntoAnExistingFolderGivenWithoutTrailingSeparatorKeepsTheName)
 {
@@ -138,5 +140,6 @@ TEST(FileHasAttr, EveryBitMustBeSet)
         {dir.filePath("file.txt"), faHidden, false},
         {dir.path(), faDirectory | faHidden, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(FileHasAttr(c.path, c.attr), c.expected) << c.path.toStdString() << " " << c.attr;
+    for (const Case& c : cases)
+        EXPECT_EQ(FileHasAttr(c.path, c.attr), c.expected) << c.path.toStdString() << " " << c.attr;
 }

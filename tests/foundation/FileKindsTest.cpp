@@ -48,7 +48,8 @@ TEST(FileKinds, NeeSFolderTest)
     QTemporaryDir dir;
     auto make = [&](const QString& app, const QStringList& modulesWithToc, const QStringList& modulesWithout) {
         WriteFile(dir.filePath(app + "/0000/ctd-toc.pdf"), "%PDF");
-        for (const QString& m : modulesWithToc) WriteFile(dir.filePath(app + "/0000/" + m + "/" + m + "-toc.pdf"), "%PDF");
+        for (const QString& m : modulesWithToc)
+            WriteFile(dir.filePath(app + "/0000/" + m + "/" + m + "-toc.pdf"), "%PDF");
         for (const QString& m : modulesWithout) WriteFile(dir.filePath(app + "/0000/" + m + "/other.pdf"), "%PDF");
     };
     make("nees", {"m1", "m2", "m3", "m4", "m5"}, {});
@@ -84,7 +85,8 @@ TEST(FileKinds, TextHelpers)
     EXPECT_TRUE(IsFourDigitName(" 0001 "));
     EXPECT_FALSE(IsFourDigitName("001"));
     EXPECT_FALSE(IsFourDigitName("00a1"));
-    EXPECT_EQ(EscapeLoginParam("a%b+c#d&e;f'g=h"), "a2percent5b2percentBc2percent3d2percent6e3percentBf2percent7g3percentDh");
+    EXPECT_EQ(EscapeLoginParam("a%b+c#d&e;f'g=h"),
+              "a2percent5b2percentBc2percent3d2percent6e3percentBf2percent7g3percentDh");
     EXPECT_EQ(FormatMDYDateTimeText("03-04-2026 05:06:07"), "2026-03-04 05:06:07");
     EXPECT_EQ(FormatMDYDateTimeText("not a date"), "not a date");
     EXPECT_EQ(GetElapsedSecondsText(1000, 13999), "12s");
@@ -100,11 +102,23 @@ TEST(FileKinds, MetaDataFileNamesTakeOnlyPlainVersions)
     // anything else gives no captions file at all.
     const char* const plain[] = {"3.0.1", "0.91", "1.0-beta_2", "V3"};
     for (const char* v : plain)
-        EXPECT_TRUE(GetMetaDataIniFileName("eu", v).endsWith(QStringLiteral("system/MetaData/MD_eu_") + v + ".ini")) << v;
-    const char* const hostile[] = {"../../UserSettings", "3.0/../../UserSettings", "..", "3..0", "3.0\\..\\x",
-                                   "/etc/passwd", "3.0 ", "3.0\n", "3.0;x", "%2e%2e", "3.0/x", "\xc3\xa9"};
+        EXPECT_TRUE(GetMetaDataIniFileName("eu", v).endsWith(QStringLiteral("system/MetaData/MD_eu_") + v + ".ini"))
+            << v;
+    const char* const hostile[] = {"../../UserSettings",
+                                   "3.0/../../UserSettings",
+                                   "..",
+                                   "3..0",
+                                   "3.0\\..\\x",
+                                   "/etc/passwd",
+                                   "3.0 ",
+                                   "3.0\n",
+                                   "3.0;x",
+                                   "%2e%2e",
+                                   "3.0/x",
+                                   "\xc3\xa9"};
     for (const char* v : hostile) EXPECT_EQ(GetMetaDataIniFileName("eu", QString::fromUtf8(v)), "") << v;
     EXPECT_EQ(GetMetaDataIniFileName("../eu", "3.0.1"), "");
     EXPECT_EQ(GetRegionMetaDataIniFileName("eu/../../x"), "");
-    EXPECT_EQ(GetMetaDataIniFileName("..", ""), "") << "an empty version falls back to the region's file, checked alike";
+    EXPECT_EQ(GetMetaDataIniFileName("..", ""), "")
+        << "an empty version falls back to the region's file, checked alike";
 }

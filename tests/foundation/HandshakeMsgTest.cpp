@@ -25,7 +25,8 @@ namespace {
 QString fn(const QString& name, const QString& attributes, const QString& url, const QStringList& order = {},
            const QString& params = {})
 {
-    QString x = QStringLiteral("<fn name=\"%1\" %2><callback-fn>%3</callback-fn>").arg(name, attributes, url.toHtmlEscaped());
+    QString x =
+        QStringLiteral("<fn name=\"%1\" %2><callback-fn>%3</callback-fn>").arg(name, attributes, url.toHtmlEscaped());
     x += "<callback-parameters>";
     for (const QString& o : order) x += "<param-order>" + o + "</param-order>";
     x += "</callback-parameters><parameters>" + params + "</parameters></fn>";
@@ -35,7 +36,7 @@ QString fn(const QString& name, const QString& attributes, const QString& url, c
 QString message(const QString& functions)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<msg>\n<callbackfunctions>\n" + functions
-           + "\n</callbackfunctions>\n</msg>\n";
+        + "\n</callbackfunctions>\n</msg>\n";
 }
 
 const char kWww[] = "protocoltype=\"www\" callback-encoding=\"UTF-8\"";
@@ -43,7 +44,10 @@ const char kWww[] = "protocoltype=\"www\" callback-encoding=\"UTF-8\"";
 // Reads a message from a file into a fresh object and target.
 class HandshakeTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetLogEnabledCheck([] { return true; }); }
+    void SetUp() override
+    {
+        SetLogEnabledCheck([] { return true; });
+    }
     void TearDown() override { SetLogEnabledCheck({}); }
 
     void parse(const QString& text)
@@ -135,20 +139,24 @@ TEST_F(HandshakeTest, ReadsEveryCallbackAndPassesItsValuesOn)
 
 TEST_F(HandshakeTest, ProtocolTypes)
 {
-    struct Case { const char* attribute; TProtocolType expected; };
+    struct Case {
+        const char* attribute;
+        TProtocolType expected;
+    };
     const Case cases[] = {
-        {"protocoltype=\"WWW\"", ptWWW},        {"protocoltype=\"www\"", ptWWW},
+        {"protocoltype=\"WWW\"", ptWWW},           {"protocoltype=\"www\"", ptWWW},
         {"protocoltype=\"Database\"", ptDatabase}, {"protocoltype=\"excel\"", ptExcel},
-        {"protocoltype=\"ftp\"", ptExcel},       {"", ptExcel},
+        {"protocoltype=\"ftp\"", ptExcel},         {"", ptExcel},
     };
     for (const Case& c : cases) {
         protocol = ptNone;
         manager = TBackboneInfoManager();
         fullText = false;
-        parse(message(fn("get-toc", c.attribute, "http://srv/toc", {},
-                         "<param name=\"asType\">APPLICATION</param><param name=\"application-number\">123456;0003</param>")
-                      + fn("getfulltextsearch", c.attribute, "http://srv/search?q={1}", {"q"})
-                      + fn("get-tessel-webservice", c.attribute, "http://review/ws")));
+        parse(message(
+            fn("get-toc", c.attribute, "http://srv/toc", {},
+               "<param name=\"asType\">APPLICATION</param><param name=\"application-number\">123456;0003</param>")
+            + fn("getfulltextsearch", c.attribute, "http://srv/search?q={1}", {"q"})
+            + fn("get-tessel-webservice", c.attribute, "http://review/ws")));
         SCOPED_TRACE(c.attribute);
         EXPECT_EQ(msg->FnGetToC->ProtocolType, c.expected);
         const bool www = c.expected == ptWWW;
@@ -164,21 +172,33 @@ TEST_F(HandshakeTest, ProtocolTypes)
 
 TEST_F(HandshakeTest, PackageNamesTypesAndKeepAliveTimeouts)
 {
-    struct Case { const char* appNumber; const char* asType; const char* timeoutParams;
-                  const char* zip; TBackboneType type; const char* num; const char* seq; int timeout; };
+    struct Case {
+        const char* appNumber;
+        const char* asType;
+        const char* timeoutParams;
+        const char* zip;
+        TBackboneType type;
+        const char* num;
+        const char* seq;
+        int timeout;
+    };
     const Case cases[] = {
-        {"123456;0003", "APPLICATION", "<param name=\"timeout\">120</param>", "123456\\0003", btApplication, "123456", "0003", 120000},
-        {"123456;", "NeesApplication", "<param name=\"timeout\">soon</param>", "123456", btNeeSApp, "123456", "", 300000},
-        {"123456", "NEESSUBMISSION", "<param name=\"other\">5</param><param name=\"timeout\">9</param>", "123456", btNeeSSubm, "123456", "", 0},
+        {"123456;0003", "APPLICATION", "<param name=\"timeout\">120</param>", "123456\\0003", btApplication, "123456",
+         "0003", 120000},
+        {"123456;", "NeesApplication", "<param name=\"timeout\">soon</param>", "123456", btNeeSApp, "123456", "",
+         300000},
+        {"123456", "NEESSUBMISSION", "<param name=\"other\">5</param><param name=\"timeout\">9</param>", "123456",
+         btNeeSSubm, "123456", "", 0},
         {"654321", "something", "", "654321", btNone, "654321", "", 0},
     };
     for (const Case& c : cases) {
         manager = TBackboneInfoManager();
-        parse(message(fn("get-toc", kWww, "http://srv/toc", {},
-                         QStringLiteral("<param name=\"asType\">%1</param><param name=\"application-number\">%2</param>")
-                             .arg(c.asType, c.appNumber))
-                      + fn("keep-alive", kWww, "http://srv/alive", {}, c.timeoutParams)
-                      + fn("get-tessel-webservice", "", "http://review/ws")));
+        parse(
+            message(fn("get-toc", kWww, "http://srv/toc", {},
+                       QStringLiteral("<param name=\"asType\">%1</param><param name=\"application-number\">%2</param>")
+                           .arg(c.asType, c.appNumber))
+                    + fn("keep-alive", kWww, "http://srv/alive", {}, c.timeoutParams)
+                    + fn("get-tessel-webservice", "", "http://review/ws")));
         SCOPED_TRACE(c.appNumber);
         EXPECT_EQ(msg->FnGetToC->ToCZipFileName, c.zip);
         EXPECT_EQ(manager.BackboneType, c.type);
@@ -191,7 +211,10 @@ TEST_F(HandshakeTest, PackageNamesTypesAndKeepAliveTimeouts)
 
 TEST_F(HandshakeTest, ApplicationNumberFromTheDocumentAddress)
 {
-    struct Case { const char* url; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://srv/doc?ectdNum=654321&relativepath={1}", "654321"},
         // At the very end of the address the number runs to its end.
@@ -209,14 +232,21 @@ TEST_F(HandshakeTest, ApplicationNumberFromTheDocumentAddress)
 
 TEST_F(HandshakeTest, ReviewCallbacksAreDroppedWithoutAnHttpAddress)
 {
-    struct Case { const char* webService; bool keeps; };
+    struct Case {
+        const char* webService;
+        bool keeps;
+    };
     const Case cases[] = {
-        {"http://review/ws", true}, {"HTTPS://review/ws", true}, {"review:8888/ws", false}, {"ftp://review/ws", false},
+        {"http://review/ws", true},
+        {"HTTPS://review/ws", true},
+        {"review:8888/ws", false},
+        {"ftp://review/ws", false},
     };
     for (const Case& c : cases) {
         manager = TBackboneInfoManager();
-        parse(message(fn("get-tessel-webservice", kWww, c.webService)
-                      + fn("get-user-servlet", kWww, "http://review/servlet", {}, "<param name=\"current-user\">jdoe</param>")));
+        parse(message(
+            fn("get-tessel-webservice", kWww, c.webService)
+            + fn("get-user-servlet", kWww, "http://review/servlet", {}, "<param name=\"current-user\">jdoe</param>")));
         SCOPED_TRACE(c.webService);
         EXPECT_EQ(bool(msg->FnTesselWebService), c.keeps);
         EXPECT_EQ(bool(msg->FnUserServlet), c.keeps) << "the servlet counts only with the web service";
@@ -226,7 +256,8 @@ TEST_F(HandshakeTest, ReviewCallbacksAreDroppedWithoutAnHttpAddress)
 
     // The servlet without any web-service callback.
     manager = TBackboneInfoManager();
-    parse(message(fn("get-user-servlet", kWww, "http://review/servlet", {}, "<param name=\"current-user\">jdoe</param>")));
+    parse(message(
+        fn("get-user-servlet", kWww, "http://review/servlet", {}, "<param name=\"current-user\">jdoe</param>")));
     EXPECT_FALSE(msg->FnUserServlet);
     EXPECT_TRUE(manager.UserServiceServlet.isEmpty());
     EXPECT_TRUE(manager.CurrentUserName.isEmpty());
@@ -267,7 +298,10 @@ TEST(HandshakeCallback, FillingAndSessionIds)
     EXPECT_EQ(fn.FormatCallbackFnURL({"0000\\a.pdf"}), fn.CallbackFnURL) << "one value for two names";
     EXPECT_EQ(fn.FormatCallbackFnURL({}), fn.CallbackFnURL);
 
-    struct Case { const char* url; const char* id; };
+    struct Case {
+        const char* url;
+        const char* id;
+    };
     const Case cases[] = {
         {"http://srv/toc;jsessionid=ABC123?x=1", "ABC123"},
         {"http://srv/toc;jsessionid=ABC123", ""},
@@ -372,7 +406,10 @@ TEST_F(CacheConfigTest, UpdatingCreatesTheFileAndRecordsVersions)
 TEST_F(CacheConfigTest, CachePathsFromTheFile)
 {
     ScopedEnv cacheEnv("CORVANE_TEST_CACHE", "/srv/cache");
-    struct Case { const char* written; QString expected; };
+    struct Case {
+        const char* written;
+        QString expected;
+    };
     const Case cases[] = {
         {"%CORVANE_TEST_CACHE%\\eCTDCache\\dfs", "/srv/cache/eCTDCache/dfs"},
         {"/data/ectd cache/dfs", "/data/ectd cache/dfs"},
@@ -381,8 +418,9 @@ TEST_F(CacheConfigTest, CachePathsFromTheFile)
         {"relative/dfs", GetDefaultCacheRoot()},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(testsupport::WriteFile(config.CacheConfigFileName,
-                                           QStringLiteral("<CacheConfig><CachePath>%1</CachePath></CacheConfig>").arg(c.written).toUtf8()));
+        ASSERT_TRUE(testsupport::WriteFile(
+            config.CacheConfigFileName,
+            QStringLiteral("<CacheConfig><CachePath>%1</CachePath></CacheConfig>").arg(c.written).toUtf8()));
         TCacheConfig read;
         read.CacheConfigFileName = config.CacheConfigFileName;
         read.ReadCachedConfig();
@@ -435,7 +473,8 @@ TEST_F(CacheConfigTest, PackagesFromTheServerUnpackIntoTheCacheOnly)
     EXPECT_TRUE(files.contains("0000/index.xml"));
     EXPECT_TRUE(files.contains("0000/m1/us/us-regional.xml"));
     for (const ectdgen::WrittenLeaf& leaf : written.leaves)
-        EXPECT_EQ(files.contains(leaf.file), leaf.studyFile) << leaf.file.toStdString() << ": documents come one by one";
+        EXPECT_EQ(files.contains(leaf.file), leaf.studyFile)
+            << leaf.file.toStdString() << ": documents come one by one";
     EXPECT_TRUE(server.requestsTo("get-stf").value(0).target.endsWith("?ectdNum=123456&STFOnly=true"));
 
     // A hostile package: its bad entries are refused, nothing lands outside the package folder.
@@ -481,7 +520,8 @@ TEST(HandoffServerPackages, Layouts)
     EXPECT_EQ(HandoffServer::zipEntryNames(nested), QStringList{"123456.toc"});
     ASSERT_TRUE(testsupport::WriteFile(dir.filePath("nested.zip"), nested));
     ASSERT_TRUE(ExtractZipArchive(dir.filePath("nested.zip"), dir.filePath("nested")));
-    EXPECT_TRUE(HandoffServer::zipEntryNames(testsupport::ReadFile(dir.filePath("nested/123456.toc"))).contains("0000/index.xml"));
+    EXPECT_TRUE(HandoffServer::zipEntryNames(testsupport::ReadFile(dir.filePath("nested/123456.toc")))
+                    .contains("0000/index.xml"));
 
     package.layout = HandoffLayout::NeeS;
     server.setPackage(package);

@@ -37,7 +37,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        ASSERT_TRUE(testsupport::WriteFile(server.siteFolder() + "/123456/0000/m1/us/my cover (draft).pdf", "%PDF-cover"));
+        ASSERT_TRUE(
+            testsupport::WriteFile(server.siteFolder() + "/123456/0000/m1/us/my cover (draft).pdf", "%PDF-cover"));
     }
     HandoffServer server;
     QTemporaryDir dir;
@@ -47,14 +48,17 @@ protected:
 
 TEST(HttpEncoding, EncodeRelativePathKeepsOnlyUnreservedBytes)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"AZaz09.-_*'", "AZaz09.-_*'"},
         {"my cover (draft).pdf", "my+cover+%28draft%29.pdf"},
         {"0000\\m1\\a.pdf", "0000%5Cm1%5Ca.pdf"},
         {"!$@/:%&=?#+", "%21%24%40%2F%3A%25%26%3D%3F%23%2B"},
-        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},               // é: two UTF-8 bytes, upper-case hex
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "%E6%97%A5%E6%9C%AC"},    // three bytes each
+        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}, // é: two UTF-8 bytes, upper-case hex
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "%E6%97%A5%E6%9C%AC"}, // three bytes each
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -66,7 +70,10 @@ TEST(HttpEncoding, EncodeRelativePathKeepsOnlyUnreservedBytes)
 
 TEST(HttpEncoding, EncodeRequestURL)
 {
-    struct Case { const char* url; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
     const Case cases[] = {
         // The relative path: blanks "+", parentheses encoded, back-slashes as they are.
         {"http://h/doc?x=1&relativepath=0000\\m1\\my cover (draft).pdf",
@@ -99,7 +106,8 @@ TEST_F(HttpTest, PostToFileSendsTheRelativePathWithBackSlashesOnTheRequestLine)
               "/dfs/get-document;jsessionid=A1B2C3D4E5?path=%2F123456||&ectdNum=123456"
               "&relativepath=0000\\m1\\us\\my+cover+%28draft%29.pdf");
     EXPECT_EQ(requests[0].header("Content-Length"), "0") << "an empty body";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cover.pdf"}) << "no temporary file left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cover.pdf"})
+        << "no temporary file left";
 }
 
 TEST_F(HttpTest, EmptyReplyLeavesNoFileAlsoWhenOneExisted)
@@ -189,7 +197,8 @@ TEST_F(HttpTest, UrlExistsSendsHeadAndEscapesBlanksAroundTheQuestionMark)
 TEST_F(HttpTest, KeepAliveGetCarriesTheSessionCookieAsWritten)
 {
     const QStringList headers = SessionCookieHeaderLines("A1B2C3D4E5");
-    EXPECT_EQ(headers, (QStringList{"Content-Type: application/x-www-form-urlencoded", "Cookie:JSESSIONID=A1B2C3D4E5;"}));
+    EXPECT_EQ(headers,
+              (QStringList{"Content-Type: application/x-www-form-urlencoded", "Cookie:JSESSIONID=A1B2C3D4E5;"}));
     EXPECT_EQ(HttpGet(server.callbackUrl("keep-alive"), headers), "OK");
 
     const auto requests = server.requestsTo("keep-alive");
@@ -225,11 +234,11 @@ TEST_F(HttpTest, CallsFromManyThreadsShareNothing)
             for (int i = 0; i < 5; ++i) {
                 try {
                     const QString file = dir.filePath(QStringLiteral("t%1-%2.pdf").arg(t).arg(i));
-                    if (HttpPostToFile(documentUrl(server, kCoverPath), file) && testsupport::ReadFile(file) == "%PDF-cover"
+                    if (HttpPostToFile(documentUrl(server, kCoverPath), file)
+                        && testsupport::ReadFile(file) == "%PDF-cover"
                         && HttpPostToStream(server.messageUrl()).contains("callbackfunctions"))
                         ++good;
-                } catch (const EHttpError&) {
-                }
+                } catch (const EHttpError&) { }
             }
         });
     }

@@ -83,13 +83,12 @@ TEST_F(LangTest, ChangingLanguageUsesTheFilePatternAndSignals)
 
 TEST(SplitFns, NoEmptyPieces)
 {
-    struct Case { const char* text; QStringList expected; };
+    struct Case {
+        const char* text;
+        QStringList expected;
+    };
     const Case cases[] = {
-        {"a|b|c", {"a", "b", "c"}},
-        {"|a||b|", {"a", "b"}},
-        {"|||", {}},
-        {"", {}},
-        {"one", {"one"}},
+        {"a|b|c", {"a", "b", "c"}}, {"|a||b|", {"a", "b"}}, {"|||", {}}, {"", {}}, {"one", {"one"}},
     };
     for (const Case& c : cases) {
         QStringList list{"keep"};

@@ -50,7 +50,10 @@ TEST_F(LogTest, FolderThatCannotBeCreatedIsReportedOnce)
     testsupport::WriteFile(dir.filePath("Brinmoor/TalveraCorvaneZ533/logs"), "not a folder");
     int reports = 0;
     QString message;
-    SetLogFolderErrorReporter([&](const QString& m) { ++reports; message = m; });
+    SetLogFolderErrorReporter([&](const QString& m) {
+        ++reports;
+        message = m;
+    });
     SetLogEnabledCheck([] { return true; });
     WriteLog("a");
     WriteLog("b");

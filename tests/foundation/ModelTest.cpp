@@ -43,18 +43,19 @@ QByteArray InflateStored(const QByteArray& stored, quint32* length)
 {
     if (stored.size() < 4) return {};
     *length = quint32(quint8(stored[0])) | quint32(quint8(stored[1])) << 8 | quint32(quint8(stored[2])) << 16
-              | quint32(quint8(stored[3])) << 24;
+        | quint32(quint8(stored[3])) << 24;
     QByteArray out(qsizetype(*length) + 16, '\0');
     uLongf outLen = uLongf(out.size());
     if (uncompress(reinterpret_cast<Bytef*>(out.data()), &outLen,
-                   reinterpret_cast<const Bytef*>(stored.constData() + 4), uLong(stored.size() - 4)) != Z_OK)
+                   reinterpret_cast<const Bytef*>(stored.constData() + 4), uLong(stored.size() - 4))
+        != Z_OK)
         return {};
     out.truncate(qsizetype(outLen));
     return out;
 }
 
 struct Probe {
-    Probe(std::vector<int>* log, int id) : log(log), id(id) {}
+    Probe(std::vector<int>* log, int id) : log(log), id(id) { }
     ~Probe() { log->push_back(id); }
     std::vector<int>* log;
     int id;
@@ -88,10 +89,7 @@ TEST(ModelStore, KeepsEveryObjectUntilItIsDestroyedThenFreesNewestFirst)
     EXPECT_EQ(destroyed, (std::vector<int>{3, 2, 1}));
 }
 
-TEST(ModelStore, ProgramStoreIsOneInstance)
-{
-    EXPECT_EQ(&ModelStore(), &ModelStore());
-}
+TEST(ModelStore, ProgramStoreIsOneInstance) { EXPECT_EQ(&ModelStore(), &ModelStore()); }
 
 TEST(ModelStore, AnOpenApplicationsStoreTakesNewObjectsAndFreesThemWithIt)
 {
@@ -121,13 +119,13 @@ TEST(ModelStore, AnOpenApplicationsStoreTakesNewObjectsAndFreesThemWithIt)
 struct MergedCase {
     const char* name;
     const char* xml;
-    const char* titlePath;  // XPath of a text that must come back unchanged
+    const char* titlePath; // XPath of a text that must come back unchanged
     const char* title;
 };
 
 void PrintTo(const MergedCase& c, std::ostream* os) { *os << c.name; }
 
-class ModelMergedView : public ::testing::TestWithParam<MergedCase> {};
+class ModelMergedView : public ::testing::TestWithParam<MergedCase> { };
 
 TEST_P(ModelMergedView, RoundTripKeepsTextAndStoredLayout)
 {
@@ -165,16 +163,19 @@ TEST_P(ModelMergedView, RoundTripKeepsTextAndStoredLayout)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelMergedView,
     ::testing::Values(
-        MergedCase{"JapaneseTitlesAndAttributes",
-                   "<jp:ectd xmlns:jp=\"urn:jp\" xmlns:xlink=\"http://www.w3c.org/1999/xlink\">"
-                   "<m1><leaf ID=\"a\" xlink:href=\"m1/jp/\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8.pdf\" "
-                   "container_file=\"0000\\jp-regional.xml\">"
-                   "<title>\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8\xEF\xBC\x88\xE6\x94\xB9\xE8\xA8\x82\xEF\xBC\x89</title>"
-                   "</leaf></m1></jp:ectd>",
-                   "//leaf/title", "\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8\xEF\xBC\x88\xE6\x94\xB9\xE8\xA8\x82\xEF\xBC\x89"},
-        MergedCase{"AttributeValueOutsideLatin",
-                   "<ectd><m1><leaf xlink:href=\"\xE6\x97\xA5\xE6\x9C\xAC.pdf\" xmlns:xlink=\"x\"><title>t</title></leaf></m1></ectd>",
-                   "string(//leaf/@xlink:href)", "\xE6\x97\xA5\xE6\x9C\xAC.pdf"},
+        MergedCase{
+            "JapaneseTitlesAndAttributes",
+            "<jp:ectd xmlns:jp=\"urn:jp\" xmlns:xlink=\"http://www.w3c.org/1999/xlink\">"
+            "<m1><leaf ID=\"a\" xlink:href=\"m1/jp/\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8.pdf\" "
+            "container_file=\"0000\\jp-regional.xml\">"
+            "<title>\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8\xEF\xBC\x88\xE6\x94\xB9\xE8\xA8\x82\xEF\xBC\x89</title>"
+            "</leaf></m1></jp:ectd>",
+            "//leaf/title",
+            "\xE6\xB7\xBB\xE4\xBB\x98\xE6\x96\x87\xE6\x9B\xB8\xEF\xBC\x88\xE6\x94\xB9\xE8\xA8\x82\xEF\xBC\x89"},
+        MergedCase{
+            "AttributeValueOutsideLatin",
+            "<ectd><m1><leaf xlink:href=\"\xE6\x97\xA5\xE6\x9C\xAC.pdf\" xmlns:xlink=\"x\"><title>t</title></leaf></m1></ectd>",
+            "string(//leaf/@xlink:href)", "\xE6\x97\xA5\xE6\x9C\xAC.pdf"},
         MergedCase{"SupplementaryPlaneAndLatin1",
                    "<ectd><leaf><title>\xF0\xA0\xAE\xB7 caf\xC3\xA9 \xC3\xBC &amp; &lt;x&gt;</title></leaf></ectd>",
                    "//leaf/title", "\xF0\xA0\xAE\xB7 caf\xC3\xA9 \xC3\xBC & <x>"},
@@ -212,20 +213,21 @@ TEST(ModelMergedViewStreams, AreSeparateReplacedBySavesAndKeptForANullNode)
 struct SortCase {
     const char* name;
     TSortType type;
-    std::vector<std::pair<const char*, const char*>> sequences;  // number, date
+    std::vector<std::pair<const char*, const char*>> sequences; // number, date
     std::vector<const char*> expected;
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
-class ModelSort : public ::testing::TestWithParam<SortCase> {};
+class ModelSort : public ::testing::TestWithParam<SortCase> { };
 
 TEST_P(ModelSort, OrdersNewestFirst)
 {
     const SortCase& c = GetParam();
     TModelStore store;
     TApplicationInfo app;
-    for (const auto& [number, date] : c.sequences) ASSERT_TRUE(app.AddToSubmissionList(MakeSequence(store, number, date)));
+    for (const auto& [number, date] : c.sequences)
+        ASSERT_TRUE(app.AddToSubmissionList(MakeSequence(store, number, date)));
     app.SortSubmissions(c.type);
     EXPECT_EQ(SequenceOrder(app), ToList(c.expected));
     app.SortSubmissions(c.type);
@@ -235,31 +237,34 @@ TEST_P(ModelSort, OrdersNewestFirst)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelSort,
     ::testing::Values(
-        SortCase{"NumbersDescending", stSequence,
+        SortCase{"NumbersDescending",
+                 stSequence,
                  {{"0001", ""}, {"0003", ""}, {"0000", ""}, {"0002", ""}},
                  {"0003", "0002", "0001", "0000"}},
-        SortCase{"NumbersAreComparedAsText", stSequence,
-                 {{"10", ""}, {"0010", ""}, {"9", ""}},
-                 {"9", "10", "0010"}},
-        SortCase{"NumbersIgnoreCase", stSequence,
-                 {{"a001", ""}, {"0001", ""}, {"B001", ""}},
-                 {"B001", "a001", "0001"}},
-        SortCase{"DateDecidesOverNumber", stDate,
+        SortCase{"NumbersAreComparedAsText", stSequence, {{"10", ""}, {"0010", ""}, {"9", ""}}, {"9", "10", "0010"}},
+        SortCase{"NumbersIgnoreCase", stSequence, {{"a001", ""}, {"0001", ""}, {"B001", ""}}, {"B001", "a001", "0001"}},
+        SortCase{"DateDecidesOverNumber",
+                 stDate,
                  {{"0000", "20200101"}, {"0001", "20210101"}, {"0002", "20190101"}},
                  {"0001", "0000", "0002"}},
-        SortCase{"EqualDatesFallBackToNumber", stDate,
+        SortCase{"EqualDatesFallBackToNumber",
+                 stDate,
                  {{"0000", "20200101"}, {"0002", "20190101"}, {"0001", "20200101"}},
                  {"0001", "0000", "0002"}},
-        SortCase{"BlanksAroundDatesAreTrimmed", stDate,
+        SortCase{"BlanksAroundDatesAreTrimmed",
+                 stDate,
                  {{"0000", " 20200101"}, {"0001", "20200101 "}, {"0002", " 20210101"}},
                  {"0002", "0001", "0000"}},
-        SortCase{"EmptyDatesLastByNumber", stDate,
+        SortCase{"EmptyDatesLastByNumber",
+                 stDate,
                  {{"0000", ""}, {"0001", "20200101"}, {"0002", ""}, {"0003", "   "}, {"0004", "20100101"}},
                  {"0001", "0004", "0003", "0002", "0000"}},
-        SortCase{"UnparsableDatesCompareAsTextIgnoringCase", stDate,
+        SortCase{"UnparsableDatesCompareAsTextIgnoringCase",
+                 stDate,
                  {{"0000", "n/a"}, {"0001", "20200101"}, {"0002", "N/A"}},
                  {"0002", "0000", "0001"}},
-        SortCase{"MixedDateFormatsCompareAsText", stDate,
+        SortCase{"MixedDateFormatsCompareAsText",
+                 stDate,
                  {{"0000", "2020-01-01"}, {"0001", "20191231"}, {"0002", "2020-01-01"}},
                  {"0002", "0000", "0001"}}),
     [](const ::testing::TestParamInfo<SortCase>& i) { return std::string(i.param.name); });
@@ -284,7 +289,8 @@ TEST(ModelLookup, SequencesByNumberByReferenceAndByIndex)
     const struct {
         const char* number;
         TSubmissionInfo* found;
-    } byNumber[] = {{"0001", s1}, {"1", one}, {"01", nullptr}, {"A1", a1}, {"a1", nullptr}, {"", nullptr}, {"0001 ", nullptr}};
+    } byNumber[] = {{"0001", s1},    {"1", one},    {"01", nullptr},   {"A1", a1},
+                    {"a1", nullptr}, {"", nullptr}, {"0001 ", nullptr}};
     for (const auto& q : byNumber) EXPECT_EQ(app.GetSubmissionBySequenceNum(U(q.number)), q.found) << q.number;
 
     const struct {
@@ -340,7 +346,9 @@ TEST(ModelCompositeName, TitleWithShownAttributeValues)
         {"Drug Substance", {"aspirin", "Bayer"}, "Drug Substance <aspirin, Bayer>"},
         {"Drug Product", {"tablet", "", "10 mg"}, "Drug Product <tablet, 10 mg>"},
         {"Specific", {"", ""}, "Specific"},
-        {"\xE5\x93\x81\xE8\xB3\xAA", {"\xE9\x8C\xA0\xE5\x89\xA4"}, "\xE5\x93\x81\xE8\xB3\xAA <\xE9\x8C\xA0\xE5\x89\xA4>"},
+        {"\xE5\x93\x81\xE8\xB3\xAA",
+         {"\xE9\x8C\xA0\xE5\x89\xA4"},
+         "\xE5\x93\x81\xE8\xB3\xAA <\xE9\x8C\xA0\xE5\x89\xA4>"},
         {"", {"fr"}, " <fr>"},
     };
     for (const auto& c : cases) {
@@ -440,8 +448,8 @@ TEST(ModelStudyFile, CategoryStandsInOnlyForAFileWithoutCategories)
     TSTFLeafInfo without;
     EXPECT_TRUE(without.AddStandInCategory(store));
     ASSERT_EQ(without.STFCategoryList.size(), 1u);
-    for (const QString& text : {without.STFCategoryList[0]->Name, without.STFCategoryList[0]->InfoType,
-                                without.STFCategoryList[0]->Value})
+    for (const QString& text :
+         {without.STFCategoryList[0]->Name, without.STFCategoryList[0]->InfoType, without.STFCategoryList[0]->Value})
         EXPECT_EQ(text, "Study Documents");
 
     TSTFLeafInfo with;
@@ -550,7 +558,7 @@ TEST(ModelNeeS, DestroyingALevelFreesItsSubtree)
     TNeESCumulative* m1 = root->AddToChildList(child);
     auto grandChild = Level(ltFile, "a.pdf", 2, "m1", "\\m1\\a.pdf");
     ASSERT_NE(m1->AddToChildList(grandChild), nullptr);
-    root.reset();  // the sanitizer build reports a leak or a double free here
+    root.reset(); // the sanitizer build reports a leak or a double free here
     SUCCEED();
 }
 
@@ -578,11 +586,8 @@ TEST(ModelReguActivities, RefusedForSameTitleOrKnownSequence)
         const char* sequence;
         bool added;
     } cases[] = {
-        {"Initial MAA", "0009", false},
-        {"Renewal", "0001", false},
-        {"Renewal", "0002", false},
-        {"initial maa", "0005", true},
-        {"Renewal", "0003", true},
+        {"Initial MAA", "0009", false}, {"Renewal", "0001", false}, {"Renewal", "0002", false},
+        {"initial maa", "0005", true},  {"Renewal", "0003", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.title) + " " + c.sequence);
@@ -606,10 +611,13 @@ TEST(ModelFullTextSearch, FileNamesFromTheReply)
         std::vector<const char*> files;
     } cases[] = {
         {"no children", "<result/>", true, {}},
-        {"forward slashes", "<r><f>0000/m1/us/cover.pdf</f><f></f><f>a\\b/c.pdf</f></r>", true,
+        {"forward slashes",
+         "<r><f>0000/m1/us/cover.pdf</f><f></f><f>a\\b/c.pdf</f></r>",
+         true,
          {"0000\\m1\\us\\cover.pdf", "", "a\\b\\c.pdf"}},
         {"declaration of the original encoding",
-         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><file>0001/\xE6\x97\xA5\xE6\x9C\xAC.pdf</file></r>", true,
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><file>0001/\xE6\x97\xA5\xE6\x9C\xAC.pdf</file></r>",
+         true,
          {"0001\\\xE6\x97\xA5\xE6\x9C\xAC.pdf"}},
         {"text of nested elements", "<r><f><p>x/y</p>.pdf</f></r>", true, {"x\\y.pdf"}},
         {"not xml", "<r><f>", false, {}},
@@ -639,23 +647,27 @@ protected:
 
 TEST_F(ModelTesselConst, TakesTheNamedValuesOnly)
 {
-    const QStringList defaults = {"Closed", "Open", "Closed", "Not Reviewed", "Need Attention", "Q.C. Pass", "Approved"};
+    const QStringList defaults = {"Closed",         "Open",      "Closed",  "Not Reviewed",
+                                  "Need Attention", "Q.C. Pass", "Approved"};
     const struct {
         const char* name;
         const char* xml;
-        std::vector<const char*> expected;  // empty: defaults
+        std::vector<const char*> expected; // empty: defaults
     } cases[] = {
-        {"only note_open", "<tessel_const><note_open>Offen</note_open></tessel_const>",
+        {"only note_open",
+         "<tessel_const><note_open>Offen</note_open></tessel_const>",
          {"Closed", "Offen", "Closed", "Not Reviewed", "Need Attention", "Q.C. Pass", "Approved"}},
         {"all seven under any root",
          "<x><review_status_approved>7</review_status_approved><note_close>1</note_close><note_open>2</note_open>"
          "<task_close>3</task_close><review_status_not_reviewed>4</review_status_not_reviewed>"
          "<review_status_need_attention>5</review_status_need_attention><review_status_qc_pass>6</review_status_qc_pass></x>",
          {"1", "2", "3", "4", "5", "6", "7"}},
-        {"empty element empties", "<r><note_close/><task_close></task_close></r>",
+        {"empty element empties",
+         "<r><note_close/><task_close></task_close></r>",
          {"", "Open", "", "Not Reviewed", "Need Attention", "Q.C. Pass", "Approved"}},
         {"other names, other case and deeper elements are ignored",
-         "<r><other>q</other><Note_Open>x</Note_Open><g><note_close>deep</note_close></g></r>", {}},
+         "<r><other>q</other><Note_Open>x</Note_Open><g><note_close>deep</note_close></g></r>",
+         {}},
         {"not xml", "<r><note_open>x", {}},
     };
     SetLogEnabledCheck([] { return true; });
@@ -663,8 +675,13 @@ TEST_F(ModelTesselConst, TakesTheNamedValuesOnly)
         SCOPED_TRACE(c.name);
         TTesselConst t;
         t.SetAllValueFromTessel(U(c.xml));
-        const QStringList got = {t.NoteCloseValue, t.NoteOpenValue, t.TaskCloseValue, t.ReviewRtatusNotReviewed,
-                                 t.ReviewRtatusNeedAttention, t.ReviewRtatusQCPass, t.RegulatoryApproved};
+        const QStringList got = {t.NoteCloseValue,
+                                 t.NoteOpenValue,
+                                 t.TaskCloseValue,
+                                 t.ReviewRtatusNotReviewed,
+                                 t.ReviewRtatusNeedAttention,
+                                 t.ReviewRtatusQCPass,
+                                 t.RegulatoryApproved};
         EXPECT_EQ(got, c.expected.empty() ? defaults : ToList(c.expected));
     }
     const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);

@@ -13,7 +13,7 @@ struct SafeJoinCase {
     const char* expected; // nullptr: refused
 };
 
-class SafeJoinTest : public ::testing::TestWithParam<SafeJoinCase> {};
+class SafeJoinTest : public ::testing::TestWithParam<SafeJoinCase> { };
 
 TEST_P(SafeJoinTest, StaysInsideRoot)
 {
@@ -27,15 +27,13 @@ TEST_P(SafeJoinTest, StaysInsideRoot)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SafeJoinTest, ::testing::Values(
-    SafeJoinCase{"0000\\m1\\us\\cover.pdf", "/cache/root/0000/m1/us/cover.pdf"},
-    SafeJoinCase{"a/./b/../c.pdf", "/cache/root/a/c.pdf"},
-    SafeJoinCase{"../x", nullptr},
-    SafeJoinCase{"a/../../x", nullptr},
-    SafeJoinCase{"..\\..\\etc\\passwd", nullptr},
-    SafeJoinCase{"/abs/path", nullptr},
-    SafeJoinCase{"C:\\Windows\\x", nullptr},
-    SafeJoinCase{"", "/cache/root"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SafeJoinTest,
+                         ::testing::Values(SafeJoinCase{"0000\\m1\\us\\cover.pdf", "/cache/root/0000/m1/us/cover.pdf"},
+                                           SafeJoinCase{"a/./b/../c.pdf", "/cache/root/a/c.pdf"},
+                                           SafeJoinCase{"../x", nullptr}, SafeJoinCase{"a/../../x", nullptr},
+                                           SafeJoinCase{"..\\..\\etc\\passwd", nullptr},
+                                           SafeJoinCase{"/abs/path", nullptr}, SafeJoinCase{"C:\\Windows\\x", nullptr},
+                                           SafeJoinCase{"", "/cache/root"}));
 
 TEST(Paths, SeparatorsConvertOnlyAtTheBoundary)
 {
@@ -50,7 +48,8 @@ TEST(Paths, OpeningRetriesIgnoringCaseComponentByComponent)
     QTemporaryDir dir;
     ASSERT_TRUE(WriteFile(dir.filePath("Seq/M1/Us/Cover.PDF"), "x"));
     EXPECT_EQ(paths::ResolveCaseInsensitive(dir.filePath("seq/m1/us/cover.pdf")), dir.filePath("Seq/M1/Us/Cover.PDF"));
-    EXPECT_EQ(paths::ResolveCaseInsensitive(dir.filePath("seq\\m1\\us\\cover.pdf")), dir.filePath("Seq/M1/Us/Cover.PDF"));
+    EXPECT_EQ(paths::ResolveCaseInsensitive(dir.filePath("seq\\m1\\us\\cover.pdf")),
+              dir.filePath("Seq/M1/Us/Cover.PDF"));
     // No match at all: the path comes back as asked.
     EXPECT_EQ(paths::ResolveCaseInsensitive(dir.filePath("seq/m2/none.pdf")), dir.filePath("seq/m2/none.pdf"));
 }

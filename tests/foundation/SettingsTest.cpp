@@ -111,9 +111,9 @@ int totalEntries(const TSettings& s)
     int n = 0;
     for (const ListField& f : kListFields) n += (s.*f.field).count();
     n += int(s.UISettingNames.size()) + int(s.LanguagesList.size());
-    for (const auto* l : {&s.CAeCTDSpecUniqueList, &s.AUeCTDSpecUniqueList, &s.GCeCTDSpecUniqueList,
-                          &s.ZAeCTDSpecUniqueList, &s.THeCTDSpecUniqueList, &s.EUeCTDSpecUniqueList,
-                          &s.USeCTDSpecUniqueList, &s.CHeCTDSpecUniqueList})
+    for (const auto* l :
+         {&s.CAeCTDSpecUniqueList, &s.AUeCTDSpecUniqueList, &s.GCeCTDSpecUniqueList, &s.ZAeCTDSpecUniqueList,
+          &s.THeCTDSpecUniqueList, &s.EUeCTDSpecUniqueList, &s.USeCTDSpecUniqueList, &s.CHeCTDSpecUniqueList})
         n += int(l->size());
     const TUS33Features& us = s.US33Feature;
     n += int(us.ApplicantContactTypes.size() + us.ApplicationTypes.size() + us.FormTypes.size()
@@ -140,7 +140,10 @@ protected:
     ScopedEnv appData{"APPDATA", dir.filePath("appdata")};
     TSettings settings;
 
-    void SetUp() override { SetLogEnabledCheck([] { return true; }); }
+    void SetUp() override
+    {
+        SetLogEnabledCheck([] { return true; });
+    }
     void TearDown() override { SetLogEnabledCheck({}); }
 
     QString logDir() const { return dir.filePath("appdata/Brinmoor/TalveraCorvaneZ533/logs"); }
@@ -187,15 +190,18 @@ const RequiredList kRequiredLists[] = {
     {"us", "3.3 application types", [](const TSettings& s) { return countOf(s.US33Feature.ApplicationTypes); }},
     {"us", "3.3 submission types", [](const TSettings& s) { return countOf(s.US33Feature.SubmissionTypes); }},
     {"us", "3.3 submission sub-types", [](const TSettings& s) { return countOf(s.US33Feature.SubmissionSubTypes); }},
-    {"us", "3.3 applicant contact types", [](const TSettings& s) { return countOf(s.US33Feature.ApplicantContactTypes); }},
-    {"us", "3.3 telephone number types", [](const TSettings& s) { return countOf(s.US33Feature.TelephoneNumberTypes); }},
+    {"us", "3.3 applicant contact types",
+     [](const TSettings& s) { return countOf(s.US33Feature.ApplicantContactTypes); }},
+    {"us", "3.3 telephone number types",
+     [](const TSettings& s) { return countOf(s.US33Feature.TelephoneNumberTypes); }},
     {"us", "3.3 form types", [](const TSettings& s) { return countOf(s.US33Feature.FormTypes); }},
     {"us", "3.3 promotional material audience types",
      [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialAudienceTypes); }},
     {"us", "3.3 promotional material document types",
      [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialDocTypes); },
      "codes not yet checked against the FDA valid-values file"},
-    {"us", "3.3 promotional material types", [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialTypes); },
+    {"us", "3.3 promotional material types",
+     [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialTypes); },
      "codes not yet checked against the FDA valid-values file"},
     {"us", "3.3 supplement effective date types",
      [](const TSettings& s) { return countOf(s.US33Feature.SupplementEffectiveDateTypes); },
@@ -229,7 +235,8 @@ const RequiredList kRequiredLists[] = {
     {"th", "0.91/0.92 regulatory activity leads",
      [](const TSettings& s) { return countOf(s.THFeature.TH092Features.RegActivityLeads); },
      "codes not yet checked against the Thai FDA module-1 specification"},
-    {"th", "1.0 regulatory activity leads", [](const TSettings& s) { return countOf(s.THFeature.TH10Features.RegActivityLeads); },
+    {"th", "1.0 regulatory activity leads",
+     [](const TSettings& s) { return countOf(s.THFeature.TH10Features.RegActivityLeads); },
      "codes not yet checked against the Thai FDA module-1 specification"},
 };
 
@@ -349,13 +356,16 @@ TEST_F(ShippedSettingsTest, KnownCodesShowTheirPublishedTexts)
         const char* code;
         const char* expected;
     } cases[] = {
-        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "var-type2", "Variation Type II"},
-        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "psusa", "PSUR Single Assessment Procedure"},
+        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "var-type2",
+         "Variation Type II"},
+        {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "psusa",
+         "PSUR Single Assessment Procedure"},
         {"eu", [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }, "initial-maa",
          "Initial Marketing Authorisation Application"},
         {"eu", [&](const QString& c) { return GetEUAgencyName(settings, c); }, "DE-BFARM",
          "Germany - BfArM - Bundesinstitut für Arzneimittel und Medizinprodukte"},
-        {"eu", [&](const QString& c) { return GetEUAgencyName(settings, c); }, "EU-EMA", "EMA - European Medicines Agency"},
+        {"eu", [&](const QString& c) { return GetEUAgencyName(settings, c); }, "EU-EMA",
+         "EMA - European Medicines Agency"},
         {"eu", [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }, "validation-response",
          "Response to Validation Issues"},
         {"eu", [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }, "mutual-recognition",
@@ -369,9 +379,12 @@ TEST_F(ShippedSettingsTest, KnownCodesShowTheirPublishedTexts)
         {"ca", [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }, "nds", "nds"},
         {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }, "bla",
          "Biologics License Application (BLA)"},
-        {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "3.3", c); }, "fdaat1,fdaat3", "NDA,BLA"},
-        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft1", "Form FDA 1571"},
-        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft2", "Form FDA 356h"},
+        {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "3.3", c); }, "fdaat1,fdaat3",
+         "NDA,BLA"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft1",
+         "Form FDA 1571"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft2",
+         "Form FDA 356h"},
         {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionTypeDisp(c); }, "fdast1",
          "Original Application"},
     };
@@ -388,20 +401,34 @@ TEST_F(ShippedSettingsTest, EveryCodeOfAListShowsItsOwnDisplay)
         const StringList& disps;
         std::function<QString(const QString&)> lookup;
     } cases[] = {
-        {"eu", settings.EUSubmTypeNames, settings.EUSubmTypeValueEX, [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }},
-        {"ca", settings.CASubmTypes, settings.CASubmTpesDisp, [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }},
-        {"tw", settings.TWSubmTypes, settings.TWSubmTpesDisp, [&](const QString& c) { return GetTWSubmTypeDisp(settings, none, c); }},
-        {"ch", settings.CHSubmTypes, settings.CHSubmTypesDisp, [&](const QString& c) { return GetCHSubmTypesDisp(settings, none, c); }},
-        {"za", settings.ZASubmTypes, settings.ZASubmTypesDisp, [&](const QString& c) { return GetZASubmTypesDisp(settings, none, c); }},
-        {"gc", settings.GCSubmTypes, settings.GCSubmTypesDisp, [&](const QString& c) { return GetGCSubmTypesDisp(settings, none, c); }},
-        {"eu agency", settings.EUAgencyCodes, settings.EUAgencyNames, [&](const QString& c) { return GetEUAgencyName(settings, c); }},
-        {"gc agency", settings.GCAgencyCodes, settings.GCAgencyNames, [&](const QString& c) { return GetGCAgencyName(settings, c); }},
-        {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues, [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
-        {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues, [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
-        {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues, [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }},
-        {"language", settings.LangCodeList, settings.LangNameList, [&](const QString& c) { return GetLanguageDisp(settings, c); }},
-        {"efficacy", settings.EfficacyDataType, settings.EfficacyDTDisp, [&](const QString& c) { return GetEfficacyDataTypeDisp(settings, c); }},
-        {"us 2.01 application", settings.ApplicationTypes, settings.ApplicationTypesDisp, [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }},
+        {"eu", settings.EUSubmTypeNames, settings.EUSubmTypeValueEX,
+         [&](const QString& c) { return GetEUSubmTypeDisp(settings, none, c); }},
+        {"ca", settings.CASubmTypes, settings.CASubmTpesDisp,
+         [&](const QString& c) { return GetCASubmTypeDisp(settings, none, c); }},
+        {"tw", settings.TWSubmTypes, settings.TWSubmTpesDisp,
+         [&](const QString& c) { return GetTWSubmTypeDisp(settings, none, c); }},
+        {"ch", settings.CHSubmTypes, settings.CHSubmTypesDisp,
+         [&](const QString& c) { return GetCHSubmTypesDisp(settings, none, c); }},
+        {"za", settings.ZASubmTypes, settings.ZASubmTypesDisp,
+         [&](const QString& c) { return GetZASubmTypesDisp(settings, none, c); }},
+        {"gc", settings.GCSubmTypes, settings.GCSubmTypesDisp,
+         [&](const QString& c) { return GetGCSubmTypesDisp(settings, none, c); }},
+        {"eu agency", settings.EUAgencyCodes, settings.EUAgencyNames,
+         [&](const QString& c) { return GetEUAgencyName(settings, c); }},
+        {"gc agency", settings.GCAgencyCodes, settings.GCAgencyNames,
+         [&](const QString& c) { return GetGCAgencyName(settings, c); }},
+        {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues,
+         [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
+        {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues,
+         [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
+        {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues,
+         [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }},
+        {"language", settings.LangCodeList, settings.LangNameList,
+         [&](const QString& c) { return GetLanguageDisp(settings, c); }},
+        {"efficacy", settings.EfficacyDataType, settings.EfficacyDTDisp,
+         [&](const QString& c) { return GetEfficacyDataTypeDisp(settings, c); }},
+        {"us 2.01 application", settings.ApplicationTypes, settings.ApplicationTypesDisp,
+         [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < c.codes.count(); ++i) EXPECT_EQ(c.lookup(c.codes[i]), c.disps[i]) << c.what;
@@ -419,8 +446,9 @@ TEST_F(ShippedSettingsTest, SectionChangeHistoriesAreWellFormed)
         const char* region;
         const QList<TeCTDSpec*>& changes;
     } histories[] = {
-        {"ca", settings.CAeCTDSpecUniqueList}, {"au", settings.AUeCTDSpecUniqueList}, {"gc", settings.GCeCTDSpecUniqueList},
-        {"za", settings.ZAeCTDSpecUniqueList}, {"th", settings.THeCTDSpecUniqueList}, {"eu", settings.EUeCTDSpecUniqueList},
+        {"ca", settings.CAeCTDSpecUniqueList}, {"au", settings.AUeCTDSpecUniqueList},
+        {"gc", settings.GCeCTDSpecUniqueList}, {"za", settings.ZAeCTDSpecUniqueList},
+        {"th", settings.THeCTDSpecUniqueList}, {"eu", settings.EUeCTDSpecUniqueList},
         {"us", settings.USeCTDSpecUniqueList}, {"ch", settings.CHeCTDSpecUniqueList},
     };
     for (const auto& h : histories) {
@@ -482,7 +510,8 @@ TEST_F(ShippedSettingsTest, LanguageSettingsFindEveryListedLanguageFile)
 
 TEST_F(SettingsTest, OnlyLanguagesGiveTwoEntriesInOrderAndNothingElse)
 {
-    ASSERT_TRUE(read(R"(<languages><language name="en">English</language><language name="zh-CN">Chinese</language></languages>)"));
+    ASSERT_TRUE(read(
+        R"(<languages><language name="en">English</language><language name="zh-CN">Chinese</language></languages>)"));
     ASSERT_EQ(settings.LanguagesList.size(), 2);
     EXPECT_EQ(settings.LanguagesList[0]->LanguageName, "en");
     EXPECT_EQ(settings.LanguagesList[0]->LanguageDisplay, "English");
@@ -524,7 +553,8 @@ TEST_F(SettingsTest, ElementNamesAreCaseSensitiveAndUnknownOnesIgnored)
 TEST_F(SettingsTest, AnyRootNameIsAccepted)
 {
     const QString path = dir.filePath("other.xml");
-    ASSERT_TRUE(testsupport::WriteFile(path, "<anything><LANGUAGE_CATEGORY_COMMON>common</LANGUAGE_CATEGORY_COMMON></anything>"));
+    ASSERT_TRUE(testsupport::WriteFile(
+        path, "<anything><LANGUAGE_CATEGORY_COMMON>common</LANGUAGE_CATEGORY_COMMON></anything>"));
     ASSERT_TRUE(ParseUserSettings(path, settings));
     EXPECT_EQ(settings.LanguageCategoryCommon, "common");
 }
@@ -572,19 +602,20 @@ TEST_F(SettingsTest, EntriesHistoriesAndUserInterfaceSettingsTakeTheirAttributes
 // An entry without an attribute its kind requires ends the reading at that point.
 struct MissingAttributeCase {
     const char* name;
-    const char* broken;    // the setting element with the faulty entry
+    const char* broken; // the setting element with the faulty entry
     const char* attribute; // named in the log line
 };
 
 void PrintTo(const MissingAttributeCase& c, std::ostream* os) { *os << c.name; }
 
-class SettingsMissingAttributeTest : public SettingsTest, public ::testing::WithParamInterface<MissingAttributeCase> {};
+class SettingsMissingAttributeTest : public SettingsTest,
+                                     public ::testing::WithParamInterface<MissingAttributeCase> { };
 
 TEST_P(SettingsMissingAttributeTest, EndsTheReadingKeepsWhatWasReadAndLogsOnce)
 {
     const MissingAttributeCase& c = GetParam();
     const QByteArray body = QByteArray("<lang_codes><item>before</item></lang_codes>\n") + c.broken
-                            + "\n<lang_names><item>after</item></lang_names>";
+        + "\n<lang_names><item>after</item></lang_names>";
     EXPECT_FALSE(read(body));
     EXPECT_EQ(settings.LangCodeList.items(), QStringList({"before"}));
     EXPECT_TRUE(settings.LangNameList.isEmpty()) << "settings after the fault are not read";
@@ -598,15 +629,17 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, SettingsMissingAttributeTest,
     ::testing::Values(
         MissingAttributeCase{"UsFormTypeWithoutStatus",
-                             R"(<us33-form-type><e code="fdaft1" display="Form FDA 1571"/></us33-form-type>)", "status"},
-        MissingAttributeCase{"AuLeadWithoutDisplay", R"(<au30-reg-activity-lead><e code="x"/></au30-reg-activity-lead>)",
-                             "display"},
-        MissingAttributeCase{"ThLeadWithoutCode", R"(<th092-reg-activity-lead><e display="x"/></th092-reg-activity-lead>)",
-                             "code"},
+                             R"(<us33-form-type><e code="fdaft1" display="Form FDA 1571"/></us33-form-type>)",
+                             "status"},
+        MissingAttributeCase{"AuLeadWithoutDisplay",
+                             R"(<au30-reg-activity-lead><e code="x"/></au30-reg-activity-lead>)", "display"},
+        MissingAttributeCase{"ThLeadWithoutCode",
+                             R"(<th092-reg-activity-lead><e display="x"/></th092-reg-activity-lead>)", "code"},
         MissingAttributeCase{"LanguageWithoutName", R"(<languages><language>English</language></languages>)", "name"},
-        MissingAttributeCase{"HistoryWithoutToVersion",
-                             R"(<CH_SECTION_CHANGE_HISTORY><c from="a" to="b" fromversion="1.0"/></CH_SECTION_CHANGE_HISTORY>)",
-                             "toversion"}),
+        MissingAttributeCase{
+            "HistoryWithoutToVersion",
+            R"(<CH_SECTION_CHANGE_HISTORY><c from="a" to="b" fromversion="1.0"/></CH_SECTION_CHANGE_HISTORY>)",
+            "toversion"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, EntriesBeforeTheFaultyOneInTheSameElementStay)
@@ -663,12 +696,24 @@ TEST_F(SettingsTest, CodeListsCompareUnderTheirOwnCaseRule)
         const char* element;
         bool caseSensitive;
     } cases[] = {
-        {"ca_subm_types", true},          {"EU_SUBMISSION_TYPE_NAMES", true}, {"tw_subm_types", true},
-        {"ch_subm_types", true},          {"PROCEDURE_TYPE_NAMES", true},     {"DESTINATION_CODE_NAMES", true},
-        {"eu_subm_types", true},          {"us_subm_types", true},            {"jp_subm_types", true},
-        {"Application_Types", false},     {"za_subm_types", false},           {"gc_subm_types", false},
-        {"EU_AGENCY_CODES", false},       {"GC_AGENCY_CODES", false},         {"EU_SUBMISSION_UNIT_TYPE_NAMES", false},
-        {"lang_codes", false},            {"za_efficacy_data_type", false},   {"CanBeOpenedFileExt", false},
+        {"ca_subm_types", true},
+        {"EU_SUBMISSION_TYPE_NAMES", true},
+        {"tw_subm_types", true},
+        {"ch_subm_types", true},
+        {"PROCEDURE_TYPE_NAMES", true},
+        {"DESTINATION_CODE_NAMES", true},
+        {"eu_subm_types", true},
+        {"us_subm_types", true},
+        {"jp_subm_types", true},
+        {"Application_Types", false},
+        {"za_subm_types", false},
+        {"gc_subm_types", false},
+        {"EU_AGENCY_CODES", false},
+        {"GC_AGENCY_CODES", false},
+        {"EU_SUBMISSION_UNIT_TYPE_NAMES", false},
+        {"lang_codes", false},
+        {"za_efficacy_data_type", false},
+        {"CanBeOpenedFileExt", false},
         {"MSOfficeExtension", false},
     };
     QByteArray body;
@@ -742,20 +787,27 @@ TEST_F(RegionalCodeListsTest, SingleCodeLookups)
         const char* code;
         const char* expected;
     } cases[] = {
-        {"us contact", [&](const QString& c) { return us.GetUS33ApplicantContactTypeDisp(c); }, "fdaact1", "Regulatory"},
+        {"us contact", [&](const QString& c) { return us.GetUS33ApplicantContactTypeDisp(c); }, "fdaact1",
+         "Regulatory"},
         {"us form", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "fdaft1", "Form FDA 1571"},
         {"us sub-type", [&](const QString& c) { return us.GetUS33SubmissionSubTypeDisp(c); }, "fdasst3", "Amendment"},
-        {"us effective date", [&](const QString& c) { return us.GetUS33SupplementEffectiveDateTypeDisp(c); }, "fdased1", "CBE-0"},
+        {"us effective date", [&](const QString& c) { return us.GetUS33SupplementEffectiveDateTypeDisp(c); }, "fdased1",
+         "CBE-0"},
         {"us telephone", [&](const QString& c) { return us.GetUS33TelephoneNumberTypeDisp(c); }, "fdatnt3", "Fax"},
-        {"us form, other list's code", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "fdatnt3", "fdatnt3"},
+        {"us form, other list's code", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "fdatnt3",
+         "fdatnt3"},
         {"us form, case differs", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, "FDAFT1", "FDAFT1"},
         {"us form, padded", [&](const QString& c) { return us.GetUS33FormTypeDisp(c); }, " fdaft1", " fdaft1"},
-        {"us submission, first wins", [&](const QString& c) { return us.GetUS33SubmissionTypeDisp(c); }, "fdast1", "Original Application"},
-        {"au lead", [&](const QString& c) { return au.GetRegAcitvityLeadDisplay(c); }, "au-lead-1", "Prescription Medicines"},
+        {"us submission, first wins", [&](const QString& c) { return us.GetUS33SubmissionTypeDisp(c); }, "fdast1",
+         "Original Application"},
+        {"au lead", [&](const QString& c) { return au.GetRegAcitvityLeadDisplay(c); }, "au-lead-1",
+         "Prescription Medicines"},
         {"au sequence", [&](const QString& c) { return au.GetSeqDescDisplay(c); }, "au-seq-1", "Initial Application"},
         {"au sequence, lead code", [&](const QString& c) { return au.GetSeqDescDisplay(c); }, "au-lead-1", "au-lead-1"},
-        {"th 0.92", [&](const QString& c) { return th.TH092Features.GetRegAcitvityLeadDisplay(c); }, "th-lead", "Lead 0.92"},
-        {"th 1.0", [&](const QString& c) { return th.TH10Features.GetRegAcitvityLeadDisplay(c); }, "th-lead", "Lead 1.0"},
+        {"th 0.92", [&](const QString& c) { return th.TH092Features.GetRegAcitvityLeadDisplay(c); }, "th-lead",
+         "Lead 0.92"},
+        {"th 1.0", [&](const QString& c) { return th.TH10Features.GetRegAcitvityLeadDisplay(c); }, "th-lead",
+         "Lead 1.0"},
         {"th unknown", [&](const QString& c) { return th.TH10Features.GetRegAcitvityLeadDisplay(c); }, "th-x", "th-x"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.lookup(c.code), c.expected) << c.what;
@@ -857,21 +909,21 @@ TEST_F(DisplayLookupsTest, SubmissionTypesPerRegionFromTheSettings)
     } cases[] = {
         {"eu", GetEUSubmTypeDisp, "var-type2", "Variation Type II"},
         {"eu", GetEUSubmTypeDisp, "maa", "MAA"},
-        {"eu", GetEUSubmTypeDisp, "VAR-TYPE2", "VAR-TYPE2"},  // case-sensitive list
+        {"eu", GetEUSubmTypeDisp, "VAR-TYPE2", "VAR-TYPE2"}, // case-sensitive list
         {"eu", GetEUSubmTypeDisp, "unknown", "unknown"},
         {"ca", GetCASubmTypeDisp, "NDS", "New Drug Submission"},
-        {"ca", GetCASubmTypeDisp, "nds", "nds"},               // case-sensitive list
-        {"ca", GetCASubmTypeDisp, "NC", "NC"},                 // display list too short
+        {"ca", GetCASubmTypeDisp, "nds", "nds"}, // case-sensitive list
+        {"ca", GetCASubmTypeDisp, "NC", "NC"}, // display list too short
         {"tw", GetTWSubmTypeDisp, "new-drug", "New Drug"},
         {"tw", GetTWSubmTypeDisp, "other", "other"},
         {"ch", GetCHSubmTypesDisp, "new-application", "New Application"},
         {"ch", GetCHSubmTypesDisp, "new-application,variation-type-ii", "New Application, Variation Type II"},
         {"ch", GetCHSubmTypesDisp, "NEW-APPLICATION", "NEW-APPLICATION"}, // case-sensitive list
-        {"gc", GetGCSubmTypesDisp, "RENEWAL", "Renewal"},                 // ignores case
-        {"gc", GetGCSubmTypesDisp, "renewal x", "Renewal, x"},            // a blank separates codes
-        {"za", GetZASubmTypesDisp, "a,b,", "Type A, Type B, "},           // final comma: empty item
+        {"gc", GetGCSubmTypesDisp, "RENEWAL", "Renewal"}, // ignores case
+        {"gc", GetGCSubmTypesDisp, "renewal x", "Renewal, x"}, // a blank separates codes
+        {"za", GetZASubmTypesDisp, "a,b,", "Type A, Type B, "}, // final comma: empty item
         {"za", GetZASubmTypesDisp, "a,,b", "Type A, , Type B"},
-        {"za", GetZASubmTypesDisp, "\"a,b\"", "a,b"},                     // quoted code stays whole
+        {"za", GetZASubmTypesDisp, "\"a,b\"", "a,b"}, // quoted code stays whole
         {"za", GetZASubmTypesDisp, "", ""},
     };
     for (const auto& c : cases)
@@ -916,10 +968,10 @@ TEST_F(DisplayLookupsTest, ApplicationTypeByRegionAndVersion)
         {"us", "2.01", "fdaat1", "fdaat1"},
         {"us", "3.3", "fdaat1", "NDA"},
         {"us", "3.30", "fdaat1,fdaat3", "NDA,BLA"},
-        {"us", "3.3", "nda", "nda"},                   // the US 3.3 list only
-        {"us", "", "nda", "New Drug Application"},     // no version reads as 0
+        {"us", "3.3", "nda", "nda"}, // the US 3.3 list only
+        {"us", "", "nda", "New Drug Application"}, // no version reads as 0
         {"us", "abc", "nda", "New Drug Application"},
-        {"eu", "3.3", "fdaat1", "fdaat1"},             // other regions use the settings list
+        {"eu", "3.3", "fdaat1", "fdaat1"}, // other regions use the settings list
         {"eu", "3.0.1", "bla", "Biologics License Application"},
     };
     for (const auto& c : cases)

@@ -45,10 +45,10 @@ TEST_F(ShippedSubmissionTypesTest, EveryReadVersionHasItsListAgreeingWithTheSett
         const char* version;
         bool mixed;
     } cases[] = {
-        {"us", "2.01", false}, {"us", "3.3", false},   {"us", "3.3", true},     {"eu", "1.3", false},
-        {"eu", "1.4", false},  {"eu", "2.0", false},   {"eu", "3.0", false},    {"eu", "3.0.1", false},
+        {"us", "2.01", false},  {"us", "3.3", false},   {"us", "3.3", true},    {"eu", "1.3", false},
+        {"eu", "1.4", false},   {"eu", "2.0", false},   {"eu", "3.0", false},   {"eu", "3.0.1", false},
         {"eu", "3.0.2", false}, {"eu", "3.0.3", false}, {"eu", "3.0.4", false}, {"eu", "3.0.4", true},
-        {"ca", "1.0", false},  {"ca", "2.2", false},   {"ca", "2.2", true},
+        {"ca", "1.0", false},   {"ca", "2.2", false},   {"ca", "2.2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.region) + " " + c.version + (c.mixed ? " mixed" : ""));
@@ -95,8 +95,9 @@ TEST_F(ShippedSubmissionTypesTest, OpenedApplicationsShowTheirVersionsTexts)
         a.Region = c.region;
         a.RegionDtdVersion = c.version;
         a.LoadAllSubmissionTypes();
-        const QString shown = QString(c.region) == "eu" ? GetEUSubmTypeDisp(settings, a.GetAllSubmissionTypes(), c.code)
-                                                        : GetCASubmTypeDisp(settings, a.GetAllSubmissionTypes(), c.code);
+        const QString shown = QString(c.region) == "eu"
+            ? GetEUSubmTypeDisp(settings, a.GetAllSubmissionTypes(), c.code)
+            : GetCASubmTypeDisp(settings, a.GetAllSubmissionTypes(), c.code);
         EXPECT_EQ(shown, c.expected) << c.region << " " << c.version << " " << c.code;
     }
 }

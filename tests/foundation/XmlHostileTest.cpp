@@ -14,7 +14,8 @@
 TEST(XmlHostile, EntityReferencesReadAsWrittenInTextAndAttributes)
 {
     xml::Document doc;
-    ASSERT_TRUE(doc.loadFromBytes("<!DOCTYPE r [<!ENTITY e \"EXPANDED\">]><r a=\"x&e;y\"><t>1&e;2<![CDATA[c]]></t></r>"));
+    ASSERT_TRUE(
+        doc.loadFromBytes("<!DOCTYPE r [<!ENTITY e \"EXPANDED\">]><r a=\"x&e;y\"><t>1&e;2<![CDATA[c]]></t></r>"));
     const xml::Node r = doc.documentElement();
     EXPECT_EQ(r.firstChildElement("t").text(), "1&e;2c");
     EXPECT_EQ(r.text(), "1&e;2c");
@@ -25,12 +26,15 @@ TEST(XmlHostile, EntityReferencesReadAsWrittenInTextAndAttributes)
 TEST(XmlHostile, DocumentsWhoseEntitiesWouldBlowUpAreRefused)
 {
     // Quadratic: 50 kB referenced 5,000 times would be 250 MB.
-    const QByteArray quadratic = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(50000, 'a') + "\">]><r>" + QByteArray("&big;").repeated(5000) + "</r>";
+    const QByteArray quadratic = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(50000, 'a') + "\">]><r>"
+        + QByteArray("&big;").repeated(5000) + "</r>";
     // In an attribute too.
-    const QByteArray inAttribute = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(50000, 'a') + "\">]><r a=\"" + QByteArray("&big;").repeated(5000) + "\"/>";
+    const QByteArray inAttribute = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(50000, 'a') + "\">]><r a=\""
+        + QByteArray("&big;").repeated(5000) + "\"/>";
     QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 9; ++i)
-        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
+        laughs +=
+            QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
     laughs += "]><r>&l9;</r>";
     for (const QByteArray& bytes : {quadratic, inAttribute, laughs}) {
         xml::Document doc;
@@ -69,8 +73,8 @@ TEST(XmlHostile, OnlyRegularFilesOfBoundedSizeAreRead)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", tmp.filePath("zero.xml")));
     ASSERT_TRUE(QFile::link(fifo, tmp.filePath("tofifo.xml")));
-    for (const QString& name : {QStringLiteral("fifo.xml"), QStringLiteral("zero.xml"), QStringLiteral("tofifo.xml"), QStringLiteral("/dev/zero"),
-                                QStringLiteral("missing.xml"), QString(tmp.path())}) {
+    for (const QString& name : {QStringLiteral("fifo.xml"), QStringLiteral("zero.xml"), QStringLiteral("tofifo.xml"),
+                                QStringLiteral("/dev/zero"), QStringLiteral("missing.xml"), QString(tmp.path())}) {
         const QString path = name.startsWith('/') ? name : tmp.filePath(name);
         xml::Document doc;
         xml::ParseError e;

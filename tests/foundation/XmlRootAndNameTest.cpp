@@ -42,7 +42,8 @@ TEST(XmlDocument, RootCopiedFromAnotherDocument)
         }
         {
             Document src;
-            ASSERT_TRUE(src.loadFromBytes(R"(<eu:root xmlns:eu="urn:eu" a="1"><eu:child>t</eu:child><plain/></eu:root>)"));
+            ASSERT_TRUE(
+                src.loadFromBytes(R"(<eu:root xmlns:eu="urn:eu" a="1"><eu:child>t</eu:child><plain/></eu:root>)"));
             Node root = dst.createRootCopyOf(src.documentElement());
             EXPECT_EQ(root, dst.documentElement());
         } // the source is gone; the copy belongs to the target
@@ -72,8 +73,8 @@ TEST(XmlNode, SetName)
         bool byXPath;
     } cases[] = {
         {"eu:a", "renamed", "renamed", true}, // leaves its namespace
-        {"b", "eu:b2", "b2", true},           // joins the declared one
-        {"c", "zz:c2", "zz:c2", false},       // undeclared prefix: written as given
+        {"b", "eu:b2", "b2", true}, // joins the declared one
+        {"c", "zz:c2", "zz:c2", false}, // undeclared prefix: written as given
     };
     for (const auto& c : cases) {
         Node n = r.firstChildElement(c.from);

@@ -69,7 +69,8 @@ TEST(Xml, XPathWithPrefixesAndDefaultNamespace)
     EXPECT_EQ(d.documentElement().selectNodes("/ectd:ectd/m2-common-technical-document-summaries/leaf").size(), 1);
     EXPECT_EQ(d.documentElement().selectText("//leaf/@xlink:href"), "a.pdf");
 
-    Document def = parse(R"(<fda-regional xmlns="http://www.ich.org/fda"><admin><applicant-info><id>123</id></applicant-info></admin></fda-regional>)");
+    Document def = parse(
+        R"(<fda-regional xmlns="http://www.ich.org/fda"><admin><applicant-info><id>123</id></applicant-info></admin></fda-regional>)");
     EXPECT_EQ(def.documentElement().selectText("admin/applicant-info/id"), "123");
     EXPECT_EQ(def.documentElement().selectNodes("//id").size(), 1);
     // The default namespace is still written when saved.
@@ -108,7 +109,8 @@ TEST(Xml, ExternalEntitiesAndNetworkDtdAreNeverLoaded)
     testsupport::WriteFile(secret, "TOP-SECRET");
     const QByteArray doc = QByteArray(R"(<?xml version="1.0"?>
 <!DOCTYPE ectd:ectd SYSTEM "http://192.0.2.1/unreachable/ich-ectd-3-2.dtd" [
-  <!ENTITY leak SYSTEM "file://)") + secret.toUtf8() + R"(">
+  <!ENTITY leak SYSTEM "file://)")
+        + secret.toUtf8() + R"(">
   <!ENTITY remote SYSTEM "http://192.0.2.1/x.xml">
 ]>
 <ectd:ectd xmlns:ectd="http://www.ich.org/ectd"><a>&leak;</a><b>&remote;</b></ectd:ectd>)";
@@ -133,7 +135,8 @@ TEST(Xml, MalformedDocumentReportsErrorWithLine)
 
 TEST(Xml, CopiesBetweenDocumentsAndCommentRemoval)
 {
-    Document src = parse(R"(<x:root xmlns:x="urn:x"><!-- c --><x:item a="1"><!-- inner --><v>text</v></x:item></x:root>)");
+    Document src =
+        parse(R"(<x:root xmlns:x="urn:x"><!-- c --><x:item a="1"><!-- inner --><v>text</v></x:item></x:root>)");
     Document dst = parse("<target/>");
     Node copy = dst.documentElement().appendCopyOf(src.documentElement().firstChildElement("x:item"));
     EXPECT_EQ(copy.name(), "x:item");
@@ -157,14 +160,16 @@ TEST(Xml, SavesIndentedOrNotWithUtf8Declaration)
     EXPECT_TRUE(flat.startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
     EXPECT_TRUE(flat.contains("><general><home-page>"));
     EXPECT_TRUE(indented.contains("\n  <general>"));
-    EXPECT_TRUE(flat.contains(QString::fromUtf8("title=\"日本\""))) << "attributes stay UTF-8, not character references";
+    EXPECT_TRUE(flat.contains(QString::fromUtf8("title=\"日本\"")))
+        << "attributes stay UTF-8, not character references";
     Document back = parse(d.toBytes(true));
     EXPECT_EQ(back.documentElement().selectText("general/home-page"), QString::fromUtf8("日本 & <x>"));
 }
 
 TEST(Xml, CopiesDoNotRepeatDeclarationsTheirNewAncestorsHave)
 {
-    Document src = parse(R"(<ectd xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf xlink:href="a.pdf"/><other xmlns:x="urn:x"><x:y/></other></ectd>)");
+    Document src = parse(
+        R"(<ectd xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf xlink:href="a.pdf"/><other xmlns:x="urn:x"><x:y/></other></ectd>)");
     Document dst = parse(R"(<ectd xmlns:xlink="http://www.w3c.org/1999/xlink"><m2/></ectd>)");
     Node m2 = dst.documentElement().firstChildElement("m2");
     Node leaf = m2.appendCopyOf(src.documentElement().firstChildElement("leaf"));

@@ -31,7 +31,8 @@ TEST(Zip, ExtractsWithRelativePathsAndOverwrites)
 {
     QTemporaryDir dir;
     const QString zipFile = dir.filePath("pkg.zip");
-    ASSERT_TRUE(makeZip(zipFile, {{"0000/index.xml", "<ectd/>"}, {"0000/m1/us/cover.pdf", "%PDF"}, {"0000\\m2\\win.pdf", "%PDF2"}}));
+    ASSERT_TRUE(makeZip(
+        zipFile, {{"0000/index.xml", "<ectd/>"}, {"0000/m1/us/cover.pdf", "%PDF"}, {"0000\\m2\\win.pdf", "%PDF2"}}));
     const QString out = dir.filePath("out");
     testsupport::WriteFile(out + "/0000/index.xml", "old");
     QFile::setPermissions(out + "/0000/index.xml", QFileDevice::ReadOwner);
@@ -46,8 +47,12 @@ TEST(Zip, HostileEntriesAreRefusedAndGoodOnesExtracted)
 {
     QTemporaryDir dir;
     const QString zipFile = dir.filePath("evil.zip");
-    ASSERT_TRUE(makeZip(zipFile, {{"../x", "escape"}, {"/abs", "absolute"}, {"a/../../y", "escape2"},
-                                  {"good/ok.txt", "ok"}, {"..\\z", "escape3"}}));
+    ASSERT_TRUE(makeZip(zipFile,
+                        {{"../x", "escape"},
+                         {"/abs", "absolute"},
+                         {"a/../../y", "escape2"},
+                         {"good/ok.txt", "ok"},
+                         {"..\\z", "escape3"}}));
     const QString out = dir.filePath("cache/pkg");
     QStringList refused;
     QString error;

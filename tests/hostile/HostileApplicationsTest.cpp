@@ -81,8 +81,8 @@ void writeAll(const QString& file, const QByteArray& bytes) { ASSERT_TRUE(testsu
 // What each row gets: the generated application (two US sequences "0000" and "0001"), a folder
 // beside it standing for "outside", and the listener's port.
 struct Setting {
-    QString app;      // the application folder
-    QString outside;  // a folder outside it holding "secret.txt" and "evil.dtd"
+    QString app; // the application folder
+    QString outside; // a folder outside it holding "secret.txt" and "evil.dtd"
     int port = 0;
     QString index0() const { return app + QStringLiteral("/0000/index.xml"); }
     QString regional0() const { return app + QStringLiteral("/0000/m1/us/us-regional.xml"); }
@@ -122,11 +122,11 @@ void beforeRootEnd(const QString& file, const QByteArray& inside)
 }
 
 enum class Outcome {
-    Read,          // both sequences read, no warning needed
-    DtdRefused,    // both read, a warning tells the DTD check was refused or skipped
-    SequenceLost,  // the broken sequence is left out, with a warning naming it
-    Warned,        // both read, some warning given
-    Finished,      // the open finishes (with or without warnings), nothing else asserted
+    Read, // both sequences read, no warning needed
+    DtdRefused, // both read, a warning tells the DTD check was refused or skipped
+    SequenceLost, // the broken sequence is left out, with a warning naming it
+    Warned, // both read, some warning given
+    Finished, // the open finishes (with or without warnings), nothing else asserted
 };
 
 struct Row {
@@ -150,11 +150,15 @@ QByteArray utf16(const QByteArray& utf8, bool bom)
 
 const Row kRows[] = {
     {"doctype_relative_to_dev_zero",
-     [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"../../../../../../../../../../dev/zero\">"); },
+     [](const Setting& s) {
+         replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"../../../../../../../../../../dev/zero\">");
+     },
      Outcome::DtdRefused, "outside"},
-    {"doctype_absolute_dev_zero", [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"/dev/zero\">"); },
+    {"doctype_absolute_dev_zero",
+     [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"/dev/zero\">"); },
      Outcome::DtdRefused, "outside"},
-    {"doctype_etc_passwd", [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"/etc/passwd\">"); },
+    {"doctype_etc_passwd",
+     [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"/etc/passwd\">"); },
      Outcome::DtdRefused, "outside"},
     {"doctype_outside_path",
      [](const Setting& s) { replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"../../outside/evil.dtd\">"); },
@@ -184,7 +188,10 @@ const Row kRows[] = {
      [](const Setting& s) {
          QByteArray d = "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [\n<!ENTITY l0 \"lol\">\n";
          for (int i = 1; i <= 9; ++i)
-             d += QStringLiteral("<!ENTITY l%1 \"%2\">\n").arg(i).arg(QString(QStringLiteral("&l%1;").arg(i - 1)).repeated(10)).toUtf8();
+             d += QStringLiteral("<!ENTITY l%1 \"%2\">\n")
+                      .arg(i)
+                      .arg(QString(QStringLiteral("&l%1;").arg(i - 1)).repeated(10))
+                      .toUtf8();
          d += "]>";
          replaceDoctype(s.index0(), d);
          intoFirstTitle(s.index0(), "&l9;");
@@ -192,45 +199,63 @@ const Row kRows[] = {
      Outcome::SequenceLost, "0000"},
     {"quadratic_blowup",
      [](const Setting& s) {
-         replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [\n<!ENTITY big \"" + QByteArray(50000, 'a') + "\">]>");
+         replaceDoctype(s.index0(),
+                        "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [\n<!ENTITY big \""
+                            + QByteArray(50000, 'a') + "\">]>");
          intoFirstTitle(s.index0(), QByteArray("&big;").repeated(5000));
      },
      Outcome::SequenceLost, "0000"},
     {"xxe_to_a_file",
      [](const Setting& s) {
-         replaceDoctype(s.index0(), "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY x SYSTEM \"file://" + QFile::encodeName(s.outside) + "/secret.txt\">]>");
+         replaceDoctype(s.index0(),
+                        "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY x SYSTEM \"file://"
+                            + QFile::encodeName(s.outside) + "/secret.txt\">]>");
          intoFirstTitle(s.index0(), "&x;");
      },
      Outcome::Finished},
     {"xxe_to_loopback",
      [](const Setting& s) {
-         replaceDoctype(s.index0(), QStringLiteral("<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY x SYSTEM \"http://127.0.0.1:%1/x\">]>").arg(s.port).toUtf8());
+         replaceDoctype(
+             s.index0(),
+             QStringLiteral(
+                 "<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [<!ENTITY x SYSTEM \"http://127.0.0.1:%1/x\">]>")
+                 .arg(s.port)
+                 .toUtf8());
          intoFirstTitle(s.index0(), "&x;");
      },
      Outcome::Finished},
     {"external_parameter_entities",
      [](const Setting& s) {
-         replaceDoctype(s.index0(), QStringLiteral("<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [\n"
-                                                   "<!ENTITY %% net SYSTEM \"http://127.0.0.1:%1/p.dtd\"> %%net;\n"
-                                                   "<!ENTITY %% file SYSTEM \"../../outside/evil.dtd\"> %%file;\n]>")
-                                        .arg(s.port).replace(QStringLiteral("%%"), QStringLiteral("%")).toUtf8());
+         replaceDoctype(s.index0(),
+                        QStringLiteral("<!DOCTYPE ectd:ectd SYSTEM \"util/dtd/ich-ectd-3-2.dtd\" [\n"
+                                       "<!ENTITY %% net SYSTEM \"http://127.0.0.1:%1/p.dtd\"> %%net;\n"
+                                       "<!ENTITY %% file SYSTEM \"../../outside/evil.dtd\"> %%file;\n]>")
+                            .arg(s.port)
+                            .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                            .toUtf8());
          intoFirstTitle(s.index0(), "&leak;");
      },
      Outcome::Finished},
     {"xinclude",
      [](const Setting& s) {
-         intoFirstTitle(s.index0(), "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"file://" + QFile::encodeName(s.outside)
-                                        + "/secret.txt\" parse=\"text\"/>");
+         intoFirstTitle(s.index0(),
+                        "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"file://"
+                            + QFile::encodeName(s.outside) + "/secret.txt\" parse=\"text\"/>");
      },
      Outcome::Finished},
-    {"invalid_utf8", [](const Setting& s) { intoFirstTitle(s.index0(), "bad \xff\xfe\xc3\x28 bytes"); }, Outcome::SequenceLost, "0000"},
-    {"utf16_with_bom", [](const Setting& s) { writeAll(s.index0(), utf16(readAll(s.index0()), true)); }, Outcome::Read},
-    {"utf16_without_bom", [](const Setting& s) { writeAll(s.index0(), utf16(readAll(s.index0()), false)); }, Outcome::Finished},
-    {"nesting_10000_deep",
-     [](const Setting& s) { beforeRootEnd(s.index0(), QByteArray("<a>").repeated(10000) + QByteArray("</a>").repeated(10000)); },
+    {"invalid_utf8", [](const Setting& s) { intoFirstTitle(s.index0(), "bad \xff\xfe\xc3\x28 bytes"); },
      Outcome::SequenceLost, "0000"},
-    {"two_million_empty_siblings", [](const Setting& s) { beforeRootEnd(s.index0(), QByteArray("<x/>").repeated(2000000)); },
-     Outcome::SequenceLost, "more than 300000 elements"},
+    {"utf16_with_bom", [](const Setting& s) { writeAll(s.index0(), utf16(readAll(s.index0()), true)); }, Outcome::Read},
+    {"utf16_without_bom", [](const Setting& s) { writeAll(s.index0(), utf16(readAll(s.index0()), false)); },
+     Outcome::Finished},
+    {"nesting_10000_deep",
+     [](const Setting& s) {
+         beforeRootEnd(s.index0(), QByteArray("<a>").repeated(10000) + QByteArray("</a>").repeated(10000));
+     },
+     Outcome::SequenceLost, "0000"},
+    {"two_million_empty_siblings",
+     [](const Setting& s) { beforeRootEnd(s.index0(), QByteArray("<x/>").repeated(2000000)); }, Outcome::SequenceLost,
+     "more than 300000 elements"},
     {"two_million_empty_siblings_in_a_section",
      [](const Setting& s) {
          QByteArray text = readAll(s.index0());
@@ -258,14 +283,18 @@ const Row kRows[] = {
              const QString file = s.app + "/" + seq + "/index.xml";
              QByteArray text = readAll(file);
              static const QRegularExpression leaf(QStringLiteral("<leaf [^>]*>"));
-             const auto m = leaf.match(QString::fromUtf8(text), QString::fromUtf8(text.left(firstDocumentLeaf(text))).size());
+             const auto m =
+                 leaf.match(QString::fromUtf8(text), QString::fromUtf8(text.left(firstDocumentLeaf(text))).size());
              ASSERT_TRUE(m.hasMatch());
              const QString other = QString::fromLatin1(seq) == "0000" ? "0001" : "0000";
              QString tag = m.captured(0);
-             tag.replace(QRegularExpression(QStringLiteral("operation=\"[a-z]+\"")), QStringLiteral("operation=\"replace\""));
-             tag.replace(QStringLiteral("<leaf "), QStringLiteral("<leaf modified-file=\"../%1/index.xml#%2\" ")
-                                                       .arg(other, QString::fromLatin1(seq) == "0000" ? "dup1" : "dup0"));
-             tag.replace(QRegularExpression(QStringLiteral("ID=\"[^\"]*\"")), QStringLiteral("ID=\"dup%1\"").arg(QLatin1Char(seq[3])));
+             tag.replace(QRegularExpression(QStringLiteral("operation=\"[a-z]+\"")),
+                         QStringLiteral("operation=\"replace\""));
+             tag.replace(QStringLiteral("<leaf "),
+                         QStringLiteral("<leaf modified-file=\"../%1/index.xml#%2\" ")
+                             .arg(other, QString::fromLatin1(seq) == "0000" ? "dup1" : "dup0"));
+             tag.replace(QRegularExpression(QStringLiteral("ID=\"[^\"]*\"")),
+                         QStringLiteral("ID=\"dup%1\"").arg(QLatin1Char(seq[3])));
              text.replace(m.capturedStart(0), m.capturedLength(0), tag.toUtf8());
              writeAll(file, text);
          }
@@ -398,7 +427,8 @@ TEST(HostileApplicationMemory, OpenThatRunsOutOfMemoryEndsWithAMessage)
     ASSERT_EQ(limited.kind, fuzzopen::ChildOutcome::Finished) << "signal " << limited.signal;
     EXPECT_LT(limited.open.sequences, 30);
     const QString warnings = limited.open.warnings.join('\n');
-    EXPECT_TRUE(warnings.contains("memory") || warnings.contains("could not be read completely")) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("memory") || warnings.contains("could not be read completely"))
+        << warnings.toStdString();
 }
 
 // Every application the fuzzing harness ever crashed or hung on (tests/data/fuzz, each with the

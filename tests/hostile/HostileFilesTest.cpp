@@ -39,7 +39,8 @@ struct Opened {
     {
         for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
             for (TItemNodeInfo* rec : s->ItemNodeInfoList)
-                if (rec->NodeType == ntLeaf && rec->LeafInfo && rec->LeafInfo->xlink_href.contains(hrefPart)) return rec->LeafInfo;
+                if (rec->NodeType == ntLeaf && rec->LeafInfo && rec->LeafInfo->xlink_href.contains(hrefPart))
+                    return rec->LeafInfo;
         return nullptr;
     }
 };
@@ -86,7 +87,9 @@ TEST_F(HostileDocuments, HrefClimbingOutShowsItsPathButIsNotOpened)
     const TLeafInfo* inside = o.leafWithHref(".pdf");
     for (TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)
-            if (rec->NodeType == ntLeaf && rec->LeafInfo && rec->LeafInfo != out && QFileInfo(rec->LeafInfo->url).isFile()) inside = rec->LeafInfo;
+            if (rec->NodeType == ntLeaf && rec->LeafInfo && rec->LeafInfo != out
+                && QFileInfo(rec->LeafInfo->url).isFile())
+                inside = rec->LeafInfo;
     ASSERT_NE(inside, nullptr);
     EXPECT_TRUE(IsOpenableLocalDocument(inside->url)) << inside->url.toStdString();
     // An absolute reference is not opened either.
@@ -110,7 +113,8 @@ TEST_F(HostileDocuments, UnreadableIndexGivesAWarning)
     ASSERT_EQ(::chmod(QFile::encodeName(app + "/0000/index.xml").constData(), 0), 0);
     Opened o(app);
     EXPECT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 1);
-    EXPECT_TRUE(o.parse.BrokenSubmissionsInfoList().join("\n").contains("0000")) << o.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(o.parse.BrokenSubmissionsInfoList().join("\n").contains("0000"))
+        << o.parse.BrokenSubmissionsInfoList().join("|").toStdString();
 }
 
 TEST_F(HostileDocuments, UnlistableApplicationFolderGivesAWarning)
@@ -137,25 +141,31 @@ zip_int64_t zeroSource(void* state, void* data, zip_uint64_t len, zip_source_cmd
 {
     auto* left = static_cast<zip_uint64_t*>(state);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN: return 0;
+    case ZIP_SOURCE_OPEN:
+        return 0;
     case ZIP_SOURCE_READ: {
         const zip_uint64_t n = std::min(len, *left);
         std::memset(data, 0, n);
         *left -= n;
         return zip_int64_t(n);
     }
-    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_CLOSE:
+        return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return 0;
-    case ZIP_SOURCE_FREE: delete left; return 0;
+    case ZIP_SOURCE_ERROR:
+        return 0;
+    case ZIP_SOURCE_FREE:
+        delete left;
+        return 0;
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: return -1;
+    default:
+        return -1;
     }
 }
 
@@ -198,14 +208,14 @@ struct ZipRow {
     const char* name;
     QList<Entry> entries;
     qint64 zeros;
-    bool extracts;             // ExtractZipArchive's result
-    QStringList refused;       // entries it refuses
-    QStringList written;       // files below the target afterwards (besides what the row made)
+    bool extracts; // ExtractZipArchive's result
+    QStringList refused; // entries it refuses
+    QStringList written; // files below the target afterwards (besides what the row made)
 };
 
 void PrintTo(const ZipRow& r, std::ostream* os) { *os << r.name; }
 
-class HostileZip : public ::testing::TestWithParam<ZipRow> {};
+class HostileZip : public ::testing::TestWithParam<ZipRow> { };
 
 } // namespace
 
@@ -230,13 +240,24 @@ TEST_P(HostileZip, WritesNothingOutsideAndRefusesWhatItMust)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileZip, ::testing::Values(
-    ZipRow{"zip_slip", {{"../evil.txt", "x"}, {"a/../../evil2.txt", "x"}, {"ok.txt", "ok"}}, 0, true,
-           {"../evil.txt", "a/../../evil2.txt"}, {"ok.txt"}},
-    ZipRow{"absolute_entries", {{"/tmp/corvane-absolute.txt", "x"}, {"ok.txt", "ok"}}, 0, true, {"/tmp/corvane-absolute.txt"}, {"ok.txt"}},
-    ZipRow{"symlink_entries", {{"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, 0, true, {"link"}, {"ok.txt"}},
-    ZipRow{"duplicate_names", {{"same.txt", "first"}, {"sam~.txt", "second"}}, 0, true, {"same.txt"}, {"same.txt"}},
-    ZipRow{"zip_bomb", {{"ok.txt", "ok"}}, qint64(300) * 1024 * 1024, false, {}, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileZip,
+    ::testing::Values(
+        ZipRow{"zip_slip",
+               {{"../evil.txt", "x"}, {"a/../../evil2.txt", "x"}, {"ok.txt", "ok"}},
+               0,
+               true,
+               {"../evil.txt", "a/../../evil2.txt"},
+               {"ok.txt"}},
+        ZipRow{"absolute_entries",
+               {{"/tmp/corvane-absolute.txt", "x"}, {"ok.txt", "ok"}},
+               0,
+               true,
+               {"/tmp/corvane-absolute.txt"},
+               {"ok.txt"}},
+        ZipRow{"symlink_entries", {{"link", "/etc/passwd", true}, {"ok.txt", "ok"}}, 0, true, {"link"}, {"ok.txt"}},
+        ZipRow{"duplicate_names", {{"same.txt", "first"}, {"sam~.txt", "second"}}, 0, true, {"same.txt"}, {"same.txt"}},
+        ZipRow{"zip_bomb", {{"ok.txt", "ok"}}, qint64(300) * 1024 * 1024, false, {}, {}}),
     [](const ::testing::TestParamInfo<ZipRow>& info) { return std::string(info.param.name); });
 
 TEST(HostileZipTarget, NeverWritesThroughALinkAlreadyInTheTarget)
@@ -247,7 +268,7 @@ TEST(HostileZipTarget, NeverWritesThroughALinkAlreadyInTheTarget)
     ASSERT_TRUE(testsupport::WriteFile(outside + "/victim.txt", "untouched"));
     ASSERT_TRUE(QFile::setPermissions(outside + "/victim.txt", QFileDevice::ReadOwner));
     ASSERT_TRUE(QDir().mkpath(target));
-    ASSERT_TRUE(QFile::link(outside, target + "/dir"));               // a folder link
+    ASSERT_TRUE(QFile::link(outside, target + "/dir")); // a folder link
     ASSERT_TRUE(QFile::link(outside + "/victim.txt", target + "/file.txt")); // a file link
     const QString zipFile = tmp.filePath("pkg.zip");
     ASSERT_TRUE(makeZip(zipFile, {{"dir/new.txt", "through the folder link"}, {"file.txt", "replaces the link"}}));

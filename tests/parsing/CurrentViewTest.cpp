@@ -49,8 +49,10 @@ TEST(CurrentView, EveryLeafOfEverySequenceStandsInTheMergedDocumentsWithItsFile)
     bool containers = true;
     int backboneLeaves = 0, regionalLeaves = 0;
     for (const auto& leaf : written.leaves) {
-        if (leaf.container.endsWith("index.xml")) ++backboneLeaves;
-        else if (!leaf.section.startsWith("form")) ++regionalLeaves;
+        if (leaf.container.endsWith("index.xml"))
+            ++backboneLeaves;
+        else if (!leaf.section.startsWith("form"))
+            ++regionalLeaves;
     }
     // Leaves never match: each sequence's leaves all arrive, deletes included. Module 1 of the
     // backbone (the leaf naming the regional file) is replaced whole by the newest sequence's.

@@ -49,7 +49,10 @@ TEST(DocumentLocationText, EncodePathStrAndPathParameter)
     EXPECT_EQ(EncodePathStr("PATH=/a"), "PATH=%2Fa");
     EXPECT_EQ(EncodePathStr("/apps/path=x"), "%2Fapps%2Fpath%3Dx");
 
-    struct Case { const char* url; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://h/doc?path=%2Fapps%2F123456||&relativepath={1}", "path=%2Fapps%2F123456"},
         {"http://h/doc?path=%2Fapps", ""},
@@ -61,11 +64,15 @@ TEST(DocumentLocationText, EncodePathStrAndPathParameter)
 
 TEST(DocumentLocationText, Segments)
 {
-    struct Case { const char* text; const char* initial; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* initial;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://h/a/b/report.pdf", "x", "report.pdf"},
         {"http://h/a/b/my report.pdf", "x", "report.pdf"}, // blanks separate parts too
-        {"\"a/b c\"", "x", "a/b c"},                        // double quotes group
+        {"\"a/b c\"", "x", "a/b c"}, // double quotes group
         {"http://h/a/", "x", ""},
         {"   ", "unchanged", "unchanged"},
         {"", "unchanged", "unchanged"},
@@ -84,13 +91,20 @@ TEST(DocumentLocationText, Segments)
 
 TEST(DocumentLocationText, NaturalComparisons)
 {
-    struct Case { const char* a; const char* b; const char* sep; int parts; int partsEx; int fileNames; };
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* sep;
+        int parts;
+        int partsEx;
+        int fileNames;
+    };
     const Case cases[] = {
         {"2.10", "2.9", ".", 1, 1, 1},
         {"m1-2", "m1-10", "-", -1, -1, -1},
-        {"m1", "m1-0", "-", -1, 0, -1},                // fewer parts first; Ex has no count tie-break
-        {"doc-2.pdf", "doc-10.pdf", "-", 1, 1, -1},    // equal extensions are dropped for file names
-        {"doc-2.pdf", "doc-10.txt", "-", 1, 1, 1},     // different extensions stay
+        {"m1", "m1-0", "-", -1, 0, -1}, // fewer parts first; Ex has no count tie-break
+        {"doc-2.pdf", "doc-10.pdf", "-", 1, 1, -1}, // equal extensions are dropped for file names
+        {"doc-2.pdf", "doc-10.txt", "-", 1, 1, 1}, // different extensions stay
         {"2.3 Quality", "2.10 Safety", ".", 1, -1, 1},
         {"3 quality", "3 Quality", ".", 0, 0, 0},
         {"3 Alpha", "3 beta", ".", -1, -1, -1},
@@ -107,7 +121,8 @@ TEST(DocumentLocationText, NaturalComparisons)
 
 TEST(DocumentLocationText, CachedDocumentPathsStayInsideThePackage)
 {
-    EXPECT_EQ(CachedDocumentFilePath("/cache/123456/", "0000\\m1\\us\\cover.pdf"), "/cache/123456/0000/m1/us/cover.pdf");
+    EXPECT_EQ(CachedDocumentFilePath("/cache/123456/", "0000\\m1\\us\\cover.pdf"),
+              "/cache/123456/0000/m1/us/cover.pdf");
     for (const char* hostile : {"", "..\\x", "0000\\..\\..\\x", "/etc/passwd", "c:\\x"})
         EXPECT_FALSE(CachedDocumentFilePath("/cache/123456/", hostile).has_value()) << hostile;
     EXPECT_FALSE(CachedDocumentFilePath("", "0000\\a.pdf").has_value());
@@ -117,7 +132,10 @@ TEST_F(HandoffLocationTest, ApplicationPackageRoundTrips)
 {
     handOff({});
     EXPECT_EQ(parse.BackboneInfoManager->BackboneType, btApplication);
-    struct Case { const char* relativePath; const char* onTheWire; };
+    struct Case {
+        const char* relativePath;
+        const char* onTheWire;
+    };
     const Case cases[] = {
         {"0000\\m1\\us\\my cover (draft).pdf", "0000\\m1\\us\\my+cover+%28draft%29.pdf"},
         {"0001\\m2\\a+b.pdf", "0001\\m2\\a%2Bb.pdf"},
@@ -129,7 +147,8 @@ TEST_F(HandoffLocationTest, ApplicationPackageRoundTrips)
         const QString relative = QString::fromUtf8(c.relativePath);
         SCOPED_TRACE(c.relativePath);
         const QByteArray content = "%PDF " + relative.toUtf8();
-        ASSERT_TRUE(testsupport::WriteFile(server.siteFolder() + "/123456/" + QString(relative).replace('\\', '/'), content));
+        ASSERT_TRUE(
+            testsupport::WriteFile(server.siteFolder() + "/123456/" + QString(relative).replace('\\', '/'), content));
 
         TLeafInfo leaf;
         leaf.relativePath = relative;
@@ -144,8 +163,10 @@ TEST_F(HandoffLocationTest, ApplicationPackageRoundTrips)
         ASSERT_TRUE(HttpPostToFile(url, file));
         EXPECT_EQ(testsupport::ReadFile(file), content);
         ASSERT_EQ(server.requests().size(), 1);
-        EXPECT_EQ(server.requests()[0].target, "/dfs/get-document;jsessionid=A1B2C3D4E5?path=%2F123456||&ectdNum=123456"
-                                               "&relativepath=" + QString::fromUtf8(c.onTheWire));
+        EXPECT_EQ(server.requests()[0].target,
+                  "/dfs/get-document;jsessionid=A1B2C3D4E5?path=%2F123456||&ectdNum=123456"
+                  "&relativepath="
+                      + QString::fromUtf8(c.onTheWire));
     }
 }
 
@@ -158,7 +179,10 @@ TEST_F(HandoffLocationTest, SingleSequencePackageMovesThePathUpOneFolder)
     ASSERT_TRUE(msg->FnGetDocument->CallbackFnURL.contains("path=%2F123456%2F0003||"));
     const QString prefix = server.baseUrl() + "/dfs/get-document;jsessionid=A1B2C3D4E5?";
 
-    struct Case { const char* relativePath; const char* url; };
+    struct Case {
+        const char* relativePath;
+        const char* url;
+    };
     const Case cases[] = {
         {"0003\\m1\\us\\cover letter (1).pdf",
          "path=%2F123456||&ectdNum=123456&relativepath=0003\\m1\\us\\cover letter (1).pdf"},
@@ -235,10 +259,11 @@ TEST(DocumentLocationCrossApplication, PathAndRelativePathFollowTheApplicationSe
     leaf.SubmInfo = &sequence;
 
     auto messageWithPath = [&](const QString& path) {
-        const QString text =
-            "<m><callbackfunctions><fn name=\"get-document\" protocoltype=\"www\"><callback-fn>"
-            "http://h/doc?path=" + path + "||&amp;rp={1}</callback-fn><callback-parameters>"
-            "<param-order>rp</param-order></callback-parameters></fn></callbackfunctions></m>";
+        const QString text = "<m><callbackfunctions><fn name=\"get-document\" protocoltype=\"www\"><callback-fn>"
+                             "http://h/doc?path="
+            + path
+            + "||&amp;rp={1}</callback-fn><callback-parameters>"
+              "<param-order>rp</param-order></callback-parameters></fn></callbackfunctions></m>";
         testsupport::WriteFile(dir.filePath("m.rurev"), text.toUtf8());
         auto msg = std::make_unique<THandshakeMsg>();
         msg->ParseHandshakeMsg(dir.filePath("m.rurev"), true, {});
@@ -247,21 +272,35 @@ TEST(DocumentLocationCrossApplication, PathAndRelativePathFollowTheApplicationSe
 
     // The callback names its parameter "rp"; a cross-application reference sends it as
     // "relativepath" whatever the callback calls it.
-    struct Case { TBackboneType type; const char* path; bool holdsFiles; const char* value; const char* expected; };
+    struct Case {
+        TBackboneType type;
+        const char* path;
+        bool holdsFiles;
+        const char* value;
+        const char* expected;
+    };
     const Case cases[] = {
         // An application.
         {btApplication, "%2Fapps%2F123456", true, "0000\\m1\\a.pdf", "path=%2Fapps%2F123456||&rp=0000\\m1\\a.pdf"},
-        {btApplication, "%2Fapps%2F123456", true, "0005\\m1\\a.pdf", "path=%2Fapps%2F654321||&relativepath=0002\\m1\\a.pdf"},
-        {btApplication, "%2Fapps%2F123456", true, "654321\\0002\\a.pdf", "path=%2Fapps%2F654321||&relativepath=\\0002\\a.pdf"},
-        {btApplication, "%2Fapps%2F1234", true, "0005\\m1\\a.pdf", "path=%2Fapps%2F1234||&relativepath=0002\\m1\\a.pdf"},
+        {btApplication, "%2Fapps%2F123456", true, "0005\\m1\\a.pdf",
+         "path=%2Fapps%2F654321||&relativepath=0002\\m1\\a.pdf"},
+        {btApplication, "%2Fapps%2F123456", true, "654321\\0002\\a.pdf",
+         "path=%2Fapps%2F654321||&relativepath=\\0002\\a.pdf"},
+        {btApplication, "%2Fapps%2F1234", true, "0005\\m1\\a.pdf",
+         "path=%2Fapps%2F1234||&relativepath=0002\\m1\\a.pdf"},
         // A single sequence: one folder up, then the application folder replaced. Its own
         // documents go one folder up as in every single-sequence package.
-        {btSubmission, "%2Fapps%2F123456%2F0000", true, "0000\\m1\\a.pdf", "path=%2Fapps%2F123456||&rp=0000\\m1\\a.pdf"},
-        {btSubmission, "%2Fapps%2F123456%2F0000", true, "0005\\m1\\a.pdf", "path=%2Fapps%2F654321||&relativepath=0005\\m1\\a.pdf"},
-        {btSubmission, "%2Fapps%2F123456%2F0000", true, "m1\\a.pdf", "path=%2Fapps%2F654321||&relativepath=0002\\m1\\a.pdf"},
-        {btSubmission, "%2Fapps%2F123456%2F0000", true, "777777\\a.pdf", "path=%2Fapps%2F777777||&relativepath=\\a.pdf"},
+        {btSubmission, "%2Fapps%2F123456%2F0000", true, "0000\\m1\\a.pdf",
+         "path=%2Fapps%2F123456||&rp=0000\\m1\\a.pdf"},
+        {btSubmission, "%2Fapps%2F123456%2F0000", true, "0005\\m1\\a.pdf",
+         "path=%2Fapps%2F654321||&relativepath=0005\\m1\\a.pdf"},
+        {btSubmission, "%2Fapps%2F123456%2F0000", true, "m1\\a.pdf",
+         "path=%2Fapps%2F654321||&relativepath=0002\\m1\\a.pdf"},
+        {btSubmission, "%2Fapps%2F123456%2F0000", true, "777777\\a.pdf",
+         "path=%2Fapps%2F777777||&relativepath=\\a.pdf"},
         // No application of the set holds the files.
-        {btApplication, "%2Fapps%2F123456%2F0000", false, "0005\\m1\\a.pdf", "path=%2Fapps%2F123456||&rp=0005\\m1\\a.pdf"},
+        {btApplication, "%2Fapps%2F123456%2F0000", false, "0005\\m1\\a.pdf",
+         "path=%2Fapps%2F123456||&rp=0005\\m1\\a.pdf"},
         {btApplication, "%2Fapps%2F123456", false, "m1\\a.pdf", "path=%2Fapps%2F123456||&rp={1}"},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,7 @@ QStringList SequenceFolders(const QString& app)
 
 // Every leaf element of one XML file of a sequence.
 struct XmlLeaf {
-    QString container;    // absolute path of the XML file
+    QString container; // absolute path of the XML file
     QString sequence;
     QString id, operation, href, checksum, modifiedFile, title;
 };
@@ -129,17 +129,21 @@ QStringList ChecksumProblems(const QString& app)
     QStringList problems;
     for (const QString& seq : SequenceFolders(app)) {
         const QString dir = app + u'/' + seq;
-        if (testsupport::ReadFile(dir + QStringLiteral("/index-md5.txt")).trimmed() != Md5File(dir + QStringLiteral("/index.xml")).toLatin1())
+        if (testsupport::ReadFile(dir + QStringLiteral("/index-md5.txt")).trimmed()
+            != Md5File(dir + QStringLiteral("/index.xml")).toLatin1())
             problems.append(seq + QStringLiteral(": index-md5.txt"));
     }
     for (const XmlLeaf& l : AllLeaves(app)) {
         if (l.operation == QLatin1String("delete")) {
-            if (!l.href.isEmpty()) problems.append(l.sequence + u'/' + l.id + QStringLiteral(": delete leaf with a file"));
+            if (!l.href.isEmpty())
+                problems.append(l.sequence + u'/' + l.id + QStringLiteral(": delete leaf with a file"));
             continue;
         }
         const QString file = Resolve(l.container, l.href);
-        if (!QFileInfo::exists(file)) problems.append(l.sequence + u'/' + l.id + QStringLiteral(": missing ") + l.href);
-        else if (Md5File(file) != l.checksum) problems.append(l.sequence + u'/' + l.id + QStringLiteral(": checksum"));
+        if (!QFileInfo::exists(file))
+            problems.append(l.sequence + u'/' + l.id + QStringLiteral(": missing ") + l.href);
+        else if (Md5File(file) != l.checksum)
+            problems.append(l.sequence + u'/' + l.id + QStringLiteral(": checksum"));
     }
     return problems;
 }
@@ -186,7 +190,9 @@ QStringList DtdProblems(const QString& app)
         const QString regional = RegionalFileOf(dir);
         if (testsupport::ReadFile(regional).contains("<!DOCTYPE")) files.append(regional);
         for (const QString& f : files) {
-            const ToolRun r = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), f});
+            const ToolRun r =
+                RunTool(QStringLiteral("xmllint"),
+                        {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("--nonet"), f});
             if (r.exitCode != 0) problems.append(f + QStringLiteral(": ") + QString::fromUtf8(r.err).left(300));
         }
     }
@@ -359,13 +365,13 @@ TEST(GeneratorTest, CommittedSamplesAreCurrentAndValid)
 struct RegionCase {
     const char* region;
     const char* version;
-    const char* regionalFile;  // relative to the sequence folder
+    const char* regionalFile; // relative to the sequence folder
     const char* rootElement;
 };
 
 void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << ' ' << c.version; }
 
-class GeneratorRegionTest : public ::testing::TestWithParam<RegionCase> {};
+class GeneratorRegionTest : public ::testing::TestWithParam<RegionCase> { };
 
 TEST_P(GeneratorRegionTest, RegionalFileAndBackboneAreSound)
 {
@@ -381,8 +387,9 @@ TEST_P(GeneratorRegionTest, RegionalFileAndBackboneAreSound)
         EXPECT_EQ(doc.documentElement().name(), QLatin1String(c.rootElement));
         // The version the parser reads the envelope with.
         const xml::Node root = doc.documentElement();
-        const QString version = root.hasAttribute(QStringLiteral("dtd-version")) ? root.attribute(QStringLiteral("dtd-version"))
-                                                                                : root.attribute(QStringLiteral("schema-version"));
+        const QString version = root.hasAttribute(QStringLiteral("dtd-version"))
+            ? root.attribute(QStringLiteral("dtd-version"))
+            : root.attribute(QStringLiteral("schema-version"));
         EXPECT_EQ(version, QLatin1String(c.version));
         EXPECT_EQ(RegionalFileOf(app + u'/' + seq), QDir::cleanPath(regional));
     }
@@ -402,24 +409,26 @@ TEST_P(GeneratorRegionTest, RegionalFileAndBackboneAreSound)
     EXPECT_EQ(ops.value("append"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, GeneratorRegionTest,
-                         ::testing::Values(RegionCase{"us", "3.3", "m1/us/us-regional.xml", "fda-regional:fda-regional"},
-                                           RegionCase{"us", "2.01", "m1/us/us-regional.xml", "fda-regional:fda-regional"},
-                                           RegionCase{"eu", "1.4", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
-                                           RegionCase{"eu", "2.0", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
-                                           RegionCase{"eu", "3.0.1", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
-                                           RegionCase{"ca", "2.2", "m1/ca/ca-regional.xml", "hcsc:ectd"},
-                                           RegionCase{"ca", "1.0", "m1/ca/ca-regional.xml", "hcsc:ectd"},
-                                           RegionCase{"ch", "1.4", "m1/ch/ch-regional.xml", "ch:ch-backbone"},
-                                           RegionCase{"za", "2.1", "m1/za/za-regional.xml", "mcc:za-backbone"},
-                                           RegionCase{"gc", "1.1", "m1/gc/gc-regional.xml", "gc:gc-backbone"},
-                                           RegionCase{"tw", "1.0", "m1/tw/tw-regional.xml", "doh:doh"},
-                                           RegionCase{"jp", "1.0", "m1/jp/jp-regional-index.xml", "universal"},
-                                           RegionCase{"th", "1.0", "m1/th/th-regional.xml", "th_ectd"},
-                                           RegionCase{"au", "3.1", "m1/au/au-regional.xml", "tga_ectd"}),
-                         [](const ::testing::TestParamInfo<RegionCase>& info) {
-                             return (QLatin1String(info.param.region) + u'_' + QString::fromLatin1(info.param.version).replace(u'.', u'_')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Regions, GeneratorRegionTest,
+    ::testing::Values(RegionCase{"us", "3.3", "m1/us/us-regional.xml", "fda-regional:fda-regional"},
+                      RegionCase{"us", "2.01", "m1/us/us-regional.xml", "fda-regional:fda-regional"},
+                      RegionCase{"eu", "1.4", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
+                      RegionCase{"eu", "2.0", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
+                      RegionCase{"eu", "3.0.1", "m1/eu/eu-regional.xml", "eu:eu-backbone"},
+                      RegionCase{"ca", "2.2", "m1/ca/ca-regional.xml", "hcsc:ectd"},
+                      RegionCase{"ca", "1.0", "m1/ca/ca-regional.xml", "hcsc:ectd"},
+                      RegionCase{"ch", "1.4", "m1/ch/ch-regional.xml", "ch:ch-backbone"},
+                      RegionCase{"za", "2.1", "m1/za/za-regional.xml", "mcc:za-backbone"},
+                      RegionCase{"gc", "1.1", "m1/gc/gc-regional.xml", "gc:gc-backbone"},
+                      RegionCase{"tw", "1.0", "m1/tw/tw-regional.xml", "doh:doh"},
+                      RegionCase{"jp", "1.0", "m1/jp/jp-regional-index.xml", "universal"},
+                      RegionCase{"th", "1.0", "m1/th/th-regional.xml", "th_ectd"},
+                      RegionCase{"au", "3.1", "m1/au/au-regional.xml", "tga_ectd"}),
+    [](const ::testing::TestParamInfo<RegionCase>& info) {
+        return (QLatin1String(info.param.region) + u'_' + QString::fromLatin1(info.param.version).replace(u'.', u'_'))
+            .toStdString();
+    });
 
 struct FaultCase {
     const char* name;
@@ -430,7 +439,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class GeneratorFaultTest : public ::testing::TestWithParam<FaultCase> {};
+class GeneratorFaultTest : public ::testing::TestWithParam<FaultCase> { };
 
 TEST_P(GeneratorFaultTest, FaultShowsWhereAsked)
 {
@@ -448,22 +457,24 @@ TEST_P(GeneratorFaultTest, FaultShowsWhereAsked)
 INSTANTIATE_TEST_SUITE_P(
     Faults, GeneratorFaultTest,
     ::testing::Values(
-        FaultCase{"broken_index", [](FaultOptions& f) { f.brokenIndexSequence = "0001"; },
-                  [](const QString& app, const WriteResult&) {
-                      for (const QString& seq : {QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0002")}) {
-                          xml::Document doc;
-                          EXPECT_EQ(doc.load(app + u'/' + seq + QStringLiteral("/index.xml")), seq != QLatin1String("0001"))
-                              << seq.toStdString();
-                      }
-                      // Only the XML is broken: its MD5 file still matches it.
-                      EXPECT_EQ(testsupport::ReadFile(app + QStringLiteral("/0001/index-md5.txt")),
-                                Md5File(app + QStringLiteral("/0001/index.xml")).toLatin1());
-                  }},
+        FaultCase{
+            "broken_index", [](FaultOptions& f) { f.brokenIndexSequence = "0001"; },
+            [](const QString& app, const WriteResult&) {
+                for (const QString& seq : {QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0002")}) {
+                    xml::Document doc;
+                    EXPECT_EQ(doc.load(app + u'/' + seq + QStringLiteral("/index.xml")), seq != QLatin1String("0001"))
+                        << seq.toStdString();
+                }
+                // Only the XML is broken: its MD5 file still matches it.
+                EXPECT_EQ(testsupport::ReadFile(app + QStringLiteral("/0001/index-md5.txt")),
+                          Md5File(app + QStringLiteral("/0001/index.xml")).toLatin1());
+            }},
         FaultCase{"missing_regional", [](FaultOptions& f) { f.missingRegionalSequence = "0002"; },
                   [](const QString& app, const WriteResult&) {
                       EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/0002/m1/us/us-regional.xml")));
                       EXPECT_TRUE(QFileInfo::exists(app + QStringLiteral("/0001/m1/us/us-regional.xml")));
-                      EXPECT_EQ(RegionalFileOf(app + QStringLiteral("/0002")), app + QStringLiteral("/0002/m1/us/us-regional.xml"));
+                      EXPECT_EQ(RegionalFileOf(app + QStringLiteral("/0002")),
+                                app + QStringLiteral("/0002/m1/us/us-regional.xml"));
                       // The backbone still names it: the one problem is the missing file.
                       const QStringList problems = ChecksumProblems(app);
                       ASSERT_EQ(problems.size(), 1);
@@ -473,8 +484,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"http_dtd", [](FaultOptions& f) { f.httpDtdSequence = "0000"; },
                   [](const QString& app, const WriteResult&) {
                       const QRegularExpression doctype(QStringLiteral("<!DOCTYPE ectd:ectd SYSTEM \"([^\"]+)\""));
-                      const QString id0 = doctype.match(QString::fromUtf8(testsupport::ReadFile(app + QStringLiteral("/0000/index.xml")))).captured(1);
-                      const QString id1 = doctype.match(QString::fromUtf8(testsupport::ReadFile(app + QStringLiteral("/0001/index.xml")))).captured(1);
+                      const QString id0 =
+                          doctype
+                              .match(QString::fromUtf8(testsupport::ReadFile(app + QStringLiteral("/0000/index.xml"))))
+                              .captured(1);
+                      const QString id1 =
+                          doctype
+                              .match(QString::fromUtf8(testsupport::ReadFile(app + QStringLiteral("/0001/index.xml"))))
+                              .captured(1);
                       EXPECT_TRUE(id0.startsWith(QLatin1String("http://"))) << id0.toStdString();
                       EXPECT_TRUE(id0.endsWith(QLatin1String("/ich-ectd-3-2.dtd")));
                       EXPECT_EQ(id1, QStringLiteral("util/dtd/ich-ectd-3-2.dtd"));
@@ -486,7 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"wrong_checksum", [](FaultOptions& f) { f.wrongChecksumSequence = "0001"; },
                   [](const QString& app, const WriteResult& result) {
                       ASSERT_TRUE(result.wrongChecksumLeaf.startsWith(QLatin1String("0001/")));
-                      EXPECT_EQ(ChecksumProblems(app), QStringList({result.wrongChecksumLeaf + QStringLiteral(": checksum")}));
+                      EXPECT_EQ(ChecksumProblems(app),
+                                QStringList({result.wrongChecksumLeaf + QStringLiteral(": checksum")}));
                   }},
         FaultCase{"duplicate_sequence", [](FaultOptions& f) { f.duplicateOfSequence = "0002"; },
                   [](const QString& app, const WriteResult& result) {
@@ -494,7 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(SequenceFolders(app).size(), 5);
                       xml::Document a, b;
                       ASSERT_TRUE(a.load(app + QStringLiteral("/0002/m1/us/us-regional.xml")));
-                      ASSERT_TRUE(b.load(app + u'/' + result.duplicateFolder + QStringLiteral("/m1/us/us-regional.xml")));
+                      ASSERT_TRUE(
+                          b.load(app + u'/' + result.duplicateFolder + QStringLiteral("/m1/us/us-regional.xml")));
                       const QString path = QStringLiteral(".//sequence-number");
                       EXPECT_EQ(a.documentElement().selectText(path), QStringLiteral("0002"));
                       EXPECT_EQ(b.documentElement().selectText(path), QStringLiteral("0002"));
@@ -550,10 +569,13 @@ TEST(GeneratorTest, PdfCarriesLinksDestinationsAndText)
     doc.pages = 2;
     doc.date = QStringLiteral("2024-06-30");
     doc.destinations = {{QStringLiteral("results"), 1}, {QStringLiteral("methods"), 0}};
-    doc.links = {{PdfLinkAnnotation::Action::GoToR, QStringLiteral("../other/a.pdf"), 2, QString(), QStringLiteral("page link")},
-                 {PdfLinkAnnotation::Action::GoToR, QStringLiteral("b.pdf"), 0, QStringLiteral("tables"), QStringLiteral("named link")},
-                 {PdfLinkAnnotation::Action::Launch, QStringLiteral("c.pdf"), 0, QString(), QStringLiteral("launch link")},
-                 {PdfLinkAnnotation::Action::Uri, QStringLiteral("https://www.ich.org/"), 0, QString(), QStringLiteral("web link")}};
+    doc.links = {
+        {PdfLinkAnnotation::Action::GoToR, QStringLiteral("../other/a.pdf"), 2, QString(), QStringLiteral("page link")},
+        {PdfLinkAnnotation::Action::GoToR, QStringLiteral("b.pdf"), 0, QStringLiteral("tables"),
+         QStringLiteral("named link")},
+        {PdfLinkAnnotation::Action::Launch, QStringLiteral("c.pdf"), 0, QString(), QStringLiteral("launch link")},
+        {PdfLinkAnnotation::Action::Uri, QStringLiteral("https://www.ich.org/"), 0, QString(),
+         QStringLiteral("web link")}};
     const QByteArray pdf = BuildPdf(doc);
     EXPECT_TRUE(pdf.startsWith("%PDF-1.4\n"));
     EXPECT_TRUE(XrefIsExact(pdf));
@@ -594,21 +616,25 @@ TEST(GeneratorTest, RefusesUnsoundDescriptions)
         {"unknown region", [](ApplicationDescription& a) { a.region = "xx"; }},
         {"sequence number not four digits", [](ApplicationDescription& a) { a.sequences[1].number = "12"; }},
         {"sequence described twice", [](ApplicationDescription& a) { a.sequences[2].number = "0001"; }},
-        {"modifies an unknown leaf", [](ApplicationDescription& a) { a.sequences[1].leaves[1].modifiedId = "no-such-leaf"; }},
+        {"modifies an unknown leaf",
+         [](ApplicationDescription& a) { a.sequences[1].leaves[1].modifiedId = "no-such-leaf"; }},
         {"modifies a leaf of its own sequence",
          [](ApplicationDescription& a) {
              a.sequences[1].leaves[1].modifiedId = "m1-cover-0001";
              a.sequences[1].leaves[1].modifiedSequence = "0001";
          }},
         {"section the DTD does not allow there",
-         [](ApplicationDescription& a) { a.sequences[0].leaves[4].section = "m2-common-technical-document-summaries/m3-quality"; }},
+         [](ApplicationDescription& a) {
+             a.sequences[0].leaves[4].section = "m2-common-technical-document-summaries/m3-quality";
+         }},
         {"link to a deleted document",
          [](ApplicationDescription& a) {
              PdfLink l;
              l.target = "m4-tox-rdt-delete";
              a.sequences[2].leaves[0].links = {l};
          }},
-        {"leaf ID twice in a sequence", [](ApplicationDescription& a) { a.sequences[0].leaves[2].id = "m1-cover-0000"; }},
+        {"leaf ID twice in a sequence",
+         [](ApplicationDescription& a) { a.sequences[0].leaves[2].id = "m1-cover-0000"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

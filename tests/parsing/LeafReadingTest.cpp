@@ -23,7 +23,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-
 // The parser fixture with sequences as the leaf tests need them.
 class ParserTest : public ParserFixture {
 protected:
@@ -48,7 +47,11 @@ const QByteArray kBackboneHead =
 
 TEST(LeafPaths, GetAbsolutePathEx)
 {
-    struct Case { const char* base; const char* reference; const char* expected; };
+    struct Case {
+        const char* base;
+        const char* reference;
+        const char* expected;
+    };
     const Case cases[] = {
         // A Windows base and reference come out with "/".
         {"C:\\app\\0003\\m1\\us\\", "../../util/dtd/x.dtd", "C:/app/0003/util/dtd/x.dtd"},
@@ -94,7 +97,8 @@ TEST(LeafPaths, GetHrefFolderAndCountryTag)
 TEST(LeafPaths, NodeHelpers)
 {
     xml::Document doc;
-    ASSERT_TRUE(doc.loadFromBytes(R"(<m2 a="1"><leaf ID="x"><title>T</title><LEAF><title>Inner</title></LEAF></leaf></m2>)"));
+    ASSERT_TRUE(
+        doc.loadFromBytes(R"(<m2 a="1"><leaf ID="x"><title>T</title><LEAF><title>Inner</title></LEAF></leaf></m2>)"));
     const xml::Node root = doc.documentElement();
     const xml::Node leaf = root.firstChildElement("leaf");
     const xml::Node innerTitle = leaf.firstChildElement("LEAF").firstChildElement("title");
@@ -118,7 +122,13 @@ TEST(LeafPaths, NodeHelpers)
 
 TEST(LeafPaths, WideStrReplace)
 {
-    struct Case { const char* text; const char* from; const char* to; TReplaceFlags flags; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        TReplaceFlags flags;
+        const char* expected;
+    };
     const Case cases[] = {
         {"Material <a, , >", ", >", ">", rfReplaceAll, "Material <a>"},
         {"Material <a, , >", ", >", ">", 0, "Material <a, >"},
@@ -135,7 +145,11 @@ TEST(LeafPaths, WideStrReplace)
 
 TEST(LeafPaths, RelativePathFromUrl)
 {
-    struct Case { const char* url; const char* ectdNum; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* ectdNum;
+        const char* expected;
+    };
     const Case cases[] = {
         {"/data/apps/123456/0002/m1/us/cover.pdf", "", "0002\\m1\\us\\cover.pdf"},
         {"C:\\apps\\123456\\0002\\m1\\us\\cover.pdf", "", "0002\\m1\\us\\cover.pdf"},
@@ -156,14 +170,20 @@ TEST(LeafPaths, RelativePathFromUrl)
     };
     for (const Case& c : cases) EXPECT_EQ(GetRelativePathFromURL(c.url, c.ectdNum), c.expected) << c.url;
 
-    const std::pair<const char*, bool> numbers[] = {{"0000", true}, {"9999", true}, {"123", false}, {"12345", false},
+    const std::pair<const char*, bool> numbers[] = {{"0000", true},  {"9999", true},  {"123", false}, {"12345", false},
                                                     {"12a4", false}, {" 123", false}, {"", false}};
     for (const auto& [text, expected] : numbers) EXPECT_EQ(IsSequenceNum(text), expected) << text;
 }
 
 TEST(LeafPaths, IsSTFLeaf)
 {
-    struct Case { const char* url; const char* appVersion; const char* version; const char* href; bool expected; };
+    struct Case {
+        const char* url;
+        const char* appVersion;
+        const char* version;
+        const char* href;
+        bool expected;
+    };
     const Case cases[] = {
         {"/a/0000/m5/study.xml", "STF 2.2", "", "study.xml", true},
         {"/a/0000/m5/study.XML", "", "STF-1.0", "study.XML", true},
@@ -236,7 +256,12 @@ Overall	Summary
 
 TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
 {
-    struct Case { const char* attrs; const char* modified; const char* url; const char* relative; };
+    struct Case {
+        const char* attrs;
+        const char* modified;
+        const char* url;
+        const char* relative;
+    };
     const Case cases[] = {
         {R"(modified-leaf="a.xml#L0")", "a.xml#L0", "", ""},
         {R"(modified-leaf="a.xml#L0" modified-file="b.xml#L9")", "b.xml#L9", "", ""},
@@ -244,8 +269,8 @@ TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
         {R"(xlink:href="x.pdf" abs_url="/elsewhere/x.pdf")", "", "@0000/x.pdf", "0000\\x.pdf"},
     };
     for (const Case& c : cases) {
-        const xml::Node root = load(app("0000/index.xml"), kBackboneHead + "<m3-quality><leaf " + c.attrs
-                                                              + "/></m3-quality></ectd:ectd>");
+        const xml::Node root =
+            load(app("0000/index.xml"), kBackboneHead + "<m3-quality><leaf " + c.attrs + "/></m3-quality></ectd:ectd>");
         TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
         QString url = c.url;
         if (url.startsWith('@')) url = app(url.mid(1));
@@ -290,9 +315,13 @@ TEST_F(ParserTest, ContainerChecksAreKeptForOneWalk)
     addSequence("0002");
     TSubmissionInfo* passed = addSequence("0009");
     const QString later = tmp.path() + "/later/0002/index.xml";
-    const xml::Node root = load(tmp.path() + "/merged/index.xml", kBackboneHead + QStringLiteral(R"(<m2>
+    const xml::Node root = load(tmp.path() + "/merged/index.xml",
+                                kBackboneHead
+                                    + QStringLiteral(R"(<m2>
  <leaf container_file="%1" xlink:href="m2/x.pdf"/>
- <leaf container_file="%2" xlink:href="m2/y.pdf"/></m2></ectd:ectd>)").arg(later, app("0001/index.xml")).toUtf8());
+ <leaf container_file="%2" xlink:href="m2/y.pdf"/></m2></ectd:ectd>)")
+                                          .arg(later, app("0001/index.xml"))
+                                          .toUtf8());
     const QList<xml::Node> leaves = root.selectNodes("//leaf");
     {
         TContainerCheckScope walk(*p);
@@ -312,7 +341,11 @@ TEST_F(ParserTest, ContainerChecksAreKeptForOneWalk)
 
 TEST_F(ParserTest, CountryOfCountrySections)
 {
-    struct Case { const char* region; const char* section; const char* expected; };
+    struct Case {
+        const char* region;
+        const char* section;
+        const char* expected;
+    };
     const Case cases[] = {
         {"us", R"(<specific country="de"><leaf country="fr"/></specific>)", "@de"},
         {"eu", R"(<specific><leaf country="fr"/></specific>)", "@fr"},
@@ -327,8 +360,9 @@ TEST_F(ParserTest, CountryOfCountrySections)
     };
     for (const Case& c : cases) {
         p->ApplicationInfo->Region = c.region;
-        const xml::Node root = load(app("0000/m1/eu/eu-regional.xml"),
-                                    QByteArray("<eu:eu-backbone xmlns:eu=\"urn:eu\"><m1-eu>") + c.section + "</m1-eu></eu:eu-backbone>");
+        const xml::Node root =
+            load(app("0000/m1/eu/eu-regional.xml"),
+                 QByteArray("<eu:eu-backbone xmlns:eu=\"urn:eu\"><m1-eu>") + c.section + "</m1-eu></eu:eu-backbone>");
         TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
         QString expected = c.expected;
         if (expected.startsWith('@')) {
@@ -369,7 +403,8 @@ TEST_F(ParserTest, SubmissionByContainerFile)
         {"/x/0003/index.xml", nullptr},
         {"", nullptr},
     };
-    for (const auto& [file, expected] : cases) EXPECT_EQ(p->GetSubmissionByContainerFile(file), expected) << file.toStdString();
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ(p->GetSubmissionByContainerFile(file), expected) << file.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,7 +418,8 @@ TEST_F(ParserTest, SectionRecords)
     type->Display = "Print advertisement";
     p->UserSettings->US33Feature.PromotionalMaterialTypes.append(type);
 
-    const xml::Node root = load(app("0000/m1/us/us-regional.xml"), R"(<fda-regional:fda-regional xmlns:fda-regional="urn:fda">
+    const xml::Node root =
+        load(app("0000/m1/us/us-regional.xml"), R"(<fda-regional:fda-regional xmlns:fda-regional="urn:fda">
 <m1-regional>
  <m1-15-2-1-material issue-date="20190315" promotional-material-type=" pt1 " material-id="M-7" other="hidden"><leaf/></m1-15-2-1-material>
  <m1-15-2-1-material promotional-material-type="unknown" material-id=""/>
@@ -431,8 +467,12 @@ TEST_F(ParserTest, SectionRecords)
 
 TEST_F(ParserTest, SpecificSectionsOfTheEuGetStandInEnvelopes)
 {
-    struct Case { const char* version; const char* envelopeClass; };
-    const Case cases[] = {{"2.0", "TEu20Envelope"}, {"3.0.1", "TEU30Envelope"}, {"3.0", "TEU30Envelope"}, {"3.1", nullptr}};
+    struct Case {
+        const char* version;
+        const char* envelopeClass;
+    };
+    const Case cases[] = {
+        {"2.0", "TEu20Envelope"}, {"3.0.1", "TEU30Envelope"}, {"3.0", "TEU30Envelope"}, {"3.1", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         p->ApplicationInfo->ClearSubmissionList();
@@ -504,7 +544,11 @@ TEST_F(ParserTest, WalkRecordsSectionsLeavesAndStudies)
     p->AddSectionChildrenToItemList(top, topRecord, topSection, seq);
 
     // Document order, a parent before its children.
-    struct Expected { TNodeType type; const char* what; int parent; };
+    struct Expected {
+        TNodeType type;
+        const char* what;
+        int parent;
+    };
     const Expected expected[] = {
         {ntSection, "m5-3-clinical-study-reports", -1},
         {ntSection, "node-extension", 0},
@@ -610,7 +654,11 @@ public:
 
 TEST_F(LeafByHrefTest, Lookups)
 {
-    struct Case { const char* owner; const char* href; TLeafInfo* LeafByHrefTest::*expected; };
+    struct Case {
+        const char* owner;
+        const char* href;
+        TLeafInfo* LeafByHrefTest::*expected;
+    };
     const Case cases[] = {
         {"@stf", "../../../0003/index.xml#L3", &LeafByHrefTest::l3Index},
         {"@stf", "..\\..\\..\\0003\\index.xml#L3", &LeafByHrefTest::l3Index},
@@ -628,8 +676,10 @@ TEST_F(LeafByHrefTest, Lookups)
     };
     for (const Case& c : cases) {
         QString owner = c.owner;
-        if (owner == "@stf") owner = stf7;
-        else if (owner.startsWith('@')) owner = app(owner.mid(1));
+        if (owner == "@stf")
+            owner = stf7;
+        else if (owner.startsWith('@'))
+            owner = app(owner.mid(1));
         TLeafInfo* expected = c.expected ? this->*c.expected : nullptr;
         EXPECT_EQ(p->GetLeafInfoByHref(owner, c.href), expected) << c.owner << " " << c.href;
     }
@@ -677,13 +727,13 @@ struct UnzipCase {
     const char* name;
     QList<std::pair<QByteArray, QByteArray>> entries; // empty: a damaged archive
     bool result;
-    QStringList files;  // below the work folder afterwards
+    QStringList files; // below the work folder afterwards
     int reports;
 };
 
 void PrintTo(const UnzipCase& c, std::ostream* os) { *os << c.name; }
 
-class UnzipTest : public ::testing::TestWithParam<UnzipCase> {};
+class UnzipTest : public ::testing::TestWithParam<UnzipCase> { };
 
 } // namespace
 
@@ -719,7 +769,8 @@ TEST_P(UnzipTest, ExtractsBelowTheTargetOnly)
     }
     const QStringList entries = log.lines();
     ASSERT_FALSE(entries.isEmpty());
-    EXPECT_TRUE(entries.last().endsWith("unzip file to " + dir.filePath("out") + " result is " + (c.result ? "True" : "False")));
+    EXPECT_TRUE(entries.last().endsWith("unzip file to " + dir.filePath("out") + " result is "
+                                        + (c.result ? "True" : "False")));
     const qsizetype errorLines = std::count_if(entries.begin(), entries.end(), [&](const QString& e) {
         return e.contains(" - unzip file error. \r" + zipFile + "\r");
     });
@@ -732,9 +783,15 @@ TEST_P(UnzipTest, ExtractsBelowTheTargetOnly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnzipTest,
     ::testing::Values(
-        UnzipCase{"package", {{"0000/index.xml", "<ectd/>"}, {"0000/m5/stf.xml", "<stf/>"}, {"0000\\m1\\a.pdf", "%PDF"}}, true,
-                  {"out/0000/index.xml", "out/0000/m1/a.pdf", "out/0000/m5/stf.xml"}, 0},
+        UnzipCase{"package",
+                  {{"0000/index.xml", "<ectd/>"}, {"0000/m5/stf.xml", "<stf/>"}, {"0000\\m1\\a.pdf", "%PDF"}},
+                  true,
+                  {"out/0000/index.xml", "out/0000/m1/a.pdf", "out/0000/m5/stf.xml"},
+                  0},
         UnzipCase{"damaged", {}, false, {"out/0000/index.xml"}, 1},
-        UnzipCase{"zip_slip", {{"../escape.txt", "x"}, {"0000/../../escape2.txt", "y"}, {"good.txt", "ok"}}, false,
-                  {"out/0000/index.xml", "out/good.txt"}, 1}),
+        UnzipCase{"zip_slip",
+                  {{"../escape.txt", "x"}, {"0000/../../escape2.txt", "y"}, {"good.txt", "ok"}},
+                  false,
+                  {"out/0000/index.xml", "out/good.txt"},
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -118,7 +118,7 @@ QString Name(const TLeafInfo* leaf)
 {
     if (!leaf) return QStringLiteral("-");
     QString name = (leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("?")) + QLatin1Char('/')
-                   + (leaf->ID.isEmpty() ? leaf->title : leaf->ID);
+        + (leaf->ID.isEmpty() ? leaf->title : leaf->ID);
     if (QString(leaf->containerFile).replace('\\', '/').section('/', -1) != QStringLiteral("index.xml"))
         name += QStringLiteral("@m1");
     return name;
@@ -145,8 +145,8 @@ struct Row {
     const char* leaf;
     int status;
     const char* predecessor; // "" for none
-    const char* successors;  // comma-separated, in order
-    const char* versions;    // comma-separated, oldest first
+    const char* successors; // comma-separated, in order
+    const char* versions; // comma-separated, oldest first
 };
 
 struct LifecycleCase {
@@ -166,24 +166,30 @@ const std::vector<LifecycleCase>& Cases()
          {},
          {{"0000/a", 21, "", "", "0000/a"}}},
         {"replaced once",
-         [] { return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}}); },
+         [] {
+             return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}});
+         },
          {},
          {{"0000/a", 16, "", "0001/r", "0000/a,0001/r"}, {"0001/r", 17, "0000/a", "", "0000/a,0001/r"}}},
         {"appended to, append appended to",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Append, "q", "p")}});
+             return Describe(
+                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Append, "q", "p")}});
          },
          {},
          {{"0000/a", 8, "", "0001/p", "0000/a,0001/p,0002/q"},
           {"0001/p", 9, "0000/a", "0002/q", "0000/a,0001/p,0002/q"},
           {"0002/q", 10, "0001/p", "", "0000/a,0001/p,0002/q"}}},
         {"deleted",
-         [] { return Describe({{New("a")}, {Change(Operation::Delete, "x", "a")}}); },
+         [] {
+             return Describe({{New("a")}, {Change(Operation::Delete, "x", "a")}});
+         },
          {},
          {{"0000/a", 6, "", "0001/x", "0000/a,0001/x"}, {"0001/x", 18, "0000/a", "", "0000/a,0001/x"}}},
         {"append whose base a later sequence replaces",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}});
+             return Describe(
+                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}});
          },
          {},
          {{"0000/a", 16, "", "0001/p,0002/r", "0000/a,0001/p,0002/r"},
@@ -191,7 +197,8 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r", 17, "0000/a", "", "0000/a,0001/p,0002/r"}}},
         {"append whose base a later sequence deletes",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "a")}});
+             return Describe(
+                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "a")}});
          },
          {},
          {{"0000/a", 6, "", "0001/p,0002/x", "0000/a,0001/p,0002/x"},
@@ -199,7 +206,8 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/x", 18, "0000/a", "", "0000/a,0001/p,0002/x"}}},
         {"replace of a replaced leaf",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Replace, "r1", "a")}, {Change(Operation::Replace, "r2", "r1")}});
+             return Describe(
+                 {{New("a")}, {Change(Operation::Replace, "r1", "a")}, {Change(Operation::Replace, "r2", "r1")}});
          },
          {},
          {{"0000/a", 16, "", "0001/r1", "0000/a,0001/r1,0002/r2"},
@@ -207,14 +215,17 @@ const std::vector<LifecycleCase>& Cases()
           {"0002/r2", 17, "0001/r1", "", "0000/a,0001/r1,0002/r2"}}},
         {"delete of an append",
          [] {
-             return Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "p")}});
+             return Describe(
+                 {{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Delete, "x", "p")}});
          },
          {},
          {{"0000/a", 21, "", "0001/p", "0000/a,0001/p,0002/x"},
           {"0001/p", 6, "0000/a", "0002/x", "0000/a,0001/p,0002/x"},
           {"0002/x", 18, "0001/p", "", "0000/a,0001/p,0002/x"}}},
         {"reference to a sequence that is not in the folder",
-         [] { return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}}); },
+         [] {
+             return Describe({{New("a")}, {Change(Operation::Replace, "r", "a")}});
+         },
          [](const QString& root) { ASSERT_TRUE(QDir(root + "/0000").removeRecursively()); },
          {{"0001/r", 17, "", "", "0001/r"}}},
         {"same ID in index.xml and in the regional file",
@@ -233,14 +244,18 @@ const std::vector<LifecycleCase>& Cases()
           {"0001/rb", 17, "0000/dup", "", "0000/dup,0001/rb"},
           {"0001/rm@m1", 17, "0000/dup@m1", "", "0000/dup@m1,0001/rm@m1"}}},
         {"leaves of two sequences that replace each other",
-         [] { return Describe({{New("a")}, {Change(Operation::Replace, "b", "a")}}); },
+         [] {
+             return Describe({{New("a")}, {Change(Operation::Replace, "b", "a")}});
+         },
          [](const QString& root) {
              Patch(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
                    "ID=\"a\" operation=\"replace\" modified-file=\"../0001/index.xml#b\"");
          },
          {{"0000/a", 16, "0001/b", "0001/b", "0000/a,0001/b"}, {"0001/b", 16, "0000/a", "0000/a", "0000/a,0001/b"}}},
         {"appends of one sequence that name each other",
-         [] { return Describe({{New("a"), New("b", kOverview)}}); },
+         [] {
+             return Describe({{New("a"), New("b", kOverview)}});
+         },
          [](const QString& root) {
              Patch(root + "/0000/index.xml", "ID=\"a\" operation=\"new\"",
                    "ID=\"a\" operation=\"append\" modified-file=\"../0000/index.xml#b\"");
@@ -278,7 +293,7 @@ const std::vector<LifecycleCase>& Cases()
     return cases;
 }
 
-class LifecycleTable : public ::testing::TestWithParam<LifecycleCase> {};
+class LifecycleTable : public ::testing::TestWithParam<LifecycleCase> { };
 
 TEST_P(LifecycleTable, StatusPredecessorSuccessorsAndVersions)
 {
@@ -365,8 +380,9 @@ TEST(Lifecycle, ReopeningRebuildsTheAnswers)
 TEST(Lifecycle, QueriesLeaveTheSequenceListInItsOrder)
 {
     Opened o;
-    ASSERT_TRUE(o.write(Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}}),
-                        o.root()));
+    ASSERT_TRUE(
+        o.write(Describe({{New("a")}, {Change(Operation::Append, "p", "a")}, {Change(Operation::Replace, "r", "a")}}),
+                o.root()));
     o.open(o.root());
     TApplicationInfo* app = o.parse.ApplicationInfo;
     // Put the newest sequence last: oldest first apart from it.
@@ -386,7 +402,11 @@ TEST(Lifecycle, StatusOfALeafOutsideTheApplicationIsItsStoredStatus)
     Opened o;
     ASSERT_TRUE(o.write(Describe({{New("a")}}), o.root()));
     o.open(o.root());
-    struct Case { const char* operation; std::uint8_t stored; int expected; };
+    struct Case {
+        const char* operation;
+        std::uint8_t stored;
+        int expected;
+    };
     const Case cases[] = {{"append", 16, 16}, {"append", 254, 21}, {"new", 6, 6}, {"replace", 254, 21}};
     for (const Case& c : cases) {
         TLeafInfo orphan;
@@ -409,8 +429,8 @@ TEST(Lifecycle, StatusTexts)
     TDmLang lang;
     lang.LoadLanguageFile(dir.filePath("l.xml"));
     DmLang = &lang;
-    const std::pair<int, const char*> cases[] = {{6, "Deleted"}, {8, "Current"},  {9, "Current"}, {10, "Current"},
-                                                 {16, "Replaced"}, {17, "Current"}, {18, ""},      {21, "Current"},
+    const std::pair<int, const char*> cases[] = {{6, "Deleted"},   {8, "Current"},  {9, "Current"}, {10, "Current"},
+                                                 {16, "Replaced"}, {17, "Current"}, {18, ""},       {21, "Current"},
                                                  {254, ""},        {0, ""},         {7, ""}};
     for (const auto& [code, text] : cases) EXPECT_EQ(GetLifecycleStatusText(std::uint8_t(code)), text) << code;
     DmLang = nullptr;
@@ -419,10 +439,12 @@ TEST(Lifecycle, StatusTexts)
 
 TEST(Lifecycle, RegionalLeafByItsLocation)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"C:\\app\\0000\\m1\\us\\cover.pdf", true}, {"/data/app/0000/m1/jp/13/form.pdf", true},
-        {"/data/app/0000/M1/us/cover.pdf", false},  {"/data/app/0000/m2/qos.pdf", false},
-        {"/data/m1x/a.pdf", false},                 {"", false}};
+    const std::pair<const char*, bool> cases[] = {{"C:\\app\\0000\\m1\\us\\cover.pdf", true},
+                                                  {"/data/app/0000/m1/jp/13/form.pdf", true},
+                                                  {"/data/app/0000/M1/us/cover.pdf", false},
+                                                  {"/data/app/0000/m2/qos.pdf", false},
+                                                  {"/data/m1x/a.pdf", false},
+                                                  {"", false}};
     for (const auto& [url, regional] : cases) {
         TLeafInfo leaf;
         leaf.url = url;
@@ -439,13 +461,18 @@ TEST(Lifecycle, LeafBehindANodeRecord)
     TSTFLeafInfo stf;
     stf.STFDocContentList = {&first, &second};
 
-    struct Case { TNodeType type; TLeafInfo* leaf; TSTFLeafInfo* stf; int index; const TLeafInfo* expected; };
-    const Case cases[] = {
-        {ntLeaf, &leaf, nullptr, 0, &leaf},   {ntLeaf, nullptr, nullptr, 0, nullptr},
-        {ntSTFLeaf, &leaf, &stf, 1, &linked}, {ntSTFLeaf, nullptr, &stf, 0, nullptr},
-        {ntSTFLeaf, nullptr, &stf, -1, nullptr}, {ntSTFLeaf, nullptr, &stf, 2, nullptr},
-        {ntSTFLeaf, nullptr, nullptr, 0, nullptr}, {ntStudyLeaf, &leaf, &stf, 1, nullptr},
-        {ntSection, &leaf, nullptr, 0, nullptr}};
+    struct Case {
+        TNodeType type;
+        TLeafInfo* leaf;
+        TSTFLeafInfo* stf;
+        int index;
+        const TLeafInfo* expected;
+    };
+    const Case cases[] = {{ntLeaf, &leaf, nullptr, 0, &leaf},        {ntLeaf, nullptr, nullptr, 0, nullptr},
+                          {ntSTFLeaf, &leaf, &stf, 1, &linked},      {ntSTFLeaf, nullptr, &stf, 0, nullptr},
+                          {ntSTFLeaf, nullptr, &stf, -1, nullptr},   {ntSTFLeaf, nullptr, &stf, 2, nullptr},
+                          {ntSTFLeaf, nullptr, nullptr, 0, nullptr}, {ntStudyLeaf, &leaf, &stf, 1, nullptr},
+                          {ntSection, &leaf, nullptr, 0, nullptr}};
     for (const Case& c : cases) {
         TItemNodeInfo item;
         item.NodeType = c.type;
@@ -517,8 +544,8 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
         {"/apps/x/0000/util/STYLE.xsl", false, style},
         {"/apps/x/0001/m5/study/report.pdf", false, study},
         {"/apps/x/0002/m2/qos.pdf", false, nullptr},
-        {"https://server/docs/b.pdf", false, nullptr},        // the address is read with "\" outside hand-off mode
-        {"https://server/docs/b.pdf", true, cached},          // its original address
+        {"https://server/docs/b.pdf", false, nullptr}, // the address is read with "\" outside hand-off mode
+        {"https://server/docs/b.pdf", true, cached}, // its original address
         {"http://server/get?relativepath=0000\\m3\\b.pdf}", true, cached}, // by relative path
         {"http://server/get?relativepath=0000\\util\\style.xsl", true, style},
         {"http://server/get?relativepath=0000\\m9\\none.pdf", true, nullptr},
@@ -534,7 +561,8 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
     report->operation = "new";
     study->STFDocContentIndex = -1;
     EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0000/m2/qos.pdf", false, nullptr), nullptr);
-    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0001/m2/qos.pdf", false, nullptr), qos1) << "a match before it counts";
+    EXPECT_EQ(FindItemNodeInfoByFileName("/apps/x/0001/m2/qos.pdf", false, nullptr), qos1)
+        << "a match before it counts";
     study->STFDocContentIndex = 0;
 
     // A single sequence: only the sequence read last.
@@ -745,7 +773,9 @@ private:
     }
     bool refersTo(const TLeafInfo* c, int j) const
     {
-        return QString(c->modified_file).replace('\\', '/').contains(m_seqs[j]->SequenceNumber + '/', Qt::CaseInsensitive);
+        return QString(c->modified_file)
+            .replace('\\', '/')
+            .contains(m_seqs[j]->SequenceNumber + '/', Qt::CaseInsensitive);
     }
     bool matches(const TLeafInfo* c, int j, const TLeafInfo* l, int i) const
     {
@@ -755,7 +785,8 @@ private:
         }
         const QString id = c->modified_file.section('#', -1);
         if (id.trimmed().isEmpty() || c->modified_file.isEmpty()) return false;
-        if (!c->modified_file.contains(m_seqs[i]->SequenceNumber + '/') && !namesNoSequence(c->modified_file)) return false;
+        if (!c->modified_file.contains(m_seqs[i]->SequenceNumber + '/') && !namesNoSequence(c->modified_file))
+            return false;
         return id == l->ID && container(c, l) && (j != i || c->ID != l->ID);
     }
 
@@ -768,14 +799,18 @@ private:
 // at random among the documents still current; deterministic.
 ApplicationDescription ReusedIds(int sequences, int perSequence)
 {
-    struct Alive { QString id; QString sequence; };
+    struct Alive {
+        QString id;
+        QString sequence;
+    };
     std::vector<Alive> pool;
     quint32 state = 12345;
     const auto next = [&](int bound) {
         state = state * 1103515245u + 12345u;
         return int((state >> 8) % quint32(bound));
     };
-    const QStringList sections = {kQos, kOverview, kUsCover, QStringLiteral("m1-12-other-correspondence/m1-12-1-pre-ind-correspondence")};
+    const QStringList sections = {kQos, kOverview, kUsCover,
+                                  QStringLiteral("m1-12-other-correspondence/m1-12-1-pre-ind-correspondence")};
     QList<QList<LeafDescription>> all;
     for (int s = 0; s < sequences; ++s) {
         const QString number = QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
@@ -817,7 +852,8 @@ void OddReferences(const QString& root)
         static const QRegularExpression leaf(QStringLiteral("ID=\"(d\\d\\d)\" operation=\"new\""));
         const QRegularExpressionMatch m = leaf.match(text);
         ASSERT_TRUE(m.hasMatch()) << file.toStdString();
-        text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("ID=\"%1\" %2").arg(m.captured(1), replacement));
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QStringLiteral("ID=\"%1\" %2").arg(m.captured(1), replacement));
         ASSERT_TRUE(testsupport::WriteFile(file, text.toUtf8()));
     };
     firstNew("0002", "operation=\"append\" modified-file=\"index.xml#d05\"");
@@ -835,7 +871,7 @@ struct EquivalenceCase {
 };
 void PrintTo(const EquivalenceCase& c, std::ostream* os) { *os << c.name; }
 
-class LifecycleEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
+class LifecycleEquivalence : public ::testing::TestWithParam<EquivalenceCase> { };
 
 TEST_P(LifecycleEquivalence, IndexedAnswersEqualAScanOfTheRules)
 {

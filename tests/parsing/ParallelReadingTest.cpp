@@ -19,20 +19,43 @@ namespace {
 
 QString describeLeaf(const TLeafInfo* l)
 {
-    const QStringList fields{
-        l->ID, l->checksum, l->checksum_type, l->operation, l->xlink_href, l->xlink_type, l->xlink_role, l->xlink_show,
-        l->xlink_actuate, l->title, l->modified_file, l->url, l->containerFile, l->elementName, l->application_version,
-        l->version, l->font_library, l->keywords, l->xmlns_xlink, l->SectionNodeName, l->SectionValue,
-        l->SectionSpecificCountry, l->OwnerFileName, l->parentSecProperties, l->relativePath, l->OriginalURL,
-        l->SubmInfo ? l->SubmInfo->SequenceNumber + QLatin1Char('@') + l->SubmInfo->RegionXmlFileName : QStringLiteral("-"),
-        QString::number(l->Status)};
+    const QStringList fields{l->ID,
+                             l->checksum,
+                             l->checksum_type,
+                             l->operation,
+                             l->xlink_href,
+                             l->xlink_type,
+                             l->xlink_role,
+                             l->xlink_show,
+                             l->xlink_actuate,
+                             l->title,
+                             l->modified_file,
+                             l->url,
+                             l->containerFile,
+                             l->elementName,
+                             l->application_version,
+                             l->version,
+                             l->font_library,
+                             l->keywords,
+                             l->xmlns_xlink,
+                             l->SectionNodeName,
+                             l->SectionValue,
+                             l->SectionSpecificCountry,
+                             l->OwnerFileName,
+                             l->parentSecProperties,
+                             l->relativePath,
+                             l->OriginalURL,
+                             l->SubmInfo
+                                 ? l->SubmInfo->SequenceNumber + QLatin1Char('@') + l->SubmInfo->RegionXmlFileName
+                                 : QStringLiteral("-"),
+                             QString::number(l->Status)};
     return fields.join(QLatin1Char('|'));
 }
 
 QString describeSection(const TSectionInfo* s)
 {
     QString text = s->TagName + QLatin1Char('|') + s->FriendlyName + QLatin1Char('|') + s->CompositeName
-                   + QStringLiteral("|%1%2|%3").arg(s->EmptySection).arg(s->HasEmptySection).arg(s->ChildECTDsList.size());
+        + QStringLiteral("|%1%2|%3").arg(s->EmptySection).arg(s->HasEmptySection).arg(s->ChildECTDsList.size());
     for (const TPropertyValueObject* p : s->PropertyValueObjectList)
         text += QLatin1Char('|') + p->PropertyName + QLatin1Char('=') + p->DisplayName + QLatin1Char('=') + p->Value;
     return text;
@@ -56,9 +79,9 @@ QStringList describeOpen(TDmParse& parse)
     InvalidateLifecycleIndex();
     for (TSubmissionInfo* s : a->GetSubmissionList()) {
         out << QStringLiteral("sequence|%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                   .arg(s->SequenceNumber, s->Region, s->M1DTDVersion, s->DTDVersion, s->ApplicationNumber,
-                        s->SubmissionType, s->SubmissionDate, s->RegionXmlCheckSum, s->SequenceDescription)
-               + QStringLiteral("|%1|%2").arg(s->EnvelopeList.size()).arg(s->SectionsList.size());
+                    .arg(s->SequenceNumber, s->Region, s->M1DTDVersion, s->DTDVersion, s->ApplicationNumber,
+                         s->SubmissionType, s->SubmissionDate, s->RegionXmlCheckSum, s->SequenceDescription)
+                + QStringLiteral("|%1|%2").arg(s->EnvelopeList.size()).arg(s->SectionsList.size());
         for (TItemNodeInfo* r : s->ItemNodeInfoList) {
             QString line = QStringLiteral("  %1").arg(r->NodeType);
             if (r->SectionInfo) line += QLatin1Char(' ') + describeSection(r->SectionInfo);
@@ -112,7 +135,7 @@ struct ParallelCase {
 
 void PrintTo(const ParallelCase& c, std::ostream* os) { *os << c.name; }
 
-class ParallelReading : public ::testing::TestWithParam<ParallelCase> {};
+class ParallelReading : public ::testing::TestWithParam<ParallelCase> { };
 
 } // namespace
 
@@ -146,7 +169,9 @@ TEST_P(ParallelReading, WorkerThreadsGiveWhatTheCallingThreadGives)
 INSTANTIATE_TEST_SUITE_P(
     Applications, ParallelReading,
     ::testing::Values(ParallelCase{"us33", "us", "3.3", {}},
-                      ParallelCase{"us33_faults", "us", "3.3",
+                      ParallelCase{"us33_faults",
+                                   "us",
+                                   "3.3",
                                    {QStringLiteral("0003"), QStringLiteral("0005"), QStringLiteral("0007"),
                                     QStringLiteral("0008"), QStringLiteral("0002")}},
                       ParallelCase{"eu20", "eu", "2.0", {}}, ParallelCase{"eu301", "eu", "3.0.1", {}},

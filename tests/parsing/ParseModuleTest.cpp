@@ -19,9 +19,11 @@ TEST(ParseModule, ShippedDataLoadsWithoutALogLine)
         ASSERT_NE(p.TitleListOf(region), nullptr);
         // Every region covers the ICH modules 2 to 5 and some module 1.
         EXPECT_GT(p.TitleListOf(region)->count(), 160) << region;
-        EXPECT_EQ(p.GetTitleFromTitleList("m2-3-quality-overall-summary", region, false), "2.3 Quality Overall Summary") << region;
+        EXPECT_EQ(p.GetTitleFromTitleList("m2-3-quality-overall-summary", region, false), "2.3 Quality Overall Summary")
+            << region;
         EXPECT_EQ(p.GetAttrDisplayName("m3-2-s-drug-substance", "substance", region) == "substance",
-                  QString(region) == "za" || QString(region) == "gc" || QString(region) == "th") << region;
+                  QString(region) == "za" || QString(region) == "gc" || QString(region) == "th")
+            << region;
     }
     EXPECT_FALSE(p.UserSettings->EUSubmTypes.isEmpty());
 }
@@ -85,7 +87,12 @@ TEST_F(TitleListTest, ReadsTitlesAndDisplayNames)
 
 TEST_F(TitleListTest, TitleLookupsByName)
 {
-    struct Case { const char* tag; const char* region; bool curr; const char* expected; };
+    struct Case {
+        const char* tag;
+        const char* region;
+        bool curr;
+        const char* expected;
+    };
     const Case cases[] = {
         {"M1-2-APPLVAR", "eu", false, "1.2 Application Form"},
         {"m1-2-applvar", "EU", false, "m1-2-applvar"},

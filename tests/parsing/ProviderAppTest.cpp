@@ -25,22 +25,25 @@ void writeFiles(const QString& root, const Files& files)
 // A backbone whose first module-1 leaf points at `href` (no xlink:href at all when null).
 QByteArray backbone(const char* href)
 {
-    const QByteArray leaf = href ? QByteArray("<leaf ID=\"r\" xlink:href=\"") + href + "\"/>" : QByteArray("<leaf ID=\"r\"/>");
+    const QByteArray leaf =
+        href ? QByteArray("<leaf ID=\"r\" xlink:href=\"") + href + "\"/>" : QByteArray("<leaf ID=\"r\"/>");
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- backbone -->
 <ectd:ectd xmlns:ectd="http://www.ich.org/ectd" xmlns:xlink="http://www.w3c.org/1999/xlink" dtd-version="3.2">
 <m1-administrative-information-and-prescribing-information>)"
-           + leaf + R"(</m1-administrative-information-and-prescribing-information>
+        + leaf + R"(</m1-administrative-information-and-prescribing-information>
 <m2-common-technical-document-summaries><leaf ID="x" xlink:href="m2/x.pdf"/></m2-common-technical-document-summaries>
 </ectd:ectd>)";
 }
 
 QByteArray us201(const char* number, const char* description)
 {
-    return QByteArray(R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="2.01"><admin>
-<applicant-info><company-name>Co</company-name><submission-description>)") + description
-           + R"(</submission-description></applicant-info>
-<product-description><application-number>)" + number + R"(</application-number></product-description></admin>
+    return QByteArray(
+               R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="2.01"><admin>
+<applicant-info><company-name>Co</company-name><submission-description>)")
+        + description + R"(</submission-description></applicant-info>
+<product-description><application-number>)"
+        + number + R"(</application-number></product-description></admin>
 <m1-regional/></fda-regional:fda-regional>)";
 }
 
@@ -52,12 +55,14 @@ QByteArray us33(const QList<std::tuple<const char*, const char*, const char*>>& 
         set += "<application";
         if (containing) set += QByteArray(" application-containing-files=\"") + containing + "\"";
         set += QByteArray("><application-information><application-number>") + number
-               + "</application-number></application-information><submission-information><sequence-number>" + sequence
-               + "</sequence-number></submission-information></application>";
+            + "</application-number></application-information><submission-information><sequence-number>" + sequence
+            + "</sequence-number></submission-information></application>";
     }
     return R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="3.3"><admin>
-<applicant-info><submission-description>)" + QByteArray(description) + R"(</submission-description></applicant-info>
-<application-set>)" + set + "</application-set></admin><m1-regional/></fda-regional:fda-regional>";
+<applicant-info><submission-description>)"
+        + QByteArray(description) + R"(</submission-description></applicant-info>
+<application-set>)"
+        + set + "</application-set></admin><m1-regional/></fda-regional:fda-regional>";
 }
 
 const QByteArray kEu = R"(<eu:eu-backbone xmlns:eu="http://europa.eu.int" dtd-version="3.0.1"><eu-envelope>
@@ -84,7 +89,7 @@ struct IdentifyCase {
 
 void PrintTo(const IdentifyCase& c, std::ostream* os) { *os << c.name; }
 
-class IdentifyTest : public ::testing::TestWithParam<IdentifyCase> {};
+class IdentifyTest : public ::testing::TestWithParam<IdentifyCase> { };
 
 } // namespace
 
@@ -128,13 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
     Regions, IdentifyTest,
     ::testing::Values(
         // The first readable sequence gives ID and description; later ones are not read.
-        IdentifyCase{"us201", {{"0000/index.xml", backbone("m1/us/us-regional.xml")},
-                               {"0000/m1/us/us-regional.xml", "<broken"},
-                               {"0001/index.xml", backbone("m1/us/us-regional.xml")},
-                               {"0001/m1/us/us-regional.xml", us201("123456", "Original application")},
-                               {"0002/index.xml", backbone("m1/us/us-regional.xml")},
-                               {"0002/m1/us/us-regional.xml", us201("999999", "Later")}},
-                     "eCTD", "123456", "Original application", "US", {}},
+        IdentifyCase{"us201",
+                     {{"0000/index.xml", backbone("m1/us/us-regional.xml")},
+                      {"0000/m1/us/us-regional.xml", "<broken"},
+                      {"0001/index.xml", backbone("m1/us/us-regional.xml")},
+                      {"0001/m1/us/us-regional.xml", us201("123456", "Original application")},
+                      {"0002/index.xml", backbone("m1/us/us-regional.xml")},
+                      {"0002/m1/us/us-regional.xml", us201("999999", "Later")}},
+                     "eCTD",
+                     "123456",
+                     "Original application",
+                     "US",
+                     {}},
         // Two applications: the one containing the files names the folder, the others are
         // sequences of other applications; every sequence is read.
         IdentifyCase{"us33",
@@ -146,86 +156,177 @@ INSTANTIATE_TEST_SUITE_P(
                        us33({{"333333", "1", "0001"}, {"444444", nullptr, "0002"}, {"555555", "0", "0007"}}, "Later")},
                       {"0002/index.xml", backbone("m1/us/us-regional.xml")},
                       {"0002/m1/us/us-regional.xml", us33({{"666666", "false", "0003"}}, "Single")}},
-                     "eCTD", "111111", "Cross-reference submission", "US",
+                     "eCTD",
+                     "111111",
+                     "Cross-reference submission",
+                     "US",
                      {{"222222", "0005", "0000"}, {"444444", "0002", "0001"}, {"555555", "0007", "0001"}}},
-        IdentifyCase{"us33single", {{"0000/index.xml", backbone("m1/us/us-regional.xml")},
-                                    {"0000/m1/us/us-regional.xml", us33({{"777777", "false", "0000"}}, "Only one")}},
-                     "eCTD", "777777", "Only one", "US", {}},
+        IdentifyCase{"us33single",
+                     {{"0000/index.xml", backbone("m1/us/us-regional.xml")},
+                      {"0000/m1/us/us-regional.xml", us33({{"777777", "false", "0000"}}, "Only one")}},
+                     "eCTD",
+                     "777777",
+                     "Only one",
+                     "US",
+                     {}},
         // Other regions stop at the first sequence whose regional file exists.
-        IdentifyCase{"eu", {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
-                            {"0001/index.xml", backbone("m1/eu/eu-regional.xml")},
-                            {"0001/m1/eu/eu-regional.xml", kEu},
-                            {"0002/index.xml", backbone("m1/eu/eu-regional.xml")},
-                            {"0002/m1/eu/eu-regional.xml", "<eu:eu-backbone xmlns:eu=\"urn:eu\"/>"}},
-                     "eCTD", "EU/1/19/001", "Initial MAA", "EU", {}},
-        IdentifyCase{"eutracking", {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
-                                    {"0000/m1/eu/eu-regional.xml", R"(<eu:eu-backbone xmlns:eu="urn:eu"><eu-envelope><envelope>
+        IdentifyCase{"eu",
+                     {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"0001/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"0001/m1/eu/eu-regional.xml", kEu},
+                      {"0002/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"0002/m1/eu/eu-regional.xml", "<eu:eu-backbone xmlns:eu=\"urn:eu\"/>"}},
+                     "eCTD",
+                     "EU/1/19/001",
+                     "Initial MAA",
+                     "EU",
+                     {}},
+        IdentifyCase{"eutracking",
+                     {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"0000/m1/eu/eu-regional.xml", R"(<eu:eu-backbone xmlns:eu="urn:eu"><eu-envelope><envelope>
 <submission><tracking><number>EMEA/H/C/000999</number></tracking></submission></envelope></eu-envelope></eu:eu-backbone>)"}},
-                     "eCTD", "EMEA/H/C/000999", "", "EU", {}},
+                     "eCTD",
+                     "EMEA/H/C/000999",
+                     "",
+                     "EU",
+                     {}},
         // A sequence without a reference of its own keeps the previous one.
-        IdentifyCase{"keptreference", {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
-                                       {"0001/index.xml", backbone(nullptr)},
-                                       {"0001/m1/eu/eu-regional.xml", kEu}},
-                     "eCTD", "EU/1/19/001", "Initial MAA", "EU", {}},
-        IdentifyCase{"ca", {{"0000/index.xml", backbone("m1/ca/ca-regional.xml")},
-                            {"0000/m1/ca/ca-regional.xml", R"(<hcsc_ectd><ectd-regulatory-transaction-information>
+        IdentifyCase{"keptreference",
+                     {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"0001/index.xml", backbone(nullptr)},
+                      {"0001/m1/eu/eu-regional.xml", kEu}},
+                     "eCTD",
+                     "EU/1/19/001",
+                     "Initial MAA",
+                     "EU",
+                     {}},
+        IdentifyCase{"ca",
+                     {{"0000/index.xml", backbone("m1/ca/ca-regional.xml")},
+                      {"0000/m1/ca/ca-regional.xml", R"(<hcsc_ectd><ectd-regulatory-transaction-information>
 <dossier-identifier>e123456</dossier-identifier><sequence-description>Initial</sequence-description>
 </ectd-regulatory-transaction-information><m1-administrative-and-product-information/></hcsc_ectd>)"}},
-                     "eCTD", "e123456", "Initial", "CA", {}},
-        IdentifyCase{"caold", {{"0000/index.xml", backbone("m1/ca/ca-regional.xml")},
-                               {"0000/m1/ca/ca-regional.xml", R"(<hcsc:ectd xmlns:hcsc="urn:hc"><introduction><ectd-submission-info>
+                     "eCTD",
+                     "e123456",
+                     "Initial",
+                     "CA",
+                     {}},
+        IdentifyCase{
+            "caold",
+            {{"0000/index.xml", backbone("m1/ca/ca-regional.xml")},
+             {"0000/m1/ca/ca-regional.xml", R"(<hcsc:ectd xmlns:hcsc="urn:hc"><introduction><ectd-submission-info>
 <submission-identifier>HC-77</submission-identifier></ectd-submission-info></introduction></hcsc:ectd>)"}},
-                     "eCTD", "HC-77", "", "CA", {}},
-        IdentifyCase{"jp", {{"0000/index.xml", backbone("m1/jp/jp-regional.xml")},
-                            {"0000/m1/jp/jp-regional.xml",
-                             "<universal><document-identifier><doc-id>ABCDEF-0000</doc-id></document-identifier><document/></universal>"}},
-                     "eCTD", "ABCDEF", "", "JP", {}},
-        IdentifyCase{"jpshort", {{"0000/index.xml", backbone("m1/jp/jp-regional.xml")},
-                                 {"0000/m1/jp/jp-regional.xml",
-                                  "<universal><document-identifier><doc-id>AB-01</doc-id></document-identifier></universal>"}},
-                     "eCTD", "@", "", "JP", {}},
-        IdentifyCase{"au", {{"0000/index.xml", backbone("m1/au/au-regional.xml")},
-                            {"0000/m1/au/au-regional.xml", R"(<tga_ectd><au-envelope><esub-id>e000123</esub-id>
+            "eCTD",
+            "HC-77",
+            "",
+            "CA",
+            {}},
+        IdentifyCase{
+            "jp",
+            {{"0000/index.xml", backbone("m1/jp/jp-regional.xml")},
+             {"0000/m1/jp/jp-regional.xml",
+              "<universal><document-identifier><doc-id>ABCDEF-0000</doc-id></document-identifier><document/></universal>"}},
+            "eCTD",
+            "ABCDEF",
+            "",
+            "JP",
+            {}},
+        IdentifyCase{"jpshort",
+                     {{"0000/index.xml", backbone("m1/jp/jp-regional.xml")},
+                      {"0000/m1/jp/jp-regional.xml",
+                       "<universal><document-identifier><doc-id>AB-01</doc-id></document-identifier></universal>"}},
+                     "eCTD",
+                     "@",
+                     "",
+                     "JP",
+                     {}},
+        IdentifyCase{"au",
+                     {{"0000/index.xml", backbone("m1/au/au-regional.xml")},
+                      {"0000/m1/au/au-regional.xml", R"(<tga_ectd><au-envelope><esub-id>e000123</esub-id>
 <sequence-description code="au-seq-desc-1"/></au-envelope><m1-au/></tga_ectd>)"}},
-                     "eCTD", "e000123", "Initial application", "AU", {}},
-        IdentifyCase{"th", {{"0000/index.xml", backbone("m1/th/th-regional.xml")},
-                            {"0000/m1/th/th-regional.xml", R"(<th_ectd><envelope><submission-id>TH-1</submission-id>
+                     "eCTD",
+                     "e000123",
+                     "Initial application",
+                     "AU",
+                     {}},
+        IdentifyCase{"th",
+                     {{"0000/index.xml", backbone("m1/th/th-regional.xml")},
+                      {"0000/m1/th/th-regional.xml", R"(<th_ectd><envelope><submission-id>TH-1</submission-id>
 <seq-description>New drug</seq-description></envelope><m1-th/></th_ectd>)"}},
-                     "eCTD", "@", "New drug", "TH", {}},
-        IdentifyCase{"ch", {{"0000/index.xml", backbone("m1/ch/ch-regional.xml")},
-                            {"0000/m1/ch/ch-regional.xml", R"(<ch:ch-backbone xmlns:ch="urn:ch"><ch-envelope><envelope>
+                     "eCTD",
+                     "@",
+                     "New drug",
+                     "TH",
+                     {}},
+        IdentifyCase{"ch",
+                     {{"0000/index.xml", backbone("m1/ch/ch-regional.xml")},
+                      {"0000/m1/ch/ch-regional.xml", R"(<ch:ch-backbone xmlns:ch="urn:ch"><ch-envelope><envelope>
 <application-number>65432</application-number><application-number>65433</application-number>
 <submission-description>Neuzulassung</submission-description></envelope></ch-envelope></ch:ch-backbone>)"}},
-                     "eCTD", "65432", "Neuzulassung", "CH", {}},
-        IdentifyCase{"za", {{"0000/index.xml", backbone("m1/za/za-regional.xml")},
-                            {"0000/m1/za/za-regional.xml", R"(<mcc:za-backbone xmlns:mcc="urn:za"><za-envelope>
+                     "eCTD",
+                     "65432",
+                     "Neuzulassung",
+                     "CH",
+                     {}},
+        IdentifyCase{"za",
+                     {{"0000/index.xml", backbone("m1/za/za-regional.xml")},
+                      {"0000/m1/za/za-regional.xml", R"(<mcc:za-backbone xmlns:mcc="urn:za"><za-envelope>
 <application-number>A40/1</application-number><submission><efficacy description="New registration"/>
 <efficacy description="second"/></submission></za-envelope></mcc:za-backbone>)"}},
-                     "eCTD", "A40/1", "New registration", "ZA", {}},
-        IdentifyCase{"gc", {{"0000/index.xml", backbone("m1/gc/gc-regional.xml")},
-                            {"0000/m1/gc/gc-regional.xml", R"(<gc:gc-backbone xmlns:gc="urn:gc"><gc-envelope><envelope>
+                     "eCTD",
+                     "A40/1",
+                     "New registration",
+                     "ZA",
+                     {}},
+        IdentifyCase{"gc",
+                     {{"0000/index.xml", backbone("m1/gc/gc-regional.xml")},
+                      {"0000/m1/gc/gc-regional.xml", R"(<gc:gc-backbone xmlns:gc="urn:gc"><gc-envelope><envelope>
 <application><number>GCC-5</number></application><submission-description>New</submission-description></envelope>
 </gc-envelope></gc:gc-backbone>)"}},
-                     "eCTD", "GCC-5", "New", "GC", {}},
-        IdentifyCase{"tw", {{"0000/index.xml", backbone("m1/tw/tw-regional.xml")},
-                            {"0000/m1/tw/tw-regional.xml", R"(<doh:doh xmlns:doh="urn:tw"><admin><product-description>
+                     "eCTD",
+                     "GCC-5",
+                     "New",
+                     "GC",
+                     {}},
+        IdentifyCase{"tw",
+                     {{"0000/index.xml", backbone("m1/tw/tw-regional.xml")},
+                      {"0000/m1/tw/tw-regional.xml", R"(<doh:doh xmlns:doh="urn:tw"><admin><product-description>
 <application-number>TW-9</application-number><prod-name>First name</prod-name><prod-name>Second</prod-name>
 </product-description></admin></doh:doh>)"}},
-                     "eCTD", "TW-9", "First name", "TW", {}},
+                     "eCTD",
+                     "TW-9",
+                     "First name",
+                     "TW",
+                     {}},
         // A root written with another prefix matches no region.
-        IdentifyCase{"euprefix", {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
-                                  {"0000/m1/eu/eu-regional.xml",
-                                   QByteArray(kEu).replace("eu:eu-backbone", "eu2:eu-backbone").replace("xmlns:eu=", "xmlns:eu2=")}},
-                     "eCTD", "@", "", "", {}},
-        IdentifyCase{"nees", {{"0000/ctd-toc.pdf", "%PDF"}, {"0000/m1/m1-toc.pdf", "%PDF"}, {"0000/m2/m2-toc.pdf", "%PDF"}},
-                     "NeeS", "@", "", "", {}},
+        IdentifyCase{
+            "euprefix",
+            {{"0000/index.xml", backbone("m1/eu/eu-regional.xml")},
+             {"0000/m1/eu/eu-regional.xml",
+              QByteArray(kEu).replace("eu:eu-backbone", "eu2:eu-backbone").replace("xmlns:eu=", "xmlns:eu2=")}},
+            "eCTD",
+            "@",
+            "",
+            "",
+            {}},
+        IdentifyCase{"nees",
+                     {{"0000/ctd-toc.pdf", "%PDF"}, {"0000/m1/m1-toc.pdf", "%PDF"}, {"0000/m2/m2-toc.pdf", "%PDF"}},
+                     "NeeS",
+                     "@",
+                     "",
+                     "",
+                     {}},
         IdentifyCase{"empty", {}, "eCTD", "@", "", "", {}},
         // Sequence folders are exactly four digits.
-        IdentifyCase{"notsequences", {{"00001/index.xml", backbone("m1/eu/eu-regional.xml")},
-                                      {"00001/m1/eu/eu-regional.xml", kEu},
-                                      {"abcd/index.xml", backbone("m1/eu/eu-regional.xml")},
-                                      {"abcd/m1/eu/eu-regional.xml", kEu}},
-                     "eCTD", "@", "", "", {}}),
+        IdentifyCase{"notsequences",
+                     {{"00001/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"00001/m1/eu/eu-regional.xml", kEu},
+                      {"abcd/index.xml", backbone("m1/eu/eu-regional.xml")},
+                      {"abcd/m1/eu/eu-regional.xml", kEu}},
+                     "eCTD",
+                     "@",
+                     "",
+                     "",
+                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Identify, RegionalFileOutsideTheApplicationIsNotRead)
@@ -234,11 +335,13 @@ TEST(Identify, RegionalFileOutsideTheApplicationIsNotRead)
     ScopedEnv appData("APPDATA", tmp.path() + "/user");
     SetLogEnabledCheck([] { return true; });
     const QString folder = tmp.path() + "/apps/123456";
-    writeFiles(tmp.path(), {{"apps/123456/0000/index.xml", backbone("../../../elsewhere/eu-regional.xml")},
-                            {"elsewhere/eu-regional.xml", kEu}});
+    writeFiles(tmp.path(),
+               {{"apps/123456/0000/index.xml", backbone("../../../elsewhere/eu-regional.xml")},
+                {"elsewhere/eu-regional.xml", kEu}});
     // The same file inside the application is read.
-    writeFiles(tmp.path(), {{"apps/654321/0000/index.xml", backbone("../0000/m1/eu-regional.xml")},
-                            {"apps/654321/0000/m1/eu-regional.xml", kEu}});
+    writeFiles(tmp.path(),
+               {{"apps/654321/0000/index.xml", backbone("../0000/m1/eu-regional.xml")},
+                {"apps/654321/0000/m1/eu-regional.xml", kEu}});
 
     const auto outside = IdentifySubmissionFolder(folder);
     const auto inside = IdentifySubmissionFolder(tmp.path() + "/apps/654321");
@@ -258,9 +361,14 @@ TEST(Identify, RegionalFileOutsideTheApplicationIsNotRead)
 TEST(Identify, SequenceIndexFiles)
 {
     QTemporaryDir tmp;
-    writeFiles(tmp.path(), {{"0001/index.xml", "<a/>"}, {"0000/index.xml", "<a/>"}, {"abc/index.xml", "<a/>"},
-                            {"12345/index.xml", "<a/>"}, {"0002/other.xml", "<a/>"}, {"0003", "a file"},
-                            {"0010/INDEX.XML", "<a/>"}});
+    writeFiles(tmp.path(),
+               {{"0001/index.xml", "<a/>"},
+                {"0000/index.xml", "<a/>"},
+                {"abc/index.xml", "<a/>"},
+                {"12345/index.xml", "<a/>"},
+                {"0002/other.xml", "<a/>"},
+                {"0003", "a file"},
+                {"0010/INDEX.XML", "<a/>"}});
     const QString root = tmp.path();
     const QStringList expected = {root + "/0000/index.xml", root + "/0001/index.xml", root + "/0010/index.xml"};
     EXPECT_EQ(GetSequenceIndexFiles(root), expected);
@@ -271,12 +379,20 @@ TEST(Identify, SequenceIndexFiles)
 TEST(Identify, FolderTests)
 {
     QTemporaryDir tmp;
-    writeFiles(tmp.path(), {{"app/0000/index.xml", "<a/>"}, {"seq/index.xml", "<a/>"}, {"upper/INDEX.XML", "<a/>"},
-                            {"files/readme.txt", "x"}, {"deep/x/0000/index.xml", "<a/>"}});
+    writeFiles(tmp.path(),
+               {{"app/0000/index.xml", "<a/>"},
+                {"seq/index.xml", "<a/>"},
+                {"upper/INDEX.XML", "<a/>"},
+                {"files/readme.txt", "x"},
+                {"deep/x/0000/index.xml", "<a/>"}});
     ASSERT_TRUE(QDir().mkpath(tmp.path() + "/empty"));
-    struct Case { const char* folder; bool hasIndex; bool application; };
+    struct Case {
+        const char* folder;
+        bool hasIndex;
+        bool application;
+    };
     const Case cases[] = {
-        {"app", false, true},   {"app/", false, true},    {"seq", true, false},    {"upper", true, false},
+        {"app", false, true},    {"app/", false, true},   {"seq", true, false},      {"upper", true, false},
         {"files", false, false}, {"empty", false, false}, {"missing", false, false}, {"deep", false, false},
     };
     for (const Case& c : cases) {
@@ -289,8 +405,12 @@ TEST(Identify, FolderTests)
 TEST(Identify, LastFolderName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/data/apps/123456/", "123456"}, {"/data/apps/123456", "123456"}, {"C:\\apps\\NDA 1\\", "NDA 1"},
-        {"/data/ spaced /", "spaced"},   {"name", "name"},                {"", ""},
+        {"/data/apps/123456/", "123456"},
+        {"/data/apps/123456", "123456"},
+        {"C:\\apps\\NDA 1\\", "NDA 1"},
+        {"/data/ spaced /", "spaced"},
+        {"name", "name"},
+        {"", ""},
         {"//", ""},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(GetLastFolderName(path), expected) << path;

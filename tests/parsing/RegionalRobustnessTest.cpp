@@ -103,7 +103,7 @@ struct MissingPartCase {
 
 void PrintTo(const MissingPartCase& c, std::ostream* os) { *os << c.name; }
 
-class MissingRegionalPart : public ::testing::TestWithParam<MissingPartCase> {};
+class MissingRegionalPart : public ::testing::TestWithParam<MissingPartCase> { };
 
 const TUS33Admin& us33(const TSubmissionInfo& s)
 {
@@ -132,105 +132,107 @@ TEST_P(MissingRegionalPart, SequenceIsReadWithoutIt)
     useEverySequence(r.parse);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MissingRegionalPart, ::testing::Values(
-    MissingPartCase{"us33_without_submission_information", "us", "3.3",
-        "admin/application-set/application/submission-information",
-        [](const TSubmissionInfo& s, const Reader& r, const QString& number) {
-            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
-            EXPECT_EQ(us33(s).ApplicationSet[0]->SubmissionInfo, nullptr);
-            EXPECT_EQ(s.ApplicationNumber, number);
-            EXPECT_EQ(s.SubmissionType, "") << "no submission information, no type";
-            EXPECT_EQ(r.parse.ApplicationInfo->Caption, number);
-        }},
-    MissingPartCase{"us33_without_application_information", "us", "3.3",
-        "admin/application-set/application/application-information",
-        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
-            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
-            EXPECT_EQ(us33(s).ApplicationSet[0]->ApplicationInfo, nullptr);
-            EXPECT_FALSE(s.SubmissionType.isEmpty());
-            EXPECT_EQ(s.ApplicationType, "");
-            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName)
-                << "without a number of its own the folder's name stands";
-        }},
-    MissingPartCase{"us33_without_both", "us", "3.3",
-        "admin/application-set/application/*",
-        [](const TSubmissionInfo& s, const Reader&, const QString&) {
-            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
-            EXPECT_EQ(s.SubmissionType, "");
-        }},
-    MissingPartCase{"us33_without_application_set", "us", "3.3", "admin/application-set",
-        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
-            EXPECT_TRUE(us33(s).ApplicationSet.empty());
-            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
-        }},
-    MissingPartCase{"us33_without_applicant_info", "us", "3.3", "admin/applicant-info",
-        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
-            EXPECT_EQ(us33(s).ApplicantInfo, nullptr);
-            EXPECT_EQ(s.Applicant, "");
-            EXPECT_EQ(s.ApplicationNumber, number);
-        }},
-    MissingPartCase{"us33_contact_without_name", "us", "3.3",
-        "admin/applicant-info/applicant-contacts/applicant-contact/applicant-contact-name",
-        [](const TSubmissionInfo& s, const Reader&, const QString&) {
-            ASSERT_NE(us33(s).ApplicantInfo, nullptr);
-            ASSERT_EQ(us33(s).ApplicantInfo->US33ApplicantContacts.size(), 1u);
-            EXPECT_EQ(us33(s).ApplicantInfo->US33ApplicantContacts[0]->AppContactName, nullptr);
-        }},
-    MissingPartCase{"us33_without_form", "us", "3.3", "admin/application-set/application/submission-information/form",
-        [](const TSubmissionInfo& s, const Reader&, const QString&) {
-            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
-            ASSERT_NE(us33(s).ApplicationSet[0]->SubmissionInfo, nullptr);
-            EXPECT_EQ(us33(s).ApplicationSet[0]->SubmissionInfo->US33Form, nullptr);
-            EXPECT_EQ(s.SequenceNumber, "0000");
-        }},
-    MissingPartCase{"us33_form_leaf_without_title", "us", "3.3",
-        "admin/application-set/application/submission-information/form/leaf/title",
-        [](const TSubmissionInfo& s, const Reader&, const QString&) {
-            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
-            const TUS33Form* form = us33(s).ApplicationSet[0]->SubmissionInfo->US33Form.get();
-            ASSERT_NE(form, nullptr);
-            ASSERT_FALSE(form->LeafList.empty());
-            EXPECT_EQ(form->LeafList[0]->Title, nullptr);
-        }},
-    MissingPartCase{"us33_without_admin", "us", "3.3", "admin",
-        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
-            EXPECT_TRUE(us33(s).ApplicationSet.empty());
-            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
-        }},
-    MissingPartCase{"us201_without_application_information", "us", "2.01", "admin/application-information",
-        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
-            EXPECT_EQ(s.SubmissionType, "");
-            EXPECT_EQ(s.SequenceNumber, "0000");
-            EXPECT_EQ(s.ApplicationNumber, number);
-        }},
-    MissingPartCase{"us201_without_product_description", "us", "2.01", "admin/product-description",
-        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
-            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
-        }},
-    MissingPartCase{"eu301_envelope_without_submission", "eu", "3.0.1", "eu-envelope/envelope/submission",
-        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
-            // The envelope read comes first (a country section without one adds an empty one).
-            ASSERT_GE(s.EuEnvelopeList.size(), 1u);
-            const auto* e = dynamic_cast<const TEU30Envelope*>(s.EuEnvelopeList[0]);
-            ASSERT_NE(e, nullptr);
-            EXPECT_EQ(e->Submission, nullptr);
-            EXPECT_EQ(s.SubmissionType, "");
-            EXPECT_EQ(r.parse.GetFormatEUSubmissionType(&s), "");
-        }},
-    MissingPartCase{"au31_without_code_blocks", "au", "3.1",
-        "au-envelope/*[self::sequence-type or self::reg-activity-lead or self::sequence-description]",
-        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
-            ASSERT_EQ(s.AUEnvelopeList.size(), 1u);
-            EXPECT_EQ(s.AUEnvelopeList[0]->SequenceType, nullptr);
-            EXPECT_EQ(s.AUEnvelopeList[0]->SequenceDescription, nullptr);
-            EXPECT_EQ(s.SubmissionType, "");
-            EXPECT_EQ(s.ApplicationNumber, number);
-        }},
-    MissingPartCase{"za21_without_submissions", "za", "2.1", "za-envelope/submission",
-        [](const TSubmissionInfo& s, const Reader&, const QString&) {
-            ASSERT_EQ(s.ZAEnvelopeList.size(), 1u);
-            EXPECT_EQ(s.SubmissionType, "");
-        }}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, MissingRegionalPart,
+    ::testing::Values(
+        MissingPartCase{"us33_without_submission_information", "us", "3.3",
+                        "admin/application-set/application/submission-information",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString& number) {
+                            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
+                            EXPECT_EQ(us33(s).ApplicationSet[0]->SubmissionInfo, nullptr);
+                            EXPECT_EQ(s.ApplicationNumber, number);
+                            EXPECT_EQ(s.SubmissionType, "") << "no submission information, no type";
+                            EXPECT_EQ(r.parse.ApplicationInfo->Caption, number);
+                        }},
+        MissingPartCase{"us33_without_application_information", "us", "3.3",
+                        "admin/application-set/application/application-information",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
+                            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
+                            EXPECT_EQ(us33(s).ApplicationSet[0]->ApplicationInfo, nullptr);
+                            EXPECT_FALSE(s.SubmissionType.isEmpty());
+                            EXPECT_EQ(s.ApplicationType, "");
+                            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName)
+                                << "without a number of its own the folder's name stands";
+                        }},
+        MissingPartCase{"us33_without_both", "us", "3.3", "admin/application-set/application/*",
+                        [](const TSubmissionInfo& s, const Reader&, const QString&) {
+                            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
+                            EXPECT_EQ(s.SubmissionType, "");
+                        }},
+        MissingPartCase{"us33_without_application_set", "us", "3.3", "admin/application-set",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
+                            EXPECT_TRUE(us33(s).ApplicationSet.empty());
+                            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
+                        }},
+        MissingPartCase{"us33_without_applicant_info", "us", "3.3", "admin/applicant-info",
+                        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
+                            EXPECT_EQ(us33(s).ApplicantInfo, nullptr);
+                            EXPECT_EQ(s.Applicant, "");
+                            EXPECT_EQ(s.ApplicationNumber, number);
+                        }},
+        MissingPartCase{"us33_contact_without_name", "us", "3.3",
+                        "admin/applicant-info/applicant-contacts/applicant-contact/applicant-contact-name",
+                        [](const TSubmissionInfo& s, const Reader&, const QString&) {
+                            ASSERT_NE(us33(s).ApplicantInfo, nullptr);
+                            ASSERT_EQ(us33(s).ApplicantInfo->US33ApplicantContacts.size(), 1u);
+                            EXPECT_EQ(us33(s).ApplicantInfo->US33ApplicantContacts[0]->AppContactName, nullptr);
+                        }},
+        MissingPartCase{"us33_without_form", "us", "3.3",
+                        "admin/application-set/application/submission-information/form",
+                        [](const TSubmissionInfo& s, const Reader&, const QString&) {
+                            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
+                            ASSERT_NE(us33(s).ApplicationSet[0]->SubmissionInfo, nullptr);
+                            EXPECT_EQ(us33(s).ApplicationSet[0]->SubmissionInfo->US33Form, nullptr);
+                            EXPECT_EQ(s.SequenceNumber, "0000");
+                        }},
+        MissingPartCase{"us33_form_leaf_without_title", "us", "3.3",
+                        "admin/application-set/application/submission-information/form/leaf/title",
+                        [](const TSubmissionInfo& s, const Reader&, const QString&) {
+                            ASSERT_EQ(us33(s).ApplicationSet.size(), 1u);
+                            const TUS33Form* form = us33(s).ApplicationSet[0]->SubmissionInfo->US33Form.get();
+                            ASSERT_NE(form, nullptr);
+                            ASSERT_FALSE(form->LeafList.empty());
+                            EXPECT_EQ(form->LeafList[0]->Title, nullptr);
+                        }},
+        MissingPartCase{"us33_without_admin", "us", "3.3", "admin",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
+                            EXPECT_TRUE(us33(s).ApplicationSet.empty());
+                            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
+                        }},
+        MissingPartCase{"us201_without_application_information", "us", "2.01", "admin/application-information",
+                        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
+                            EXPECT_EQ(s.SubmissionType, "");
+                            EXPECT_EQ(s.SequenceNumber, "0000");
+                            EXPECT_EQ(s.ApplicationNumber, number);
+                        }},
+        MissingPartCase{"us201_without_product_description", "us", "2.01", "admin/product-description",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
+                            EXPECT_EQ(s.ApplicationNumber, r.parse.ApplicationInfo->PhysicalFolderName);
+                        }},
+        MissingPartCase{"eu301_envelope_without_submission", "eu", "3.0.1", "eu-envelope/envelope/submission",
+                        [](const TSubmissionInfo& s, const Reader& r, const QString&) {
+                            // The envelope read comes first (a country section without one adds an empty one).
+                            ASSERT_GE(s.EuEnvelopeList.size(), 1u);
+                            const auto* e = dynamic_cast<const TEU30Envelope*>(s.EuEnvelopeList[0]);
+                            ASSERT_NE(e, nullptr);
+                            EXPECT_EQ(e->Submission, nullptr);
+                            EXPECT_EQ(s.SubmissionType, "");
+                            EXPECT_EQ(r.parse.GetFormatEUSubmissionType(&s), "");
+                        }},
+        MissingPartCase{"au31_without_code_blocks", "au", "3.1",
+                        "au-envelope/*[self::sequence-type or self::reg-activity-lead or self::sequence-description]",
+                        [](const TSubmissionInfo& s, const Reader&, const QString& number) {
+                            ASSERT_EQ(s.AUEnvelopeList.size(), 1u);
+                            EXPECT_EQ(s.AUEnvelopeList[0]->SequenceType, nullptr);
+                            EXPECT_EQ(s.AUEnvelopeList[0]->SequenceDescription, nullptr);
+                            EXPECT_EQ(s.SubmissionType, "");
+                            EXPECT_EQ(s.ApplicationNumber, number);
+                        }},
+        MissingPartCase{"za21_without_submissions", "za", "2.1", "za-envelope/submission",
+                        [](const TSubmissionInfo& s, const Reader&, const QString&) {
+                            ASSERT_EQ(s.ZAEnvelopeList.size(), 1u);
+                            EXPECT_EQ(s.SubmissionType, "");
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every element deleted in turn ---------------------------------------------------------
@@ -244,7 +246,7 @@ struct MutationCase {
 
 void PrintTo(const MutationCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class RegionalMutation : public ::testing::TestWithParam<MutationCase> {};
+class RegionalMutation : public ::testing::TestWithParam<MutationCase> { };
 
 } // namespace
 
@@ -293,12 +295,14 @@ TEST_P(RegionalMutation, DeletingAnyOneElementKeepsBothSequences)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, RegionalMutation, ::testing::Values(
-    MutationCase{"us", "3.3"}, MutationCase{"us", "2.01"}, MutationCase{"eu", "3.0.1"},
-    MutationCase{"eu", "3.0.4"}, MutationCase{"eu", "2.0"}, MutationCase{"ca", "2.2"},
-    MutationCase{"jp", "1.0"}, MutationCase{"au", "3.1"}, MutationCase{"ch", "1.5"},
-    MutationCase{"gc", "1.1"}, MutationCase{"za", "2.1"}, MutationCase{"th", "1.0"},
-    MutationCase{"tw", "1.0"}));
+INSTANTIATE_TEST_SUITE_P(Regions, RegionalMutation,
+                         ::testing::Values(MutationCase{"us", "3.3"}, MutationCase{"us", "2.01"},
+                                           MutationCase{"eu", "3.0.1"}, MutationCase{"eu", "3.0.4"},
+                                           MutationCase{"eu", "2.0"}, MutationCase{"ca", "2.2"},
+                                           MutationCase{"jp", "1.0"}, MutationCase{"au", "3.1"},
+                                           MutationCase{"ch", "1.5"}, MutationCase{"gc", "1.1"},
+                                           MutationCase{"za", "2.1"}, MutationCase{"th", "1.0"},
+                                           MutationCase{"tw", "1.0"}));
 
 // ---- A regional file that is no XML ---------------------------------------------------------
 

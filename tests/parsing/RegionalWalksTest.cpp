@@ -125,13 +125,14 @@ TEST_F(RegionalWalkTest, US201DateOfSubmission)
         SCOPED_TRACE(c.name);
         TSubmissionInfo* s = newSequence("0001", "us", "m1/us/us-regional.xml", false);
         s->SubmissionDate = "19990101";
-        const QByteArray text = QByteArray("<fda-regional:fda-regional xmlns:fda-regional=\"urn:fda\" dtd-version=\"2.01\">"
-                                           "<admin><applicant-info><company-name>C</company-name><date-of-submission>")
-                                + c.dateOfSubmission
-                                + "</date-of-submission></applicant-info>"
-                                  "<application-information application-type=\"anda\"><submission>"
-                                  "<sequence-number>0001</sequence-number></submission></application-information>"
-                                  "</admin></fda-regional:fda-regional>";
+        const QByteArray text =
+            QByteArray("<fda-regional:fda-regional xmlns:fda-regional=\"urn:fda\" dtd-version=\"2.01\">"
+                       "<admin><applicant-info><company-name>C</company-name><date-of-submission>")
+            + c.dateOfSubmission
+            + "</date-of-submission></applicant-info>"
+              "<application-information application-type=\"anda\"><submission>"
+              "<sequence-number>0001</sequence-number></submission></application-information>"
+              "</admin></fda-regional:fda-regional>";
         const xml::Node root = load(app("0001/m1/us/us-regional.xml"), text);
         ReadUS20Admin(*p, root.firstChildElement(), s);
         EXPECT_EQ(s->SubmissionDate, c.date) << "an earlier date is emptied first";
@@ -229,10 +230,10 @@ TEST_F(RegionalWalkTest, CanadianEnvelopeByVersion)
   </ca-envelope>
   <m1-administrative-information-and-prescribing-information/>)";
 
-    const CAValues flatValues{"Maple Labs", "Northstar", "e123456", "pharmaceutical", "NDS", "pharmaceutical-drugs",
-                              "0003", "Initial", {"0000", "0001"}, ""};
-    const CAValues olderValues{"Old Maple", "Oldstar", "123456", "", "sNDS", "", "0002", "", {"0000", "0001"},
-                               "2010-05-06"};
+    const CAValues flatValues{"Maple Labs",           "Northstar", "e123456", "pharmaceutical", "NDS",
+                              "pharmaceutical-drugs", "0003",      "Initial", {"0000", "0001"}, ""};
+    const CAValues olderValues{"Old Maple", "Oldstar", "123456",         "",          "sNDS", "",
+                               "0002",      "",        {"0000", "0001"}, "2010-05-06"};
     const CAValues nothingRead{"", "", "", "", "", "", "0005", "", {}, ""};
     const CAValues flatInOlderLayout{"Maple Labs", "Northstar", "", "", "ignored", "", "0005", "", {}, "2012-01-01"};
 
@@ -247,16 +248,17 @@ TEST_F(RegionalWalkTest, CanadianEnvelopeByVersion)
     const Case cases[] = {
         {"hcsc:ectd schema 2.2", R"(<hcsc:ectd xmlns:hcsc="urn:hc" schema-version="2.2">)", "</hcsc:ectd>", flat, "2.2",
          flatValues},
-        {"both versions: the schema version wins", R"(<hcsc:ectd xmlns:hcsc="urn:hc" dtd-version="1.0" schema-version="2.2">)",
-         "</hcsc:ectd>", flat, "2.2", flatValues},
+        {"both versions: the schema version wins",
+         R"(<hcsc:ectd xmlns:hcsc="urn:hc" dtd-version="1.0" schema-version="2.2">)", "</hcsc:ectd>", flat, "2.2",
+         flatValues},
         {"hcsc_ectd dtd 1.0", R"(<hcsc_ectd dtd-version="1.0">)", "</hcsc_ectd>", older, "1.0", olderValues},
         {"hcsc:ectd dtd 1.0", R"(<hcsc:ectd xmlns:hcsc="urn:hc" dtd-version="1.0">)", "</hcsc:ectd>", older, "1.0",
          olderValues},
         {"no version reads as 1.0", "<hcsc_ectd>", "</hcsc_ectd>", older, "1.0", olderValues},
         {"flat elements in the older layout", R"(<hcsc_ectd dtd-version="1.0">)", "</hcsc_ectd>", flat, "1.0",
          flatInOlderLayout},
-        {"version 2.3 reads nothing", R"(<hcsc:ectd xmlns:hcsc="urn:hc" schema-version="2.3">)", "</hcsc:ectd>", flat, "2.3",
-         nothingRead},
+        {"version 2.3 reads nothing", R"(<hcsc:ectd xmlns:hcsc="urn:hc" schema-version="2.3">)", "</hcsc:ectd>", flat,
+         "2.3", nothingRead},
         {"version 10 is ordinally below 2.2", R"(<hcsc_ectd dtd-version="10">)", "</hcsc_ectd>", older, "10",
          olderValues},
     };
@@ -304,7 +306,8 @@ TEST_F(RegionalWalkTest, CanadianMissingValuesKeepWhatTheSequenceHeld)
         TSubmissionInfo* s = newSequence("0001", "ca", "m1/ca/ca-regional.xml", false);
         s->SequenceDescription = earlier;
         s->RelatedSeqNumberList << "0000";
-        const xml::Node root = load(app("0001/m1/ca/ca-regional.xml"), R"(<hcsc:ectd xmlns:hcsc="urn:hc" schema-version="2.2">
+        const xml::Node root =
+            load(app("0001/m1/ca/ca-regional.xml"), R"(<hcsc:ectd xmlns:hcsc="urn:hc" schema-version="2.2">
 <ca-envelope><applicant>A</applicant><related-sequence-number>0001</related-sequence-number></ca-envelope></hcsc:ectd>)");
         ReadCAEnvelope(*p, root.firstChildElement(), s);
         EXPECT_EQ(s->SequenceDescription, earlier);
@@ -471,7 +474,11 @@ TEST_F(RegionalWalkTest, JapaneseContentBlockSection)
 </document></universal>)");
     const QList<xml::Node> blocks = root.firstChildElement("document").childElements();
 
-    struct Expected { const char* tag; const char* title; bool empty; };
+    struct Expected {
+        const char* tag;
+        const char* title;
+        bool empty;
+    };
     const Expected expected[] = {{"jp-1-2", "1.2 Application form", false}, {"jp-1-3", "", true}, {"", "", false}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -586,18 +593,17 @@ TEST_F(RegionalWalkTest, JapaneseContentBlockWalk)
     AddJPContentBlockChildrenToItemList(*p, m1Block, m1Record, m1, s);
 
     // The records in walking order: type, the section's tag or the leaf's title, and parent.
-    struct Row { TNodeType type; const char* text; int parent; };
+    struct Row {
+        TNodeType type;
+        const char* text;
+        int parent;
+    };
     const Row rows[] = {
-        {ntSection, "m1", -1},
-        {ntSection, "", 0},          // the block title that opens module 1
-        {ntSection, "jp-1-1", 0},
-        {ntSection, "", 2},          // its opening block title
-        {ntLeaf, "Contents", 2},
-        {ntLeaf, "form.pdf", 2},
-        {ntSection, "jp-1-1-1", 2},
-        {ntSection, "", 6},
-        {ntLeaf, "A", 6},
-        {ntLeaf, "Blank reference", 2},  // the closing block title adds nothing
+        {ntSection, "m1", -1},      {ntSection, "", 0}, // the block title that opens module 1
+        {ntSection, "jp-1-1", 0},   {ntSection, "", 2}, // its opening block title
+        {ntLeaf, "Contents", 2},    {ntLeaf, "form.pdf", 2},
+        {ntSection, "jp-1-1-1", 2}, {ntSection, "", 6},
+        {ntLeaf, "A", 6},           {ntLeaf, "Blank reference", 2}, // the closing block title adds nothing
         {ntSection, "jp-1-13", 0},
     };
     const auto& list = s->ItemNodeInfoList;
@@ -756,14 +762,41 @@ TEST_F(RegionalWalkTest, EUEnvelopesOfVersions14And20)
     const Case cases[] = {
         {"1.4",
          eu14,
-         {{"de", {"EU/1/00/001", "EU/1/00/002"}, "Pharma GmbH", "", {"BfArM", "PEI"}, {"J01AA"}, "maa", "", "N-1",
-           {"T-1", "T-2", "T-3"}, "mutual-recognition", {"Wonderdrug", "Wonderdrug forte"}, {"wondermycin"}, "0001",
-           {"0000"}, "Initial MAA"},
+         {{"de",
+           {"EU/1/00/001", "EU/1/00/002"},
+           "Pharma GmbH",
+           "",
+           {"BfArM", "PEI"},
+           {"J01AA"},
+           "maa",
+           "",
+           "N-1",
+           {"T-1", "T-2", "T-3"},
+           "mutual-recognition",
+           {"Wonderdrug", "Wonderdrug forte"},
+           {"wondermycin"},
+           "0001",
+           {"0000"},
+           "Initial MAA"},
           {"fr", {"12345"}, "", "", {}, {}, "", "", "", {}, "", {}, {}, "0001", {}, ""}}},
         {"2.0",
          eu20,
-         {{"uk", {"PL 12345/0001"}, "Pharma Ltd", "UK-MHRA", {}, {}, "var-type2", "grouping", "S-9",
-           {"UK/H/0001/001/II/001"}, "national", {}, {}, "0003", {"0000", "0002"}, ""},
+         {{"uk",
+           {"PL 12345/0001"},
+           "Pharma Ltd",
+           "UK-MHRA",
+           {},
+           {},
+           "var-type2",
+           "grouping",
+           "S-9",
+           {"UK/H/0001/001/II/001"},
+           "national",
+           {},
+           {},
+           "0003",
+           {"0000", "0002"},
+           ""},
           {"", {}, "", "", {}, {}, "", "", "", {}, "", {}, {}, "0003", {}, ""}}},
     };
     for (const Case& c : cases) {
@@ -805,7 +838,10 @@ TEST_F(RegionalWalkTest, EUCommonEnvelopeOnlyDroppedIn14And20)
 <envelope country="COMMON"><sequence>0002</sequence></envelope>
 </eu-envelope></eu:eu-backbone>)");
     const QList<xml::Node> envelopes = root.firstChildElement().childElements();
-    struct Case { const char* version; bool kept; };
+    struct Case {
+        const char* version;
+        bool kept;
+    };
     const Case cases[] = {{"1.4", false}, {"2.0", false}, {"1.3", true}, {"1.2.1", true}, {"", true}, {"2.0.1", true}};
     for (const Case& c : cases) {
         for (int i = 0; i < 2; ++i) {

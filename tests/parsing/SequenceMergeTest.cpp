@@ -70,7 +70,8 @@ void collectContainers(const xml::Node& n, QStringList& out)
     for (const xml::Node& c : n.childElements()) {
         const QString name = c.name();
         if (name == "leaf" || name == "study-leaf" || name == "doc-content")
-            out << name + ":" + c.attribute("ID") + "=" + (c.hasAttribute("container_file") ? c.attribute("container_file") : "none");
+            out << name + ":" + c.attribute("ID") + "="
+                    + (c.hasAttribute("container_file") ? c.attribute("container_file") : "none");
         collectContainers(c, out);
     }
 }
@@ -107,7 +108,8 @@ protected:
     QString mergeBackbones(const QStringList& bodies)
     {
         std::vector<xml::Document> docs;
-        for (int i = 0; i < bodies.size(); ++i) docs.push_back(backbone(bodies[i], QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'))));
+        for (int i = 0; i < bodies.size(); ++i)
+            docs.push_back(backbone(bodies[i], QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'))));
         TSequenceMerger merger(parse, app);
         xml::Document& cumulative = docs[0];
         if (docs.size() == 1) merger.MergeBackboneXml(cumulative, nullptr);
@@ -120,12 +122,12 @@ protected:
 
 struct BackboneCase {
     const char* name;
-    QStringList titles;  // title-list order of the region
-    QStringList bodies;  // backbones, oldest first
+    QStringList titles; // title-list order of the region
+    QStringList bodies; // backbones, oldest first
     const char* expected;
 };
 
-class BackboneMerge : public SequenceMergeTest, public ::testing::WithParamInterface<BackboneCase> {};
+class BackboneMerge : public SequenceMergeTest, public ::testing::WithParamInterface<BackboneCase> { };
 
 void PrintTo(const BackboneCase& c, std::ostream* os) { *os << c.name; }
 
@@ -135,83 +137,105 @@ TEST_P(BackboneMerge, Result)
     EXPECT_EQ(mergeBackbones(GetParam().bodies), GetParam().expected);
 }
 
-const QStringList kM2Titles = {"m2-common-technical-document-summaries", "m2-2-introduction", "m2-3-quality-overall-summary",
-                               "m2-4-nonclinical-overview", "m2-5-clinical-overview", "m2-7-clinical-summary"};
+const QStringList kM2Titles = {"m2-common-technical-document-summaries",
+                               "m2-2-introduction",
+                               "m2-3-quality-overall-summary",
+                               "m2-4-nonclinical-overview",
+                               "m2-5-clinical-overview",
+                               "m2-7-clinical-summary"};
 
 INSTANTIATE_TEST_SUITE_P(
     SequenceMerge, BackboneMerge,
     ::testing::Values(
-        BackboneCase{"SameSectionHoldsLeavesOfBothNewestFirst", kM2Titles,
-                     {"<m2-common-technical-document-summaries><m2-5-clinical-overview>"
-                      "<leaf ID='o1'/><leaf ID='o2'/></m2-5-clinical-overview></m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-5-clinical-overview>"
-                      "<leaf ID='n1'/></m2-5-clinical-overview></m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-5-clinical-overview>"
-                      "<leaf ID='t1'/></m2-5-clinical-overview></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-5-clinical-overview("
-                     "leaf:t1@0002,leaf:n1@0001,leaf:o1@0000,leaf:o2@0000)))"},
+        BackboneCase{
+            "SameSectionHoldsLeavesOfBothNewestFirst",
+            kM2Titles,
+            {"<m2-common-technical-document-summaries><m2-5-clinical-overview>"
+             "<leaf ID='o1'/><leaf ID='o2'/></m2-5-clinical-overview></m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-5-clinical-overview>"
+             "<leaf ID='n1'/></m2-5-clinical-overview></m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-5-clinical-overview>"
+             "<leaf ID='t1'/></m2-5-clinical-overview></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-5-clinical-overview("
+            "leaf:t1@0002,leaf:n1@0001,leaf:o1@0000,leaf:o2@0000)))"},
         // Each new leaf goes first, so leaves of one newer section end up in reverse order.
-        BackboneCase{"NewerLeavesOfOneSectionEachGoFirst", kM2Titles,
-                     {"<m2-common-technical-document-summaries><m2-2-introduction><leaf ID='o'/></m2-2-introduction>"
-                      "</m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-2-introduction><leaf ID='a'/><leaf ID='b'/>"
-                      "</m2-2-introduction></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction(leaf:b@0001,leaf:a@0001,leaf:o@0000)))"},
-        BackboneCase{"NewSectionBeforeTheNextListedOne", kM2Titles,
+        BackboneCase{
+            "NewerLeavesOfOneSectionEachGoFirst",
+            kM2Titles,
+            {"<m2-common-technical-document-summaries><m2-2-introduction><leaf ID='o'/></m2-2-introduction>"
+             "</m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-2-introduction><leaf ID='a'/><leaf ID='b'/>"
+             "</m2-2-introduction></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction(leaf:b@0001,leaf:a@0001,leaf:o@0000)))"},
+        BackboneCase{"NewSectionBeforeTheNextListedOne",
+                     kM2Titles,
                      {"<m2-common-technical-document-summaries><m2-2-introduction/><m2-7-clinical-summary/>"
                       "</m2-common-technical-document-summaries>",
                       "<m2-common-technical-document-summaries><m2-4-nonclinical-overview><leaf ID='x'/>"
                       "</m2-4-nonclinical-overview></m2-common-technical-document-summaries>"},
                      "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,"
                      "m2-4-nonclinical-overview(leaf:x@0001),m2-7-clinical-summary))"},
-        BackboneCase{"NewSectionAppendedWhenNothingListedAfterIt", kM2Titles,
-                     {"<m2-common-technical-document-summaries><m2-3-quality-overall-summary/><m2-2-introduction/>"
-                      "</m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-7-clinical-summary/></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-3-quality-overall-summary,m2-2-introduction,"
-                     "m2-7-clinical-summary))"},
-        BackboneCase{"UnlistedSectionAppended", kM2Titles,
-                     {"<m2-common-technical-document-summaries><m2-3-quality-overall-summary/>"
-                      "</m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-9-unknown/></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-3-quality-overall-summary,m2-9-unknown))"},
-        BackboneCase{"WithoutTitleListNewSectionsAreAppended", {},
-                     {"<m2-common-technical-document-summaries><m2-7-clinical-summary/>"
-                      "</m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-2-introduction/></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-7-clinical-summary,m2-2-introduction))"},
+        BackboneCase{
+            "NewSectionAppendedWhenNothingListedAfterIt",
+            kM2Titles,
+            {"<m2-common-technical-document-summaries><m2-3-quality-overall-summary/><m2-2-introduction/>"
+             "</m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-7-clinical-summary/></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-3-quality-overall-summary,m2-2-introduction,"
+            "m2-7-clinical-summary))"},
+        BackboneCase{
+            "UnlistedSectionAppended",
+            kM2Titles,
+            {"<m2-common-technical-document-summaries><m2-3-quality-overall-summary/>"
+             "</m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-9-unknown/></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-3-quality-overall-summary,m2-9-unknown))"},
+        BackboneCase{
+            "WithoutTitleListNewSectionsAreAppended",
+            {},
+            {"<m2-common-technical-document-summaries><m2-7-clinical-summary/>"
+             "</m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-2-introduction/></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-7-clinical-summary,m2-2-introduction))"},
         // The list's order rules, not the alphabet nor the children's order: the child with the
         // lowest later position wins even when another later one stands before it.
-        BackboneCase{"OrderComesFromTheTitleList",
-                     {"m2-common-technical-document-summaries", "m2-7-clinical-summary", "m2-5-clinical-overview",
-                      "m2-4-nonclinical-overview", "m2-2-introduction"},
-                     {"<m2-common-technical-document-summaries><m2-7-clinical-summary/><m2-2-introduction/>"
-                      "<m2-4-nonclinical-overview/></m2-common-technical-document-summaries>",
-                      "<m2-common-technical-document-summaries><m2-5-clinical-overview/></m2-common-technical-document-summaries>"},
-                     "ectd:ectd(m2-common-technical-document-summaries(m2-7-clinical-summary,m2-2-introduction,"
-                     "m2-5-clinical-overview,m2-4-nonclinical-overview))"},
-        BackboneCase{"NewTopLevelModulesKeepModuleOrder",
-                     {"m1-administrative-information-and-prescribing-information", "m2-common-technical-document-summaries",
-                      "m3-quality", "m4-nonclinical-study-reports", "m5-clinical-study-reports"},
-                     {"<m2-common-technical-document-summaries/><m5-clinical-study-reports/>",
-                      "<m4-nonclinical-study-reports><leaf ID='n'/></m4-nonclinical-study-reports><m3-quality/>"},
-                     "ectd:ectd(m2-common-technical-document-summaries,m3-quality,m4-nonclinical-study-reports(leaf:n@0001),"
-                     "m5-clinical-study-reports)"},
+        BackboneCase{
+            "OrderComesFromTheTitleList",
+            {"m2-common-technical-document-summaries", "m2-7-clinical-summary", "m2-5-clinical-overview",
+             "m2-4-nonclinical-overview", "m2-2-introduction"},
+            {"<m2-common-technical-document-summaries><m2-7-clinical-summary/><m2-2-introduction/>"
+             "<m2-4-nonclinical-overview/></m2-common-technical-document-summaries>",
+             "<m2-common-technical-document-summaries><m2-5-clinical-overview/></m2-common-technical-document-summaries>"},
+            "ectd:ectd(m2-common-technical-document-summaries(m2-7-clinical-summary,m2-2-introduction,"
+            "m2-5-clinical-overview,m2-4-nonclinical-overview))"},
+        BackboneCase{
+            "NewTopLevelModulesKeepModuleOrder",
+            {"m1-administrative-information-and-prescribing-information", "m2-common-technical-document-summaries",
+             "m3-quality", "m4-nonclinical-study-reports", "m5-clinical-study-reports"},
+            {"<m2-common-technical-document-summaries/><m5-clinical-study-reports/>",
+             "<m4-nonclinical-study-reports><leaf ID='n'/></m4-nonclinical-study-reports><m3-quality/>"},
+            "ectd:ectd(m2-common-technical-document-summaries,m3-quality,m4-nonclinical-study-reports(leaf:n@0001),"
+            "m5-clinical-study-reports)"},
         // The newer module 1 backbone section replaces the cumulative one whole and stands first.
-        BackboneCase{"Module1SectionReplacedWhole", kM2Titles,
-                     {"<m1-administrative-information-and-prescribing-information><leaf ID='r0'/>"
-                      "</m1-administrative-information-and-prescribing-information><m2-common-technical-document-summaries/>",
-                      "<m2-common-technical-document-summaries/><m1-administrative-information-and-prescribing-information>"
-                      "<leaf ID='r1'/></m1-administrative-information-and-prescribing-information>"},
-                     "ectd:ectd(m1-administrative-information-and-prescribing-information(leaf:r1@0001),"
-                     "m2-common-technical-document-summaries)"},
-        BackboneCase{"NodeExtensionsMatchByTitle", kM2Titles,
-                     {"<m2-7-clinical-summary><node-extension><title>A</title><leaf ID='a0'/></node-extension></m2-7-clinical-summary>",
-                      "<m2-7-clinical-summary><node-extension><title>A</title><leaf ID='a1'/></node-extension>"
-                      "<node-extension><title>B</title><leaf ID='b1'/></node-extension></m2-7-clinical-summary>"},
-                     "ectd:ectd(m2-7-clinical-summary(node-extension(leaf:a1@0001,title'A',leaf:a0@0000),"
-                     "node-extension(title'B',leaf:b1@0001)))"},
-        BackboneCase{"StudiesMatchByTitleAndStudyId", kM2Titles,
+        BackboneCase{
+            "Module1SectionReplacedWhole",
+            kM2Titles,
+            {"<m1-administrative-information-and-prescribing-information><leaf ID='r0'/>"
+             "</m1-administrative-information-and-prescribing-information><m2-common-technical-document-summaries/>",
+             "<m2-common-technical-document-summaries/><m1-administrative-information-and-prescribing-information>"
+             "<leaf ID='r1'/></m1-administrative-information-and-prescribing-information>"},
+            "ectd:ectd(m1-administrative-information-and-prescribing-information(leaf:r1@0001),"
+            "m2-common-technical-document-summaries)"},
+        BackboneCase{
+            "NodeExtensionsMatchByTitle",
+            kM2Titles,
+            {"<m2-7-clinical-summary><node-extension><title>A</title><leaf ID='a0'/></node-extension></m2-7-clinical-summary>",
+             "<m2-7-clinical-summary><node-extension><title>A</title><leaf ID='a1'/></node-extension>"
+             "<node-extension><title>B</title><leaf ID='b1'/></node-extension></m2-7-clinical-summary>"},
+            "ectd:ectd(m2-7-clinical-summary(node-extension(leaf:a1@0001,title'A',leaf:a0@0000),"
+            "node-extension(title'B',leaf:b1@0001)))"},
+        BackboneCase{"StudiesMatchByTitleAndStudyId",
+                     kM2Titles,
                      {"<m5><study><title>S</title><study-id>1</study-id><leaf ID='x0'/></study></m5>",
                       "<m5><study><title>S</title><study-id>1</study-id><leaf ID='x1'/></study>"
                       "<study><title>S</title><study-id>2</study-id><leaf ID='y1'/></study></m5>"},
@@ -219,10 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "study(title'S',study-id'2',leaf:y1@0001)))"},
         // A study-leaf of a newer section joining an existing one is not added; inside a new
         // section it comes along.
-        BackboneCase{"StudyLeafOnlyWithANewSection", kM2Titles,
-                     {"<m5><m5-3/></m5>", "<m5><m5-3><study-leaf ID='s1'/></m5-3><m5-4><study-leaf ID='s2'/></m5-4></m5>"},
-                     "ectd:ectd(m5(m5-3,m5-4(study-leaf:s2@0001)))"},
-        BackboneCase{"SingleSequencePassesThrough", kM2Titles,
+        BackboneCase{
+            "StudyLeafOnlyWithANewSection",
+            kM2Titles,
+            {"<m5><m5-3/></m5>", "<m5><m5-3><study-leaf ID='s1'/></m5-3><m5-4><study-leaf ID='s2'/></m5-4></m5>"},
+            "ectd:ectd(m5(m5-3,m5-4(study-leaf:s2@0001)))"},
+        BackboneCase{"SingleSequencePassesThrough",
+                     kM2Titles,
                      {"<m2-common-technical-document-summaries><m2-2-introduction><leaf ID='a'/></m2-2-introduction>"
                       "</m2-common-technical-document-summaries>"},
                      "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction(leaf:a@0000)))"}),
@@ -237,15 +264,16 @@ struct AttributeCase {
     int sections; // sections of that name after the merge
 };
 
-class AttributeMatch : public SequenceMergeTest, public ::testing::WithParamInterface<AttributeCase> {};
+class AttributeMatch : public SequenceMergeTest, public ::testing::WithParamInterface<AttributeCase> { };
 
 void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(AttributeMatch, SectionsStayApartOnlyByCountedAttributes)
 {
     const AttributeCase& c = GetParam();
-    const QString wrap = R"(<eu:eu-backbone xmlns:eu="http://europa.eu.int" xmlns:xlink="http://www.w3c.org/1999/xlink">)"
-                         R"(<m1-eu><m1-0-cover>%1</m1-0-cover></m1-eu></eu:eu-backbone>)";
+    const QString wrap =
+        R"(<eu:eu-backbone xmlns:eu="http://europa.eu.int" xmlns:xlink="http://www.w3c.org/1999/xlink">)"
+        R"(<m1-eu><m1-0-cover>%1</m1-0-cover></m1-eu></eu:eu-backbone>)";
     xml::Document older = load(wrap.arg(c.older), "/app/0000/m1/eu/eu-regional.xml");
     xml::Document newer = load(wrap.arg(c.newer), "/app/0001/m1/eu/eu-regional.xml");
     const QString sectionName = older.documentElement().selectSingleNode("m1-eu/m1-0-cover/*").name();
@@ -261,9 +289,12 @@ TEST_P(AttributeMatch, SectionsStayApartOnlyByCountedAttributes)
 INSTANTIATE_TEST_SUITE_P(
     SequenceMerge, AttributeMatch,
     ::testing::Values(
-        AttributeCase{"SameCountry", "<specific country='de'><leaf/></specific>", "<specific country='de'><leaf/></specific>", 1},
-        AttributeCase{"OtherCountry", "<specific country='de'><leaf/></specific>", "<specific country='fr'><leaf/></specific>", 2},
-        AttributeCase{"CountryValueCaseCounts", "<specific country='de'><leaf/></specific>", "<specific country='DE'><leaf/></specific>", 2},
+        AttributeCase{"SameCountry", "<specific country='de'><leaf/></specific>",
+                      "<specific country='de'><leaf/></specific>", 1},
+        AttributeCase{"OtherCountry", "<specific country='de'><leaf/></specific>",
+                      "<specific country='fr'><leaf/></specific>", 2},
+        AttributeCase{"CountryValueCaseCounts", "<specific country='de'><leaf/></specific>",
+                      "<specific country='DE'><leaf/></specific>", 2},
         AttributeCase{"NoAttributes", "<specific><leaf/></specific>", "<specific><leaf/></specific>", 1},
         AttributeCase{"ExtraAttributeOnNewer", "<specific country='de'><leaf/></specific>",
                       "<specific country='de' info='x'><leaf/></specific>", 2},
@@ -292,7 +323,7 @@ struct LatestNameCase {
     const char* expected;
 };
 
-class LatestName : public SequenceMergeTest, public ::testing::WithParamInterface<LatestNameCase> {};
+class LatestName : public SequenceMergeTest, public ::testing::WithParamInterface<LatestNameCase> { };
 
 void PrintTo(const LatestNameCase& c, std::ostream* os) { *os << c.region << " " << c.dtdVersion << " " << c.name; }
 
@@ -319,13 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
         LatestNameCase{"ca", "1.5", "m1-old", "m1-new"},
         // Exactly the older version and below the newer one: the first entry does not apply, the
         // second (from 0.5) does.
-        LatestNameCase{"ca", "1.0", "m1-old", "m1-other"},
-        LatestNameCase{"ca", "0.5", "m1-old", "m1-old"},
-        LatestNameCase{"ca", "", "m1-old", "m1-old"},
-        LatestNameCase{"ca", "2.2", "m1-late", "m1-late"},
+        LatestNameCase{"ca", "1.0", "m1-old", "m1-other"}, LatestNameCase{"ca", "0.5", "m1-old", "m1-old"},
+        LatestNameCase{"ca", "", "m1-old", "m1-old"}, LatestNameCase{"ca", "2.2", "m1-late", "m1-late"},
         LatestNameCase{"ca", "2.2", "M1-OLD", "M1-OLD"}, // names compare exactly
-        LatestNameCase{"ca", "2.2", "m2-3", "m2-3"},
-        LatestNameCase{"eu", "3.0", "m1-old", "m1-eu-new"},
+        LatestNameCase{"ca", "2.2", "m2-3", "m2-3"}, LatestNameCase{"eu", "3.0", "m1-old", "m1-eu-new"},
         LatestNameCase{"ch", "1.1", "m1-2-foapplvar", "m1-2-applvar"},
         LatestNameCase{"ch", "1.0.1", "m1-2-foapplvar", "m1-2-foapplvar"},
         // Japan and Taiwan have no history; an unknown region neither.
@@ -339,8 +367,10 @@ TEST_F(SequenceMergeTest, RenamedSectionsMatchAndSortByTheirNewestName)
     addChange(parse.UserSettings->CHeCTDSpecUniqueList, "m1-2-foapplvar", "m1-2-applvar", "1.0.1", "1.1");
     setTitles("ch", {"m1-ch", "m1-1", "m1-2-applvar", "m1-3"});
     const QString wrap = R"(<ch:ch-backbone xmlns:ch="urn:ch"><m1-ch>%1</m1-ch></ch:ch-backbone>)";
-    xml::Document older = load(wrap.arg("<m1-2-foapplvar><leaf ID='a'/></m1-2-foapplvar><m1-3/>"), "/app/0000/m1/ch/ch-regional.xml");
-    xml::Document newer = load(wrap.arg("<m1-2-applvar><leaf ID='b'/></m1-2-applvar><m1-1/>"), "/app/0001/m1/ch/ch-regional.xml");
+    xml::Document older =
+        load(wrap.arg("<m1-2-foapplvar><leaf ID='a'/></m1-2-foapplvar><m1-3/>"), "/app/0000/m1/ch/ch-regional.xml");
+    xml::Document newer =
+        load(wrap.arg("<m1-2-applvar><leaf ID='b'/></m1-2-applvar><m1-1/>"), "/app/0001/m1/ch/ch-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeRegionalXml(older, &newer);
     // The old and the new spelling are one section; m1-1 goes before it by the list.
@@ -366,29 +396,33 @@ TEST_F(SequenceMergeTest, EveryLeafNamesTheFileItCameFrom)
         QStringList containers;
         collectContainers(older.documentElement(), containers);
         const QString docContent = QString(region) == "jp" ? "/app/0000/index.xml" : "none";
-        EXPECT_EQ(containers, QStringList({"leaf:c=/app/0001/index.xml", "leaf:a=/app/0000/index.xml",
-                                           "leaf:b=/app/0000/index.xml", "leaf:kept=/app/9999/index.xml",
-                                           "study-leaf:s=/app/0000/index.xml", "leaf:e=/app/0001/index.xml",
-                                           "doc-content:d=" + docContent}))
+        EXPECT_EQ(containers,
+                  QStringList({"leaf:c=/app/0001/index.xml", "leaf:a=/app/0000/index.xml", "leaf:b=/app/0000/index.xml",
+                               "leaf:kept=/app/9999/index.xml", "study-leaf:s=/app/0000/index.xml",
+                               "leaf:e=/app/0001/index.xml", "doc-content:d=" + docContent}))
             << outline(older).toStdString();
     }
 }
 
 TEST_F(SequenceMergeTest, ContainerFilesOfRegionalDocumentsAndOfASingleSequence)
 {
-    const QString wrap = R"(<eu:eu-backbone xmlns:eu="urn:eu"><m1-eu><m1-0-cover>%1</m1-0-cover></m1-eu></eu:eu-backbone>)";
-    xml::Document single = load(wrap.arg("<specific country='de'><leaf ID='a'/></specific>"), "/app/0000/m1/eu/eu-regional.xml");
+    const QString wrap =
+        R"(<eu:eu-backbone xmlns:eu="urn:eu"><m1-eu><m1-0-cover>%1</m1-0-cover></m1-eu></eu:eu-backbone>)";
+    xml::Document single =
+        load(wrap.arg("<specific country='de'><leaf ID='a'/></specific>"), "/app/0000/m1/eu/eu-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeRegionalXml(single, nullptr);
     QStringList containers;
     collectContainers(single.documentElement(), containers);
     EXPECT_EQ(containers, QStringList({"leaf:a=/app/0000/m1/eu/eu-regional.xml"}));
 
-    xml::Document newer = load(wrap.arg("<specific country='de'><leaf ID='b'/></specific>"), "/app/0001/m1/eu/eu-regional.xml");
+    xml::Document newer =
+        load(wrap.arg("<specific country='de'><leaf ID='b'/></specific>"), "/app/0001/m1/eu/eu-regional.xml");
     merger.MergeRegionalXml(single, &newer);
     containers.clear();
     collectContainers(single.documentElement(), containers);
-    EXPECT_EQ(containers, QStringList({"leaf:b=/app/0001/m1/eu/eu-regional.xml", "leaf:a=/app/0000/m1/eu/eu-regional.xml"}));
+    EXPECT_EQ(containers,
+              QStringList({"leaf:b=/app/0001/m1/eu/eu-regional.xml", "leaf:a=/app/0000/m1/eu/eu-regional.xml"}));
 }
 
 // ---------------------------------------------------------------- regional documents
@@ -396,16 +430,19 @@ TEST_F(SequenceMergeTest, ContainerFilesOfRegionalDocumentsAndOfASingleSequence)
 TEST_F(SequenceMergeTest, EuRegionalMergeKeepsCountriesApartAndEnvelopeFirst)
 {
     setTitles("eu", {"eu-envelope", "m1-eu", "m1-0-cover", "m1-2-form", "m1-3-pi"});
-    const QString wrap = R"(<eu:eu-backbone xmlns:eu="http://europa.eu.int" xmlns:xlink="http://www.w3c.org/1999/xlink">%1</eu:eu-backbone>)";
-    xml::Document older = load(wrap.arg("<eu-envelope><envelope country='de'/></eu-envelope>"
-                                        "<m1-eu><m1-0-cover><specific country='de'><leaf ID='c0'/></specific></m1-0-cover>"
-                                        "<m1-3-pi/></m1-eu>"),
-                               "/app/0000/m1/eu/eu-regional.xml");
-    xml::Document newer = load(wrap.arg("<m1-eu><m1-2-form><specific country='fr'><leaf ID='f1'/></specific></m1-2-form>"
-                                        "<m1-0-cover><specific country='fr'><leaf ID='c1'/></specific>"
-                                        "<specific country='de'><leaf ID='c2'/></specific></m1-0-cover></m1-eu>"
-                                        "<eu-envelope><envelope country='fr'/></eu-envelope>"),
-                               "/app/0001/m1/eu/eu-regional.xml");
+    const QString wrap =
+        R"(<eu:eu-backbone xmlns:eu="http://europa.eu.int" xmlns:xlink="http://www.w3c.org/1999/xlink">%1</eu:eu-backbone>)";
+    xml::Document older =
+        load(wrap.arg("<eu-envelope><envelope country='de'/></eu-envelope>"
+                      "<m1-eu><m1-0-cover><specific country='de'><leaf ID='c0'/></specific></m1-0-cover>"
+                      "<m1-3-pi/></m1-eu>"),
+             "/app/0000/m1/eu/eu-regional.xml");
+    xml::Document newer =
+        load(wrap.arg("<m1-eu><m1-2-form><specific country='fr'><leaf ID='f1'/></specific></m1-2-form>"
+                      "<m1-0-cover><specific country='fr'><leaf ID='c1'/></specific>"
+                      "<specific country='de'><leaf ID='c2'/></specific></m1-0-cover></m1-eu>"
+                      "<eu-envelope><envelope country='fr'/></eu-envelope>"),
+             "/app/0001/m1/eu/eu-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeRegionalXml(older, &newer);
     EXPECT_EQ(outline(older),
@@ -424,17 +461,20 @@ TEST_F(SequenceMergeTest, AdministrativeSectionsNeverReachTheMergedView)
         xml::Document newer = load(wrap.arg("<introduction/>", "a1"), "/app/0001/m1/r.xml");
         TSequenceMerger merger(parse, app);
         merger.MergeRegionalXml(older, sequences == 2 ? &newer : nullptr);
-        EXPECT_EQ(outline(older), sequences == 2 ? "r:regional(m1-a(leaf:a1@0001,leaf:a0@0000))" : "r:regional(m1-a(leaf:a0@0000))");
+        EXPECT_EQ(outline(older),
+                  sequences == 2 ? "r:regional(m1-a(leaf:a1@0001,leaf:a0@0000))" : "r:regional(m1-a(leaf:a0@0000))");
     }
 }
 
 TEST_F(SequenceMergeTest, FirstRegionalFileStartsTheMergedRegionalDocument)
 {
-    const QString wrap = R"(<eu:eu-backbone xmlns:eu="urn:eu"><m1-eu><m1-0-cover><leaf ID='%1'/></m1-0-cover></m1-eu></eu:eu-backbone>)";
+    const QString wrap =
+        R"(<eu:eu-backbone xmlns:eu="urn:eu"><m1-eu><m1-0-cover><leaf ID='%1'/></m1-0-cover></m1-eu></eu:eu-backbone>)";
     for (const char* start : {"null", "empty root"}) {
         SCOPED_TRACE(start);
         xml::Document cumulative;
-        if (QString(start) == "empty root") cumulative = load(R"(<eu:eu-backbone xmlns:eu="urn:eu"/>)", "/app/0000/m1/eu/eu-regional.xml");
+        if (QString(start) == "empty root")
+            cumulative = load(R"(<eu:eu-backbone xmlns:eu="urn:eu"/>)", "/app/0000/m1/eu/eu-regional.xml");
         TSequenceMerger merger(parse, app);
         merger.MergeRegionalXml(cumulative, nullptr); // the oldest sequence has no regional file
         {
@@ -456,7 +496,7 @@ struct UsFormsCase {
     const char* expected;
 };
 
-class UsForms : public SequenceMergeTest, public ::testing::WithParamInterface<UsFormsCase> {};
+class UsForms : public SequenceMergeTest, public ::testing::WithParamInterface<UsFormsCase> { };
 
 void PrintTo(const UsFormsCase& c, std::ostream* os) { *os << c.name; }
 
@@ -466,15 +506,16 @@ TEST_P(UsForms, FormsOfTheFoldersApplicationUnderM1Forms)
     app.Region = "us";
     app.AppFolderName = c.folder;
     const QString text =
-        QString(R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="%1"><admin>)"
-                "<application-set>"
-                "<application><application-information><application-number>123456</application-number></application-information>"
-                "<submission-information><form ID='f1'><leaf ID='l1'/></form><form ID='f1b'/></submission-information></application>"
-                "<application><application-information><application-number>777777</application-number></application-information>"
-                "<submission-information><form ID='f2'/></submission-information></application>"
-                "<application><application-information><application-number/></application-information>"
-                "<submission-information><form ID='f3'/></submission-information></application>"
-                "</application-set></admin>%2</fda-regional:fda-regional>")
+        QString(
+            R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" dtd-version="%1"><admin>)"
+            "<application-set>"
+            "<application><application-information><application-number>123456</application-number></application-information>"
+            "<submission-information><form ID='f1'><leaf ID='l1'/></form><form ID='f1b'/></submission-information></application>"
+            "<application><application-information><application-number>777777</application-number></application-information>"
+            "<submission-information><form ID='f2'/></submission-information></application>"
+            "<application><application-information><application-number/></application-information>"
+            "<submission-information><form ID='f3'/></submission-information></application>"
+            "</application-set></admin>%2</fda-regional:fda-regional>")
             .arg(c.dtdVersion, c.m1Regional);
     xml::Document doc = load(text, "/app/0000/m1/us/us-regional.xml");
     TSequenceMerger merger(parse, app);
@@ -485,11 +526,13 @@ TEST_P(UsForms, FormsOfTheFoldersApplicationUnderM1Forms)
 INSTANTIATE_TEST_SUITE_P(
     SequenceMerge, UsForms,
     ::testing::Values(
-        UsFormsCase{"CreatedBeforeFirstChild", "3.3", "<m1-regional><m1-2-cover-letters/></m1-regional>", "nda123456",
-                    "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:f1(leaf:l1@0000)),m1-2-cover-letters))"},
-        UsFormsCase{"ExistingFormsSectionAndFolderCase", "3.3", "<m1-regional><m1-1-forms><form ID='old'/></m1-1-forms></m1-regional>",
-                    "NDA123456-x",
-                    "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:old,form:f1(leaf:l1@0000))))"},
+        UsFormsCase{
+            "CreatedBeforeFirstChild", "3.3", "<m1-regional><m1-2-cover-letters/></m1-regional>", "nda123456",
+            "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:f1(leaf:l1@0000)),m1-2-cover-letters))"},
+        UsFormsCase{
+            "ExistingFormsSectionAndFolderCase", "3.3",
+            "<m1-regional><m1-1-forms><form ID='old'/></m1-1-forms></m1-regional>", "NDA123456-x",
+            "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:old,form:f1(leaf:l1@0000))))"},
         UsFormsCase{"OtherApplicationOnly", "3.3", "<m1-regional/>", "ind777777",
                     "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:f2)))"},
         UsFormsCase{"NoApplicationInTheFolderName", "3.3", "<m1-regional/>", "folder",
@@ -514,8 +557,9 @@ TEST_F(SequenceMergeTest, UsFormsOfEverySequenceGatherInTheMergedView)
     xml::Document newer = load(QString(text).arg("f1", "c1"), "/app/0001/m1/us/us-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeRegionalXml(older, &newer);
-    EXPECT_EQ(outline(older), "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:f0,form:f1),"
-                              "m1-2-cover-letters(leaf:c1@0001,leaf:c0@0000)))");
+    EXPECT_EQ(outline(older),
+              "fda-regional:fda-regional[dtd-version=3.3](m1-regional(m1-1-forms(form:f0,form:f1),"
+              "m1-2-cover-letters(leaf:c1@0001,leaf:c0@0000)))");
 }
 
 struct CanadaCase {
@@ -525,7 +569,7 @@ struct CanadaCase {
     bool renamed;
 };
 
-class CanadianRename : public SequenceMergeTest, public ::testing::WithParamInterface<CanadaCase> {};
+class CanadianRename : public SequenceMergeTest, public ::testing::WithParamInterface<CanadaCase> { };
 
 void PrintTo(const CanadaCase& c, std::ostream* os) { *os << c.root << " mixed=" << c.mixed << " " << c.version; }
 
@@ -535,19 +579,22 @@ TEST_P(CanadianRename, OldModule1NameOnlyInMixedNewerApplications)
     app.Region = "ca";
     app.IsMixedDtd = c.mixed;
     app.RegionDtdVersion = c.version;
-    xml::Document doc = load(QString(R"(<%1 xmlns:hcsc="urn:hc"><m1-administrative-information-and-prescribing-information>)"
-                                     "<leaf ID='a'/></m1-administrative-information-and-prescribing-information></%1>")
-                                 .arg(c.root),
-                             "/app/0000/m1/ca/ca-regional.xml");
+    xml::Document doc =
+        load(QString(R"(<%1 xmlns:hcsc="urn:hc"><m1-administrative-information-and-prescribing-information>)"
+                     "<leaf ID='a'/></m1-administrative-information-and-prescribing-information></%1>")
+                 .arg(c.root),
+             "/app/0000/m1/ca/ca-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeRegionalXml(doc, nullptr);
     const QString first = doc.documentElement().firstChildElement().name();
-    EXPECT_EQ(first, c.renamed ? "m1-administrative-and-product-information"
-                               : "m1-administrative-information-and-prescribing-information");
+    EXPECT_EQ(first,
+              c.renamed ? "m1-administrative-and-product-information"
+                        : "m1-administrative-information-and-prescribing-information");
 }
 
 INSTANTIATE_TEST_SUITE_P(SequenceMerge, CanadianRename,
-                         ::testing::Values(CanadaCase{"hcsc:ectd", true, "2.2", true}, CanadaCase{"hcsc:ectd", true, "2.5", true},
+                         ::testing::Values(CanadaCase{"hcsc:ectd", true, "2.2", true},
+                                           CanadaCase{"hcsc:ectd", true, "2.5", true},
                                            CanadaCase{"hcsc:ectd", true, "2.1", false},
                                            CanadaCase{"hcsc:ectd", false, "2.2", false},
                                            CanadaCase{"hcsc:other", true, "2.2", false}));
@@ -566,12 +613,14 @@ TEST_F(SequenceMergeTest, CanadianSequencesOfBothModule1VersionsShareOneSection)
         SCOPED_TRACE(file);
         xml::Document older = load(wrap.arg("m1-administrative-information-and-prescribing-information", "a0"),
                                    QString("/app/0000/m1/ca/") + file);
-        xml::Document newer = load(wrap.arg("m1-administrative-and-product-information", "a1"), QString("/app/0001/m1/ca/") + file);
+        xml::Document newer =
+            load(wrap.arg("m1-administrative-and-product-information", "a1"), QString("/app/0001/m1/ca/") + file);
         TSequenceMerger merger(parse, app);
         merger.MergeRegionalXml(older, &newer);
-        EXPECT_EQ(outline(older), QString(file) == "other.xml"
-                                      ? "hcsc:ectd(m1-administrative-and-product-information(m1-0(leaf:a1@0001)))"
-                                      : "hcsc:ectd(m1-administrative-and-product-information(m1-0(leaf:a1@0001,leaf:a0@0000)))");
+        EXPECT_EQ(outline(older),
+                  QString(file) == "other.xml"
+                      ? "hcsc:ectd(m1-administrative-and-product-information(m1-0(leaf:a1@0001)))"
+                      : "hcsc:ectd(m1-administrative-and-product-information(m1-0(leaf:a1@0001,leaf:a0@0000)))");
     }
 }
 
@@ -580,30 +629,34 @@ TEST_F(SequenceMergeTest, CanadianSequencesOfBothModule1VersionsShareOneSection)
 TEST_F(SequenceMergeTest, JapaneseBackboneSectionOfALaterSequenceIsShown)
 {
     app.Region = "jp";
-    setTitles("jp", {"m3-quality", "m3-2-body-of-data", "m3-2-s-drug-substance", "m3-2-p-drug-product", "m3-2-a-appendices"});
-    EXPECT_EQ(mergeBackbones({"<m3-quality><m3-2-body-of-data><m3-2-s-drug-substance><leaf ID='s0'/></m3-2-s-drug-substance>"
-                              "<m3-2-a-appendices/></m3-2-body-of-data></m3-quality>",
-                              "<m3-quality><m3-2-body-of-data><m3-2-p-drug-product><leaf ID='p1'/></m3-2-p-drug-product>"
-                              "</m3-2-body-of-data></m3-quality>"}),
-              "ectd:ectd(m3-quality(m3-2-body-of-data(m3-2-s-drug-substance(leaf:s0@0000),"
-              "m3-2-p-drug-product(leaf:p1@0001),m3-2-a-appendices)))");
+    setTitles("jp",
+              {"m3-quality", "m3-2-body-of-data", "m3-2-s-drug-substance", "m3-2-p-drug-product", "m3-2-a-appendices"});
+    EXPECT_EQ(
+        mergeBackbones({"<m3-quality><m3-2-body-of-data><m3-2-s-drug-substance><leaf ID='s0'/></m3-2-s-drug-substance>"
+                        "<m3-2-a-appendices/></m3-2-body-of-data></m3-quality>",
+                        "<m3-quality><m3-2-body-of-data><m3-2-p-drug-product><leaf ID='p1'/></m3-2-p-drug-product>"
+                        "</m3-2-body-of-data></m3-quality>"}),
+        "ectd:ectd(m3-quality(m3-2-body-of-data(m3-2-s-drug-substance(leaf:s0@0000),"
+        "m3-2-p-drug-product(leaf:p1@0001),m3-2-a-appendices)))");
 }
 
 TEST_F(SequenceMergeTest, JapaneseLeafRepeatedInOneFileIsShownOnce)
 {
     const QString older = "<m2><leaf ID='a' xlink:href='a.pdf' operation='new'/></m2>";
-    const QString newer = "<m2><leaf ID='a' xlink:href='a.pdf' operation='new'/><leaf ID='b' xlink:href='b.pdf' operation='new'/>"
-                          "<leaf ID='a' xlink:href='a.pdf' operation='new'/>"
-                          "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='x'/>"
-                          "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='x'/>"
-                          "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='y'/>"
-                          "<leaf ID='m' xlink:href='m.pdf' operation='replace'/></m2>";
+    const QString newer =
+        "<m2><leaf ID='a' xlink:href='a.pdf' operation='new'/><leaf ID='b' xlink:href='b.pdf' operation='new'/>"
+        "<leaf ID='a' xlink:href='a.pdf' operation='new'/>"
+        "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='x'/>"
+        "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='x'/>"
+        "<leaf ID='m' xlink:href='m.pdf' operation='replace' modified-file='y'/>"
+        "<leaf ID='m' xlink:href='m.pdf' operation='replace'/></m2>";
     app.Region = "jp";
     EXPECT_EQ(mergeBackbones({older, newer}),
               "ectd:ectd(m2(leaf:m@0001,leaf:m@0001,leaf:m@0001,leaf:b@0001,leaf:a@0001,leaf:a@0000))");
     app.Region = "eu";
-    EXPECT_EQ(mergeBackbones({older, newer}), "ectd:ectd(m2(leaf:m@0001,leaf:m@0001,leaf:m@0001,leaf:m@0001,leaf:a@0001,"
-                                              "leaf:b@0001,leaf:a@0001,leaf:a@0000))");
+    EXPECT_EQ(mergeBackbones({older, newer}),
+              "ectd:ectd(m2(leaf:m@0001,leaf:m@0001,leaf:m@0001,leaf:m@0001,leaf:a@0001,"
+              "leaf:b@0001,leaf:a@0001,leaf:a@0000))");
 }
 
 TEST_F(SequenceMergeTest, JapaneseLeafOfTheSameFileIsFoundWhereverItStands)
@@ -642,8 +695,9 @@ TEST_F(SequenceMergeTest, SectionTakenOverFromALaterSequenceStillMatches)
     const QString section = "<m2-common-technical-document-summaries><m2-4-nonclinical-overview>"
                             "<leaf ID='%1' xlink:href='a.pdf' xlink:type='simple'/></m2-4-nonclinical-overview>"
                             "</m2-common-technical-document-summaries>";
-    EXPECT_EQ(mergeBackbones({"<m2-common-technical-document-summaries/>", section.arg("a1"), section.arg("a2")}),
-              "ectd:ectd(m2-common-technical-document-summaries(m2-4-nonclinical-overview(leaf:a2@0002,leaf:a1@0001)))");
+    EXPECT_EQ(
+        mergeBackbones({"<m2-common-technical-document-summaries/>", section.arg("a1"), section.arg("a2")}),
+        "ectd:ectd(m2-common-technical-document-summaries(m2-4-nonclinical-overview(leaf:a2@0002,leaf:a1@0001)))");
 }
 
 TEST_F(SequenceMergeTest, JapaneseDocumentContentPlacement)
@@ -660,7 +714,8 @@ TEST_F(SequenceMergeTest, JapaneseDocumentContentPlacement)
         QString newer;
         const char* expected;
     } cases[] = {
-        {"SameNewDocumentIsOne", doc("a.pdf", "new", ""), doc("a.pdf", "new", ""), "ectd:ectd(sec(doc-content:a.pdf@0001))"},
+        {"SameNewDocumentIsOne", doc("a.pdf", "new", ""), doc("a.pdf", "new", ""),
+         "ectd:ectd(sec(doc-content:a.pdf@0001))"},
         {"ReplacementBeforeTheDocumentItModifies", "<x/>" + doc("a.pdf", "new", "") + doc("b.pdf", "new", ""),
          doc("b2.pdf", "replace", "../b.pdf"),
          "ectd:ectd(sec(x,doc-content:a.pdf@0000,doc-content:b2.pdf@0001,doc-content:b.pdf@0000))"},
@@ -693,15 +748,18 @@ TEST_F(SequenceMergeTest, JapaneseRegionalBlocksCombineByParam)
     const QString wrap = R"(<jp:regional xmlns:jp="urn:jp"><document-identifier>id</document-identifier><document>)"
                          "<content-block param='ADMIN'><doc-content ID='adm'/></content-block>"
                          "<content-block param='m1'>%1</content-block></document></jp:regional>";
-    xml::Document older = load(wrap.arg("<block-title>M1</block-title><content-block param='m1-1'><block-title>T</block-title>"
-                                        "<doc-content ID='a0'/></content-block><content-block param=''><doc-content ID='e0'/></content-block>"),
-                               "/app/0000/m1/jp/jp-regional.xml");
-    xml::Document newer = load(wrap.arg("<block-title>M1</block-title><content-block param='m1-2'><doc-content ID='b1'/></content-block>"
-                                        "<content-block param='m1-1'><block-title>T</block-title><doc-content ID='a1'/>"
-                                        "<content-block param='x'><doc-content ID='x1'/></content-block>"
-                                        "<content-block param='x'><doc-content ID='x2'/></content-block></content-block>"
-                                        "<content-block param=''><doc-content ID='e1'/></content-block>"),
-                               "/app/0001/m1/jp/jp-regional.xml");
+    xml::Document older = load(
+        wrap.arg(
+            "<block-title>M1</block-title><content-block param='m1-1'><block-title>T</block-title>"
+            "<doc-content ID='a0'/></content-block><content-block param=''><doc-content ID='e0'/></content-block>"),
+        "/app/0000/m1/jp/jp-regional.xml");
+    xml::Document newer =
+        load(wrap.arg("<block-title>M1</block-title><content-block param='m1-2'><doc-content ID='b1'/></content-block>"
+                      "<content-block param='m1-1'><block-title>T</block-title><doc-content ID='a1'/>"
+                      "<content-block param='x'><doc-content ID='x1'/></content-block>"
+                      "<content-block param='x'><doc-content ID='x2'/></content-block></content-block>"
+                      "<content-block param=''><doc-content ID='e1'/></content-block>"),
+             "/app/0001/m1/jp/jp-regional.xml");
     TSequenceMerger merger(parse, app);
     merger.MergeJPRegionalXml(older, &newer);
     EXPECT_EQ(outline(older),
@@ -752,15 +810,18 @@ TEST(SequenceMerge, ShippedTitlesPlaceSectionsInCtdOrder)
         SCOPED_TRACE(region);
         TApplicationInfo app;
         app.Region = region;
-        xml::Document older = backbone("<m2-common-technical-document-summaries><m2-2-introduction/><m2-7-clinical-summary/>"
-                                       "</m2-common-technical-document-summaries>",
-                                       "0000");
-        xml::Document newer = backbone("<m2-common-technical-document-summaries><m2-5-clinical-overview/><m2-3-quality-overall-summary/>"
-                                       "</m2-common-technical-document-summaries>",
-                                       "0001");
+        xml::Document older =
+            backbone("<m2-common-technical-document-summaries><m2-2-introduction/><m2-7-clinical-summary/>"
+                     "</m2-common-technical-document-summaries>",
+                     "0000");
+        xml::Document newer =
+            backbone("<m2-common-technical-document-summaries><m2-5-clinical-overview/><m2-3-quality-overall-summary/>"
+                     "</m2-common-technical-document-summaries>",
+                     "0001");
         TSequenceMerger merger(parse, app);
         merger.MergeBackboneXml(older, &newer);
-        EXPECT_EQ(outline(older), "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,m2-3-quality-overall-summary,"
-                                  "m2-5-clinical-overview,m2-7-clinical-summary))");
+        EXPECT_EQ(outline(older),
+                  "ectd:ectd(m2-common-technical-document-summaries(m2-2-introduction,m2-3-quality-overall-summary,"
+                  "m2-5-clinical-overview,m2-7-clinical-summary))");
     }
 }

@@ -52,7 +52,7 @@ struct RegionCase {
 
 void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class RegionReadTest : public ::testing::TestWithParam<RegionCase> {};
+class RegionReadTest : public ::testing::TestWithParam<RegionCase> { };
 
 } // namespace
 
@@ -82,15 +82,18 @@ TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
         EXPECT_FALSE(s->RegionXmlFileName.isEmpty());
         EXPECT_FALSE(s->SectionsList.empty()) << s->SequenceNumber.toStdString();
     }
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty()) << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty())
+        << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest, ::testing::Values(
-    RegionCase{"us", "3.3", "3.3"}, RegionCase{"us", "2.01", "2.01"}, RegionCase{"eu", "2.0", "2.0"},
-    RegionCase{"eu", "3.0.1", "3.0.1"}, RegionCase{"eu", "3.0.4", "3.0.4"}, RegionCase{"ca", "2.2", "2.2"},
-    RegionCase{"jp", "1.0", "1.0"},
-    RegionCase{"au", "3.1", "3.1"}, RegionCase{"ch", "1.5", "1.5"}, RegionCase{"gc", "1.1", "1.1"},
-    RegionCase{"za", "2.1", "2.1"}, RegionCase{"th", "1.0", "1.0"}, RegionCase{"tw", "1.0", "1.0"}));
+INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest,
+                         ::testing::Values(RegionCase{"us", "3.3", "3.3"}, RegionCase{"us", "2.01", "2.01"},
+                                           RegionCase{"eu", "2.0", "2.0"}, RegionCase{"eu", "3.0.1", "3.0.1"},
+                                           RegionCase{"eu", "3.0.4", "3.0.4"}, RegionCase{"ca", "2.2", "2.2"},
+                                           RegionCase{"jp", "1.0", "1.0"}, RegionCase{"au", "3.1", "3.1"},
+                                           RegionCase{"ch", "1.5", "1.5"}, RegionCase{"gc", "1.1", "1.1"},
+                                           RegionCase{"za", "2.1", "2.1"}, RegionCase{"th", "1.0", "1.0"},
+                                           RegionCase{"tw", "1.0", "1.0"}));
 
 TEST(SequenceReading, UsSampleEnvelopeValues)
 {
@@ -147,7 +150,8 @@ TEST(SequenceReading, BadInputGivesWarningsAndTheOtherSequencesStillOpen)
     EXPECT_TRUE(warnings.contains("not-a-sequence")) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("same number")) << "the duplicate is reported, not dropped silently";
     // Every message is followed by an empty line.
-    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList().size(); i += 2) EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList()[i].isEmpty());
+    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList().size(); i += 2)
+        EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList()[i].isEmpty());
     // A sequence without its regional file is read with an empty regional root of its region.
     const TSubmissionInfo* noRegional = r.parse.ApplicationInfo->GetSubmissionBySequenceNum("0002");
     ASSERT_NE(noRegional, nullptr);
@@ -168,7 +172,8 @@ TEST(SequenceReading, NetworkDtdIsNeverFetched)
     ScopedEnv noProxy("http_proxy", "http://127.0.0.1:9");
     r.open(dir.path());
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty()) << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty())
+        << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
     EXPECT_EQ(r.parse.ChooseLocalDtd(dir.filePath("0000/index.xml"), "http://estri.ich.org/eCTD/ich-ectd-3-2.dtd"),
               dir.filePath("0000/util/dtd/ich-ectd-3-2.dtd"));
 }
@@ -210,7 +215,11 @@ TEST(SequenceReading, SmallServices)
     EXPECT_EQ(TDmParse::RegionOfRootElement("something"), "us");
 
     Reader r;
-    struct Case { const char* path; const char* region; const char* root; };
+    struct Case {
+        const char* path;
+        const char* region;
+        const char* root;
+    };
     const Case cases[] = {
         {"/a/0000/m1/jp/jp-regional-index.xml", "jp", "universal"},
         {"/a/0000/m1/jp/jp-regional.xml", "", ""},
@@ -236,8 +245,8 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
         ectdgen::LeafDescription leaf;
         leaf.id = QString("limits-") + substance;
         leaf.title = QString("Tests and limits ") + substance;
-        leaf.section = body + "m3-2-s-drug-substance[substance=" + substance +
-                       ";manufacturer=Example]/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
+        leaf.section = body + "m3-2-s-drug-substance[substance=" + substance
+            + ";manufacturer=Example]/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
         s0.leaves << leaf;
     }
     app.sequences = {s0};

@@ -145,7 +145,8 @@ TEST_F(ShippedTitlesTest, NumberedModule1SectionsComeInPublishedOrder)
             ++numbered;
             QList<int> parts;
             for (const QString& n : number.split('.')) parts << n.toInt();
-            EXPECT_FALSE(parts < previous) << region << ": " << name.toStdString() << " after " << previousName.toStdString();
+            EXPECT_FALSE(parts < previous)
+                << region << ": " << name.toStdString() << " after " << previousName.toStdString();
             previous = parts;
             previousName = name;
         }

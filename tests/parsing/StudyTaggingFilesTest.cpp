@@ -28,7 +28,10 @@ const QString kSD = QStringLiteral("Study Documents");
 // Log entries written while alive (the log goes to a temporary per-user folder).
 class LogCapture {
 public:
-    LogCapture() : m_env("APPDATA", m_dir.path()) { SetLogEnabledCheck([] { return true; }); }
+    LogCapture() : m_env("APPDATA", m_dir.path())
+    {
+        SetLogEnabledCheck([] { return true; });
+    }
     ~LogCapture() { SetLogEnabledCheck({}); }
     QStringList entries() const
     {
@@ -53,7 +56,8 @@ private:
 // A study tagging file with the given version attribute (none for nullptr), content and root.
 QByteArray studyFile(const char* version, const QString& inner, const QString& root = QStringLiteral("ectd:study"))
 {
-    const QString versionAttr = version ? QStringLiteral(" dtd-version=\"%1\"").arg(QString::fromUtf8(version)) : QString();
+    const QString versionAttr =
+        version ? QStringLiteral(" dtd-version=\"%1\"").arg(QString::fromUtf8(version)) : QString();
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 xmlns:ectd=\"http://www.ich.org/ectd\" "
                            "xmlns:xlink=\"http://www.w3c.org/1999/xlink\" xml:lang=\"en\"%2>")
                 .arg(root, versionAttr)
@@ -64,7 +68,8 @@ QByteArray studyFile(const char* version, const QString& inner, const QString& r
 // Identifier and document parts of either version.
 QString identifier(bool v22, const QString& body)
 {
-    return v22 ? "<study-identifier>" + body + "</study-identifier>" : "<document-identifier>" + body + "</document-identifier>";
+    return v22 ? "<study-identifier>" + body + "</study-identifier>"
+               : "<document-identifier>" + body + "</document-identifier>";
 }
 QString document(bool v22, const QString& body)
 {
@@ -79,10 +84,12 @@ struct Triple {
     QString name, infoType, value;
     bool operator==(const Triple& o) const { return name == o.name && infoType == o.infoType && value == o.value; }
 };
-void PrintTo(const Triple& t, std::ostream* os) { *os << "{" << t.name.toStdString() << "|" << t.infoType.toStdString() << "|" << t.value.toStdString() << "}"; }
+void PrintTo(const Triple& t, std::ostream* os)
+{
+    *os << "{" << t.name.toStdString() << "|" << t.infoType.toStdString() << "|" << t.value.toStdString() << "}";
+}
 
-template <class T>
-std::vector<Triple> triples(const std::vector<T*>& list)
+template <class T> std::vector<Triple> triples(const std::vector<T*>& list)
 {
     std::vector<Triple> out;
     for (const T* x : list) out.push_back({x->Name, x->InfoType, x->Value});
@@ -112,7 +119,8 @@ protected:
         EXPECT_TRUE(WriteFile(path, bytes));
         return path;
     }
-    TSTFLeafInfo* read(const QByteArray& bytes, bool headerOnly = false, const QString& name = QStringLiteral("0000/m5/stf.xml"))
+    TSTFLeafInfo* read(const QByteArray& bytes, bool headerOnly = false,
+                       const QString& name = QStringLiteral("0000/m5/stf.xml"))
     {
         return p->ParseSTFLeafInfo(write(name, bytes), headerOnly);
     }
@@ -127,12 +135,15 @@ TEST_F(StfTest, VersionChoosesReaderOrRejectsFile)
 {
     // Both identifier parts stand in the file, so the study ID tells which reader ran.
     const QString inner = identifier(true, "<title>T</title><study-id>BY-22</study-id>")
-                          + identifier(false, "<title>T</title><doc-id>BY-10</doc-id>");
+        + identifier(false, "<title>T</title><doc-id>BY-10</doc-id>");
     enum Outcome { Read22, Read10, Listed, Silent };
-    struct Case { const char* version; Outcome outcome; };
+    struct Case {
+        const char* version;
+        Outcome outcome;
+    };
     const Case cases[] = {
-        {"2.2", Read22}, {"1.0", Read10}, {"1.1", Read10}, {"3.0", Listed}, {"2.3", Listed},
-        {"0", Silent}, {"abc", Silent}, {"", Silent},
+        {"2.2", Read22}, {"1.0", Read10}, {"1.1", Read10}, {"3.0", Listed},
+        {"2.3", Listed}, {"0", Silent},   {"abc", Silent}, {"", Silent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -189,24 +200,28 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
 {
     const QByteArray good = studyFile("2.2", identifier(true, "<title>T</title>"));
     struct Case {
-        const char* name;      // relative to the application folder; "" makes no file
+        const char* name; // relative to the application folder; "" makes no file
         QByteArray content;
-        const char* logText;   // a log line holding this text is written
-        bool listed;           // the location joins the error list
+        const char* logText; // a log line holding this text is written
+        bool listed; // the location joins the error list
     };
     const Case cases[] = {
         {"", {}, "STF file not found: ", true},
         {"0000/m5/stf.txt", good, "Invalid STF name: ", false},
-        {"0000/m5/broken.xml", "<ectd:study dtd-version=\"2.2\"><study-identifier>", "ParseSTFLeafInfo raise errors: ", true},
+        {"0000/m5/broken.xml", "<ectd:study dtd-version=\"2.2\"><study-identifier>",
+         "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/empty.xml", "", "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/notxml.xml", "%PDF-1.4 not xml at all", "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/index.xml", studyFile("2.2", "<m2-x/>", "ectd:ectd"), "Not a study tagging file", false},
         {"0000/m5/childless.xml", studyFile("2.2", ""), "without content or without dtd-version", false},
-        {"0000/m5/noversion.xml", studyFile(nullptr, identifier(true, "")), "without content or without dtd-version", false},
+        {"0000/m5/noversion.xml", studyFile(nullptr, identifier(true, "")), "without content or without dtd-version",
+         false},
         {"0000/m5/nocatattr.xml", studyFile("2.2", identifier(true, "<category name=\"species\">rat</category>")),
          "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/nopropattr.xml",
-         studyFile("2.2", identifier(true, "") + document(true, "<doc-content><property info-type=\"ich\">x</property></doc-content>")),
+         studyFile("2.2",
+                   identifier(true, "")
+                       + document(true, "<doc-content><property info-type=\"ich\">x</property></doc-content>")),
          "ParseSTFLeafInfo raise errors: ", true},
     };
     for (const Case& c : cases) {
@@ -214,7 +229,8 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
         p->STFFileNameList().clear();
         const int before = log.count(QLatin1String(c.logText));
         const std::size_t objectsBefore = ModelStore().Count();
-        const QString file = *c.name ? write(QLatin1String(c.name), c.content) : tmp.path() + "/app/0000/m5/missing.xml";
+        const QString file =
+            *c.name ? write(QLatin1String(c.name), c.content) : tmp.path() + "/app/0000/m5/missing.xml";
         EXPECT_EQ(p->ParseSTFLeafInfo(file, false), nullptr);
         EXPECT_EQ(log.count(QLatin1String(c.logText)), before + 1);
         EXPECT_EQ(p->STFFileNameList().size(), c.listed ? 1 : 0);
@@ -244,13 +260,17 @@ TEST_F(StfTest, CategoriesAreTrimmedStoodInForAndKeptOnce)
         std::vector<Triple> expected;
     };
     const std::vector<Case> cases = {
-        {"differ only in value", category("species", "ich", "rat") + category("species", "ich", "dog"),
+        {"differ only in value",
+         category("species", "ich", "rat") + category("species", "ich", "dog"),
          {{"species", "ich", "rat"}, {"species", "ich", "dog"}}},
-        {"repeated", category("species", "ich", "rat") + category("species", "ich", "rat") + category("species", "ich", "rat"),
+        {"repeated",
+         category("species", "ich", "rat") + category("species", "ich", "rat") + category("species", "ich", "rat"),
          {{"species", "ich", "rat"}}},
-        {"differ only in case", category("species", "ich", "rat") + category("species", "ich", "Rat"),
+        {"differ only in case",
+         category("species", "ich", "rat") + category("species", "ich", "Rat"),
          {{"species", "ich", "rat"}, {"species", "ich", "Rat"}}},
-        {"trimmed before comparing", category(" species ", " ich", "rat ") + category("species", "ich", "rat"),
+        {"trimmed before comparing",
+         category(" species ", " ich", "rat ") + category("species", "ich", "rat"),
          {{"species", "ich", "rat"}}},
         {"empty parts stood in", category("", "", ""), {{kSD, kSD, kSD}}},
         {"none", "", {{kSD, kSD, kSD}}},
@@ -271,25 +291,24 @@ TEST_F(StfTest, InfoTypesAreNormalisedWhereTheFormatSaysSo)
         const char* version;
         const char* categoryType;
         const char* expectedCategoryType;
-        const char* tagType;  // nullptr: no info-type attribute
+        const char* tagType; // nullptr: no info-type attribute
         const char* expectedTagType;
     };
     const Case cases[] = {
-        {"2.2", "fda", "us", "ich-e3", "ich"},
-        {"1.0", "fda", "fda", "ich-e3", "ich"},
-        {"2.2", "ich-e3", "ich", "fda", "us"},
-        {"1.0", "ich-e3", "ich-e3", "fda", "us"},
-        {"2.2", "eu", "eu", "FDA", "FDA"},
-        {"1.0", "jp", "jp", nullptr, "Study Documents"},
+        {"2.2", "fda", "us", "ich-e3", "ich"}, {"1.0", "fda", "fda", "ich-e3", "ich"},
+        {"2.2", "ich-e3", "ich", "fda", "us"}, {"1.0", "ich-e3", "ich-e3", "fda", "us"},
+        {"2.2", "eu", "eu", "FDA", "FDA"},     {"1.0", "jp", "jp", nullptr, "Study Documents"},
         {"2.2", "ich", "ich", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.categoryType);
         const bool v22 = QLatin1String(c.version) == QLatin1String("2.2");
-        const QString tag = c.tagType ? QStringLiteral("<file-tag name=\"synopsis\" info-type=\"%1\"/>").arg(QLatin1String(c.tagType))
-                                      : QStringLiteral("<file-tag name=\"synopsis\"/>");
-        TSTFLeafInfo* info = read(studyFile(c.version, identifier(v22, category("species", c.categoryType, "rat"))
-                                                           + document(v22, "<doc-content>" + tag + "</doc-content>")));
+        const QString tag = c.tagType
+            ? QStringLiteral("<file-tag name=\"synopsis\" info-type=\"%1\"/>").arg(QLatin1String(c.tagType))
+            : QStringLiteral("<file-tag name=\"synopsis\"/>");
+        TSTFLeafInfo* info = read(studyFile(c.version,
+                                            identifier(v22, category("species", c.categoryType, "rat"))
+                                                + document(v22, "<doc-content>" + tag + "</doc-content>")));
         ASSERT_NE(info, nullptr);
         ASSERT_EQ(info->STFCategoryList.size(), 1u);
         EXPECT_EQ(info->STFCategoryList[0]->InfoType, QLatin1String(c.expectedCategoryType));
@@ -306,12 +325,14 @@ TEST_F(StfTest, HeaderOnlyLeavesTheDocumentPartUnread)
 {
     for (bool v22 : {true, false}) {
         SCOPED_TRACE(v22 ? "2.2" : "1.0");
-        const QByteArray bytes = studyFile(
-            v22 ? "2.2" : "1.0",
-            identifier(v22, QStringLiteral("<title>Title</title><%1>ID-1</%1>").arg(v22 ? "study-id" : "doc-id")
-                                + category("species", "ich", "rat"))
-                + document(v22, "<doc-content><title>A</title></doc-content>"
-                                "<content-block><block-title>B</block-title><doc-content/></content-block>"));
+        const QByteArray bytes =
+            studyFile(v22 ? "2.2" : "1.0",
+                      identifier(v22,
+                                 QStringLiteral("<title>Title</title><%1>ID-1</%1>").arg(v22 ? "study-id" : "doc-id")
+                                     + category("species", "ich", "rat"))
+                          + document(v22,
+                                     "<doc-content><title>A</title></doc-content>"
+                                     "<content-block><block-title>B</block-title><doc-content/></content-block>"));
         for (bool headerOnly : {true, false}) {
             TSTFLeafInfo* info = read(bytes, headerOnly);
             ASSERT_NE(info, nullptr);
@@ -424,8 +445,11 @@ TEST_F(StfTest, DocumentReferencesKeepTheirTextAndReportWhatTheyMiss)
 TEST_F(StfTest, FileTagsOutsideTheValidValuesAreKeptAsWritten)
 {
     TSTFLeafInfo* info = read(studyFile(
-        "2.2", identifier(true, "") + document(true, "<doc-content><file-tag name=\"Acme-Special Tag\" info-type=\"acme\">  as written </file-tag>"
-                                                   "<file-tag name=\"study-report-body\" info-type=\"ich\"/></doc-content>")));
+        "2.2",
+        identifier(true, "")
+            + document(true,
+                       "<doc-content><file-tag name=\"Acme-Special Tag\" info-type=\"acme\">  as written </file-tag>"
+                       "<file-tag name=\"study-report-body\" info-type=\"ich\"/></doc-content>")));
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->STFDocContentList.size(), 1u);
     const auto tags = triples(info->STFDocContentList[0]->STFFileTagList);
@@ -555,9 +579,11 @@ TEST_F(StfTest, StudySectionReadsItsPartsAndItsLeaves)
 TEST_F(StfTest, StudySectionErrorsReachTheCaller)
 {
     xml::Document doc;
-    ASSERT_TRUE(doc.loadFromBytes("<study><title>t</title><study-leaf ID=\"a\"><property name=\"p\">x</property></study-leaf></study>"));
+    ASSERT_TRUE(doc.loadFromBytes(
+        "<study><title>t</title><study-leaf ID=\"a\"><property name=\"p\">x</property></study-leaf></study>"));
     EXPECT_THROW(p->ParseStudySection(doc.documentElement(), nullptr), std::exception);
-    ASSERT_TRUE(doc.loadFromBytes("<study><category name=\"c\"/><study-leaf ID=\"a\"/><related-study>r</related-study></study>"));
+    ASSERT_TRUE(doc.loadFromBytes(
+        "<study><category name=\"c\"/><study-leaf ID=\"a\"/><related-study>r</related-study></study>"));
     TStudySection* section = p->ParseStudySection(doc.documentElement(), nullptr);
     EXPECT_EQ(section->StudyLeafList.size(), 1u);
     EXPECT_EQ(section->RelatedStudyList, QStringList({"r"}));
@@ -600,7 +626,7 @@ struct GeneratedCase {
 };
 void PrintTo(const GeneratedCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class GeneratedStfTest : public ::testing::TestWithParam<GeneratedCase> {};
+class GeneratedStfTest : public ::testing::TestWithParam<GeneratedCase> { };
 
 QString normalisedTagType(const QString& t)
 {
@@ -659,7 +685,8 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
             EXPECT_EQ(header->STFStudyID, st.studyId);
             std::vector<Triple> categories;
             for (const auto& c : st.categories)
-                categories.push_back({c.name, st.dtdVersion == "2.2" ? normalisedTagType(c.infoType) : c.infoType, c.value});
+                categories.push_back(
+                    {c.name, st.dtdVersion == "2.2" ? normalisedTagType(c.infoType) : c.infoType, c.value});
             EXPECT_EQ(triples(info->STFCategoryList), categories);
 
             // Every document links to the leaf the generator wrote for it, in the same sequence.
@@ -676,9 +703,9 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
                 EXPECT_TRUE(doc->LinkHref.endsWith("index.xml#" + id));
                 ASSERT_EQ(doc->STFFileTagList.size(), 1u);
                 EXPECT_EQ(doc->STFFileTagList[0]->Name, sd.fileTag);
-                EXPECT_EQ(doc->STFFileTagList[0]->InfoType, normalisedTagType(sd.fileTagInfoType.isEmpty()
-                                                                                  ? (st.dtdVersion == "2.2" ? "ich" : "ich-e3")
-                                                                                  : sd.fileTagInfoType));
+                EXPECT_EQ(doc->STFFileTagList[0]->InfoType,
+                          normalisedTagType(sd.fileTagInfoType.isEmpty() ? (st.dtdVersion == "2.2" ? "ich" : "ich-e3")
+                                                                         : sd.fileTagInfoType));
                 if (st.dtdVersion == "2.2") {
                     EXPECT_EQ(doc->ParentContentBlock, nullptr);
                 } else {
@@ -711,7 +738,7 @@ namespace {
 // Value counts per category and of the file tags, found by a plain text scan of a shipped file.
 struct ScannedCounts {
     std::map<QString, int> categories;
-    int fileTags = -1;  // -1: no file-tag values
+    int fileTags = -1; // -1: no file-tag values
     int properties = -1;
 };
 
@@ -721,14 +748,19 @@ ScannedCounts scan(const QString& file, bool layout33)
     ScannedCounts out;
     static const QRegularExpression category(R"re(<category name="([^"]*)">(.*?)</category>)re",
                                              QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression fileTag(R"re(<file-tag>(.*?)</file-tag>)re", QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression property(R"re(<property>(.*?)</property>)re", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression fileTag(R"re(<file-tag>(.*?)</file-tag>)re",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression property(R"re(<property>(.*?)</property>)re",
+                                             QRegularExpression::DotMatchesEverythingOption);
     auto values = [](const QString& body) { return int(body.count(QStringLiteral("<valid-value "))); };
     for (auto it = category.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        if (layout33 && m.captured(1) == "leaf-tag") out.fileTags = values(m.captured(2));
-        else if (layout33 && m.captured(1) == "property") out.properties = values(m.captured(2));
-        else out.categories[m.captured(1)] = values(m.captured(2));
+        if (layout33 && m.captured(1) == "leaf-tag")
+            out.fileTags = values(m.captured(2));
+        else if (layout33 && m.captured(1) == "property")
+            out.properties = values(m.captured(2));
+        else
+            out.categories[m.captured(1)] = values(m.captured(2));
     }
     if (!layout33) {
         for (auto it = fileTag.globalMatch(text); it.hasNext();) out.fileTags = values(it.next().captured(1));
@@ -782,7 +814,7 @@ TEST_F(StfTest, ShippedValidValueFilesLoadWithAllTheirValues)
 
     struct Case {
         const char* label;
-        const char* version;  // STF version read last
+        const char* version; // STF version read last
         bool use33;
         const ScannedCounts* expected;
     };
@@ -803,7 +835,8 @@ TEST_F(StfTest, ShippedValidValueFilesLoadWithAllTheirValues)
         EXPECT_EQ(got.properties, c.expected->properties);
         expectWellFormed(*o);
         // The ICH categories are offered in every file; the 3.3 file-tag group is no category.
-        for (const char* name : {"species", "route-of-admin", "type-of-control"}) EXPECT_NE(o->FindCategory(name), nullptr) << name;
+        for (const char* name : {"species", "route-of-admin", "type-of-control"})
+            EXPECT_NE(o->FindCategory(name), nullptr) << name;
         EXPECT_EQ(o->FindCategory("leaf-tag"), nullptr);
         EXPECT_EQ(o->FindCategory("file-tag"), nullptr);
     }
@@ -821,15 +854,17 @@ protected:
         for (const auto& [name, bytes] : content) ASSERT_TRUE(WriteFile(programDir.path() + "/system/" + name, bytes));
     }
     // Runs `f` with the program folder pointing at the test's own one.
-    template <class F>
-    auto withOwnProgramDir(F f)
+    template <class F> auto withOwnProgramDir(F f)
     {
         ScopedEnv own("CORVANE_APP_DIR", programDir.path());
         return f();
     }
 };
 
-QByteArray general(const QString& marker) { return ("<valid-values><category name=\"" + marker + "\"/></valid-values>").toUtf8(); }
+QByteArray general(const QString& marker)
+{
+    return ("<valid-values><category name=\"" + marker + "\"/></valid-values>").toUtf8();
+}
 
 QString markerOf(const TValidValueObject* o)
 {
@@ -842,17 +877,14 @@ TEST_F(ValidValuesTest, GeneralFileIsChosenByTheLastStudyFileVersion)
 {
     struct Case {
         const char* label;
-        const char* stfVersion;  // nullptr: no file read since the parser was made
+        const char* stfVersion; // nullptr: no file read since the parser was made
         bool with10a;
         const char* expected;
     };
     const Case cases[] = {
-        {"fresh parser", nullptr, true, "general"},
-        {"2.2 read last", "2.2", true, "general"},
-        {"1.0 read last", "1.0", true, "older"},
-        {"1.0 read last, no 1.0a file", "1.0", false, "general"},
-        {"2.3 read last", "2.3", true, "general"},
-        {"empty version read last", "", true, "older"},
+        {"fresh parser", nullptr, true, "general"}, {"2.2 read last", "2.2", true, "general"},
+        {"1.0 read last", "1.0", true, "older"},    {"1.0 read last, no 1.0a file", "1.0", false, "general"},
+        {"2.3 read last", "2.3", true, "general"},  {"empty version read last", "", true, "older"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -862,8 +894,7 @@ TEST_F(ValidValuesTest, GeneralFileIsChosenByTheLastStudyFileVersion)
         p = std::make_unique<TDmParse>();
         DmParse = p.get();
         // The version is the one of the study tagging file read last.
-        if (c.stfVersion)
-            read(studyFile(c.stfVersion, identifier(true, "")));
+        if (c.stfVersion) read(studyFile(c.stfVersion, identifier(true, "")));
         EXPECT_EQ(p->STFFileVersion, c.stfVersion ? QLatin1String(c.stfVersion) : QLatin1String("2.2"));
         const auto o = withOwnProgramDir([&] { return p->ParseValidValueObject(); });
         EXPECT_EQ(markerOf(o.get()), QLatin1String(c.expected));
@@ -877,29 +908,53 @@ TEST_F(ValidValuesTest, FailuresFallBackOnceToTheGeneralFile)
         const char* label;
         bool use33;
         std::map<QString, QByteArray> content;
-        const char* expected;  // nullptr: an error reaches the caller
-        const char* logged;    // log line expected (nullptr: none of the two)
+        const char* expected; // nullptr: an error reaches the caller
+        const char* logged; // log line expected (nullptr: none of the two)
     };
     const std::vector<Case> cases = {
-        {"broken 1.0a", false, {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-1.0a.xml", broken}},
-         "general", "ParseValidValueObject raise exception: "},
-        {"1.0a with an empty root", false,
-         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-1.0a.xml", "<valid-values/>"}}, "<none>", nullptr},
-        {"broken general", false, {{"STF-Valid-Values.xml", broken}}, nullptr, "ParseValidValueObject raise exception: "},
-        {"broken 1.0a and general", false, {{"STF-Valid-Values.xml", broken}, {"STF-Valid-Values-1.0a.xml", broken}}, nullptr,
+        {"broken 1.0a",
+         false,
+         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-1.0a.xml", broken}},
+         "general",
+         "ParseValidValueObject raise exception: "},
+        {"1.0a with an empty root",
+         false,
+         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-1.0a.xml", "<valid-values/>"}},
+         "<none>",
+         nullptr},
+        {"broken general",
+         false,
+         {{"STF-Valid-Values.xml", broken}},
+         nullptr,
+         "ParseValidValueObject raise exception: "},
+        {"broken 1.0a and general",
+         false,
+         {{"STF-Valid-Values.xml", broken}, {"STF-Valid-Values-1.0a.xml", broken}},
+         nullptr,
          "ParseValidValueObject raise exception: "},
         {"missing general", false, {}, nullptr, "ParseValidValueObject raise exception: "},
         {"missing 3.3", true, {{"STF-Valid-Values.xml", general("general")}}, "general", "VV33 failed: "},
-        {"broken 3.3", true, {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-3.3.xml", broken}}, "general",
+        {"broken 3.3",
+         true,
+         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-3.3.xml", broken}},
+         "general",
          "VV33 failed: "},
-        {"3.3 with an empty root", true,
-         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-3.3.xml", "<valid-values/>"}}, "<none>", nullptr},
-        {"broken 3.3 and general", true, {{"STF-Valid-Values.xml", broken}, {"STF-Valid-Values-3.3.xml", broken}}, nullptr,
+        {"3.3 with an empty root",
+         true,
+         {{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-3.3.xml", "<valid-values/>"}},
+         "<none>",
+         nullptr},
+        {"broken 3.3 and general",
+         true,
+         {{"STF-Valid-Values.xml", broken}, {"STF-Valid-Values-3.3.xml", broken}},
+         nullptr,
          "VV33 failed: "},
     };
     // The 3.3 reader logs under a language text.
     const QString langFile = programDir.path() + "/lang.xml";
-    ASSERT_TRUE(WriteFile(langFile, R"(<language><category name="common"><str name="log.pvovalue.raise.exception">VV33 failed: </str></category></language>)"));
+    ASSERT_TRUE(WriteFile(
+        langFile,
+        R"(<language><category name="common"><str name="log.pvovalue.raise.exception">VV33 failed: </str></category></language>)"));
     TDmLang lang;
     lang.LoadLanguageFile(langFile);
     TDmLang* previousLang = DmLang;
@@ -912,7 +967,10 @@ TEST_F(ValidValuesTest, FailuresFallBackOnceToTheGeneralFile)
         p->STFFileVersion = QStringLiteral("1.0");
         const int before33 = log.count("VV33 failed: ");
         const int beforeGeneral = log.count("ParseValidValueObject raise exception: ");
-        auto run = [&] { return withOwnProgramDir([&] { return c.use33 ? p->ParseValidValueObject33() : p->ParseValidValueObject(); }); };
+        auto run = [&] {
+            return withOwnProgramDir(
+                [&] { return c.use33 ? p->ParseValidValueObject33() : p->ParseValidValueObject(); });
+        };
         if (c.expected) {
             std::unique_ptr<TValidValueObject> o;
             EXPECT_NO_THROW(o = run());
@@ -920,7 +978,8 @@ TEST_F(ValidValuesTest, FailuresFallBackOnceToTheGeneralFile)
         } else {
             EXPECT_THROW(run(), std::exception);
         }
-        EXPECT_EQ(log.count("VV33 failed: "), before33 + (c.logged && QLatin1String(c.logged) == "VV33 failed: " ? 1 : 0));
+        EXPECT_EQ(log.count("VV33 failed: "),
+                  before33 + (c.logged && QLatin1String(c.logged) == "VV33 failed: " ? 1 : 0));
         EXPECT_EQ(log.count("ParseValidValueObject raise exception: "),
                   beforeGeneral + (c.logged && QLatin1String(c.logged) != "VV33 failed: " ? 1 : 0));
     }
@@ -984,8 +1043,7 @@ TEST_F(ValidValuesTest, GeneralLayoutItemsAndReplacements)
 
 TEST_F(ValidValuesTest, UsLayoutSortsGroupsByCategoryName)
 {
-    files({{"STF-Valid-Values.xml", general("general")},
-           {"STF-Valid-Values-3.3.xml", R"(<valid-values>
+    files({{"STF-Valid-Values.xml", general("general")}, {"STF-Valid-Values-3.3.xml", R"(<valid-values>
   <category name="Category A"><valid-value info-type="ich" name="a1"/><!-- c --><valid-value name="a2" realm="ignored" value="ignored"/></category>
   <category name="leaf-tag"><valid-value info-type="ich" name="old"/></category>
   <category name="leaf-tag"><valid-value info-type="us" name="subject-profiles"/><valid-value info-type="ich" name="synopsis"/></category>

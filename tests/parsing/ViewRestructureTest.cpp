@@ -21,7 +21,7 @@ xml::Document parseXml(const QString& text)
     xml::Document d;
     xml::ParseError e;
     EXPECT_TRUE(d.loadFromBytes(text.toUtf8(), &e, QStringLiteral("/x/view.xml"))) << e.message.toStdString() << "\n"
-                                                                                     << text.toStdString();
+                                                                                   << text.toStdString();
     return d;
 }
 
@@ -77,8 +77,8 @@ std::vector<LifecycleCase> lifecycleCases()
                      S(L("c", 2, "replace", R(1, "b")) + L("b", 1, "replace", R(0, "a")) + L("a", 0, "new")),
                      S(L("c", 2, "replace", R(1, "b"), L("b", 1, "replace", R(0, "a"), L("a", 0, "new"))))});
     cases.push_back({"AppendAndDeleteNestInsideTheirTarget", false,
-                     S(L("a", 0, "new", QString(), "<title>A</title>") + L("d", 2, "delete", R(0, "a")) +
-                       L("p", 1, "append", R(0, "a"))),
+                     S(L("a", 0, "new", QString(), "<title>A</title>") + L("d", 2, "delete", R(0, "a"))
+                       + L("p", 1, "append", R(0, "a"))),
                      S(L("a", 0, "new", QString(),
                          "<title>A</title>" + L("p", 1, "append", R(0, "a")) + L("d", 2, "delete", R(0, "a"))))});
     cases.push_back({"ReplacedAndAppendedFirstVersionHoldsTheAppendix", false,
@@ -91,24 +91,25 @@ std::vector<LifecycleCase> lifecycleCases()
     cases.push_back({"ReferenceWithoutHashStaysAloneAtTheEnd", false,
                      S(L("a", 0, "new") + L("b", 1, "replace", "../0000/i.xml") + L("x", 1, "new")),
                      S(L("a", 0, "new") + L("x", 1, "new") + L("b", 1, "replace", "../0000/i.xml"))});
-    cases.push_back({"TargetInAnotherSectionIsNotNested", false,
-                     "<m><s>" + L("a", 0, "new") + "</s><t>" + L("b", 1, "replace", R(0, "a")) + L("x", 1, "new") +
-                         "</t></m>",
-                     "<m><s>" + L("a", 0, "new") + "</s><t>" + L("x", 1, "new") + L("b", 1, "replace", R(0, "a")) +
-                         "</t></m>"});
+    cases.push_back(
+        {"TargetInAnotherSectionIsNotNested", false,
+         "<m><s>" + L("a", 0, "new") + "</s><t>" + L("b", 1, "replace", R(0, "a")) + L("x", 1, "new") + "</t></m>",
+         "<m><s>" + L("a", 0, "new") + "</s><t>" + L("x", 1, "new") + L("b", 1, "replace", R(0, "a")) + "</t></m>"});
     cases.push_back({"ChainsInNestedSectionsAndTheirParent", false,
-                     "<m>" + L("a", 0, "new") + "<s>" + L("c", 0, "new") + L("d", 1, "replace", R(0, "c")) + "</s>" +
-                         L("b", 1, "replace", R(0, "a")) + "</m>",
-                     "<m><s>" + L("d", 1, "replace", R(0, "c"), L("c", 0, "new")) + "</s>" +
-                         L("b", 1, "replace", R(0, "a"), L("a", 0, "new")) + "</m>"});
+                     "<m>" + L("a", 0, "new") + "<s>" + L("c", 0, "new") + L("d", 1, "replace", R(0, "c")) + "</s>"
+                         + L("b", 1, "replace", R(0, "a")) + "</m>",
+                     "<m><s>" + L("d", 1, "replace", R(0, "c"), L("c", 0, "new")) + "</s>"
+                         + L("b", 1, "replace", R(0, "a"), L("a", 0, "new")) + "</m>"});
     // "modified-leaf", when present, is the reference; "modified-file" is then not read.
-    cases.push_back({"ModifiedLeafAttributeWins", false,
-                     S(L("a", 0, "new") + L("z", 0, "new") +
-                       "<leaf ID='b' container_file='/x/0001/i.xml' operation='Replace' modified-file='../0000/i.xml#z' "
-                       "modified-leaf='../0000/i.xml#a'/>"),
-                     S(L("z", 0, "new") +
-                       "<leaf ID='b' container_file='/x/0001/i.xml' operation='Replace' modified-file='../0000/i.xml#z' "
-                       "modified-leaf='../0000/i.xml#a'>" + L("a", 0, "new") + "</leaf>")});
+    cases.push_back(
+        {"ModifiedLeafAttributeWins", false,
+         S(L("a", 0, "new") + L("z", 0, "new")
+           + "<leaf ID='b' container_file='/x/0001/i.xml' operation='Replace' modified-file='../0000/i.xml#z' "
+             "modified-leaf='../0000/i.xml#a'/>"),
+         S(L("z", 0, "new")
+           + "<leaf ID='b' container_file='/x/0001/i.xml' operation='Replace' modified-file='../0000/i.xml#z' "
+             "modified-leaf='../0000/i.xml#a'>"
+           + L("a", 0, "new") + "</leaf>")});
     // Path part compared as a substring of the target's file: another sequence's leaf of the
     // same ID is not taken.
     cases.push_back({"SameIdInAnotherSequenceIsNotTheTarget", false,
@@ -118,17 +119,16 @@ std::vector<LifecycleCase> lifecycleCases()
     cases.push_back({"ReferencesThatLoopEnd", false,
                      S(L("x", 1, "replace", R(2, "y")) + L("y", 2, "replace", R(1, "x")) + L("n", 0, "new")),
                      S(L("n", 0, "new") + L("y", 2, "replace", R(1, "x"), L("x", 1, "replace", R(2, "y"))))});
-    cases.push_back({"LeafReferringToItselfEnds", false,
-                     S(L("x", 1, "replace", R(1, "x")) + L("n", 0, "new")),
+    cases.push_back({"LeafReferringToItselfEnds", false, S(L("x", 1, "replace", R(1, "x")) + L("n", 0, "new")),
                      S(L("n", 0, "new") + L("x", 1, "replace", R(1, "x")))});
     // A second leaf of the same file and ID joins the first one's chain.
     cases.push_back({"DuplicateLeafJoinsTheFirstOnesChain", false,
                      S(L("a", 0, "new") + L("b", 1, "replace", R(0, "a")) + L("b", 1, "replace", R(0, "a"))),
-                     S(L("b", 1, "replace", R(0, "a"),
-                         L("b", 1, "replace", R(0, "a")) + L("a", 0, "new")))});
+                     S(L("b", 1, "replace", R(0, "a"), L("b", 1, "replace", R(0, "a")) + L("a", 0, "new")))});
     // Two replacements of one version: in a Japanese application the version goes to the
     // replacement of the greater file, which keeps the other beside it.
-    const QString twoReplacements = S(L("a", 0, "new") + L("b", 2, "replace", R(0, "a")) + L("c", 1, "replace", R(0, "a")));
+    const QString twoReplacements =
+        S(L("a", 0, "new") + L("b", 2, "replace", R(0, "a")) + L("c", 1, "replace", R(0, "a")));
     cases.push_back({"TwoReplacementsOfOneVersion", false, twoReplacements,
                      S(L("c", 1, "replace", R(0, "a"), L("b", 2, "replace", R(0, "a")) + L("a", 0, "new")))});
     cases.push_back({"TwoReplacementsOfOneVersionJapanese", true, twoReplacements,
@@ -148,7 +148,7 @@ std::vector<LifecycleCase> lifecycleCases()
     return cases;
 }
 
-class LifecycleNesting : public ::testing::TestWithParam<LifecycleCase> {};
+class LifecycleNesting : public ::testing::TestWithParam<LifecycleCase> { };
 
 TEST_P(LifecycleNesting, NestsChains)
 {
@@ -169,7 +169,7 @@ struct ReferenceCase {
 
 void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 
-class LifecycleReference : public ::testing::TestWithParam<ReferenceCase> {};
+class LifecycleReference : public ::testing::TestWithParam<ReferenceCase> { };
 
 TEST_P(LifecycleReference, FindsTheTarget)
 {
@@ -182,19 +182,18 @@ TEST_P(LifecycleReference, FindsTheTarget)
     EXPECT_EQ(d.documentElement().selectNodes("//leaf").size(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ViewRestructure, LifecycleReference,
-    ::testing::Values(ReferenceCase{"Relative", "../0000/i.xml#a", true},
-                      ReferenceCase{"Backslashes", "..\\0000\\i.xml#a", true},
-                      ReferenceCase{"DotSlash", "./../0000/./i.xml#a", true},
-                      ReferenceCase{"TwoLevelsUp", "../../x/0000/i.xml#a", true},
-                      ReferenceCase{"FileNameOnly", "i.xml#a", true},
-                      ReferenceCase{"PathIsCaseSensitive", "../0000/I.xml#a", false},
-                      ReferenceCase{"IdIsCaseSensitive", "../0000/i.xml#A", false},
-                      ReferenceCase{"OtherSequence", "../0002/i.xml#a", false},
-                      ReferenceCase{"NoPath", "#a", false},
-                      ReferenceCase{"NoHash", "../0000/i.xml", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ViewRestructure, LifecycleReference,
+                         ::testing::Values(ReferenceCase{"Relative", "../0000/i.xml#a", true},
+                                           ReferenceCase{"Backslashes", "..\\0000\\i.xml#a", true},
+                                           ReferenceCase{"DotSlash", "./../0000/./i.xml#a", true},
+                                           ReferenceCase{"TwoLevelsUp", "../../x/0000/i.xml#a", true},
+                                           ReferenceCase{"FileNameOnly", "i.xml#a", true},
+                                           ReferenceCase{"PathIsCaseSensitive", "../0000/I.xml#a", false},
+                                           ReferenceCase{"IdIsCaseSensitive", "../0000/i.xml#A", false},
+                                           ReferenceCase{"OtherSequence", "../0002/i.xml#a", false},
+                                           ReferenceCase{"NoPath", "#a", false},
+                                           ReferenceCase{"NoHash", "../0000/i.xml", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the same answers as the
 // plain algorithm (scan restarted after each chain, every search a walk over the lists)
@@ -227,11 +226,12 @@ QString plainRestructure(std::vector<PlainLeaf> leaves, bool japanese)
     auto isTarget = [&](int t, int x) {
         const PlainLeaf& T = leaves[t];
         const PlainLeaf& X = leaves[x];
-        return X.refHasId && T.hasId && T.id == X.refId && T.hasContainer && !X.path.isEmpty() && T.container.contains(X.path);
+        return X.refHasId && T.hasId && T.id == X.refId && T.hasContainer && !X.path.isEmpty()
+            && T.container.contains(X.path);
     };
     auto same = [&](int a, int b) {
-        return leaves[a].hasId == leaves[b].hasId && leaves[a].id == leaves[b].id &&
-               leaves[a].hasContainer == leaves[b].hasContainer && leaves[a].container == leaves[b].container;
+        return leaves[a].hasId == leaves[b].hasId && leaves[a].id == leaves[b].id
+            && leaves[a].hasContainer == leaves[b].hasContainer && leaves[a].container == leaves[b].container;
     };
     struct Entry {
         int leaf;
@@ -335,7 +335,9 @@ QString plainRestructure(std::vector<PlainLeaf> leaves, bool japanese)
                 spread(q);
             } else if (japanese && chain[b].parent >= 0) {
                 const int t = chain[b].parent;
-                if (QString::compare(leaves[chain[q].leaf].container, leaves[chain[t].leaf].container, Qt::CaseInsensitive) > 0) {
+                if (QString::compare(leaves[chain[q].leaf].container, leaves[chain[t].leaf].container,
+                                     Qt::CaseInsensitive)
+                    > 0) {
                     chain[t].level = chain[b].level;
                     chain[b].parent = q;
                     spread(b);
@@ -377,7 +379,8 @@ QString plainRestructure(std::vector<PlainLeaf> leaves, bool japanese)
     }
     std::function<QString(const std::vector<int>&)> outline = [&](const std::vector<int>& list) {
         QStringList parts;
-        for (int x : list) parts << (kids[x].empty() ? leaves[x].label : leaves[x].label + "(" + outline(kids[x]) + ")");
+        for (int x : list)
+            parts << (kids[x].empty() ? leaves[x].label : leaves[x].label + "(" + outline(kids[x]) + ")");
         return parts.join(',');
     };
     return outline(element);
@@ -476,7 +479,7 @@ struct JPCase {
 
 void PrintTo(const JPCase& c, std::ostream* os) { *os << c.name; }
 
-class JPGrouping : public ::testing::TestWithParam<JPCase> {};
+class JPGrouping : public ::testing::TestWithParam<JPCase> { };
 
 TEST_P(JPGrouping, GroupsDocuments)
 {
@@ -490,40 +493,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The last-positioned member heads the group; the others go before its own children.
         JPCase{"LastPositionHeadsTheGroup",
-               "<content-block>" + D("c", "c.pdf", "a.pdf") + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf") +
-                   D("x", "x.pdf") + "</content-block>",
-               "<content-block>" +
-                   D("a", "a.pdf", nullptr, D("c", "c.pdf", "a.pdf") + D("b", "b.pdf", "a.pdf")) + D("x", "x.pdf") +
-                   "</content-block>"},
+               "<content-block>" + D("c", "c.pdf", "a.pdf") + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf")
+                   + D("x", "x.pdf") + "</content-block>",
+               "<content-block>" + D("a", "a.pdf", nullptr, D("c", "c.pdf", "a.pdf") + D("b", "b.pdf", "a.pdf"))
+                   + D("x", "x.pdf") + "</content-block>"},
         // By its name only the starting document's own target joins: the first version stays
         // out when the group starts from a later modification.
         JPCase{"OnlyTheStartersTargetJoinsByItsName",
-               "<content-block>" + D("c", "c.pdf", "b.pdf") + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf") +
-                   "</content-block>",
-               "<content-block>" + D("b", "b.pdf", "a.pdf", D("c", "c.pdf", "b.pdf")) + D("a", "a.pdf") +
-                   "</content-block>"},
+               "<content-block>" + D("c", "c.pdf", "b.pdf") + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf")
+                   + "</content-block>",
+               "<content-block>" + D("b", "b.pdf", "a.pdf", D("c", "c.pdf", "b.pdf")) + D("a", "a.pdf")
+                   + "</content-block>"},
         JPCase{"RelativeStepsAndCaseIgnored",
                "<content-block>" + D("b", "B.pdf", "../A.PDF") + D("a", "./a.pdf") + "</content-block>",
                "<content-block>" + D("a", "./a.pdf", nullptr, D("b", "B.pdf", "../A.PDF")) + "</content-block>"},
         JPCase{"PropertyNameInAnyCase",
-               "<content-block>" + D("a", "a.pdf") +
-                   "<doc-content n='b' xlink:href='b.pdf'><property name='MODIFIED'>a.pdf</property></doc-content>"
-                   "</content-block>",
-               "<content-block><doc-content n='b' xlink:href='b.pdf'>" + D("a", "a.pdf") +
-                   "<property name='MODIFIED'>a.pdf</property></doc-content></content-block>"},
+               "<content-block>" + D("a", "a.pdf")
+                   + "<doc-content n='b' xlink:href='b.pdf'><property name='MODIFIED'>a.pdf</property></doc-content>"
+                     "</content-block>",
+               "<content-block><doc-content n='b' xlink:href='b.pdf'>" + D("a", "a.pdf")
+                   + "<property name='MODIFIED'>a.pdf</property></doc-content></content-block>"},
         // Documents are taken in one pass by position: one that modifies a member taken after it
         // stays out of the group.
         JPCase{"OnePassByPosition",
-               "<content-block>" + D("s", "s.pdf", "k.pdf") + D("d", "d.pdf", "m.pdf") + D("m", "m.pdf", "k.pdf") +
-                   D("n", "n.pdf", "s.pdf") + D("k", "k.pdf") + "</content-block>",
-               "<content-block>" + D("d", "d.pdf", "m.pdf") +
-                   D("k", "k.pdf", nullptr, D("s", "s.pdf", "k.pdf") + D("m", "m.pdf", "k.pdf") + D("n", "n.pdf", "s.pdf")) +
-                   "</content-block>"},
+               "<content-block>" + D("s", "s.pdf", "k.pdf") + D("d", "d.pdf", "m.pdf") + D("m", "m.pdf", "k.pdf")
+                   + D("n", "n.pdf", "s.pdf") + D("k", "k.pdf") + "</content-block>",
+               "<content-block>" + D("d", "d.pdf", "m.pdf")
+                   + D("k", "k.pdf", nullptr,
+                       D("s", "s.pdf", "k.pdf") + D("m", "m.pdf", "k.pdf") + D("n", "n.pdf", "s.pdf"))
+                   + "</content-block>"},
         JPCase{"NestedBlocksAndDocumentsOnly",
-               "<document><content-block>" + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf") +
-                   "</content-block></document><other>" + D("d", "d.pdf", "c.pdf") + D("c", "c.pdf") + "</other>",
-               "<document><content-block>" + D("a", "a.pdf", nullptr, D("b", "b.pdf", "a.pdf")) +
-                   "</content-block></document><other>" + D("d", "d.pdf", "c.pdf") + D("c", "c.pdf") + "</other>"},
+               "<document><content-block>" + D("b", "b.pdf", "a.pdf") + D("a", "a.pdf")
+                   + "</content-block></document><other>" + D("d", "d.pdf", "c.pdf") + D("c", "c.pdf") + "</other>",
+               "<document><content-block>" + D("a", "a.pdf", nullptr, D("b", "b.pdf", "a.pdf"))
+                   + "</content-block></document><other>" + D("d", "d.pdf", "c.pdf") + D("c", "c.pdf") + "</other>"},
         JPCase{"NothingModified", "<content-block>" + D("a", "a.pdf") + D("b", "b.pdf") + "</content-block>",
                "<content-block>" + D("a", "a.pdf") + D("b", "b.pdf") + "</content-block>"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -720,7 +723,7 @@ struct LogicalCase {
 
 void PrintTo(const LogicalCase& c, std::ostream* os) { *os << c.name; }
 
-class LogicalCases : public ::testing::TestWithParam<LogicalCase> {};
+class LogicalCases : public ::testing::TestWithParam<LogicalCase> { };
 
 TEST_P(LogicalCases, MergesAndSorts)
 {
@@ -744,10 +747,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"m3-2-s", "m3-2-s-1"}},
         LogicalCase{"IdenticalAttributesAddNothing",
                     "<r><s x='1'><leaf ID='1'/></s><t/><s x='1'><leaf ID='2'/></s></r>",
-                    "<r><s x='1'><leaf ID='1'/><leaf ID='2'/></s><t/></r>", {"s"}},
+                    "<r><s x='1'><leaf ID='1'/><leaf ID='2'/></s><t/></r>",
+                    {"s"}},
         LogicalCase{"ThreeRepeatsEachLeafKeepsItsValue",
                     "<r><s a='1'><leaf ID='1'/></s><s a='2'><leaf ID='2'/></s><s a='3'><leaf ID='3'/></s></r>",
-                    "<r><s><leaf ID='1' a='1'/><leaf ID='2' a='2'/><leaf ID='3' a='3'/></s></r>", {"s"}},
+                    "<r><s><leaf ID='1' a='1'/><leaf ID='2' a='2'/><leaf ID='3' a='3'/></s></r>",
+                    {"s"}},
         // Below a section: leaves through sub-sections, leaves inside leaves, study leaves.
         LogicalCase{"AttributesReachEveryLeafBelow",
                     "<r><s t='1'><leaf ID='a'><leaf ID='a2'/></leaf><x><study-leaf ID='sl'/></x></s>"
@@ -757,28 +762,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {"s"}},
         LogicalCase{"FirstChildLeafKeepsOrder",
                     "<r><s><leaf ID='b'/><z/></s><s><a/><leaf ID='c'/></s></r>",
-                    "<r><s><leaf ID='b'/><z/><a/><leaf ID='c'/></s></r>", {"s"}},
+                    "<r><s><leaf ID='b'/><z/><a/><leaf ID='c'/></s></r>",
+                    {"s"}},
         LogicalCase{"SortedByNameIgnoringCaseStable",
                     "<r><s><z/><leaf ID='2'/></s><s><M-C/><leaf ID='1'/><m-a/></s></r>",
-                    "<r><s><leaf ID='2'/><leaf ID='1'/><m-a/><M-C/><z/></s></r>", {"s"}},
+                    "<r><s><leaf ID='2'/><leaf ID='1'/><m-a/><M-C/><z/></s></r>",
+                    {"s"}},
         LogicalCase{"NodeExtensionsStayFirstInTheirOrder",
                     "<r><s><node-extension><title>N2</title></node-extension><m-b/>"
                     "<node-extension><title>N1</title></node-extension></s><s><m-a/></s></r>",
                     "<r><s><node-extension><title>N2</title></node-extension>"
                     "<node-extension><title>N1</title></node-extension><m-a/><m-b/></s></r>",
                     {"s"}},
-        LogicalCase{"LeavesTitlesAndNodeExtensionsNeverMerge",
-                    "<r><leaf ID='1'><title>a</title><title>b</title></leaf><leaf ID='2'/>"
-                    "<node-extension><title>x</title></node-extension><node-extension><title>y</title></node-extension></r>",
-                    "<r><leaf ID='1'><title>a</title><title>b</title></leaf><leaf ID='2'/>"
-                    "<node-extension><title>x</title></node-extension><node-extension><title>y</title></node-extension></r>",
-                    {}},
+        LogicalCase{
+            "LeavesTitlesAndNodeExtensionsNeverMerge",
+            "<r><leaf ID='1'><title>a</title><title>b</title></leaf><leaf ID='2'/>"
+            "<node-extension><title>x</title></node-extension><node-extension><title>y</title></node-extension></r>",
+            "<r><leaf ID='1'><title>a</title><title>b</title></leaf><leaf ID='2'/>"
+            "<node-extension><title>x</title></node-extension><node-extension><title>y</title></node-extension></r>",
+            {}},
         LogicalCase{"OnlyListedSectionsAreSorted",
                     "<r><q><z/><y/></q><s k='1'><b/></s><s k='1'><a/></s></r>",
-                    "<r><q><z/><y/></q><s k='1'><a/><b/></s></r>", {"s"}},
+                    "<r><q><z/><y/></q><s k='1'><a/><b/></s></r>",
+                    {"s"}},
         LogicalCase{"NamesListedOnceIgnoringCase",
                     "<r><s><x><leaf ID='1'/></x></s><s><x><leaf ID='2'/></x></s><S><x/></S><S><x/></S></r>",
-                    "<r><s><x><leaf ID='1'/><leaf ID='2'/></x></s><S><x/></S></r>", {"S", "x"}}),
+                    "<r><s><x><leaf ID='1'/><leaf ID='2'/></x></s><S><x/></S></r>",
+                    {"S", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogicalSection, ReorderListIsCaseInsensitive)
@@ -790,7 +800,8 @@ TEST(LogicalSection, ReorderListIsCaseInsensitive)
 
 TEST(LogicalSection, MovedChildrenKeepNamespacesOfTheRemovedSection)
 {
-    xml::Document d = parseXml("<r><s><leaf ID='1'/></s><s xmlns:xlink='urn:x'><leaf ID='2' xlink:href='b.pdf'/></s></r>");
+    xml::Document d =
+        parseXml("<r><s><leaf ID='1'/></s><s xmlns:xlink='urn:x'><leaf ID='2' xlink:href='b.pdf'/></s></r>");
     QStringList list;
     RestructureSectionLogical(d.documentElement(), list);
     const xml::Node leaf = d.documentElement().selectSingleNode("//leaf[@ID='2']");

@@ -69,7 +69,7 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.expression << '"'; }
 
-class MapperTextField : public MapperTest, public ::testing::WithParamInterface<TextCase> {};
+class MapperTextField : public MapperTest, public ::testing::WithParamInterface<TextCase> { };
 
 TEST_P(MapperTextField, TakesTheFirstSelectedNodeOrEmpties)
 {
@@ -81,21 +81,14 @@ TEST_P(MapperTextField, TakesTheFirstSelectedNodeOrEmpties)
     EXPECT_EQ(env.Applicant, QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Expressions, MapperTextField, ::testing::Values(
-    TextCase{"applicant", "Acme Pharma"},
-    TextCase{"@country", "sa"},
-    TextCase{"agency/@code", "SFDA"},
-    TextCase{"submission[@type='new']/@mode", "grouped"},
-    TextCase{"submission/@type", "variation"},
-    TextCase{"sequence", "0001"},
-    TextCase{"inn[normalize-space(.)!=''][2]", " Beta "},
-    TextCase{"applicant/text()", "Acme Pharma"},
-    TextCase{"gc:note", "prefixed"},
-    TextCase{"/envelope/@country", "sa"},
-    TextCase{"nothing", ""},
-    TextCase{"", ""},
-    TextCase{"concat(applicant, 'x')", ""},
-    TextCase{"applicant[", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, MapperTextField,
+    ::testing::Values(TextCase{"applicant", "Acme Pharma"}, TextCase{"@country", "sa"},
+                      TextCase{"agency/@code", "SFDA"}, TextCase{"submission[@type='new']/@mode", "grouped"},
+                      TextCase{"submission/@type", "variation"}, TextCase{"sequence", "0001"},
+                      TextCase{"inn[normalize-space(.)!=''][2]", " Beta "}, TextCase{"applicant/text()", "Acme Pharma"},
+                      TextCase{"gc:note", "prefixed"}, TextCase{"/envelope/@country", "sa"}, TextCase{"nothing", ""},
+                      TextCase{"", ""}, TextCase{"concat(applicant, 'x')", ""}, TextCase{"applicant[", ""}));
 
 TEST_F(MapperTest, FieldWithoutKeyIsEmptiedAndListWithoutKeyKept)
 {
@@ -131,7 +124,7 @@ struct IniCase {
 
 void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 
-class MapperIniFile : public MapperTest, public ::testing::WithParamInterface<IniCase> {};
+class MapperIniFile : public MapperTest, public ::testing::WithParamInterface<IniCase> { };
 
 TEST_P(MapperIniFile, KeysAndValuesAreKeptAsWritten)
 {
@@ -142,16 +135,19 @@ TEST_P(MapperIniFile, KeysAndValuesAreKeptAsWritten)
     EXPECT_EQ(env.Applicant, QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, MapperIniFile, ::testing::Values(
-    IniCase{"blanks_around_key_and_value", "[TGC10Envelope]\n  Applicant =  applicant  \n", "Acme Pharma"},
-    IniCase{"crlf_and_bom", "\xEF\xBB\xBF[TGC10Envelope]\r\nApplicant=@country\r\n", "sa"},
-    IniCase{"value_with_equals_and_brackets", "[TGC10Envelope]\nApplicant=submission[@type=\"new\"]/@mode\n", "grouped"},
-    IniCase{"key_case_differs", "[TGC10Envelope]\napplicant=applicant\n", ""},
-    IniCase{"section_case_differs", "[tgc10envelope]\nApplicant=applicant\n", ""},
-    IniCase{"other_section", "[TGC15Envelope]\nApplicant=applicant\n[TGC10Envelope]\nCountry=@country\n", ""},
-    IniCase{"comment_line", "[TGC10Envelope]\n;Applicant=applicant\n", ""},
-    IniCase{"first_of_repeated_key", "[TGC10Envelope]\nApplicant=@country\nApplicant=applicant\n", "sa"},
-    IniCase{"key_before_any_section", "Applicant=applicant\n[TGC10Envelope]\n", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MapperIniFile,
+    ::testing::Values(
+        IniCase{"blanks_around_key_and_value", "[TGC10Envelope]\n  Applicant =  applicant  \n", "Acme Pharma"},
+        IniCase{"crlf_and_bom", "\xEF\xBB\xBF[TGC10Envelope]\r\nApplicant=@country\r\n", "sa"},
+        IniCase{"value_with_equals_and_brackets", "[TGC10Envelope]\nApplicant=submission[@type=\"new\"]/@mode\n",
+                "grouped"},
+        IniCase{"key_case_differs", "[TGC10Envelope]\napplicant=applicant\n", ""},
+        IniCase{"section_case_differs", "[tgc10envelope]\nApplicant=applicant\n", ""},
+        IniCase{"other_section", "[TGC15Envelope]\nApplicant=applicant\n[TGC10Envelope]\nCountry=@country\n", ""},
+        IniCase{"comment_line", "[TGC10Envelope]\n;Applicant=applicant\n", ""},
+        IniCase{"first_of_repeated_key", "[TGC10Envelope]\nApplicant=@country\nApplicant=applicant\n", "sa"},
+        IniCase{"key_before_any_section", "Applicant=applicant\n[TGC10Envelope]\n", ""}));
 
 // ---------------------------------------------------------------- object lists
 
@@ -170,14 +166,15 @@ struct ListCase {
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 
-class MapperObjectList : public MapperTest, public ::testing::WithParamInterface<ListCase> {};
+class MapperObjectList : public MapperTest, public ::testing::WithParamInterface<ListCase> { };
 
 TEST_P(MapperObjectList, CreatesItemsOnlyOfTheListsOwnClass)
 {
     const xml::Node submission = Load(kZASubmission, "submission");
-    const QString map = WriteMap("map.ini", QByteArray("[TZASubmission]\nEfficacies=") + GetParam().value +
-                                                "\n[TEfficacy]\nDesc=desc\nDataType=@data-type\n"
-                                                "[TTelephone]\nTelephoneNumber=desc\n");
+    const QString map = WriteMap("map.ini",
+                                 QByteArray("[TZASubmission]\nEfficacies=") + GetParam().value
+                                     + "\n[TEfficacy]\nDesc=desc\nDataType=@data-type\n"
+                                       "[TTelephone]\nTelephoneNumber=desc\n");
     TZASubmission sub;
     sub.Efficacies.push_back(std::make_unique<TEfficacy>());
     TEfficacy* existing = sub.Efficacies.front().get();
@@ -188,23 +185,20 @@ TEST_P(MapperObjectList, CreatesItemsOnlyOfTheListsOwnClass)
     EXPECT_EQ(existing->Desc, "existing") << "items already in the list are not mapped again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, MapperObjectList, ::testing::Values(
-    ListCase{"TEfficacy(efficacy)", 2},
-    ListCase{"TEfficacy(efficacy[@data-type='clinical'])", 1},
-    ListCase{"TEfficacy(nothing)", 0},
-    ListCase{"TUnknownThing(efficacy)", 0},
-    ListCase{"tefficacy(efficacy)", 0},
-    ListCase{"TTelephone(efficacy)", 0},
-    ListCase{"efficacy", 0},
-    ListCase{"", 0}));
+INSTANTIATE_TEST_SUITE_P(Values, MapperObjectList,
+                         ::testing::Values(ListCase{"TEfficacy(efficacy)", 2},
+                                           ListCase{"TEfficacy(efficacy[@data-type='clinical'])", 1},
+                                           ListCase{"TEfficacy(nothing)", 0}, ListCase{"TUnknownThing(efficacy)", 0},
+                                           ListCase{"tefficacy(efficacy)", 0}, ListCase{"TTelephone(efficacy)", 0},
+                                           ListCase{"efficacy", 0}, ListCase{"", 0}));
 
 TEST_F(MapperTest, EachListItemIsMappedFromItsOwnElement)
 {
     const xml::Node envelope = Load(kZASubmission);
     const QString map = WriteMap("map.ini",
-        "[TZA21Envelope]\nZASubmissions=TZASubmission(submission)\n"
-        "[TZASubmission]\nSubmissionType=@type\nEfficacies=TEfficacy(efficacy)\n"
-        "[TEfficacy]\nDesc=desc\nDataType=@data-type\n");
+                                 "[TZA21Envelope]\nZASubmissions=TZASubmission(submission)\n"
+                                 "[TZASubmission]\nSubmissionType=@type\nEfficacies=TEfficacy(efficacy)\n"
+                                 "[TEfficacy]\nDesc=desc\nDataType=@data-type\n");
     TZA21Envelope env;
     ASSERT_TRUE(XPathIniObjectMapper(&env, map, envelope));
     ASSERT_EQ(env.ZASubmissions.size(), 1u);
@@ -229,16 +223,16 @@ struct SubCase {
 
 void PrintTo(const SubCase& c, std::ostream* os) { *os << c.name; }
 
-class MapperSubRecord : public MapperTest, public ::testing::WithParamInterface<SubCase> {};
+class MapperSubRecord : public MapperTest, public ::testing::WithParamInterface<SubCase> { };
 
 TEST_P(MapperSubRecord, SelectedIsMappedFromTheSameElementElseFreed)
 {
     const SubCase& c = GetParam();
     const xml::Node envelope = Load(c.envelope);
     const QString map = WriteMap("map.ini",
-        "[TEU30Envelope]\nCountry=@country\nSubmission=submission\n"
-        "[TEU30Submission]\nSubType=submission/@type\nProcedureTracking=submission/tracking\n"
-        "[TProcedureTracking]\nTrackNumbers=submission/tracking/number\n");
+                                 "[TEU30Envelope]\nCountry=@country\nSubmission=submission\n"
+                                 "[TEU30Submission]\nSubType=submission/@type\nProcedureTracking=submission/tracking\n"
+                                 "[TProcedureTracking]\nTrackNumbers=submission/tracking/number\n");
     TEU30Envelope env;
     ASSERT_TRUE(XPathIniObjectMapper(&env, map, envelope));
     EXPECT_EQ(env.Country, "de");
@@ -251,12 +245,17 @@ TEST_P(MapperSubRecord, SelectedIsMappedFromTheSameElementElseFreed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Envelopes, MapperSubRecord, ::testing::Values(
-    SubCase{"with_tracking",
+INSTANTIATE_TEST_SUITE_P(
+    Envelopes, MapperSubRecord,
+    ::testing::Values(
+        SubCase{
+            "with_tracking",
             R"(<envelope country="de"><submission type="var-type1"><tracking><number>A-1</number><number>A-2</number></tracking></submission></envelope>)",
             true, true, QStringList{"A-1", "A-2"}},
-    SubCase{"without_tracking", R"(<envelope country="de"><submission type="var-type1"/></envelope>)", true, false, {}},
-    SubCase{"without_submission", R"(<envelope country="de"><applicant>X</applicant></envelope>)", false, false, {}}));
+        SubCase{
+            "without_tracking", R"(<envelope country="de"><submission type="var-type1"/></envelope>)", true, false, {}},
+        SubCase{
+            "without_submission", R"(<envelope country="de"><applicant>X</applicant></envelope>)", false, false, {}}));
 
 // ---------------------------------------------------------------- missing map
 
@@ -279,19 +278,22 @@ TEST_F(MapperTest, MissingMapFileReturnsNullAndTouchesNothing)
 using Builder = std::unique_ptr<TRecord> (*)(const xml::Node&, const QString&, const QString&);
 
 template <class R, std::unique_ptr<R> (*Fn)(const xml::Node&, const QString&, const QString&)>
-std::unique_ptr<TRecord> Call(const xml::Node& n, const QString& v, const QString& d) { return Fn(n, v, d); }
+std::unique_ptr<TRecord> Call(const xml::Node& n, const QString& v, const QString& d)
+{
+    return Fn(n, v, d);
+}
 
 struct BuilderCase {
     const char* name;
     Builder build;
     const char* version;
-    const char* mapFile;    // below the map folder
-    const char* className;  // expected class; "" when no envelope is expected
+    const char* mapFile; // below the map folder
+    const char* className; // expected class; "" when no envelope is expected
 };
 
 void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
 
-class MapperBuilders : public MapperTest, public ::testing::WithParamInterface<BuilderCase> {};
+class MapperBuilders : public MapperTest, public ::testing::WithParamInterface<BuilderCase> { };
 
 TEST_P(MapperBuilders, ChooseClassAndMapFileByVersion)
 {
@@ -327,37 +329,41 @@ TEST_P(MapperBuilders, ChooseClassAndMapFileByVersion)
         mapped = admin->ApplicantInfo.get();
     }
     const TFieldTable& fields = mapped->Fields();
-    const auto text = std::find_if(fields.begin(), fields.end(),
-                                   [](const TFieldDesc& f) { return f.Kind == TFieldKind::fkString; });
+    const auto text =
+        std::find_if(fields.begin(), fields.end(), [](const TFieldDesc& f) { return f.Kind == TFieldKind::fkString; });
     ASSERT_NE(text, fields.end());
     EXPECT_EQ(*text->Text(*mapped), "M") << text->Name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, MapperBuilders, ::testing::Values(
-    BuilderCase{"ch_any_version", &Call<TCHEnvelope, &CreateCHEnvelope>, "9.9", "XPATH_CH.ini", "TCHEnvelope"},
-    BuilderCase{"eu_3_0", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0", "XPATH_EU_3.0.ini", "TEU30Envelope"},
-    BuilderCase{"eu_3_0_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
-    BuilderCase{"eu_3_0_1_without_its_map", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.ini", ""},
-    // 3.0.2 to 3.0.4 share the element names of 3.0.1 and are read with its map.
-    BuilderCase{"eu_3_0_2", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.2", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
-    BuilderCase{"eu_3_0_3", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.3", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
-    BuilderCase{"eu_3_0_4", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
-    BuilderCase{"eu_3_0_4_reads_no_map_of_its_own_name", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4",
-                "XPATH_EU_3.0.4.ini", ""},
-    BuilderCase{"eu_3_0_5", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.5", "XPATH_EU_3.0.1.ini", ""},
-    BuilderCase{"eu_3_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.1", "XPATH_EU_3.1.ini", ""},
-    BuilderCase{"gc_1_0", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.0", "XPATH_GC.ini", "TGC10Envelope"},
-    BuilderCase{"gc_1_1", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.1", "XPATH_GC_1.1.ini", "TGC15Envelope"},
-    BuilderCase{"gc_1_1_without_its_map", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.1", "XPATH_GC.ini", ""},
-    BuilderCase{"gc_1_2", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.2", "XPATH_GC_1.2.ini", ""},
-    BuilderCase{"th_0_91", &Call<TTH092Envelope, &CreateTH092Envelope>, "0.91", "XPATH_TH_0.91.ini", "TTH092Envelope"},
-    BuilderCase{"th_0_92", &Call<TTH092Envelope, &CreateTH092Envelope>, "0.92", "XPATH_TH_0.92.ini", "TTH092Envelope"},
-    BuilderCase{"th_1_0", &Call<TTH10Envelope, &CreateTH10Envelope>, "1.0", "XPATH_TH_1.0.ini", "TTH10Envelope"},
-    BuilderCase{"us_3_3", &Call<TUS33Admin, &CreateUS33Admin>, "3.3", "XPATH_US.ini", "TUS33Admin"},
-    BuilderCase{"version_leading_out_of_the_folder", &Call<TEU30Envelope, &CreateEU30Envelope>,
-                "/../../XPATH_EU_3.0", "../XPATH_EU_3.0.ini", ""},
-    BuilderCase{"th_version_leading_out_of_the_folder", &Call<TTH10Envelope, &CreateTH10Envelope>,
-                "/../../XPATH_TH_1.0", "../XPATH_TH_1.0.ini", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Versions, MapperBuilders,
+    ::testing::Values(
+        BuilderCase{"ch_any_version", &Call<TCHEnvelope, &CreateCHEnvelope>, "9.9", "XPATH_CH.ini", "TCHEnvelope"},
+        BuilderCase{"eu_3_0", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0", "XPATH_EU_3.0.ini", "TEU30Envelope"},
+        BuilderCase{"eu_3_0_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+        BuilderCase{"eu_3_0_1_without_its_map", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.1", "XPATH_EU_3.0.ini", ""},
+        // 3.0.2 to 3.0.4 share the element names of 3.0.1 and are read with its map.
+        BuilderCase{"eu_3_0_2", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.2", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+        BuilderCase{"eu_3_0_3", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.3", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+        BuilderCase{"eu_3_0_4", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4", "XPATH_EU_3.0.1.ini", "TEU30Envelope"},
+        BuilderCase{"eu_3_0_4_reads_no_map_of_its_own_name", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.4",
+                    "XPATH_EU_3.0.4.ini", ""},
+        BuilderCase{"eu_3_0_5", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.0.5", "XPATH_EU_3.0.1.ini", ""},
+        BuilderCase{"eu_3_1", &Call<TEuEnvelope, &CreateEUEnvelope>, "3.1", "XPATH_EU_3.1.ini", ""},
+        BuilderCase{"gc_1_0", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.0", "XPATH_GC.ini", "TGC10Envelope"},
+        BuilderCase{"gc_1_1", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.1", "XPATH_GC_1.1.ini", "TGC15Envelope"},
+        BuilderCase{"gc_1_1_without_its_map", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.1", "XPATH_GC.ini", ""},
+        BuilderCase{"gc_1_2", &Call<TGCEnvelope, &CreateGCEnvelope>, "1.2", "XPATH_GC_1.2.ini", ""},
+        BuilderCase{"th_0_91", &Call<TTH092Envelope, &CreateTH092Envelope>, "0.91", "XPATH_TH_0.91.ini",
+                    "TTH092Envelope"},
+        BuilderCase{"th_0_92", &Call<TTH092Envelope, &CreateTH092Envelope>, "0.92", "XPATH_TH_0.92.ini",
+                    "TTH092Envelope"},
+        BuilderCase{"th_1_0", &Call<TTH10Envelope, &CreateTH10Envelope>, "1.0", "XPATH_TH_1.0.ini", "TTH10Envelope"},
+        BuilderCase{"us_3_3", &Call<TUS33Admin, &CreateUS33Admin>, "3.3", "XPATH_US.ini", "TUS33Admin"},
+        BuilderCase{"version_leading_out_of_the_folder", &Call<TEU30Envelope, &CreateEU30Envelope>,
+                    "/../../XPATH_EU_3.0", "../XPATH_EU_3.0.ini", ""},
+        BuilderCase{"th_version_leading_out_of_the_folder", &Call<TTH10Envelope, &CreateTH10Envelope>,
+                    "/../../XPATH_TH_1.0", "../XPATH_TH_1.0.ini", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- whole envelopes
@@ -376,7 +382,8 @@ TEST_F(MapperTest, SwissEnvelopeWithGalenicFormsUnderAPrefixedRoot)
       <ch:sequence>0003</ch:sequence>
     </envelope>
   </ch-envelope>
-</ch:ch-backbone>)", "ch-envelope/envelope");
+</ch:ch-backbone>)",
+                                    "ch-envelope/envelope");
     WriteMap("XPATH_CH.ini", R"([TCHEnvelope]
 ApplicationNumbers=application/number
 Applicant=applicant
@@ -415,7 +422,8 @@ Name=galenic-name
 
 TEST_F(MapperTest, USAdministrativeBlockWithApplicationSet)
 {
-    const xml::Node admin = Load(R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" xmlns:xlink="http://www.w3c.org/1999/xlink">
+    const xml::Node admin = Load(
+        R"(<fda-regional:fda-regional xmlns:fda-regional="http://www.ich.org/fda" xmlns:xlink="http://www.w3c.org/1999/xlink">
   <admin>
     <applicant-info>
       <id>123456789</id><company-name>Acme Inc</company-name><submission-description>Original</submission-description>
@@ -444,7 +452,8 @@ TEST_F(MapperTest, USAdministrativeBlockWithApplicationSet)
       </application>
     </application-set>
   </admin>
-</fda-regional:fda-regional>)", "admin");
+</fda-regional:fda-regional>)",
+        "admin");
     WriteMap("XPATH_US.ini", R"([TUS33Admin]
 ApplicantInfo=applicant-info
 ApplicationSet=TUS33Application(application-set/application)
@@ -604,8 +613,10 @@ TEST(ShippedMaps, FillEveryFieldOfTheFixtures)
         for (const QString& line : QString::fromUtf8(testsupport::ReadFile(data + name)).split('\n')) {
             const QString l = QString(line).remove('\r');
             if (l.isEmpty() || l.startsWith('#')) continue;
-            if (l.startsWith('[') && l.endsWith(']')) blocks.push_back({l.mid(1, l.size() - 2), {}});
-            else if (!blocks.empty()) blocks.back().second << l;
+            if (l.startsWith('[') && l.endsWith(']'))
+                blocks.push_back({l.mid(1, l.size() - 2), {}});
+            else if (!blocks.empty())
+                blocks.back().second << l;
         }
         ASSERT_FALSE(blocks.empty());
         for (const auto& [xpath, expected] : blocks) {
@@ -633,7 +644,7 @@ TEST(RecordFields, ItemClassesAreExactlyThoseTheMappedEnvelopesList)
 {
     // Walk every class reachable from the mapped envelopes; each needs a field table with
     // usable accessors, and the item classes of their lists must be the factory's classes.
-    const QStringList roots = {"TCHEnvelope", "TEU30Envelope", "TGC10Envelope", "TGC15Envelope", "TZA10Envelope",
+    const QStringList roots = {"TCHEnvelope",   "TEU30Envelope", "TGC10Envelope",  "TGC15Envelope", "TZA10Envelope",
                                "TZA21Envelope", "TAU30Envelope", "TTH092Envelope", "TTH10Envelope", "TUS33Admin"};
     QSet<QString> seen;
     QSet<QString> listItems;
@@ -649,8 +660,12 @@ TEST(RecordFields, ItemClassesAreExactlyThoseTheMappedEnvelopesList)
             EXPECT_FALSE(names.contains(f.Name)) << cls.toStdString() << "." << f.Name.toStdString();
             names.insert(f.Name);
             switch (f.Kind) {
-            case TFieldKind::fkString: ASSERT_NE(f.Text(obj), nullptr); break;
-            case TFieldKind::fkStringList: ASSERT_NE(f.Texts(obj), nullptr); break;
+            case TFieldKind::fkString:
+                ASSERT_NE(f.Text(obj), nullptr);
+                break;
+            case TFieldKind::fkStringList:
+                ASSERT_NE(f.Texts(obj), nullptr);
+                break;
             case TFieldKind::fkObject: {
                 ASSERT_NE(f.Object(obj), nullptr) << "created with its owner: " << f.Name.toStdString();
                 EXPECT_EQ(f.Object(obj)->ClassName(), f.ItemClass);
@@ -672,16 +687,26 @@ TEST(RecordFields, ItemClassesAreExactlyThoseTheMappedEnvelopesList)
     };
     for (const QString& root : roots) {
         std::unique_ptr<TRecord> obj;
-        if (root == "TCHEnvelope") obj = std::make_unique<TCHEnvelope>();
-        else if (root == "TEU30Envelope") obj = std::make_unique<TEU30Envelope>();
-        else if (root == "TGC10Envelope") obj = std::make_unique<TGC10Envelope>();
-        else if (root == "TGC15Envelope") obj = std::make_unique<TGC15Envelope>();
-        else if (root == "TZA10Envelope") obj = std::make_unique<TZA10Envelope>();
-        else if (root == "TZA21Envelope") obj = std::make_unique<TZA21Envelope>();
-        else if (root == "TAU30Envelope") obj = std::make_unique<TAU30Envelope>();
-        else if (root == "TTH092Envelope") obj = std::make_unique<TTH092Envelope>();
-        else if (root == "TTH10Envelope") obj = std::make_unique<TTH10Envelope>();
-        else obj = std::make_unique<TUS33Admin>();
+        if (root == "TCHEnvelope")
+            obj = std::make_unique<TCHEnvelope>();
+        else if (root == "TEU30Envelope")
+            obj = std::make_unique<TEU30Envelope>();
+        else if (root == "TGC10Envelope")
+            obj = std::make_unique<TGC10Envelope>();
+        else if (root == "TGC15Envelope")
+            obj = std::make_unique<TGC15Envelope>();
+        else if (root == "TZA10Envelope")
+            obj = std::make_unique<TZA10Envelope>();
+        else if (root == "TZA21Envelope")
+            obj = std::make_unique<TZA21Envelope>();
+        else if (root == "TAU30Envelope")
+            obj = std::make_unique<TAU30Envelope>();
+        else if (root == "TTH092Envelope")
+            obj = std::make_unique<TTH092Envelope>();
+        else if (root == "TTH10Envelope")
+            obj = std::make_unique<TTH10Envelope>();
+        else
+            obj = std::make_unique<TUS33Admin>();
         ASSERT_EQ(obj->ClassName(), root);
         walk(*obj);
     }

@@ -19,7 +19,7 @@ namespace {
 
 int ModeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
 }
@@ -30,8 +30,10 @@ TEST(OnwFile, HandOffInfoRoundTripsThroughItsOwnFile)
 {
     QTemporaryDir dir;
     TOpenInNewWindowInfo info;
-    info.CallbackURL = QStringLiteral("http://127.0.0.1:8080/app/getDocumentServlet?path=%2Fapps%2F123456||&ectdNum=123456&relativepath={1}");
-    info.ParamList = {QStringLiteral("relativepath"), QStringLiteral("a,b"), QStringLiteral("x y"), QStringLiteral("q\"t")};
+    info.CallbackURL = QStringLiteral(
+        "http://127.0.0.1:8080/app/getDocumentServlet?path=%2Fapps%2F123456||&ectdNum=123456&relativepath={1}");
+    info.ParamList = {QStringLiteral("relativepath"), QStringLiteral("a,b"), QStringLiteral("x y"),
+                      QStringLiteral("q\"t")};
     info.IsHandshake = true;
     info.CachedPath = QStringLiteral("/home/u/.cache/eCTDCache/dfs/123456/");
     info.RelativePath = QStringLiteral("0003\\m1\\us\\cover letter.pdf");
@@ -57,9 +59,10 @@ TEST(OnwFile, HandOffInfoRoundTripsThroughItsOwnFile)
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], QStringLiteral("[OINW]"));
-    const QStringList keys = {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum",
-                              "jumptopdfpageindex"};
-    for (int i = 0; i < keys.size(); ++i) EXPECT_TRUE(lines[i + 1].startsWith(keys[i] + "=")) << lines[i + 1].toStdString();
+    const QStringList keys = {"callbackurl",  "paramlist", "isHandshake",       "cachedpath",
+                              "relativepath", "ectdNum",   "jumptopdfpageindex"};
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_TRUE(lines[i + 1].startsWith(keys[i] + "=")) << lines[i + 1].toStdString();
 
     // Each launch has a file of its own.
     const QString second = WriteOpenInNewWindowInfo(info, dir.filePath(QStringLiteral("new/folder")));
@@ -107,16 +110,18 @@ TEST(OnwFile, WritingKeepsUnknownKeysCommentsAndOtherSections)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("x.onw"));
-    ASSERT_TRUE(WriteFile(file, "; comment\r\n[OINW]\r\nUnknownKey=keep me\r\nRelativePath=old\r\n\r\n[Other]\r\nx=1\r\n"));
+    ASSERT_TRUE(
+        WriteFile(file, "; comment\r\n[OINW]\r\nUnknownKey=keep me\r\nRelativePath=old\r\n\r\n[Other]\r\nx=1\r\n"));
     TOnwFile ini(file);
     ini.WriteString(QStringLiteral("oinw"), QStringLiteral("relativepath"), QStringLiteral("new"));
     ini.WriteInteger(QStringLiteral("OINW"), QStringLiteral("jumptopdfpageindex"), 3);
     ini.WriteString(QStringLiteral("Third"), QStringLiteral("k"), QStringLiteral("v"));
     ASSERT_TRUE(ini.UpdateFile());
 
-    EXPECT_EQ(QString::fromUtf8(ReadFile(file)),
-              QStringLiteral("; comment\r\n[OINW]\r\nUnknownKey=keep me\r\nrelativepath=new\r\njumptopdfpageindex=3\r\n\r\n"
-                             "[Other]\r\nx=1\r\n[Third]\r\nk=v\r\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(ReadFile(file)),
+        QStringLiteral("; comment\r\n[OINW]\r\nUnknownKey=keep me\r\nrelativepath=new\r\njumptopdfpageindex=3\r\n\r\n"
+                       "[Other]\r\nx=1\r\n[Third]\r\nk=v\r\n"));
     const TOnwFile back(file);
     EXPECT_EQ(back.ReadString("OINW", "unknownkey", ""), QStringLiteral("keep me"));
     EXPECT_EQ(back.ReadInteger("OINW", "JumpToPDFPageIndex", 0), 3);
@@ -127,8 +132,8 @@ TEST(OnwFile, ValuesThatLookQuotedOrHaveBlanksReadBackAsWritten)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("q.onw"));
-    const QStringList values = {"\"quoted\"", "'single'", " lead", "trail ", "a=b=c", "a\"b", "", "\"", "C:\\a\\b\\",
-                                "ünïcödé 日本"};
+    const QStringList values = {"\"quoted\"", "'single'", " lead", "trail ",     "a=b=c",
+                                "a\"b",       "",         "\"",    "C:\\a\\b\\", "ünïcödé 日本"};
     TOnwFile ini(file);
     for (int i = 0; i < values.size(); ++i) ini.WriteString("S", QStringLiteral("k%1").arg(i), values[i]);
     ASSERT_TRUE(ini.UpdateFile());
@@ -165,8 +170,8 @@ TEST(OnwFile, CommaText)
     for (const Case& c : cases) {
         EXPECT_EQ(FromCommaText(c.text), c.items) << c.text.toStdString();
     }
-    for (const QStringList& items : {QStringList{"relativepath", "a,b", "x y", "q\"t", ""}, QStringList{"one"},
-                                     QStringList{}}) {
+    for (const QStringList& items :
+         {QStringList{"relativepath", "a,b", "x y", "q\"t", ""}, QStringList{"one"}, QStringList{}}) {
         EXPECT_EQ(FromCommaText(ToCommaText(items)), items) << ToCommaText(items).toStdString();
     }
 }

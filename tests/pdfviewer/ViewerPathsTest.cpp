@@ -36,7 +36,8 @@ TEST(ViewerPaths, RelativePathBySequenceFolder)
     for (const Case& c : cases) {
         TViewerPaths p = Local();
         p.eCTDNum = QString::fromUtf8(c.eCTDNum);
-        EXPECT_EQ(p.GetRelativePathBySequenceNumber(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(p.GetRelativePathBySequenceNumber(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
+            << c.input;
     }
 }
 
@@ -46,12 +47,15 @@ TEST(ViewerPaths, ACurrentFolderOnTheSameDriveOnlyIsNoCommonFolder)
     // the application: the sequence folder decides.
     TViewerPaths p = Local(QStringLiteral("C:\\Program Files\\Corvane"));
     p.RelativePathVariable = QStringLiteral("C:\\subs\\0001\\m1\\a.pdf");
-    EXPECT_EQ(p.GetRelativePathBySequenceNumber(QStringLiteral("C:\\subs\\0003\\m2\\b.pdf")), QStringLiteral("0003\\m2\\b.pdf"));
+    EXPECT_EQ(p.GetRelativePathBySequenceNumber(QStringLiteral("C:\\subs\\0003\\m2\\b.pdf")),
+              QStringLiteral("0003\\m2\\b.pdf"));
     TViewerPaths q = Local(QStringLiteral("/usr/bin"));
-    EXPECT_EQ(q.GetRelativePathBySequenceNumber(QStringLiteral("/data/0004/m3/c.pdf")), QStringLiteral("0004\\m3\\c.pdf"));
+    EXPECT_EQ(q.GetRelativePathBySequenceNumber(QStringLiteral("/data/0004/m3/c.pdf")),
+              QStringLiteral("0004\\m3\\c.pdf"));
     // Below the current folder: the part under it.
     TViewerPaths r = Local(QStringLiteral("/data/app"));
-    EXPECT_EQ(r.GetRelativePathBySequenceNumber(QStringLiteral("/data/app/0004/m3/c.pdf")), QStringLiteral("0004\\m3\\c.pdf"));
+    EXPECT_EQ(r.GetRelativePathBySequenceNumber(QStringLiteral("/data/app/0004/m3/c.pdf")),
+              QStringLiteral("0004\\m3\\c.pdf"));
 }
 
 TEST(ViewerPaths, RelativePathOfAddresses)
@@ -59,7 +63,8 @@ TEST(ViewerPaths, RelativePathOfAddresses)
     TViewerPaths p = Local();
     EXPECT_EQ(p.GetRelativePath(QStringLiteral("http://h/getDocumentServlet?x=1&relativepath=0002/m3/32-s/doc.pdf}")),
               QStringLiteral("0002/m3/32-s/doc.pdf"));
-    EXPECT_EQ(p.GetRelativePath(QStringLiteral("HTTPS://h/x?RelativePath=0001\\m1\\a.pdf")), QStringLiteral("0001\\m1\\a.pdf"));
+    EXPECT_EQ(p.GetRelativePath(QStringLiteral("HTTPS://h/x?RelativePath=0001\\m1\\a.pdf")),
+              QStringLiteral("0001\\m1\\a.pdf"));
     EXPECT_EQ(TViewerPaths::RelativePathVariableOf(QStringLiteral("http://h/?relativepath=0001/m1/us/cover.pdf}")),
               QStringLiteral("0001/m1/us/cover.pdf"));
 
@@ -92,9 +97,11 @@ TEST(ViewerPaths, CallbackAddresses)
 {
     TViewerPaths p = Local();
     p.CallbackParamList = {QStringLiteral("relativepath")};
-    const QString callback = QStringLiteral("http://h/getDocumentServlet?path=%2Fapps%2F123456%2F0003||&relativepath={1}");
-    EXPECT_EQ(p.TransformURL(callback, {QStringLiteral("0001\\m1\\us\\cover.pdf")}),
-              QStringLiteral("http://h/getDocumentServlet?path=%2Fapps%2F123456||&relativepath=0001\\m1\\us\\cover.pdf"));
+    const QString callback =
+        QStringLiteral("http://h/getDocumentServlet?path=%2Fapps%2F123456%2F0003||&relativepath={1}");
+    EXPECT_EQ(
+        p.TransformURL(callback, {QStringLiteral("0001\\m1\\us\\cover.pdf")}),
+        QStringLiteral("http://h/getDocumentServlet?path=%2Fapps%2F123456||&relativepath=0001\\m1\\us\\cover.pdf"));
     EXPECT_EQ(p.GetJumpToURL(callback, QStringLiteral("HTTPS://x/y.pdf")), QStringLiteral("HTTPS://x/y.pdf"));
     EXPECT_EQ(p.GetJumpToURL(callback, QStringLiteral("0002\\a.pdf")),
               QStringLiteral("http://h/getDocumentServlet?path=%2Fapps%2F123456||&relativepath=0002\\a.pdf"));
@@ -107,5 +114,6 @@ TEST(ViewerPaths, CallbackAddresses)
               QStringLiteral("http://h/s?path=%2Fapps%2Fm1||&relativepath=a.pdf&seq=0002"));
     // A trailing "/" after the sequence folder goes too.
     p.CallbackParamList = {};
-    EXPECT_EQ(p.TransformURL(QStringLiteral("http://h/s?path=%2Fa%2F0003%2F||"), {}), QStringLiteral("http://h/s?path=%2Fa%2F||"));
+    EXPECT_EQ(p.TransformURL(QStringLiteral("http://h/s?path=%2Fa%2F0003%2F||"), {}),
+              QStringLiteral("http://h/s?path=%2Fa%2F||"));
 }

@@ -91,8 +91,7 @@ TEST(DesktopServicesWeb, OnlyHttpHttpsAndMailtoAddressesAreAllowed)
         {"www.example.org", false},
         {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DesktopServices::isAllowedWebAddress(c.address), c.allowed) << c.address;
+    for (const auto& c : cases) EXPECT_EQ(DesktopServices::isAllowedWebAddress(c.address), c.allowed) << c.address;
 }
 
 TEST(DesktopServicesWeb, RealServicesOpenAllowedAddressesAndLogTheRefusedOnes)
@@ -143,13 +142,22 @@ TEST(DesktopServicesLaunch, DocumentsMayBeOpenedProgramsNever)
         {"run.bat", "echo off", false, false},
         {"run.cmd", "echo off", false, false},
         {"command.com", "x", false, false},
-        {"tool.AppImage", "\x7f" "ELF\x02\x01", true, false},
+        {"tool.AppImage",
+         "\x7f"
+         "ELF\x02\x01",
+         true, false},
         {"installer.msi", "x", false, false},
         {"macro.vbs", "x", false, false},
         {"page.js", "alert(1)", false, false},
         {"app.jar", "PK\x03\x04", false, false},
-        {"renamed.pdf", "\x7f" "ELF\x02\x01\x01", false, false},
-        {"program", "\x7f" "ELF\x02\x01\x01", true, false},
+        {"renamed.pdf",
+         "\x7f"
+         "ELF\x02\x01\x01",
+         false, false},
+        {"program",
+         "\x7f"
+         "ELF\x02\x01\x01",
+         true, false},
         {"helper", "echo hi", true, false},
         {"data.bin", "x", false, false},
     };
@@ -264,7 +272,8 @@ TEST(DesktopServicesPrograms, StartProgramPassesArgumentsLiterally)
     ASSERT_TRUE(WriteFakeProgram(bin.path(), "viewer"));
     const QString record = data.filePath("record.txt");
     ScopedEnv rec("FAKE_RECORD", record);
-    const QStringList arguments{data.filePath("a b.onw"), "$(touch " + data.filePath("pwned") + ")", "x; touch y", "'\""};
+    const QStringList arguments{data.filePath("a b.onw"), "$(touch " + data.filePath("pwned") + ")", "x; touch y",
+                                "'\""};
     ASSERT_TRUE(DesktopServices::instance()->startProgram(bin.filePath("viewer"), arguments));
     ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == arguments.size(); }, 5000));
     EXPECT_EQ(RecordedArguments(record), arguments);
@@ -288,7 +297,8 @@ TEST(DesktopServicesPrograms, ShowInFileManagerSelectsTheFileOrFallsBackToItsFol
     const QStringList arguments = RecordedArguments(record);
     EXPECT_TRUE(arguments.contains("--dest=org.freedesktop.FileManager1"));
     EXPECT_TRUE(arguments.contains("org.freedesktop.FileManager1.ShowItems"));
-    EXPECT_TRUE(arguments.contains("array:string:" + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).replace(",", "%2C")));
+    EXPECT_TRUE(arguments.contains("array:string:"
+                                   + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).replace(",", "%2C")));
     QTest::qWait(100);
     EXPECT_TRUE(handlers.catcher.urls.isEmpty());
 

@@ -153,7 +153,7 @@ TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
     EXPECT_EQ(wrong->ChecksumVerifyStatus, cvsVerifiedFailed);
     EXPECT_EQ(missing->ChecksumVerifyStatus, cvsFileNotFound);
     EXPECT_EQ(zero->ChecksumVerifyStatus, cvsVerifiedSucc);
-    EXPECT_EQ(deleted->ChecksumVerifyStatus, cvsVerifiedSucc);  // checked, but no row
+    EXPECT_EQ(deleted->ChecksumVerifyStatus, cvsVerifiedSucc); // checked, but no row
 
     TFrmVerifyResult& r = *c->Report();
     // Backbone items first (the regional checksum was stated in capitals: still verified).
@@ -211,7 +211,7 @@ TEST_F(ChecksumReportTest, TheReportsCarryTheStatusColumnAndEscapedTexts)
     EXPECT_TRUE(html.contains("<td>0003</td>\r\n<td>a&amp;b</td>\r\n<td>new</td>\r\n<td>Title a&amp;b</td>\r\n"
                               "<td>Verified successfully</td>"));
     EXPECT_TRUE(html.contains("<td>File not found</td>"));
-    EXPECT_TRUE(html.contains("<td>&nbsp;</td>"));  // the backbone items have no ID
+    EXPECT_TRUE(html.contains("<td>&nbsp;</td>")); // the backbone items have no ID
 
     // ".xls" is written as ".xlsx", and the message says so; another ending writes nothing.
     const QString message = r.ExportReport(dir.filePath("r.xls"), &ok, &written);
@@ -225,7 +225,10 @@ TEST_F(ChecksumReportTest, TheReportsCarryTheStatusColumnAndEscapedTexts)
 
     // The Export button proposes a name without slashes and offers the written file.
     QString proposed, offered;
-    r.ChooseExportFile = [&](const QString& p) { proposed = p; return dir.filePath("b.html"); };
+    r.ChooseExportFile = [&](const QString& p) {
+        proposed = p;
+        return dir.filePath("b.html");
+    };
     r.OfferExportedFile = [&](const QString&, const QString& f) { offered = f; };
     r.setWindowTitle("A/B\\C");
     r.btnExport->click();
@@ -281,7 +284,10 @@ TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
         auto c = controller(threads);
         tree.SetFocusedNode(section);
         bool canceled = false, ended = false;
-        QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool x) { ended = true; canceled = x; });
+        QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool x) {
+            ended = true;
+            canceled = x;
+        });
         QObject::connect(c->Report()->lvHistory->model(), &QAbstractItemModel::rowsInserted, [&] {
             if (c->Report()->lvHistory->List().RowCount() == 10) c->Report()->BtnCancel->click();
         });
@@ -298,8 +304,10 @@ TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
             const auto* l = static_cast<const TLeafInfo*>(row.Data);
             shown << l;
             EXPECT_EQ(l->ChecksumVerifyStatus, cvsVerifiedSucc);
-            if (l->ChecksumVerifyItem == cviLeafFile) EXPECT_EQ(l->ActualChecksum, Md5Of(content));
-            else EXPECT_EQ(l->ActualChecksum.size(), 32);
+            if (l->ChecksumVerifyItem == cviLeafFile)
+                EXPECT_EQ(l->ActualChecksum, Md5Of(content));
+            else
+                EXPECT_EQ(l->ActualChecksum.size(), 32);
         }
         for (const TLeafInfo& l : leaves)
             if (!shown.contains(&l)) {
@@ -319,7 +327,7 @@ TEST_F(ChecksumReportTest, ClosingDuringARunIsClean)
     ASSERT_TRUE(c->isVerifing());
     WaitFor([&] { return c->Report()->lvHistory->List().RowCount() >= 3; });
     c->Stop();
-    c.reset();  // waits for the worker, drops what it had not handed over
+    c.reset(); // waits for the worker, drops what it had not handed over
     QCoreApplication::processEvents();
     SUCCEED();
 }

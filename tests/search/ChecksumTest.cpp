@@ -51,7 +51,7 @@ TEST(Md5, DigestsAreLowerCaseHexOfTheBytes)
     ASSERT_TRUE(WriteFile(empty, {}));
     ASSERT_TRUE(WriteFile(big, bytes));
     EXPECT_EQ(GetFileMD5(empty), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
-    EXPECT_EQ(GetFileMD5(big), Md5Of(bytes));  // across several 1 MiB chunks
+    EXPECT_EQ(GetFileMD5(big), Md5Of(bytes)); // across several 1 MiB chunks
     EXPECT_EQ(GetFileMD5(dir.filePath("missing")), QString());
     EXPECT_EQ(GetStringMD5(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(GetStringMD5(QString::fromUtf8("aé")), Md5Of("a?"));
@@ -61,16 +61,16 @@ namespace {
 
 struct JobCase {
     const char* name;
-    QByteArray content;        // written unless `missing`
+    QByteArray content; // written unless `missing`
     bool missing;
-    QString stated;            // "$" stands for the right digest, "$U" for it in capitals
+    QString stated; // "$" stands for the right digest, "$U" for it in capitals
     QString type;
     TChecksumVerifyStatus expected;
-    bool digestKept;           // ActualChecksum keeps its earlier value
+    bool digestKept; // ActualChecksum keeps its earlier value
 };
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
-class ChecksumOutcome : public ::testing::TestWithParam<JobCase> {};
+class ChecksumOutcome : public ::testing::TestWithParam<JobCase> { };
 
 } // namespace
 
@@ -88,23 +88,31 @@ TEST_P(ChecksumOutcome, OfOneEntry)
     job.status = cvsUnverified;
     job.actual = QStringLiteral("earlier");
     const QString right = Md5Of(c.content);
-    job.checksum = c.stated == "$" ? right : c.stated == "$U" ? right.toUpper() : c.stated == " $ " ? " " + right + " " : c.stated;
+    job.checksum = c.stated == "$" ? right
+        : c.stated == "$U"         ? right.toUpper()
+        : c.stated == " $ "        ? " " + right + " "
+                                   : c.stated;
     const TChecksumOutcome o = CheckChecksumJob(job);
     EXPECT_EQ(o.status, c.expected);
-    if (c.digestKept) EXPECT_EQ(o.actual, QStringLiteral("earlier"));
-    else if (c.expected == cvsFileNotFound) EXPECT_EQ(o.actual, QString());
-    else EXPECT_EQ(o.actual, right);
+    if (c.digestKept)
+        EXPECT_EQ(o.actual, QStringLiteral("earlier"));
+    else if (c.expected == cvsFileNotFound)
+        EXPECT_EQ(o.actual, QString());
+    else
+        EXPECT_EQ(o.actual, right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChecksumOutcome, ::testing::Values(
-    JobCase{"correct", "content", false, "$", "md5", cvsVerifiedSucc, false},
-    JobCase{"wrong", "content", false, "0123456789abcdef0123456789abcdef", "md5", cvsVerifiedFailed, false},
-    JobCase{"upperCaseHex", "content", false, "$U", "MD5", cvsVerifiedSucc, false},
-    JobCase{"blanksAround", "content", false, " $ ", " md5 ", cvsVerifiedSucc, false},
-    JobCase{"noStatedChecksum", "content", false, "", "md5", cvsVerifiedFailed, false},
-    JobCase{"zeroBytes", "", false, "$", "md5", cvsVerifiedSucc, false},
-    JobCase{"missingFile", "content", true, "$", "md5", cvsFileNotFound, false},
-    JobCase{"otherType", "content", false, "$", "sha1", cvsUnverified, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChecksumOutcome,
+    ::testing::Values(JobCase{"correct", "content", false, "$", "md5", cvsVerifiedSucc, false},
+                      JobCase{"wrong", "content", false, "0123456789abcdef0123456789abcdef", "md5", cvsVerifiedFailed,
+                              false},
+                      JobCase{"upperCaseHex", "content", false, "$U", "MD5", cvsVerifiedSucc, false},
+                      JobCase{"blanksAround", "content", false, " $ ", " md5 ", cvsVerifiedSucc, false},
+                      JobCase{"noStatedChecksum", "content", false, "", "md5", cvsVerifiedFailed, false},
+                      JobCase{"zeroBytes", "", false, "$", "md5", cvsVerifiedSucc, false},
+                      JobCase{"missingFile", "content", true, "$", "md5", cvsFileNotFound, false},
+                      JobCase{"otherType", "content", false, "$", "sha1", cvsUnverified, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChecksumRun, EmptyAddressesAndPresetBackboneItems)
@@ -129,7 +137,8 @@ TEST(ChecksumRun, OutcomesComeInListOrderWhateverTheThreads)
         const QByteArray bytes(i % 7 == 0 ? 2 * 1024 * 1024 : 10 + i, static_cast<char>('a' + i % 26));
         const QString f = dir.filePath(QStringLiteral("f%1").arg(i));
         ASSERT_TRUE(WriteFile(f, bytes));
-        jobs.push_back({f, i % 3 ? Md5Of(bytes) : QStringLiteral("bad"), QStringLiteral("md5"), false, cvsUnverified, {}});
+        jobs.push_back(
+            {f, i % 3 ? Md5Of(bytes) : QStringLiteral("bad"), QStringLiteral("md5"), false, cvsUnverified, {}});
     }
     for (int threads : {1, 4}) {
         std::atomic<bool> stop{false};
@@ -242,7 +251,7 @@ TEST(ChecksumWorkList, BackboneItemsComeOncePerSequence)
     const TLeafInfo* index = list.Items().at(0);
     const TLeafInfo* regional = list.Items().at(1);
     EXPECT_EQ(index->title, QStringLiteral("Index Backbone file"));
-    EXPECT_EQ(index->checksum, Md5Of("<ectd/>"));  // first line, trimmed
+    EXPECT_EQ(index->checksum, Md5Of("<ectd/>")); // first line, trimmed
     EXPECT_EQ(index->ChecksumVerifyItem, cviBackboneFile);
     EXPECT_EQ(index->checksum_type, QStringLiteral("md5"));
     EXPECT_EQ(index->ChecksumVerifyStatus, cvsUnverified);
@@ -304,7 +313,10 @@ TEST(Worker, OneRunAtATimeAndResultsOnTheMainThread)
     QObject::connect(&worker, &TWorker::finished, [&](bool stopped) { finished = !stopped; });
     ASSERT_TRUE(worker.Start([&](TWorker& w) {
         for (int i = 0; i < 5; ++i)
-            w.Post([&, i] { got << i; onMain << (QThread::currentThread() == qApp->thread()); });
+            w.Post([&, i] {
+                got << i;
+                onMain << (QThread::currentThread() == qApp->thread());
+            });
         while (!release) QThread::msleep(1);
     }));
     EXPECT_TRUE(worker.IsRunning());

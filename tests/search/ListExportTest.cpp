@@ -22,8 +22,11 @@ namespace {
 TReportList SampleList()
 {
     TReportList list;
-    list.Columns = {{QString(), 20}, {QStringLiteral(" "), 20}, {QStringLiteral("Sequence"), 80},
-                    {QStringLiteral("Title"), 300}, {QStringLiteral("File Path"), 200},
+    list.Columns = {{QString(), 20},
+                    {QStringLiteral(" "), 20},
+                    {QStringLiteral("Sequence"), 80},
+                    {QStringLiteral("Title"), 300},
+                    {QStringLiteral("File Path"), 200},
                     {QStringLiteral("Lifecycle Status"), 100}};
     TReportRow a;
     a.Caption = QStringLiteral(" ");
@@ -74,10 +77,10 @@ QByteArray ZipEntry(const QString& zipPath, const char* entry)
 
 struct Workbook {
     QString sheetName;
-    std::map<QString, QString> cells;      // "A1" -> text
-    std::map<QString, int> cellStyle;      // "A1" -> style index
-    std::vector<int> styleNumFmt;          // style index -> number format id
-    int columnStyle = -1;                  // the style given to the columns
+    std::map<QString, QString> cells; // "A1" -> text
+    std::map<QString, int> cellStyle; // "A1" -> style index
+    std::vector<int> styleNumFmt; // style index -> number format id
+    int columnStyle = -1; // the style given to the columns
 };
 
 Workbook ReadWorkbook(const QString& path)
@@ -89,9 +92,15 @@ Workbook ReadWorkbook(const QString& path)
     bool inSi = false;
     while (!s.atEnd()) {
         s.readNext();
-        if (s.isStartElement() && s.name() == u"si") { inSi = true; current.clear(); }
-        else if (s.isStartElement() && s.name() == u"t" && inSi) current += s.readElementText();
-        else if (s.isEndElement() && s.name() == u"si") { shared << current; inSi = false; }
+        if (s.isStartElement() && s.name() == u"si") {
+            inSi = true;
+            current.clear();
+        } else if (s.isStartElement() && s.name() == u"t" && inSi)
+            current += s.readElementText();
+        else if (s.isEndElement() && s.name() == u"si") {
+            shared << current;
+            inSi = false;
+        }
     }
     QXmlStreamReader w(ZipEntry(path, "xl/workbook.xml"));
     while (!w.atEnd())
@@ -101,8 +110,10 @@ Workbook ReadWorkbook(const QString& path)
     bool inXfs = false;
     while (!st.atEnd()) {
         st.readNext();
-        if (st.isStartElement() && st.name() == u"cellXfs") inXfs = true;
-        else if (st.isEndElement() && st.name() == u"cellXfs") inXfs = false;
+        if (st.isStartElement() && st.name() == u"cellXfs")
+            inXfs = true;
+        else if (st.isEndElement() && st.name() == u"cellXfs")
+            inXfs = false;
         else if (st.isStartElement() && inXfs && st.name() == u"xf")
             wb.styleNumFmt.push_back(st.attributes().value(QLatin1String("numFmtId")).toInt());
     }
@@ -110,7 +121,8 @@ Workbook ReadWorkbook(const QString& path)
     QString ref, type;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"col") wb.columnStyle = x.attributes().value(QLatin1String("style")).toInt();
+        if (x.isStartElement() && x.name() == u"col")
+            wb.columnStyle = x.attributes().value(QLatin1String("style")).toInt();
         if (x.isStartElement() && x.name() == u"c") {
             ref = x.attributes().value(QLatin1String("r")).toString();
             type = x.attributes().value(QLatin1String("t")).toString();
@@ -131,7 +143,7 @@ TEST(ListExport, HtmlMatchesTheGoldenFileAndEscapesEveryText)
     const QString out = dir.filePath(QStringLiteral("list.html"));
     ASSERT_EQ(ExportListViewToHtml(out, SampleList(), kTitle), 1);
     EXPECT_EQ(Utf16File(out), Utf16File(Golden("list.html")));
-    EXPECT_EQ(ReadFile(out), ReadFile(Golden("list.html")));  // BOM and CR LF byte for byte
+    EXPECT_EQ(ReadFile(out), ReadFile(Golden("list.html"))); // BOM and CR LF byte for byte
     EXPECT_FALSE(Utf16File(out).contains(QStringLiteral("<b>x")));
 }
 
@@ -156,7 +168,8 @@ TEST(ListExport, ExistingFilesAndWebAddressesBecomeEscapedLinks)
     ASSERT_TRUE(testsupport::WriteFile(doc, "x"));
     TReportList list;
     list.Columns = {{QStringLiteral("Where"), 100}};
-    for (const QString& v : {doc, QStringLiteral("HTTPS://example.org/?a=1&b=2"), dir.filePath(QStringLiteral("none.pdf"))}) {
+    for (const QString& v :
+         {doc, QStringLiteral("HTTPS://example.org/?a=1&b=2"), dir.filePath(QStringLiteral("none.pdf"))}) {
         TReportRow r;
         r.Caption = v;
         list.Rows << r;
@@ -177,12 +190,20 @@ TEST(ListExport, SpreadsheetHoldsTextCellsUnderTheirHeadings)
     ASSERT_EQ(ExportListViewToExcel(out, SampleList(), kTitle), 1);
     const Workbook wb = ReadWorkbook(out);
     EXPECT_EQ(wb.sheetName, QStringLiteral("Sheet1"));
-    const std::map<QString, QString> expected{
-        {"A1", "Application Number"}, {"B1", kTitle},
-        {"A2", "Sequence"}, {"B2", "Title"}, {"C2", "File Path"}, {"D2", "Lifecycle Status"},
-        {"A3", "0000"}, {"B3", QString::fromUtf8("Résumé 概要 <b>x</b>")}, {"C3", "m1/us/cover.pdf"}, {"D3", "new"},
-        {"A4", "0001"}, {"B4", "Q & A"}, {"D4", "replace"}};
-    EXPECT_EQ(wb.cells, expected);  // C4, the empty value, is no cell
+    const std::map<QString, QString> expected{{"A1", "Application Number"},
+                                              {"B1", kTitle},
+                                              {"A2", "Sequence"},
+                                              {"B2", "Title"},
+                                              {"C2", "File Path"},
+                                              {"D2", "Lifecycle Status"},
+                                              {"A3", "0000"},
+                                              {"B3", QString::fromUtf8("Résumé 概要 <b>x</b>")},
+                                              {"C3", "m1/us/cover.pdf"},
+                                              {"D3", "new"},
+                                              {"A4", "0001"},
+                                              {"B4", "Q & A"},
+                                              {"D4", "replace"}};
+    EXPECT_EQ(wb.cells, expected); // C4, the empty value, is no cell
     // Every cell, and every column for what is typed later, has the text format ("@" is 49).
     ASSERT_FALSE(wb.styleNumFmt.empty());
     for (const auto& [ref, style] : wb.cellStyle) {
@@ -212,7 +233,8 @@ TEST(ListExport, EmptyListsWriteHeadingsOnly)
     ASSERT_EQ(ExportListViewToHtml(dir.filePath("e.html"), list, kTitle), 1);
     EXPECT_EQ(Utf16File(dir.filePath("e.html")).count(QStringLiteral("<tr>")), 2);
     ASSERT_EQ(ExportListViewToText(dir.filePath("e.txt"), list, kTitle), 1);
-    EXPECT_EQ(Utf16File(dir.filePath("e.txt")).split(QStringLiteral("\r\n")).size(), 6);  // 5 lines + after the last CR LF
+    EXPECT_EQ(Utf16File(dir.filePath("e.txt")).split(QStringLiteral("\r\n")).size(),
+              6); // 5 lines + after the last CR LF
     ASSERT_EQ(ExportListViewToExcel(dir.filePath("e.xlsx"), list, kTitle), 1);
     EXPECT_EQ(ReadWorkbook(dir.filePath("e.xlsx")).cells.size(), 6u);
 }
@@ -243,7 +265,7 @@ TEST(ListExport, APictureColumnAmongTheOthersLeavesNoGapInTheSpreadsheet)
     list.Rows << r;
     const QString out = dir.filePath(QStringLiteral("mid.xlsx"));
     ASSERT_EQ(ExportListViewToExcel(out, list, QStringLiteral("t")), 1);
-    const std::map<QString, QString> expected{{"A1", "Application Number"}, {"B1", "t"}, {"A2", "First"},
-                                              {"B2", "Second"}, {"A3", "007"}, {"B3", "b"}};
+    const std::map<QString, QString> expected{
+        {"A1", "Application Number"}, {"B1", "t"}, {"A2", "First"}, {"B2", "Second"}, {"A3", "007"}, {"B3", "b"}};
     EXPECT_EQ(ReadWorkbook(out).cells, expected);
 }

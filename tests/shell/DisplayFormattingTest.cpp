@@ -43,13 +43,13 @@ protected:
 
 struct TypeCase {
     const char* region;
-    const char* version;   // module 1 version of the application
+    const char* version; // module 1 version of the application
     const char* code;
     const char* expected;
 };
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.region << " " << c.version << " " << c.code; }
 
-class SubmissionTypeDisplay : public DisplayTest, public ::testing::WithParamInterface<TypeCase> {};
+class SubmissionTypeDisplay : public DisplayTest, public ::testing::WithParamInterface<TypeCase> { };
 
 } // namespace
 
@@ -57,31 +57,27 @@ TEST_P(SubmissionTypeDisplay, ByRegion)
 {
     const TypeCase& c = GetParam();
     application(c.region, c.version);
-    EXPECT_EQ(p.getFormatedSubmissionType(QString::fromUtf8(c.code), QString::fromLatin1(c.region)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(p.getFormatedSubmissionType(QString::fromUtf8(c.code), QString::fromLatin1(c.region)),
+              QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SubmissionTypeDisplay, ::testing::Values(
-    TypeCase{"eu", "3.0.1", "var-type1a", "Variation Type IA"},
-    TypeCase{"eu", "3.0.1", "initial-maa", "Initial Marketing Authorisation Application"},
-    TypeCase{"eu", "3.0.1", "no-such-type", "no-such-type"},
-    TypeCase{"ca", "2.2", "NDS", "New Drug Submission"},
-    TypeCase{"ca", "2.2", "XYZ", "XYZ"},
-    TypeCase{"us", "3.3", "fdast2", "Efficacy Supplement"},
-    TypeCase{"us", "3.3", "fdast99", "fdast99"},
-    TypeCase{"us", "2.01", "labeling-supplement", "Labeling Supplement"},
-    TypeCase{"us", "2.01", "fdast2", "Fdast2"},
-    TypeCase{"jp", "1.0", "new-drug", "new-drug"},
-    TypeCase{"za", "2.1", "za-new", "New Application"},
-    TypeCase{"za", "2.1", "za-other", "za-other"},
-    TypeCase{"gc", "1.5", "gcc-variation", "Variation"},
-    TypeCase{"gc", "1.5", "gcc-other", "gcc-other"},
-    TypeCase{"ch", "1.4", "ch-extension", "Extension"},
-    TypeCase{"ch", "1.4", "ch-other", "ch-other"},
-    TypeCase{"tw", "1.0", "tw-nda", "New Drug Application"},
-    TypeCase{"tw", "1.0", "tw-other", "tw-other"},
-    TypeCase{"th", "1.0", "new-chemical-entity", "New Chemical Entity"},
-    TypeCase{"au", "3.1", "extension-of-indications", "Extension Of Indications"},
-    TypeCase{"xx", "1.0", "supplement--labeling", "Supplement Labeling"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SubmissionTypeDisplay,
+    ::testing::Values(
+        TypeCase{"eu", "3.0.1", "var-type1a", "Variation Type IA"},
+        TypeCase{"eu", "3.0.1", "initial-maa", "Initial Marketing Authorisation Application"},
+        TypeCase{"eu", "3.0.1", "no-such-type", "no-such-type"}, TypeCase{"ca", "2.2", "NDS", "New Drug Submission"},
+        TypeCase{"ca", "2.2", "XYZ", "XYZ"}, TypeCase{"us", "3.3", "fdast2", "Efficacy Supplement"},
+        TypeCase{"us", "3.3", "fdast99", "fdast99"},
+        TypeCase{"us", "2.01", "labeling-supplement", "Labeling Supplement"},
+        TypeCase{"us", "2.01", "fdast2", "Fdast2"}, TypeCase{"jp", "1.0", "new-drug", "new-drug"},
+        TypeCase{"za", "2.1", "za-new", "New Application"}, TypeCase{"za", "2.1", "za-other", "za-other"},
+        TypeCase{"gc", "1.5", "gcc-variation", "Variation"}, TypeCase{"gc", "1.5", "gcc-other", "gcc-other"},
+        TypeCase{"ch", "1.4", "ch-extension", "Extension"}, TypeCase{"ch", "1.4", "ch-other", "ch-other"},
+        TypeCase{"tw", "1.0", "tw-nda", "New Drug Application"}, TypeCase{"tw", "1.0", "tw-other", "tw-other"},
+        TypeCase{"th", "1.0", "new-chemical-entity", "New Chemical Entity"},
+        TypeCase{"au", "3.1", "extension-of-indications", "Extension Of Indications"},
+        TypeCase{"xx", "1.0", "supplement--labeling", "Supplement Labeling"}));
 
 TEST(SubmissionTypeWords, SeparatorsAndCapitals)
 {
@@ -94,7 +90,8 @@ TEST(SubmissionTypeWords, SeparatorsAndCapitals)
         {"-leading-and-trailing-", "Leading And Trailing"},
         {"mixedCase-x", "MixedCase X"},
     };
-    for (const auto& [code, words] : cases) EXPECT_EQ(TDmParse::getFormatedSubmissionType(QString(code)), QString(words)) << code;
+    for (const auto& [code, words] : cases)
+        EXPECT_EQ(TDmParse::getFormatedSubmissionType(QString(code)), QString(words)) << code;
 }
 
 TEST_F(DisplayTest, ApplicationTypeListComesFirstAndCommaCodesMatchEachPart)
@@ -120,8 +117,14 @@ TEST_F(DisplayTest, ApplicationTypeListComesFirstAndCommaCodesMatchEachPart)
 TEST(SubmissionDate, Forms)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},           {"14-May-12", "2012-05-14"}, {"20120514", "2012-05-14"}, {"2012-05-14", "2012-05-14"},
-        {"14-Xyz-12", "2012-Xyz-14"}, {"01-jan-99", "2099-01-01"}, {"2012", "2012--"}, {"31-DEC-05", "2005-12-31"},
+        {"", ""},
+        {"14-May-12", "2012-05-14"},
+        {"20120514", "2012-05-14"},
+        {"2012-05-14", "2012-05-14"},
+        {"14-Xyz-12", "2012-Xyz-14"},
+        {"01-jan-99", "2099-01-01"},
+        {"2012", "2012--"},
+        {"31-DEC-05", "2005-12-31"},
         {"1-May-2012", "1-May-2012"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TDmParse::getFormattedSubmissionDate(in), QString(out)) << in;
@@ -130,16 +133,34 @@ TEST(SubmissionDate, Forms)
 TEST(DocumentIcons, TreesAndReviewLists)
 {
     const std::pair<const char*, int> trees[] = {
-        {"0000/m1/us/cover.pdf", 2}, {"x/.PDF}", 2},   {"a.doc", 3},  {"a.docx", 3},  {"a.rtf", 3},   {"index.xml", 4},
-        {"data.xpt", 5},             {"prog.sas", 5}, {"a.zip", 11}, {"a.rar", 11}, {"a.txt", 15}, {"a.htm", 22},
-        {"a.HTML", 22},              {"a.xls", 23},   {"a.xlsx", 23}, {"a.jpg", 24}, {"a.jpeg", 24}, {"a.gif", 25},
-        {"a.png", 26},               {"a.tar", 12},   {"", 12},      {"a.pdf}}", 12},
+        {"0000/m1/us/cover.pdf", 2},
+        {"x/.PDF}", 2},
+        {"a.doc", 3},
+        {"a.docx", 3},
+        {"a.rtf", 3},
+        {"index.xml", 4},
+        {"data.xpt", 5},
+        {"prog.sas", 5},
+        {"a.zip", 11},
+        {"a.rar", 11},
+        {"a.txt", 15},
+        {"a.htm", 22},
+        {"a.HTML", 22},
+        {"a.xls", 23},
+        {"a.xlsx", 23},
+        {"a.jpg", 24},
+        {"a.jpeg", 24},
+        {"a.gif", 25},
+        {"a.png", 26},
+        {"a.tar", 12},
+        {"", 12},
+        {"a.pdf}}", 12},
     };
     for (const auto& [url, icon] : trees) EXPECT_EQ(TDmParse::GetImageIndex(url), icon) << url;
     const std::pair<const char*, int> notes[] = {
-        {"a.pdf", 10}, {"a.PDF", 10}, {"a.docx", 11}, {"a.xml", 12}, {"a.xpt", 13}, {"a.zip", 14}, {"a.txt", 15},
-        {"a.rtf", 15}, {"a.htm", 16}, {"a.html", 16}, {"a.xls", 17}, {"a.jpg", 18}, {"jpeg", 18},  {"a.gif", 19},
-        {"a.png", 20}, {"a.tar", 21}, {"", 21},
+        {"a.pdf", 10}, {"a.PDF", 10}, {"a.docx", 11}, {"a.xml", 12},  {"a.xpt", 13}, {"a.zip", 14},
+        {"a.txt", 15}, {"a.rtf", 15}, {"a.htm", 16},  {"a.html", 16}, {"a.xls", 17}, {"a.jpg", 18},
+        {"jpeg", 18},  {"a.gif", 19}, {"a.png", 20},  {"a.tar", 21},  {"", 21},
     };
     for (const auto& [url, icon] : notes) EXPECT_EQ(TDmParse::GetImageIndexForNotes(url), icon) << url;
 }
@@ -234,8 +255,9 @@ TEST_F(DisplayTest, EuCaptionListsEachTypeAndDescriptionOnce)
     for (auto& e : owned) eu.EuEnvelopeList.push_back(e.get());
     EXPECT_EQ(p.GetFormatEUSubmissionType(&eu), "Variation Type IA, Variation Type II");
     EXPECT_EQ(p.GetFormatEUSubmissionDesc(&eu), "Update of section 4.8, update of section 4.8 and the leaflet");
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&eu),
-              "0010 <Variation Type IA, Variation Type II>(Update of section 4.8, update of section 4.8 and the leaflet)");
+    EXPECT_EQ(
+        p.GetFormatSubmissionCaption(&eu),
+        "0010 <Variation Type IA, Variation Type II>(Update of section 4.8, update of section 4.8 and the leaflet)");
 
     // The longer description first: the shorter one occurs in it and is left out.
     std::swap(eu.EuEnvelopeList[0], eu.EuEnvelopeList[1]);
@@ -321,14 +343,22 @@ TEST_F(DisplayTest, SectionFilterSettingsFileOfTheOpenRegion)
         const char* encoding;
         const char* file;
     } cases[] = {
-        {btApplication, "us", "", "US_FiltersSettings.xml"},  {btApplication, "eu", "", "EU_FiltersSettings.xml"},
-        {btApplication, "ch", "", "CH_FiltersSettings.xml"},  {btApplication, "za", "", "ZA_FiltersSettings.xml"},
-        {btApplication, "gc", "", "GC_FiltersSettings.xml"},  {btApplication, "ca", "", "CA_FiltersSettings.xml"},
-        {btApplication, "jp", "", "JP_FiltersSettings.xml"},  {btApplication, "au", "", "AU_FiltersSettings.xml"},
-        {btApplication, "th", "", "TH_FiltersSettings.xml"},  {btApplication, "tw", "BIG5", "TW_FiltersSettings-TW.xml"},
-        {btApplication, "tw", "utf-8", "TW_FiltersSettings-EN.xml"}, {btApplication, "xx", "", "US_FiltersSettings.xml"},
-        {btSubmission, "ca", "", "CA_FiltersSettings.xml"},   {btNeeSApp, "eu", "", "US_FiltersSettings.xml"},
-        {btNeeSSubm, "jp", "", "US_FiltersSettings.xml"},     {btNone, "eu", "", "US_FiltersSettings.xml"},
+        {btApplication, "us", "", "US_FiltersSettings.xml"},
+        {btApplication, "eu", "", "EU_FiltersSettings.xml"},
+        {btApplication, "ch", "", "CH_FiltersSettings.xml"},
+        {btApplication, "za", "", "ZA_FiltersSettings.xml"},
+        {btApplication, "gc", "", "GC_FiltersSettings.xml"},
+        {btApplication, "ca", "", "CA_FiltersSettings.xml"},
+        {btApplication, "jp", "", "JP_FiltersSettings.xml"},
+        {btApplication, "au", "", "AU_FiltersSettings.xml"},
+        {btApplication, "th", "", "TH_FiltersSettings.xml"},
+        {btApplication, "tw", "BIG5", "TW_FiltersSettings-TW.xml"},
+        {btApplication, "tw", "utf-8", "TW_FiltersSettings-EN.xml"},
+        {btApplication, "xx", "", "US_FiltersSettings.xml"},
+        {btSubmission, "ca", "", "CA_FiltersSettings.xml"},
+        {btNeeSApp, "eu", "", "US_FiltersSettings.xml"},
+        {btNeeSSubm, "jp", "", "US_FiltersSettings.xml"},
+        {btNone, "eu", "", "US_FiltersSettings.xml"},
     };
     for (const Case& c : cases) {
         p.BackboneInfoManager->BackboneType = c.type;

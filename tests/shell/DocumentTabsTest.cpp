@@ -173,7 +173,8 @@ protected:
     }
     static QString cannotOpen(const QString& name)
     {
-        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), name);
+        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
+                                  name);
     }
     static TFramePDF* pdfFrame(TFrmMain& w, int tab)
     {
@@ -189,7 +190,8 @@ protected:
     {
         QStringList out;
         for (QAction* a : w.Document1->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
         return out;
     }
 };
@@ -208,7 +210,7 @@ struct KindCase {
     int image;
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
-class OpenByKind : public DocumentTabsTest, public ::testing::WithParamInterface<KindCase> {};
+class OpenByKind : public DocumentTabsTest, public ::testing::WithParamInterface<KindCase> { };
 
 QByteArray ContentFor(const QString& name)
 {
@@ -249,19 +251,19 @@ TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
     EXPECT_EQ(w->Documents().GetOpenedPageIndex(&doc.item), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenByKind, ::testing::Values(
-    KindCase{"pdf", "cover.pdf", "TFramePDF", 2},
-    KindCase{"word", "form.docx", "TOleContainerFrame", 3},
-    KindCase{"spreadsheet", "table.xlsx", "TOleContainerFrame", 23},
-    KindCase{"SAS transport", "dm.xpt", "TOleContainerFrame", 5},
-    KindCase{"image", "figure.png", "TFrameImage", 26},
-    KindCase{"text", "notes.txt", "TFrameText", 15},
-    KindCase{"SAS program", "derive.sas", "TFrameText", 5},
-    KindCase{"web page", "page.html", "TFrameWebBrowser", 22},
-    KindCase{"xml", "stf.xml", "TFrameWebBrowser", 4},
-    KindCase{"upper-case PDF ending", "SCAN.PDF", "TFramePDF", 2},
-    KindCase{"mixed-case PDF ending", "scan.Pdf", "TFramePDF", 2},
-    KindCase{"unknown ending", "readme.abc", "TFrameWebBrowser", 12}));
+INSTANTIATE_TEST_SUITE_P(Table, OpenByKind,
+                         ::testing::Values(KindCase{"pdf", "cover.pdf", "TFramePDF", 2},
+                                           KindCase{"word", "form.docx", "TOleContainerFrame", 3},
+                                           KindCase{"spreadsheet", "table.xlsx", "TOleContainerFrame", 23},
+                                           KindCase{"SAS transport", "dm.xpt", "TOleContainerFrame", 5},
+                                           KindCase{"image", "figure.png", "TFrameImage", 26},
+                                           KindCase{"text", "notes.txt", "TFrameText", 15},
+                                           KindCase{"SAS program", "derive.sas", "TFrameText", 5},
+                                           KindCase{"web page", "page.html", "TFrameWebBrowser", 22},
+                                           KindCase{"xml", "stf.xml", "TFrameWebBrowser", 4},
+                                           KindCase{"upper-case PDF ending", "SCAN.PDF", "TFramePDF", 2},
+                                           KindCase{"mixed-case PDF ending", "scan.Pdf", "TFramePDF", 2},
+                                           KindCase{"unknown ending", "readme.abc", "TFrameWebBrowser", 12}));
 
 TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
 {
@@ -343,9 +345,9 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(qos->LeafInfo->Status, lsCurrentReplacement);
     EXPECT_EQ(Tabs(*w)->PageTag(1), lsCurrentReplacement);
-    EXPECT_EQ(documentMenu(*w), (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
-                                             "&2. 0001: " + qos->LeafInfo->title + " *", "-",
-                                             w->CloseAllTabs1->text()}));
+    EXPECT_EQ(documentMenu(*w),
+              (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
+                           "&2. 0001: " + qos->LeafInfo->title + " *", "-", w->CloseAllTabs1->text()}));
 
     // The parser's record of the same document finds the tab; Enter on the tree leaf brings
     // that tab to the front instead of opening a second one.
@@ -386,9 +388,13 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     };
     auto state = [&] {
         w->Documents().pmPageContentPopup();
-        return State{Named<QAction>(*w, "mniLocateInWindowsExplore1")->isVisible(), Named<QAction>(*w, "mniOpenInDefaultPDFReader5")->isVisible(),
-                     Named<QAction>(*w, "PDFLinks1")->isVisible(), Named<QAction>(*w, "miAddToBookmarks")->isEnabled(), Named<QAction>(*w, "miVerifyChecksum")->isEnabled(),
-                     Named<QAction>(*w, "miPageProperties")->isEnabled(), Named<QAction>(*w, "miNotes")->isVisible()};
+        return State{Named<QAction>(*w, "mniLocateInWindowsExplore1")->isVisible(),
+                     Named<QAction>(*w, "mniOpenInDefaultPDFReader5")->isVisible(),
+                     Named<QAction>(*w, "PDFLinks1")->isVisible(),
+                     Named<QAction>(*w, "miAddToBookmarks")->isEnabled(),
+                     Named<QAction>(*w, "miVerifyChecksum")->isEnabled(),
+                     Named<QAction>(*w, "miPageProperties")->isEnabled(),
+                     Named<QAction>(*w, "miNotes")->isVisible()};
     };
     // Bookmarks and properties are not built yet: they show but stay disabled.
     EXPECT_TRUE(state() == (State{true, true, true, false, true, false, false})) << "a PDF leaf, no review server";
@@ -599,14 +605,17 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
         {"other tabs, last active", 2, [&] { w->Documents().Closeothertabs1Click(); }, {"c.txt"}},
         {"this tab", 1, [&] { Named<QAction>(*w, "CloseThisTab1")->trigger(); }, {"a.txt", "c.txt"}},
         {"close image", 0, [&] { w->Documents().pcContentTabImageClick(0); }, {"b.txt", "c.txt"}},
-        {"double click on a tab", 2,
+        {"double click on a tab",
+         2,
          [&] {
              const QPoint p = Tabs(*w)->tabBar()->tabRect(2).center();
              const QPoint inControl = Tabs(*w)->tabBar()->mapTo(Tabs(*w), p);
              w->Documents().pcContentDoubleClick(inControl.x(), inControl.y());
          },
          {"a.txt", "b.txt"}},
-        {"double click beside the tabs", 2, [&] { w->Documents().pcContentDoubleClick(5, Tabs(*w)->height() - 5); },
+        {"double click beside the tabs",
+         2,
+         [&] { w->Documents().pcContentDoubleClick(5, Tabs(*w)->height() - 5); },
          {"a.txt", "b.txt", "c.txt"}},
         {"all tabs from the tab menu", 1, [&] { Named<QAction>(*w, "CloseAllTabs2")->trigger(); }, {}},
     };
@@ -627,8 +636,9 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     openAll();
     w->Documents().OpenDocFile(&l.item, true);
     const QString cut = ("0001\\" + longName).left(100) + "...";
-    EXPECT_EQ(documentMenu(*w), (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *",
-                                             "-", w->CloseAllTabs1->text()}));
+    EXPECT_EQ(documentMenu(*w),
+              (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *", "-",
+                           w->CloseAllTabs1->text()}));
     w->Documents().DocumentItemClick(w->Document1->findChild<QAction*>("DocumentTab2"));
     EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
     EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001\\b.txt *");
@@ -650,7 +660,7 @@ struct QuestionCase {
     int tabsLeft;
 };
 void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
-class CloseQuestion : public DocumentTabsTest, public ::testing::WithParamInterface<QuestionCase> {};
+class CloseQuestion : public DocumentTabsTest, public ::testing::WithParamInterface<QuestionCase> { };
 
 } // namespace
 
@@ -676,8 +686,9 @@ TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
     EXPECT_TRUE(QFileInfo::exists(text.info.LongFileName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CloseQuestion, ::testing::Values(
-    QuestionCase{"yes", mrYes, 0}, QuestionCase{"no", mrNo, 0}, QuestionCase{"cancel", mrCancel, 2}));
+INSTANTIATE_TEST_SUITE_P(Table, CloseQuestion,
+                         ::testing::Values(QuestionCase{"yes", mrYes, 0}, QuestionCase{"no", mrNo, 0},
+                                           QuestionCase{"cancel", mrCancel, 2}));
 
 TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
 {
@@ -759,7 +770,9 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil(
+            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
+            10000));
         return w;
     }
 };

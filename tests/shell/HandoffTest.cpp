@@ -43,10 +43,7 @@ void spin(int ms)
     SpinUntil([] { return false; }, ms);
 }
 
-int sequenceCount()
-{
-    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0;
-}
+int sequenceCount() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0; }
 
 class HandoffTest : public ::testing::Test {
 protected:
@@ -68,8 +65,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                              "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(
+            WriteFile(app.path() + "/system/CacheConfig.xml",
+                      "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
         ASSERT_TRUE(server.isListening());
         const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
         ASSERT_TRUE(written.ok) << written.error.toStdString();
@@ -101,7 +99,9 @@ protected:
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(SpinUntil(
+            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
+            10000));
         if (DmParse) {
             EXPECT_TRUE(DmParse->DownloadSTFFinished);
         }
@@ -216,16 +216,22 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
 TEST_F(HandoffTest, TheCacheRootFollowsTheProgramTemplate)
 {
     // The shipped template puts the cache below the home folder.
-    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml", ReadFile(testsupport::SourceDir() + "/system/CacheConfig.xml")));
-    { auto w = startFromServer(); }
+    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                          ReadFile(testsupport::SourceDir() + "/system/CacheConfig.xml")));
+    {
+        auto w = startFromServer();
+    }
     EXPECT_TRUE(QFileInfo(home.path() + "/.cache/eCTDCache/dfs/123456/0000/index.xml").isFile());
 
     // A new root in the template moves the cache; the recorded versions stay, so the package
     // is fetched again only because its zip is not in the new place.
-    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                          "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+    ASSERT_TRUE(
+        WriteFile(app.path() + "/system/CacheConfig.xml",
+                  "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
     server.clearRequests();
-    { auto w = startFromServer(); }
+    {
+        auto w = startFromServer();
+    }
     EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
     EXPECT_EQ(server.requestsTo("get-toc").size(), 1);
     EXPECT_TRUE(QString::fromUtf8(ReadFile(userCacheConfig())).contains(cacheRoot()));
@@ -238,7 +244,7 @@ struct FailureCase {
     int delayMs;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-class HandoffFailure : public HandoffTest, public ::testing::WithParamInterface<FailureCase> {};
+class HandoffFailure : public HandoffTest, public ::testing::WithParamInterface<FailureCase> { };
 } // namespace
 
 TEST_P(HandoffFailure, EndsWithTheMessageAndOpensNothing)
@@ -255,10 +261,10 @@ TEST_P(HandoffFailure, EndsWithTheMessageAndOpensNothing)
     EXPECT_FALSE(QString::fromUtf8(ReadFile(userCacheConfig())).contains("latest-toc-ver"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HandoffFailure, ::testing::Values(
-    FailureCase{"empty reply", HandoffReply::EmptyBody, 0},
-    FailureCase{"HTTP 500", HandoffReply::Http500, 0},
-    FailureCase{"slower than the time-out", HandoffReply::Delay, 4000}));
+INSTANTIATE_TEST_SUITE_P(Table, HandoffFailure,
+                         ::testing::Values(FailureCase{"empty reply", HandoffReply::EmptyBody, 0},
+                                           FailureCase{"HTTP 500", HandoffReply::Http500, 0},
+                                           FailureCase{"slower than the time-out", HandoffReply::Delay, 4000}));
 
 TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
 {

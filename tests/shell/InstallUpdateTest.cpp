@@ -42,8 +42,14 @@ struct Fixture {
         e.runningExe = newExe();
         e.runningVersion = version;
         e.helpDir = dir.filePath("new/docs/en/help/");
-        e.confirm = [this, answer](const QString& q) { questions << q; return answer; };
-        e.moveToTrash = [this](const QString& p) { trashed << p; return true; };
+        e.confirm = [this, answer](const QString& q) {
+            questions << q;
+            return answer;
+        };
+        e.moveToTrash = [this](const QString& p) {
+            trashed << p;
+            return true;
+        };
         e.warn = [this](const QString& w) { warnings << w; };
         e.text = [](const QString&) { return QString(); };
         return e;
@@ -93,7 +99,7 @@ struct ReleaseCase {
     bool asked;
 };
 
-class OldInstallationTest : public ::testing::TestWithParam<ReleaseCase> {};
+class OldInstallationTest : public ::testing::TestWithParam<ReleaseCase> { };
 
 TEST_P(OldInstallationTest, AsksOnlyForOlderReleasesComparedAsNumbers)
 {
@@ -106,12 +112,11 @@ TEST_P(OldInstallationTest, AsksOnlyForOlderReleasesComparedAsNumbers)
     EXPECT_TRUE(f.trashed.isEmpty()) << "answered No";
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OldInstallationTest, ::testing::Values(
-    ReleaseCase{"5.3.3.999", "5.3.3.1136", true},
-    ReleaseCase{"5.3.3.1136", "5.3.3.999", false},
-    ReleaseCase{"5.3.3.1136", "5.3.3.1136", false},
-    ReleaseCase{"4.9", "5.0.0.0", true},
-    ReleaseCase{"", "5.0.0.0", true}));
+INSTANTIATE_TEST_SUITE_P(Releases, OldInstallationTest,
+                         ::testing::Values(ReleaseCase{"5.3.3.999", "5.3.3.1136", true},
+                                           ReleaseCase{"5.3.3.1136", "5.3.3.999", false},
+                                           ReleaseCase{"5.3.3.1136", "5.3.3.1136", false},
+                                           ReleaseCase{"4.9", "5.0.0.0", true}, ReleaseCase{"", "5.0.0.0", true}));
 
 TEST(InstallUpdate, YesMovesTheOldInstallationToTrashAndFixesTheHomePage)
 {

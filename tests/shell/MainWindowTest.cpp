@@ -114,10 +114,11 @@ protected:
         savedLang = DmLang;
         lang = std::make_unique<TDmLang>();
         DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons& buttons) {
-            questions << Question{msg, kind, buttons};
-            return answer;
-        });
+        SetMessageDlgPresenter(
+            [this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons& buttons) {
+                questions << Question{msg, kind, buttons};
+                return answer;
+            });
         SetFolderDialogPresenter([](const QString&, QString&) { return false; });
     }
     void TearDown() override
@@ -155,12 +156,12 @@ namespace {
 
 struct ArgCase {
     const char* name;
-    const char* argument;   // "%d" stands for a temporary folder
+    const char* argument; // "%d" stands for a temporary folder
     TCommandLineKind kind;
-    const char* value;      // "%d" as above
+    const char* value; // "%d" as above
 };
 void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
-class CommandLine : public ::testing::TestWithParam<ArgCase> {};
+class CommandLine : public ::testing::TestWithParam<ArgCase> { };
 
 } // namespace
 
@@ -181,25 +182,26 @@ TEST_P(CommandLine, Classification)
     EXPECT_EQ(r.Value, value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::Values(
-    ArgCase{"none", "", clkNone, ""},
-    ArgCase{"existing folder", "%d/app", clkFolder, "%d/app"},
-    ArgCase{"missing folder", "%d/gone", clkOther, "%d/gone"},
-    ArgCase{"plain file", "%d/plain.txt", clkOther, "%d/plain.txt"},
-    ArgCase{"scheme lower case", "rurev://server:8080/handoff?id=7", clkHandshakeAddress, "server:8080/handoff?id=7"},
-    ArgCase{"scheme upper case", "RUREV://Server/Msg.xml", clkHandshakeAddress, "Server/Msg.xml"},
-    ArgCase{"scheme mixed case", "RuReV://h", clkHandshakeAddress, "h"},
-    ArgCase{"hand-off file", "%d/msg.rurev", clkHandshakeFile, "%d/msg.rurev"},
-    ArgCase{"hand-off file upper case", "%d/MSG2.RUREV", clkHandshakeFile, "%d/MSG2.RUREV"},
-    ArgCase{"missing hand-off file", "%d/gone.rurev", clkMissingHandshakeFile, "%d/gone.rurev"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    ::testing::Values(ArgCase{"none", "", clkNone, ""}, ArgCase{"existing folder", "%d/app", clkFolder, "%d/app"},
+                      ArgCase{"missing folder", "%d/gone", clkOther, "%d/gone"},
+                      ArgCase{"plain file", "%d/plain.txt", clkOther, "%d/plain.txt"},
+                      ArgCase{"scheme lower case", "rurev://server:8080/handoff?id=7", clkHandshakeAddress,
+                              "server:8080/handoff?id=7"},
+                      ArgCase{"scheme upper case", "RUREV://Server/Msg.xml", clkHandshakeAddress, "Server/Msg.xml"},
+                      ArgCase{"scheme mixed case", "RuReV://h", clkHandshakeAddress, "h"},
+                      ArgCase{"hand-off file", "%d/msg.rurev", clkHandshakeFile, "%d/msg.rurev"},
+                      ArgCase{"hand-off file upper case", "%d/MSG2.RUREV", clkHandshakeFile, "%d/MSG2.RUREV"},
+                      ArgCase{"missing hand-off file", "%d/gone.rurev", clkMissingHandshakeFile, "%d/gone.rurev"}));
 
 namespace {
 
 struct EndCase {
     const char* name;
-    const char* argument;    // "%d": a temporary folder
-    const char* content;     // the .rurev file's content; nullptr: no file
-    const char* logLine;     // "%a": the argument as classified
+    const char* argument; // "%d": a temporary folder
+    const char* content; // the .rurev file's content; nullptr: no file
+    const char* logLine; // "%a": the argument as classified
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -213,7 +215,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+        SetMessageDlgPresenter(
+            [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
     }
     void TearDown() override { SetMessageDlgPresenter({}); }
 };
@@ -259,17 +262,20 @@ TEST_P(ProgramEnds, WhenTheHandOffMessageCannotBeReadWithoutHanging)
     EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), line)) << logLines(user.path()).join("\n").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgramEnds, ::testing::Values(
-    EndCase{"address", "rurev://127.0.0.1:9/handoff.xml", nullptr,
-            "Could not retrieve handshake message from the request URL: %a"},
-    EndCase{"address in upper case", "RUREV://127.0.0.1:9/x", nullptr,
-            "Could not retrieve handshake message from the request URL: %a"},
-    EndCase{"file with other callbacks only", "%d/message.rurev",
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramEnds,
+    ::testing::Values(
+        EndCase{"address", "rurev://127.0.0.1:9/handoff.xml", nullptr,
+                "Could not retrieve handshake message from the request URL: %a"},
+        EndCase{"address in upper case", "RUREV://127.0.0.1:9/x", nullptr,
+                "Could not retrieve handshake message from the request URL: %a"},
+        EndCase{
+            "file with other callbacks only", "%d/message.rurev",
             R"(<handshake><callbackfunctions><fn name="get-stf" protocoltype="www"><callback-fn>http://127.0.0.1:9/stf?p={1}</callback-fn></fn></callbackfunctions></handshake>)",
             "Could not parse handshake message from the file: %a"},
-    EndCase{"file without get-toc", "%d/Message.RUREV", "<handshake><callbackfunctions/></handshake>",
-            "Could not parse handshake message from the file: %a"},
-    EndCase{"missing file", "%d/missing.rurev", nullptr, "The handshake message file does not exist: %a"}));
+        EndCase{"file without get-toc", "%d/Message.RUREV", "<handshake><callbackfunctions/></handshake>",
+                "Could not parse handshake message from the file: %a"},
+        EndCase{"missing file", "%d/missing.rurev", nullptr, "The handshake message file does not exist: %a"}));
 
 TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
 {
@@ -277,7 +283,8 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     ScopedEnv appDir("CORVANE_APP_DIR", app.path());
     ScopedEnv appData("APPDATA", user.path());
     ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+    SetMessageDlgPresenter(
+        [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
     QDir().mkpath(d.filePath("seq"));
     WriteFile(d.filePath("seq/index.xml"), "<ectd/>");
 
@@ -327,7 +334,8 @@ TEST(InstallLanguage, ReadingTheIniFiles)
     EXPECT_EQ(ReadInstallLanguage(d.filePath("new.ini")), "fr");
     EXPECT_TRUE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("missing.ini")));
     EXPECT_TRUE(InstallLanguageChanged(d.filePath("missing.ini"), d.filePath("cs.ini")));
-    EXPECT_TRUE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("cs.ini"))) << "the user file is taken as written";
+    EXPECT_TRUE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("cs.ini")))
+        << "the user file is taken as written";
     WriteFile(d.filePath("zh.ini"), "[InstallSettings]\r\nInstallLanguage=zh-CN\r\n");
     EXPECT_FALSE(InstallLanguageChanged(d.filePath("cs.ini"), d.filePath("zh.ini")));
     EXPECT_FALSE(InstallLanguageChanged(d.filePath("nokey.ini"), d.filePath("nokey.ini")));
@@ -337,16 +345,16 @@ namespace {
 
 struct LangCase {
     const char* name;
-    const char* programIni;   // InstallLanguage of the program file; "" no key; nullptr no file
-    const char* userIni;      // same for the per-user file
-    const char* configLang;   // app-language of an existing config.xml; nullptr no file
-    const char* expected;     // ApplicationLang after creation
-    const char* savedLang;    // app-language in config.xml afterwards; nullptr no file
-    const char* userAfter;    // the user file's language afterwards; nullptr no file
+    const char* programIni; // InstallLanguage of the program file; "" no key; nullptr no file
+    const char* userIni; // same for the per-user file
+    const char* configLang; // app-language of an existing config.xml; nullptr no file
+    const char* expected; // ApplicationLang after creation
+    const char* savedLang; // app-language in config.xml afterwards; nullptr no file
+    const char* userAfter; // the user file's language afterwards; nullptr no file
 };
 void PrintTo(const LangCase& c, std::ostream* os) { *os << c.name; }
 
-class InstallLanguageAtCreation : public MainWindowTest, public ::testing::WithParamInterface<LangCase> {};
+class InstallLanguageAtCreation : public MainWindowTest, public ::testing::WithParamInterface<LangCase> { };
 
 void writeIni(const QString& file, const char* lang)
 {
@@ -379,21 +387,25 @@ TEST_P(InstallLanguageAtCreation, TakesTheInstallersLanguageOnce)
         EXPECT_FALSE(QFileInfo::exists(configFile(user.path())));
     }
     if (c.userAfter) {
-        EXPECT_EQ(QSettings(userDir + "/InstallHistory.ini", QSettings::IniFormat).value("InstallSettings/InstallLanguage").toString(),
+        EXPECT_EQ(QSettings(userDir + "/InstallHistory.ini", QSettings::IniFormat)
+                      .value("InstallSettings/InstallLanguage")
+                      .toString(),
                   QString(c.userAfter));
     } else {
         EXPECT_FALSE(QFileInfo::exists(userDir + "/InstallHistory.ini"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstallLanguageAtCreation, ::testing::Values(
-    LangCase{"no program file keeps the configured language", nullptr, nullptr, "de", "de", "de", nullptr},
-    LangCase{"nothing at all: English, nothing written", nullptr, nullptr, nullptr, "en", nullptr, nullptr},
-    LangCase{"cs and zh-CN are the same", "cs", "zh-CN", "ja", "ja", "ja", "zh-CN"},
-    LangCase{"a user file with cs counts as different", "cs", "cs", "ja", "zh-CN", "zh-CN", "zh-CN"},
-    LangCase{"first start takes the installer's language", "fr", nullptr, nullptr, "fr", "fr", "fr"},
-    LangCase{"a program file without the key means English", "", "de", "ja", "en", "en", "en"},
-    LangCase{"same language: the options dialog's choice stays", "de", "de", "ja", "ja", "ja", "de"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallLanguageAtCreation,
+    ::testing::Values(
+        LangCase{"no program file keeps the configured language", nullptr, nullptr, "de", "de", "de", nullptr},
+        LangCase{"nothing at all: English, nothing written", nullptr, nullptr, nullptr, "en", nullptr, nullptr},
+        LangCase{"cs and zh-CN are the same", "cs", "zh-CN", "ja", "ja", "ja", "zh-CN"},
+        LangCase{"a user file with cs counts as different", "cs", "cs", "ja", "zh-CN", "zh-CN", "zh-CN"},
+        LangCase{"first start takes the installer's language", "fr", nullptr, nullptr, "fr", "fr", "fr"},
+        LangCase{"a program file without the key means English", "", "de", "ja", "en", "en", "en"},
+        LangCase{"same language: the options dialog's choice stays", "de", "de", "ja", "ja", "ja", "de"}));
 
 // ---------------------------------------------------------------------------------------------
 // Controls, timers, messages
@@ -402,16 +414,80 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
 {
     auto w = window();
     const char* const names[] = {
-        "File1", "OpenO1", "AddInprogressSequence1", "MyBriefcase1", "ExitX1", "View1", "Options1", "GroupByRelatedSequence2",
-        "ApplicationList1", "ViewingHistory1", "Favorites1", "Report1", "CrossReferences1", "ChecksumVerificationReport1",
-        "Discover1", "NeeS1", "OC1", "M11", "M51", "N1", "N18", "Collaboration1", "Document1", "CloseAllTabs1", "pmPageContent",
-        "ToolBar1", "btnOpen", "ToolBar8", "PnlTopBar", "CbCountryList", "imgStatus", "LblTop01", "LblTop02", "LblTop03",
-        "LblTop04", "rzmbTools", "tbnTools", "pnlThinLeft", "FlyPanelTOC", "rzlbTOC", "sbtnRecoverPCLeft", "pnlAllLeft",
-        "btnHidePanel", "Splitter1", "pcLeft", "tsTOC", "tsSequenceView", "tsActivityView", "tsStudyView", "tsFolderView",
-        "tsNeesCV", "VSTeCTDTOC", "VSTeCTDSV", "VSTSTF", "VSTSTFCategoryView", "VSTFolder", "vstNeESCumulativeView",
-        "tbnCumulativeView", "tbnAVCV", "pcContent", "pnlApplistSR", "pnlApplist", "pnlToolApplist", "FlyPanelThinApplist",
-        "tsApplist", "lvOfflineList", "StatusBar1", "RzStatusPane1", "RzGlyphStatus1", "RzStatusPane2", "ProgressBar1",
-        "STLOM", "STViewMode", "FrmFlowNotesTasks",
+        "File1",
+        "OpenO1",
+        "AddInprogressSequence1",
+        "MyBriefcase1",
+        "ExitX1",
+        "View1",
+        "Options1",
+        "GroupByRelatedSequence2",
+        "ApplicationList1",
+        "ViewingHistory1",
+        "Favorites1",
+        "Report1",
+        "CrossReferences1",
+        "ChecksumVerificationReport1",
+        "Discover1",
+        "NeeS1",
+        "OC1",
+        "M11",
+        "M51",
+        "N1",
+        "N18",
+        "Collaboration1",
+        "Document1",
+        "CloseAllTabs1",
+        "pmPageContent",
+        "ToolBar1",
+        "btnOpen",
+        "ToolBar8",
+        "PnlTopBar",
+        "CbCountryList",
+        "imgStatus",
+        "LblTop01",
+        "LblTop02",
+        "LblTop03",
+        "LblTop04",
+        "rzmbTools",
+        "tbnTools",
+        "pnlThinLeft",
+        "FlyPanelTOC",
+        "rzlbTOC",
+        "sbtnRecoverPCLeft",
+        "pnlAllLeft",
+        "btnHidePanel",
+        "Splitter1",
+        "pcLeft",
+        "tsTOC",
+        "tsSequenceView",
+        "tsActivityView",
+        "tsStudyView",
+        "tsFolderView",
+        "tsNeesCV",
+        "VSTeCTDTOC",
+        "VSTeCTDSV",
+        "VSTSTF",
+        "VSTSTFCategoryView",
+        "VSTFolder",
+        "vstNeESCumulativeView",
+        "tbnCumulativeView",
+        "tbnAVCV",
+        "pcContent",
+        "pnlApplistSR",
+        "pnlApplist",
+        "pnlToolApplist",
+        "FlyPanelThinApplist",
+        "tsApplist",
+        "lvOfflineList",
+        "StatusBar1",
+        "RzStatusPane1",
+        "RzGlyphStatus1",
+        "RzStatusPane2",
+        "ProgressBar1",
+        "STLOM",
+        "STViewMode",
+        "FrmFlowNotesTasks",
     };
     for (const char* n : names) EXPECT_NE(w->findChild<QObject*>(n), nullptr) << n;
     EXPECT_EQ(w->OpenO1->text(), "&Open Application/Sequence...");
@@ -421,8 +497,14 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_EQ(w->btnOpen->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
-        {"Timer2", 500}, {"TimerOpenApp", 50}, {"TimerKeepAlive", 300000}, {"TimerTessel", 20},
-        {"TimerRefreshNotes", 200}, {"TimerBuildStudyList", 50}, {"Timer3", 500}, {"Timer4", 500},
+        {"Timer2", 500},
+        {"TimerOpenApp", 50},
+        {"TimerKeepAlive", 300000},
+        {"TimerTessel", 20},
+        {"TimerRefreshNotes", 200},
+        {"TimerBuildStudyList", 50},
+        {"Timer3", 500},
+        {"Timer4", 500},
     };
     for (const auto& [name, interval] : timers) {
         auto* t = w->findChild<TTimer*>(name);
@@ -431,7 +513,8 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
         EXPECT_FALSE(t->Enabled()) << name << " is off until armed";
     }
 
-    for (QWidget* companion : {w->FrmPDFLinks, w->FrmReviewStatusReport, w->FrmReferrencedSF, w->FrmSubmissionHistory}) {
+    for (QWidget* companion :
+         {w->FrmPDFLinks, w->FrmReviewStatusReport, w->FrmReferrencedSF, w->FrmSubmissionHistory}) {
         ASSERT_NE(companion, nullptr);
         EXPECT_FALSE(companion->isVisible());
         EXPECT_TRUE(companion->isWindow());
@@ -457,7 +540,8 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     EXPECT_FALSE(w->IsHandShakeProtocol());
     EXPECT_FALSE(w->IsEndRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
-    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel}) EXPECT_FALSE(t->Enabled());
+    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel})
+        EXPECT_FALSE(t->Enabled());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
     EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"));
@@ -557,15 +641,18 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
     EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
     EXPECT_FALSE(Named<QWidget>(*w, "pnlThinLeft")->isVisible());
     EXPECT_TRUE(Named<QWidget>(*w, "Splitter1")->isVisible());
-    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsFolderView")) << "the recover button keeps the page";
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsFolderView"))
+        << "the recover button keeps the page";
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 386);
 
     QTest::mouseClick(Named<QToolButton>(*w, "btnHidePanel"), Qt::LeftButton);
     QTest::mouseClick(Named<QLabel>(*w, "rzlbTOC"), Qt::LeftButton);
     EXPECT_TRUE(Named<QWidget>(*w, "pnlAllLeft")->isVisible());
-    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC")) << "the thin bar restores on the table of contents";
+    EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"))
+        << "the thin bar restores on the table of contents";
 
-    const std::pair<const char*, int> widths[] = {{"fr", 406}, {"de", 466}, {"ja", 466}, {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
+    const std::pair<const char*, int> widths[] = {{"fr", 406},    {"de", 466},    {"ja", 466},
+                                                  {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
         w->ConfigItem.ApplicationLang = code;
         w->SetPCLeftWidth();
@@ -629,7 +716,8 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
 
     QStringList menu;
     const QList<QAction*> items = w->File1->actions();
-    for (int i = int(items.indexOf(w->ExitX1)) - 2; i >= 0 && !items[i]->isSeparator(); --i) menu.prepend(items[i]->text());
+    for (int i = int(items.indexOf(w->ExitX1)) - 2; i >= 0 && !items[i]->isSeparator(); --i)
+        menu.prepend(items[i]->text());
     ASSERT_EQ(menu.size(), 9);
     EXPECT_EQ(menu.first(), "1. " + expected[0]);
     EXPECT_EQ(menu.last(), "9. " + expected[8]);
@@ -688,7 +776,7 @@ struct KindCase {
     bool readAttempted;
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
-class OpenKind : public MainWindowTest, public ::testing::WithParamInterface<KindCase> {};
+class OpenKind : public MainWindowTest, public ::testing::WithParamInterface<KindCase> { };
 
 } // namespace
 
@@ -703,7 +791,9 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
-    auto tabVisible = [&](QWidget* page) { return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page)); };
+    auto tabVisible = [&](QWidget* page) {
+        return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page));
+    };
     EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsTOC")), c.tocTab);
     EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsActivityView")), c.activityTab);
     EXPECT_EQ(tabVisible(Named<QWidget>(*w, "tsNeesCV")), c.neesTab);
@@ -723,11 +813,25 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     EXPECT_FALSE(w->MyBriefcase1->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenKind, ::testing::Values(
-    KindCase{"application", {"0000/index.xml", "0001/index.xml", "0001/m1/us/cover.pdf"}, btApplication, true, true, false, true},
-    KindCase{"single sequence", {"index.xml", "m1/us/cover.pdf"}, btSubmission, true, false, false, true},
-    KindCase{"NeeS application", {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m2/m2-toc.pdf"}, btNeeSApp, false, false, true, false},
-    KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenKind,
+    ::testing::Values(
+        KindCase{"application",
+                 {"0000/index.xml", "0001/index.xml", "0001/m1/us/cover.pdf"},
+                 btApplication,
+                 true,
+                 true,
+                 false,
+                 true},
+        KindCase{"single sequence", {"index.xml", "m1/us/cover.pdf"}, btSubmission, true, false, false, true},
+        KindCase{"NeeS application",
+                 {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m2/m2-toc.pdf"},
+                 btNeeSApp,
+                 false,
+                 false,
+                 true,
+                 false},
+        KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
 
 TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
 {
@@ -764,7 +868,7 @@ struct CloseCase {
     bool opened;
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
-class CloseTabsQuestion : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class CloseTabsQuestion : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> { };
 
 } // namespace
 
@@ -800,8 +904,9 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CloseTabsQuestion, ::testing::Values(
-    CloseCase{"yes", mrYes, 0, true}, CloseCase{"no", mrNo, 0, true}, CloseCase{"cancel", mrCancel, 2, false}));
+INSTANTIATE_TEST_SUITE_P(Table, CloseTabsQuestion,
+                         ::testing::Values(CloseCase{"yes", mrYes, 0, true}, CloseCase{"no", mrNo, 0, true},
+                                           CloseCase{"cancel", mrCancel, 2, false}));
 
 TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
 {
@@ -858,8 +963,9 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(w.readFolders, QStringList{app});
     ASSERT_EQ(shownCount, 1);
-    EXPECT_EQ(shown, (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
-                                  "Sequence 0005: the regional file cannot be read."}));
+    EXPECT_EQ(shown,
+              (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
+                           "Sequence 0005: the regional file cannot be read."}));
     EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty()) << "emptied after showing";
     EXPECT_FALSE(w.frmLoading->isVisible()) << "no tree builder runs yet, so the open closes the loading window";
 
@@ -924,7 +1030,8 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
             QThread::msleep(1);
         }
         // One more hand-over after the stop request: the main thread must still serve it.
-        QMetaObject::invokeMethod(FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
         ++reads;
         (void)model->UserSettings->LanguageFileName.size();
     });
@@ -951,7 +1058,7 @@ struct ActionReceivers : QAction {
     {
         auto* open = static_cast<ActionReceivers*>(a);
         return open->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered))
-               || open->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
+            || open->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
     }
 };
 
@@ -959,8 +1066,10 @@ void CollectCommands(QMenu* menu, QList<QAction*>& out)
 {
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) continue;
-        if (a->menu()) CollectCommands(a->menu(), out);
-        else out << a;
+        if (a->menu())
+            CollectCommands(a->menu(), out);
+        else
+            out << a;
     }
 }
 
@@ -989,10 +1098,18 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
         if (a->menu()) CollectCommands(a->menu(), commands);
     CollectCommands(w->Documents().TabMenu(), commands);
     // The view switches and display modes of the navigation pane are wired by its own controller.
-    const QStringList navigationPane{"CurrentView1", "CumulativeView1", "SwitchView1", "HierarchicalDisplay1",
-                                     "SequentialDisplay1", "GroupByRelatedSequence2"};
-    const QStringList unbuilt{"AddInprogressSequence1", "Options1", "SearchTOC1", "Studies1", "CrossReferences1",
-                              "FindNew1", "AboutA1", "ApplicationList1", "miNotes", "miAddToBookmarks",
+    const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
+                                     "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
+    const QStringList unbuilt{"AddInprogressSequence1",
+                              "Options1",
+                              "SearchTOC1",
+                              "Studies1",
+                              "CrossReferences1",
+                              "FindNew1",
+                              "AboutA1",
+                              "ApplicationList1",
+                              "miNotes",
+                              "miAddToBookmarks",
                               "miPageProperties"};
     QStringList doNothing;
     QStringList seen;
@@ -1174,18 +1291,21 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     const QString eu = testsupport::SourceDir() + "/samples/eu-sequence/0000";
     answer = mrNo; // "close the open documents?": close them, no bookmarks
 
-    auto firstPdfLeaf = [] () -> PItemNodeInfo {
+    auto firstPdfLeaf = []() -> PItemNodeInfo {
         for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
             for (PItemNodeInfo item : s->ItemNodeInfoList)
-                if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf")) return item;
+                if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf"))
+                    return item;
         return nullptr;
     };
     // The module-2 sections at the top of the shown view: each found one hidden.
     auto moduleTwoHidden = [&w] {
         int found = 0;
-        for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n;
+             n = TVirtualStringTree::GetNext(n)) {
             const bool top = n->Parent && n->Parent->Data.NodeType != ntSection;
-            if (top && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m2")) {
+            if (top && n->Data.NodeType == ntSection && n->Data.SectionInfo
+                && n->Data.SectionInfo->TagName.startsWith("m2")) {
                 ++found;
                 if (n->Visible) return false;
             }
@@ -1223,7 +1343,8 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         ASSERT_NE(euLeaf, nullptr);
         w->Documents().OpenDocFile(euLeaf, true);
         ASSERT_EQ(w->Documents().Count(), 1);
-        EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/")) << w->Documents().GetTabHint(0).toStdString();
+        EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/"))
+            << w->Documents().GetTabHint(0).toStdString();
         previous = DmParse->OpenedApplication();
     }
 }
@@ -1236,7 +1357,8 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     TVirtualNode* leafNode = nullptr;
-    for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
+    for (TVirtualNode* n = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst(); n && !leafNode;
+         n = TVirtualStringTree::GetNext(n))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
@@ -1321,11 +1443,14 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
     const int inCurrentView = shownLeavesOf(toc);
 
     const std::function<void()> roads[] = {
-        [&] { cumulativeItem->trigger(); }, [&] { currentItem->trigger(); },   // View menu
-        [&] { switchItem->trigger(); }, [&] { switchItem->trigger(); },         // the switch command
-        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },               // the tool bar button
+        [&] { cumulativeItem->trigger(); },
+        [&] { currentItem->trigger(); }, // View menu
+        [&] { switchItem->trigger(); },
+        [&] { switchItem->trigger(); }, // the switch command
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); }, // the tool bar button
         [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
-        [&] { switchItem->trigger(); }, [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
+        [&] { switchItem->trigger(); },
+        [&] { QTest::mouseClick(switchButton, Qt::LeftButton); },
     };
     bool cumulative = false;
     for (std::size_t i = 0; i < std::size(roads); ++i) {
@@ -1338,12 +1463,15 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
         EXPECT_EQ(switchButton->isChecked(), cumulative);
         EXPECT_EQ(viewMode->text(), text(cumulative ? "ectd.cumulative" : "ectd.current"));
         EXPECT_EQ(statusPane->text(), text(cumulative ? "ectd.cumulative.view" : "ectd.current.view"));
-        const QString other = text(cumulative ? "msg.mainunit.mi.to.current.view" : "msg.mainunit.mi.to.cumulative.view");
+        const QString other =
+            text(cumulative ? "msg.mainunit.mi.to.current.view" : "msg.mainunit.mi.to.cumulative.view");
         EXPECT_FALSE(other.isEmpty());
         EXPECT_EQ(switchItem->text(), other);
         EXPECT_EQ(switchButton->toolTip(), QString(other).remove('&'));
-        if (cumulative) EXPECT_GT(shownLeavesOf(toc), inCurrentView);
-        else EXPECT_EQ(shownLeavesOf(toc), inCurrentView);
+        if (cumulative)
+            EXPECT_GT(shownLeavesOf(toc), inCurrentView);
+        else
+            EXPECT_EQ(shownLeavesOf(toc), inCurrentView);
     }
 
     // Choosing the view already shown keeps it, with one item ticked.
@@ -1372,7 +1500,7 @@ TEST_F(MainWindowTest, TheLeftPagesCarryTheirCaptionsAndTheNeeSPageWaitsForANeeS
     ASSERT_NE(pages, nullptr);
     const std::pair<const char*, const char*> captions[] = {
         {"tsTOC", "Table of Contents"}, {"tsSequenceView", "Sequences"}, {"tsActivityView", "Regulatory Activity View"},
-        {"tsStudyView", "Study View"}, {"tsFolderView", "Folder View"}, {"tsNeesCV", "Table of Contents"},
+        {"tsStudyView", "Study View"},  {"tsFolderView", "Folder View"}, {"tsNeesCV", "Table of Contents"},
     };
     for (const auto& [name, caption] : captions) {
         const int i = pages->indexOf(Named<QWidget>(*w, name));

@@ -36,13 +36,13 @@ public:
     // Services.
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     void ShowLoading() override { steps << "loading"; }
-    void SetLoadingClose(QObject*) override {}
+    void SetLoadingClose(QObject*) override { }
     QWidget* MessageOwner() override { return &owner; }
     TConfigItem& Config() override { return config; }
     void SaveConfig() override { ++configWrites; }
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override
@@ -111,9 +111,9 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString kindSequence = QStringLiteral("kind %1").arg(int(btSubmission));
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
-    EXPECT_EQ(window.steps, (QStringList{"close documents", "reset window", "local look", "current view", kindSequence,
-                                         "prepare", "loading", "read 0000", "result", "toc", "filters", "warnings",
-                                         "finish", "served"}));
+    EXPECT_EQ(window.steps,
+              (QStringList{"close documents", "reset window", "local look", "current view", kindSequence, "prepare",
+                           "loading", "read 0000", "result", "toc", "filters", "warnings", "finish", "served"}));
     EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
@@ -199,8 +199,9 @@ TEST_F(OpenFolderTest, TheReopenMenuListsTheConfiguredFoldersBetweenItsSeparator
     open->RebuildReopenMenu();
     QStringList texts;
     for (QAction* x : file.actions()) texts << (x->isSeparator() ? "-" : x->text());
-    EXPECT_EQ(texts, (QStringList{"Open", "-", "1. " + QString(a).replace("&", "&&") + "/", "2. " + dir.filePath("gone") + "/",
-                                  "-", "Exit"}));
+    EXPECT_EQ(texts,
+              (QStringList{"Open", "-", "1. " + QString(a).replace("&", "&&") + "/", "2. " + dir.filePath("gone") + "/",
+                           "-", "Exit"}));
 
     // Choosing an entry opens its folder.
     file.findChild<QAction*>("ReopenItem1")->trigger();

@@ -32,7 +32,7 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
-class StartupCheckTest : public ::testing::TestWithParam<CheckCase> {};
+class StartupCheckTest : public ::testing::TestWithParam<CheckCase> { };
 
 } // namespace
 
@@ -52,25 +52,35 @@ TEST_P(StartupCheckTest, NamesTheFirstMissingFile)
     EXPECT_EQ(r.message, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StartupCheckTest, ::testing::Values(
-    CheckCase{"all present", {}, nullptr},
-    CheckCase{"language file missing", {"languages/language_en.xml", "system/US-NodeTitle.xml"},
-              "The default language file (language_en.xml) does not exist. The program will be terminated."},
-    CheckCase{"two system files missing", {"system/CA-NodeTitle.xml", "system/EU-NodeTitle.xml"},
-              "'EU-NodeTitle.xml' does not exist in '%app%/system/' . The program will be terminated."},
-    CheckCase{"valid values missing", {"system/STF-Valid-Values.xml"},
-              "'STF-Valid-Values.xml' does not exist in '%app%/system/' . The program will be terminated."},
-    CheckCase{"filter file missing", {"system/SectionFilterSettingsFile/JP_FiltersSettings.xml"},
-              "'JP_FiltersSettings.xml' does not exist in '%app%/system/SectionFilterSettingsFile/' . The program will be terminated."}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupCheckTest,
+    ::testing::Values(
+        CheckCase{"all present", {}, nullptr},
+        CheckCase{"language file missing",
+                  {"languages/language_en.xml", "system/US-NodeTitle.xml"},
+                  "The default language file (language_en.xml) does not exist. The program will be terminated."},
+        CheckCase{"two system files missing",
+                  {"system/CA-NodeTitle.xml", "system/EU-NodeTitle.xml"},
+                  "'EU-NodeTitle.xml' does not exist in '%app%/system/' . The program will be terminated."},
+        CheckCase{"valid values missing",
+                  {"system/STF-Valid-Values.xml"},
+                  "'STF-Valid-Values.xml' does not exist in '%app%/system/' . The program will be terminated."},
+        CheckCase{
+            "filter file missing",
+            {"system/SectionFilterSettingsFile/JP_FiltersSettings.xml"},
+            "'JP_FiltersSettings.xml' does not exist in '%app%/system/SectionFilterSettingsFile/' . The program will be terminated."}));
 
 TEST(Startup, LanguageTextReplacesTheBuiltInMessage)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(testsupport::MakeProgramFolder(dir.path(), {"system/STF-Valid-Values.xml"}));
     TDmLang lang;
-    WriteFile(dir.filePath("l.xml"), R"(<l><category name="common"><s name="msg.project.warning.filenotexist">Missing %s in %s</s></category></l>)");
+    WriteFile(
+        dir.filePath("l.xml"),
+        R"(<l><category name="common"><s name="msg.project.warning.filenotexist">Missing %s in %s</s></category></l>)");
     lang.LoadLanguageFile(dir.filePath("l.xml"));
-    EXPECT_EQ(CheckRequiredProgramFiles(dir.path(), &lang).message, "Missing STF-Valid-Values.xml in " + dir.path() + "/system/");
+    EXPECT_EQ(CheckRequiredProgramFiles(dir.path(), &lang).message,
+              "Missing STF-Valid-Values.xml in " + dir.path() + "/system/");
 }
 
 class ProgramRunTest : public ::testing::Test {
@@ -82,10 +92,11 @@ protected:
     QStringList shown;
     void SetUp() override
     {
-        SetMessageDlgPresenter([this](const QString& msg, const QString& title, TMsgDlgType kind, const TMsgDlgButtons&) {
-            shown << title + "|" + msg + "|" + QString::number(kind);
-            return int(mrOk);
-        });
+        SetMessageDlgPresenter(
+            [this](const QString& msg, const QString& title, TMsgDlgType kind, const TMsgDlgButtons&) {
+                shown << title + "|" + msg + "|" + QString::number(kind);
+                return int(mrOk);
+            });
     }
     void TearDown() override { SetMessageDlgPresenter({}); }
 };
@@ -96,8 +107,9 @@ TEST_F(ProgramRunTest, MissingFileEndsWithErrorBoxAndWritesNothing)
     const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), {false, 0, {}, {}});
     EXPECT_NE(rc, 0);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], "Talvera Corvane|'US-NodeTitle.xml' does not exist in '" + app.path()
-                            + "/system/' . The program will be terminated.|" + QString::number(mtError));
+    EXPECT_EQ(shown[0],
+              "Talvera Corvane|'US-NodeTitle.xml' does not exist in '" + app.path()
+                  + "/system/' . The program will be terminated.|" + QString::number(mtError));
     EXPECT_TRUE(testsupport::ListFilesRecursive(user.path()).isEmpty());
     EXPECT_TRUE(QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(DmLang, nullptr);
@@ -107,22 +119,25 @@ TEST_F(ProgramRunTest, StartsWithTitleHiddenCompanionsAndNoConfigWritten)
 {
     ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     bool checked = false;
-    ProgramOptions options{false, 0, [&](TFrmMain* main) {
-        checked = true;
-        EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
-        EXPECT_TRUE(main->isVisible());
-        EXPECT_EQ(main->objectName(), "FrmMain");
-        EXPECT_NE(DmParse, nullptr) << "the main window creates the parser object";
-        ASSERT_NE(frmSearch, nullptr);
-        EXPECT_EQ(frmSearch->myVSTeCTD, main->Navigation().TocTree());
-        EXPECT_EQ(frmSearch->myVSTSequence, main->Navigation().SequenceTree());
-        EXPECT_FALSE(frmSearch->isVisible());
-        ASSERT_NE(FrmPrintList, nullptr);
-        EXPECT_FALSE(FrmPrintList->isVisible());
-        ASSERT_NE(FrmVerifyResult, nullptr);
-        EXPECT_EQ(FrmVerifyResult->windowTitle(), "Checksum Verification Report");
-        EXPECT_FALSE(FrmVerifyResult->isVisible());
-    }, {}};
+    ProgramOptions options{false,
+                           0,
+                           [&](TFrmMain* main) {
+                               checked = true;
+                               EXPECT_EQ(main->windowTitle(), "Talvera Corvane Desktop Edition by Brinmoor");
+                               EXPECT_TRUE(main->isVisible());
+                               EXPECT_EQ(main->objectName(), "FrmMain");
+                               EXPECT_NE(DmParse, nullptr) << "the main window creates the parser object";
+                               ASSERT_NE(frmSearch, nullptr);
+                               EXPECT_EQ(frmSearch->myVSTeCTD, main->Navigation().TocTree());
+                               EXPECT_EQ(frmSearch->myVSTSequence, main->Navigation().SequenceTree());
+                               EXPECT_FALSE(frmSearch->isVisible());
+                               ASSERT_NE(FrmPrintList, nullptr);
+                               EXPECT_FALSE(FrmPrintList->isVisible());
+                               ASSERT_NE(FrmVerifyResult, nullptr);
+                               EXPECT_EQ(FrmVerifyResult->windowTitle(), "Checksum Verification Report");
+                               EXPECT_FALSE(FrmVerifyResult->isVisible());
+                           },
+                           {}};
     const int rc = RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(checked);
@@ -145,26 +160,32 @@ TEST_F(ProgramRunTest, FailedUnzipIsShownInTheMessageBoxOnTheMainThread)
         return int(mrOk);
     });
     bool started = false;
-    ProgramOptions options{false, 0, [&](TFrmMain*) {
-        started = true;
-        // As the study package's download thread does: extraction on a worker thread, which
-        // does not wait for the box.
-        std::thread worker([&] { EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out"))); });
-        worker.join();
-        EXPECT_TRUE(shown.isEmpty()) << "the box is shown by the main thread, later";
-        // And as a product-information document opened in a tab: on the main thread.
-        EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out2")));
-        QElapsedTimer waited;
-        waited.start();
-        while (shown.size() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }, {}};
+    ProgramOptions options{false,
+                           0,
+                           [&](TFrmMain*) {
+                               started = true;
+                               // As the study package's download thread does: extraction on a worker thread, which
+                               // does not wait for the box.
+                               std::thread worker(
+                                   [&] { EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out"))); });
+                               worker.join();
+                               EXPECT_TRUE(shown.isEmpty()) << "the box is shown by the main thread, later";
+                               // And as a product-information document opened in a tab: on the main thread.
+                               EXPECT_FALSE(TDmParse::UnzipFileToLocalDir(zip, work.filePath("out2")));
+                               QElapsedTimer waited;
+                               waited.start();
+                               while (shown.size() < 2 && waited.elapsed() < 5000)
+                                   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                           },
+                           {}};
     EXPECT_EQ(RunTalveraCorvane(*static_cast<CorvaneApplication*>(qApp), options), 0);
     ASSERT_TRUE(started);
     ASSERT_EQ(shown.size(), 2) << shown.join("\n").toStdString();
     for (const QString& s : shown) {
         EXPECT_TRUE(s.startsWith("Talvera Corvane|")) << s.toStdString();
         EXPECT_TRUE(s.endsWith(" [study-package.stf].|" + QString::number(mtError))) << s.toStdString();
-        EXPECT_GT(s.size(), QString("Talvera Corvane| [study-package.stf].|0").size()) << "the error's own message leads";
+        EXPECT_GT(s.size(), QString("Talvera Corvane| [study-package.stf].|0").size())
+            << "the error's own message leads";
     }
     EXPECT_EQ(threads, (QStringList{"main", "main"}));
 

@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 // The named control of the window (a failure when there is none).
-template <class T>
-T* Named(const TFrmMain& w, const char* name)
+template <class T> T* Named(const TFrmMain& w, const char* name)
 {
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -18,7 +17,4 @@ T* Named(const TFrmMain& w, const char* name)
 }
 
 // The page control of the document tabs.
-inline TBRMRPageControl* Tabs(const TFrmMain& w)
-{
-    return Named<TBRMRPageControl>(w, "pcContent");
-}
+inline TBRMRPageControl* Tabs(const TFrmMain& w) { return Named<TBRMRPageControl>(w, "pcContent"); }

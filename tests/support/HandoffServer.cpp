@@ -52,7 +52,8 @@ QByteArray buildZip(const ZipEntries& entries)
         void* copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
         std::memcpy(copy, data.constData(), size_t(data.size()));
         zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(data.size()), 1);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (!source
+            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (source) zip_source_free(source);
             zip_discard(archive);
             zip_source_free(target);
@@ -80,7 +81,7 @@ bool isTocFile(const QString& name)
 {
     const QString ext = QFileInfo(name).suffix().toLower();
     return ext == QLatin1String("xml") || ext == QLatin1String("dtd") || ext == QLatin1String("mod")
-           || ext == QLatin1String("ent") || ext == QLatin1String("txt");
+        || ext == QLatin1String("ent") || ext == QLatin1String("txt");
 }
 
 QByteArray readFile(const QString& path)
@@ -119,7 +120,8 @@ QString decodeForm(const QString& value)
 
 QString callbackOfTarget(const QString& target)
 {
-    QString path = target.left(target.indexOf(QLatin1Char('?')) >= 0 ? target.indexOf(QLatin1Char('?')) : target.size());
+    QString path =
+        target.left(target.indexOf(QLatin1Char('?')) >= 0 ? target.indexOf(QLatin1Char('?')) : target.size());
     const int semicolon = path.indexOf(QLatin1Char(';'));
     if (semicolon >= 0) path = path.left(semicolon);
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -139,7 +141,8 @@ QString HandoffRequest::callback() const { return callbackOfTarget(target); }
 QString HandoffPackage::TocType() const
 {
     if (!tocType.isEmpty()) return tocType;
-    if (layout == HandoffLayout::NeeS) return sequence.isEmpty() ? QStringLiteral("NEESAPPLICATION") : QStringLiteral("NEESSUBMISSION");
+    if (layout == HandoffLayout::NeeS)
+        return sequence.isEmpty() ? QStringLiteral("NEESAPPLICATION") : QStringLiteral("NEESSUBMISSION");
     return sequence.isEmpty() ? QStringLiteral("APPLICATION") : QStringLiteral("SUBMISSION");
 }
 
@@ -177,7 +180,7 @@ struct HandoffServer::Impl {
             return root + QStringLiteral("?ectdNum=") + p.applicationNumber;
         if (callback == QLatin1String("get-document"))
             return root + QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(p.SitePath()))
-                   + QStringLiteral("||&ectdNum=") + p.applicationNumber + QStringLiteral("&relativepath={1}");
+                + QStringLiteral("||&ectdNum=") + p.applicationNumber + QStringLiteral("&relativepath={1}");
         return root;
     }
 
@@ -224,7 +227,8 @@ struct HandoffServer::Impl {
                              {QStringLiteral("0000/m1/m1-toc.pdf"), pdf(QStringLiteral("Module 1 table of contents"))},
                              {QStringLiteral("0000/m1/cover-letter.pdf"), pdf(QStringLiteral("Cover letter"))},
                              {QStringLiteral("0000/m2/m2-toc.pdf"), pdf(QStringLiteral("Module 2 table of contents"))},
-                             {QStringLiteral("0000/m2/quality-overall-summary.pdf"), pdf(QStringLiteral("Quality overall summary"))}});
+                             {QStringLiteral("0000/m2/quality-overall-summary.pdf"),
+                              pdf(QStringLiteral("Quality overall summary"))}});
         }
         return {};
     }
@@ -350,7 +354,8 @@ struct HandoffServer::Impl {
                    {QStringLiteral("application-number"), p.ApplicationNumberParam()}},
                   {});
         if (o.documentCallback) addFn(QStringLiteral("get-document"), {}, {QStringLiteral("relativepath")});
-        if (o.keepAliveCallback) addFn(QStringLiteral("keep-alive"), {{QStringLiteral("timeout"), o.keepAliveTimeout}}, {});
+        if (o.keepAliveCallback)
+            addFn(QStringLiteral("keep-alive"), {{QStringLiteral("timeout"), o.keepAliveTimeout}}, {});
         QByteArray bytes = doc.toBytes(true);
         if (!o.extraCallbacks.isEmpty()) {
             const int at = bytes.lastIndexOf("</callbackfunctions>");
@@ -452,7 +457,8 @@ QStringList HandoffServer::zipEntryNames(const QByteArray& zip)
     }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        if (const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS)) names.append(QString::fromUtf8(name));
+        if (const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS))
+            names.append(QString::fromUtf8(name));
     zip_discard(archive);
     return names;
 }

@@ -43,10 +43,10 @@ struct HandoffRequest {
 enum class HandoffReply { Normal, EmptyBody, Http500, Delay };
 
 enum class HandoffLayout {
-    Plain,     // the package's files at the zip's root
+    Plain, // the package's files at the zip's root
     NestedToc, // the zip holds "<application number>.toc", a zip of the plain package
-    NeeS,      // a NeeS application ("0000/ctd-toc.pdf", one "<module>-toc.pdf" per module)
-    Hostile    // the plain package plus the entries "../x" and "/abs"
+    NeeS, // a NeeS application ("0000/ctd-toc.pdf", one "<module>-toc.pdf" per module)
+    Hostile // the plain package plus the entries "../x" and "/abs"
 };
 
 struct HandoffPackage {

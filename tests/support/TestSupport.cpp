@@ -35,8 +35,10 @@ ScopedEnv::ScopedEnv(const char* name, const QString& value)
 
 ScopedEnv::~ScopedEnv()
 {
-    if (m_had) qputenv(m_name.constData(), m_old);
-    else qunsetenv(m_name.constData());
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
 }
 
 LogCapture::LogCapture() : m_env("APPDATA", m_dir.path())
@@ -57,10 +59,15 @@ QStringList LogCapture::lines() const
 QStringList RequiredProgramFiles()
 {
     return {"languages/language_en.xml",
-            "system/US-NodeTitle.xml", "system/EU-NodeTitle.xml", "system/CA-NodeTitle.xml", "system/JP-NodeTitle.xml",
+            "system/US-NodeTitle.xml",
+            "system/EU-NodeTitle.xml",
+            "system/CA-NodeTitle.xml",
+            "system/JP-NodeTitle.xml",
             "system/STF-Valid-Values.xml",
-            "system/SectionFilterSettingsFile/US_FiltersSettings.xml", "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
-            "system/SectionFilterSettingsFile/CA_FiltersSettings.xml", "system/SectionFilterSettingsFile/JP_FiltersSettings.xml"};
+            "system/SectionFilterSettingsFile/US_FiltersSettings.xml",
+            "system/SectionFilterSettingsFile/EU_FiltersSettings.xml",
+            "system/SectionFilterSettingsFile/CA_FiltersSettings.xml",
+            "system/SectionFilterSettingsFile/JP_FiltersSettings.xml"};
 }
 
 bool MakeProgramFolder(const QString& dir, const QStringList& leaveOut)

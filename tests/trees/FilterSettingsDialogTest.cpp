@@ -50,10 +50,7 @@ bool subtreeIs(QTreeWidgetItem* item, Qt::CheckState state)
     return true;
 }
 
-void click(QWidget* w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
-}
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2)); }
 
 ectdgen::LeafDescription leaf(const QString& id, const QString& section)
 {
@@ -100,8 +97,10 @@ struct Session {
         DmParse = &parse;
         parse.ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
-        if (folder.isEmpty()) parse.ApplicationInfo->Region = region;
-        else parse.FillBackboneInfoList(folder);
+        if (folder.isEmpty())
+            parse.ApplicationInfo->Region = region;
+        else
+            parse.FillBackboneInfoList(folder);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
         LoadSectionFilterSettings(host, parse);
     }
@@ -300,7 +299,7 @@ TEST(FilterSettingsDialogRegions, GroupsFollowTheRegion)
         bool enabled;
     };
     const Case cases[] = {
-        {"us", false, true, true}, {"eu", true, false, true}, {"gc", true, false, true},
+        {"us", false, true, true},  {"eu", true, false, true}, {"gc", true, false, true},
         {"ch", false, false, true}, {"ca", false, true, true}, {"jp", false, true, false},
     };
     for (const Case& c : cases) {

@@ -27,17 +27,17 @@ public:
     TConfigItem config;
     QWidget owner;
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
-    void ShowLoading() override {}
-    void SetLoadingClose(QObject*) override {}
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
     QWidget* MessageOwner() override { return &owner; }
     TConfigItem& Config() override { return config; }
-    void SaveConfig() override {}
+    void SaveConfig() override { }
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override {}
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
 };
 
-class TestHost : public TTreeHost {};
+class TestHost : public TTreeHost { };
 
 struct Pane {
     StubServices services;
@@ -52,8 +52,7 @@ struct Pane {
         body.resize(900, 600);
         body.show();
     }
-    template <class T>
-    T* named(const char* name)
+    template <class T> T* named(const char* name)
     {
         T* w = body.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -66,14 +65,35 @@ struct Pane {
 TEST(NavigationPane, OwnsTheLeftSidesNamedWidgets)
 {
     Pane p;
-    for (const char* name : {"pnlThinLeft", "FlyPanelTOC", "rzlbTOC", "sbtnRecoverPCLeft", "pnlAllLeft", "lblNavigationPane",
-                             "btnHidePanel", "ToolBar8", "tbnM1", "tbnM5", "tbnFilterSettings", "tbnCumulativeView", "btnOpenNode",
-                             "btnCloseNode", "tbnAVCV", "pcLeft", "tsTOC", "tsSequenceView", "tsActivityView", "tsStudyView",
-                             "tsFolderView", "tsNeesCV", "mmAVInstruction", "Splitter1"})
+    for (const char* name : {"pnlThinLeft",
+                             "FlyPanelTOC",
+                             "rzlbTOC",
+                             "sbtnRecoverPCLeft",
+                             "pnlAllLeft",
+                             "lblNavigationPane",
+                             "btnHidePanel",
+                             "ToolBar8",
+                             "tbnM1",
+                             "tbnM5",
+                             "tbnFilterSettings",
+                             "tbnCumulativeView",
+                             "btnOpenNode",
+                             "btnCloseNode",
+                             "tbnAVCV",
+                             "pcLeft",
+                             "tsTOC",
+                             "tsSequenceView",
+                             "tsActivityView",
+                             "tsStudyView",
+                             "tsFolderView",
+                             "tsNeesCV",
+                             "mmAVInstruction",
+                             "Splitter1"})
         EXPECT_NE(p.body.findChild<QObject*>(name), nullptr) << name;
     const QList<TVirtualStringTree*> trees = p.pane.Trees();
     ASSERT_EQ(trees.size(), 6);
-    const char* const treeNames[] = {"VSTeCTDTOC", "VSTeCTDSV", "VSTSTF", "VSTSTFCategoryView", "VSTFolder", "vstNeESCumulativeView"};
+    const char* const treeNames[] = {"VSTeCTDTOC",         "VSTeCTDSV", "VSTSTF",
+                                     "VSTSTFCategoryView", "VSTFolder", "vstNeESCumulativeView"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(trees[i]->objectName(), treeNames[i]);
     EXPECT_EQ(p.pane.TocTree(), p.named<TVirtualStringTree>("VSTeCTDTOC"));
     EXPECT_EQ(p.pane.SequenceTree(), p.named<TVirtualStringTree>("VSTeCTDSV"));
@@ -86,9 +106,12 @@ TEST(NavigationPane, PagesShowAndHideByName)
     Pane p;
     auto* pages = p.named<QTabWidget>("pcLeft");
     const std::pair<TNavigationPane::TPage, const char*> table[] = {
-        {TNavigationPane::pgTOC, "tsTOC"},         {TNavigationPane::pgSequences, "tsSequenceView"},
-        {TNavigationPane::pgActivities, "tsActivityView"}, {TNavigationPane::pgStudies, "tsStudyView"},
-        {TNavigationPane::pgFolders, "tsFolderView"}, {TNavigationPane::pgNeeS, "tsNeesCV"},
+        {TNavigationPane::pgTOC, "tsTOC"},
+        {TNavigationPane::pgSequences, "tsSequenceView"},
+        {TNavigationPane::pgActivities, "tsActivityView"},
+        {TNavigationPane::pgStudies, "tsStudyView"},
+        {TNavigationPane::pgFolders, "tsFolderView"},
+        {TNavigationPane::pgNeeS, "tsNeesCV"},
     };
     for (const auto& [page, name] : table) {
         const int i = pages->indexOf(p.named<QWidget>(name));
@@ -164,5 +187,6 @@ TEST(NavigationPane, TreeClicksAndKeysReachTheWindow)
     const QRect cell = toc->visualRect(toc->ViewIndexOf(leaf));
     QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, QPoint(std::min(cell.center().x(), 60), cell.center().y()));
     EXPECT_FALSE(p.pane.IsEmptyNodeAtXY());
-    EXPECT_EQ(p.services.statusTexts.value(p.services.statusTexts.size() - 1, "none"), "") << "a click clears the status";
+    EXPECT_EQ(p.services.statusTexts.value(p.services.statusTexts.size() - 1, "none"), "")
+        << "a click clears the status";
 }

@@ -37,7 +37,8 @@ void ExpectFields(const TModelObject& obj, const std::vector<Expected>& expected
 {
     const std::vector<TObjectField> fields = ObjectFields(&obj);
     QStringList want;
-    for (const Expected& e : expected) want << QString::fromLatin1(e.name) + QLatin1Char('/') + QString::number(int(e.kind));
+    for (const Expected& e : expected)
+        want << QString::fromLatin1(e.name) + QLatin1Char('/') + QString::number(int(e.kind));
     EXPECT_EQ(Describe(fields), want.join(QLatin1Char(' '))) << ObjectClassName(&obj).toStdString();
 }
 
@@ -51,51 +52,110 @@ TEST(ObjectFields, OwnFieldsInDeclarationOrderThenInheritedOnes)
         std::vector<Expected> fields;
     };
     const std::vector<Case> cases = {
-        {[] { return std::make_unique<TEU30Envelope>(); }, "TEU30Envelope",
-         {{"Country", Kind::Value}, {"Identifier", Kind::Value}, {"Submission", Kind::Object},
-          {"SubmissionUnitType", Kind::Value}, {"SeqNumber", Kind::Value}, {"Applicant", Kind::Value},
-          {"AgencyCode", Kind::Value}, {"ProcedureType", Kind::Value}, {"InventedNames", Kind::StringList},
-          {"Inns", Kind::StringList}, {"RelatedSeqNumbers", Kind::StringList}, {"SubmissionDesc", Kind::Value},
+        {[] { return std::make_unique<TEU30Envelope>(); },
+         "TEU30Envelope",
+         {{"Country", Kind::Value},
+          {"Identifier", Kind::Value},
+          {"Submission", Kind::Object},
+          {"SubmissionUnitType", Kind::Value},
+          {"SeqNumber", Kind::Value},
+          {"Applicant", Kind::Value},
+          {"AgencyCode", Kind::Value},
+          {"ProcedureType", Kind::Value},
+          {"InventedNames", Kind::StringList},
+          {"Inns", Kind::StringList},
+          {"RelatedSeqNumbers", Kind::StringList},
+          {"SubmissionDesc", Kind::Value},
           {"ApplicationNumbers", Kind::StringList}}},
         // Declared fields first, then the four inherited from TTHEnvelope.
-        {[] { return std::make_unique<TTH10Envelope>(); }, "TTH10Envelope",
-         {{"RegActivityLead", Kind::Value}, {"ProductNames", Kind::StringList}, {"Licensee", Kind::Value},
-          {"LicenseeName", Kind::Value}, {"LicenseeType", Kind::Value}, {"Inns", Kind::StringList},
-          {"SeqDescription", Kind::Value}, {"Email", Kind::Value}, {"ESubmissionID", Kind::Value},
-          {"SequenceType", Kind::Value}, {"SequenceNumber", Kind::Value}, {"RelatedSequence", Kind::Value}}},
-        {[] { return std::make_unique<TTH092Envelope>(); }, "TTH092Envelope",
-         {{"RegActivityLead", Kind::Value}, {"ProductNames", Kind::StringList}, {"Licensee", Kind::Value},
-          {"Inns", Kind::StringList}, {"SeqDescription", Kind::Value}, {"ESubmissionID", Kind::Value},
-          {"SequenceType", Kind::Value}, {"SequenceNumber", Kind::Value}, {"RelatedSequence", Kind::Value}}},
+        {[] { return std::make_unique<TTH10Envelope>(); },
+         "TTH10Envelope",
+         {{"RegActivityLead", Kind::Value},
+          {"ProductNames", Kind::StringList},
+          {"Licensee", Kind::Value},
+          {"LicenseeName", Kind::Value},
+          {"LicenseeType", Kind::Value},
+          {"Inns", Kind::StringList},
+          {"SeqDescription", Kind::Value},
+          {"Email", Kind::Value},
+          {"ESubmissionID", Kind::Value},
+          {"SequenceType", Kind::Value},
+          {"SequenceNumber", Kind::Value},
+          {"RelatedSequence", Kind::Value}}},
+        {[] { return std::make_unique<TTH092Envelope>(); },
+         "TTH092Envelope",
+         {{"RegActivityLead", Kind::Value},
+          {"ProductNames", Kind::StringList},
+          {"Licensee", Kind::Value},
+          {"Inns", Kind::StringList},
+          {"SeqDescription", Kind::Value},
+          {"ESubmissionID", Kind::Value},
+          {"SequenceType", Kind::Value},
+          {"SequenceNumber", Kind::Value},
+          {"RelatedSequence", Kind::Value}}},
         // Everything inherited from the code block.
-        {[] { return std::make_unique<TAU30RegActivityLead>(); }, "TAU30RegActivityLead",
+        {[] { return std::make_unique<TAU30RegActivityLead>(); },
+         "TAU30RegActivityLead",
          {{"CodeVersion", Kind::Value}, {"Code", Kind::Value}, {"Datas", Kind::ObjectList}}},
-        {[] { return std::make_unique<TCHEnvelope>(); }, "TCHEnvelope",
-         {{"Country", Kind::Value}, {"ApplicationNumbers", Kind::StringList}, {"SubmissionDesc", Kind::Value},
-          {"InventedNames", Kind::StringList}, {"DmfNumber", Kind::Value}, {"PmfNumber", Kind::Value},
-          {"Inns", Kind::StringList}, {"Applicant", Kind::Value}, {"DmfHolder", Kind::Value},
-          {"PmfHolder", Kind::Value}, {"Agency", Kind::Value}, {"SubmissionType", Kind::StringList},
-          {"Paragraph13Ltp", Kind::Value}, {"Paragraph13Tpa", Kind::Value}, {"ECTDSequence", Kind::Value},
-          {"RelatedECTDSequences", Kind::StringList}, {"GalenicForms", Kind::ObjectList}}},
-        {[] { return std::make_unique<TTWSubmission>(); }, "TTWSubmission",
-         {{"CompanyName", Kind::Value}, {"SubmDate", Kind::Value}, {"ApplicationNum", Kind::Value},
-          {"ProductNameList", Kind::ObjectList}, {"ApplicationType", Kind::Value}, {"SubmType", Kind::Value},
-          {"SupplementType", Kind::Value}, {"OtherType", Kind::Value}, {"SequenceNum", Kind::Value},
+        {[] { return std::make_unique<TCHEnvelope>(); },
+         "TCHEnvelope",
+         {{"Country", Kind::Value},
+          {"ApplicationNumbers", Kind::StringList},
+          {"SubmissionDesc", Kind::Value},
+          {"InventedNames", Kind::StringList},
+          {"DmfNumber", Kind::Value},
+          {"PmfNumber", Kind::Value},
+          {"Inns", Kind::StringList},
+          {"Applicant", Kind::Value},
+          {"DmfHolder", Kind::Value},
+          {"PmfHolder", Kind::Value},
+          {"Agency", Kind::Value},
+          {"SubmissionType", Kind::StringList},
+          {"Paragraph13Ltp", Kind::Value},
+          {"Paragraph13Tpa", Kind::Value},
+          {"ECTDSequence", Kind::Value},
+          {"RelatedECTDSequences", Kind::StringList},
+          {"GalenicForms", Kind::ObjectList}}},
+        {[] { return std::make_unique<TTWSubmission>(); },
+         "TTWSubmission",
+         {{"CompanyName", Kind::Value},
+          {"SubmDate", Kind::Value},
+          {"ApplicationNum", Kind::Value},
+          {"ProductNameList", Kind::ObjectList},
+          {"ApplicationType", Kind::Value},
+          {"SubmType", Kind::Value},
+          {"SupplementType", Kind::Value},
+          {"OtherType", Kind::Value},
+          {"SequenceNum", Kind::Value},
           {"RelatedSeqNumList", Kind::StringList}}},
-        {[] { return std::make_unique<TProductName>(); }, "TProductName",
+        {[] { return std::make_unique<TProductName>(); },
+         "TProductName",
          {{"ProdName", Kind::Value}, {"ProdType", Kind::Value}}},
-        {[] { return std::make_unique<TUS33Admin>(); }, "TUS33Admin",
+        {[] { return std::make_unique<TUS33Admin>(); },
+         "TUS33Admin",
          {{"ApplicantInfo", Kind::Object}, {"ApplicationSet", Kind::ObjectList}}},
-        {[] { return std::make_unique<TUS20Admin>(); }, "TUS20Admin",
-         {{"ApplicantInfo", Kind::Object}, {"ProductDescription", Kind::Object},
+        {[] { return std::make_unique<TUS20Admin>(); },
+         "TUS20Admin",
+         {{"ApplicantInfo", Kind::Object},
+          {"ProductDescription", Kind::Object},
           {"ApplicationInformation", Kind::Object}}},
-        {[] { return std::make_unique<TJPHeader>(); }, "TJPHeader",
-         {{"DocTitle", Kind::Value}, {"DocID", Kind::Value}, {"SubmissionNumber", Kind::Value},
-          {"BrandNameList", Kind::ObjectList}, {"CommonNameList", Kind::ObjectList}, {"Applicant", Kind::Value},
-          {"SubmissionDate", Kind::Value}, {"SubmissionType", Kind::Value}, {"SubmTypeSequences", Kind::Value},
-          {"AdminCaption", Kind::Value}, {"SubmissionNumberCaption", Kind::Value},
-          {"BrandNameCaption", Kind::Value}, {"ApplicantCaption", Kind::Value},
-          {"SubmissionDateCaption", Kind::Value}, {"SubmissionTypeCaption", Kind::Value},
+        {[] { return std::make_unique<TJPHeader>(); },
+         "TJPHeader",
+         {{"DocTitle", Kind::Value},
+          {"DocID", Kind::Value},
+          {"SubmissionNumber", Kind::Value},
+          {"BrandNameList", Kind::ObjectList},
+          {"CommonNameList", Kind::ObjectList},
+          {"Applicant", Kind::Value},
+          {"SubmissionDate", Kind::Value},
+          {"SubmissionType", Kind::Value},
+          {"SubmTypeSequences", Kind::Value},
+          {"AdminCaption", Kind::Value},
+          {"SubmissionNumberCaption", Kind::Value},
+          {"BrandNameCaption", Kind::Value},
+          {"ApplicantCaption", Kind::Value},
+          {"SubmissionDateCaption", Kind::Value},
+          {"SubmissionTypeCaption", Kind::Value},
           {"CommonNameCaption", Kind::Value}}},
     };
     for (const Case& c : cases) {
@@ -213,7 +273,8 @@ std::vector<IniSection> ReadIni(const QString& path, QStringList& problems)
         }
         const QString key = line.left(eq).trimmed();
         for (const auto& existing : sections.back().keys)
-            if (existing.first == key) problems << QStringLiteral("repeated key ") + sections.back().name + QLatin1Char('.') + key;
+            if (existing.first == key)
+                problems << QStringLiteral("repeated key ") + sections.back().name + QLatin1Char('.') + key;
         sections.back().keys.emplace_back(key, line.mid(eq + 1).trimmed());
     }
     return sections;
@@ -222,7 +283,8 @@ std::vector<IniSection> ReadIni(const QString& path, QStringList& problems)
 // Gives every sub-record and one item of every object list, so that a walk reaches every class.
 void Populate(TRecord& record)
 {
-    if (auto* tw = dynamic_cast<TTWSubmission*>(&record)) tw->ProductNameList.push_back(std::make_unique<TProductName>());
+    if (auto* tw = dynamic_cast<TTWSubmission*>(&record))
+        tw->ProductNameList.push_back(std::make_unique<TProductName>());
     const TFieldTable* table = GetRecordFields(record.ClassName());
     if (!table) return;
     for (const TFieldDesc& field : *table) {
@@ -259,8 +321,7 @@ struct LabelFile {
     std::vector<std::function<std::unique_ptr<TRecord>()>> walked; // the objects the file labels
 };
 
-template <class T>
-std::unique_ptr<TRecord> Make() { return std::make_unique<T>(); }
+template <class T> std::unique_ptr<TRecord> Make() { return std::make_unique<T>(); }
 
 const std::vector<LabelFile>& LabelFiles()
 {
@@ -324,14 +385,16 @@ TEST(MetaDataLabelFiles, SectionsAndKeysNameClassesAndFieldsOfTheWalk)
                 continue;
             }
             for (const auto& [key, label] : section.keys) {
-                if (!cls->second.contains(key)) problems << QStringLiteral("no field ") + section.name + QLatin1Char('.') + key;
+                if (!cls->second.contains(key))
+                    problems << QStringLiteral("no field ") + section.name + QLatin1Char('.') + key;
                 if (label.isEmpty()) problems << QStringLiteral("empty label ") + section.name + QLatin1Char('.') + key;
                 // The walk never shows the country; the envelope node does.
                 if (key == QLatin1String("Country")) problems << QStringLiteral("country labelled in ") + section.name;
             }
         }
         for (const auto& root : roots)
-            if (!sectionNames.contains(root->ClassName())) problems << QStringLiteral("no section for ") + root->ClassName();
+            if (!sectionNames.contains(root->ClassName()))
+                problems << QStringLiteral("no section for ") + root->ClassName();
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
     }
 }
@@ -346,11 +409,11 @@ TEST(MetaDataLabelFiles, LabelsWithRegionalTranslationsStayWhereTheyTranslate)
         QStringList problems;
         for (const IniSection& section : ReadIni(MetaDataDir() + name, problems)) {
             for (const auto& [key, label] : section.keys) {
-                if (label == QLatin1String("Reg Activity Lead") && !name.startsWith(QLatin1String("MD_au_")) &&
-                    !name.startsWith(QLatin1String("MD_th_")))
+                if (label == QLatin1String("Reg Activity Lead") && !name.startsWith(QLatin1String("MD_au_"))
+                    && !name.startsWith(QLatin1String("MD_th_")))
                     ADD_FAILURE() << file.fileName << " " << section.name.toStdString() << "." << key.toStdString();
-                if (label == QLatin1String("Code") && section.name != QLatin1String("TAU30RegActivityLead") &&
-                    section.name != QLatin1String("TAU30SequenceDescription"))
+                if (label == QLatin1String("Code") && section.name != QLatin1String("TAU30RegActivityLead")
+                    && section.name != QLatin1String("TAU30SequenceDescription"))
                     ADD_FAILURE() << file.fileName << " " << section.name.toStdString() << "." << key.toStdString();
             }
         }

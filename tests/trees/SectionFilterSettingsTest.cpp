@@ -53,7 +53,8 @@ public:
 struct RegionParse {
     testsupport::ScopedEnv app;
     TDmParse parse;
-    RegionParse(const QString& appDir, const QString& region, const QString& encoding = {}) : app("CORVANE_APP_DIR", appDir)
+    RegionParse(const QString& appDir, const QString& region, const QString& encoding = {})
+        : app("CORVANE_APP_DIR", appDir)
     {
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.BackboneInfoManager->BackboneEncoding = encoding;
@@ -116,8 +117,9 @@ TEST(SectionFilterSettingsFile, SavingWritesTheShownStatesAndDropsComments)
 
     std::vector<TSectionFilterEntry> again;
     ASSERT_TRUE(ReadSectionFilterSettings(file, again));
-    for (const char* tag : {"m1-regional", "m1-2-cover-letters", "m1-3-new-name", "m2-common-technical-document-summaries",
-                            "m2-3-quality-overall-summary", "m2-3-s-drug-substance"}) {
+    for (const char* tag :
+         {"m1-regional", "m1-2-cover-letters", "m1-3-new-name", "m2-common-technical-document-summaries",
+          "m2-3-quality-overall-summary", "m2-3-s-drug-substance"}) {
         SCOPED_TRACE(tag);
         const TSectionFilterEntry* before = find(modules, tag);
         const TSectionFilterEntry* after = find(again, tag);
@@ -167,8 +169,8 @@ TEST(SectionFilterSettingsFile, TheUsersCopyIsMadeFromTheProgramsOnFirstUse)
         const char* fileName;
     };
     const Case cases[] = {
-        {"us", "", "US_FiltersSettings.xml"},      {"eu", "", "EU_FiltersSettings.xml"},
-        {"ca", "", "CA_FiltersSettings.xml"},      {"jp", "", "JP_FiltersSettings.xml"},
+        {"us", "", "US_FiltersSettings.xml"},        {"eu", "", "EU_FiltersSettings.xml"},
+        {"ca", "", "CA_FiltersSettings.xml"},        {"jp", "", "JP_FiltersSettings.xml"},
         {"tw", "Big5", "TW_FiltersSettings-TW.xml"}, {"tw", "UTF-8", "TW_FiltersSettings-EN.xml"},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ using ectdgen::Operation;
 namespace {
 
 // The main window as far as the trees are concerned: trees made as its children find it.
-class TestHost : public QWidget, public TTreeHost {};
+class TestHost : public QWidget, public TTreeHost { };
 
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
@@ -79,7 +79,8 @@ std::vector<TVirtualNode*> nodesOfKind(TVirtualStringTree* tree, TNodeType kind,
 const TSTFDocContent* docOf(const TVirtualNode* n)
 {
     const TItemNodeInfo& r = n->Data;
-    if (!r.STFLeafInfo || r.STFDocContentIndex < 0 || r.STFDocContentIndex >= int(r.STFLeafInfo->STFDocContentList.size()))
+    if (!r.STFLeafInfo || r.STFDocContentIndex < 0
+        || r.STFDocContentIndex >= int(r.STFLeafInfo->STFDocContentList.size()))
         return nullptr;
     return r.STFLeafInfo->STFDocContentList[std::size_t(r.STFDocContentIndex)];
 }
@@ -130,11 +131,12 @@ QList<Reference> referencesOf(const QString& path)
 
 QString studyFile(const QString& identifier, const QString& studyId, const QString& body)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"http://www.w3c.org/1999/xlink\" "
-                          "dtd-version=\"2.2\"><study-identifier><title>%1</title><study-id>%2</study-id>"
-                          "<category name=\"route-of-admin\" info-type=\"ich\">oral</category></study-identifier>"
-                          "<study-document>%3</study-document></ectd:study>\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"http://www.w3c.org/1999/xlink\" "
+               "dtd-version=\"2.2\"><study-identifier><title>%1</title><study-id>%2</study-id>"
+               "<category name=\"route-of-admin\" info-type=\"ich\">oral</category></study-identifier>"
+               "<study-document>%3</study-document></ectd:study>\n")
         .arg(identifier, studyId, body);
 }
 
@@ -189,9 +191,9 @@ TVirtualNode* compositeOfStudy(const std::vector<TVirtualNode*>& composites, con
 
 // ---- An application whose study tagging file and study documents have a lifecycle ----------
 
-const QString kStudySection = QStringLiteral(
-    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
-    "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
+const QString kStudySection =
+    QStringLiteral("m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
+                   "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
 
 ectdgen::StudyDocument studyDoc(const QString& id, const QString& title, const QString& tag)
 {
@@ -239,7 +241,8 @@ ectdgen::ApplicationDescription lifecycleStudyApp()
     ectdgen::StudyDescription st2 = st;
     st2.documents.clear();
     stf2.study = st2;
-    s1.leaves = {modify(Operation::Replace, "d1r", "d1", "Body v2"), modify(Operation::Append, "d2a", "d2", "Synopsis addendum"),
+    s1.leaves = {modify(Operation::Replace, "d1r", "d1", "Body v2"),
+                 modify(Operation::Append, "d2a", "d2", "Synopsis addendum"),
                  modify(Operation::Delete, "d3x", "d3", QString()), stf2};
     app.sequences = {s0, s1};
     return app;
@@ -260,11 +263,12 @@ struct LifecycleApp {
         const QString up = QStringLiteral("../").repeated(int(relative.count(QLatin1Char('/'))));
         const QString own = up + QStringLiteral("index.xml#");
         const QString first = up + QStringLiteral("../0000/index.xml#");
-        testsupport::WriteFile(v2, studyFile("Study EX-1 v2", "EX-1",
-                                             docContent(own + "d1r", "Body v2", fileTag("study-report-body"))
-                                                 + docContent(own + "d2a", "Synopsis addendum", fileTag("synopsis"))
-                                                 + docContent(first + "d2", "Synopsis", fileTag("synopsis")))
-                                       .toUtf8());
+        testsupport::WriteFile(v2,
+                               studyFile("Study EX-1 v2", "EX-1",
+                                         docContent(own + "d1r", "Body v2", fileTag("study-report-body"))
+                                             + docContent(own + "d2a", "Synopsis addendum", fileTag("synopsis"))
+                                             + docContent(first + "d2", "Synopsis", fileTag("synopsis")))
+                                   .toUtf8());
     }
 };
 
@@ -367,8 +371,7 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
     };
     const Case cases[] = {
         {"no tag anywhere: one section of every linked document",
-         docContent("%1", "A", "") + docContent("%2", "B", "") + docContent("%3", "C", ""),
-         "Study Documents: %1, %2"},
+         docContent("%1", "A", "") + docContent("%2", "B", "") + docContent("%3", "C", ""), "Study Documents: %1, %2"},
         {"same name and type, different property counts: two sections of that name",
          docContent("%1", "A", fileTag("synopsis")) + docContent("%2", "B", fileTag("synopsis", 1)),
          "synopsis: %1, %2 | synopsis: %1, %2"},
@@ -377,8 +380,7 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
              + "</content-block>" + docContent("%2", "B", fileTag("synopsis")),
          "study-report-body: %1 | synopsis: %2"},
         {"a document without any tag among tagged ones is still shown",
-         docContent("%1", "A", "") + docContent("%2", "B", fileTag("synopsis")),
-         "Study Documents: %1 | synopsis: %2"},
+         docContent("%1", "A", "") + docContent("%2", "B", fileTag("synopsis")), "Study Documents: %1 | synopsis: %2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +401,8 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
         TVirtualNode* composite = compositeOfStudy(sequenceViewComposites(o, sv), "EX-301");
         ASSERT_NE(composite, nullptr);
         ASSERT_TRUE(ExpandSTFCompositeSingleFile(o.parse, sv, composite));
-        EXPECT_EQ(describeComposite(composite), QString(c.expected).replace("%1", refs[0].id).replace("%2", refs[1].id));
+        EXPECT_EQ(describeComposite(composite),
+                  QString(c.expected).replace("%1", refs[0].id).replace("%2", refs[1].id));
     }
 }
 
@@ -469,7 +472,7 @@ TEST(StudyFileVersions, AVersionThatCannotBeReadEndsTheMerge)
     };
     const Case cases[] = {
         {false, "study-report-body: d1r | synopsis: d2(d2a)"}, // the newest version's documents only
-        {true, ""},                                            // nothing read before the failure
+        {true, ""}, // nothing read before the failure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.breakNewest ? "newest broken" : "oldest broken");
@@ -505,7 +508,8 @@ TEST(StudyFileVersions, ActivityTreesTakeOnlyTheActivitysSequences)
         TVirtualStringTree* tree = o.newTree("AVTree");
         TVirtualNode* composite = compositeFor(o, tree, "stf2");
         o.host.AVViewType = vtCumulativeView;
-        const TSTFVersionsOptions options = STFVersionsOptionsFor(semActivity, &o.host, o.parse.ApplicationInfo, c.sequences);
+        const TSTFVersionsOptions options =
+            STFVersionsOptionsFor(semActivity, &o.host, o.parse.ApplicationInfo, c.sequences);
         EXPECT_TRUE(options.Cumulative);
         ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, tree, composite, options));
         EXPECT_EQ(describeComposite(composite), QString::fromLatin1(c.expected));
@@ -565,7 +569,8 @@ TEST(StudyFileVersions, StudyLeafRecordsAreListedInTheirSequencesWhileTheirNodes
     // Every listed record is a node of the tree, in its document's sequence.
     for (TVirtualNode* n : nodesOfKind(toc, ntSTFLeaf)) {
         const TSubmissionInfo* s = docOf(n)->LinkLeafInfo->SubmInfo;
-        EXPECT_NE(std::find(s->ItemNodeInfoList.begin(), s->ItemNodeInfoList.end(), &n->Data), s->ItemNodeInfoList.end());
+        EXPECT_NE(std::find(s->ItemNodeInfoList.begin(), s->ItemNodeInfoList.end(), &n->Data),
+                  s->ItemNodeInfoList.end());
     }
     // Reset: the records leave the lists; expanded again, they come back once.
     ResetCompositeSections(toc);
@@ -628,10 +633,10 @@ TEST(StudyOutline, ADeletedStudyIsLeftOutAndAnUnreadableNewestVersionFallsBackTo
 {
     struct Case {
         const char* name;
-        bool deleteStudy;   // 0001 deletes the study tagging file instead of replacing it
-        bool breakNewest;   // the 0001 version cannot be read
+        bool deleteStudy; // 0001 deletes the study tagging file instead of replacing it
+        bool breakNewest; // the 0001 version cannot be read
         bool breakOldest;
-        const char* title;  // empty: no study shown
+        const char* title; // empty: no study shown
     };
     const Case cases[] = {
         {"replaced", false, false, false, "Study EX-1 v2"},

@@ -23,8 +23,7 @@ struct Fixture {
     }
     ~Fixture() { DmParse = nullptr; }
 
-    template <class T>
-    T* make()
+    template <class T> T* make()
     {
         owned.push_back(std::make_unique<T>());
         return static_cast<T*>(owned.back().get());
@@ -111,8 +110,9 @@ TEST(TocDisplay, ApplicationAndViewNodes)
         int state;
     };
     const Case cases[] = {
-        {"us", false, "123456 Exampla", 39}, {"eu", false, "eu-folder <de>", 40}, {"eu", true, "eu-folder <de>", 48},
-        {"ca", false, "eu-folder Exampla", 41}, {"jp", false, "123456", 42},      {"ch", false, "eu-folder <de>", 44},
+        {"us", false, "123456 Exampla", 39}, {"eu", false, "eu-folder <de>", 40},
+        {"eu", true, "eu-folder <de>", 48},  {"ca", false, "eu-folder Exampla", 41},
+        {"jp", false, "123456", 42},         {"ch", false, "eu-folder <de>", 44},
         {"th", false, "123456 Exampla", 58},
     };
     for (const Case& c : cases) {

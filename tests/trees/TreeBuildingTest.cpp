@@ -112,22 +112,16 @@ TVirtualNode* findLeaf(TVirtualStringTree& tree, TVirtualNode* below, const QStr
     return found;
 }
 
-QSet<QString> asSet(const QStringList& l)
-{
-    return QSet<QString>(l.begin(), l.end());
-}
+QSet<QString> asSet(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
 
 struct RegionCase {
     const char* region;
     const char* version;
 };
 
-void PrintTo(const RegionCase& c, std::ostream* os)
-{
-    *os << c.region << " " << c.version;
-}
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class CurrentViewTree : public ::testing::TestWithParam<RegionCase> {};
+class CurrentViewTree : public ::testing::TestWithParam<RegionCase> { };
 
 } // namespace
 
@@ -136,7 +130,8 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     QTemporaryDir dir;
     ectdgen::WriteOptions options;
     options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication(GetParam().region, GetParam().version), dir.path(), options).ok);
+    ASSERT_TRUE(
+        ectdgen::WriteApplication(lifecycleApplication(GetParam().region, GetParam().version), dir.path(), options).ok);
     Opened o(dir.path());
     ASSERT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 3);
 
@@ -189,7 +184,8 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, CurrentViewTree,
-                         ::testing::Values(RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}));
+                         ::testing::Values(RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"},
+                                           RegionCase{"ca", "2.2"}));
 
 TEST(CurrentViewTreeJapan, KeepsTheNewestSequencesDocumentsAndNestsEarlierVersions)
 {
@@ -210,15 +206,16 @@ TEST(CurrentViewTreeJapan, KeepsTheNewestSequencesDocumentsAndNestsEarlierVersio
 
 TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections)
 {
-    const RegionCase regions[] = {{"us", "3.3"}, {"us", "2.01"}, {"eu", "3.0.1"}, {"eu", "2.0"}, {"ca", "2.2"},
-                                  {"jp", "1.0"}, {"ch", "1.5"}, {"gc", "1.1"}, {"za", "2.1"}, {"au", "3.1"},
-                                  {"th", "1.0"}, {"tw", "1.0"}};
+    const RegionCase regions[] = {{"us", "3.3"}, {"us", "2.01"}, {"eu", "3.0.1"}, {"eu", "2.0"},
+                                  {"ca", "2.2"}, {"jp", "1.0"},  {"ch", "1.5"},   {"gc", "1.1"},
+                                  {"za", "2.1"}, {"au", "3.1"},  {"th", "1.0"},   {"tw", "1.0"}};
     for (const RegionCase& r : regions) {
         SCOPED_TRACE(std::string(r.region) + " " + r.version);
         QTemporaryDir dir;
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
-        const auto written = ectdgen::WriteApplication(ectdgen::SmallApplication(r.region, r.version), dir.path(), options);
+        const auto written =
+            ectdgen::WriteApplication(ectdgen::SmallApplication(r.region, r.version), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         Opened o(dir.path());
         ASSERT_GE(o.parse.ApplicationInfo->GetSubmissionCount(), 1);
@@ -248,7 +245,8 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
         o.tree.Walk(seq, [&](TVirtualNode* n) {
             if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) got << n->Data.LeafInfo->title;
         });
-        EXPECT_TRUE(expected.subtract(got).isEmpty()) << "missing: " << QStringList(expected.values()).join(",").toStdString();
+        EXPECT_TRUE(expected.subtract(got).isEmpty())
+            << "missing: " << QStringList(expected.values()).join(",").toStdString();
 
         const int children = seq->ChildCount();
         EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
@@ -352,7 +350,8 @@ TEST(Module1Element, IsLookedForInOnePlaceOnly)
         {"<eu:eu-backbone xmlns:eu='x'><eu-envelope/><m1-eu/></eu:eu-backbone>", true, 1},
         {"<eu:eu-backbone xmlns:eu='x'><m1-eu/></eu:eu-backbone>", true, 0},
         {"<eu:eu-backbone xmlns:eu='x'><eu-envelope/><other/><m1-eu/></eu:eu-backbone>", false, -1},
-        {"<fda-regional:fda-regional xmlns:fda-regional='y'><admin/><m1-regional/></fda-regional:fda-regional>", true, 1},
+        {"<fda-regional:fda-regional xmlns:fda-regional='y'><admin/><m1-regional/></fda-regional:fda-regional>", true,
+         1},
         {"<hcsc_ectd><envelope/><m1-administrative-and-product-information/></hcsc_ectd>", true, 1},
         {"<universal><document/></universal>", true, 0},
         {"<tga_ectd><envelope/><m1-eu/></tga_ectd>", false, -1},
@@ -371,12 +370,13 @@ TEST(Module1Element, IsLookedForInOnePlaceOnly)
 
 TEST(US33Forms, FormsOfTheOpenApplicationMoveToTheTopOfModule1)
 {
-    const char* text = "<fda-regional:fda-regional xmlns:fda-regional='y' dtd-version='3.3'><admin><application-set>"
-                       "<application><application-information><application-number>123456</application-number>"
-                       "</application-information><submission-information><form form-type='a'/></submission-information></application>"
-                       "<application><application-information><application-number>999</application-number>"
-                       "</application-information><submission-information><form form-type='b'/></submission-information></application>"
-                       "</application-set></admin><m1-regional><m1-2-cover-letters/></m1-regional></fda-regional:fda-regional>";
+    const char* text =
+        "<fda-regional:fda-regional xmlns:fda-regional='y' dtd-version='3.3'><admin><application-set>"
+        "<application><application-information><application-number>123456</application-number>"
+        "</application-information><submission-information><form form-type='a'/></submission-information></application>"
+        "<application><application-information><application-number>999</application-number>"
+        "</application-information><submission-information><form form-type='b'/></submission-information></application>"
+        "</application-set></admin><m1-regional><m1-2-cover-letters/></m1-regional></fda-regional:fda-regional>";
     xml::Document doc;
     ASSERT_TRUE(doc.loadFromBytes(QByteArray(text)));
     MoveUS33FormsToModule1(doc.documentElement(), "nda123456");
@@ -473,10 +473,12 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
         const QString k = key(n->Data.LeafInfo);
         shownKeys << k;
         if (inForce.contains(k))
-            for (TVirtualNode* p = n->Parent; p && p->Data.NodeType == ntLeaf; p = p->Parent) holders << key(p->Data.LeafInfo);
+            for (TVirtualNode* p = n->Parent; p && p->Data.NodeType == ntLeaf; p = p->Parent)
+                holders << key(p->Data.LeafInfo);
     });
     const QSet<QString> missing = inForce - shownKeys;
-    EXPECT_TRUE(missing.isEmpty()) << "in force but not shown: " << QStringList(missing.values()).join(", ").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "in force but not shown: "
+                                   << QStringList(missing.values()).join(", ").toStdString();
     const QSet<QString> extra = shownKeys - inForce - holders;
     EXPECT_TRUE(extra.isEmpty()) << "shown but superseded: " << QStringList(extra.values()).join(", ").toStdString();
 }

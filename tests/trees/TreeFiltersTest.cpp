@@ -27,7 +27,8 @@ const QString kCover = "m1-regional/m1-2-cover-letters";
 const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
 const QString kM3 = "m3-quality/m3-2-body-of-data/m3-2-a-appendices/m3-2-a-1-facilities-and-equipment";
 const QString kM4 = "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-2-repeat-dose-toxicity";
-const QString kM5 = "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies";
+const QString kM5 =
+    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies";
 
 class RecordingHost : public TTreeHost {
 public:
@@ -170,7 +171,8 @@ ectdgen::ApplicationDescription filterApplication()
     s1.number = "0001";
     s1.date = "2024-02-20";
     s1.submissionType = "amendment";
-    s1.leaves = {modify(Operation::Replace, "qos1", "qos"), leaf("nc", kM4), modify(Operation::Append, "csr-app", "csr")};
+    s1.leaves = {modify(Operation::Replace, "qos1", "qos"), leaf("nc", kM4),
+                 modify(Operation::Append, "csr-app", "csr")};
     s2.number = "0002";
     s2.date = "2024-03-25";
     s2.submissionType = "labeling-supplement";
@@ -184,20 +186,14 @@ const QSet<QString> kAllLeaves = setOf("cover0,qos,m3doc,csr,qos1,nc,csr-app,m3d
 struct FilterCase {
     const char* name;
     std::function<void(TTreeHost&)> set;
-    const char* tocLeaves;      // shown leaves of the current view
-    const char* sequences;      // shown sequence nodes of the sequence tree
+    const char* tocLeaves; // shown leaves of the current view
+    const char* sequences; // shown sequence nodes of the sequence tree
     const char* sequenceLeaves; // shown leaves of the sequence tree, every sequence expanded
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
-QDateTime day(int y, int m, int d)
-{
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
+QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
 const FilterCase kFilterCases[] = {
     {"none", [](TTreeHost&) {}, "cover0,qos1,csr,csr-app,nc,cover2", "0000,0001,0002",
@@ -378,8 +374,8 @@ TEST(TreeFilters, LeavesOfHiddenCountriesAndTheirEnvelopesAreHidden)
     app.country = "de";
     ectdgen::SequenceDescription s0;
     s0.number = "0000";
-    s0.leaves = {leaf("de-cover", "m1-0-cover/specific[country=de]"), leaf("fr-cover", "m1-0-cover/specific[country=fr]"),
-                 leaf("qos", kQos)};
+    s0.leaves = {leaf("de-cover", "m1-0-cover/specific[country=de]"),
+                 leaf("fr-cover", "m1-0-cover/specific[country=fr]"), leaf("qos", kQos)};
     app.sequences = {s0};
     QTemporaryDir dir;
     ectdgen::WriteOptions options;
@@ -435,8 +431,8 @@ TEST(TreeFilters, EuVersion304OffersItsCountriesAndTypesAndShowsItsEnvelope)
     ectdgen::SequenceDescription s0, s1;
     s0.number = "0000";
     s0.submissionType = "initial-maa";
-    s0.leaves = {leaf("de-cover", "m1-0-cover/specific[country=de]"), leaf("fr-cover", "m1-0-cover/specific[country=fr]"),
-                 leaf("qos", kQos)};
+    s0.leaves = {leaf("de-cover", "m1-0-cover/specific[country=de]"),
+                 leaf("fr-cover", "m1-0-cover/specific[country=fr]"), leaf("qos", kQos)};
     s1.number = "0001";
     s1.submissionType = "var-type2";
     s1.leaves = {leaf("nc", kM4)};
@@ -559,7 +555,7 @@ TEST(TreeFilters, APassRefusesASecondPassAndHoldsTheBusyGuard)
         busy = BusyGuard::IsBusy() && BusyGuard::CurrentWork() == "filter";
         running = IsFilterPassRunning(&o.tree) && !IsFilterPassRunning(&other);
         sameRefused = !DoAllFilters(o.host, &o.tree, ftTableOfContents, false)
-                      && !DoAllFilters(o.host, &o.tree, current, ftTableOfContents);
+            && !DoAllFilters(o.host, &o.tree, current, ftTableOfContents);
         otherRan = DoAllFilters(o.host, &other, ftActivity, false);
     };
     ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
@@ -603,8 +599,8 @@ TEST(TreeFilters, SubmissionDateRangeTable)
 TEST(TreeFilters, SectionListHelpers)
 {
     TTreeHost host;
-    host.FilteredSectionsNameList = {"m1-2-cover-letters", "form", "pi-doc", "m2-3-quality-overall-summary",
-                                     "m3-quality", "M4-upper"};
+    host.FilteredSectionsNameList = {"m1-2-cover-letters",           "form",       "pi-doc",
+                                     "m2-3-quality-overall-summary", "m3-quality", "M4-upper"};
     EXPECT_TRUE(IsFilterSectionListContainsMoudle(host, "m2-"));
     EXPECT_FALSE(IsFilterSectionListContainsMoudle(host, "m4-")) << "compared with case";
     host.GlobalFilter.Module1Filter = true;

@@ -16,14 +16,15 @@ namespace {
 struct ImageList {
     const char* name;
     std::function<QIcon(int)> load;
-    std::vector<int> used;    // indexes the program shows
+    std::vector<int> used; // indexes the program shows
     std::vector<int> unknown; // indexes it never uses
 };
 
 std::vector<ImageList> Lists()
 {
     return {
-        {"tree", &TreeImage,
+        {"tree",
+         &TreeImage,
          {// folders, sections, the folder view's open folder
           0, 1, 46, 47, 49,
           // document kinds
@@ -39,19 +40,18 @@ std::vector<ImageList> Lists()
           // metadata
           53},
          {-1, 13, 14, 29, 31, 36, 43, 50, 56, 59, 99, 100, 1000}},
-        {"notes", &NotesImage,
+        {"notes",
+         &NotesImage,
          {4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
          {-1, 0, 1, 6, 9, 22, 26, 100}},
-        {"notespane", &NotesPaneImage,
+        {"notespane",
+         &NotesPaneImage,
          {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29},
          {-1, 2, 4, 5, 24, 30, 100}},
     };
 }
 
-QImage Render(const QIcon& icon)
-{
-    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
+QImage Render(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
 int OpaquePixels(const QImage& image)
 {
@@ -113,9 +113,9 @@ TEST(TreeImages, RepeatedLookupsShareTheCachedIcon)
 TEST(TreeImages, DocumentKindsOfEveryFileEndingHaveAPicture)
 {
     const char* const urls[] = {
-        "m1/us/cover.pdf", "a/B.PDF}", "x.doc", "x.docx", "x.rtf", "index.xml", "data.xpt", "prog.sas",
-        "pack.zip", "pack.rar", "readme.txt", "page.htm", "page.html", "sheet.xls", "sheet.xlsx",
-        "img.jpg", "img.jpeg", "img.gif", "img.png", "archive.tar", "noending",
+        "m1/us/cover.pdf", "a/B.PDF}", "x.doc",    "x.docx",     "x.rtf",    "index.xml",   "data.xpt",
+        "prog.sas",        "pack.zip", "pack.rar", "readme.txt", "page.htm", "page.html",   "sheet.xls",
+        "sheet.xlsx",      "img.jpg",  "img.jpeg", "img.gif",    "img.png",  "archive.tar", "noending",
     };
     for (const char* url : urls) {
         SCOPED_TRACE(url);

@@ -30,12 +30,11 @@ public:
 
 // Small trees made by hand; the model objects they point at live as long as the builder.
 struct Builder {
-    explicit Builder(TVirtualStringTree& t) : tree(t) {}
+    explicit Builder(TVirtualStringTree& t) : tree(t) { }
     TVirtualStringTree& tree;
     std::vector<std::unique_ptr<TModelObject>> owned;
 
-    template <class T>
-    T* make()
+    template <class T> T* make()
     {
         owned.push_back(std::make_unique<T>());
         return static_cast<T*>(owned.back().get());
@@ -54,7 +53,8 @@ struct Builder {
         n->Data.SectionInfo = s;
         return n;
     }
-    TVirtualNode* leaf(TVirtualNode* parent, const QString& id, const QString& sectionValue = {}, const QString& url = {})
+    TVirtualNode* leaf(TVirtualNode* parent, const QString& id, const QString& sectionValue = {},
+                       const QString& url = {})
     {
         TVirtualNode* n = node(parent, ntLeaf);
         auto* l = make<TLeafInfo>();
@@ -108,8 +108,8 @@ struct OpenRegion {
 struct SampleTree {
     TVirtualStringTree tree;
     Builder b{tree};
-    TVirtualNode *app, *current, *m1, *m12, *l1, *m2, *m23, *l2, *l2x, *m5, *m53, *ext, *l5, *seq, *meta, *metaField, *m4,
-        *m42, *l4;
+    TVirtualNode *app, *current, *m1, *m12, *l1, *m2, *m23, *l2, *l2x, *m5, *m53, *ext, *l5, *seq, *meta, *metaField,
+        *m4, *m42, *l4;
     SampleTree()
     {
         app = b.node(nullptr, ntApplication);
@@ -138,10 +138,10 @@ QStringList ids(const std::vector<TVirtualNode*>& nodes)
 {
     QStringList list;
     for (const TVirtualNode* n : nodes)
-        list << (n->Data.LeafInfo ? n->Data.LeafInfo->ID
-                 : n->Data.SectionInfo ? n->Data.SectionInfo->TagName
-                 : n->Data.SubmInfo   ? n->Data.SubmInfo->SequenceNumber
-                                      : QString::number(int(n->Data.NodeType)));
+        list << (n->Data.LeafInfo          ? n->Data.LeafInfo->ID
+                     : n->Data.SectionInfo ? n->Data.SectionInfo->TagName
+                     : n->Data.SubmInfo    ? n->Data.SubmInfo->SequenceNumber
+                                           : QString::number(int(n->Data.NodeType)));
     return list;
 }
 
@@ -266,7 +266,7 @@ TEST(TreeMoves, MoveNodeKeepsTheNodeAndItsRecordAndTheViewInStep)
             if (!view.isValid() || view.row() != i || tree.NodeOfViewIndex(view) != n) return false;
         }
         return tree.Proxy()->rowCount(parent == tree.RootNode() ? QModelIndex() : tree.ViewIndexOf(parent))
-               == parent->ChildCount();
+            == parent->ChildCount();
     };
 
     struct Step {
@@ -277,12 +277,10 @@ TEST(TreeMoves, MoveNodeKeepsTheNodeAndItsRecordAndTheViewInStep)
         QStringList aChildren, cChildren;
     };
     const Step steps[] = {
-        {a3, a, 0, true, {"a3", "a1", "a2"}, {}},
-        {a3, a, 2, true, {"a1", "a2", "a3"}, {}},
-        {a1, c, 99, true, {"a2", "a3"}, {"a1"}},
-        {a2, c, 0, true, {"a3"}, {"a2", "a1"}},
+        {a3, a, 0, true, {"a3", "a1", "a2"}, {}}, {a3, a, 2, true, {"a1", "a2", "a3"}, {}},
+        {a1, c, 99, true, {"a2", "a3"}, {"a1"}},  {a2, c, 0, true, {"a3"}, {"a2", "a1"}},
         {c, a1, 0, false, {"a3"}, {"a2", "a1"}}, // into its own subtree: refused
-        {a3, a, 0, true, {"a3"}, {"a2", "a1"}},  // where it is already
+        {a3, a, 0, true, {"a3"}, {"a2", "a1"}}, // where it is already
     };
     for (const Step& s : steps) {
         EXPECT_EQ(MoveNode(&tree, s.node, s.parent, s.position), s.ok);
@@ -370,7 +368,10 @@ TEST(TreeWalks, SubtreeListsTakeTheShownDocumentsAndFillLazyNodesFirst)
 
     QStringList printed;
     AddSubtreeToPrintList(&tree, top, [&](PItemNodeInfo r) {
-        printed << (r->LeafInfo ? r->LeafInfo->ID : r->SectionInfo ? r->SectionInfo->TagName : GetLeafInfoOfNode(r) ? "linked" : "none");
+        printed << (r->LeafInfo                ? r->LeafInfo->ID
+                        : r->SectionInfo       ? r->SectionInfo->TagName
+                        : GetLeafInfoOfNode(r) ? "linked"
+                                               : "none");
     });
     EXPECT_EQ(printed, (QStringList{"shown", "outer", "inner", "empty-section", "linked", "none", "late"}));
     EXPECT_EQ(fills, 1);
@@ -409,11 +410,12 @@ TEST(TreeWalks, VerifyListExpandsTheSequencesAndTheCurrentViewOfAnApplication)
     // Every leaf of the application is listed by the walk over the application node: the
     // current view and the sequences are filled on the way.
     QMap<QString, int> listed;
-    AddSubtreeToVerifyList(tree, tree->GetFirst(), [&](TLeafInfo* l) { ++listed[l->SubmInfo->SequenceNumber + "/" + l->ID]; });
+    AddSubtreeToVerifyList(tree, tree->GetFirst(),
+                           [&](TLeafInfo* l) { ++listed[l->SubmInfo->SequenceNumber + "/" + l->ID]; });
     ASSERT_FALSE(written.leaves.isEmpty());
     for (const auto& l : written.leaves)
-        EXPECT_EQ(listed.value(l.sequence + "/" + l.id), 2) << "once from the current view, once from its sequence: "
-                                                           << (l.sequence + "/" + l.id).toStdString();
+        EXPECT_EQ(listed.value(l.sequence + "/" + l.id), 2)
+            << "once from the current view, once from its sequence: " << (l.sequence + "/" + l.id).toStdString();
     for (const auto& c : tree->GetFirst()->Children) EXPECT_FALSE(HasLoadingChild(c.get()));
 
     // The sequences alone, with a status text meanwhile.
@@ -571,7 +573,8 @@ TEST(EmptyContainers, EmptyNodeVisibilityFollowsTheShowEmptySectionsSetting)
             bool start, expected;
         };
         const Case cases[] = {
-            {"a section whose children are all hidden, through its hidden leaf", hiddenLeaf, section, !showEmpty, showEmpty},
+            {"a section whose children are all hidden, through its hidden leaf", hiddenLeaf, section, !showEmpty,
+             showEmpty},
             {"a leaf is never changed", leafWithHidden, leafWithHidden, true, true},
             {"a section without children is left alone", childless, childless, true, true},
             {"the current view is left alone", emptyCurrent, emptyCurrent, true, true},
@@ -594,19 +597,24 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
         const char* region;
         const char* node;
         bool candidate; // the node itself
-        bool subtree;   // the node or a node below it
+        bool subtree; // the node or a node below it
     };
     const Case cases[] = {
-        {"eu", "L5", true, true},     {"au", "L5", true, true},   {"th", "L5", true, true},    {"us", "L5", false, false},
-        {"jp", "L5", false, false},   {"eu", "ext", true, true},  {"ca", "ext", true, true},   {"au", "ext", false, true},
-        {"th", "ext", false, true},   {"eu", "L2x", false, false}, {"eu", "L2", false, false}, {"eu", "m53", false, true},
+        {"eu", "L5", true, true},    {"au", "L5", true, true},   {"th", "L5", true, true},
+        {"us", "L5", false, false},  {"jp", "L5", false, false}, {"eu", "ext", true, true},
+        {"ca", "ext", true, true},   {"au", "ext", false, true}, {"th", "ext", false, true},
+        {"eu", "L2x", false, false}, {"eu", "L2", false, false}, {"eu", "m53", false, true},
         {"us", "m53", false, false},
     };
     for (const Case& c : cases) {
         OpenRegion open(QString::fromLatin1(c.region));
         SampleTree t;
         const QString which = QString::fromLatin1(c.node);
-        TVirtualNode* node = which == "L5" ? t.l5 : which == "ext" ? t.ext : which == "L2x" ? t.l2x : which == "L2" ? t.l2 : t.m53;
+        TVirtualNode* node = which == "L5" ? t.l5
+            : which == "ext"               ? t.ext
+            : which == "L2x"               ? t.l2x
+            : which == "L2"                ? t.l2
+                                           : t.m53;
         EXPECT_EQ(IsSTFCandidateLeaf(&t.tree, node), c.candidate) << c.region << " " << c.node;
         TTreeHost host;
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
@@ -883,13 +891,16 @@ TEST(NeesFolders, OpenNeesTocPdfOpensEveryFileOfThatName)
         int index;
         std::vector<TVirtualNode*> opened;
     };
-    const Case cases[] = {{2, {first, second}}, {3, {root->Children[2].get()}}, {0, {root->Children[3].get()}}, {5, {}}, {6, {}}};
+    const Case cases[] = {
+        {2, {first, second}}, {3, {root->Children[2].get()}}, {0, {root->Children[3].get()}}, {5, {}}, {6, {}}};
     for (const Case& c : cases) {
         std::vector<TVirtualNode*> opened;
-        EXPECT_EQ(OpenNeesTocPdf(&tree, c.index, [&](TVirtualNode* n) {
-            EXPECT_EQ(tree.FocusedNode(), n);
-            opened.push_back(n);
-        }), int(c.opened.size()));
+        EXPECT_EQ(OpenNeesTocPdf(&tree, c.index,
+                                 [&](TVirtualNode* n) {
+                                     EXPECT_EQ(tree.FocusedNode(), n);
+                                     opened.push_back(n);
+                                 }),
+                  int(c.opened.size()));
         EXPECT_EQ(opened, c.opened) << c.index;
     }
     EXPECT_EQ(NeesTocPdfName(0), "ctd-toc.pdf");

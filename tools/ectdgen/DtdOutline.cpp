@@ -63,8 +63,10 @@ QStringList Tokens(const QString& text)
             int depth = 0;
             qsizetype j = i;
             for (; j < n; ++j) {
-                if (text.at(j) == u'(') ++depth;
-                else if (text.at(j) == u')' && --depth == 0) break;
+                if (text.at(j) == u'(')
+                    ++depth;
+                else if (text.at(j) == u')' && --depth == 0)
+                    break;
             }
             // a trailing occurrence indicator belongs to the group
             qsizetype stop = qMin(j + 1, n);
@@ -73,7 +75,8 @@ QStringList Tokens(const QString& text)
             i = stop;
         } else {
             qsizetype j = i;
-            while (j < n && !text.at(j).isSpace() && text.at(j) != u'(' && text.at(j) != u'"' && text.at(j) != u'\'') ++j;
+            while (j < n && !text.at(j).isSpace() && text.at(j) != u'(' && text.at(j) != u'"' && text.at(j) != u'\'')
+                ++j;
             out.append(text.mid(i, j - i));
             i = j;
         }
@@ -133,14 +136,12 @@ bool DtdOutline::process(const QString& raw, const QString& baseDir, int depth, 
                     if (m_parameterEntities.contains(name)) continue; // the first declaration wins
                     if (t[2] == QLatin1String("SYSTEM") && t.size() >= 4) {
                         QFile mod(baseDir + QLatin1Char('/') + Unquote(t[3]));
-                        m_parameterEntities.insert(name, mod.open(QIODevice::ReadOnly)
-                                                             ? QString::fromUtf8(mod.readAll())
-                                                             : QString());
+                        m_parameterEntities.insert(
+                            name, mod.open(QIODevice::ReadOnly) ? QString::fromUtf8(mod.readAll()) : QString());
                     } else if (t[2] == QLatin1String("PUBLIC") && t.size() >= 5) {
                         QFile mod(baseDir + QLatin1Char('/') + Unquote(t[4]));
-                        m_parameterEntities.insert(name, mod.open(QIODevice::ReadOnly)
-                                                             ? QString::fromUtf8(mod.readAll())
-                                                             : QString());
+                        m_parameterEntities.insert(
+                            name, mod.open(QIODevice::ReadOnly) ? QString::fromUtf8(mod.readAll()) : QString());
                     } else {
                         m_parameterEntities.insert(name, Unquote(t[2]));
                     }

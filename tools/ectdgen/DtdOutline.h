@@ -12,11 +12,11 @@ namespace ectdgen {
 
 struct DtdAttribute {
     QString name;
-    QString type;          // "CDATA", "ID", ... or "enumeration"
-    QStringList values;    // the allowed values of an enumeration
+    QString type; // "CDATA", "ID", ... or "enumeration"
+    QStringList values; // the allowed values of an enumeration
     bool required = false;
     bool fixed = false;
-    QString defaultValue;  // the #FIXED or default value, when given
+    QString defaultValue; // the #FIXED or default value, when given
 };
 
 class DtdOutline {

@@ -27,10 +27,14 @@ namespace ectdgen {
 QString OperationName(Operation op)
 {
     switch (op) {
-    case Operation::New: return QStringLiteral("new");
-    case Operation::Append: return QStringLiteral("append");
-    case Operation::Replace: return QStringLiteral("replace");
-    case Operation::Delete: return QStringLiteral("delete");
+    case Operation::New:
+        return QStringLiteral("new");
+    case Operation::Append:
+        return QStringLiteral("append");
+    case Operation::Replace:
+        return QStringLiteral("replace");
+    case Operation::Delete:
+        return QStringLiteral("delete");
     }
     return QString();
 }
@@ -45,15 +49,16 @@ const QString kBackboneM1 = QStringLiteral("m1-administrative-information-and-pr
 
 struct RegionInfo {
     const char* code;
-    const char* file;        // relative to the sequence folder
-    const char* root;        // root element of the regional file
-    const char* ns;          // namespace of the root's prefix, if it has one
-    const char* m1Element;   // element holding the module-1 sections
-    const char* title;       // title of the backbone leaf naming the regional file
+    const char* file; // relative to the sequence folder
+    const char* root; // root element of the regional file
+    const char* ns; // namespace of the root's prefix, if it has one
+    const char* m1Element; // element holding the module-1 sections
+    const char* title; // title of the backbone leaf naming the regional file
 };
 
 const RegionInfo kRegions[] = {
-    {"us", "m1/us/us-regional.xml", "fda-regional:fda-regional", "http://www.ich.org/fda", "m1-regional", "US Regional"},
+    {"us", "m1/us/us-regional.xml", "fda-regional:fda-regional", "http://www.ich.org/fda", "m1-regional",
+     "US Regional"},
     {"eu", "m1/eu/eu-regional.xml", "eu:eu-backbone", "http://europa.eu.int", "m1-eu", "EU Regional"},
     {"ca", "m1/ca/ca-regional.xml", "hcsc:ectd", "http://www.hc-sc.gc.ca/ectd",
      "m1-administrative-and-product-information", "Canadian Regional"},
@@ -79,11 +84,20 @@ QString Esc(const QString& s)
     out.reserve(s.size() + 8);
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -99,8 +113,10 @@ QString Sanitize(const QString& s, int max = 40)
 {
     QString out;
     for (const QChar c : s.toLower()) {
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) out += c;
-        else if (!out.endsWith(u'-')) out += u'-';
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            out += c;
+        else if (!out.endsWith(u'-'))
+            out += u'-';
     }
     while (out.startsWith(u'-')) out.remove(0, 1);
     if (out.size() > max) out.truncate(max);
@@ -156,8 +172,10 @@ bool ParseSectionPath(const QString& path, QList<Segment>* out, QString* error)
     int depth = 0;
     QStringList parts;
     for (const QChar c : path) {
-        if (c == u'[') ++depth;
-        else if (c == u']') --depth;
+        if (c == u'[')
+            ++depth;
+        else if (c == u']')
+            --depth;
         if (c == u'/' && depth == 0) {
             parts.append(current);
             current.clear();
@@ -187,8 +205,10 @@ bool ParseSectionPath(const QString& path, QList<Segment>* out, QString* error)
                     return false;
                 }
                 const QString key = kv.left(eq).trimmed(), value = kv.mid(eq + 1).trimmed();
-                if (seg.name == QLatin1String("node-extension") && key == QLatin1String("title")) seg.title = value;
-                else seg.attrs.append({key, value});
+                if (seg.name == QLatin1String("node-extension") && key == QLatin1String("title"))
+                    seg.title = value;
+                else
+                    seg.attrs.append({key, value});
             }
         }
         if (seg.name.isEmpty()) {
@@ -225,8 +245,10 @@ QString FolderName(const Segment& seg)
     for (; i < parts.size(); ++i) {
         bool isNumber = false;
         parts[i].toInt(&isNumber);
-        if (isNumber || (parts[i].size() == 1 && !prefix.isEmpty())) prefix += parts[i];
-        else break;
+        if (isNumber || (parts[i].size() == 1 && !prefix.isEmpty()))
+            prefix += parts[i];
+        else
+            break;
     }
     QString name = prefix;
     const QStringList words = parts.mid(i, 3);
@@ -257,21 +279,21 @@ QList<int> NumberKey(const QString& name)
 enum class Container { Backbone, Regional, UsForm };
 
 struct PlannedLeaf {
-    int sequence = 0;             // index into the plan's sequences
+    int sequence = 0; // index into the plan's sequences
     Operation op = Operation::New;
     QString id;
     QString title;
     Container container = Container::Backbone;
-    QList<Segment> segments;      // from the root's child (backbone) or the module-1 element
-    QString file;                 // relative to the sequence folder; empty for delete
+    QList<Segment> segments; // from the root's child (backbone) or the module-1 element
+    QString file; // relative to the sequence folder; empty for delete
     QString modifiedFile;
-    int target = -1;              // the leaf modified
+    int target = -1; // the leaf modified
     int pages = 1;
     QList<PdfDestination> destinations;
     QList<PdfLink> links;
-    int study = -1;               // index into studies when this leaf is a study tagging file
-    int studyOwner = -1;          // index into studies when this leaf is a study document
-    int studyDocument = -1;       // its index among the study's documents
+    int study = -1; // index into studies when this leaf is a study tagging file
+    int studyOwner = -1; // index into studies when this leaf is a study document
+    int studyDocument = -1; // its index among the study's documents
 };
 
 struct PlannedStudy {
@@ -289,7 +311,7 @@ struct PlannedSequence {
 
 struct SectionNode {
     Segment seg;
-    QStringList leaves;           // serialised leaf elements
+    QStringList leaves; // serialised leaf elements
     std::vector<std::unique_ptr<SectionNode>> children;
 
     SectionNode* child(const Segment& s)
@@ -313,8 +335,7 @@ class Writer {
 public:
     Writer(const WriteOptions& options, const ApplicationDescription& app, const QString& folder)
         : m_opt(options), m_app(app), m_root(QDir::cleanPath(folder))
-    {
-    }
+    { }
 
     WriteResult run();
 
@@ -330,7 +351,8 @@ private:
     bool plan();
     bool planLeaf(int seqIndex, const LeafDescription& d, int position, QSet<QString>& ids, QSet<QString>& files);
     bool placeSection(PlannedLeaf& leaf, const QString& path);
-    QString defaultFile(const PlannedLeaf& leaf, const QString& baseName, const QString& ext, QSet<QString>& files) const;
+    QString defaultFile(const PlannedLeaf& leaf, const QString& baseName, const QString& ext,
+                        QSet<QString>& files) const;
     QString folderFor(const PlannedLeaf& leaf) const;
     int findLeaf(const QString& id, const QString& sequence, int beforeSequence, bool allowLater) const;
     QString defaultAttribute(const QString& element, const DtdAttribute& a) const;
@@ -363,15 +385,15 @@ private:
     QString m_regionalFile;
     DtdOutline m_ich;
     DtdOutline m_regionalDtd;
-    QString m_regionalDtdName;             // file name of the regional DTD in util/dtd, when shipped
+    QString m_regionalDtdName; // file name of the regional DTD in util/dtd, when shipped
     QList<QPair<QString, QByteArray>> m_utilFiles; // util/dtd files of every sequence
-    QHash<QString, QString> m_stfDtd;      // STF DTD version -> file name in util/dtd
+    QHash<QString, QString> m_stfDtd; // STF DTD version -> file name in util/dtd
     QString m_dtdDir;
 
     QList<PlannedSequence> m_seqs;
     std::vector<PlannedLeaf> m_leaves;
     QList<PlannedStudy> m_studies;
-    QHash<QString, QList<int>> m_byId;     // leaf ID -> planned leaves, oldest sequence first
+    QHash<QString, QList<int>> m_byId; // leaf ID -> planned leaves, oldest sequence first
     QHash<QString, QPair<QList<Segment>, Container>> m_pathCache;
     QSet<QString> m_dirs;
     WriteResult m_result;
@@ -441,7 +463,8 @@ bool Writer::prepare()
         numbers.insert(sd.number);
         ps.date = sd.date.isEmpty() ? date.toString(Qt::ISODate) : sd.date;
         date = QDate::fromString(ps.date, Qt::ISODate).addDays(30);
-        if (!date.isValid()) return fail(QStringLiteral("date \"%1\" of sequence %2 is not yyyy-mm-dd").arg(ps.date, sd.number));
+        if (!date.isValid())
+            return fail(QStringLiteral("date \"%1\" of sequence %2 is not yyyy-mm-dd").arg(ps.date, sd.number));
         m_seqs.append(ps);
     }
 
@@ -506,8 +529,7 @@ QString Writer::defaultAttribute(const QString& element, const DtdAttribute& a) 
 bool Writer::addDefaults(const DtdOutline& outline, Segment& seg, const QString& parent) const
 {
     if (outline.isEmpty()) return true;
-    if (outline.hasElement(parent) && outline.childRank(parent, seg.name) < 0)
-        return false;
+    if (outline.hasElement(parent) && outline.childRank(parent, seg.name) < 0) return false;
     for (const DtdAttribute& a : outline.attributes(seg.name)) {
         if (!a.required) continue;
         bool present = false;
@@ -542,7 +564,8 @@ bool Writer::placeSection(PlannedLeaf& leaf, const QString& path)
         // Check the path against the DTD and fill in required attributes.
         if (c != Container::UsForm) {
             const DtdOutline& outline = c == Container::Backbone ? m_ich : m_regionalDtd;
-            QString parent = c == Container::Backbone ? QStringLiteral("ectd:ectd") : QString::fromLatin1(m_region->root);
+            QString parent =
+                c == Container::Backbone ? QStringLiteral("ectd:ectd") : QString::fromLatin1(m_region->root);
             for (Segment& seg : segs) {
                 if (!addDefaults(outline, seg, parent))
                     return fail(QStringLiteral("section \"%1\" cannot stand in \"%2\"").arg(seg.name, parent));
@@ -590,8 +613,10 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
     PlannedLeaf leaf;
     leaf.sequence = s;
     leaf.op = d.operation;
-    leaf.id = d.id.isEmpty() ? QStringLiteral("leaf-%1-%2").arg(number).arg(position + 1, 3, 10, QLatin1Char('0')) : d.id;
-    if (ids.contains(leaf.id)) return fail(QStringLiteral("leaf ID %1 appears twice in sequence %2").arg(leaf.id, number));
+    leaf.id =
+        d.id.isEmpty() ? QStringLiteral("leaf-%1-%2").arg(number).arg(position + 1, 3, 10, QLatin1Char('0')) : d.id;
+    if (ids.contains(leaf.id))
+        return fail(QStringLiteral("leaf ID %1 appears twice in sequence %2").arg(leaf.id, number));
     ids.insert(leaf.id);
     leaf.pages = qMax(1, d.pages);
     leaf.links = d.links;
@@ -605,19 +630,22 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
 
     if (d.operation != Operation::New) {
         if (d.modifiedId.isEmpty())
-            return fail(QStringLiteral("leaf %1 of sequence %2 names no leaf to %3").arg(leaf.id, number, OperationName(d.operation)));
+            return fail(QStringLiteral("leaf %1 of sequence %2 names no leaf to %3")
+                            .arg(leaf.id, number, OperationName(d.operation)));
         leaf.target = findLeaf(d.modifiedId, d.modifiedSequence, s, false);
         if (leaf.target < 0 || m_leaves[size_t(leaf.target)].sequence >= s)
             return fail(QStringLiteral("leaf %1 of sequence %2 modifies %3, which no earlier sequence holds")
                             .arg(leaf.id, number, d.modifiedId));
         const PlannedLeaf& target = m_leaves[size_t(leaf.target)];
         if (target.op == Operation::Delete)
-            return fail(QStringLiteral("leaf %1 of sequence %2 modifies the delete leaf %3").arg(leaf.id, number, target.id));
+            return fail(
+                QStringLiteral("leaf %1 of sequence %2 modifies the delete leaf %3").arg(leaf.id, number, target.id));
         leaf.container = target.container;
         leaf.segments = target.segments;
         const QString tseq = seqNumber(target.sequence);
         if (m_app.region == QLatin1String("jp") && target.container == Container::Regional) {
-            leaf.modifiedFile = QStringLiteral("../").repeated(DirDepth(m_regionalFile) + 1) + tseq + u'/' + target.file;
+            leaf.modifiedFile =
+                QStringLiteral("../").repeated(DirDepth(m_regionalFile) + 1) + tseq + u'/' + target.file;
         } else if (target.container == Container::Backbone) {
             leaf.modifiedFile = QStringLiteral("../") + tseq + QStringLiteral("/index.xml#") + target.id;
         } else {
@@ -625,7 +653,8 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
                 + m_regionalFile + u'#' + target.id;
         }
         if (d.title.isEmpty())
-            leaf.title = d.operation == Operation::Append ? QStringLiteral("Addendum to ") + target.title : target.title;
+            leaf.title =
+                d.operation == Operation::Append ? QStringLiteral("Addendum to ") + target.title : target.title;
     }
     if (!d.section.isEmpty() && !placeSection(leaf, d.section)) return false;
     if (d.operation == Operation::New && d.section.isEmpty())
@@ -647,9 +676,9 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
         const QString studyKey = st.studyId.isEmpty() ? leaf.id : st.studyId;
         if (d.title.isEmpty()) leaf.title = st.title.isEmpty() ? QStringLiteral("Study ") + studyKey : st.title;
         if (d.operation != Operation::Delete) {
-            leaf.file = d.file.isEmpty()
-                ? folderFor(leaf) + u'/' + Sanitize(studyKey) + QStringLiteral("/stf-") + Sanitize(studyKey) + QStringLiteral(".xml")
-                : d.file;
+            leaf.file = d.file.isEmpty() ? folderFor(leaf) + u'/' + Sanitize(studyKey) + QStringLiteral("/stf-")
+                    + Sanitize(studyKey) + QStringLiteral(".xml")
+                                         : d.file;
             files.insert(leaf.file);
         }
         m_leaves.push_back(leaf);
@@ -661,7 +690,8 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
             PlannedLeaf doc;
             doc.sequence = s;
             doc.id = sd.id.isEmpty() ? leaf.id + QStringLiteral("-doc") + QString::number(n + 1) : sd.id;
-            if (ids.contains(doc.id)) return fail(QStringLiteral("leaf ID %1 appears twice in sequence %2").arg(doc.id, number));
+            if (ids.contains(doc.id))
+                return fail(QStringLiteral("leaf ID %1 appears twice in sequence %2").arg(doc.id, number));
             ids.insert(doc.id);
             doc.title = sd.title.isEmpty() ? QStringLiteral("Study document ") + QString::number(n + 1) : sd.title;
             doc.container = Container::Backbone;
@@ -673,7 +703,8 @@ bool Writer::planLeaf(int s, const LeafDescription& d, int position, QSet<QStrin
             if (sd.file.isEmpty()) {
                 QString path = studyFolder + u'/' + Sanitize(doc.title) + QStringLiteral(".pdf");
                 for (int k = 2; files.contains(path); ++k)
-                    path = studyFolder + u'/' + Sanitize(doc.title) + u'-' + QString::number(k) + QStringLiteral(".pdf");
+                    path =
+                        studyFolder + u'/' + Sanitize(doc.title) + u'-' + QString::number(k) + QStringLiteral(".pdf");
                 doc.file = path;
             } else {
                 doc.file = sd.file;
@@ -761,8 +792,10 @@ QByteArray Writer::pdfFor(const PlannedLeaf& leaf, QString* error) const
                 a.target = RelativePath(FolderOf(self), seqNumber(tl.sequence) + u'/' + tl.file);
                 if (a.text.isEmpty()) {
                     a.text = QStringLiteral("See %1").arg(tl.title);
-                    if (!a.destination.isEmpty()) a.text += QStringLiteral(", ") + a.destination;
-                    else if (link.kind == PdfLink::Kind::GoToR) a.text += QStringLiteral(", page %1").arg(a.pageIndex + 1);
+                    if (!a.destination.isEmpty())
+                        a.text += QStringLiteral(", ") + a.destination;
+                    else if (link.kind == PdfLink::Kind::GoToR)
+                        a.text += QStringLiteral(", page %1").arg(a.pageIndex + 1);
                 }
             }
         }
@@ -784,13 +817,16 @@ QByteArray Writer::studyXml(const PlannedStudy& study, const PlannedLeaf& stf) c
         x += QStringLiteral("<!DOCTYPE ectd:study SYSTEM \"%1util/dtd/%2\">\n")
                  .arg(QStringLiteral("../").repeated(stfDir.isEmpty() ? 0 : int(stfDir.count(u'/')) + 1), dtd);
     }
-    x += QStringLiteral("<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"%1\" xml:lang=\"en\" dtd-version=\"%2\">\n")
-             .arg(kXlinkNs, st.dtdVersion);
+    x +=
+        QStringLiteral(
+            "<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"%1\" xml:lang=\"en\" dtd-version=\"%2\">\n")
+            .arg(kXlinkNs, st.dtdVersion);
     x += v22 ? QStringLiteral("  <study-identifier>\n") : QStringLiteral("  <document-identifier>\n");
     x += QStringLiteral("    <title>%1</title>\n").arg(Esc(stf.title));
     x += QString::fromLatin1(v22 ? "    <study-id>%1</study-id>\n" : "    <doc-id>%1</doc-id>\n").arg(Esc(st.studyId));
     for (const StudyCategory& c : st.categories)
-        x += QStringLiteral("    <category name=\"%1\" info-type=\"%2\">%3</category>\n").arg(Esc(c.name), Esc(c.infoType), Esc(c.value));
+        x += QStringLiteral("    <category name=\"%1\" info-type=\"%2\">%3</category>\n")
+                 .arg(Esc(c.name), Esc(c.infoType), Esc(c.value));
     x += v22 ? QStringLiteral("  </study-identifier>\n  <study-document>\n")
              : QStringLiteral("  </document-identifier>\n  <document>\n");
 
@@ -802,7 +838,8 @@ QByteArray Writer::studyXml(const PlannedStudy& study, const PlannedLeaf& stf) c
                                                                : QStringLiteral("ich-e3");
         QString d = indent + QStringLiteral("<doc-content xlink:href=\"%1\">\n").arg(Esc(toIndex + doc.id));
         d += indent + QStringLiteral("  <title>%1</title>\n").arg(Esc(doc.title));
-        d += indent + QStringLiteral("  <file-tag name=\"%1\" info-type=\"%2\"/>\n").arg(Esc(sd.fileTag), Esc(infoType));
+        d +=
+            indent + QStringLiteral("  <file-tag name=\"%1\" info-type=\"%2\"/>\n").arg(Esc(sd.fileTag), Esc(infoType));
         d += indent + QStringLiteral("</doc-content>\n");
         return d;
     };
@@ -819,7 +856,8 @@ QByteArray Writer::studyXml(const PlannedStudy& study, const PlannedLeaf& stf) c
         };
         Block top;
         for (int n = 0; n < study.documents.size(); ++n) {
-            const QString bt = st.documents[n].blockTitle.isEmpty() ? QStringLiteral("Study report") : st.documents[n].blockTitle;
+            const QString bt =
+                st.documents[n].blockTitle.isEmpty() ? QStringLiteral("Study report") : st.documents[n].blockTitle;
             Block* b = &top;
             for (const QString& part : bt.split(u'/', Qt::SkipEmptyParts)) {
                 Block* found = nullptr;
@@ -837,7 +875,9 @@ QByteArray Writer::studyXml(const PlannedStudy& study, const PlannedLeaf& stf) c
         std::function<void(const Block&, const QString&)> emitBlock = [&](const Block& b, const QString& indent) {
             x += indent + QStringLiteral("<content-block param=\"%1\">\n").arg(Esc(Sanitize(b.title)));
             x += indent + QStringLiteral("  <block-title>%1</block-title>\n").arg(Esc(b.title));
-            x += indent + QStringLiteral("  <property name=\"block-kind\" info-type=\"ich\">%1</property>\n").arg(Esc(Sanitize(b.title)));
+            x += indent
+                + QStringLiteral("  <property name=\"block-kind\" info-type=\"ich\">%1</property>\n")
+                      .arg(Esc(Sanitize(b.title)));
             for (int n : b.docs) x += docContent(n, indent + QStringLiteral("  "));
             for (const auto& c : b.blocks) emitBlock(*c, indent + QStringLiteral("  "));
             x += indent + QStringLiteral("</content-block>\n");
@@ -868,8 +908,10 @@ QString Writer::jpDocContent(const PlannedLeaf& leaf, const QString& href, const
     if (!href.isEmpty()) x += QStringLiteral(" xlink:href=\"%1\"").arg(Esc(href));
     x += QStringLiteral("><title>%1</title>").arg(Esc(leaf.title));
     x += QStringLiteral("<property name=\"operation\">%1</property>").arg(OperationName(leaf.op));
-    x += QStringLiteral("<property name=\"checksum\">%1</property><property name=\"checksum-type\">md5</property>").arg(checksum);
-    if (!leaf.modifiedFile.isEmpty()) x += QStringLiteral("<property name=\"modified\">%1</property>").arg(Esc(leaf.modifiedFile));
+    x += QStringLiteral("<property name=\"checksum\">%1</property><property name=\"checksum-type\">md5</property>")
+             .arg(checksum);
+    if (!leaf.modifiedFile.isEmpty())
+        x += QStringLiteral("<property name=\"modified\">%1</property>").arg(Esc(leaf.modifiedFile));
     x += QStringLiteral("</doc-content>");
     return x;
 }
@@ -892,7 +934,8 @@ void Writer::writeNode(QString& out, const SectionNode& node, int indent, const 
         open += u'>';
     }
     out += pad + open + u'\n';
-    if (!node.seg.title.isEmpty()) out += pad + QStringLiteral("  <title>") + Esc(node.seg.title) + QStringLiteral("</title>\n");
+    if (!node.seg.title.isEmpty())
+        out += pad + QStringLiteral("  <title>") + Esc(node.seg.title) + QStringLiteral("</title>\n");
     for (const QString& leaf : node.leaves) out += pad + QStringLiteral("  ") + leaf + u'\n';
 
     std::vector<const SectionNode*> kids;
@@ -912,8 +955,10 @@ QString Writer::submissionType(int s) const
     if (!given.isEmpty()) return given;
     const QString& r = m_app.region;
     const bool first = s == 0;
-    if (r == QLatin1String("us")) return m_version == QLatin1String("3.3") ? QStringLiteral("fdast1")
-                                                                           : first ? QStringLiteral("original-application") : QStringLiteral("amendment");
+    if (r == QLatin1String("us"))
+        return m_version == QLatin1String("3.3") ? QStringLiteral("fdast1")
+            : first                              ? QStringLiteral("original-application")
+                                                 : QStringLiteral("amendment");
     if (r == QLatin1String("eu")) {
         if (m_version >= QLatin1String("3.0")) return QStringLiteral("maa");
         return first ? QStringLiteral("initial-maa") : QStringLiteral("supplemental-info");
@@ -934,13 +979,15 @@ QString Writer::submissionSubType(int s) const
 QString Writer::description(int s) const
 {
     const QString given = m_seqs[s].desc->description;
-    return given.isEmpty() ? QStringLiteral("Sequence %1 of application %2").arg(seqNumber(s), m_app.applicationNumber) : given;
+    return given.isEmpty() ? QStringLiteral("Sequence %1 of application %2").arg(seqNumber(s), m_app.applicationNumber)
+                           : given;
 }
 
 QString Writer::applicationType() const
 {
     if (!m_app.applicationType.isEmpty()) return m_app.applicationType;
-    if (m_app.region == QLatin1String("us")) return m_version == QLatin1String("3.3") ? QStringLiteral("fdaat1") : QStringLiteral("nda");
+    if (m_app.region == QLatin1String("us"))
+        return m_version == QLatin1String("3.3") ? QStringLiteral("fdaat1") : QStringLiteral("nda");
     if (m_app.region == QLatin1String("ca")) return QStringLiteral("Pharmaceutical");
     return QStringLiteral("new-drug");
 }
@@ -964,8 +1011,13 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(6, QStringLiteral("<submission-description>%1</submission-description>").arg(desc));
         line(6, QStringLiteral("<applicant-contacts>"));
         line(8, QStringLiteral("<applicant-contact>"));
-        line(10, QStringLiteral("<applicant-contact-name applicant-contact-type=\"fdaact1\">Regulatory Affairs</applicant-contact-name>"));
-        line(10, QStringLiteral("<telephones><telephone telephone-number-type=\"fdatnt1\">+1-555-0100</telephone></telephones>"));
+        line(
+            10,
+            QStringLiteral(
+                "<applicant-contact-name applicant-contact-type=\"fdaact1\">Regulatory Affairs</applicant-contact-name>"));
+        line(10,
+             QStringLiteral(
+                 "<telephones><telephone telephone-number-type=\"fdatnt1\">+1-555-0100</telephone></telephones>"));
         line(10, QStringLiteral("<emails><email>regulatory@example.com</email></emails>"));
         line(8, QStringLiteral("</applicant-contact>"));
         line(6, QStringLiteral("</applicant-contacts>"));
@@ -973,12 +1025,17 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<application-set>"));
         line(6, QStringLiteral("<application application-containing-files=\"true\">"));
         line(8, QStringLiteral("<application-information>"));
-        line(10, QStringLiteral("<application-number application-type=\"%1\">%2</application-number>").arg(Esc(applicationType()), app));
+        line(10,
+             QStringLiteral("<application-number application-type=\"%1\">%2</application-number>")
+                 .arg(Esc(applicationType()), app));
         line(8, QStringLiteral("</application-information>"));
         line(8, QStringLiteral("<submission-information>"));
-        line(10, QStringLiteral("<submission-id submission-type=\"%1\">%2</submission-id>")
-                     .arg(Esc(submissionType(s)), related.isEmpty() ? number : Esc(related.first())));
-        line(10, QStringLiteral("<sequence-number submission-sub-type=\"%1\">%2</sequence-number>").arg(Esc(submissionSubType(s)), number));
+        line(10,
+             QStringLiteral("<submission-id submission-type=\"%1\">%2</submission-id>")
+                 .arg(Esc(submissionType(s)), related.isEmpty() ? number : Esc(related.first())));
+        line(10,
+             QStringLiteral("<sequence-number submission-sub-type=\"%1\">%2</sequence-number>")
+                 .arg(Esc(submissionSubType(s)), number));
         for (const auto& [formType, leaves] : forms) {
             line(10, QStringLiteral("<form form-type=\"%1\">").arg(Esc(formType)));
             for (const QString& l : leaves) line(12, l);
@@ -993,7 +1050,9 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<applicant-info>"));
         line(6, QStringLiteral("<company-name>%1</company-name>").arg(applicant));
         if (r == QLatin1String("us"))
-            line(6, QStringLiteral("<date-of-submission><date format=\"yyyymmdd\">%1</date></date-of-submission>").arg(QString(date).remove(u'-')));
+            line(6,
+                 QStringLiteral("<date-of-submission><date format=\"yyyymmdd\">%1</date></date-of-submission>")
+                     .arg(QString(date).remove(u'-')));
         else
             line(6, QStringLiteral("<date-of-submission><date>%1</date></date-of-submission>").arg(date));
         line(4, QStringLiteral("</applicant-info>"));
@@ -1005,7 +1064,8 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<application-information application-type=\"%1\">").arg(Esc(applicationType())));
         line(6, QStringLiteral("<submission submission-type=\"%1\">").arg(Esc(submissionType(s))));
         line(8, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
-        for (const QString& rel : related) line(8, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(8, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
         line(6, QStringLiteral("</submission>"));
         line(4, QStringLiteral("</application-information>"));
         line(2, QStringLiteral("</admin>"));
@@ -1019,10 +1079,13 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(2, QStringLiteral("<eu-envelope>"));
         line(4, QStringLiteral("<envelope country=\"%1\">").arg(Esc(country)));
         if (v3) {
-            const QByteArray h = QCryptographicHash::hash((m_app.applicationNumber + number).toUtf8(), QCryptographicHash::Md5).toHex();
-            line(6, QStringLiteral("<identifier>%1-%2-%3-%4-%5</identifier>")
-                        .arg(QString::fromLatin1(h.mid(0, 8)), QString::fromLatin1(h.mid(8, 4)), QString::fromLatin1(h.mid(12, 4)),
-                             QString::fromLatin1(h.mid(16, 4)), QString::fromLatin1(h.mid(20, 12))));
+            const QByteArray h =
+                QCryptographicHash::hash((m_app.applicationNumber + number).toUtf8(), QCryptographicHash::Md5).toHex();
+            line(6,
+                 QStringLiteral("<identifier>%1-%2-%3-%4-%5</identifier>")
+                     .arg(QString::fromLatin1(h.mid(0, 8)), QString::fromLatin1(h.mid(8, 4)),
+                          QString::fromLatin1(h.mid(12, 4)), QString::fromLatin1(h.mid(16, 4)),
+                          QString::fromLatin1(h.mid(20, 12))));
             line(6, QStringLiteral("<submission type=\"%1\" mode=\"single\">").arg(Esc(submissionType(s))));
             line(8, QStringLiteral("<number>%1</number>").arg(app));
             line(8, QStringLiteral("<procedure-tracking><number>%1</number></procedure-tracking>").arg(app));
@@ -1043,7 +1106,8 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(6, QStringLiteral("<invented-name>%1</invented-name>").arg(product));
         line(6, QStringLiteral("<inn>%1</inn>").arg(inn));
         line(6, QStringLiteral("<sequence>%1</sequence>").arg(number));
-        for (const QString& rel : related) line(6, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(6, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
         line(6, QStringLiteral("<submission-description>%1</submission-description>").arg(desc));
         line(4, QStringLiteral("</envelope>"));
         line(2, QStringLiteral("</eu-envelope>"));
@@ -1054,17 +1118,20 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         if (m_version >= QLatin1String("2.2")) {
             line(4, QStringLiteral("<dossier-identifier>%1</dossier-identifier>").arg(app));
             line(4, QStringLiteral("<dossier-type>%1</dossier-type>").arg(Esc(applicationType())));
-            line(4, QStringLiteral("<regulatory-activity-type>%1</regulatory-activity-type>").arg(Esc(submissionType(s))));
+            line(4,
+                 QStringLiteral("<regulatory-activity-type>%1</regulatory-activity-type>").arg(Esc(submissionType(s))));
             line(4, QStringLiteral("<regulatory-activity-lead>Pharmaceutical</regulatory-activity-lead>"));
             line(4, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
             line(4, QStringLiteral("<sequence-description>%1</sequence-description>").arg(desc));
-            for (const QString& rel : related) line(4, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
+            for (const QString& rel : related)
+                line(4, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
         } else {
             line(4, QStringLiteral("<ectd-submission-info submission-type=\"%1\">").arg(Esc(submissionType(s))));
             line(6, QStringLiteral("<submission-identifier>%1</submission-identifier>").arg(app));
             line(6, QStringLiteral("<submission-date>%1</submission-date>").arg(date));
             line(6, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
-            for (const QString& rel : related) line(6, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
+            for (const QString& rel : related)
+                line(6, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
             line(4, QStringLiteral("</ectd-submission-info>"));
         }
         line(2, QStringLiteral("</ca-envelope>"));
@@ -1084,7 +1151,8 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(6, QStringLiteral("<agency code=\"CH-Swissmedic\"/>"));
         line(6, QStringLiteral("<submission type=\"%1\"/>").arg(Esc(submissionType(s))));
         line(6, QStringLiteral("<ectd-sequence>%1</ectd-sequence>").arg(number));
-        for (const QString& rel : related) line(6, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(6, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
         line(4, QStringLiteral("</envelope>"));
         line(2, QStringLiteral("</ch-envelope>"));
     } else if (r == QLatin1String("gc")) {
@@ -1097,7 +1165,8 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(6, QStringLiteral("<invented-name>%1</invented-name>").arg(product));
         line(6, QStringLiteral("<inn>%1</inn>").arg(inn));
         line(6, QStringLiteral("<sequence>%1</sequence>").arg(number));
-        for (const QString& rel : related) line(6, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(6, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
         line(6, QStringLiteral("<submission-description>%1</submission-description>").arg(desc));
         line(4, QStringLiteral("</envelope>"));
         line(2, QStringLiteral("</gc-envelope>"));
@@ -1108,16 +1177,19 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<proprietary-name>%1</proprietary-name>").arg(product));
         line(4, QStringLiteral("<inn>%1</inn>").arg(inn));
         line(4, QStringLiteral("<ectd-sequence>%1</ectd-sequence>").arg(number));
-        for (const QString& rel : related) line(4, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
-        line(4, QStringLiteral("<submission type=\"%1\"><efficacy description=\"%2\" data-type=\"new\"/></submission>")
-                    .arg(Esc(submissionType(s)), desc));
+        for (const QString& rel : related)
+            line(4, QStringLiteral("<related-ectd-sequence>%1</related-ectd-sequence>").arg(Esc(rel)));
+        line(4,
+             QStringLiteral("<submission type=\"%1\"><efficacy description=\"%2\" data-type=\"new\"/></submission>")
+                 .arg(Esc(submissionType(s)), desc));
         line(2, QStringLiteral("</za-envelope>"));
     } else if (r == QLatin1String("th")) {
         line(2, QStringLiteral("<envelope>"));
         line(4, QStringLiteral("<esub-id>%1</esub-id>").arg(app));
         line(4, QStringLiteral("<sequence-type>%1</sequence-type>").arg(Esc(submissionType(s))));
         line(4, QStringLiteral("<sequence>%1</sequence>").arg(number));
-        for (const QString& rel : related) line(4, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(4, QStringLiteral("<related-sequence>%1</related-sequence>").arg(Esc(rel)));
         line(4, QStringLiteral("<product-name>%1</product-name>").arg(product));
         line(4, QStringLiteral("<licensee>%1</licensee>").arg(applicant));
         line(4, QStringLiteral("<inn>%1</inn>").arg(inn));
@@ -1130,7 +1202,8 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(4, QStringLiteral("<product-name>%1</product-name>").arg(product));
         line(4, QStringLiteral("<sequence-type code=\"%1\"/>").arg(Esc(submissionType(s))));
         line(4, QStringLiteral("<sequence-number>%1</sequence-number>").arg(number));
-        for (const QString& rel : related) line(4, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
+        for (const QString& rel : related)
+            line(4, QStringLiteral("<related-sequence-number>%1</related-sequence-number>").arg(Esc(rel)));
         line(2, QStringLiteral("</au-envelope>"));
     }
     return e;
@@ -1159,16 +1232,26 @@ QByteArray Writer::regionalXml(int s, SectionNode& m1, const QList<QPair<QString
         const QString number = seqNumber(s);
         x += QStringLiteral("  <document>\n");
         x += QStringLiteral("    <content-block param=\"admin\"><block-title>Application information</block-title>\n");
-        x += QStringLiteral("      <doc-content param=\"01\"><title>Submission number</title><property name=\"submission-number\">%1</property></doc-content>\n")
-                 .arg(Esc(m_app.applicationNumber));
-        x += QStringLiteral("      <content-block param=\"02\"><doc-content><title>Brand name</title><property name=\"sequencenumber\">%1</property><property name=\"brand-name\">%2</property></doc-content></content-block>\n")
-                 .arg(number, Esc(m_app.productName));
-        x += QStringLiteral("      <content-block param=\"04\"><doc-content><title>Applicant</title><property name=\"applicant\">%1</property></doc-content></content-block>\n")
-                 .arg(Esc(m_app.applicant));
-        x += QStringLiteral("      <content-block param=\"05\"><doc-content><title>Submission date</title><property name=\"submission-date\">%1</property></doc-content></content-block>\n")
-                 .arg(m_seqs[s].date);
-        x += QStringLiteral("      <content-block param=\"06\"><doc-content><title>Submission type</title><property name=\"sequencenumber\">%1</property><property name=\"submission-type\">%2</property></doc-content></content-block>\n")
-                 .arg(number, Esc(submissionType(s)));
+        x +=
+            QStringLiteral(
+                "      <doc-content param=\"01\"><title>Submission number</title><property name=\"submission-number\">%1</property></doc-content>\n")
+                .arg(Esc(m_app.applicationNumber));
+        x +=
+            QStringLiteral(
+                "      <content-block param=\"02\"><doc-content><title>Brand name</title><property name=\"sequencenumber\">%1</property><property name=\"brand-name\">%2</property></doc-content></content-block>\n")
+                .arg(number, Esc(m_app.productName));
+        x +=
+            QStringLiteral(
+                "      <content-block param=\"04\"><doc-content><title>Applicant</title><property name=\"applicant\">%1</property></doc-content></content-block>\n")
+                .arg(Esc(m_app.applicant));
+        x +=
+            QStringLiteral(
+                "      <content-block param=\"05\"><doc-content><title>Submission date</title><property name=\"submission-date\">%1</property></doc-content></content-block>\n")
+                .arg(m_seqs[s].date);
+        x +=
+            QStringLiteral(
+                "      <content-block param=\"06\"><doc-content><title>Submission type</title><property name=\"sequencenumber\">%1</property><property name=\"submission-type\">%2</property></doc-content></content-block>\n")
+                .arg(number, Esc(submissionType(s)));
         x += QStringLiteral("    </content-block>\n");
         writeNode(x, m1, 4, nullptr, true);
         x += QStringLiteral("  </document>\n");
@@ -1177,7 +1260,9 @@ QByteArray Writer::regionalXml(int s, SectionNode& m1, const QList<QPair<QString
             // The EU module 1 always opens with the cover letter section.
             Segment cover{QStringLiteral("m1-0-cover"), {}, {}};
             SectionNode* c = m1.child(cover);
-            if (c->children.empty()) c->child(Segment{QStringLiteral("specific"), {{QStringLiteral("country"), QStringLiteral("common")}}, {}});
+            if (c->children.empty())
+                c->child(
+                    Segment{QStringLiteral("specific"), {{QStringLiteral("country"), QStringLiteral("common")}}, {}});
         }
         writeNode(x, m1, 2, m_regionalDtd.isEmpty() ? nullptr : &m_regionalDtd, false);
     }
@@ -1190,16 +1275,23 @@ QByteArray Writer::backboneXml(int s, const SectionNode& root, const QString& re
     const bool httpDtd = m_opt.faults.httpDtdSequence == seqNumber(s);
     QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     x += QStringLiteral("<!DOCTYPE ectd:ectd SYSTEM \"%1\">\n")
-             .arg(httpDtd ? QStringLiteral("http://estri.ich.org/eCTD/") + kIchDtd : QStringLiteral("util/dtd/") + kIchDtd);
-    x += QStringLiteral("<ectd:ectd xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"%1\" dtd-version=\"3.2\" xml:lang=\"en\">\n").arg(kXlinkNs);
+             .arg(httpDtd ? QStringLiteral("http://estri.ich.org/eCTD/") + kIchDtd
+                          : QStringLiteral("util/dtd/") + kIchDtd);
+    x +=
+        QStringLiteral(
+            "<ectd:ectd xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"%1\" dtd-version=\"3.2\" xml:lang=\"en\">\n")
+            .arg(kXlinkNs);
     x += QStringLiteral("  <%1>\n").arg(kBackboneM1);
-    x += QStringLiteral("    <leaf ID=\"regional-%1\" operation=\"new\" checksum-type=\"md5\" checksum=\"%2\" xlink:type=\"simple\" xlink:href=\"%3\"><title>%4</title></leaf>\n")
-             .arg(seqNumber(s), regionalChecksum, m_regionalFile, QString::fromLatin1(m_region->title));
+    x +=
+        QStringLiteral(
+            "    <leaf ID=\"regional-%1\" operation=\"new\" checksum-type=\"md5\" checksum=\"%2\" xlink:type=\"simple\" xlink:href=\"%3\"><title>%4</title></leaf>\n")
+            .arg(seqNumber(s), regionalChecksum, m_regionalFile, QString::fromLatin1(m_region->title));
     x += QStringLiteral("  </%1>\n").arg(kBackboneM1);
     std::vector<const SectionNode*> kids;
     for (const auto& c : root.children) kids.push_back(c.get());
     std::stable_sort(kids.begin(), kids.end(), [&](const SectionNode* a, const SectionNode* b) {
-        return m_ich.childRank(QStringLiteral("ectd:ectd"), a->seg.name) < m_ich.childRank(QStringLiteral("ectd:ectd"), b->seg.name);
+        return m_ich.childRank(QStringLiteral("ectd:ectd"), a->seg.name)
+            < m_ich.childRank(QStringLiteral("ectd:ectd"), b->seg.name);
     });
     for (const SectionNode* c : kids) writeNode(x, *c, 2, &m_ich, false);
     x += QStringLiteral("</ectd:ectd>\n");
@@ -1273,7 +1365,7 @@ bool Writer::writeSequence(int s)
                 SectionNode* node = &m1;
                 for (int i = 1; i < leaf.segments.size(); ++i) node = node->child(leaf.segments[i]);
                 node->leaves.append(m_app.region == QLatin1String("jp") ? jpDocContent(leaf, w.href, checksum)
-                                                                         : leafXml(leaf, w.href, checksum));
+                                                                        : leafXml(leaf, w.href, checksum));
             }
         }
         m_result.leaves.append(w);
@@ -1324,7 +1416,7 @@ bool Writer::copyDuplicate()
 
 } // namespace
 
-EctdGenerator::EctdGenerator(WriteOptions options) : m_options(std::move(options)) {}
+EctdGenerator::EctdGenerator(WriteOptions options) : m_options(std::move(options)) { }
 
 WriteResult EctdGenerator::write(const ApplicationDescription& app, const QString& folder)
 {

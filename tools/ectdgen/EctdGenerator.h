@@ -32,10 +32,10 @@ struct PdfLink {
     // GoToR and Launch: the ID of a leaf of the application (a path relative to the linking
     // document when it contains "/" or ends with ".pdf"); Uri: the web address.
     QString target;
-    QString targetSequence;  // the sequence of the target leaf; empty: the newest one up to this sequence
-    int page = 1;            // GoToR: 1-based page of the target
-    QString destination;     // GoToR: a named destination of the target instead of the page
-    QString text;            // visible text; empty: made from the target
+    QString targetSequence; // the sequence of the target leaf; empty: the newest one up to this sequence
+    int page = 1; // GoToR: 1-based page of the target
+    QString destination; // GoToR: a named destination of the target instead of the page
+    QString text; // visible text; empty: made from the target
 };
 
 struct StudyCategory {
@@ -45,12 +45,12 @@ struct StudyCategory {
 };
 
 struct StudyDocument {
-    QString id;              // leaf ID; empty: made from the study leaf's ID
+    QString id; // leaf ID; empty: made from the study leaf's ID
     QString title;
     QString fileTag = QStringLiteral("study-report-body");
     QString fileTagInfoType; // empty: "ich" (DTD 2.2) or "ich-e3" (DTD 1.0)
-    QString file;            // relative to the sequence folder; empty: made in the study's folder
-    QString blockTitle;      // DTD 1.0: title of the content block ("A/B" nests B in A)
+    QString file; // relative to the sequence folder; empty: made in the study's folder
+    QString blockTitle; // DTD 1.0: title of the content block ("A/B" nests B in A)
     int pages = 1;
     QList<PdfLink> links;
 };
@@ -65,24 +65,24 @@ struct StudyDescription {
 
 struct LeafDescription {
     Operation operation = Operation::New;
-    QString section;         // empty for append/replace/delete: the section of the modified leaf
-    QString id;              // empty: made from the sequence number and position
-    QString title;           // empty for append/replace/delete: made from the modified leaf's title
-    QString file;            // relative to the sequence folder; empty: made from section and title
-    QString modifiedId;      // append/replace/delete: ID of the leaf of an earlier sequence
-    QString modifiedSequence;// its sequence; empty: the newest earlier sequence holding that ID
+    QString section; // empty for append/replace/delete: the section of the modified leaf
+    QString id; // empty: made from the sequence number and position
+    QString title; // empty for append/replace/delete: made from the modified leaf's title
+    QString file; // relative to the sequence folder; empty: made from section and title
+    QString modifiedId; // append/replace/delete: ID of the leaf of an earlier sequence
+    QString modifiedSequence; // its sequence; empty: the newest earlier sequence holding that ID
     int pages = 1;
-    QStringList destinations;// named destinations, "name" (page 1) or "name:page"
+    QStringList destinations; // named destinations, "name" (page 1) or "name:page"
     QList<PdfLink> links;
     std::optional<StudyDescription> study; // set: this leaf is a study tagging file
 };
 
 struct SequenceDescription {
-    QString number;          // "0000"
-    QString date;            // "yyyy-mm-dd"; empty: made from the position
-    QString submissionType;  // regional code; empty: a default of the region
+    QString number; // "0000"
+    QString date; // "yyyy-mm-dd"; empty: made from the position
+    QString submissionType; // regional code; empty: a default of the region
     QString submissionSubType; // US 3.3 sub-type, EU 3.0.1 submission unit; empty: a default
-    QString description;     // empty: made from the number
+    QString description; // empty: made from the number
     QStringList relatedSequences;
     QList<LeafDescription> leaves;
 };
@@ -95,22 +95,22 @@ struct ApplicationDescription {
     QString applicant = QStringLiteral("Example Pharma Inc.");
     QString productName = QStringLiteral("Exampla");
     QString inn = QStringLiteral("examplinib");
-    QString country;         // EU envelope country; empty: the agency of the version ("ema")
+    QString country; // EU envelope country; empty: the agency of the version ("ema")
     QList<SequenceDescription> sequences;
 };
 
 // Controlled faults for tests; each names the sequence it applies to (empty: none).
 struct FaultOptions {
-    QString brokenIndexSequence;     // index.xml cut off in the middle of an element
+    QString brokenIndexSequence; // index.xml cut off in the middle of an element
     QString missingRegionalSequence; // the regional XML is not written (the backbone still names it)
-    QString httpDtdSequence;         // index.xml declares its DTD by an http address
-    QString wrongChecksumSequence;   // the first document leaf of the sequence states a wrong MD5
-    QString duplicateOfSequence;     // one more sequence folder repeating this sequence and its number
+    QString httpDtdSequence; // index.xml declares its DTD by an http address
+    QString wrongChecksumSequence; // the first document leaf of the sequence states a wrong MD5
+    QString duplicateOfSequence; // one more sequence folder repeating this sequence and its number
 };
 
 struct WriteOptions {
-    QString dtdDir;                  // folder with ich-ectd-3-2.dtd (and eu-2.0/...); empty: DefaultDtdDir()
-    bool replaceExisting = false;    // remove existing sequence folders of the same names first
+    QString dtdDir; // folder with ich-ectd-3-2.dtd (and eu-2.0/...); empty: DefaultDtdDir()
+    bool replaceExisting = false; // remove existing sequence folders of the same names first
     FaultOptions faults;
 };
 
@@ -119,24 +119,24 @@ struct WrittenLeaf {
     QString id;
     QString operation;
     QString title;
-    QString section;         // element path
-    QString container;       // XML file holding the leaf, relative to the application folder
-    QString href;            // as written, relative to the container's folder; empty for delete
-    QString file;            // relative to the application folder; empty for delete
-    QString modifiedFile;    // as written
-    QString checksum;        // as written
+    QString section; // element path
+    QString container; // XML file holding the leaf, relative to the application folder
+    QString href; // as written, relative to the container's folder; empty for delete
+    QString file; // relative to the application folder; empty for delete
+    QString modifiedFile; // as written
+    QString checksum; // as written
     bool studyFile = false;
 };
 
 struct WriteResult {
     bool ok = false;
     QString error;
-    QList<WrittenLeaf> leaves;     // every document leaf, in writing order (not the regional-XML leaves)
-    QStringList sequenceFolders;   // relative to the application folder
+    QList<WrittenLeaf> leaves; // every document leaf, in writing order (not the regional-XML leaves)
+    QStringList sequenceFolders; // relative to the application folder
     int fileCount = 0;
     qint64 byteCount = 0;
-    QString wrongChecksumLeaf;     // "<sequence>/<leaf ID>" of the wrong-checksum fault
-    QString duplicateFolder;       // folder made by the duplicate-sequence fault
+    QString wrongChecksumLeaf; // "<sequence>/<leaf ID>" of the wrong-checksum fault
+    QString duplicateFolder; // folder made by the duplicate-sequence fault
 };
 
 class EctdGenerator {

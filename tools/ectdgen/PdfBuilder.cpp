@@ -46,8 +46,7 @@ struct Page {
 
 QByteArray TextLine(double x, double y, int size, const QString& text)
 {
-    return "BT /F1 " + QByteArray::number(size) + " Tf " + Num(x) + ' ' + Num(y) + " Td " + Literal(text)
-        + " Tj ET\n";
+    return "BT /F1 " + QByteArray::number(size) + " Tf " + Num(x) + ' ' + Num(y) + " Td " + Literal(text) + " Tj ET\n";
 }
 
 double TextWidth(const QString& text, int size) { return 0.52 * size * double(text.size()); }
@@ -109,8 +108,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
                 + " >>";
             break;
         }
-        pages[page].annotations.append("<< /Type /Annot /Subtype /Link /Rect [" + Num(left - 2) + ' ' + Num(y - 4)
-                                       + ' ' + Num(left + TextWidth(text, 11) + 2) + ' ' + Num(y + 12)
+        pages[page].annotations.append("<< /Type /Annot /Subtype /Link /Rect [" + Num(left - 2) + ' ' + Num(y - 4) + ' '
+                                       + Num(left + TextWidth(text, 11) + 2) + ' ' + Num(y + 12)
                                        + "] /Border [0 0 0] /A " + action + " >>");
         y -= lineStep + 4;
     }
@@ -140,8 +139,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
     QList<QByteArray> bodies(objectCount + 1);
     QByteArray kids;
     for (int p = 0; p < pageCount; ++p) kids += QByteArray::number(firstPage + 2 * p) + " 0 R ";
-    bodies[1] = "<< /Type /Catalog /Pages 2 0 R"
-        + QByteArray(destinations.empty() ? "" : " /Names << /Dests 5 0 R >>") + " >>";
+    bodies[1] =
+        "<< /Type /Catalog /Pages 2 0 R" + QByteArray(destinations.empty() ? "" : " /Names << /Dests 5 0 R >>") + " >>";
     bodies[2] = "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(pageCount) + " >>";
     bodies[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     QByteArray info = "<< /Title " + InfoString(doc.title) + " /Producer (ectdgen)";
@@ -154,8 +153,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
     QByteArray names;
     for (const auto& [name, pageIndex] : destinations) {
         const int p = qBound(0, pageIndex, pageCount - 1);
-        names += '(' + name + ") [" + QByteArray::number(firstPage + 2 * p) + " 0 R /XYZ 0 "
-            + Num(pageHeight) + " null] ";
+        names +=
+            '(' + name + ") [" + QByteArray::number(firstPage + 2 * p) + " 0 R /XYZ 0 " + Num(pageHeight) + " null] ";
     }
     bodies[5] = "<< /Names [" + names.trimmed() + "] >>";
     for (int p = 0; p < pageCount; ++p) {
@@ -168,8 +167,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
             + Num(pageHeight) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
             + QByteArray::number(firstPage + 2 * p + 1) + " 0 R"
             + (annots.isEmpty() ? QByteArray() : " /Annots [" + annots.trimmed() + "]") + " >>";
-        bodies[firstPage + 2 * p + 1] = "<< /Length " + QByteArray::number(pages[p].content.size())
-            + " >>\nstream\n" + pages[p].content + "\nendstream";
+        bodies[firstPage + 2 * p + 1] = "<< /Length " + QByteArray::number(pages[p].content.size()) + " >>\nstream\n"
+            + pages[p].content + "\nendstream";
     }
 
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -183,8 +182,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
     for (int i = 1; i <= objectCount; ++i)
         out += QByteArray::number(offsets[i]).rightJustified(10, '0') + " 00000 n \n";
     const QByteArray id = QCryptographicHash::hash(out, QCryptographicHash::Md5).toHex();
-    out += "trailer\n<< /Size " + QByteArray::number(objectCount + 1) + " /Root 1 0 R /Info 4 0 R /ID [<" + id
-        + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objectCount + 1) + " /Root 1 0 R /Info 4 0 R /ID [<" + id + "> <"
+        + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -14,22 +14,22 @@ namespace ectdgen {
 struct PdfLinkAnnotation {
     enum class Action { GoToR, Launch, Uri, GoTo };
     Action action = Action::GoToR;
-    QString target;       // relative file path ("/" separators) or, for Uri, the address; GoTo: unused
-    int pageIndex = 0;    // GoToR, GoTo: 0-based page of the target when no destination is named
-    QString destination;  // GoToR, GoTo: named destination of the target
-    QString text;         // visible text the link rectangle covers
+    QString target; // relative file path ("/" separators) or, for Uri, the address; GoTo: unused
+    int pageIndex = 0; // GoToR, GoTo: 0-based page of the target when no destination is named
+    QString destination; // GoToR, GoTo: named destination of the target
+    QString text; // visible text the link rectangle covers
 };
 
 struct PdfDestination {
     QString name;
-    int pageIndex = 0;    // 0-based
+    int pageIndex = 0; // 0-based
 };
 
 struct PdfDocument {
-    QString title;               // first line of page 1 and the /Title of the document
-    QStringList lines;           // further lines of text on page 1
+    QString title; // first line of page 1 and the /Title of the document
+    QStringList lines; // further lines of text on page 1
     int pages = 1;
-    QString date;                // "yyyy-mm-dd": creation and modification date; empty: none
+    QString date; // "yyyy-mm-dd": creation and modification date; empty: none
     QList<PdfDestination> destinations;
     QList<PdfLinkAnnotation> links;
 };

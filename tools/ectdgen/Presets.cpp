@@ -18,10 +18,14 @@ const QString kQos = kM2 + QStringLiteral("/m2-3-quality-overall-summary");
 const QString kNonclinicalOverview = kM2 + QStringLiteral("/m2-4-nonclinical-overview");
 const QString kClinicalOverview = kM2 + QStringLiteral("/m2-5-clinical-overview");
 const QString kBody = QStringLiteral("m3-quality/m3-2-body-of-data");
-const QString kSubstance = kBody + QStringLiteral("/m3-2-s-drug-substance[substance=examplinib;manufacturer=Example Chemicals]");
-const QString kSubstanceLimits = kSubstance + QStringLiteral("/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification");
-const QString kProduct = kBody + QStringLiteral("/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=Example Manufacturing]");
-const QString kProductDescription = kProduct + QStringLiteral("/m3-2-p-1-description-and-composition-of-the-drug-product");
+const QString kSubstance =
+    kBody + QStringLiteral("/m3-2-s-drug-substance[substance=examplinib;manufacturer=Example Chemicals]");
+const QString kSubstanceLimits =
+    kSubstance + QStringLiteral("/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification");
+const QString kProduct = kBody
+    + QStringLiteral("/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=Example Manufacturing]");
+const QString kProductDescription =
+    kProduct + QStringLiteral("/m3-2-p-1-description-and-composition-of-the-drug-product");
 const QString kToxicology = QStringLiteral("m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology");
 const QString kRepeatDose = kToxicology + QStringLiteral("/m4-2-3-2-repeat-dose-toxicity");
 const QString kClinical = QStringLiteral("m5-clinical-study-reports/m5-3-clinical-study-reports");
@@ -94,14 +98,16 @@ std::pair<QString, QString> RegionalSections(const QString& region, const QStrin
                 version == QLatin1String("3.3") ? QStringLiteral("form[form-type=fdaft2]")
                                                 : QStringLiteral("m1-1-forms/m1-1-2-fda-form-356h")};
     if (region == QLatin1String("eu"))
-        return {QStringLiteral("m1-0-cover/specific[country=common]"), QStringLiteral("m1-2-form/specific[country=common]")};
+        return {QStringLiteral("m1-0-cover/specific[country=common]"),
+                QStringLiteral("m1-2-form/specific[country=common]")};
     if (region == QLatin1String("ca"))
         return {QStringLiteral("m1-0-correspondence/m1-0-1-cover-letter"),
                 QStringLiteral("m1-2-administrative-information/m1-2-1-application-forms")};
     if (region == QLatin1String("ch")) return {QStringLiteral("m1-0-cover"), QStringLiteral("m1-2-applvar")};
     if (region == QLatin1String("gc")) return {QStringLiteral("m1-0-cover"), QStringLiteral("m1-2-form")};
     if (region == QLatin1String("za"))
-        return {QStringLiteral("m1-0-application-letter"), QStringLiteral("m1-2-application-form/m1-2-1-application-form")};
+        return {QStringLiteral("m1-0-application-letter"),
+                QStringLiteral("m1-2-application-form/m1-2-1-application-form")};
     if (region == QLatin1String("th"))
         return {QStringLiteral("m1-0-correspondence/m1-0-2-cover-letter"), QStringLiteral("m1-2-1-form")};
     if (region == QLatin1String("au"))
@@ -161,15 +167,17 @@ ApplicationDescription SampleUsApplication()
     app.inn = QStringLiteral("examplinib");
 
     const QString cover = QStringLiteral("m1-regional/m1-2-cover-letters");
-    const QString debarment = QStringLiteral("m1-regional/m1-3-administrative-information/m1-3-3-debarment-certification");
-    const QString labeling = QStringLiteral("m1-regional/m1-14-labeling/m1-14-1-draft-labeling/m1-14-1-3-draft-labeling-text");
+    const QString debarment =
+        QStringLiteral("m1-regional/m1-3-administrative-information/m1-3-3-debarment-certification");
+    const QString labeling =
+        QStringLiteral("m1-regional/m1-14-labeling/m1-14-1-draft-labeling/m1-14-1-3-draft-labeling-text");
 
-    SequenceDescription s0 = Sequence(QStringLiteral("0000"), QStringLiteral("2024-01-15"),
-                                      QStringLiteral("Original new drug application"));
+    SequenceDescription s0 =
+        Sequence(QStringLiteral("0000"), QStringLiteral("2024-01-15"), QStringLiteral("Original new drug application"));
     s0.submissionType = QStringLiteral("fdast1");
     s0.submissionSubType = QStringLiteral("fdasst2");
-    LeafDescription form = Leaf(QStringLiteral("m1-form-356h"), QStringLiteral("form[form-type=fdaft2]"),
-                                QStringLiteral("Form FDA 356h"));
+    LeafDescription form =
+        Leaf(QStringLiteral("m1-form-356h"), QStringLiteral("form[form-type=fdaft2]"), QStringLiteral("Form FDA 356h"));
     LeafDescription cover0 = Leaf(QStringLiteral("m1-cover-0000"), cover, QStringLiteral("Cover letter"));
     cover0.links = {GoTo(QStringLiteral("m2-qos")), GoTo(QStringLiteral("m5-csr-ex301"), 2),
                     Uri(QStringLiteral("https://www.fda.gov/drugs"), QStringLiteral("FDA drugs web site"))};
@@ -178,20 +186,31 @@ ApplicationDescription SampleUsApplication()
     label.links = {GoTo(QStringLiteral("m2-co"))};
     LeafDescription qos = Leaf(QStringLiteral("m2-qos"), kQos, QStringLiteral("Quality overall summary"), 2);
     qos.destinations = {QStringLiteral("drug-substance:1"), QStringLiteral("drug-product:2")};
-    qos.links = {GoTo(QStringLiteral("m3-s-limits")), GoTo(QStringLiteral("m3-p-desc")), Launch(QStringLiteral("m2-co"))};
+    qos.links = {GoTo(QStringLiteral("m3-s-limits")), GoTo(QStringLiteral("m3-p-desc")),
+                 Launch(QStringLiteral("m2-co"))};
     LeafDescription co = Leaf(QStringLiteral("m2-co"), kClinicalOverview, QStringLiteral("Clinical overview"), 2);
-    co.links = {GoTo(QStringLiteral("m5-csr-ex301"), 3), GoTo(QStringLiteral("m2-qos"), 1, QStringLiteral("drug-product")),
+    co.links = {GoTo(QStringLiteral("m5-csr-ex301"), 3),
+                GoTo(QStringLiteral("m2-qos"), 1, QStringLiteral("drug-product")),
                 GoTo(QStringLiteral("m1-label-text"), 1, QStringLiteral("dosage-and-administration"))};
-    LeafDescription limits = Leaf(QStringLiteral("m3-s-limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits"));
+    LeafDescription limits =
+        Leaf(QStringLiteral("m3-s-limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits"));
     limits.links = {GoTo(QStringLiteral("m2-qos"), 1, QStringLiteral("drug-substance"))};
-    LeafDescription csr = Leaf(QStringLiteral("m5-csr-ex301"), kControlled, QStringLiteral("Clinical study report EX-301"), 3);
+    LeafDescription csr =
+        Leaf(QStringLiteral("m5-csr-ex301"), kControlled, QStringLiteral("Clinical study report EX-301"), 3);
     csr.links = {GoTo(QStringLiteral("m2-co"))};
-    s0.leaves = {form, cover0, Leaf(QStringLiteral("m1-debarment"), debarment, QStringLiteral("Debarment certification")),
-                 label, Leaf(QStringLiteral("m2-intro"), kIntro, QStringLiteral("Introduction to the summaries")),
-                 qos, co, limits,
-                 Leaf(QStringLiteral("m3-p-desc"), kProductDescription, QStringLiteral("Description and composition of the drug product")),
-                 Leaf(QStringLiteral("m4-tox-rdt"), kRepeatDose, QStringLiteral("28-day repeat-dose toxicity study in rats")),
-                 csr};
+    s0.leaves = {
+        form,
+        cover0,
+        Leaf(QStringLiteral("m1-debarment"), debarment, QStringLiteral("Debarment certification")),
+        label,
+        Leaf(QStringLiteral("m2-intro"), kIntro, QStringLiteral("Introduction to the summaries")),
+        qos,
+        co,
+        limits,
+        Leaf(QStringLiteral("m3-p-desc"), kProductDescription,
+             QStringLiteral("Description and composition of the drug product")),
+        Leaf(QStringLiteral("m4-tox-rdt"), kRepeatDose, QStringLiteral("28-day repeat-dose toxicity study in rats")),
+        csr};
 
     SequenceDescription s1 = Sequence(QStringLiteral("0001"), QStringLiteral("2024-03-01"),
                                       QStringLiteral("Response to information request"), {QStringLiteral("0000")});
@@ -209,8 +228,9 @@ ApplicationDescription SampleUsApplication()
     coAdd.links = {GoTo(QStringLiteral("m2-co"), 2)};
     s1.leaves = {cover1, qos1, coAdd};
 
-    SequenceDescription s2 = Sequence(QStringLiteral("0002"), QStringLiteral("2024-05-10"),
-                                      QStringLiteral("Withdrawal of a nonclinical study report"), {QStringLiteral("0000")});
+    SequenceDescription s2 =
+        Sequence(QStringLiteral("0002"), QStringLiteral("2024-05-10"),
+                 QStringLiteral("Withdrawal of a nonclinical study report"), {QStringLiteral("0000")});
     s2.submissionType = QStringLiteral("fdast1");
     s2.submissionSubType = QStringLiteral("fdasst3");
     LeafDescription cover2 = Leaf(QStringLiteral("m1-cover-0002"), cover, QStringLiteral("Cover letter"));
@@ -224,8 +244,9 @@ ApplicationDescription SampleUsApplication()
     LeafDescription cover3 = Leaf(QStringLiteral("m1-cover-0003"), cover, QStringLiteral("Cover letter"));
     cover3.links = {GoTo(QStringLiteral("m5-ex302-body"), 2), GoTo(QStringLiteral("m5-ex302-synopsis"))};
     LeafDescription stf = Leaf(QStringLiteral("m5-stf-ex302"), kControlled, QString());
-    StudyDescription study = Study(QStringLiteral("2.2"), QStringLiteral("EX-302"),
-                                   QStringLiteral("Placebo-controlled study of examplinib in hypertension (EX-302)"), true);
+    StudyDescription study =
+        Study(QStringLiteral("2.2"), QStringLiteral("EX-302"),
+              QStringLiteral("Placebo-controlled study of examplinib in hypertension (EX-302)"), true);
     StudyDocument synopsis = StudyDoc(QStringLiteral("EX-302 synopsis"), QStringLiteral("synopsis"));
     synopsis.id = QStringLiteral("m5-ex302-synopsis");
     synopsis.links = {GoTo(QStringLiteral("m5-ex302-body"))};
@@ -233,7 +254,8 @@ ApplicationDescription SampleUsApplication()
     body.id = QStringLiteral("m5-ex302-body");
     body.links = {GoTo(QStringLiteral("m5-ex302-protocol")), GoTo(QStringLiteral("m5-ex302-sap")),
                   GoTo(QStringLiteral("m5-csr-ex301"), 2)};
-    StudyDocument protocol = StudyDoc(QStringLiteral("EX-302 protocol and amendments"), QStringLiteral("protocol-or-amendment"), 2);
+    StudyDocument protocol =
+        StudyDoc(QStringLiteral("EX-302 protocol and amendments"), QStringLiteral("protocol-or-amendment"), 2);
     protocol.id = QStringLiteral("m5-ex302-protocol");
     StudyDocument sap = StudyDoc(QStringLiteral("EX-302 statistical analysis plan"),
                                  QStringLiteral("statistical-methods-interim-analysis-plan"));
@@ -259,27 +281,31 @@ ApplicationDescription SampleEuSequence()
     SequenceDescription s0 = Sequence(QStringLiteral("0000"), QStringLiteral("2024-02-01"),
                                       QStringLiteral("Initial marketing authorisation application"));
     s0.submissionType = QStringLiteral("initial-maa");
-    LeafDescription cover = Leaf(QStringLiteral("eu-cover"), QStringLiteral("m1-eu/m1-0-cover/specific[country=common]"),
-                                 QStringLiteral("Cover letter"));
+    LeafDescription cover =
+        Leaf(QStringLiteral("eu-cover"), QStringLiteral("m1-eu/m1-0-cover/specific[country=common]"),
+             QStringLiteral("Cover letter"));
     cover.links = {GoTo(QStringLiteral("eu-form")), GoTo(QStringLiteral("eu-pi"), 1, QStringLiteral("package-leaflet")),
                    Uri(QStringLiteral("https://www.ema.europa.eu/"), QStringLiteral("European Medicines Agency"))};
-    LeafDescription pi = Leaf(QStringLiteral("eu-pi"),
-                              QStringLiteral("m1-eu/m1-3-pi/m1-3-1-spc-label-pl/pi-doc[xml:lang=en;type=combined;country=common]"),
-                              QStringLiteral("Product information"), 2);
+    LeafDescription pi =
+        Leaf(QStringLiteral("eu-pi"),
+             QStringLiteral("m1-eu/m1-3-pi/m1-3-1-spc-label-pl/pi-doc[xml:lang=en;type=combined;country=common]"),
+             QStringLiteral("Product information"), 2);
     pi.destinations = {QStringLiteral("spc:1"), QStringLiteral("package-leaflet:2")};
     LeafDescription co = Leaf(QStringLiteral("eu-m2-co"), kClinicalOverview, QStringLiteral("Clinical overview"), 2);
     co.links = {GoTo(QStringLiteral("eu-m5-csr"), 2), GoTo(QStringLiteral("eu-pi"), 1, QStringLiteral("spc"))};
     LeafDescription qos = Leaf(QStringLiteral("eu-m2-qos"), kQos, QStringLiteral("Quality overall summary"));
     qos.links = {GoTo(QStringLiteral("eu-m3-limits"))};
-    s0.leaves = {cover,
-                 Leaf(QStringLiteral("eu-form"), QStringLiteral("m1-eu/m1-2-form/specific[country=common]"),
-                      QStringLiteral("Application form")),
-                 pi,
-                 Leaf(QStringLiteral("eu-expert-quality"), QStringLiteral("m1-eu/m1-4-expert/m1-4-1-quality"),
-                      QStringLiteral("Information about the expert - quality")),
-                 qos, co,
-                 Leaf(QStringLiteral("eu-m3-limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits")),
-                 Leaf(QStringLiteral("eu-m5-csr"), kControlled, QStringLiteral("Clinical study report EX-301"), 2)};
+    s0.leaves = {
+        cover,
+        Leaf(QStringLiteral("eu-form"), QStringLiteral("m1-eu/m1-2-form/specific[country=common]"),
+             QStringLiteral("Application form")),
+        pi,
+        Leaf(QStringLiteral("eu-expert-quality"), QStringLiteral("m1-eu/m1-4-expert/m1-4-1-quality"),
+             QStringLiteral("Information about the expert - quality")),
+        qos,
+        co,
+        Leaf(QStringLiteral("eu-m3-limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits")),
+        Leaf(QStringLiteral("eu-m5-csr"), kControlled, QStringLiteral("Clinical study report EX-301"), 2)};
     app.sequences = {s0};
     return app;
 }
@@ -303,27 +329,36 @@ ApplicationDescription SmallApplication(const QString& region, const QString& m1
     st.documents = {StudyDoc(QStringLiteral("EX-301 synopsis"), QStringLiteral("synopsis")),
                     StudyDoc(QStringLiteral("EX-301 study report body"), QStringLiteral("study-report-body"), 2)};
     stf.study = st;
-    s0.leaves = {c0, Leaf(QStringLiteral("form"), form, QStringLiteral("Application form")), qos,
+    s0.leaves = {c0,
+                 Leaf(QStringLiteral("form"), form, QStringLiteral("Application form")),
+                 qos,
                  Leaf(QStringLiteral("limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits")),
-                 Leaf(QStringLiteral("csr"), kControlled, QStringLiteral("Clinical study report EX-300"), 2), stf};
+                 Leaf(QStringLiteral("csr"), kControlled, QStringLiteral("Clinical study report EX-300"), 2),
+                 stf};
 
-    SequenceDescription s1 = Sequence(QStringLiteral("0001"), QStringLiteral("2024-02-20"), QString(), {QStringLiteral("0000")});
+    SequenceDescription s1 =
+        Sequence(QStringLiteral("0001"), QStringLiteral("2024-02-20"), QString(), {QStringLiteral("0000")});
     LeafDescription c1 = Leaf(QStringLiteral("cover-0001"), cover, QStringLiteral("Cover letter"));
     c1.links = {GoTo(QStringLiteral("qos-0001"))};
     LeafDescription stf10 = Leaf(QStringLiteral("stf-tox-101"), kRepeatDose, QString());
-    StudyDescription st10 = Study(QStringLiteral("1.0"), QStringLiteral("TOX-101"), QStringLiteral("13-week oral toxicity study in rats"), false);
-    st10.documents = {StudyDoc(QStringLiteral("TOX-101 report"), QStringLiteral("pre-clinical-study-report"), 2, QStringLiteral("Study report")),
+    StudyDescription st10 = Study(QStringLiteral("1.0"), QStringLiteral("TOX-101"),
+                                  QStringLiteral("13-week oral toxicity study in rats"), false);
+    st10.documents = {StudyDoc(QStringLiteral("TOX-101 report"), QStringLiteral("pre-clinical-study-report"), 2,
+                               QStringLiteral("Study report")),
                       StudyDoc(QStringLiteral("TOX-101 histopathology"), QStringLiteral("pre-clinical-study-report"), 1,
                                QStringLiteral("Study report/Appendices"))};
     stf10.study = st10;
-    s1.leaves = {c1, Modify(Operation::Replace, QStringLiteral("qos-0001"), QStringLiteral("qos"), QStringLiteral("Quality overall summary (updated)")),
+    s1.leaves = {c1,
+                 Modify(Operation::Replace, QStringLiteral("qos-0001"), QStringLiteral("qos"),
+                        QStringLiteral("Quality overall summary (updated)")),
                  Modify(Operation::Append, QStringLiteral("limits-append"), QStringLiteral("limits")),
                  Modify(Operation::Delete, QStringLiteral("form-delete"), QStringLiteral("form")), stf10};
     app.sequences = {s0, s1};
     return app;
 }
 
-ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const QString& region, const QString& m1Version)
+ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const QString& region,
+                                        const QString& m1Version)
 {
     ApplicationDescription app;
     app.region = region;
@@ -340,12 +375,18 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
                  << QStringLiteral("m1-12-other-correspondence/m1-12-1-pre-ind-correspondence");
     } else if (region == QLatin1String("eu")) {
         regional << QStringLiteral("m1-3-pi/m1-3-1-spc-label-pl/pi-doc[xml:lang=en;type=combined;country=common]")
-                 << QStringLiteral("m1-4-expert/m1-4-1-quality") << QStringLiteral("m1-responses/specific[country=common]");
+                 << QStringLiteral("m1-4-expert/m1-4-1-quality")
+                 << QStringLiteral("m1-responses/specific[country=common]");
     }
     const QStringList backbone = {
-        kIntro, kQos, kNonclinicalOverview, kClinicalOverview,
+        kIntro,
+        kQos,
+        kNonclinicalOverview,
+        kClinicalOverview,
         kM2 + QStringLiteral("/m2-6-nonclinical-written-and-tabulated-summaries/m2-6-6-toxicology-written-summary"),
-        kM2 + QStringLiteral("/m2-7-clinical-summary/m2-7-1-summary-of-biopharmaceutic-studies-and-associated-analytical-methods"),
+        kM2
+            + QStringLiteral(
+                "/m2-7-clinical-summary/m2-7-1-summary-of-biopharmaceutic-studies-and-associated-analytical-methods"),
         kSubstance + QStringLiteral("/m3-2-s-1-general-information/m3-2-s-1-1-nomenclature"),
         kSubstance + QStringLiteral("/m3-2-s-2-manufacture/m3-2-s-2-1-manufacturer"),
         kSubstanceLimits,
@@ -357,11 +398,14 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
         kProduct + QStringLiteral("/m3-2-p-8-stability/m3-2-p-8-3-stability-data"),
         kBody + QStringLiteral("/m3-2-a-appendices/m3-2-a-3-excipients"),
         QStringLiteral("m3-quality/m3-3-literature-references"),
-        QStringLiteral("m4-nonclinical-study-reports/m4-2-study-reports/m4-2-1-pharmacology/m4-2-1-1-primary-pharmacodynamics"),
+        QStringLiteral(
+            "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-1-pharmacology/m4-2-1-1-primary-pharmacodynamics"),
         kRepeatDose,
         kToxicology + QStringLiteral("/m4-2-3-3-genotoxicity/m4-2-3-3-1-in-vitro"),
         QStringLiteral("m4-nonclinical-study-reports/m4-3-literature-references"),
-        kClinical + QStringLiteral("/m5-3-1-reports-of-biopharmaceutic-studies/m5-3-1-2-comparative-ba-and-bioequivalence-study-reports"),
+        kClinical
+            + QStringLiteral(
+                "/m5-3-1-reports-of-biopharmaceutic-studies/m5-3-1-2-comparative-ba-and-bioequivalence-study-reports"),
         kControlled,
         kClinical + QStringLiteral("/m5-3-7-case-report-forms-and-individual-patient-listings"),
         QStringLiteral("m5-clinical-study-reports/m5-4-literature-references"),
@@ -380,8 +424,8 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
         QString id;
         QString sequence;
     };
-    std::vector<Alive> pool;     // current documents that later sequences may change or link to
-    std::vector<Alive> pending;  // documents of the sequence being described
+    std::vector<Alive> pool; // current documents that later sequences may change or link to
+    std::vector<Alive> pending; // documents of the sequence being described
     int counter = 0;
     int studies = 0;
     QDate date(2015, 1, 5);
@@ -414,8 +458,9 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
                                         QStringLiteral("Study ") + studyId, v22);
             const QString tag = v22 ? QStringLiteral("study-report-body") : QStringLiteral("pre-clinical-study-report");
             for (int k = 1; k <= 4; ++k) {
-                StudyDocument d = StudyDoc(QStringLiteral("%1 part %2").arg(studyId).arg(k), k == 1 && v22 ? QStringLiteral("synopsis") : tag,
-                                           1, k <= 2 ? QStringLiteral("Study report") : QStringLiteral("Study report/Appendices"));
+                StudyDocument d = StudyDoc(
+                    QStringLiteral("%1 part %2").arg(studyId).arg(k), k == 1 && v22 ? QStringLiteral("synopsis") : tag,
+                    1, k <= 2 ? QStringLiteral("Study report") : QStringLiteral("Study report/Appendices"));
                 d.id = newId();
                 st.documents.append(d);
             }
@@ -452,7 +497,8 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
                 continue;
             }
             const bool isRegional = next(100) < 15;
-            const QString section = isRegional ? regional[next(int(regional.size()))] : backbone[next(int(backbone.size()))];
+            const QString section =
+                isRegional ? regional[next(int(regional.size()))] : backbone[next(int(backbone.size()))];
             LeafDescription l = Leaf(newId(), section, QStringLiteral("Document %1").arg(counter));
             if (counter % 10 == 0) {
                 l.pages = 2;

@@ -15,20 +15,21 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ectdgen"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes a generated eCTD application into <folder>.\n"
-        "Kinds:\n"
-        "  sample-us   the bundled US 3.3 sample (four sequences)\n"
-        "  sample-eu   the bundled EU 2.0 sample (one sequence)\n"
-        "  small       two sequences of --region/--version\n"
-        "  large       --sequences sequences with --leaves leaves of --region/--version"));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a generated eCTD application into <folder>.\n"
+                       "Kinds:\n"
+                       "  sample-us   the bundled US 3.3 sample (four sequences)\n"
+                       "  sample-eu   the bundled EU 2.0 sample (one sequence)\n"
+                       "  small       two sequences of --region/--version\n"
+                       "  large       --sequences sequences with --leaves leaves of --region/--version"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("kind"), QStringLiteral("sample-us, sample-eu, small or large"));
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("application folder to write"));
     const QCommandLineOption region({QStringLiteral("r"), QStringLiteral("region")}, QStringLiteral("Region code."),
                                     QStringLiteral("code"), QStringLiteral("us"));
-    const QCommandLineOption version({QStringLiteral("m"), QStringLiteral("version")}, QStringLiteral("Module-1 version."),
-                                     QStringLiteral("version"), QStringLiteral("3.3"));
+    const QCommandLineOption version({QStringLiteral("m"), QStringLiteral("version")},
+                                     QStringLiteral("Module-1 version."), QStringLiteral("version"),
+                                     QStringLiteral("3.3"));
     const QCommandLineOption sequences(QStringLiteral("sequences"), QStringLiteral("Number of sequences (large)."),
                                        QStringLiteral("n"), QStringLiteral("300"));
     const QCommandLineOption leaves(QStringLiteral("leaves"), QStringLiteral("Number of leaves in all (large)."),
@@ -37,16 +38,20 @@ int main(int argc, char* argv[])
                                     QStringLiteral("folder"), DefaultDtdDir());
     const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")},
                                    QStringLiteral("Replace sequence folders that exist already."));
-    const QCommandLineOption brokenIndex(QStringLiteral("broken-index"), QStringLiteral("Fault: cut off index.xml of <seq>."),
-                                         QStringLiteral("seq"));
+    const QCommandLineOption brokenIndex(QStringLiteral("broken-index"),
+                                         QStringLiteral("Fault: cut off index.xml of <seq>."), QStringLiteral("seq"));
     const QCommandLineOption missingRegional(QStringLiteral("missing-regional"),
-                                             QStringLiteral("Fault: leave out the regional XML of <seq>."), QStringLiteral("seq"));
-    const QCommandLineOption httpDtd(QStringLiteral("http-dtd"), QStringLiteral("Fault: DTD of <seq> named by an http address."),
+                                             QStringLiteral("Fault: leave out the regional XML of <seq>."),
+                                             QStringLiteral("seq"));
+    const QCommandLineOption httpDtd(QStringLiteral("http-dtd"),
+                                     QStringLiteral("Fault: DTD of <seq> named by an http address."),
                                      QStringLiteral("seq"));
     const QCommandLineOption wrongChecksum(QStringLiteral("wrong-checksum"),
-                                           QStringLiteral("Fault: first document leaf of <seq> states a wrong MD5."), QStringLiteral("seq"));
+                                           QStringLiteral("Fault: first document leaf of <seq> states a wrong MD5."),
+                                           QStringLiteral("seq"));
     const QCommandLineOption duplicate(QStringLiteral("duplicate"),
-                                       QStringLiteral("Fault: one more folder repeating sequence <seq>."), QStringLiteral("seq"));
+                                       QStringLiteral("Fault: one more folder repeating sequence <seq>."),
+                                       QStringLiteral("seq"));
     parser.addOptions({region, version, sequences, leaves, dtdDir, force, brokenIndex, missingRegional, httpDtd,
                        wrongChecksum, duplicate});
     parser.process(qapp);

@@ -81,7 +81,9 @@ QByteArray EncodeOutcome(const OpenOutcome& o)
 {
     QStringList lines{QString::number(o.sequences), QString::number(o.leaves), QString::number(o.studyFiles),
                       QString::number(o.warnings.size())};
-    auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')); };
+    auto oneLine = [](QString text) {
+        return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    };
     for (const QString& w : o.warnings) lines.append(oneLine(w));
     for (const QString& t : o.titles) lines.append(oneLine(t));
     return lines.join(QLatin1Char('\n')).toUtf8();

@@ -17,7 +17,7 @@ struct OpenOutcome {
     int leaves = 0;
     int studyFiles = 0;
     QStringList warnings; // the warning list the user is shown
-    QStringList titles;   // the first leaf titles read, for checks of what reached them
+    QStringList titles; // the first leaf titles read, for checks of what reached them
 };
 
 // In this process. Never throws.
@@ -25,10 +25,10 @@ OpenOutcome OpenThroughReaders(const QString& folder);
 
 struct ChildOutcome {
     enum Kind { Finished, Crashed, Hung, Failed } kind = Failed;
-    int signal = 0;          // Crashed: the signal that ended it
-    long maxRssKiB = 0;      // the child's peak resident memory
+    int signal = 0; // Crashed: the signal that ended it
+    long maxRssKiB = 0; // the child's peak resident memory
     double seconds = 0;
-    OpenOutcome open;        // Finished: what the open gave
+    OpenOutcome open; // Finished: what the open gave
 };
 
 // Opens `folder` in a child process and waits at most `timeoutSeconds` (then kills it: Hung).

@@ -38,13 +38,13 @@
 namespace {
 
 struct Origin {
-    QString name;   // "us-3.3-small"
+    QString name; // "us-3.3-small"
     QString folder;
 };
 
 const char* const kRegions[][2] = {{"us", "3.3"}, {"us", "2.01"}, {"eu", "2.0"}, {"eu", "3.0.1"}, {"eu", "1.4"},
-                                   {"ca", "2.2"}, {"jp", "1.0"}, {"au", "3.1"}, {"ch", "1.5"}, {"gc", "1.1"},
-                                   {"za", "2.1"}, {"th", "1.0"}, {"tw", "1.0"}};
+                                   {"ca", "2.2"}, {"jp", "1.0"},  {"au", "3.1"}, {"ch", "1.5"},   {"gc", "1.1"},
+                                   {"za", "2.1"}, {"th", "1.0"},  {"tw", "1.0"}};
 
 // The corpus the mutants start from: a small and a larger application of every region and version.
 QList<Origin> makeCorpus(const QString& folder)
@@ -54,13 +54,16 @@ QList<Origin> makeCorpus(const QString& folder)
         const QString region = QString::fromLatin1(rv[0]);
         const QString version = QString::fromLatin1(rv[1]);
         for (int large = 0; large < 2; ++large) {
-            const QString name = QStringLiteral("%1-%2-%3").arg(region, version, large ? QStringLiteral("large") : QStringLiteral("small"));
+            const QString name = QStringLiteral("%1-%2-%3")
+                                     .arg(region, version, large ? QStringLiteral("large") : QStringLiteral("small"));
             const QString target = folder + QLatin1Char('/') + name;
             if (!QFileInfo::exists(target)) {
-                const auto app = large ? ectdgen::LargeApplication(3, 30, region, version) : ectdgen::SmallApplication(region, version);
+                const auto app = large ? ectdgen::LargeApplication(3, 30, region, version)
+                                       : ectdgen::SmallApplication(region, version);
                 const auto written = ectdgen::WriteApplication(app, target);
                 if (!written.ok) {
-                    std::fprintf(stderr, "corpus application %s not written: %s\n", qPrintable(name), qPrintable(written.error));
+                    std::fprintf(stderr, "corpus application %s not written: %s\n", qPrintable(name),
+                                 qPrintable(written.error));
                     QDir(target).removeRecursively();
                     continue;
                 }
@@ -93,13 +96,29 @@ QStringList xmlFilesOf(const QString& folder)
     return files;
 }
 
-const char* const kHostileValues[] = {"", "../../../../etc/passwd", "/etc/passwd", "0000", "9999", "..\\..\\x.pdf",
-                                      "replace", "delete", "append", "new", "3.3", "2.01", "1.0", "x:y", "&#0;",
-                                      "http://127.0.0.1:1/x", "\xc3\x28", "  ", "0001/index.xml#id"};
+const char* const kHostileValues[] = {"",
+                                      "../../../../etc/passwd",
+                                      "/etc/passwd",
+                                      "0000",
+                                      "9999",
+                                      "..\\..\\x.pdf",
+                                      "replace",
+                                      "delete",
+                                      "append",
+                                      "new",
+                                      "3.3",
+                                      "2.01",
+                                      "1.0",
+                                      "x:y",
+                                      "&#0;",
+                                      "http://127.0.0.1:1/x",
+                                      "\xc3\x28",
+                                      "  ",
+                                      "0001/index.xml#id"};
 
 class Mutator {
 public:
-    explicit Mutator(std::uint64_t start) : m_rng(start) {}
+    explicit Mutator(std::uint64_t start) : m_rng(start) { }
 
     int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
@@ -233,14 +252,23 @@ int main(int argc, char** argv)
     QCommandLineParser cl;
     cl.setApplicationDescription(QStringLiteral("Opens mutated applications of every region through the readers."));
     cl.addHelpOption();
-    cl.addOption({QStringLiteral("seconds"), QStringLiteral("How long to run (default 120)."), QStringLiteral("n"), QStringLiteral("120")});
-    cl.addOption({QStringLiteral("runs"), QStringLiteral("Stop after this many runs (0: no limit)."), QStringLiteral("n"), QStringLiteral("0")});
-    cl.addOption({QStringLiteral("jobs"), QStringLiteral("Runs at a time (default 2)."), QStringLiteral("n"), QStringLiteral("2")});
-    cl.addOption({QStringLiteral("random"), QStringLiteral("Start of the random sequence, to repeat a run (default: the time)."), QStringLiteral("n")});
-    cl.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds before a run counts as a hang (default 20)."), QStringLiteral("n"), QStringLiteral("20")});
-    cl.addOption({QStringLiteral("corpus"), QStringLiteral("Corpus folder, generated when missing."), QStringLiteral("dir")});
-    cl.addOption({QStringLiteral("crashes"), QStringLiteral("Where findings are kept (default fuzz-findings)."), QStringLiteral("dir"), QStringLiteral("fuzz-findings")});
-    cl.addOption({QStringLiteral("replay"), QStringLiteral("Open one folder in this process and print what it gave."), QStringLiteral("dir")});
+    cl.addOption({QStringLiteral("seconds"), QStringLiteral("How long to run (default 120)."), QStringLiteral("n"),
+                  QStringLiteral("120")});
+    cl.addOption({QStringLiteral("runs"), QStringLiteral("Stop after this many runs (0: no limit)."),
+                  QStringLiteral("n"), QStringLiteral("0")});
+    cl.addOption({QStringLiteral("jobs"), QStringLiteral("Runs at a time (default 2)."), QStringLiteral("n"),
+                  QStringLiteral("2")});
+    cl.addOption({QStringLiteral("random"),
+                  QStringLiteral("Start of the random sequence, to repeat a run (default: the time)."),
+                  QStringLiteral("n")});
+    cl.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds before a run counts as a hang (default 20)."),
+                  QStringLiteral("n"), QStringLiteral("20")});
+    cl.addOption(
+        {QStringLiteral("corpus"), QStringLiteral("Corpus folder, generated when missing."), QStringLiteral("dir")});
+    cl.addOption({QStringLiteral("crashes"), QStringLiteral("Where findings are kept (default fuzz-findings)."),
+                  QStringLiteral("dir"), QStringLiteral("fuzz-findings")});
+    cl.addOption({QStringLiteral("replay"), QStringLiteral("Open one folder in this process and print what it gave."),
+                  QStringLiteral("dir")});
     cl.process(app);
     xml::InitXmlLibrary();
 
@@ -252,7 +280,8 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir scratch;
-    const QString corpus = cl.isSet(QStringLiteral("corpus")) ? cl.value(QStringLiteral("corpus")) : scratch.filePath(QStringLiteral("corpus"));
+    const QString corpus = cl.isSet(QStringLiteral("corpus")) ? cl.value(QStringLiteral("corpus"))
+                                                              : scratch.filePath(QStringLiteral("corpus"));
     const QList<Origin> origins = makeCorpus(corpus);
     if (origins.isEmpty()) {
         std::fprintf(stderr, "no corpus application\n");
@@ -263,9 +292,11 @@ int main(int argc, char** argv)
     const int maxRuns = cl.value(QStringLiteral("runs")).toInt();
     const int jobs = std::max(1, cl.value(QStringLiteral("jobs")).toInt());
     const int timeout = std::max(1, cl.value(QStringLiteral("timeout")).toInt());
-    const std::uint64_t randomStart = cl.isSet(QStringLiteral("random")) ? cl.value(QStringLiteral("random")).toULongLong()
-                                                                : std::uint64_t(QDateTime::currentMSecsSinceEpoch());
-    std::printf("corpus %lld\nrandom %llu\n", static_cast<long long>(origins.size()), static_cast<unsigned long long>(randomStart));
+    const std::uint64_t randomStart = cl.isSet(QStringLiteral("random"))
+        ? cl.value(QStringLiteral("random")).toULongLong()
+        : std::uint64_t(QDateTime::currentMSecsSinceEpoch());
+    std::printf("corpus %lld\nrandom %llu\n", static_cast<long long>(origins.size()),
+                static_cast<unsigned long long>(randomStart));
     std::fflush(stdout);
 
     Totals totals;
@@ -300,7 +331,7 @@ int main(int argc, char** argv)
                 ++totals.runsByRegion[s.name.section(QLatin1Char('-'), 0, 1)];
             }
             long peak = totals.peakRssKiB.load();
-            while (outcome.maxRssKiB > peak && !totals.peakRssKiB.compare_exchange_weak(peak, outcome.maxRssKiB)) {}
+            while (outcome.maxRssKiB > peak && !totals.peakRssKiB.compare_exchange_weak(peak, outcome.maxRssKiB)) { }
             if (outcome.kind == fuzzopen::ChildOutcome::Finished) continue;
             if (outcome.kind == fuzzopen::ChildOutcome::Failed) {
                 ++totals.failed;
@@ -308,11 +339,16 @@ int main(int argc, char** argv)
             }
             const bool hang = outcome.kind == fuzzopen::ChildOutcome::Hung;
             (hang ? totals.hangs : totals.crashes)++;
-            const QString kept = findings + QStringLiteral("/%1-%2-%3").arg(hang ? QStringLiteral("hang") : QStringLiteral("crash")).arg(randomStart).arg(run);
+            const QString kept = findings
+                + QStringLiteral("/%1-%2-%3")
+                      .arg(hang ? QStringLiteral("hang") : QStringLiteral("crash"))
+                      .arg(randomStart)
+                      .arg(run);
             copyTree(work, kept);
             QFile note(kept + QStringLiteral("/MUTATION.txt"));
             if (note.open(QIODevice::WriteOnly))
-                note.write((log.join(QLatin1Char('\n')) + QStringLiteral("\nsignal %1\n").arg(outcome.signal)).toUtf8());
+                note.write(
+                    (log.join(QLatin1Char('\n')) + QStringLiteral("\nsignal %1\n").arg(outcome.signal)).toUtf8());
             std::printf("%s: %s (signal %d)\n", hang ? "hang" : "crash", qPrintable(kept), outcome.signal);
             std::fflush(stdout);
         }

@@ -36,10 +36,7 @@ QString configuredLanguage()
     return provider ? provider().trimmed() : QString();
 }
 
-bool isFormOrFrame(const QWidget* w)
-{
-    return w && (w->isWindow() || w->property(kFramePropertyName).toBool());
-}
+bool isFormOrFrame(const QWidget* w) { return w && (w->isWindow() || w->property(kFramePropertyName).toBool()); }
 
 // The control classes whose places the files hold: labels, edits, memos and rich edits, check
 // boxes, radio buttons, buttons and speed buttons, list boxes, value lists and list views, group
@@ -47,18 +44,17 @@ bool isFormOrFrame(const QWidget* w)
 bool isPositionedClass(QWidget* w)
 {
     return qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)
-           || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w)
-           || qobject_cast<QTableWidget*>(w) || qobject_cast<QTreeWidget*>(w) || qobject_cast<QGroupBox*>(w)
-           || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w);
+        || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w)
+        || qobject_cast<QTableWidget*>(w) || qobject_cast<QTreeWidget*>(w) || qobject_cast<QGroupBox*>(w)
+        || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w);
 }
 
 int readAttribute(const xml::Node& element, const char* name)
 {
     const QString attr = QString::fromLatin1(name);
     if (!element.hasAttribute(attr))
-        throw std::runtime_error(QStringLiteral("The attribute \"%1\" of \"%2\" is missing.")
-                                     .arg(attr, element.name())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("The attribute \"%1\" of \"%2\" is missing.").arg(attr, element.name()).toStdString());
     bool ok = false;
     const QString text = element.attribute(attr);
     const int value = text.toInt(&ok);

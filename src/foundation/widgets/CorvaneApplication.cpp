@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <exception>
 
-CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool CorvaneApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -27,8 +27,8 @@ void CorvaneApplication::InstallLogFolderErrorReporter()
 {
     SetLogFolderErrorReporter([](const QString& message) {
         if (!QCoreApplication::instance()) return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [message] {
-            TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK}, true);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [message] { TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK}, true); }, Qt::QueuedConnection);
     });
 }

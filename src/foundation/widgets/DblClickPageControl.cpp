@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kButtonSize = 18;
-constexpr int kCaptionReserve = 105;   // close image, buttons and icons
+constexpr int kCaptionReserve = 105; // close image, buttons and icons
 const char* const kImageIndexProperty = "ImageIndex";
 const char* const kTagProperty = "Tag";
 
@@ -334,7 +334,8 @@ void TBRMRPageControl::DrawTab(QPainter& canvas, int TabIndex, const QRect& Rect
     const int top = Active ? R.y() + 6 : R.y() + 2;
     const int textTop = Active ? R.y() + 7 : R.y() + 3;
     QColor textColour = Active ? QColor(Qt::black) : QColor(Qt::gray);
-    if (Active && hasStatus) textColour = (tag == 6 || tag == 16) ? QColor(Qt::red) : palette().color(QPalette::WindowText);
+    if (Active && hasStatus)
+        textColour = (tag == 6 || tag == 16) ? QColor(Qt::red) : palette().color(QPalette::WindowText);
 
     int textLeft;
     if (hasStatus) {
@@ -349,7 +350,8 @@ void TBRMRPageControl::DrawTab(QPainter& canvas, int TabIndex, const QRect& Rect
     canvas.drawText(QPoint(textLeft, textTop + fm.ascent()), caption);
 
     if (closable) {
-        const QPixmap& close = Active ? (m_mouseState == msDown ? FImageCloseTabDown : FImageCloseTabUp) : FImageCloseTabGray;
+        const QPixmap& close =
+            Active ? (m_mouseState == msDown ? FImageCloseTabDown : FImageCloseTabUp) : FImageCloseTabGray;
         canvas.drawPixmap(rightOf(R) - 19, top, close);
     }
     if (Active) {

@@ -24,12 +24,18 @@ struct ButtonDef {
 };
 
 const ButtonDef kButtons[] = {
-    {"Yes", "&Yes", mrYes},           {"No", "&No", mrNo},
-    {"OK", "OK", mrOk},               {"Cancel", "Cancel", mrCancel},
-    {"Abort", "&Abort", mrAbort},     {"Retry", "&Retry", mrRetry},
-    {"Ignore", "&Ignore", mrIgnore},  {"All", "&All", mrAll},
-    {"NoToAll", "N&o to All", mrNoToAll}, {"YesToAll", "Yes to &All", mrYesToAll},
-    {"Help", "&Help", mrNone},        {"Close", "&Close", mrClose},
+    {"Yes", "&Yes", mrYes},
+    {"No", "&No", mrNo},
+    {"OK", "OK", mrOk},
+    {"Cancel", "Cancel", mrCancel},
+    {"Abort", "&Abort", mrAbort},
+    {"Retry", "&Retry", mrRetry},
+    {"Ignore", "&Ignore", mrIgnore},
+    {"All", "&All", mrAll},
+    {"NoToAll", "N&o to All", mrNoToAll},
+    {"YesToAll", "Yes to &All", mrYesToAll},
+    {"Help", "&Help", mrNone},
+    {"Close", "&Close", mrClose},
 };
 
 int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int((qint64(a) * b + (c / 2)) / c); }
@@ -75,8 +81,10 @@ QString WrapAtBreakChars(const QString& text, int maxCol)
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            if (quote == c) quote = QChar();
-            else if (quote.isNull()) quote = c;
+            if (quote == c)
+                quote = QChar();
+            else if (quote.isNull())
+                quote = c;
         } else if (quote.isNull() && (c == QLatin1Char('=') || c == QLatin1Char('?') || c == QLatin1Char('\\'))) {
             breakPos = pos;
         }
@@ -114,15 +122,15 @@ QString BreakWebAddressLines(const QString& message, int screenWidth)
     return result;
 }
 
-TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {}
+TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) { }
 
 QString TMessageForm::GetFormText() const
 {
     const QString divider = QString(27, QLatin1Char('-')) + QStringLiteral("\r\n");
     QString buttons;
     for (QPushButton* b : m_buttons) buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
-    return divider + windowTitle() + QStringLiteral("\r\n") + divider + m_messageText + QStringLiteral("\r\n")
-           + divider + buttons + QStringLiteral("\r\n") + divider;
+    return divider + windowTitle() + QStringLiteral("\r\n") + divider + m_messageText + QStringLiteral("\r\n") + divider
+        + buttons + QStringLiteral("\r\n") + divider;
 }
 
 void TMessageForm::WriteToClipBoard(const QString& text)
@@ -151,8 +159,10 @@ void TMessageForm::keyPressEvent(QKeyEvent* event)
 {
     if (CustomKeyDown(event)) return;
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (m_cancelButton) done(m_cancelButton->property("modalResult").toInt());
-        else done(mrCancel);
+        if (m_cancelButton)
+            done(m_cancelButton->property("modalResult").toInt());
+        else
+            done(mrCancel);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -230,10 +240,17 @@ TMessageForm* CreateTalveraMessageDialog(const QString& Msg, const QString& MsgT
     if (hasIcon) {
         QStyle::StandardPixmap sp = QStyle::SP_MessageBoxWarning;
         switch (kind) {
-        case mtError: sp = QStyle::SP_MessageBoxCritical; break;
-        case mtInformation: sp = QStyle::SP_MessageBoxInformation; break;
-        case mtConfirmation: sp = QStyle::SP_MessageBoxQuestion; break;
-        default: break;
+        case mtError:
+            sp = QStyle::SP_MessageBoxCritical;
+            break;
+        case mtInformation:
+            sp = QStyle::SP_MessageBoxInformation;
+            break;
+        case mtConfirmation:
+            sp = QStyle::SP_MessageBoxQuestion;
+            break;
+        default:
+            break;
         }
         auto* image = new QLabel(form);
         image->setObjectName(QStringLiteral("Image"));
@@ -289,12 +306,13 @@ TMessageDlgPresenter& presenter()
 
 void SetMessageDlgPresenter(TMessageDlgPresenter p) { presenter() = std::move(p); }
 
-int TalveraMessageDlg(const QString& Msg, const QString& MsgTitle, TMsgDlgType kind,
-                      const TMsgDlgButtons& buttons, bool ShowClose)
+int TalveraMessageDlg(const QString& Msg, const QString& MsgTitle, TMsgDlgType kind, const TMsgDlgButtons& buttons,
+                      bool ShowClose)
 {
     if (presenter()) return presenter()(Msg, MsgTitle, kind, buttons);
     std::unique_ptr<TMessageForm> form(CreateTalveraMessageDialog(Msg, MsgTitle, kind, buttons));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (ShowClose) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     form->setWindowFlags(flags);
     form->setModal(true);

@@ -15,13 +15,36 @@ class QPushButton;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // In on-screen order, left to right.
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
 using TMsgDlgButtons = QList<TMsgDlgBtn>;
 
 // Modal results.
 enum : int {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-    mrClose = 8, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrClose = 8,
+    mrAll = 12,
+    mrNoToAll = 13,
+    mrYesToAll = 14
 };
 
 class TMessageForm : public QDialog {
@@ -59,12 +82,12 @@ private:
 
 TMessageForm* CreateTalveraMessageDialog(const QString& Msg, const QString& MsgTitle, TMsgDlgType kind,
                                          const TMsgDlgButtons& buttons);
-int TalveraMessageDlg(const QString& Msg, const QString& MsgTitle, TMsgDlgType kind,
-                      const TMsgDlgButtons& buttons, bool ShowClose = false);
+int TalveraMessageDlg(const QString& Msg, const QString& MsgTitle, TMsgDlgType kind, const TMsgDlgButtons& buttons,
+                      bool ShowClose = false);
 
 // Replaces the modal box (tests answer it without a window). Pass {} to restore.
-using TMessageDlgPresenter = std::function<int(const QString& msg, const QString& title, TMsgDlgType kind,
-                                               const TMsgDlgButtons& buttons)>;
+using TMessageDlgPresenter =
+    std::function<int(const QString& msg, const QString& title, TMsgDlgType kind, const TMsgDlgButtons& buttons)>;
 void SetMessageDlgPresenter(TMessageDlgPresenter presenter);
 
 // Breaks a message holding a web address into lines of `screenWidth * 115 / 1280` characters

@@ -11,8 +11,9 @@
 #include <QVBoxLayout>
 
 TFrmExportedResultDialog::TFrmExportedResultDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("FrmExportedResultDialog"));
     setWindowTitle(QStringLiteral("Export Result"));
@@ -60,7 +61,4 @@ void TFrmExportedResultDialog::btnOpenClick()
     close();
 }
 
-void TFrmExportedResultDialog::btnCloseClick()
-{
-    close();
-}
+void TFrmExportedResultDialog::btnCloseClick() { close(); }

@@ -9,10 +9,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(150, 150);
-}
+TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) { setFixedSize(150, 150); }
 
 void TLoadingAnimation::Start()
 {
@@ -69,10 +66,7 @@ TFrmLoading::TFrmLoading(QWidget* parent)
     layout->addWidget(Label1, 1);
 }
 
-bool TFrmLoading::IsAnimating() const
-{
-    return Image1->IsRunning();
-}
+bool TFrmLoading::IsAnimating() const { return Image1->IsRunning(); }
 
 void TFrmLoading::showEvent(QShowEvent* event)
 {

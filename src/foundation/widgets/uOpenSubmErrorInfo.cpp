@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 
 TFrmOpenSubmErrorInfo::TFrmOpenSubmErrorInfo(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("FrmOpenSubmErrorInfo"));
     setWindowTitle(QStringLiteral("Warning Information"));
@@ -22,9 +23,10 @@ TFrmOpenSubmErrorInfo::TFrmOpenSubmErrorInfo(QWidget* owner)
     resize(620, 420);
 
     auto* layout = new QVBoxLayout(this);
-    lbInfo = new QLabel(QStringLiteral("There are some errors occured when opening submissions. These related submissions will "
-                                       "be ingored. \nFollowing are the detailed messages:"),
-                        this);
+    lbInfo = new QLabel(
+        QStringLiteral("There are some errors occured when opening submissions. These related submissions will "
+                       "be ingored. \nFollowing are the detailed messages:"),
+        this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     QFont bold = lbInfo->font();
     bold.setBold(true);
@@ -39,7 +41,8 @@ TFrmOpenSubmErrorInfo::TFrmOpenSubmErrorInfo(QWidget* owner)
     mmWarningInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(mmWarningInfo, 1);
 
-    chkShowWarnInfo = new QCheckBox(QStringLiteral("Show warning information when opening Application or Submission"), this);
+    chkShowWarnInfo =
+        new QCheckBox(QStringLiteral("Show warning information when opening Application or Submission"), this);
     chkShowWarnInfo->setObjectName(QStringLiteral("chkShowWarnInfo"));
     layout->addWidget(chkShowWarnInfo);
 

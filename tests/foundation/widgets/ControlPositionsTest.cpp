@@ -40,8 +40,7 @@ protected:
         SetLogEnabledCheck({});
     }
 
-    template <class W>
-    W* make(const char* name)
+    template <class W> W* make(const char* name)
     {
         auto* w = new W(&form);
         w->setObjectName(name);
@@ -50,9 +49,10 @@ protected:
     }
     void writePositions(const QString& language, const QString& formName, const QString& controls)
     {
-        ASSERT_TRUE(testsupport::WriteFile(dir.filePath("positions/" + language + "/" + formName + ".xml"),
-                                           ("<?xml version=\"1.0\"?>\n<positions>\n<controls>\n" + controls
-                                            + "\n</controls>\n</positions>\n").toUtf8()));
+        ASSERT_TRUE(testsupport::WriteFile(
+            dir.filePath("positions/" + language + "/" + formName + ".xml"),
+            ("<?xml version=\"1.0\"?>\n<positions>\n<controls>\n" + controls + "\n</controls>\n</positions>\n")
+                .toUtf8()));
     }
     QString logText() const
     {
@@ -74,16 +74,15 @@ protected:
     QComboBox* combo = nullptr;
 };
 
-const char kControls[] =
-    "<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/>\n"
-    "<!-- buttons -->\n"
-    "<btnOpen height=\"25\" left=\"300\" top=\"40\" width=\"80\"/>\n"
-    "<btnOpen height=\"99\" left=\"99\" top=\"99\" width=\"99\"/>\n"
-    "<cbShow height=\"18\" left=\"12\" top=\"60\" width=\"120\"/>\n"
-    "<cbKind height=\"22\" left=\"5\" top=\"6\" width=\"90\"/>\n"
-    "<Panel1 height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>\n"
-    "<VSTTree height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>\n"
-    "<SomethingElse height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>";
+const char kControls[] = "<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/>\n"
+                         "<!-- buttons -->\n"
+                         "<btnOpen height=\"25\" left=\"300\" top=\"40\" width=\"80\"/>\n"
+                         "<btnOpen height=\"99\" left=\"99\" top=\"99\" width=\"99\"/>\n"
+                         "<cbShow height=\"18\" left=\"12\" top=\"60\" width=\"120\"/>\n"
+                         "<cbKind height=\"22\" left=\"5\" top=\"6\" width=\"90\"/>\n"
+                         "<Panel1 height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>\n"
+                         "<VSTTree height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>\n"
+                         "<SomethingElse height=\"50\" left=\"50\" top=\"50\" width=\"50\"/>";
 
 } // namespace
 
@@ -147,11 +146,17 @@ TEST_F(ControlPositionsTest, FramesAndOtherWidgets)
 
 TEST_F(ControlPositionsTest, AFaultyFileIsIgnoredWhole)
 {
-    struct Case { const char* controls; bool logged; };
+    struct Case {
+        const char* controls;
+        bool logged;
+    };
     const Case cases[] = {
-        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/><btnOpen height=\"25\" left=\"300\" top=\"40\"/>", true},
-        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/><btnOpen height=\"25\" left=\"3x\" top=\"40\" width=\"1\"/>", true},
-        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/> stray text <btnOpen height=\"1\" left=\"1\" top=\"1\" width=\"1\"/>", true},
+        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/><btnOpen height=\"25\" left=\"300\" top=\"40\"/>",
+         true},
+        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/><btnOpen height=\"25\" left=\"3x\" top=\"40\" width=\"1\"/>",
+         true},
+        {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\"/> stray text <btnOpen height=\"1\" left=\"1\" top=\"1\" width=\"1\"/>",
+         true},
         {"<Label1 height=\"20\" left=\"10\" top=\"30\" width=\"200\">", false}, // not well-formed
     };
     int expectedLogLines = 0;

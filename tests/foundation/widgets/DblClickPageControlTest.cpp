@@ -105,7 +105,8 @@ TEST_F(PageControlTest, ClicksOutsideTheCloseAreaOrWithTheRightButtonDoNothing)
     QSignalSpy clicks(&pc, &TBRMRPageControl::OnTabImageClick);
     pc.setCurrentIndex(0);
     const QRect r = bar()->tabRect(0);
-    for (const QPoint p : {r.center(), QPoint(r.x() + r.width() - 20, r.center().y()), QPoint(r.x() + r.width() - 5, r.y() + 2)}) {
+    for (const QPoint p :
+         {r.center(), QPoint(r.x() + r.width() - 20, r.center().y()), QPoint(r.x() + r.width() - 5, r.y() + 2)}) {
         QTest::mousePress(bar(), Qt::LeftButton, {}, p);
         EXPECT_EQ(pc.MouseState(), TBRMRPageControl::msUp);
         QTest::mouseRelease(bar(), Qt::LeftButton, {}, p);

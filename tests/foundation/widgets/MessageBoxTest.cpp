@@ -44,13 +44,18 @@ TEST(MessageBox, ButtonsInOrderWithDefaultAndCancel)
         {{mbOK}, {"OK"}, "OK", "OK"},
         {{mbCancel, mbNo, mbYes}, {"Yes", "No", "Cancel"}, "Yes", "Cancel"},
         {{mbRetry, mbAbort, mbIgnore}, {"Abort", "Retry", "Ignore"}, "Retry", nullptr},
-        {{mbClose, mbHelp, mbYesToAll, mbNoToAll, mbAll}, {"All", "NoToAll", "YesToAll", "Help", "Close"}, nullptr, nullptr},
+        {{mbClose, mbHelp, mbYesToAll, mbNoToAll, mbAll},
+         {"All", "NoToAll", "YesToAll", "Help", "Close"},
+         nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TMessageForm> f(CreateTalveraMessageDialog("m", "t", mtWarning, c.buttons));
         EXPECT_EQ(names(f->Buttons()), c.expectedOrder);
-        EXPECT_EQ(f->DefaultButton() ? f->DefaultButton()->objectName() : QString(), QString::fromLatin1(c.defaultName ? c.defaultName : ""));
-        EXPECT_EQ(f->CancelButton() ? f->CancelButton()->objectName() : QString(), QString::fromLatin1(c.cancelName ? c.cancelName : ""));
+        EXPECT_EQ(f->DefaultButton() ? f->DefaultButton()->objectName() : QString(),
+                  QString::fromLatin1(c.defaultName ? c.defaultName : ""));
+        EXPECT_EQ(f->CancelButton() ? f->CancelButton()->objectName() : QString(),
+                  QString::fromLatin1(c.cancelName ? c.cancelName : ""));
     }
 }
 
@@ -63,7 +68,8 @@ TEST(MessageBox, ResultsOfKeysAndButtons)
     QTimer::singleShot(50, [] {
         if (QWidget* w = QApplication::activeModalWidget()) w->close();
     });
-    EXPECT_EQ(TalveraMessageDlg("x", "t", mtWarning, {mbYes, mbNo}, true), mrCancel) << "closing the window gives cancel";
+    EXPECT_EQ(TalveraMessageDlg("x", "t", mtWarning, {mbYes, mbNo}, true), mrCancel)
+        << "closing the window gives cancel";
 }
 
 TEST(MessageBox, CtrlCCopiesTheWholeBox)

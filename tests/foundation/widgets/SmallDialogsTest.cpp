@@ -31,11 +31,8 @@ TEST(WarningWindow, OkStoresTheCheckBoxAndTheCloseButtonDoesNot)
         bool viaOk;
         std::optional<bool> stored;
     } cases[] = {
-        {true, false, true, true},
-        {true, true, true, false},
-        {false, true, true, true},
-        {true, true, false, std::nullopt},
-        {false, false, false, std::nullopt},
+        {true, false, true, true},         {true, true, true, false},           {false, true, true, true},
+        {true, true, false, std::nullopt}, {false, false, false, std::nullopt},
     };
     for (const Case& c : cases) {
         TFrmOpenSubmErrorInfo w;
@@ -45,8 +42,10 @@ TEST(WarningWindow, OkStoresTheCheckBoxAndTheCloseButtonDoesNot)
         w.show();
         EXPECT_EQ(w.chkShowWarnInfo->isChecked(), c.configured);
         if (c.clickBox) w.chkShowWarnInfo->click();
-        if (c.viaOk) QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        else w.close();
+        if (c.viaOk)
+            QTest::mouseClick(w.btnOK, Qt::LeftButton);
+        else
+            w.close();
         EXPECT_EQ(stored, c.stored) << c.configured << c.clickBox << c.viaOk;
         EXPECT_FALSE(w.isVisible());
     }
