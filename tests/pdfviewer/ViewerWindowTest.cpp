@@ -49,8 +49,14 @@ struct ViewerFixture : ::testing::Test {
     RecordingDesktopServices desktop;
     QStringList messages;
 
+    QString savedCurrent = QDir::currentPath();
+
     void SetUp() override
     {
+        // The viewer names documents relative to its current folder when they share one; the
+        // tests must not depend on where the checkout and the temporary folders happen to lie, so
+        // they run from a folder that shares no more than the root with the temporary one.
+        ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/usr/share")));
         ASSERT_TRUE(QDir().mkpath(dir.filePath("run")));
         ASSERT_TRUE(WriteFile(dir.filePath("app/CorvanePDFViewer"), "#!/bin/false\n"));
         SetMessageDlgPresenter([this](const QString& msg, const QString& title, TMsgDlgType, const TMsgDlgButtons&) {
@@ -58,7 +64,11 @@ struct ViewerFixture : ::testing::Test {
             return int(mrOk);
         });
     }
-    void TearDown() override { SetMessageDlgPresenter({}); }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        QDir::setCurrent(savedCurrent);
+    }
 
     QString pdf(const QString& name, int pages, QList<PdfDestination> destinations = {},
                 QList<PdfLinkAnnotation> links = {})
@@ -98,7 +108,7 @@ QPoint LinkCentre(const PdfView& view, const PdfLink& link)
 
 int ModeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
 }
@@ -205,7 +215,8 @@ TEST_F(ViewerFixture, ALinkToANamedDestinationOfAnotherPdfOpensASecondViewerTher
     viewer.FoxitPDFSDK1->activateLink(links[1]);
     EXPECT_TRUE(desktop.calls.isEmpty());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Talvera Corvane PDF Viewer: File not found or access denied when tried to open ")));
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Talvera Corvane PDF Viewer: File not found or access denied when tried to open ")));
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("absent.pdf !"))) << messages[0].toStdString();
 }
 
@@ -225,9 +236,9 @@ TEST_F(ViewerFixture, WithoutTheViewerProgramTheDesktopOpensTheLinkedPdf)
 TEST_F(ViewerFixture, LaunchAndWebLinksInLocalModeStayWithTheView)
 {
     ASSERT_FALSE(pdf("w/run.sh", 1).isEmpty());
-    const QString source = pdf("w/source.pdf", 1, {},
-                               {{Action::Uri, "https://example.org/x", 0, "", "web"},
-                                {Action::Launch, "run.sh", 0, "", "script"}});
+    const QString source =
+        pdf("w/source.pdf", 1, {},
+            {{Action::Uri, "https://example.org/x", 0, "", "web"}, {Action::Launch, "run.sh", 0, "", "script"}});
     TPPDFViewer viewer(source);
     ASSERT_TRUE(Opened(viewer));
     const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
@@ -266,11 +277,11 @@ TEST_F(ViewerFixture, TheCloseMessageClosesOnlyTheViewerWhoseCaptionMatches)
     const QString secondSocket = second.MessageServer()->SocketPath();
     QThread* worker = QThread::create([&] {
         found = FindViewerWindows(QString::fromLatin1(kViewerWindowClass));
-        wrongLParamAccepted = SendViewerMessage(first.MessageServer()->SocketPath(), WM_CLOSE_PDF_VIEWER_MESSAGE, 0, 98,
-                                                firstCaption);
+        wrongLParamAccepted =
+            SendViewerMessage(first.MessageServer()->SocketPath(), WM_CLOSE_PDF_VIEWER_MESSAGE, 0, 98, firstCaption);
         // Sent straight to the second window with the caption it had: it is not its caption now.
-        staleCaptionAccepted = SendViewerMessage(secondSocket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam,
-                                                 secondCaption);
+        staleCaptionAccepted =
+            SendViewerMessage(secondSocket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam, secondCaption);
         closed = CloseViewerWindows({firstCaption, secondCaption});
     });
     worker->start();
@@ -385,7 +396,8 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     EXPECT_TRUE(onw.startsWith(cache + QLatin1Char('/'))) << onw.toStdString();
     const TOpenInNewWindowInfo next = ReadOpenInNewWindowInfo(onw);
     EXPECT_TRUE(next.IsHandshake);
-    EXPECT_TRUE(next.RelativePath.endsWith(QStringLiteral("relativepath=0003\\m2\\other.pdf"))) << next.RelativePath.toStdString();
+    EXPECT_TRUE(next.RelativePath.endsWith(QStringLiteral("relativepath=0003\\m2\\other.pdf")))
+        << next.RelativePath.toStdString();
     EXPECT_EQ(next.JumpToPDFPageIndex, 1);
     TPPDFViewer second(onw);
     ASSERT_TRUE(Opened(second));
@@ -406,8 +418,10 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     messages.clear();
     viewer.FoxitPDFSDK1->activateLink(links[3]);
     EXPECT_TRUE(desktop.calls.isEmpty());
-    EXPECT_EQ(messages, QStringList{QStringLiteral(
-                            "Talvera Corvane PDF Viewer: File not found or access denied when tried to open 0003\\m2\\gone.doc !")});
+    EXPECT_EQ(
+        messages,
+        QStringList{QStringLiteral(
+            "Talvera Corvane PDF Viewer: File not found or access denied when tried to open 0003\\m2\\gone.doc !")});
 
     // A document path that climbs out of the cache is refused before anything is written.
     TPPDFViewer hostile(handOff(QStringLiteral("..\\..\\..\\escaped.pdf"), 0));
