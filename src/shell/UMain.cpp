@@ -421,6 +421,11 @@ void TFrmMain::FormDestroy()
 {
     if (m_destroyed) return;
     m_destroyed = true;
+    // From here on the controllers' signals find no window: they may still fire while the
+    // widgets below go (a pane hidden during destruction reports its geometry).
+    for (QObject* controller :
+         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl})
+        if (controller) controller->disconnect(this);
 
     delete FrmPDFLinks;
     FrmPDFLinks = nullptr;

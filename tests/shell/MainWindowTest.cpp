@@ -1056,9 +1056,11 @@ namespace {
 struct ActionReceivers : QAction {
     static bool Connected(QAction* a)
     {
-        auto* open = static_cast<ActionReceivers*>(a);
-        return open->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered))
-            || open->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
+        // Named through this class, the protected member is a member of QObject that any
+        // QObject may be asked through (no cast of the action to a class it is not).
+        const auto connected = &ActionReceivers::isSignalConnected;
+        return (a->*connected)(QMetaMethod::fromSignal(&QAction::triggered))
+            || (a->*connected)(QMetaMethod::fromSignal(&QAction::toggled));
     }
 };
 
