@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -826,6 +827,7 @@ void TDocumentTabs::CloseAllTabs1Click(QObject*)
 
 void TDocumentTabs::pcContentChange()
 {
+    const auto announce = qScopeGuard([this] { emit activeTabChanged(); });
     try {
         const int i = pcContent->currentIndex();
         if (i < 0 || i >= OpenedItemNodeInfoList.size()) return;

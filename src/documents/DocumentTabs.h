@@ -128,6 +128,8 @@ signals:
     // page control is to be shown.
     void startPageRequested();
     void tabsShown();
+    // The active tab changed, or its entry did (also when no tab is left).
+    void activeTabChanged();
     // "Verify Checksum" of the tab menu, for the document of the active tab.
     void verifyChecksumRequested(PItemNodeInfo record);
 

@@ -42,6 +42,7 @@ class QTreeView;
 class QTreeWidget;
 class QWidget;
 
+class TDocumentStepping;
 class TDocumentTabs;
 class THandoffSession;
 class TNavigationPane;
@@ -400,6 +401,7 @@ public:
 
 private:
     TDocumentTabs* m_documents = nullptr;
+    TDocumentStepping* m_stepping = nullptr;
     THandoffSession* m_handoff = nullptr;
     TOpenFolder* m_openFolder = nullptr;
     TNavigationPane* m_nav = nullptr;

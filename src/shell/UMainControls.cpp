@@ -3,6 +3,7 @@
 
 #include "shell/UMain.h"
 
+#include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
 
@@ -367,6 +368,10 @@ void TFrmMain::CreateControls()
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     bodyLayout->addWidget(right, 1);
+    // The document panel with Prev and Next at the right of the documents.
+    m_stepping = new TDocumentStepping(
+        *m_documents, JumpToNode, {[this] { return m_nav->NeeSTree(); }, [this] { return m_nav->FolderTree(); }}, body);
+    bodyLayout->addWidget(m_stepping->Panel());
 
     pnlContent = new QStackedWidget(right);
     pnlContent->setObjectName(QStringLiteral("pnlContent"));

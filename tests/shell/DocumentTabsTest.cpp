@@ -1,8 +1,8 @@
 // Documents in the main window's content tabs: the kind of tab by the extension groups of the
 // program settings, one tab per document, back and forward through the documents a tab showed,
 // links to replaced and deleted documents, failures that leave no tab, the closing commands and
-// the close question with the files they keep or remove, the Document menu, the page number and
-// the tab hint.
+// the close question with the files they keep or remove, the Document menu, the page number, the
+// tab hint, and Prev and Next through the documents of a tree.
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
@@ -21,6 +21,7 @@
 #include "documents/DocumentTabs.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
+#include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 
 #include "PdfBuilder.h"
@@ -36,6 +37,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -813,4 +815,170 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_FALSE(QFileInfo::exists(copy)) << "the downloaded copy goes with its tab";
     EXPECT_TRUE(QFileInfo::exists(backbone)) << "the package's own file stays";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prev and Next: the documents of the tree in order, hidden ones left out
+
+TEST_F(DocumentTabsTest, PrevAndNextStepThroughTheShownDocumentsOfTheTree)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    QToolButton* next = Named<QToolButton>(*w, "tbtnDocNext");
+    QToolButton* prev = Named<QToolButton>(*w, "tbtnDocPre");
+    QWidget* panel = Named<QWidget>(*w, "pnDockNotesTasks");
+    ASSERT_TRUE(toc && next && prev && panel);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(next->text(), "Next");
+    EXPECT_EQ(prev->text(), "Prev");
+    EXPECT_EQ(next->toolTip(), "Jump to next document");
+    EXPECT_EQ(prev->toolTip(), "Jump to previous document");
+
+    // Every node filled, then the document nodes in tree order.
+    for (;;) {
+        TVirtualNode* unfilled = nullptr;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!unfilled && HasLoadingChild(n) && toc->ViewIndexOf(n).isValid() && !toc->IsExpanded(n))
+                unfilled = n;
+        });
+        if (!unfilled) break;
+        toc->SetExpanded(unfilled, true);
+        ASSERT_FALSE(HasLoadingChild(unfilled));
+    }
+    QList<TVirtualNode*> documents;
+    toc->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && toc->ViewIndexOf(n).isValid()) documents << n;
+    });
+    ASSERT_GE(documents.size(), 6);
+    // One document hidden by itself, one by its section (the first section holding one alone).
+    QSet<TVirtualNode*> hidden{documents[2]};
+    toc->SetIsVisible(documents[2], false);
+    for (int i = 3; i + 1 < documents.size(); ++i) {
+        TVirtualNode* section = documents[i]->Parent;
+        if (section->ChildCount() == 1 && section->Data.NodeType == ntSection) {
+            toc->SetIsVisible(section, false);
+            hidden << documents[i];
+            break;
+        }
+    }
+    ASSERT_EQ(hidden.size(), 2) << "no section holding a single document";
+    QList<TVirtualNode*> shown;
+    for (TVirtualNode* n : documents)
+        if (!hidden.contains(n)) shown << n;
+    // The walk goes into collapsed sections.
+    toc->collapseAll();
+    toc->SetExpanded(toc->GetFirst(), true);
+
+    // The first document, opened by a double click.
+    Named<QTabWidget>(*w, "pcLeft")->setCurrentWidget(Named<QWidget>(*w, "tsTOC"));
+    toc->scrollTo(toc->ViewIndexOf(shown[0]));
+    const QRect cell = toc->visualRect(toc->ViewIndexOf(shown[0]));
+    ASSERT_TRUE(cell.isValid());
+    const QPoint at(std::min(cell.center().x(), toc->viewport()->width() / 2), cell.center().y());
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(toc->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    EXPECT_TRUE(panel->isVisible());
+
+    auto activeLeaf = [&]() -> const TLeafInfo* {
+        const int i = Tabs(*w)->currentIndex();
+        const auto& entries = w->Documents().Entries();
+        return i >= 0 && i < entries.size() && entries[i] ? entries[i]->LeafInfo : nullptr;
+    };
+    ASSERT_EQ(activeLeaf(), shown[0]->Data.LeafInfo);
+
+    // At the first document Prev finds nothing and changes nothing.
+    QTest::mouseClick(prev, Qt::LeftButton);
+    EXPECT_EQ(Tabs(*w)->count(), 1);
+    EXPECT_EQ(activeLeaf(), shown[0]->Data.LeafInfo);
+    EXPECT_TRUE(prev->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+
+    // Next through every shown document, across sections and modules, each in a new tab.
+    for (int i = 1; i < shown.size(); ++i) {
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_EQ(toc->FocusedNode(), shown[i]) << i;
+        EXPECT_EQ(w->JumpToNode, shown[i]);
+        EXPECT_EQ(activeLeaf(), shown[i]->Data.LeafInfo) << i;
+        EXPECT_TRUE(toc->visualRect(toc->ViewIndexOf(shown[i])).isValid()) << "not brought into view: " << i;
+        EXPECT_TRUE(next->isEnabled());
+    }
+    const int tabs = Tabs(*w)->count();
+    EXPECT_GE(tabs, shown.size() - 1);
+    for (const PItemNodeInfo entry : w->Documents().Entries())
+        for (TVirtualNode* h : hidden) EXPECT_NE(entry->LeafInfo, h->Data.LeafInfo);
+
+    // At the last document Next finds nothing.
+    const int last = Tabs(*w)->currentIndex();
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(Tabs(*w)->count(), tabs);
+    EXPECT_EQ(Tabs(*w)->currentIndex(), last);
+    EXPECT_EQ(toc->FocusedNode(), shown.back());
+
+    // Prev back to the first: the tabs that show the documents come to the front, none is added.
+    for (int i = int(shown.size()) - 2; i >= 0; --i) {
+        QTest::mouseClick(prev, Qt::LeftButton);
+        ASSERT_EQ(toc->FocusedNode(), shown[i]) << i;
+        EXPECT_EQ(activeLeaf(), shown[i]->Data.LeafInfo) << i;
+    }
+    EXPECT_EQ(Tabs(*w)->count(), tabs);
+
+    // No tab left: the panel goes.
+    w->Documents().CloseAllTabs1Click(nullptr);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// The walk starts from a document opened with Enter too, and reaches documents nested below other
+// documents.
+TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNestedOnes)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    QToolButton* next = Named<QToolButton>(*w, "tbtnDocNext");
+    QToolButton* prev = Named<QToolButton>(*w, "tbtnDocPre");
+    ASSERT_TRUE(toc && next && prev);
+    // The cumulative view nests earlier versions of a document below the newer one.
+    QTest::mouseClick(Named<QToolButton>(*w, "tbnCumulativeView"), Qt::LeftButton);
+    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    const auto shownDocuments = [](TVirtualStringTree* tree) {
+        QList<TVirtualNode*> out;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->Data.NodeType == ntLeaf && tree->ViewIndexOf(n).isValid()) out << n;
+        });
+        return out;
+    };
+    const QList<TVirtualNode*> tocDocuments = shownDocuments(toc);
+    int nested = -1;
+    for (int i = 1; i < tocDocuments.size() && nested < 0; ++i)
+        if (tocDocuments[i]->Parent == tocDocuments[i - 1]) nested = i;
+    ASSERT_GE(nested, 2) << "no earlier version nested below a document";
+    toc->collapseAll();
+
+    // A document opened with Enter: the window keeps no node for it, the tab's record leads.
+    w->JumpToNode = nullptr;
+    const auto enterOn = [&](TVirtualStringTree* tree, TVirtualNode* node) {
+        tree->scrollTo(tree->ViewIndexOf(node));
+        tree->setFocus();
+        tree->SetFocusedNode(node);
+        QTest::keyClick(tree, Qt::Key_Return);
+    };
+    enterOn(toc, tocDocuments[nested - 2]);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(toc->FocusedNode(), tocDocuments[nested - 1]);
+    // The nested one, inside its collapsed parent document, is brought into view.
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(toc->FocusedNode(), tocDocuments[nested]);
+    EXPECT_TRUE(toc->IsExpanded(tocDocuments[nested - 1]));
+    EXPECT_EQ(Tabs(*w)->count(), 3);
+    QTest::mouseClick(prev, Qt::LeftButton);
+    EXPECT_EQ(toc->FocusedNode(), tocDocuments[nested - 1]);
+    EXPECT_EQ(Tabs(*w)->count(), 3);
+    const int i = Tabs(*w)->currentIndex();
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
+    EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
+    EXPECT_EQ(w->JumpToNode, tocDocuments[nested - 1]);
 }
