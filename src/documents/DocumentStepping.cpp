@@ -172,15 +172,10 @@ bool TDocumentStepping::WalkStart(TVirtualStringTree*& Tree, TVirtualNode*& Star
         break;
     }
     if (!Tree) return false;
-    // The node last opened from a tree, when it is of this tree; else the tab's own node: the one
-    // it was opened from, or the node whose record the tab shows (a document opened by Enter).
+    // The node last opened from a tree when it is of this tree (a node of another tree would be
+    // walked where it is not shown); otherwise the node the tab was opened from.
     Start = liesIn(Tree, m_jumpToNode) ? m_jumpToNode : entry->BelongToNode;
-    if (liesIn(Tree, Start)) return true;
-    Start = nullptr;
-    Tree->Walk(nullptr, [&](TVirtualNode* n) {
-        if (!Start && &n->Data == entry) Start = n;
-    });
-    return Start != nullptr;
+    return liesIn(Tree, Start);
 }
 
 PItemNodeInfo TDocumentStepping::Reach(TVirtualStringTree* Tree, TVirtualNode* Node)

@@ -929,8 +929,8 @@ TEST_F(DocumentTabsTest, PrevAndNextStepThroughTheShownDocumentsOfTheTree)
     EXPECT_FALSE(panel->isVisible());
 }
 
-// The walk starts from a document opened with Enter too, and reaches documents nested below other
-// documents.
+// The walk starts from a document opened with Enter too (from the tab's own node), and reaches
+// documents nested below other documents.
 TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNestedOnes)
 {
     auto w = window();
@@ -956,7 +956,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     ASSERT_GE(nested, 2) << "no earlier version nested below a document";
     toc->collapseAll();
 
-    // A document opened with Enter: the window keeps no node for it, the tab's record leads.
+    // A document opened with Enter: the window keeps no last node for it, the tab's own node leads.
     w->JumpToNode = nullptr;
     const auto enterOn = [&](TVirtualStringTree* tree, TVirtualNode* node) {
         tree->scrollTo(tree->ViewIndexOf(node));
