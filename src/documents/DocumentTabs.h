@@ -130,6 +130,8 @@ signals:
     void tabsShown();
     // "Verify Checksum" of the tab menu, for the document of the active tab.
     void verifyChecksumRequested(PItemNodeInfo record);
+    // "Properties" of the tab menu, for the document of the active tab.
+    void pagePropertiesRequested(PItemNodeInfo record);
 
 private:
     void SetupDocumentTabs();
