@@ -15,6 +15,8 @@
 #include "shell/WindowLookup.h"
 #include "shell/uAbout.h"
 #include "shell/uSubmissionHistory.h"
+#include "documents/DocumentTabs.h"
+#include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -381,4 +383,48 @@ TEST_F(OptionsTest, HelpMenu)
     ASSERT_EQ(desktop.calls.size(), 2);
     EXPECT_EQ(desktop.calls[1].name, "openWebAddress");
     EXPECT_TRUE(desktop.calls[1].arguments.value(0).endsWith("/updates/?ver=" + GetAppVersion()));
+}
+
+// The views follow OK at once: caption parts switched off leave the leaf captions, and a new
+// logical section order closes the documents and builds the table of contents again.
+TEST_F(OptionsTest, TheTreesFollowAtOnce)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    TVirtualNode* leaf = nullptr;
+    for (int round = 0; round < 12 && !leaf; ++round) {
+        QList<TVirtualNode*> collapsed;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new")
+                leaf = n;
+            if (n->ChildCount() > 0 && !toc->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) toc->SetExpanded(n, true);
+    }
+    ASSERT_NE(leaf, nullptr);
+    const QString seq = leaf->Data.LeafInfo->SubmInfo->SequenceNumber;
+    auto caption = [&] { return toc->ViewIndexOf(leaf).data().toString(); };
+    ASSERT_TRUE(caption().contains("<" + seq)) << caption().toStdString();
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.EdtHome->setText(startPage);
+        d.CBShowSequence->setChecked(false);
+        d.CBShowSubmissionDate->setChecked(false);
+        d.CBShowSubmissionType->setChecked(false);
+        d.btnOK->click();
+    });
+    EXPECT_FALSE(caption().contains("<" + seq)) << caption().toStdString();
+
+    w->Documents().OpenDocFile(&leaf->Data, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    const bool logical = w->ConfigItem.ShowSectionInLogical;
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.cbSectionLogicalOrder->setChecked(!logical);
+        d.btnOK->click();
+    });
+    EXPECT_EQ(w->ConfigItem.ShowSectionInLogical, !logical);
+    EXPECT_EQ(w->Documents().Count(), 0);
+    ASSERT_EQ(toc->TopLevelCount(), 1);
+    EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
+    EXPECT_TRUE(toc->IsExpanded(toc->GetFirst()));
 }

@@ -453,3 +453,44 @@ TEST_F(PropertiesTest, SectionDialogSortsByItsTitleRow)
     ShowSectionProperties(&section);
     EXPECT_EQ(third, (QStringList{"c", "b", "a"}));
 }
+
+// "View Revisions" of the tree menu lists the versions of the focused leaf; a leaf that nothing
+// modified ("new" and current) has no revisions to show.
+TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* revisions = w->findChild<QAction*>("ViewRevisions1");
+    ASSERT_NE(revisions, nullptr);
+    TLeafInfo* appended = nullptr;
+    // RunProperties focuses the node; the menu is prepared again below for the revisions item.
+    inDialog = [](QDialog&) {};
+    ASSERT_TRUE(RunProperties(*w, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo || n->Data.LeafInfo->operation != "append") return false;
+        appended = n->Data.LeafInfo;
+        return true;
+    }));
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(revisions->isVisible());
+    ASSERT_TRUE(revisions->isEnabled());
+    revisions->trigger();
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    ASSERT_TRUE(history->isVisible());
+    ASSERT_EQ(history->lvHistory->topLevelItemCount(), int(GetLeafVersionList(appended).size()));
+    ASSERT_GE(history->lvHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(history->lvHistory->topLevelItem(history->lvHistory->topLevelItemCount() - 1)->text(4), "append");
+
+    // A new leaf without successor.
+    history->hide();
+    TLeafInfo* alone = nullptr;
+    ASSERT_TRUE(RunProperties(*w, [&](TVirtualNode* n) {
+        const TLeafInfo* l = n->Data.LeafInfo;
+        if (n->Data.NodeType != ntLeaf || !l || l->operation != "new" || GetLeafLifecycleStatus(l) != lsCurrent)
+            return false;
+        alone = n->Data.LeafInfo;
+        return true;
+    }));
+    ASSERT_NE(alone, nullptr);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_FALSE(revisions->isEnabled());
+}
