@@ -962,6 +962,7 @@ void ShowSubmissionProperties(TSubmissionInfo* SubmInfo)
 void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePath, TSTFLeafInfo* STFLeafInfo,
                         TSTFDocContent* DocContent)
 {
+    if (!Leaf && FilePath.isEmpty()) return;
     TFrmDetail d(DialogParent());
     d.ShowOnlyPages({d.tsLeaf, d.tsECTD});
     const bool handoffWww = DmParse && DmParse->HandshakeMsgProtocolType == ptWWW;

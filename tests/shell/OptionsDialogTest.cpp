@@ -14,6 +14,7 @@
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uAbout.h"
+#include "shell/uSplash.h"
 #include "shell/uSubmissionHistory.h"
 #include "documents/DocumentTabs.h"
 #include "trees/VirtualTree.h"
@@ -427,4 +428,26 @@ TEST_F(OptionsTest, TheTreesFollowAtOnce)
     ASSERT_EQ(toc->TopLevelCount(), 1);
     EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
     EXPECT_TRUE(toc->IsExpanded(toc->GetFirst()));
+}
+
+// The splash window takes the texts of the configured language when it shows.
+TEST_F(OptionsTest, SplashTakesItsLanguageTexts)
+{
+    ASSERT_TRUE(WriteFile(app.filePath("languages/language_xx.xml"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<language code="xx">
+  <category name="common"/>
+  <category name="FrmSplash">
+    <item componentname="lbCopyright" attrname="Caption">XX Copyright</item>
+  </category>
+</language>
+)"));
+    TFrmSplash english;
+    english.show();
+    const QString before = english.lbCopyright->text();
+    EXPECT_FALSE(before.isEmpty());
+    DmLang->ChangeApplicationLanguage("xx");
+    TFrmSplash splash;
+    splash.show();
+    EXPECT_EQ(splash.lbCopyright->text(), "XX Copyright");
+    EXPECT_NE(before, "XX Copyright");
 }
