@@ -3,6 +3,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Folders.h"
+#include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
 #include "foundation/widgets/ControlPositions.h"
@@ -12,6 +13,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "search/ChecksumController.h"
+#include "shell/HandoffSession.h"
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/TreeImages.h"
@@ -993,7 +995,11 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     d.EdtSequenceNumber->setText(seq);
     d.MMFolderTitle->setPlainText(Leaf->title);
     d.MMCTDSection->setPlainText(Leaf->SectionValue);
-    const QString root = Leaf->url.left(std::max<qsizetype>(0, Leaf->url.size() - Leaf->relativePath.size()));
+    QString root = Leaf->url.left(std::max<qsizetype>(0, Leaf->url.size() - Leaf->relativePath.size()));
+    // In hand-off mode the documents come from the server's document address.
+    const THandshakeMsg* message = FrmMain && FrmMain->IsHandShakeProtocol() ? FrmMain->Handoff().Message() : nullptr;
+    if (message && message->FnGetDocument && message->FnGetDocument->ProtocolType == ptWWW)
+        root = message->FnGetDocument->CallbackFnURL.chopped(std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));
     d.MMRootPath->setPlainText(root);
     d.MMRelativePath->setPlainText(Leaf->relativePath);
     QPalette red = d.EdtFileSize->palette();
