@@ -300,6 +300,11 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit verifyChecksumRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(miPageProperties, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit pagePropertiesRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
@@ -312,7 +317,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
          {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5,
-          miAddToPrintJob, miAddToBookmarks, miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
+          miAddToPrintJob, miAddToBookmarks, miLeafListReferencedSameFile, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 

@@ -132,6 +132,8 @@ signals:
     void activeTabChanged();
     // "Verify Checksum" of the tab menu, for the document of the active tab.
     void verifyChecksumRequested(PItemNodeInfo record);
+    // "Properties" of the tab menu, for the document of the active tab.
+    void pagePropertiesRequested(PItemNodeInfo record);
 
 private:
     void SetupDocumentTabs();

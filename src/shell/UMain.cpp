@@ -23,6 +23,8 @@
 #include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"
 #include "shell/ReviewSession.h"
+#include "shell/ShellDialogs.h"
+#include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
 
 #include <QAction>
@@ -123,6 +125,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     SetupTrees();
     FormCreate();
     CreateChecksumControl();
+    new TShellDialogs(*this);
 }
 
 void TFrmMain::CreateChecksumControl()
@@ -163,7 +166,7 @@ void TFrmMain::FormCreate()
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
     FrmReferrencedSF = companionWindow("FrmReferrencedSF", QStringLiteral("Cross-references"));
-    FrmSubmissionHistory = companionWindow("FrmSubmissionHistory", QStringLiteral("Revisions"));
+    FrmSubmissionHistory = new TFrmSubmissionHistory(this);
 
     // 2. The parser object reads the settings and the section titles. Decimal numbers of data
     // files are read with "." by the readers themselves, whatever the locale.
@@ -236,7 +239,7 @@ void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)
     GlobalFilter.Module5Filter = config.Module5Filter;
 }
 
-void TFrmMain::WriteConfigItemToXml(TConfigItem& config)
+bool TFrmMain::WriteConfigItemToXml(TConfigItem& config)
 {
     ModuleFilterFlags flags;
     flags.Module[0] = GlobalFilter.Module1Filter;
@@ -244,7 +247,7 @@ void TFrmMain::WriteConfigItemToXml(TConfigItem& config)
     flags.Module[2] = GlobalFilter.Module3Filter;
     flags.Module[3] = GlobalFilter.Module4Filter;
     flags.Module[4] = GlobalFilter.Module5Filter;
-    WriteConfigItemToFile(GetConfigFileName(), config, &flags);
+    return WriteConfigItemToFile(GetConfigFileName(), config, &flags);
 }
 
 void TFrmMain::showEvent(QShowEvent* event)

@@ -138,6 +138,9 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
+    // The dialogs of the window (Properties, Options, about, help) work on its views.
+    friend class TShellDialogs;
+
 public:
     // `arguments`: the command line without the program name; null reads the application's.
     explicit TFrmMain(QWidget* parent = nullptr, const QStringList* arguments = nullptr);
@@ -323,7 +326,8 @@ public:
 
     // ---- Configuration ----
     void LoadConfigItemFromXml(TConfigItem& config);
-    void WriteConfigItemToXml(TConfigItem& config);
+    // False when the file could not be written (the old file then stays as it was).
+    bool WriteConfigItemToXml(TConfigItem& config);
 
     // ---- Mode, status and loading window ----
     // True exactly when a hand-off message was read at start.

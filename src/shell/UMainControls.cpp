@@ -250,7 +250,6 @@ void TFrmMain::DisableUnbuiltCommands()
                        SearchResults1,
                        OfflineWorkspace1,
                        TrackingTable1,
-                       Options1,
                        SearchTOC1,
                        SearchStudies1,
                        Studies1,
@@ -269,10 +268,7 @@ void TFrmMain::DisableUnbuiltCommands()
                        M41,
                        M51,
                        NotesAndTasks1,
-                       ReviewStatusReport1,
-                       OnlineHelp1,
-                       Updates1,
-                       AboutA1})
+                       ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
     // A tool bar's button follows its action.
     for (QAction* a : ToolBar1->actions()) {

@@ -1,5 +1,7 @@
 #include "shell/uSplash.h"
 
+#include "foundation/LangModule.h"
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -42,6 +44,20 @@ TFrmSplash::TFrmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt:
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(builtInPicture());
     layout->addWidget(Image1);
+    lbCopyright = new QLabel(QStringLiteral("Copyright \u00A9 Brinmoor. All rights reserved."), this);
+    lbCopyright->setObjectName(QStringLiteral("lbCopyright"));
+    lbCopyright->setContentsMargins(8, 4, 8, 0);
+    layout->addWidget(lbCopyright);
+    lbPdfComponent = new QLabel(QStringLiteral("PDF rendering by the Poppler project"), this);
+    lbPdfComponent->setObjectName(QStringLiteral("lbPdfComponent"));
+    lbPdfComponent->setContentsMargins(8, 0, 8, 6);
+    layout->addWidget(lbPdfComponent);
+}
+
+void TFrmSplash::showEvent(QShowEvent* event)
+{
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    QWidget::showEvent(event);
 }
 
 bool TFrmSplash::LoadPictureFrom(const QString& fileName)

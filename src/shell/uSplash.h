@@ -10,6 +10,12 @@ class TFrmSplash : public QWidget {
 public:
     explicit TFrmSplash(QWidget* parent = nullptr);
     QLabel* Image1 = nullptr;
+    QLabel* lbCopyright = nullptr;
+    QLabel* lbPdfComponent = nullptr; // credits the maker of the PDF component
     // True when the picture came from the program folder's "splash.bmp".
     bool LoadPictureFrom(const QString& fileName);
+
+protected:
+    // Applies the window's language texts.
+    void showEvent(QShowEvent* event) override;
 };

@@ -7,7 +7,11 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "shell/HandoffSession.h"
 #include "shell/UMain.h"
+#include "shell/uDetail.h"
+#include "foundation/HandshakeMsg.h"
+#include "trees/VirtualTree.h"
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
@@ -18,6 +22,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -350,4 +356,50 @@ TEST_F(HandoffTest, KeepAliveFailuresAreLoggedNotShown)
     EXPECT_GE(server.requestsTo("keep-alive").size(), 2) << "the next tick tries again";
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(Named<TTimer>(*w, "TimerKeepAlive")->Enabled());
+}
+
+// The Properties of a leaf in hand-off mode: the application path is the server's document
+// address (without its last three characters, the placeholder of the path); a document not yet
+// fetched shows no size rather than "not found", and no checksum state.
+TEST_F(HandoffTest, LeafPropertiesNameTheServerDocumentAddress)
+{
+    auto w = startFromServer();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    const THandshakeMsg* message = w->Handoff().Message();
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->FnGetDocument);
+    const QString address = message->FnGetDocument->CallbackFnURL;
+    ASSERT_GT(address.size(), 3);
+
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    TVirtualNode* leaf = nullptr;
+    for (int round = 0; round < 12 && !leaf; ++round) {
+        QList<TVirtualNode*> collapsed;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new"
+                && !QFileInfo::exists(n->Data.LeafInfo->url))
+                leaf = n;
+            if (n->ChildCount() > 0 && !toc->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) toc->SetExpanded(n, true);
+    }
+    ASSERT_NE(leaf, nullptr);
+    toc->SetFocusedNode(leaf);
+    QString root, size, checksum;
+    int shown = 0;
+    SetPropertiesPresenter([&](QDialog& d) {
+        ++shown;
+        root = d.findChild<QPlainTextEdit*>("MMRootPath")->toPlainText();
+        size = d.findChild<QLineEdit*>("EdtFileSize")->text();
+        checksum = d.findChild<QLineEdit*>("EdtVerifyResult")->text();
+    });
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* properties = w->findChild<QAction*>("Properties1");
+    ASSERT_NE(properties, nullptr);
+    properties->trigger();
+    SetPropertiesPresenter({});
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(root, address.chopped(3));
+    EXPECT_EQ(size, "");
+    EXPECT_EQ(checksum, "");
 }

@@ -1103,16 +1103,13 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
     const QStringList unbuilt{"AddInprogressSequence1",
-                              "Options1",
                               "SearchTOC1",
                               "Studies1",
                               "CrossReferences1",
                               "FindNew1",
-                              "AboutA1",
                               "ApplicationList1",
                               "miNotes",
-                              "miAddToBookmarks",
-                              "miPageProperties"};
+                              "miAddToBookmarks"};
     QStringList doNothing;
     QStringList seen;
     for (QAction* a : commands) {

@@ -1,0 +1,248 @@
+#include "shell/uSubmissionHistory.h"
+
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/ControlPositions.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "trees/TreeImages.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLeafRole = Qt::UserRole + 1;
+
+QString VersionName(const TLeafInfo* leaf)
+{
+    return (leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString()) + QStringLiteral("/") + leaf->ID;
+}
+
+} // namespace
+
+TFrmSubmissionHistory::TFrmSubmissionHistory(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("FrmSubmissionHistory"));
+    setWindowTitle(QStringLiteral("Revisions and Lifecycle Status"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(721, 350);
+    ListSortAscending = true;
+    auto* layout = new QVBoxLayout(this);
+    lvHistory = new QTreeWidget(this);
+    lvHistory->setObjectName(QStringLiteral("lvHistory"));
+    lvHistory->setRootIsDecorated(false);
+    lvHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvHistory->setHeaderLabels({QString(), QString(), QStringLiteral("Sequence/ID"), QStringLiteral("Title"),
+                                QStringLiteral("Operation"), QStringLiteral("Modified File"),
+                                QStringLiteral("Status")});
+    const int widths[] = {20, 20, 93, 320, 65, 93, 80};
+    for (int i = 0; i < 7; ++i) lvHistory->setColumnWidth(i, widths[i]);
+    lvHistory->header()->setSectionsClickable(true);
+    connect(lvHistory->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvHistoryColumnClick(c); });
+    connect(lvHistory, &QTreeWidget::itemClicked, this, [this] { lvHistoryClick(); });
+    connect(lvHistory, &QTreeWidget::itemDoubleClicked, this, [this] { lvHistoryDblClick(); });
+    layout->addWidget(lvHistory, 1);
+    auto* buttons = new QHBoxLayout();
+    btnOpen = new QPushButton(QStringLiteral("Open &All Documents"), this);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QWidget::hide);
+    buttons->addWidget(btnOpen);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    layout->addLayout(buttons);
+}
+
+TLeafInfo* TFrmSubmissionHistory::RowLeaf(const QTreeWidgetItem* row)
+{
+    return row ? static_cast<TLeafInfo*>(row->data(0, kLeafRole).value<void*>()) : nullptr;
+}
+
+void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree)
+{
+    myVSTTree = Tree;
+    lvHistory->clear();
+    if (!Leaf) return;
+    const QString ownSequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
+    for (TLeafInfo* version : GetLeafVersionList(Leaf)) {
+        if (!version) continue;
+        auto* row = new QTreeWidgetItem(lvHistory);
+        row->setText(0, QStringLiteral(" "));
+        row->setText(1, QStringLiteral(" "));
+        row->setText(2, VersionName(version));
+        row->setText(3, version->title);
+        row->setText(4, version->operation);
+        const TLeafInfo* predecessor = GetPredecessorLeaf(version);
+        row->setText(5, predecessor && predecessor->SubmInfo ? VersionName(predecessor) : QString());
+        if (version->operation != QLatin1String("delete")) {
+            const std::uint8_t code = GetLeafLifecycleStatus(version);
+            row->setText(6, GetLifecycleStatusText(code));
+            if (!(version->operation == QLatin1String("new") && code == lsCurrent)) row->setIcon(0, TreeImage(code));
+        } else {
+            row->setText(6, LangText("str.na", "N/A"));
+            row->setIcon(0, TreeImage(lsDeleteLeaf));
+        }
+        row->setIcon(1, TreeImage(TDmParse::GetImageIndex(version->url)));
+        row->setData(0, kLeafRole, QVariant::fromValue(static_cast<void*>(version)));
+        if (version->SubmInfo && version->SubmInfo->SequenceNumber == ownSequence) lvHistory->setCurrentItem(row);
+    }
+}
+
+void TFrmSubmissionHistory::showEvent(QShowEvent* event)
+{
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    RestoreControlPositions(this);
+    // Beside the tree of the main window when there is room.
+    if (QWidget* main = parentWidget()) {
+        const QWidget* pcLeft = main->findChild<QWidget*>(QStringLiteral("pcLeft"));
+        const QWidget* pnlAllLeft = main->findChild<QWidget*>(QStringLiteral("pnlAllLeft"));
+        const int leftWidth = pcLeft ? pcLeft->width() : 0;
+        int left = leftWidth + (pcLeft ? pcLeft->x() : 0) + 10;
+        if (main->width() - leftWidth - 50 < width()) left = 400;
+        const int top = (pnlAllLeft ? pnlAllLeft->y() : 0) + 150;
+        move(main->mapToGlobal(QPoint(left, top)));
+    }
+    QDialog::showEvent(event);
+}
+
+void TFrmSubmissionHistory::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}
+
+bool TFrmSubmissionHistory::TreeUsable() const
+{
+    return myVSTTree && myVSTTree->parentWidget() && myVSTTree->parentWidget()->parentWidget()
+        && myVSTTree->window()->isVisible();
+}
+
+TVirtualNode* TFrmSubmissionHistory::LocateRow(QTreeWidgetItem* row)
+{
+    auto* tree = qobject_cast<TVirtualStringTree*>(myVSTTree.data());
+    const TLeafInfo* leaf = RowLeaf(row);
+    if (!tree || !leaf) return nullptr;
+    TVirtualNode* found = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!found && n->Data.NodeType == ntLeaf && n->Data.LeafInfo == leaf) found = n;
+    });
+    if (!found) return nullptr;
+    for (TVirtualNode* p = found->Parent; p && p != tree->RootNode(); p = p->Parent) tree->SetExpanded(p, true);
+    tree->SetFocusedNode(found);
+    tree->scrollTo(tree->ViewIndexOf(found));
+    found->Data.NeedFlash = true;
+    tree->StartFlashTimer();
+    return found;
+}
+
+PItemNodeInfo TFrmSubmissionHistory::RecordToOpen(QTreeWidgetItem* row)
+{
+    if (TVirtualNode* node = LocateRow(row)) return &node->Data;
+    TLeafInfo* leaf = RowLeaf(row);
+    if (!leaf) return nullptr;
+    for (const auto& r : m_records)
+        if (r->LeafInfo == leaf) return r.get();
+    auto record = std::make_unique<TItemNodeInfo>();
+    record->NodeType = ntLeaf;
+    record->LeafInfo = leaf;
+    record->SubmInfo = leaf->SubmInfo;
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
+}
+
+void TFrmSubmissionHistory::lvHistoryClick()
+{
+    QTreeWidgetItem* row = lvHistory->currentItem();
+    if (!row || !TreeUsable()) return;
+    if (RecoverLeftPane) RecoverLeftPane();
+    LocateRow(row);
+}
+
+void TFrmSubmissionHistory::lvHistoryDblClick()
+{
+    if (!TreeUsable()) {
+        TalveraMessageDlg(LangText("msg.mainunit.av.window.closed", "The window of this tree has been closed."),
+                          TalveraCaption(), mtWarning, {mbOK}, true);
+        return;
+    }
+    QTreeWidgetItem* row = lvHistory->currentItem();
+    if (!row) return;
+    PItemNodeInfo record = RecordToOpen(row);
+    if (!record) return;
+    record->BelongTovstTree = myVSTTree;
+    record->NeedFreeManually = false;
+    if (OpenInNewTab) OpenInNewTab(record);
+    hide();
+}
+
+void TFrmSubmissionHistory::btnOpenClick()
+{
+    if (!TreeUsable()) {
+        TalveraMessageDlg(LangText("msg.mainunit.av.window.closed", "The window of this tree has been closed."),
+                          TalveraCaption(), mtWarning, {mbOK}, true);
+        return;
+    }
+    for (int i = 0; i < lvHistory->topLevelItemCount(); ++i) {
+        PItemNodeInfo record = RecordToOpen(lvHistory->topLevelItem(i));
+        if (!record) continue;
+        record->BelongTovstTree = myVSTTree;
+        record->NeedFreeManually = false;
+        try {
+            if (OpenInNewTab) OpenInNewTab(record);
+        } catch (...) {
+            // One document that cannot open does not keep the others from opening.
+        }
+        QApplication::processEvents();
+    }
+    hide();
+}
+
+void TFrmSubmissionHistory::lvHistoryColumnClick(int column)
+{
+    if (column < 2) return;
+    lvHistory->sortItems(column, ListSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ListSortAscending = !ListSortAscending;
+}
+
+// ---- The wait window ----
+
+TFrmWait::TFrmWait(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("FrmWait"));
+    setWindowTitle(QStringLiteral("Please wait..."));
+    resize(443, 177);
+    auto* layout = new QHBoxLayout(this);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(150, 150);
+    Image1->setPixmap(TreeImage(0).pixmap(64, 64));
+    Image1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Image1);
+    lbWait = new QLabel(
+        QStringLiteral("Processing Study Tagging Files and building the Study View. Please wait... "), this);
+    lbWait->setObjectName(QStringLiteral("lbWait"));
+    lbWait->setWordWrap(true);
+    layout->addWidget(lbWait, 1);
+}
+
+void TFrmWait::showEvent(QShowEvent* event)
+{
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// "Revisions and Lifecycle Status": every version of one document across the sequences of the
+// open application, each locatable in its tree and openable in a tab; and the "Please wait..."
+// window of the study view.
+
+#include "foundation/DefineUnit.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+class TFrmSubmissionHistory : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSubmissionHistory(QWidget* parent = nullptr);
+
+    // The tree whose leaves the rows stand for.
+    QPointer<QTreeView> myVSTTree;
+    QTreeWidget* lvHistory = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnOpen = nullptr;
+
+    // Fills the list with the versions of `Leaf` (oldest first) and selects the row of the
+    // sequence of `Leaf`.
+    void FillVersions(TLeafInfo* Leaf, QTreeView* Tree);
+    // The leaf a row stands for.
+    static TLeafInfo* RowLeaf(const QTreeWidgetItem* row);
+
+    void lvHistoryClick();
+    void lvHistoryDblClick();
+    void btnOpenClick();
+    void lvHistoryColumnClick(int column);
+
+    // The main window's services: showing the left pane, opening a record in a new tab.
+    std::function<void()> RecoverLeftPane;
+    std::function<void(PItemNodeInfo)> OpenInNewTab;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool TreeUsable() const;
+    // The node of the row's leaf in the tree, focused and selected; null when it has none.
+    TVirtualNode* LocateRow(QTreeWidgetItem* row);
+    // The record a row's document opens from: its node's in the tree, or, for a version the
+    // tree does not show (a replaced one in the current view), a record of this window.
+    PItemNodeInfo RecordToOpen(QTreeWidgetItem* row);
+    // Records of versions without a node; kept as long as the window, as the tabs may show them.
+    std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
+};
+
+class TFrmWait : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmWait(QWidget* parent = nullptr);
+    QLabel* Image1 = nullptr;
+    QLabel* lbWait = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

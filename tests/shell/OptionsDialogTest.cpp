@@ -1,0 +1,453 @@
+// The View menu's Options dialog (every setting through the configuration file, Cancel, the
+// start-page check, an unwritable configuration, a change of language that retranslates the open
+// windows) and the Help menu (about box, online help, updates).
+
+#include "foundation/ConfigItem.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/Settings.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uConfig.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "shell/ShellDialogs.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "shell/uAbout.h"
+#include "shell/uSplash.h"
+#include "shell/uSubmissionHistory.h"
+#include "documents/DocumentTabs.h"
+#include "trees/VirtualTree.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app;
+    QTemporaryDir user;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+    QString startPage;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        startPage = app.filePath("docs/en/help/index.html");
+        ASSERT_TRUE(WriteFile(startPage, "<html><body>Help</body></html>"));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        TShellDialogs::SetOptionsPresenter({});
+        TShellDialogs::SetAboutPresenter({});
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    QString configFile() const { return user.path() + "/Brinmoor/TalveraCorvaneZ533/config.xml"; }
+
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList args;
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        return w;
+    }
+
+    // Runs View > Options with `fill` acting on the shown dialog.
+    void RunOptions(TFrmMain& w, const std::function<void(TFrmConfig&)>& fill)
+    {
+        TShellDialogs::SetOptionsPresenter([&](TFrmConfig& d) {
+            d.show();
+            fill(d);
+            d.hide();
+        });
+        auto* options = w.findChild<QAction*>("Options1");
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(options->isEnabled());
+        options->trigger();
+    }
+
+    // A second language: its file, with texts for the main window, the dialog and the revisions
+    // window, and its entry in the program settings.
+    void AddLanguage()
+    {
+        ASSERT_TRUE(WriteFile(app.filePath("languages/language_xx.xml"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<language code="xx">
+  <category name="common">
+    <str name="msg.searchthread.searchresult.caption">Found</str>
+  </category>
+  <category name="FrmMain" caption="Corvane XX">
+    <item componentname="Options1" attrname="Caption">XX Options</item>
+    <item componentname="View1" attrname="Caption">XX View</item>
+  </category>
+  <category name="FrmConfig" caption="XX Options Dialog">
+    <item componentname="btnCancel" attrname="Caption">XX Cancel</item>
+  </category>
+  <category name="FrmSubmissionHistory" caption="XX Revisions">
+    <item componentname="btnOpen" attrname="Caption">XX Open All</item>
+  </category>
+</language>
+)"));
+        auto* xx = new TLanguageType;
+        xx->LanguageName = "xx";
+        xx->LanguageDisplay = "Language XX";
+        DmParse->UserSettings->LanguagesList.append(xx);
+        if (DmParse->UserSettings->LanguagesList.size() == 1) {
+            auto* en = new TLanguageType;
+            en->LanguageName = "en";
+            en->LanguageDisplay = "English";
+            DmParse->UserSettings->LanguagesList.prepend(en);
+        }
+    }
+};
+
+int OtherColor(int stored)
+{
+    for (const TStandardColor& c : StandardColors())
+        if (c.stored != stored && c.stored != 0) return c.stored;
+    return 0xFF;
+}
+
+void SelectStored(QComboBox* box, int stored) { box->setCurrentIndex(box->findData(stored)); }
+
+} // namespace
+
+// Every setting of the dialog changed, OK: the file holds each one, the window's configuration
+// follows, and the dialog opened again (by a new window reading the file) shows them.
+TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
+{
+    TConfigItem before;
+    {
+        auto w = window();
+        before = w->ConfigItem;
+        const int seqColor = OtherColor(before.ColorSequence);
+        const int dateColor = OtherColor(seqColor);
+        const int typeColor = OtherColor(dateColor);
+        const int repeatColor = OtherColor(typeColor);
+        RunOptions(*w, [&](TFrmConfig& d) {
+            d.CBShowSequence->setChecked(!before.ShowSequence);
+            d.CBShowSubmissionDate->setChecked(!before.ShowSubmissionDate);
+            d.CBShowSubmissionType->setChecked(!before.ShowSubmissionType);
+            SelectStored(d.colorSequence, seqColor);
+            SelectStored(d.colorDate, dateColor);
+            SelectStored(d.colorType, typeColor);
+            SelectStored(d.colorRepeatSects, repeatColor);
+            d.cbSectionLogicalOrder->setChecked(!before.ShowSectionInLogical);
+            d.cbShowEmptySections->setChecked(!before.ShowEmptySections);
+            d.rbOrderbyLeafTitle->setChecked(true);
+            d.rbStudyTitle->setChecked(true);
+            d.rbDescending->setChecked(true);
+            d.EdtHome->setText(startPage);
+            d.chkShowWarnInfo->setChecked(!before.ShowWarningInfo);
+            d.rbInDefaultPDFReader->setChecked(true);
+            d.btnOK->click();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        });
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        const TConfigItem& c = w->ConfigItem;
+        EXPECT_EQ(c.ShowSequence, !before.ShowSequence);
+        EXPECT_EQ(c.ColorSequence, seqColor);
+        EXPECT_EQ(c.OrderOfLeafType, oltLeafTitle);
+
+        TConfigItem read;
+        ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
+        EXPECT_EQ(read.ShowSequence, !before.ShowSequence);
+        EXPECT_EQ(read.ShowSubmissionDate, !before.ShowSubmissionDate);
+        EXPECT_EQ(read.ShowSubmissionType, !before.ShowSubmissionType);
+        EXPECT_EQ(read.ColorSequence, seqColor);
+        EXPECT_EQ(read.ColorSDate, dateColor);
+        EXPECT_EQ(read.ColorSType, typeColor);
+        EXPECT_EQ(read.ColorRepeatSections, repeatColor);
+        EXPECT_EQ(read.ShowSectionInLogical, !before.ShowSectionInLogical);
+        EXPECT_EQ(read.ShowEmptySections, !before.ShowEmptySections);
+        EXPECT_EQ(read.OrderOfLeafType, oltLeafTitle);
+        EXPECT_EQ(read.OrderItemOfStudies, 1);
+        EXPECT_EQ(read.OrderForStudies, 1);
+        EXPECT_EQ(read.Homepage, startPage);
+        EXPECT_EQ(read.ShowWarningInfo, !before.ShowWarningInfo);
+        EXPECT_EQ(read.OpenDocInWhichTab, "3");
+        EXPECT_EQ(read.ReleaseNumber, GetAppVersion());
+    }
+    // A new window reads the file; its dialog shows what was stored.
+    auto w = window();
+    RunOptions(*w, [&](TFrmConfig& d) {
+        EXPECT_EQ(d.CBShowSequence->isChecked(), !before.ShowSequence);
+        EXPECT_EQ(d.CBShowSubmissionDate->isChecked(), !before.ShowSubmissionDate);
+        EXPECT_EQ(d.cbShowEmptySections->isChecked(), !before.ShowEmptySections);
+        EXPECT_TRUE(d.rbOrderbyLeafTitle->isChecked());
+        EXPECT_TRUE(d.rbStudyTitle->isChecked());
+        EXPECT_TRUE(d.rbDescending->isChecked());
+        EXPECT_TRUE(d.rbInDefaultPDFReader->isChecked());
+        EXPECT_EQ(d.EdtHome->text(), startPage);
+        EXPECT_EQ(d.colorSequence->currentData().toInt(), w->ConfigItem.ColorSequence);
+        d.btnCancel->click();
+    });
+}
+
+// Cancel after changing everything leaves the configuration and its file as they were.
+TEST_F(OptionsTest, CancelChangesNothing)
+{
+    auto w = window();
+    w->ConfigItem.Homepage = startPage;
+    ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+    const QByteArray file = ReadFile(configFile());
+    const TConfigItem before = w->ConfigItem;
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.CBShowSequence->setChecked(!before.ShowSequence);
+        d.cbShowEmptySections->setChecked(!before.ShowEmptySections);
+        d.rbOrderbyFileName->setChecked(true);
+        SelectStored(d.colorType, OtherColor(before.ColorSType));
+        d.EdtHome->setText("www.example.org");
+        d.btnCancel->click();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    });
+    EXPECT_EQ(ReadFile(configFile()), file);
+    const TConfigItem& c = w->ConfigItem;
+    EXPECT_EQ(c.ShowSequence, before.ShowSequence);
+    EXPECT_EQ(c.ShowEmptySections, before.ShowEmptySections);
+    EXPECT_EQ(c.OrderOfLeafType, before.OrderOfLeafType);
+    EXPECT_EQ(c.ColorSType, before.ColorSType);
+    EXPECT_EQ(c.Homepage, before.Homepage);
+}
+
+// The start page: "www." gets "http://" and must be reachable; a missing file keeps the dialog
+// open with the message and stores nothing.
+TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
+{
+    auto w = window();
+    const TConfigItem before = w->ConfigItem;
+    QStringList checked;
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.UrlReachable = [&](const QString& url) {
+            checked << url;
+            return false;
+        };
+        d.CBShowSequence->setChecked(!before.ShowSequence);
+        d.EdtHome->setText("www.example.org");
+        d.btnOK->click();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.EdtHome->setText(app.filePath("no-such-page.html"));
+        d.btnOK->click();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.UrlReachable = [&](const QString& url) {
+            checked << url;
+            return true;
+        };
+        d.EdtHome->setText("www.example.org");
+        d.btnOK->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(checked, (QStringList{"http://www.example.org", "http://www.example.org"}));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], LangText("msg.home.page.not.exists"));
+    EXPECT_EQ(w->ConfigItem.Homepage, "http://www.example.org");
+    EXPECT_EQ(w->ConfigItem.ShowSequence, !before.ShowSequence);
+}
+
+// A configuration file that cannot be written: a message, the settings and what stands at the
+// file's place stay as they were, and the dialog stays open.
+TEST_F(OptionsTest, UnwritableConfigurationKeepsTheOldSettings)
+{
+    auto w = window();
+    const TConfigItem before = w->ConfigItem;
+    QFile::remove(configFile());
+    ASSERT_TRUE(QDir().mkpath(configFile())); // a folder where the file would go
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.CBShowSequence->setChecked(!before.ShowSequence);
+        d.EdtHome->setText(startPage);
+        d.btnOK->click();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.btnCancel->click();
+    });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], LangText("msg.config.not.saved"));
+    EXPECT_EQ(w->ConfigItem.ShowSequence, before.ShowSequence);
+    EXPECT_TRUE(QFileInfo(configFile()).isDir());
+}
+
+// Choosing a language and pressing OK applies it before the file is written: the main window,
+// the open revisions window and the dialog take the language's texts.
+TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
+{
+    auto w = window();
+    AddLanguage();
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    ASSERT_NE(history, nullptr);
+    history->show();
+    QString dialogCancel;
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.EdtHome->setText(startPage);
+        const int xx = d.CBLanguages->findData("xx");
+        ASSERT_GE(xx, 0);
+        d.CBLanguages->setCurrentIndex(xx);
+        EXPECT_TRUE(d.BtnApplyLang->isEnabled());
+        d.btnOK->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        dialogCancel = d.btnCancel->text();
+    });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(DmLang->ApplicationLanguage, "xx");
+    EXPECT_EQ(w->ConfigItem.ApplicationLang, "xx");
+    EXPECT_EQ(w->Options1->text(), "XX Options");
+    EXPECT_EQ(w->View1->title(), "XX View");
+    EXPECT_EQ(history->btnOpen->text(), "XX Open All");
+    EXPECT_EQ(history->windowTitle(), "XX Revisions");
+    EXPECT_EQ(dialogCancel, "XX Cancel");
+    TConfigItem read;
+    ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
+    EXPECT_EQ(read.ApplicationLang, "xx");
+
+    // Apply alone switches at once and writes the file; Cancel afterwards keeps it.
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.CBLanguages->setCurrentIndex(d.CBLanguages->findData("en"));
+        d.BtnApplyLang->click();
+        EXPECT_FALSE(d.BtnApplyLang->isEnabled());
+        d.btnCancel->click();
+    });
+    EXPECT_EQ(DmLang->ApplicationLanguage, "en");
+    EXPECT_EQ(w->Options1->text(), "&Options...");
+    ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
+    EXPECT_EQ(read.ApplicationLang, "en");
+}
+
+// With an EU application open the submission date cannot be shown: the box is cleared and
+// disabled, and OK stores it off.
+TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/eu-sequence/0000");
+    ASSERT_EQ(DmParse->ApplicationInfo->Region, "eu");
+    ASSERT_TRUE(w->ConfigItem.ShowSubmissionDate);
+    RunOptions(*w, [&](TFrmConfig& d) {
+        EXPECT_FALSE(d.CBShowSubmissionDate->isChecked());
+        EXPECT_FALSE(d.CBShowSubmissionDate->isEnabled());
+        EXPECT_FALSE(d.lbSDate->isVisible());
+        d.EdtHome->setText(startPage);
+        d.btnOK->click();
+    });
+    EXPECT_FALSE(w->ConfigItem.ShowSubmissionDate);
+}
+
+// Help > About names the edition and build; Online Help opens the local help, Updates the
+// maker's page for the running release, both through the desktop.
+TEST_F(OptionsTest, HelpMenu)
+{
+    auto w = window();
+    QString edition;
+    TShellDialogs::SetAboutPresenter([&](QWidget& box) {
+        box.show();
+        edition = box.findChild<QLabel*>("lbEdition")->text();
+        box.hide();
+    });
+    w->AboutA1->trigger();
+    EXPECT_EQ(edition, "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber()
+                           + ")");
+    EXPECT_EQ(TAboutBox::EditionText(true).left(31), "Talvera Corvane Glimmer R5.3.3 ");
+
+    RecordingDesktopServices desktop;
+    w->OnlineHelp1->trigger();
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_EQ(desktop.calls[0].name, "openFile");
+    EXPECT_EQ(QFileInfo(desktop.calls[0].arguments.value(0)).canonicalFilePath(),
+              QFileInfo(startPage).canonicalFilePath());
+    w->Updates1->trigger();
+    ASSERT_EQ(desktop.calls.size(), 2);
+    EXPECT_EQ(desktop.calls[1].name, "openWebAddress");
+    EXPECT_TRUE(desktop.calls[1].arguments.value(0).endsWith("/updates/?ver=" + GetAppVersion()));
+}
+
+// The views follow OK at once: caption parts switched off leave the leaf captions, and a new
+// logical section order closes the documents and builds the table of contents again.
+TEST_F(OptionsTest, TheTreesFollowAtOnce)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    TVirtualNode* leaf = nullptr;
+    for (int round = 0; round < 12 && !leaf; ++round) {
+        QList<TVirtualNode*> collapsed;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new")
+                leaf = n;
+            if (n->ChildCount() > 0 && !toc->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) toc->SetExpanded(n, true);
+    }
+    ASSERT_NE(leaf, nullptr);
+    const QString seq = leaf->Data.LeafInfo->SubmInfo->SequenceNumber;
+    auto caption = [&] { return toc->ViewIndexOf(leaf).data().toString(); };
+    ASSERT_TRUE(caption().contains("<" + seq)) << caption().toStdString();
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.EdtHome->setText(startPage);
+        d.CBShowSequence->setChecked(false);
+        d.CBShowSubmissionDate->setChecked(false);
+        d.CBShowSubmissionType->setChecked(false);
+        d.btnOK->click();
+    });
+    EXPECT_FALSE(caption().contains("<" + seq)) << caption().toStdString();
+
+    w->Documents().OpenDocFile(&leaf->Data, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    const bool logical = w->ConfigItem.ShowSectionInLogical;
+    RunOptions(*w, [&](TFrmConfig& d) {
+        d.cbSectionLogicalOrder->setChecked(!logical);
+        d.btnOK->click();
+    });
+    EXPECT_EQ(w->ConfigItem.ShowSectionInLogical, !logical);
+    EXPECT_EQ(w->Documents().Count(), 0);
+    ASSERT_EQ(toc->TopLevelCount(), 1);
+    EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
+    EXPECT_TRUE(toc->IsExpanded(toc->GetFirst()));
+}
+
+// The splash window takes the texts of the configured language when it shows.
+TEST_F(OptionsTest, SplashTakesItsLanguageTexts)
+{
+    ASSERT_TRUE(WriteFile(app.filePath("languages/language_xx.xml"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<language code="xx">
+  <category name="common"/>
+  <category name="FrmSplash">
+    <item componentname="lbCopyright" attrname="Caption">XX Copyright</item>
+  </category>
+</language>
+)"));
+    TFrmSplash english;
+    english.show();
+    const QString before = english.lbCopyright->text();
+    EXPECT_FALSE(before.isEmpty());
+    DmLang->ChangeApplicationLanguage("xx");
+    TFrmSplash splash;
+    splash.show();
+    EXPECT_EQ(splash.lbCopyright->text(), "XX Copyright");
+    EXPECT_NE(before, "XX Copyright");
+}
