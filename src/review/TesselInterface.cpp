@@ -152,7 +152,6 @@ QList<TUserNameItem> TTesselInterface::GetAllReviewTaskUserNames()
 QList<TUserNameItem> TTesselInterface::GetCommonUserNames(const QString& XML)
 {
     QList<TUserNameItem> items;
-    if (isNone(XML)) return items;
     try {
         readList(XML, QStringLiteral("usernames"), QString(), [&items](const xml::Node& c) {
             TUserNameItem item;

@@ -302,6 +302,42 @@ TEST_F(ReviewFacade, IndicationsFollowTheTimeStamps)
                              [](const auto& p) { return p.first == "userName"; }));
 }
 
+TEST_F(ReviewFacade, SingleRecordReplies)
+{
+    const struct {
+        const char* reply;
+        const char* expected; // "null", or the status read
+    } cases[] = {
+        {"<null/>", "null"},
+        {"  <null/>\r\n", "null"},
+        {"", "null"},
+        {"   ", "null"},
+        // Not the none reply: a record whose root is not "reviewStatus" reads as empty.
+        {"<NULL/>", ""},
+        {"<reviewStatus><status>Q.C. Pass</status></reviewStatus>", "Q.C. Pass"},
+    };
+    for (const auto& c : cases) {
+        server.setReply(QStringLiteral("getSingleReviewStatus"), QString::fromLatin1(c.reply));
+        const std::unique_ptr<TReviewStatus> r = ws.GetReviewStatus(leafKey());
+        if (QByteArray(c.expected) == "null") {
+            EXPECT_EQ(r, nullptr) << c.reply;
+        } else {
+            ASSERT_NE(r, nullptr) << c.reply;
+            EXPECT_EQ(r->status, QString::fromLatin1(c.expected)) << c.reply;
+        }
+        server.setReply(QStringLiteral("loginWS"), QString::fromLatin1(c.reply));
+        const std::unique_ptr<TUser> u = ws.VerfiyLogin(server.serviceUrl(), QStringLiteral("x"), QString());
+        EXPECT_EQ(u == nullptr, QByteArray(c.expected) == "null") << c.reply;
+    }
+    // A servlet user list whose entry has no display name.
+    server.setReply(QStringLiteral("get_all_users"),
+                    QStringLiteral("<usernames><user><username>solo</username></user></usernames>"));
+    const std::optional<QList<TUserNameItem>> names = ws.GetAllUserNames(server.servletUrl());
+    ASSERT_TRUE(names && names->size() == 1);
+    EXPECT_EQ(names->first().userName, QStringLiteral("solo"));
+    EXPECT_EQ(names->first().displayname, QString());
+}
+
 TEST_F(ReviewFacade, ApplicationKey)
 {
     EXPECT_EQ(ws.GetAppAnnoXMLString(QStringLiteral("us"), QStringLiteral("/a&b"), QStringLiteral("N1"),
@@ -589,10 +625,10 @@ QList<MethodCase> methodCases()
                         {"n=0", "TTesselInterface.GetReviewStatusIndications() error message: "}};
     cases << MethodCase{"GetAllUserNames (web service)", "getAllUsersWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllUserNames().size()); },
-                        {"n=4", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""}, {"n=0", "Error message: "}};
+                        {"n=4", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""}, {"n=0", "Error message: "}};
     cases << MethodCase{"GetAllReviewTaskUserNames (web service)", "getAllReviewTaskUsersWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllReviewTaskUserNames().size()); },
-                        {"n=3", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""}, {"n=0", "Error message: "}};
+                        {"n=3", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""}, {"n=0", "Error message: "}};
     cases << MethodCase{"GetAllUserNames (servlet)", "get_all_users",
                         [optionalNames](TTesselInterface& ws, ReviewServer& s) {
                             return optionalNames(ws.GetAllUserNames(s.servletUrl()));

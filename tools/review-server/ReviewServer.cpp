@@ -29,6 +29,7 @@ const QString kServletPath = QStringLiteral("/Tessel/UserService");
 struct FaultSetting {
     ReviewFault fault = ReviewFault::None;
     int delayMs = 0;
+    QString result; // of ReviewFault::Custom
 };
 
 // What the servlet's log-in escaping turned into text, turned back.
@@ -801,9 +802,10 @@ struct ReviewServer::Impl {
     }
 
     // The result as a fault that keeps the HTTP reply whole changes it.
-    static QString faulted(ReviewFault fault, const QString& result)
+    static QString faulted(const FaultSetting& setting, const QString& result)
     {
-        switch (fault) {
+        switch (setting.fault) {
+        case ReviewFault::Custom: return setting.result;
         case ReviewFault::NullReply: return QStringLiteral("<null/>");
         case ReviewFault::EmptyReply: return QString();
         case ReviewFault::BareAmpersand: return withBareAmpersand(result);
@@ -843,7 +845,7 @@ struct ReviewServer::Impl {
                 run(m, &hasReturn, fault.fault != ReviewFault::MissingLastModified, &changed);
             if (changed) save();
             return {200, WriteSoapResponse(QLatin1String(kAnnotationWSNamespace), m.operation,
-                                           faulted(fault.fault, result), hasReturn)};
+                                           faulted(fault, result), hasReturn)};
         } catch (const std::exception& e) {
             return {500, WriteSoapFault(QStringLiteral("soap:Server"), QString::fromUtf8(e.what()))};
         }
@@ -874,7 +876,7 @@ struct ReviewServer::Impl {
         } else {
             return {404, QByteArray("Unknown command")};
         }
-        return {200, faulted(fault.fault, result).toUtf8()};
+        return {200, faulted(fault, result).toUtf8()};
     }
 
     void handle(const httplib::Request& req, httplib::Response& res)
@@ -1008,7 +1010,13 @@ void ReviewServer::setTaskStatuses(const QStringList& names)
 void ReviewServer::setFault(const QString& name, ReviewFault fault, int delayMs)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->faults.insert(name, {fault, delayMs});
+    d->faults.insert(name, {fault, delayMs, QString()});
+}
+
+void ReviewServer::setReply(const QString& name, const QString& result)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->faults.insert(name, {ReviewFault::Custom, 0, result});
 }
 
 void ReviewServer::clearFaults()

@@ -55,7 +55,8 @@ enum class ReviewFault {
     BareAmpersand, // the normal result with a bare "&" inside its root element
     MissingLastModified, // an indication reply without "lastModifiedTime"
     Delay, // the normal result after a delay
-    Http500 // HTTP 500 with a plain-text body
+    Http500, // HTTP 500 with a plain-text body
+    Custom // the result given to setReply
 };
 
 struct ReviewRequest {
@@ -110,6 +111,8 @@ public:
     // How an operation ("saveNoteWS") or a servlet command ("login", "get_all_users",
     // "get_all_review_task_users") answers from now on; "*" for all of them.
     void setFault(const QString& name, ReviewFault fault, int delayMs = 0);
+    // The result an operation or servlet command answers from now on, whatever is asked.
+    void setReply(const QString& name, const QString& result);
     void clearFaults();
 
     QList<ReviewRequest> requests() const;
