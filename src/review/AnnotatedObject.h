@@ -7,8 +7,8 @@
 class TAnnotatedObject {
 public:
     QString objectType; // "Submission", "Module", "Section", "Leaf", "Document", "NeeSSection",
-                        // "NeeSLeaf", "STFComposite", "STFSection", "STFLeaf"; empty for a whole
-                        // application or sequence
+        // "NeeSLeaf", "STFComposite", "STFSection", "STFLeaf"; empty for a whole
+        // application or sequence
     QString ectdNum;
     QString ectdSeqNum; // empty for the whole application
     QString sectionName; // tag name + "_" + each attribute value of the section

@@ -111,8 +111,8 @@ long post(const QString& address, const QByteArray& body, Reply& reply)
 QString DefaultAnnotationWSAddress() { return QStringLiteral("http://127.0.0.1:8888/Tessel/AnnotationWS"); }
 
 ESoapFault::ESoapFault(const QString& faultCode, const QString& faultString, int statusCode)
-    : EHttpError(QStringLiteral("SOAP fault %1: %2").arg(faultCode, faultString), statusCode),
-      m_faultCode(faultCode), m_faultString(faultString)
+    : EHttpError(QStringLiteral("SOAP fault %1: %2").arg(faultCode, faultString), statusCode), m_faultCode(faultCode),
+      m_faultString(faultString)
 { }
 
 void SetReviewTimeouts(const TReviewTimeouts& timeouts)
@@ -133,8 +133,8 @@ QString IAnnotationWS::Call(const QString& operation, const TSoapParameters& par
 {
     TReviewWaitCursor wait;
     Reply reply;
-    const long status = post(m_address, WriteSoapRequest(QLatin1String(kAnnotationWSNamespace), operation, parameters),
-                             reply);
+    const long status =
+        post(m_address, WriteSoapRequest(QLatin1String(kAnnotationWSNamespace), operation, parameters), reply);
     TSoapMessage message;
     QString error;
     const bool read = ReadSoapMessage(reply.body, &message, &error);
@@ -160,8 +160,8 @@ int IAnnotationWS::intResult(const QString& operation, const QString& text) cons
 
 QString IAnnotationWS::loginWS(const QString& strUserName, const QString& strPassword)
 {
-    return Call(QStringLiteral("loginWS"), {{QStringLiteral("strUserName"), strUserName},
-                                            {QStringLiteral("strPassword"), strPassword}});
+    return Call(QStringLiteral("loginWS"),
+                {{QStringLiteral("strUserName"), strUserName}, {QStringLiteral("strPassword"), strPassword}});
 }
 
 QString IAnnotationWS::test() { return Call(QStringLiteral("test"), {}); }
@@ -212,17 +212,19 @@ QString IAnnotationWS::getAllTaskStatusesWS() { return Call(QStringLiteral("getA
 QString IAnnotationWS::getNoteIndicationWS(const QString& strAnnoObjectXml, const QString& lastModifiedTime,
                                            const QString& userName)
 {
-    return Call(QStringLiteral("getNoteIndicationWS"), {{QStringLiteral("strAnnoObjectXml"), strAnnoObjectXml},
-                                                        {QStringLiteral("lastModifiedTime"), lastModifiedTime},
-                                                        {QStringLiteral("userName"), userName}});
+    return Call(QStringLiteral("getNoteIndicationWS"),
+                {{QStringLiteral("strAnnoObjectXml"), strAnnoObjectXml},
+                 {QStringLiteral("lastModifiedTime"), lastModifiedTime},
+                 {QStringLiteral("userName"), userName}});
 }
 
 QString IAnnotationWS::getTaskIndicationWS(const QString& strAnnoObjectXml, const QString& lastModifiedTime,
                                            const QString& userName)
 {
-    return Call(QStringLiteral("getTaskIndicationWS"), {{QStringLiteral("strAnnoObjectXml"), strAnnoObjectXml},
-                                                        {QStringLiteral("lastModifiedTime"), lastModifiedTime},
-                                                        {QStringLiteral("userName"), userName}});
+    return Call(QStringLiteral("getTaskIndicationWS"),
+                {{QStringLiteral("strAnnoObjectXml"), strAnnoObjectXml},
+                 {QStringLiteral("lastModifiedTime"), lastModifiedTime},
+                 {QStringLiteral("userName"), userName}});
 }
 
 QString IAnnotationWS::getReviewStatusIndicationWS(const QString& strAnnoObjectXml, const QString& lastModifiedTime)
@@ -255,13 +257,19 @@ QString IAnnotationWS::getMyReviewStatusListWS(const QString& strUserName)
 int IAnnotationWS::saveOrUpdateMyReviewStatusListWS(const QString& strReviewStatusList)
 {
     // The count the server answers is not needed.
-    return Call(QStringLiteral("saveOrUpdateMyReviewStatusListWS"), {{QStringLiteral("strReviewStatusList"), strReviewStatusList}}).trimmed().toInt();
+    return Call(QStringLiteral("saveOrUpdateMyReviewStatusListWS"),
+                {{QStringLiteral("strReviewStatusList"), strReviewStatusList}})
+        .trimmed()
+        .toInt();
 }
 
 int IAnnotationWS::deleteMyReviewSatusListWS(const QString& strReviewStatusList)
 {
     // The count the server answers is not needed.
-    return Call(QStringLiteral("deleteMyReviewSatusListWS"), {{QStringLiteral("strReviewStatusList"), strReviewStatusList}}).trimmed().toInt();
+    return Call(QStringLiteral("deleteMyReviewSatusListWS"),
+                {{QStringLiteral("strReviewStatusList"), strReviewStatusList}})
+        .trimmed()
+        .toInt();
 }
 
 std::shared_ptr<IAnnotationWS> GetAnnotationWSProxy(const QString& Addr)

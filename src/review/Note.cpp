@@ -62,9 +62,10 @@ void TNote::FromXML(const QString& StrXML)
 
 QString TNote::ToXML() const
 {
-    return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<note>") + PlainElementWhenSet(QStringLiteral("id"), id)
-        + PlainElementWhenSet(QStringLiteral("pid"), pid) + annotatedObject.ToXML()
-        + CDATAElement(QStringLiteral("comment"), ToCRLF(comment)) + CDATAElement(QStringLiteral("author"), author)
-        + PlainElement(QStringLiteral("status"), Status) + PlainElement(QStringLiteral("createTime"), createTime)
-        + PlainElement(QStringLiteral("isPublic"), isPublic) + QStringLiteral("</note>");
+    return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<note>")
+        + PlainElementWhenSet(QStringLiteral("id"), id) + PlainElementWhenSet(QStringLiteral("pid"), pid)
+        + annotatedObject.ToXML() + CDATAElement(QStringLiteral("comment"), ToCRLF(comment))
+        + CDATAElement(QStringLiteral("author"), author) + PlainElement(QStringLiteral("status"), Status)
+        + PlainElement(QStringLiteral("createTime"), createTime) + PlainElement(QStringLiteral("isPublic"), isPublic)
+        + QStringLiteral("</note>");
 }

@@ -41,5 +41,6 @@ void TMyReviewStatus::FromXML(const QString& StrXML)
 QString TMyReviewStatus::ToXML() const
 {
     return QStringLiteral("<myReviewStatus>") + PlainElementWhenSet(QStringLiteral("id"), id)
-        + CDATAElement(QStringLiteral("userName"), userName) + reviewStatus.ToXML() + QStringLiteral("</myReviewStatus>");
+        + CDATAElement(QStringLiteral("userName"), userName) + reviewStatus.ToXML()
+        + QStringLiteral("</myReviewStatus>");
 }

@@ -43,12 +43,24 @@ QString EscapeSoapText(const QString& text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case '&': s += QLatin1String("&amp;"); break;
-        case '<': s += QLatin1String("&lt;"); break;
-        case '>': s += QLatin1String("&gt;"); break;
-        case '"': s += QLatin1String("&quot;"); break;
-        case '\'': s += QLatin1String("&apos;"); break;
-        case '\r': s += QLatin1String("&#13;"); break;
+        case '&':
+            s += QLatin1String("&amp;");
+            break;
+        case '<':
+            s += QLatin1String("&lt;");
+            break;
+        case '>':
+            s += QLatin1String("&gt;");
+            break;
+        case '"':
+            s += QLatin1String("&quot;");
+            break;
+        case '\'':
+            s += QLatin1String("&apos;");
+            break;
+        case '\r':
+            s += QLatin1String("&#13;");
+            break;
         default:
             // XML 1.0 carries tab and line feed of the control characters, and no U+FFFE, U+FFFF.
             if ((u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF) break;

@@ -36,11 +36,13 @@ void TTask::FromXML(const QString& StrXML)
 
 QString TTask::ToXML() const
 {
-    return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<task>") + PlainElementWhenSet(QStringLiteral("id"), id)
-        + AnnotatedObject.ToXML() + CDATAElement(QStringLiteral("jobDescription"), ToCRLF(jobDescription))
+    return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<task>")
+        + PlainElementWhenSet(QStringLiteral("id"), id) + AnnotatedObject.ToXML()
+        + CDATAElement(QStringLiteral("jobDescription"), ToCRLF(jobDescription))
         + PlainElement(QStringLiteral("status"), status) + PlainElement(QStringLiteral("taskCategory"), taskCategory)
         + PlainElement(QStringLiteral("dueDate"), dueDate) + CDATAElement(QStringLiteral("createdBy"), createdBy)
-        + PlainElement(QStringLiteral("createTime"), createTime) + CDATAElement(QStringLiteral("assignedTo"), assignedTo)
-        + PlainElement(QStringLiteral("notification"), notification) + PlainElement(QStringLiteral("isPublic"), isPublic)
-        + QStringLiteral("</task>");
+        + PlainElement(QStringLiteral("createTime"), createTime)
+        + CDATAElement(QStringLiteral("assignedTo"), assignedTo)
+        + PlainElement(QStringLiteral("notification"), notification)
+        + PlainElement(QStringLiteral("isPublic"), isPublic) + QStringLiteral("</task>");
 }

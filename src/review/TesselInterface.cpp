@@ -37,8 +37,7 @@ void readList(const QString& text, const QString& rootName, const QString& child
         if (childName.isEmpty() || c.name() == childName) onChild(c);
 }
 
-template <typename T>
-QString listBody(const QList<T>& list)
+template <typename T> QString listBody(const QList<T>& list)
 {
     QString s = QStringLiteral("<list>");
     for (const T& entry : list) s += entry.ToXML();
@@ -364,18 +363,17 @@ QList<TNoteIndication> TTesselInterface::GetNoteIndications(const QString& eCTDR
     }
     if (isNone(reply)) return list;
     try {
-        readIndications<TNoteIndication>(
-            reply, QStringLiteral("note-indication"), NoteTimeStamp, list,
-            [](TNoteIndication& e, const QString& n, const xml::Node& c) {
-                if (n == QLatin1String("noteCount"))
-                    e.count = c.text();
-                else if (n == QLatin1String("openNoteCount"))
-                    e.openNoteCount = c.text();
-                else if (n == QLatin1String("myOpenNoteCount"))
-                    e.myOpenNoteCount = c.text();
-                else if (n == QLatin1String("author"))
-                    e.author = c.text();
-            });
+        readIndications<TNoteIndication>(reply, QStringLiteral("note-indication"), NoteTimeStamp, list,
+                                         [](TNoteIndication& e, const QString& n, const xml::Node& c) {
+                                             if (n == QLatin1String("noteCount"))
+                                                 e.count = c.text();
+                                             else if (n == QLatin1String("openNoteCount"))
+                                                 e.openNoteCount = c.text();
+                                             else if (n == QLatin1String("myOpenNoteCount"))
+                                                 e.myOpenNoteCount = c.text();
+                                             else if (n == QLatin1String("author"))
+                                                 e.author = c.text();
+                                         });
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("TTesselInterface.GetNoteIndications() error message: ") + messageOf(e));
     }
@@ -388,8 +386,7 @@ QList<TTaskIndication> TTesselInterface::GetTaskIndications(const QString& eCTDR
 {
     QList<TTaskIndication> list;
     const QString key = GetAppAnnoXMLString(eCTDRegion, eCTDPath, eCTDNum, eCTDSeqNum);
-    const QString reply =
-        proxy().getTaskIndicationWS(key, withTimeStamp ? TaskTimeStamp : QString(), ReviewUserName());
+    const QString reply = proxy().getTaskIndicationWS(key, withTimeStamp ? TaskTimeStamp : QString(), ReviewUserName());
     if (isNone(reply)) return list;
     try {
         readIndications<TTaskIndication>(reply, QStringLiteral("task-indication"), TaskTimeStamp, list,
@@ -411,11 +408,9 @@ QList<TTaskIndication> TTesselInterface::GetTaskIndications(const QString& eCTDR
     return list;
 }
 
-QList<TReviewStatusIndication> TTesselInterface::GetReviewStatusIndications(const QString& eCTDRegion,
-                                                                            const QString& eCTDPath,
-                                                                            const QString& eCTDNum,
-                                                                            const QString& eCTDSeqNum,
-                                                                            bool withTimeStamp)
+QList<TReviewStatusIndication>
+TTesselInterface::GetReviewStatusIndications(const QString& eCTDRegion, const QString& eCTDPath, const QString& eCTDNum,
+                                             const QString& eCTDSeqNum, bool withTimeStamp)
 {
     QList<TReviewStatusIndication> list;
     const QString key = GetAppAnnoXMLString(eCTDRegion, eCTDPath, eCTDNum, eCTDSeqNum);

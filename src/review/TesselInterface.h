@@ -105,8 +105,7 @@ public:
 
     // With withTimeStamp only what changed since the last reply's "lastModifiedTime".
     QList<TNoteIndication> GetNoteIndications(const QString& eCTDRegion, const QString& eCTDPath,
-                                              const QString& eCTDNum, const QString& eCTDSeqNum,
-                                              bool withTimeStamp);
+                                              const QString& eCTDNum, const QString& eCTDSeqNum, bool withTimeStamp);
     QList<TTaskIndication> GetTaskIndications(const QString& eCTDRegion, const QString& eCTDPath,
                                               const QString& eCTDNum, const QString& eCTDSeqNum,
                                               bool withTimeStamp); // raises for the call

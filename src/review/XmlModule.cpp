@@ -92,10 +92,10 @@ QString FormatReviewDate(const QDate& value)
 
 QDateTime ParseReviewDateTime(const QString& text)
 {
-    static const QRegularExpression mdy(QStringLiteral(
-        R"(^(\d{1,2})[-/](\d{1,2})[-/](\d{4})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?$)"));
-    static const QRegularExpression ymd(QStringLiteral(
-        R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?$)"));
+    static const QRegularExpression mdy(
+        QStringLiteral(R"(^(\d{1,2})[-/](\d{1,2})[-/](\d{4})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?$)"));
+    static const QRegularExpression ymd(
+        QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?$)"));
     const QString t = text.trimmed();
     int year = 0, month = 0, day = 0;
     QRegularExpressionMatch m = mdy.match(t);
@@ -153,8 +153,7 @@ QString PlainElement(const QString& name, const QString& text)
 
 QString CDATAElement(const QString& name, const QString& text)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(text) + QLatin1String("</") + name
-        + QLatin1Char('>');
+    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(text) + QLatin1String("</") + name + QLatin1Char('>');
 }
 
 QString PlainElementWhenSet(const QString& name, const QString& text)

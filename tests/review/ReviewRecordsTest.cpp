@@ -78,7 +78,7 @@ TEST(ReviewText, LineBreaksBecomeCRLF)
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"a\rb", "a\r\nb"}, {"a\n\nb\r", "a\r\n\r\nb\r\n"},
+    } cases[] = {{"a\nb", "a\r\nb"},           {"a\r\nb", "a\r\nb"}, {"a\rb", "a\r\nb"}, {"a\n\nb\r", "a\r\n\r\nb\r\n"},
                  {"\r\n\n\r", "\r\n\r\n\r\n"}, {"plain", "plain"}};
     for (const auto& c : cases) EXPECT_EQ(ToCRLF(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
@@ -150,7 +150,8 @@ TEST_F(ReviewRecords, AnnotatedObjectWriting)
     k.pageNum = QStringLiteral("3");
     EXPECT_TRUE(k.ToXML().contains(QStringLiteral("<pageNum>3</pageNum>")));
     // Element order and the CDATA fields.
-    EXPECT_TRUE(k.ToXML().startsWith(QStringLiteral("<annotatedObject><objectType>Leaf</objectType><ectdNum><![CDATA[")));
+    EXPECT_TRUE(
+        k.ToXML().startsWith(QStringLiteral("<annotatedObject><objectType>Leaf</objectType><ectdNum><![CDATA[")));
     EXPECT_TRUE(k.ToXML().endsWith(QStringLiteral("<region>eu</region></annotatedObject>")));
     // A plain field holding "&" or "<" still gives well-formed XML and reads back whole.
     TAnnotatedObject odd;
@@ -176,7 +177,8 @@ TEST_F(ReviewRecords, TaskRoundTrip)
     t.createdBy = QStringLiteral("j\u00f6rg");
     t.isPublic = QStringLiteral("0");
     const QString x = t.ToXML();
-    EXPECT_TRUE(x.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><task><id>17</id><annotatedObject>")));
+    EXPECT_TRUE(
+        x.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><task><id>17</id><annotatedObject>")));
     EXPECT_FALSE(x.contains(QStringLiteral("isValid")));
     TTask back;
     back.FromXML(x);
@@ -364,7 +366,8 @@ TEST_F(ReviewRecords, WrongRootOrBrokenTextReadsNothing)
 TEST_F(ReviewRecords, ReadingExpandsNoEntities)
 {
     TNote n;
-    n.FromXML(QStringLiteral("<!DOCTYPE note [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><note><comment>&x;</comment></note>"));
+    n.FromXML(QStringLiteral(
+        "<!DOCTYPE note [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><note><comment>&x;</comment></note>"));
     EXPECT_FALSE(n.comment.contains(QStringLiteral("root:")));
 }
 
@@ -381,12 +384,15 @@ TEST(AnnotatedObjectEquality, ByObjectType)
         bool equal;
     };
     const Case cases[] = {
-        {"Leaf", "pageNum", true},        {"Leaf", "eCTDPath", true},        {"Leaf", "leafId", false},
-        {"Leaf", "relativePath", false},  {"Leaf", "sectionName", false},    {"STFLeaf", "leafId", false},
-        {"STFComposite", "pageNum", true}, {"Section", "leafId", true},      {"Section", "relativePath", false},
-        {"NeeSSection", "sectionName", false}, {"Document", "sectionName", true}, {"Document", "relativePath", false},
-        {"Module", "relativePath", true}, {"Module", "sectionName", false},  {"Submission", "sectionName", true},
-        {"Submission", "ectdSeqNum", false}, {"Submission", "region", false}, {"", "nothing", false},
+        {"Leaf", "pageNum", true},           {"Leaf", "eCTDPath", true},
+        {"Leaf", "leafId", false},           {"Leaf", "relativePath", false},
+        {"Leaf", "sectionName", false},      {"STFLeaf", "leafId", false},
+        {"STFComposite", "pageNum", true},   {"Section", "leafId", true},
+        {"Section", "relativePath", false},  {"NeeSSection", "sectionName", false},
+        {"Document", "sectionName", true},   {"Document", "relativePath", false},
+        {"Module", "relativePath", true},    {"Module", "sectionName", false},
+        {"Submission", "sectionName", true}, {"Submission", "ectdSeqNum", false},
+        {"Submission", "region", false},     {"", "nothing", false},
         {"Other", "nothing", false},
     };
     for (const Case& c : cases) {

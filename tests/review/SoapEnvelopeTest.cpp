@@ -36,21 +36,22 @@ TEST(SoapEnvelope, EveryTextArrivesAsSent)
         QString(),
     };
     for (const QString& v : values) {
-        const QByteArray request = WriteSoapRequest(kNs, QStringLiteral("saveNoteWS"), {{QStringLiteral("strNoteXML"), v}});
+        const QByteArray request =
+            WriteSoapRequest(kNs, QStringLiteral("saveNoteWS"), {{QStringLiteral("strNoteXML"), v}});
         bool ok = false;
         const TSoapMessage m = read(request, &ok);
         ASSERT_TRUE(ok) << v;
         EXPECT_EQ(m.operation, QStringLiteral("saveNoteWS"));
         EXPECT_EQ(m.namespaceUri, kNs);
         EXPECT_EQ(m.part(QStringLiteral("strNoteXML")), v);
-        const TSoapMessage reply =
-            read(WriteSoapResponse(kNs, QStringLiteral("getNotesByQueryWS"), v), &ok);
+        const TSoapMessage reply = read(WriteSoapResponse(kNs, QStringLiteral("getNotesByQueryWS"), v), &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(reply.operation, QStringLiteral("getNotesByQueryWSResponse"));
         EXPECT_EQ(reply.part(QStringLiteral("return")), v);
     }
     // Characters XML cannot carry are left out; the request stays well-formed.
-    const QString controls = QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x1B) + QStringLiteral("\tc");
+    const QString controls =
+        QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x1B) + QStringLiteral("\tc");
     bool ok = false;
     EXPECT_EQ(read(WriteSoapRequest(kNs, QStringLiteral("test"), {{QStringLiteral("p"), controls}}), &ok)
                   .part(QStringLiteral("p")),
@@ -60,13 +61,16 @@ TEST(SoapEnvelope, EveryTextArrivesAsSent)
 
 TEST(SoapEnvelope, RequestShape)
 {
-    const QString text = QString::fromUtf8(WriteSoapRequest(
-        kNs, QStringLiteral("getNoteIndicationWS"),
-        {{QStringLiteral("strAnnoObjectXml"), QStringLiteral("<a/>")}, {QStringLiteral("lastModifiedTime"), QString()}}));
-    EXPECT_TRUE(text.contains(QStringLiteral("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<ns:getNoteIndicationWS xmlns:ns=\"") + kNs + QStringLiteral("\">"
-                                                                                                        "<strAnnoObjectXml>&lt;a/&gt;</strAnnoObjectXml>"
-                                                                                                        "<lastModifiedTime></lastModifiedTime>")))
+    const QString text =
+        QString::fromUtf8(WriteSoapRequest(kNs, QStringLiteral("getNoteIndicationWS"),
+                                           {{QStringLiteral("strAnnoObjectXml"), QStringLiteral("<a/>")},
+                                            {QStringLiteral("lastModifiedTime"), QString()}}));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<ns:getNoteIndicationWS xmlns:ns=\"") + kNs
+                              + QStringLiteral("\">"
+                                               "<strAnnoObjectXml>&lt;a/&gt;</strAnnoObjectXml>"
+                                               "<lastModifiedTime></lastModifiedTime>")))
         << text;
     // Without a result the reply has no "return".
     const TSoapMessage none = read(WriteSoapResponse(kNs, QStringLiteral("deleteNoteWS"), QString(), false));
@@ -77,11 +81,11 @@ TEST(SoapEnvelope, RepliesOfOtherStacksAreRead)
 {
     // A default-namespace envelope and a qualified "return".
     bool ok = false;
-    const TSoapMessage m = read(
-        "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Header/><Body>"
-        "<r:testResponse xmlns:r=\"http://ws.tessel.talvera.com/\"><r:return>ok</r:return></r:testResponse>"
-        "</Body></Envelope>",
-        &ok);
+    const TSoapMessage m =
+        read("<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Header/><Body>"
+             "<r:testResponse xmlns:r=\"http://ws.tessel.talvera.com/\"><r:return>ok</r:return></r:testResponse>"
+             "</Body></Envelope>",
+             &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(m.operation, QStringLiteral("testResponse"));
     EXPECT_EQ(m.namespaceUri, kNs);
@@ -101,15 +105,19 @@ TEST(SoapEnvelope, WhatIsNoEnvelopeIsRefused)
         QByteArray bytes;
     } cases[] = {
         {"empty", QByteArray()},
-        {"bare ampersand", "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                           "<x>&</x></soap:Body></soap:Envelope>"},
-        {"other namespace", "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><x/>"
-                            "</soap:Body></soap:Envelope>"},
-        {"no body element", "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/>"
-                            "</soap:Envelope>"},
-        {"document type", "<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                          "<r><return>&x;</return></r></soap:Body></soap:Envelope>"},
+        {"bare ampersand",
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+         "<x>&</x></soap:Body></soap:Envelope>"},
+        {"other namespace",
+         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><x/>"
+         "</soap:Body></soap:Envelope>"},
+        {"no body element",
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/>"
+         "</soap:Envelope>"},
+        {"document type",
+         "<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+         "<r><return>&x;</return></r></soap:Body></soap:Envelope>"},
         {"plain text", "Internal Server Error"},
     };
     for (const auto& c : cases) {

@@ -166,8 +166,9 @@ TEST_F(ReviewFacade, TasksCategoriesAndStatuses)
 
 TEST_F(ReviewFacade, ReviewStatuses)
 {
-    EXPECT_EQ(ws.GetAllReviewStatus(),
-              QStringList({QStringLiteral("Not Reviewed"), QStringLiteral("Need Attention"), QStringLiteral("Q.C. Pass")}));
+    EXPECT_EQ(
+        ws.GetAllReviewStatus(),
+        QStringList({QStringLiteral("Not Reviewed"), QStringLiteral("Need Attention"), QStringLiteral("Q.C. Pass")}));
     EXPECT_EQ(ws.GetReviewStatus(leafKey()), nullptr);
     TReviewStatus r;
     r.status = QStringLiteral("Need Attention");
@@ -189,9 +190,8 @@ TEST_F(ReviewFacade, ReviewStatuses)
     const ReviewRequest last = server.requests().last();
     EXPECT_EQ(last.operation, QStringLiteral("getSingleReviewStatus"));
     const QList<ReviewRequest> all = server.requests();
-    const auto update = std::find_if(all.begin(), all.end(), [](const ReviewRequest& q) {
-        return q.operation == "updateReviewStatusListWS";
-    });
+    const auto update = std::find_if(all.begin(), all.end(),
+                                     [](const ReviewRequest& q) { return q.operation == "updateReviewStatusListWS"; });
     ASSERT_NE(update, all.end());
     EXPECT_EQ(update->parameter("strReviewStatusXml"), "<list>" + r.ToXML() + other.ToXML() + "</list>");
 }
@@ -246,8 +246,9 @@ TEST_F(ReviewFacade, IndicationsFollowTheTimeStamps)
     // The request: the application key, an empty stamp the first time, and the user.
     ReviewRequest first = server.requests().last();
     EXPECT_EQ(first.parameter("lastModifiedTime"), QString());
-    EXPECT_EQ(first.parameter("strAnnoObjectXml"),
-              ws.GetAppAnnoXMLString(QStringLiteral("eu"), QStringLiteral("/apps/123456"), QStringLiteral("123456"), {}));
+    EXPECT_EQ(
+        first.parameter("strAnnoObjectXml"),
+        ws.GetAppAnnoXMLString(QStringLiteral("eu"), QStringLiteral("/apps/123456"), QStringLiteral("123456"), {}));
     EXPECT_EQ(first.parameter("userName"), QStringLiteral("reviewer"));
 
     // Nothing changed: nothing reported.
@@ -286,8 +287,7 @@ TEST_F(ReviewFacade, IndicationsFollowTheTimeStamps)
     EXPECT_EQ(tasks[0].assignedTo, QStringLiteral("author"));
     EXPECT_EQ(tasks[0].createdBy, QStringLiteral("reviewer"));
     EXPECT_FALSE(ws.GetTaskTimeStamp().isEmpty());
-    EXPECT_TRUE(ws.GetTaskIndications("eu", "/apps/123456", "123456", "0002", false).isEmpty())
-        << "another sequence";
+    EXPECT_TRUE(ws.GetTaskIndications("eu", "/apps/123456", "123456", "0002", false).isEmpty()) << "another sequence";
     TReviewStatus r;
     r.status = QStringLiteral("Q.C. Pass");
     r.annotatedObject = leafKey();
@@ -366,8 +366,9 @@ TEST_F(ReviewFacade, UsersThroughTheServletAndTheWebService)
     const ReviewRequest login = server.requests().last();
     EXPECT_EQ(login.method, QStringLiteral("POST"));
     EXPECT_TRUE(login.body.isEmpty());
-    EXPECT_EQ(login.target, QStringLiteral("/Tessel/UserService?command=login&username=")
-                                + EscapeLoginParam(odd.userName) + QStringLiteral("&password=null"));
+    EXPECT_EQ(login.target,
+              QStringLiteral("/Tessel/UserService?command=login&username=") + EscapeLoginParam(odd.userName)
+                  + QStringLiteral("&password=null"));
     EXPECT_EQ(login.servletCommand, QStringLiteral("login"));
 
     // The password value is a setting.
@@ -396,8 +397,7 @@ TEST_F(ReviewFacade, UsersThroughTheServletAndTheWebService)
     names = ws.GetAllReviewTaskUserNames(server.servletUrl());
     ASSERT_TRUE(names.has_value());
     ASSERT_EQ(names->size(), 1) << "only users who may have tasks";
-    EXPECT_EQ(server.requests().last().target,
-              QStringLiteral("/Tessel/UserService?command=get_all_review_task_users"));
+    EXPECT_EQ(server.requests().last().target, QStringLiteral("/Tessel/UserService?command=get_all_review_task_users"));
     EXPECT_EQ(ws.GetAllUserNames().size(), 2);
     EXPECT_EQ(ws.GetAllReviewTaskUserNames().size(), 1);
 
@@ -409,9 +409,9 @@ TEST_F(ReviewFacade, UsersThroughTheServletAndTheWebService)
 
 TEST_F(ReviewFacade, CommonUserNames)
 {
-    const QList<TUserNameItem> items = ws.GetCommonUserNames(QStringLiteral(
-        "<usernames><user><username>a</username><displayname>Anna</displayname></user>"
-        "<x><username>b</username></x><y/></usernames>"));
+    const QList<TUserNameItem> items = ws.GetCommonUserNames(
+        QStringLiteral("<usernames><user><username>a</username><displayname>Anna</displayname></user>"
+                       "<x><username>b</username></x><y/></usernames>"));
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[1].userName, QStringLiteral("b"));
     EXPECT_EQ(items[1].displayname, QString());
@@ -445,30 +445,31 @@ TEST_F(ReviewFacade, RequestLogShowsOperationsNamespacesAndHeaders)
     ws.RemoveMyReviewSatusList({});
     ws.VerfiyLogin(server.serviceUrl(), QStringLiteral("reviewer"), QStringLiteral("pw"));
 
-    EXPECT_EQ(soapCalls(), QStringList({
-                               "test()",
-                               "getAnnoFlagWS()",
-                               "getAllUsersWS()",
-                               "getAllReviewTaskUsersWS()",
-                               "getNotesByQueryWS(strObjAnnOnXML,userName)",
-                               "saveNoteWS(strNoteXML)",
-                               "deleteNoteWS(strNoteXML)",
-                               "getTaskByQueryWS(strObjAnnOnXML,userName)",
-                               "saveTaskWS(strTaskXML)",
-                               "deleteTaskWS(strTaskXML)",
-                               "getAllTaskCategoryWS()",
-                               "getAllTaskStatusesWS()",
-                               "getNoteIndicationWS(strAnnoObjectXml,lastModifiedTime,userName)",
-                               "getTaskIndicationWS(strAnnoObjectXml,lastModifiedTime,userName)",
-                               "getReviewStatusIndicationWS(strAnnoObjectXml,lastModifiedTime)",
-                               "getSingleReviewStatus(strObjAnnOnXML)",
-                               "updateReviewStatusWS(strReviewStatusXml)",
-                               "updateReviewStatusListWS(strReviewStatusXml)",
-                               "getMyReviewStatusListWS(strUserName)",
-                               "saveOrUpdateMyReviewStatusListWS(strReviewStatusList)",
-                               "deleteMyReviewSatusListWS(strReviewStatusList)",
-                               "loginWS(strUserName,strPassword)",
-                           }));
+    EXPECT_EQ(soapCalls(),
+              QStringList({
+                  "test()",
+                  "getAnnoFlagWS()",
+                  "getAllUsersWS()",
+                  "getAllReviewTaskUsersWS()",
+                  "getNotesByQueryWS(strObjAnnOnXML,userName)",
+                  "saveNoteWS(strNoteXML)",
+                  "deleteNoteWS(strNoteXML)",
+                  "getTaskByQueryWS(strObjAnnOnXML,userName)",
+                  "saveTaskWS(strTaskXML)",
+                  "deleteTaskWS(strTaskXML)",
+                  "getAllTaskCategoryWS()",
+                  "getAllTaskStatusesWS()",
+                  "getNoteIndicationWS(strAnnoObjectXml,lastModifiedTime,userName)",
+                  "getTaskIndicationWS(strAnnoObjectXml,lastModifiedTime,userName)",
+                  "getReviewStatusIndicationWS(strAnnoObjectXml,lastModifiedTime)",
+                  "getSingleReviewStatus(strObjAnnOnXML)",
+                  "updateReviewStatusWS(strReviewStatusXml)",
+                  "updateReviewStatusListWS(strReviewStatusXml)",
+                  "getMyReviewStatusListWS(strUserName)",
+                  "saveOrUpdateMyReviewStatusListWS(strReviewStatusList)",
+                  "deleteMyReviewSatusListWS(strReviewStatusList)",
+                  "loginWS(strUserName,strPassword)",
+              }));
     for (const ReviewRequest& r : server.requests()) {
         EXPECT_EQ(r.method, QStringLiteral("POST"));
         EXPECT_EQ(r.path, QStringLiteral("/Tessel/AnnotationWS"));
@@ -519,57 +520,103 @@ QList<MethodCase> methodCases()
         return names ? n(names->size()) : QStringLiteral("nullopt");
     };
     QList<MethodCase> cases;
-    cases << MethodCase{"GetAllNotes", "getNotesByQueryWS",
+    cases << MethodCase{"GetAllNotes",
+                        "getNotesByQueryWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllNotes(leafKey()).size()); },
-                        {"n=1", ""}, {"n=0", " TTesselInterface.GetAllNotes() error message: "}, {"n=0", ""},
-                        {"n=0", ""}, {"n=0", " TTesselInterface.GetAllNotes() error message: "}};
-    cases << MethodCase{"SaveNote", "saveNoteWS",
+                        {"n=1", ""},
+                        {"n=0", " TTesselInterface.GetAllNotes() error message: "},
+                        {"n=0", ""},
+                        {"n=0", ""},
+                        {"n=0", " TTesselInterface.GetAllNotes() error message: "}};
+    cases << MethodCase{"SaveNote",
+                        "saveNoteWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return ws.SaveNote(note(QStringLiteral("x"))).isEmpty() ? QStringLiteral("no id")
                                                                                     : QStringLiteral("id");
                         },
-                        {"id", ""}, {"raises", ""}, {"raises", ""}, {"raises", ""}, {"raises", ""}};
-    cases << MethodCase{"DeleteNote", "deleteNoteWS",
+                        {"id", ""},
+                        {"raises", ""},
+                        {"raises", ""},
+                        {"raises", ""},
+                        {"raises", ""}};
+    cases << MethodCase{"DeleteNote",
+                        "deleteNoteWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             ws.DeleteNote(note(QStringLiteral("x")));
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"raises", ""}, {"ok", ""}, {"ok", ""}, {"ok", ""}};
-    cases << MethodCase{"GetAllTasks", "getTaskByQueryWS",
+                        {"ok", ""},
+                        {"raises", ""},
+                        {"ok", ""},
+                        {"ok", ""},
+                        {"ok", ""}};
+    cases << MethodCase{"GetAllTasks",
+                        "getTaskByQueryWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllTasks(leafKey()).size()); },
-                        {"n=1", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""},
+                        {"n=1", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
                         {"n=0", "TTesselInterface.GetAllTasks() error message: "}};
-    cases << MethodCase{"SaveTask", "saveTaskWS",
+    cases << MethodCase{"SaveTask",
+                        "saveTaskWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             ws.SaveTask(task(QStringLiteral("x")));
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"raises", ""}, {"ok", ""}, {"ok", ""}, {"ok", ""}};
-    cases << MethodCase{"DeleteTask", "deleteTaskWS",
+                        {"ok", ""},
+                        {"raises", ""},
+                        {"ok", ""},
+                        {"ok", ""},
+                        {"ok", ""}};
+    cases << MethodCase{"DeleteTask",
+                        "deleteTaskWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             ws.DeleteTask(task(QStringLiteral("x")));
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"raises", ""}, {"ok", ""}, {"ok", ""}, {"ok", ""}};
-    cases << MethodCase{"GetAllTaskCategories", "getAllTaskCategoryWS",
+                        {"ok", ""},
+                        {"raises", ""},
+                        {"ok", ""},
+                        {"ok", ""},
+                        {"ok", ""}};
+    cases << MethodCase{"GetAllTaskCategories",
+                        "getAllTaskCategoryWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllTaskCategories().size()); },
-                        {"n=4", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""},
+                        {"n=4", ""},
+                        {"raises", ""},
+                        {"n=0", "Error message: "},
+                        {"n=0", ""},
                         {"n=0", "Error message: "}};
-    cases << MethodCase{"GetAllTaskStatuses", "getAllTaskStatusesWS",
+    cases << MethodCase{"GetAllTaskStatuses",
+                        "getAllTaskStatusesWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllTaskStatuses().size()); },
-                        {"n=3", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""},
+                        {"n=3", ""},
+                        {"raises", ""},
+                        {"n=0", "Error message: "},
+                        {"n=0", ""},
                         {"n=0", "Error message: "}};
-    cases << MethodCase{"GetAllReviewStatus", "none",
+    cases << MethodCase{"GetAllReviewStatus",
+                        "none",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllReviewStatus().size()); },
-                        {"n=3", ""}, {"n=3", ""}, {"n=3", ""}, {"n=3", ""}, {"n=3", ""}};
-    cases << MethodCase{"GetReviewStatus", "getSingleReviewStatus",
+                        {"n=3", ""},
+                        {"n=3", ""},
+                        {"n=3", ""},
+                        {"n=3", ""},
+                        {"n=3", ""}};
+    cases << MethodCase{"GetReviewStatus",
+                        "getSingleReviewStatus",
                         [](TTesselInterface& ws, ReviewServer&) {
                             const auto r = ws.GetReviewStatus(leafKey());
                             return r ? QStringLiteral("status=") + r->status : QStringLiteral("null");
                         },
-                        {"status=Q.C. Pass", ""}, {"raises", ""}, {"null", ""}, {"null", ""},
+                        {"status=Q.C. Pass", ""},
+                        {"raises", ""},
+                        {"null", ""},
+                        {"null", ""},
                         {"status=", "Error message: "}};
-    cases << MethodCase{"SaveReviewStatus", "updateReviewStatusWS",
+    cases << MethodCase{"SaveReviewStatus",
+                        "updateReviewStatusWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             TReviewStatus r;
                             r.annotatedObject = leafKey();
@@ -577,90 +624,165 @@ QList<MethodCase> methodCases()
                             ws.SaveReviewStatus(r);
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"raises", ""}, {"ok", ""}, {"ok", ""}, {"ok", ""}};
-    cases << MethodCase{"UpdateReviewStatusList", "updateReviewStatusListWS",
+                        {"ok", ""},
+                        {"raises", ""},
+                        {"ok", ""},
+                        {"ok", ""},
+                        {"ok", ""}};
+    cases << MethodCase{"UpdateReviewStatusList",
+                        "updateReviewStatusListWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return ws.UpdateReviewStatusList({}) ? QStringLiteral("true") : QStringLiteral("false");
                         },
-                        {"true", ""}, {"false", "UpdateReviewStatusList error: "}, {"true", ""}, {"true", ""},
+                        {"true", ""},
+                        {"false", "UpdateReviewStatusList error: "},
+                        {"true", ""},
+                        {"true", ""},
                         {"true", ""}};
-    cases << MethodCase{"GetMyReviewStatusList", "getMyReviewStatusListWS",
+    cases << MethodCase{"GetMyReviewStatusList",
+                        "getMyReviewStatusListWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             QList<TMyReviewStatus> list{TMyReviewStatus(), TMyReviewStatus()};
                             ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
                             return n(list.size());
                         },
                         // The bare ampersand is what this call expects and mends.
-                        {"n=1", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""}, {"n=1", ""}};
-    cases << MethodCase{"SaveOrUpdateMyReviewStatusList", "saveOrUpdateMyReviewStatusListWS",
+                        {"n=1", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
+                        {"n=1", ""}};
+    cases << MethodCase{"SaveOrUpdateMyReviewStatusList",
+                        "saveOrUpdateMyReviewStatusListWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             ws.SaveOrUpdateMyReviewStatusList({});
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"ok", "SaveOrUpdateMyReviewStatusList error: "}, {"ok", ""}, {"ok", ""},
+                        {"ok", ""},
+                        {"ok", "SaveOrUpdateMyReviewStatusList error: "},
+                        {"ok", ""},
+                        {"ok", ""},
                         {"ok", ""}};
-    cases << MethodCase{"RemoveMyReviewSatusList", "deleteMyReviewSatusListWS",
+    cases << MethodCase{"RemoveMyReviewSatusList",
+                        "deleteMyReviewSatusListWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             ws.RemoveMyReviewSatusList({});
                             return QStringLiteral("ok");
                         },
-                        {"ok", ""}, {"ok", "RemoveMyReviewSatusList error: "}, {"ok", ""}, {"ok", ""}, {"ok", ""}};
-    cases << MethodCase{"GetNoteIndications", "getNoteIndicationWS",
+                        {"ok", ""},
+                        {"ok", "RemoveMyReviewSatusList error: "},
+                        {"ok", ""},
+                        {"ok", ""},
+                        {"ok", ""}};
+    cases << MethodCase{"GetNoteIndications",
+                        "getNoteIndicationWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return n(ws.GetNoteIndications("eu", "/apps/123456", kApp, {}, false).size());
                         },
-                        {"n=1", ""}, {"n=0", "InterAnno.getNoteIndicationWS exception in GetNoteIndications():"},
-                        {"n=0", ""}, {"n=0", ""}, {"n=0", "TTesselInterface.GetNoteIndications() error message: "}};
-    cases << MethodCase{"GetTaskIndications", "getTaskIndicationWS",
+                        {"n=1", ""},
+                        {"n=0", "InterAnno.getNoteIndicationWS exception in GetNoteIndications():"},
+                        {"n=0", ""},
+                        {"n=0", ""},
+                        {"n=0", "TTesselInterface.GetNoteIndications() error message: "}};
+    cases << MethodCase{"GetTaskIndications",
+                        "getTaskIndicationWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return n(ws.GetTaskIndications("eu", "/apps/123456", kApp, {}, false).size());
                         },
-                        {"n=1", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""},
+                        {"n=1", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
                         {"n=0", "TTesselInterface.GetTaskIndications() error message: "}};
-    cases << MethodCase{"GetReviewStatusIndications", "getReviewStatusIndicationWS",
+    cases << MethodCase{"GetReviewStatusIndications",
+                        "getReviewStatusIndicationWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return n(ws.GetReviewStatusIndications("eu", "/apps/123456", kApp, {}, false).size());
                         },
-                        {"n=1", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""},
+                        {"n=1", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
                         {"n=0", "TTesselInterface.GetReviewStatusIndications() error message: "}};
-    cases << MethodCase{"GetAllUserNames (web service)", "getAllUsersWS",
+    cases << MethodCase{"GetAllUserNames (web service)",
+                        "getAllUsersWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllUserNames().size()); },
-                        {"n=4", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""}, {"n=0", "Error message: "}};
-    cases << MethodCase{"GetAllReviewTaskUserNames (web service)", "getAllReviewTaskUsersWS",
+                        {"n=4", ""},
+                        {"raises", ""},
+                        {"n=0", "Error message: "},
+                        {"n=0", ""},
+                        {"n=0", "Error message: "}};
+    cases << MethodCase{"GetAllReviewTaskUserNames (web service)",
+                        "getAllReviewTaskUsersWS",
                         [](TTesselInterface& ws, ReviewServer&) { return n(ws.GetAllReviewTaskUserNames().size()); },
-                        {"n=3", ""}, {"raises", ""}, {"n=0", "Error message: "}, {"n=0", ""}, {"n=0", "Error message: "}};
-    cases << MethodCase{"GetAllUserNames (servlet)", "get_all_users",
+                        {"n=3", ""},
+                        {"raises", ""},
+                        {"n=0", "Error message: "},
+                        {"n=0", ""},
+                        {"n=0", "Error message: "}};
+    cases << MethodCase{"GetAllUserNames (servlet)",
+                        "get_all_users",
                         [optionalNames](TTesselInterface& ws, ReviewServer& s) {
                             return optionalNames(ws.GetAllUserNames(s.servletUrl()));
                         },
-                        {"n=4", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""}, {"raises", ""}};
-    cases << MethodCase{"GetAllReviewTaskUserNames (servlet)", "get_all_review_task_users",
+                        {"n=4", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
+                        {"raises", ""}};
+    cases << MethodCase{"GetAllReviewTaskUserNames (servlet)",
+                        "get_all_review_task_users",
                         [optionalNames](TTesselInterface& ws, ReviewServer& s) {
                             return optionalNames(ws.GetAllReviewTaskUserNames(s.servletUrl()));
                         },
-                        {"n=3", ""}, {"raises", ""}, {"n=0", ""}, {"n=0", ""}, {"raises", ""}};
-    cases << MethodCase{"VerfiyLogin (servlet)", "login",
+                        {"n=3", ""},
+                        {"raises", ""},
+                        {"n=0", ""},
+                        {"n=0", ""},
+                        {"raises", ""}};
+    cases << MethodCase{"VerfiyLogin (servlet)",
+                        "login",
                         [](TTesselInterface& ws, ReviewServer& s) {
                             const auto u = ws.VerfiyLogin(s.servletUrl(), QStringLiteral("reader"));
                             return u ? u->userName : QStringLiteral("null");
                         },
-                        {"reader", ""}, {"raises", ""}, {"null", ""}, {"null", ""}, {"raises", ""}};
-    cases << MethodCase{"VerfiyLogin (web service)", "loginWS",
+                        {"reader", ""},
+                        {"raises", ""},
+                        {"null", ""},
+                        {"null", ""},
+                        {"raises", ""}};
+    cases << MethodCase{"VerfiyLogin (web service)",
+                        "loginWS",
                         [](TTesselInterface& ws, ReviewServer& s) {
-                            const auto u = ws.VerfiyLogin(s.serviceUrl(), QStringLiteral("reader"), QStringLiteral("x"));
+                            const auto u =
+                                ws.VerfiyLogin(s.serviceUrl(), QStringLiteral("reader"), QStringLiteral("x"));
                             return u ? u->userName : QStringLiteral("null");
                         },
-                        {"reader", ""}, {"null", "VerifyLogin error: "}, {"null", ""}, {"null", ""},
+                        {"reader", ""},
+                        {"null", "VerifyLogin error: "},
+                        {"null", ""},
+                        {"null", ""},
                         {"", "Error message: "}};
-    cases << MethodCase{"GetAnnoFlagConst", "getAnnoFlagWS",
+    cases << MethodCase{"GetAnnoFlagConst",
+                        "getAnnoFlagWS",
                         [](TTesselInterface& ws, ReviewServer&) {
                             return ws.GetAnnoFlagConst().startsWith("<annoFlag>") ? QStringLiteral("flags")
-                                                                                   : ws.GetAnnoFlagConst();
+                                                                                  : ws.GetAnnoFlagConst();
                         },
-                        {"flags", ""}, {"raises", ""}, {"", ""}, {"<null/>", ""}, {"flags", ""}};
-    cases << MethodCase{"DoTest", "test",
-                        [](TTesselInterface& ws, ReviewServer&) { return ws.DoTest().isEmpty() ? "" : QStringLiteral("text"); },
-                        {"text", ""}, {"raises", ""}, {"", ""}, {"text", ""}, {"text", ""}};
+                        {"flags", ""},
+                        {"raises", ""},
+                        {"", ""},
+                        {"<null/>", ""},
+                        {"flags", ""}};
+    cases << MethodCase{
+        "DoTest",
+        "test",
+        [](TTesselInterface& ws, ReviewServer&) { return ws.DoTest().isEmpty() ? "" : QStringLiteral("text"); },
+        {"text", ""},
+        {"raises", ""},
+        {"", ""},
+        {"text", ""},
+        {"text", ""}};
     return cases;
 }
 

@@ -56,8 +56,8 @@ QString decodeQueryValue(const QString& value)
 // The item a record belongs to: every key field but the page.
 QString itemIdentity(const TAnnotatedObject& k)
 {
-    return QStringList{k.objectType,   k.ectdNum,  k.ectdSeqNum, k.sectionName,      k.leafId,
-                       k.relativePath, k.eCTDPath, k.ApplicationRegion}
+    return QStringList{k.objectType, k.ectdNum,      k.ectdSeqNum, k.sectionName,
+                       k.leafId,     k.relativePath, k.eCTDPath,   k.ApplicationRegion}
         .join(QChar(0x1F));
 }
 
@@ -146,8 +146,7 @@ QString writeUser(const ReviewServerUser& u, int id)
 }
 
 // Each record kept with the change counter of its last change.
-template <typename T>
-struct Stored {
+template <typename T> struct Stored {
     T record;
     qint64 changed = 0;
 };
@@ -676,13 +675,15 @@ struct ReviewServer::Impl {
 
     QByteArray serialise() const
     {
-        QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<reviewServer counter=\"%1\" nextId=\"%2\">\n")
-                        .arg(counter)
-                        .arg(nextId);
+        QString x =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<reviewServer counter=\"%1\" nextId=\"%2\">\n")
+                .arg(counter)
+                .arg(nextId);
         x += QStringLiteral("<users>\n");
         for (const ReviewServerUser& u : users)
-            x += QStringLiteral("  <user name=\"%1\" password=\"%2\" firstName=\"%3\" middleName=\"%4\" lastName=\"%5\" "
-                                "groupName=\"%6\" admin=\"%7\" reviewNote=\"%8\" createTask=\"%9\" reviewStatus=\"%10\"/>\n")
+            x += QStringLiteral(
+                     "  <user name=\"%1\" password=\"%2\" firstName=\"%3\" middleName=\"%4\" lastName=\"%5\" "
+                     "groupName=\"%6\" admin=\"%7\" reviewNote=\"%8\" createTask=\"%9\" reviewStatus=\"%10\"/>\n")
                      .arg(EscapeSoapText(u.userName), EscapeSoapText(u.password), EscapeSoapText(u.firstName),
                           EscapeSoapText(u.middleName), EscapeSoapText(u.lastName), EscapeSoapText(u.groupName),
                           u.admin ? QStringLiteral("1") : QStringLiteral("0"), EscapeSoapText(u.reviewNote),
@@ -691,10 +692,12 @@ struct ReviewServer::Impl {
         x += QStringLiteral("</users>\n") + names("taskCategories", categories) + QLatin1Char('\n')
             + names("taskStatuses", statuses) + QStringLiteral("\n<notes>\n");
         for (const Stored<TNote>& s : notes)
-            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeNote(s.record) + QStringLiteral("</stored>\n");
+            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeNote(s.record)
+                + QStringLiteral("</stored>\n");
         x += QStringLiteral("</notes>\n<tasks>\n");
         for (const Stored<TTask>& s : tasks)
-            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeTask(s.record) + QStringLiteral("</stored>\n");
+            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeTask(s.record)
+                + QStringLiteral("</stored>\n");
         x += QStringLiteral("</tasks>\n<reviewStatuses>\n");
         for (const Stored<TReviewStatus>& s : reviewStatuses)
             x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeReviewStatus(s.record)
@@ -739,11 +742,12 @@ struct ReviewServer::Impl {
                 user.firstName = e.attribute(QStringLiteral("firstName"));
                 user.middleName = e.attribute(QStringLiteral("middleName"));
                 user.lastName = e.attribute(QStringLiteral("lastName"));
-                if (e.hasAttribute(QStringLiteral("groupName"))) user.groupName = e.attribute(QStringLiteral("groupName"));
+                if (e.hasAttribute(QStringLiteral("groupName")))
+                    user.groupName = e.attribute(QStringLiteral("groupName"));
                 user.admin = e.attribute(QStringLiteral("admin")) == QLatin1String("1");
-                for (auto [attr, field] : {std::pair{"reviewNote", &user.reviewNote},
-                                           std::pair{"createTask", &user.createTask},
-                                           std::pair{"reviewStatus", &user.reviewStatus}})
+                for (auto [attr, field] :
+                     {std::pair{"reviewNote", &user.reviewNote}, std::pair{"createTask", &user.createTask},
+                      std::pair{"reviewStatus", &user.reviewStatus}})
                     if (e.hasAttribute(QLatin1String(attr))) *field = e.attribute(QLatin1String(attr));
                 if (!user.userName.isEmpty()) users.append(user);
             }
@@ -805,11 +809,16 @@ struct ReviewServer::Impl {
     static QString faulted(const FaultSetting& setting, const QString& result)
     {
         switch (setting.fault) {
-        case ReviewFault::Custom: return setting.result;
-        case ReviewFault::NullReply: return QStringLiteral("<null/>");
-        case ReviewFault::EmptyReply: return QString();
-        case ReviewFault::BareAmpersand: return withBareAmpersand(result);
-        default: return result;
+        case ReviewFault::Custom:
+            return setting.result;
+        case ReviewFault::NullReply:
+            return QStringLiteral("<null/>");
+        case ReviewFault::EmptyReply:
+            return QString();
+        case ReviewFault::BareAmpersand:
+            return withBareAmpersand(result);
+        default:
+            return result;
         }
     }
 
@@ -832,20 +841,23 @@ struct ReviewServer::Impl {
         if (fault.fault == ReviewFault::Delay) wait(fault.delayMs);
         if (fault.fault == ReviewFault::Http500) return {500, QByteArray("Internal Server Error")};
         if (fault.fault == ReviewFault::SoapFault)
-            return {500, WriteSoapFault(QStringLiteral("soap:Server"),
-                                        QStringLiteral("Injected fault in %1").arg(m.operation))};
-        if (m.isFault) return {500, WriteSoapFault(QStringLiteral("soap:Client"), QStringLiteral("A fault is no request"))};
+            return {
+                500,
+                WriteSoapFault(QStringLiteral("soap:Server"), QStringLiteral("Injected fault in %1").arg(m.operation))};
+        if (m.isFault)
+            return {500, WriteSoapFault(QStringLiteral("soap:Client"), QStringLiteral("A fault is no request"))};
         if (m.namespaceUri != QLatin1String(kAnnotationWSNamespace))
-            return {500, WriteSoapFault(QStringLiteral("soap:Client"),
-                                        QStringLiteral("Unknown namespace \"%1\"").arg(m.namespaceUri))};
+            return {500,
+                    WriteSoapFault(QStringLiteral("soap:Client"),
+                                   QStringLiteral("Unknown namespace \"%1\"").arg(m.namespaceUri))};
         std::lock_guard<std::mutex> lock(mutex);
         bool hasReturn = true, changed = false;
         try {
-            const QString result =
-                run(m, &hasReturn, fault.fault != ReviewFault::MissingLastModified, &changed);
+            const QString result = run(m, &hasReturn, fault.fault != ReviewFault::MissingLastModified, &changed);
             if (changed) save();
-            return {200, WriteSoapResponse(QLatin1String(kAnnotationWSNamespace), m.operation,
-                                           faulted(fault, result), hasReturn)};
+            return {200,
+                    WriteSoapResponse(QLatin1String(kAnnotationWSNamespace), m.operation, faulted(fault, result),
+                                      hasReturn)};
         } catch (const std::exception& e) {
             return {500, WriteSoapFault(QStringLiteral("soap:Server"), QString::fromUtf8(e.what()))};
         }
@@ -1037,8 +1049,7 @@ void ReviewServer::clearRequests()
     d->requests.clear();
 }
 
-template <typename T>
-static QList<T> records(const QList<Stored<T>>& list)
+template <typename T> static QList<T> records(const QList<Stored<T>>& list)
 {
     QList<T> out;
     for (const auto& s : list) out << s.record;
