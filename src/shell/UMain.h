@@ -47,6 +47,7 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TSearchController;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -187,6 +188,8 @@ public:
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     void CreateChecksumControl();
+    TSearchController* SearchControl = nullptr; // the search commands and the results pane
+    void CreateSearchControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
@@ -302,8 +305,7 @@ public:
     QFrame* FlyPanelThinApplist = nullptr;
     QFrame* pnlSR = nullptr;
     QTabWidget* pcBottom = nullptr;
-    QTreeWidget* lvSearchResult = nullptr;
-    QTreeWidget* lvStudySearchResult = nullptr;
+    QWidget* tsSearchResult = nullptr; // the results page; its lists are the search controller's
     QTreeWidget* lvOfflineList = nullptr;
 
     QStatusBar* StatusBar1 = nullptr;
