@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -226,4 +227,45 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     ASSERT_TRUE(search->isSearching());
     w->close();
     w.reset();
+}
+
+TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
+{
+    // The valid-values files the program ships.
+    for (const char* name : {"STF-Valid-Values.xml", "STF-Valid-Values-1.0a.xml", "STF-Valid-Values-3.3.xml"}) {
+        QFile::remove(app.filePath(QStringLiteral("system/") + name));
+        ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + "/system/" + name, app.filePath(QStringLiteral("system/") + name)));
+    }
+    auto w = openWindow(ectdgen::SampleUsApplication());
+    TSearchController* search = w->SearchControl;
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    // The tool button opens the dialog on the page of the tree shown (the table of contents).
+    w->tbnSearch->click();
+    ASSERT_TRUE(search->Dialog()->isVisible());
+    EXPECT_EQ(search->Dialog()->PageControl1->currentIndex(), 0);
+    search->Dialog()->btnCancel->click();
+    EXPECT_FALSE(search->Dialog()->isVisible());
+
+    w->SearchStudies1->trigger();
+    TfrmSearch* dialog = search->Dialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgStudies));
+    // The category values of the valid-values file, all checked.
+    ASSERT_GT(dialog->VSTCategory->topLevelItemCount(), 0);
+    dialog->EdtSearchSTF->setText("placebo");
+    dialog->btnSearch->click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    const TReportList& rows = search->lvSearchResultSTF->List();
+    ASSERT_EQ(rows.RowCount(), 1);
+    EXPECT_EQ(rows.Rows.front().Caption, "EX-302");
+    EXPECT_TRUE(search->lvSearchResultSTF->isVisibleTo(w.get()));
+    EXPECT_FALSE(search->lvSearchResult->isVisibleTo(w.get()));
+
+    // The row locates the study in the study view.
+    search->lvSearchResultSTF->SetCurrentRow(0);
+    search->lvSearchResultSTFClick();
+    const auto* record = static_cast<const TItemNodeInfo*>(rows.Rows.front().Data);
+    EXPECT_EQ(w->Navigation().StudyOutlineTree()->FocusedNode(), record->BelongToNode);
 }
