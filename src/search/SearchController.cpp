@@ -173,8 +173,9 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
     connect(btnStopSearchEx, &QToolButton::clicked, this, [this] { btnStopSearchExClick(); });
     connect(sbtnExportSR, &QToolButton::clicked, this, [this] { sbtnExportSRClick(); });
     connect(sbtnCloseSR, &QToolButton::clicked, this, [this] { btnCloseSRClick(); });
+    // Export belongs to the results page, not to the bookmarks.
     connect(m_pages, &QTabWidget::currentChanged, this,
-            [this](int page) { sbtnExportSR->setVisible(m_pages->tabText(page) != QLatin1String("Bookmarks")); });
+            [this, ResultsPage](int page) { sbtnExportSR->setVisible(m_pages->widget(page) == ResultsPage); });
 
     // The thin bar the pane minimises to.
     pnlThinBottom = new QFrame(Parent);

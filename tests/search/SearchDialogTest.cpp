@@ -1,6 +1,9 @@
 // The search dialog on its own: the tri-state "All" boxes, the options it hands on, its refusals.
 
+#include "foundation/Folders.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "parsing/ValidValues.h"
 #include "search/SearchUnit.h"
 
 #include <QDateEdit>
@@ -8,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +159,33 @@ TEST(SearchDialog, CategoryChecksFollowTheirValues)
     category->setCheckState(0, Qt::Checked);
     EXPECT_EQ(a->checkState(0), Qt::Checked);
     EXPECT_EQ(b->checkState(0), Qt::Checked);
+}
+
+// The values follow the open application: an application with older study tagging files uses
+// their file, the next application the general one (they are not kept from the first reading).
+TEST(SearchDialog, TheValidValuesFollowTheOpenApplication)
+{
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    TDmParse parse;
+    TApplicationInfo& info = *parse.ApplicationInfo;
+    // What a file offers: its category names and values.
+    auto offered = [](const TValidValueObject* object) {
+        QStringList values;
+        if (object)
+            for (const auto& category : object->ValidValueCategoryList)
+                for (const auto& item : category->ValidValueItemList) values << category->name + ":" + item->Value;
+        return values;
+    };
+    const QStringList general = offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values.xml").get());
+    const QStringList older = offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values-1.0a.xml").get());
+    ASSERT_NE(general, older) << "the fixture needs two files that differ";
+
+    TfrmSearch dialog;
+    info.ContainsUS33Sequence = false;
+    parse.STFFileVersion = "1.0";
+    dialog.LoadValidValues(parse);
+    EXPECT_EQ(offered(dialog.ValidValueObject()), older);
+    parse.STFFileVersion = "2.2";
+    dialog.LoadValidValues(parse);
+    EXPECT_EQ(offered(dialog.ValidValueObject()), general);
 }
