@@ -65,6 +65,14 @@ void TReportListModel::Clear()
     endResetModel();
 }
 
+void TReportListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= m_list.Rows.size()) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_list.Rows.removeAt(row);
+    endRemoveRows();
+}
+
 void TReportListModel::SortByColumn(int column)
 {
     emit layoutAboutToBeChanged();

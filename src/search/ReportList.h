@@ -60,6 +60,7 @@ public:
     void SetColumns(const QList<TReportColumn>& columns);
     void AddRow(const TReportRow& row);
     void Clear(); // the rows; the columns stay
+    void RemoveRow(int row); // nothing for a row outside the list
     void SortByColumn(int column); // CompareListTexts order
     const TReportRow* Row(int row) const;
 

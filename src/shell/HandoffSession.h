@@ -38,6 +38,8 @@ public:
 
     // The cache configuration while the package is being made ready; null otherwise.
     const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
+    // The hand-off message read at start; null in local mode.
+    THandshakeMsg* Message() const { return m_handshakeMsg; }
 
 signals:
     // The window takes on the hand-off look: the title, and no local-only commands.

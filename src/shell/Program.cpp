@@ -7,6 +7,7 @@
 #include "foundation/Xml.h"
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"
@@ -56,9 +57,8 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FrmPrintList = new TFrmPrintList();
-    frmSearch = new TfrmSearch();
-    frmSearch->myVSTeCTD = FrmMain->Navigation().TocTree();
-    frmSearch->myVSTSequence = FrmMain->Navigation().SequenceTree();
+    // The search dialog belongs to the window's search commands.
+    frmSearch = FrmMain->SearchControl->Dialog();
 
     if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
 
@@ -86,7 +86,6 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     // message): then the message loop does not start at all.
     if (options.runEventLoop && !FrmMain->IsEndRequested()) rc = app.exec();
 
-    delete frmSearch;
     frmSearch = nullptr;
     delete FrmPrintList;
     FrmPrintList = nullptr;

@@ -21,11 +21,17 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "search/ChecksumController.h"
+#include "search/SearchController.h"
+#include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
 #include "shell/ReviewSession.h"
 #include "shell/ShellDialogs.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
+#include "foundation/HandshakeMsg.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QFrame>
@@ -35,6 +41,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QSettings>
 #include <QStackedWidget>
@@ -126,6 +133,72 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     FormCreate();
     CreateChecksumControl();
     new TShellDialogs(*this);
+    CreateSearchControl();
+}
+
+void TFrmMain::CreateSearchControl()
+{
+    SearchControl = new TSearchController(m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree(),
+                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
+    if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
+    SearchControl->ShowStatus = [this](const QString& text) { ShowStatusText(text); };
+    SearchControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    SearchControl->FullTextUrl = [this](const QString& text) -> QString {
+        TFnGetFullTextSearch* fn = Handoff().Message() ? Handoff().Message()->FnGetFullTextSearch.get() : nullptr;
+        if (!fn || !DmParse || !DmParse->SupportsFullTextSearch) return QString();
+        fn->SetParamsValue(HTTPEncode(text));
+        return fn->FormatCallbackFnURL(fn->GetParamValueList());
+    };
+    SearchControl->ShowTreePage = [this](TVirtualStringTree* tree) {
+        if (tree == m_nav->TocTree()) m_nav->ShowPage(TNavigationPane::pgTOC);
+        else if (tree == m_nav->SequenceTree()) m_nav->ShowPage(TNavigationPane::pgSequences);
+        else if (tree == m_nav->StudyOutlineTree() && m_nav->IsPageVisible(TNavigationPane::pgStudies)) {
+            m_nav->ShowPage(TNavigationPane::pgStudies);
+            // The study outline is built from the current view when first needed.
+            TVirtualStringTree* toc = m_nav->TocTree();
+            TVirtualNode* current = FindCurrentViewNode(toc);
+            if (tree->TopLevelCount() == 0 && DmParse && current) {
+                TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
+                BuildStudyTree(*this, *DmParse, toc, tree, current, nullptr, root);
+            }
+        }
+    };
+    SearchControl->ShownTree = [this]() -> TVirtualStringTree* {
+        if (m_nav->IsPageShown(TNavigationPane::pgTOC)) return m_nav->TocTree();
+        if (m_nav->IsPageShown(TNavigationPane::pgSequences)) return m_nav->SequenceTree();
+        if (m_nav->IsPageShown(TNavigationPane::pgStudies)) return m_nav->StudyOutlineTree();
+        return nullptr;
+    };
+    SearchControl->OpenFocusedItem = [this] { miOpenNewTabClick(); };
+    SearchControl->OpenRecord = [this](PItemNodeInfo record) {
+        if (m_documents->ActivateTabOf(record)) {
+            m_documents->pcContentChange();
+            return;
+        }
+        record->NeedFreeManually = false;
+        m_documents->OpenDocFile(record, true);
+        m_documents->pcContentChange();
+    };
+    SearchControl->IsModuleFiltered = [this](int module) { return IsModuleHidden(GlobalFilter, module); };
+    SearchControl->ShowFilteredModule = [this](int module) {
+        bool* flags[5] = {&GlobalFilter.Module1Filter, &GlobalFilter.Module2Filter, &GlobalFilter.Module3Filter,
+                          &GlobalFilter.Module4Filter, &GlobalFilter.Module5Filter};
+        *flags[module - 1] = false;
+        UpdateModuleFilterButtons();
+        DoAllFilters(*this, m_nav->TocTree(), 0, false);
+    };
+    connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });
+    connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
+    connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });
+    connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
+    connect(SearchControl, &TSearchController::searchingChanged, this, [this](bool searching) {
+        isSearching = searching;
+        // One search at a time: the commands go while one runs.
+        SearchTOC1->setVisible(!searching);
+        SearchStudies1->setVisible(!searching && DmParse && DmParse->ApplicationInfo
+                                   && DmParse->ApplicationInfo->Region != QLatin1String("jp"));
+        tbnSearch->setEnabled(!searching);
+    });
 }
 
 void TFrmMain::CreateChecksumControl()
@@ -407,6 +480,7 @@ bool TFrmMain::FormCloseQuery()
     // 1, 2. Workers are asked to stop; the cross-reference threads to end.
     StopWorkerThreads();
     if (ChecksumControl) ChecksumControl->Stop();
+    if (SearchControl) SearchControl->btnStopSearchExClick();
     if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
@@ -427,7 +501,7 @@ void TFrmMain::FormDestroy()
     // From here on the controllers' signals find no window: they may still fire while the
     // widgets below go (a pane hidden during destruction reports its geometry).
     for (QObject* controller :
-         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl})
+         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl, SearchControl})
         if (controller) controller->disconnect(this);
 
     delete FrmPDFLinks;
@@ -443,6 +517,7 @@ void TFrmMain::FormDestroy()
 
     // Workers stop before anything they read is freed; their hand-overs are served meanwhile.
     if (ChecksumControl) ChecksumControl->Shutdown();
+    if (SearchControl) SearchControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();

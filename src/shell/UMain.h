@@ -48,6 +48,7 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TSearchController;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -191,6 +192,8 @@ public:
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     void CreateChecksumControl();
+    TSearchController* SearchControl = nullptr; // the search commands and the results pane
+    void CreateSearchControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
@@ -306,8 +309,7 @@ public:
     QFrame* FlyPanelThinApplist = nullptr;
     QFrame* pnlSR = nullptr;
     QTabWidget* pcBottom = nullptr;
-    QTreeWidget* lvSearchResult = nullptr;
-    QTreeWidget* lvStudySearchResult = nullptr;
+    QWidget* tsSearchResult = nullptr; // the results page; its lists are the search controller's
     QTreeWidget* lvOfflineList = nullptr;
 
     QStatusBar* StatusBar1 = nullptr;

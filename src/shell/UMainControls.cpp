@@ -247,11 +247,8 @@ void TFrmMain::DisableUnbuiltCommands()
                        ApplicationList1,
                        ViewingHistory1,
                        Favorites1,
-                       SearchResults1,
                        OfflineWorkspace1,
                        TrackingTable1,
-                       SearchTOC1,
-                       SearchStudies1,
                        Studies1,
                        RegulatoryActivities1,
                        CrossReferences1,
@@ -273,7 +270,7 @@ void TFrmMain::DisableUnbuiltCommands()
     // A tool bar's button follows its action.
     for (QAction* a : ToolBar1->actions()) {
         QWidget* button = ToolBar1->widgetForAction(a);
-        if (button == tbnPrintJob || button == tbnBookmarks || button == tbnSearch) KeepUnbuiltCommandDisabled(a);
+        if (button == tbnPrintJob || button == tbnBookmarks) KeepUnbuiltCommandDisabled(a);
     }
 }
 
@@ -448,16 +445,7 @@ void TFrmMain::CreateControls()
     pcBottom = new QTabWidget(pnlSR);
     pcBottom->setObjectName(QStringLiteral("pcBottom"));
     pcBottom->setDocumentMode(true);
-    QWidget* results = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
-    lvSearchResult =
-        listView(results, "lvSearchResult",
-                 {QString(), QStringLiteral("Sequence"), QStringLiteral("Document Title"), QStringLiteral("Section")});
-    lvStudySearchResult =
-        listView(results, "lvStudySearchResult",
-                 {QString(), QStringLiteral("Study ID"), QStringLiteral("Study Title"), QStringLiteral("Sequence")});
-    lvStudySearchResult->hide();
-    results->layout()->addWidget(lvSearchResult);
-    results->layout()->addWidget(lvStudySearchResult);
+    tsSearchResult = page(pcBottom, "tsSearchResult", QStringLiteral("Search Results"));
     QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
     lvOfflineList =
         listView(bookmarks, "lvOfflineList",

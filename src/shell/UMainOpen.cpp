@@ -21,6 +21,7 @@
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
 #include "search/ChecksumController.h"
+#include "search/SearchController.h"
 #include "search/uVerifyResult.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
@@ -147,6 +148,8 @@ void TFrmMain::ResetWindowForOpen()
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, false);
     // A checksum run reads the model and marks its leaves: it ends before the model goes.
     if (ChecksumControl) ChecksumControl->Shutdown();
+    // So does a search: it walks the trees that are cleared below.
+    if (SearchControl) SearchControl->Shutdown();
     GlobleFilterdList.Clear();
     GlobleFilterdListSV.Clear();
     GlobleFilterdListAV.Clear();
@@ -235,8 +238,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     ShowViewTypeInStatusBar();
     ShowLifecycleModeInStatusBar();
     m_nav->ShowPage(TNavigationPane::pgTOC);
-    lvSearchResult->clear();
-    lvStudySearchResult->clear();
+    if (SearchControl) SearchControl->ApplicationOpened();
     lvOfflineList->clear();
     lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
     pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
@@ -248,6 +250,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
     LoadSTFView = true;
     IsPreviousSearched = false;
+    if (SearchControl) SearchControl->IsPreviousSearched = false;
     for (QLabel* l : {LblTop01, LblTop02, LblTop03, LblTop04}) {
         l->clear();
         l->hide();
@@ -374,10 +377,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     if (IsHandShakeProtocol()) ChecksumVerificationReport1->setVisible(false);
 
     // 6.
-    lvSearchResult->clear();
-    lvSearchResult->show();
-    lvStudySearchResult->clear();
-    lvStudySearchResult->hide();
+    if (SearchControl) SearchControl->ApplicationOpened();
     VerifyLeafInfoList.clear();
     if (ChecksumControl) ChecksumControl->Stop();
     if (FrmVerifyResult) {

@@ -8,6 +8,9 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/HandoffSession.h"
+#include "search/ReportList.h"
+#include "search/SearchController.h"
+#include "search/SearchUnit.h"
 #include "shell/UMain.h"
 #include "shell/uDetail.h"
 #include "foundation/HandshakeMsg.h"
@@ -17,6 +20,9 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -402,4 +408,48 @@ TEST_F(HandoffTest, LeafPropertiesNameTheServerDocumentAddress)
     EXPECT_EQ(root, address.chopped(3));
     EXPECT_EQ(size, "");
     EXPECT_EQ(checksum, "");
+}
+
+// The full-text search of hand-off mode: the dialog offers it when the message has the callback;
+// the search posts the text to the server's address and lists the documents the server names
+// beside those found by their titles.
+TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
+{
+    testsupport::HandoffMessageOptions options;
+    options.fullTextCallback = true;
+    server.setMessageOptions(options);
+    auto w = startFromServer();
+    ASSERT_EQ(sequenceCount(), 4);
+    ASSERT_TRUE(DmParse->SupportsFullTextSearch);
+    // The server names the limits document by the path the model holds for it.
+    QString limits;
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "m3-s-limits")
+                limits = r->LeafInfo->relativePath;
+    ASSERT_FALSE(limits.isEmpty());
+    server.setFullTextAnswer({QString(limits).replace('\\', '/')});
+
+    TSearchController* search = w->SearchControl;
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    w->SearchTOC1->trigger();
+    TfrmSearch* dialog = search->Dialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->cbSearchInPDF->isVisible());
+    dialog->cbSearchInPDF->setChecked(true);
+    dialog->edtSearch->setText("cover letter");
+    dialog->btnSearch->click();
+    ASSERT_TRUE(SpinUntil([&] { return ended; }, 20000));
+
+    const QList<testsupport::HandoffRequest> requests = server.requestsTo("getfulltextsearch");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.front().method, "POST");
+    EXPECT_TRUE(requests.front().target.endsWith("?ectdNum=123456&searchstring=cover+letter"))
+        << requests.front().target.toStdString();
+    QStringList titles;
+    for (const TReportRow& row : search->lvSearchResult->List().Rows) titles << row.Value(3);
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Cover letter", "Cover letter", "Cover letter", "Cover letter",
+                                   "Drug substance tests and limits"}));
 }

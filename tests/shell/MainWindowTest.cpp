@@ -1103,7 +1103,6 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
     const QStringList unbuilt{"AddInprogressSequence1",
-                              "SearchTOC1",
                               "Studies1",
                               "CrossReferences1",
                               "FindNew1",
@@ -1134,7 +1133,8 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks, w->tbnSearch}) EXPECT_FALSE(b->isEnabled());
+    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());
 }
 

@@ -168,6 +168,7 @@ struct HandoffServer::Impl {
     HandoffMessageOptions messageOptions;
     QSet<QString> stfFiles; // relative to the site, "/" separators
     QHash<QString, ReplySetting> replies;
+    QStringList fullTextFiles;
     QList<HandoffRequest> requests;
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
@@ -178,6 +179,8 @@ struct HandoffServer::Impl {
         const QString root = base() + QStringLiteral("/dfs/") + callback + session;
         if (callback == QLatin1String("get-toc") || callback == QLatin1String("get-stf"))
             return root + QStringLiteral("?ectdNum=") + p.applicationNumber;
+        if (callback == QLatin1String("getfulltextsearch"))
+            return root + QStringLiteral("?ectdNum=") + p.applicationNumber + QStringLiteral("&searchstring={1}");
         if (callback == QLatin1String("get-document"))
             return root + QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(p.SitePath()))
                 + QStringLiteral("||&ectdNum=") + p.applicationNumber + QStringLiteral("&relativepath={1}");
@@ -309,6 +312,17 @@ struct HandoffServer::Impl {
                 return;
             }
             body = readFile(file);
+        } else if (callback == QLatin1String("getfulltextsearch")) {
+            xml::Document doc;
+            xml::Node root = doc.createRoot(QStringLiteral("fulltext-search-result"));
+            QStringList files;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                files = fullTextFiles;
+            }
+            for (const QString& f : files) root.appendElement(QStringLiteral("file")).setText(f);
+            body = doc.toBytes(false);
+            type = "text/xml";
         } else if (callback == QLatin1String("keep-alive")) {
             body = "OK";
             type = "text/plain";
@@ -356,6 +370,7 @@ struct HandoffServer::Impl {
         if (o.documentCallback) addFn(QStringLiteral("get-document"), {}, {QStringLiteral("relativepath")});
         if (o.keepAliveCallback)
             addFn(QStringLiteral("keep-alive"), {{QStringLiteral("timeout"), o.keepAliveTimeout}}, {});
+        if (o.fullTextCallback) addFn(QStringLiteral("getfulltextsearch"), {}, {QStringLiteral("searchstring")});
         QByteArray bytes = doc.toBytes(true);
         if (!o.extraCallbacks.isEmpty()) {
             const int at = bytes.lastIndexOf("</callbackfunctions>");
@@ -461,6 +476,12 @@ QStringList HandoffServer::zipEntryNames(const QByteArray& zip)
             names.append(QString::fromUtf8(name));
     zip_discard(archive);
     return names;
+}
+
+void HandoffServer::setFullTextAnswer(const QStringList& files)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->fullTextFiles = files;
 }
 
 void HandoffServer::setReply(const QString& callback, HandoffReply reply, int delayMs)

@@ -7,6 +7,7 @@
 //   POST <base>/dfs/get-stf;jsessionid=S?ectdNum=N&STFOnly=true   the study-tagging-file package
 //   POST <base>/dfs/get-document;jsessionid=S?path=P||&ectdNum=N&relativepath=R   one document
 //   GET  <base>/dfs/keep-alive;jsessionid=S               "OK"
+//   POST <base>/dfs/getfulltextsearch;jsessionid=S?ectdNum=N&searchstring=T   the files found
 // HEAD is answered for all of them (200 when the target exists). Packages are zipped on the fly
 // from applications written with ectdgen below the server's site folder
 // ("<site>/<application number>/<sequence>/..."). Documents are looked up below
@@ -73,6 +74,8 @@ struct HandoffMessageOptions {
     bool stfCallback = true;
     bool documentCallback = true;
     bool keepAliveCallback = true;
+    // A "getfulltextsearch" callback (one parameter, "searchstring").
+    bool fullTextCallback = false;
     QString keepAliveTimeout = QStringLiteral("300");
     // Further "fn" elements (review callbacks and the like), inserted as written.
     QString extraCallbacks;
@@ -109,6 +112,10 @@ public:
     QByteArray tocPackage() const;
     QByteArray stfPackage() const;
     static QStringList zipEntryNames(const QByteArray& zip);
+
+    // The files the full-text callback names in its reply (relative paths as the server writes
+    // them, "/" separated), whatever is searched for.
+    void setFullTextAnswer(const QStringList& files);
 
     // How a callback answers from now on ("handoff" for the message).
     void setReply(const QString& callback, HandoffReply reply, int delayMs = 0);

@@ -1,0 +1,154 @@
+// Searching the current view of a large application: from the start of the search to the last
+// hit shown in the result list, for a pattern that hits about one document in ten, printed next
+// to the time of opening the same application (the target: at most that time).
+//
+//   bench_search_current_view                 generate 300 sequences / 60,000 leaves, then measure
+//   bench_search_current_view --sequences N --leaves M [--region us --version 3.3]
+//   bench_search_current_view FOLDER          measure an application folder
+
+#include "foundation/DefineUnit.h"
+#include "foundation/Xml.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "parsing/ParseModule.h"
+#include "search/ReportList.h"
+#include "search/SearchThread.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+class BenchHost : public QWidget, public TTreeHost { };
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CorvaneApplication app(argc, argv);
+    xml::InitXmlLibrary();
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
+    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
+    cli.addOption({"region", "Region.", "code", "us"});
+    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
+    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    cli.process(app);
+
+    QTemporaryDir tmp;
+    QString folder = cli.positionalArguments().value(0);
+    if (folder.isEmpty()) {
+        std::printf("generating %s sequences / %s leaves ...\n", qPrintable(cli.value("sequences")),
+                    qPrintable(cli.value("leaves")));
+        std::fflush(stdout);
+        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
+                                                           cli.value("region"), cli.value("version"));
+        const auto written = ectdgen::WriteApplication(description, tmp.path());
+        if (!written.ok) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
+            return 1;
+        }
+        folder = tmp.path();
+    }
+
+    // The open, timed as bench_open_application times it: reading every sequence.
+    TDmParse parse;
+    DmParse = &parse;
+    parse.ShowWarningInfo = false;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    QElapsedTimer t;
+    t.start();
+    parse.FillBackboneInfoList(folder);
+    const double openSeconds = t.elapsed() / 1000.0;
+
+    // The table of contents as the window shows it after the open: the current view filled.
+    BenchHost host;
+    auto* tree = new TVirtualStringTree(&host);
+    tree->setObjectName("VSTeCTDTOC");
+    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    tree->SetDisplay(display);
+    tree->resize(600, 900);
+    tree->show();
+    AddApplicationToTreeView(parse, tree, nullptr);
+    TVirtualNode* current = FindCurrentViewNode(tree);
+    if (!current) {
+        std::fprintf(stderr, "no current view\n");
+        return 1;
+    }
+    FillNodeOnFirstExpansion(parse, tree, current, display.get());
+    QCoreApplication::processEvents();
+
+    // The pattern: of a few candidates, the one whose share of the current view's documents is
+    // nearest to one in ten.
+    std::vector<TLeafInfo*> leaves;
+    tree->Walk(current, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) leaves.push_back(n->Data.LeafInfo);
+    });
+    QStringList candidates;
+    for (int d = 0; d <= 9; ++d)
+        candidates << QStringLiteral("%1 (").arg(d) << QStringLiteral("%1.pdf").arg(d) << QStringLiteral("%1)").arg(d)
+                   << QStringLiteral("%1").arg(d * 11, 2, 10, QLatin1Char('0'));
+    QString pattern;
+    double bestShare = -1;
+    for (const QString& c : candidates) {
+        int n = 0;
+        for (const TLeafInfo* leaf : leaves)
+            n += leaf->title.toLower().contains(c) || leaf->xlink_href.toLower().contains(c) ? 1 : 0;
+        const double share = leaves.empty() ? 0 : double(n) / double(leaves.size());
+        if (bestShare < 0 || std::abs(share - 0.1) < std::abs(bestShare - 0.1)) {
+            bestShare = share;
+            pattern = c;
+        }
+    }
+
+    // The result list as the pane shows it.
+    TReportListView list;
+    list.SetColumns({{QString(), 21}, {QString(), 21}, {"Sequence", 68}, {"Title", 140}, {"File Path", 400},
+                     {"Lifecycle Status", 140}});
+    list.resize(900, 200);
+    list.show();
+    TSearchThread search;
+    search.Materialise = [](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(t, n); };
+    bool ended = false;
+    QObject::connect(&search, &TSearchThread::hit, [&](TVirtualStringTree*, TVirtualNode* node) {
+        TReportRow row;
+        const TLeafInfo* leaf = node->Data.LeafInfo;
+        row.SubItems = {QString(), leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(),
+                        leaf ? leaf->title : QString(), leaf ? leaf->url : QString(), QString()};
+        row.Data = &node->Data;
+        list.ReportModel()->AddRow(row);
+    });
+    QObject::connect(&search, &TSearchThread::ended, [&](bool) { ended = true; });
+    TSearchOptions options;
+    options.searchCriteria = pattern;
+    options.Region = parse.ApplicationInfo ? parse.ApplicationInfo->Region : QString();
+    t.restart();
+    search.Start(options, tree, nullptr, current);
+    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    list.scrollToBottom();
+    list.viewport()->repaint();
+    const double searchSeconds = t.elapsed() / 1000.0;
+
+    std::printf("documents_in_current_view %d\n", int(leaves.size()));
+    std::printf("pattern \"%s\"\n", qPrintable(pattern));
+    std::printf("hits %d\n", list.List().RowCount());
+    std::printf("open_seconds %.2f\n", openSeconds);
+    std::printf("search_seconds %.2f\n", searchSeconds);
+    std::printf("search_to_open_ratio %.2f\n", openSeconds > 0 ? searchSeconds / openSeconds : 0.0);
+    DmParse = nullptr;
+    return 0;
+}

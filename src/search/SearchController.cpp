@@ -1,0 +1,589 @@
+#include "search/SearchController.h"
+
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ModelHelpers.h"
+#include "parsing/ParseModule.h"
+#include "search/ListExport.h"
+#include "search/ReportList.h"
+#include "search/SearchUnit.h"
+#include "trees/TreeImages.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPaneHeight = 160;
+constexpr int kThinBarHeight = 24;
+constexpr int kMaxLowerAreaHeight = 500;
+
+QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// Hover colouring of the thin bar.
+class THoverColour : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+            w->setAutoFillBackground(true);
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, event->type() == QEvent::Enter ? QColor(255, 231, 162)
+                                                                         : QApplication::palette().color(QPalette::Button));
+            w->setPalette(p);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                                     TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane,
+                                     QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent)
+    : QObject(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_study(StudyTree), m_paneHost(PaneHost),
+      m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
+{
+    if (!m_dialog) {
+        m_ownedDialog = std::make_unique<TfrmSearch>(Parent);
+        m_dialog = m_ownedDialog.get();
+    }
+    m_dialog->myVSTeCTD = m_toc;
+    m_dialog->myVSTSequence = m_sequences;
+    m_dialog->PrepareFullText = [this](TSearchOptions& o) {
+        o.fullTextSearchCallbackURL = FullTextUrl ? FullTextUrl(o.searchCriteria) : QString();
+        if (DmParse) DmParse->FulltextSearchCallbackFnURL = o.fullTextSearchCallbackURL;
+    };
+    connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });
+    connect(m_dialog, &TfrmSearch::pageChanged, this, [this](int page) {
+        if (!ShowTreePage) return;
+        if (page == 0) {
+            ShowTreePage(m_toc);
+            return;
+        }
+        m_dialog->lblWait->show();
+        if (ShowStatus) ShowStatus(common("msg.searchunit.building.study.view", "Building the study view..."));
+        ShowTreePage(m_study);
+        m_dialog->lblWait->hide();
+        if (ShowStatus) ShowStatus(QString());
+    });
+
+    m_thread = new TSearchThread(this);
+    m_thread->Materialise = [](TVirtualStringTree* tree, TVirtualNode* node) { FillLazyNode(tree, node); };
+    connect(m_thread, &TSearchThread::hit, this, &TSearchController::onHit);
+    connect(m_thread, &TSearchThread::ended, this, &TSearchController::onEnded);
+
+    // The lists.
+    auto* layout = ResultsPage->layout();
+    if (!layout) layout = new QVBoxLayout(ResultsPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lvSearchResult = new TReportListView(ResultsPage);
+    lvSearchResult->setObjectName(QStringLiteral("lvSearchResult"));
+    lvSearchResult->SetColumns({{QString(), 21},
+                                {QString(), 21},
+                                {QStringLiteral("Sequence"), 68},
+                                {QStringLiteral("Title"), 140},
+                                {QStringLiteral("File Path"), 400},
+                                {QStringLiteral("Lifecycle Status"), 140}});
+    lvSearchResultSTF = new TReportListView(ResultsPage);
+    lvSearchResultSTF->setObjectName(QStringLiteral("lvSearchResultSTF"));
+    lvSearchResultSTF->SetColumns({{QStringLiteral("Study Number"), 180}, {QStringLiteral("Title"), 480}});
+    lvSearchResultSTF->hide();
+    for (TReportListView* list : {lvSearchResult, lvSearchResultSTF}) {
+        list->ReportModel()->ImageProvider = [](int image) { return QVariant(TreeImage(image)); };
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        layout->addWidget(list);
+        connect(list, &QAbstractItemView::clicked, this, [this, list] {
+            if (list == lvSearchResult) lvSearchResultClick();
+            else lvSearchResultSTFClick();
+        });
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, list] {
+            if (list == lvSearchResult) lvSearchResultDblClick();
+            else mniOpenSRClick();
+        });
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+            PMSearchResultPopup();
+            PMSearchResult->popup(list->viewport()->mapToGlobal(at));
+        });
+    }
+    connect(lvSearchResultSTF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_study && m_study->TopLevelCount() > 0) lvSearchResultSTF->ReportModel()->SortByColumn(column);
+    });
+
+    PMSearchResult = new QMenu(ResultsPage);
+    PMSearchResult->setObjectName(QStringLiteral("PMSearchResult"));
+    mniOpenSR = PMSearchResult->addAction(QStringLiteral("Open"));
+    mniOpenSR->setObjectName(QStringLiteral("mniOpenSR"));
+    PMSearchResult->addSeparator();
+    mniRemoveSR = PMSearchResult->addAction(QStringLiteral("Remove"));
+    mniRemoveSR->setObjectName(QStringLiteral("mniRemoveSR"));
+    mniRemoveAllSR = PMSearchResult->addAction(QStringLiteral("Remove All"));
+    mniRemoveAllSR->setObjectName(QStringLiteral("mniRemoveAllSR"));
+    connect(mniOpenSR, &QAction::triggered, this, [this] { mniOpenSRClick(); });
+    connect(mniRemoveSR, &QAction::triggered, this, [this] { mniRemoveSRClick(); });
+    connect(mniRemoveAllSR, &QAction::triggered, this, [this] { mniRemoveAllSRClick(); });
+
+    // The strip at the pane's top right.
+    auto* strip = new QWidget(m_pages);
+    strip->setObjectName(QStringLiteral("pnlSRTools"));
+    auto* sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(0, 0, 0, 0);
+    lbSearching = new QLabel(QStringLiteral("Searching..."), strip);
+    lbSearching->setObjectName(QStringLiteral("lbSearching"));
+    btnStopSearchEx = toolButton(strip, "btnStopSearchEx", QStringLiteral("&Stop"), QString());
+    sbtnExportSR = toolButton(strip, "sbtnExportSR", QStringLiteral("Export"), QString());
+    sbtnCloseSR = toolButton(strip, "sbtnCloseSR", QStringLiteral("_"),
+                             QStringLiteral("Minimize Search Results and Bookmarks Pane"));
+    for (QWidget* w : std::initializer_list<QWidget*>{lbSearching, btnStopSearchEx, sbtnExportSR, sbtnCloseSR})
+        sl->addWidget(w);
+    m_pages->setCornerWidget(strip, Qt::TopRightCorner);
+    setSearchingLabelVisible(false);
+    connect(btnStopSearchEx, &QToolButton::clicked, this, [this] { btnStopSearchExClick(); });
+    connect(sbtnExportSR, &QToolButton::clicked, this, [this] { sbtnExportSRClick(); });
+    connect(sbtnCloseSR, &QToolButton::clicked, this, [this] { btnCloseSRClick(); });
+    // Export belongs to the results page, not to the bookmarks.
+    connect(m_pages, &QTabWidget::currentChanged, this,
+            [this, ResultsPage](int page) { sbtnExportSR->setVisible(m_pages->widget(page) == ResultsPage); });
+
+    // The thin bar the pane minimises to.
+    pnlThinBottom = new QFrame(Parent);
+    pnlThinBottom->setObjectName(QStringLiteral("pnlThinBottom"));
+    pnlThinBottom->setFrameShape(QFrame::StyledPanel);
+    pnlThinBottom->setFixedHeight(kThinBarHeight);
+    auto* tl = new QHBoxLayout(pnlThinBottom);
+    tl->setContentsMargins(6, 0, 6, 0);
+    auto* bar = new QLabel(QStringLiteral("Search Results and Bookmarks Pane"), pnlThinBottom);
+    bar->setObjectName(QStringLiteral("fpShowSearchPane"));
+    bar->setToolTip(QStringLiteral("Show Search Results and Bookmarks Pane"));
+    bar->setCursor(Qt::PointingHandCursor);
+    auto* show = toolButton(pnlThinBottom, "sbtnShowSearchPane", QStringLiteral("^"),
+                            QStringLiteral("Show Search Results and Bookmarks Pane"));
+    tl->addWidget(bar, 1);
+    tl->addWidget(show);
+    pnlThinBottom->installEventFilter(new THoverColour(pnlThinBottom));
+    bar->installEventFilter(this);
+    pnlThinBottom->hide();
+    connect(show, &QToolButton::clicked, this, [this] { SearchResult1Click(); });
+
+    for (TVirtualStringTree* tree : {m_toc, m_sequences, m_study})
+        if (tree)
+            connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
+                    [this](TVirtualNode* node) { forgetNodes(node); });
+}
+
+TSearchController::~TSearchController()
+{
+    Shutdown();
+    if (frmSearch == m_ownedDialog.get()) frmSearch = nullptr;
+}
+
+bool TSearchController::isSearching() const { return m_thread->IsRunning(); }
+
+void TSearchController::Shutdown() { m_thread->Shutdown(); }
+
+void TSearchController::btnStopSearchExClick() { m_thread->Stop(); }
+
+void TSearchController::ApplicationOpened()
+{
+    lvSearchResult->clear();
+    lvSearchResultSTF->clear();
+    m_listed.clear();
+    lvSearchResult->show();
+    lvSearchResultSTF->hide();
+    m_pages->setTabText(0, ResultsCaption(false));
+    IsPreviousSearched = false;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+void TSearchController::btnSearchClick(int Tag)
+{
+    if (!m_toc || m_toc->TopLevelCount() == 0 || isSearching()) return;
+    if (ShowStatus) ShowStatus(QString());
+    int page = m_dialog->PageControl1->currentIndex();
+    if (Tag == 1001) page = 0;
+    else if (Tag == 1002) page = 1;
+    else if (ShownTree) {
+        TVirtualStringTree* shown = ShownTree();
+        if (shown == m_toc) page = 0;
+        else if (shown == m_study) page = 1;
+    }
+    if (page == 1 && !m_dialog->PageControl1->isTabVisible(1)) page = 0;
+    // The region of a single sequence, else of the application's first sequence.
+    QString region = QStringLiteral("us");
+    if (DmParse && DmParse->ApplicationInfo) {
+        if (TSubmissionInfo* first = DmParse->ApplicationInfo->GetSubmissionByIndex(0)) region = first->Region;
+    }
+    m_dialog->Region = region;
+    if (!IsPreviousSearched && DmParse) {
+        QStringList sequences;
+        FillSequenceNumberList(sequences);
+        m_dialog->InitSubmissionList(sequences);
+        m_dialog->PrepareForApplication(*DmParse);
+        IsPreviousSearched = true;
+    }
+    m_dialog->FullTextAvailable = DmParse && DmParse->SupportsFullTextSearch && FullTextUrl;
+    m_dialog->SelectPage(page);
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+bool TSearchController::StartSearch(const TSearchOptions& Options)
+{
+    // One search at a time: a second one is refused while the first runs.
+    if (isSearching()) return false;
+    TVirtualStringTree* tree = Options.IsStudy ? m_study : m_toc;
+    if (!tree) return false;
+    if (Options.IsStudy && ShowTreePage) ShowTreePage(m_study);
+    m_studyRun = Options.IsStudy;
+    if (ShowStatus) ShowStatus(common("msg.searchunit.preparing.search", "Preparing search..."));
+    preparePane(Options.IsStudy);
+    if (ShowStatus) ShowStatus(common("msg.searchthread.search.running", "Searching..."));
+    if (!m_thread->Start(Options, tree, &m_fullText)) {
+        setSearchingLabelVisible(false);
+        return false;
+    }
+    emit searchingChanged(true);
+    return true;
+}
+
+void TSearchController::preparePane(bool Study)
+{
+    m_pages->setCurrentIndex(0);
+    m_pages->setTabText(0, ResultsCaption(false));
+    sbtnExportSR->show();
+    lvSearchResult->clear();
+    m_listed.clear();
+    if (Study) lvSearchResultSTF->clear();
+    lvSearchResult->setVisible(!Study);
+    lvSearchResultSTF->setVisible(Study);
+    if (!m_pane->isVisible()) SearchResult1Click();
+    setSearchingLabelVisible(true);
+}
+
+void TSearchController::setSearchingLabelVisible(bool Value)
+{
+    lbSearching->setVisible(Value);
+    btnStopSearchEx->setVisible(Value);
+}
+
+void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    TItemNodeInfo* r = &Node->Data;
+    r->BelongTovstTree = Tree;
+    auto studyRow = [&](const QString& caption, const QString& title) {
+        r->BelongToNode = Node;
+        TReportRow row;
+        row.Caption = caption;
+        row.SubItems = {title};
+        row.Data = r;
+        lvSearchResultSTF->ReportModel()->AddRow(row);
+    };
+    switch (r->NodeType) {
+    case ntSTFCompositeSection:
+        if (r->STFLeafInfo) studyRow(r->STFLeafInfo->STFStudyID, r->STFLeafInfo->STFTitle);
+        return;
+    case ntStudySection:
+        if (r->StudySection) studyRow(r->StudySection->StudyID, r->StudySection->StudyTitle);
+        return;
+    default:
+        break;
+    }
+    if (r->NodeType == ntSection) {
+        if (!r->SectionInfo) return;
+        const QString sequence = r->SectionInfo->SubmInfo ? r->SectionInfo->SubmInfo->SequenceNumber : QString();
+        if (m_studyRun && r->SectionInfo->TagName == QLatin1String("node-extension")
+            && QStringList{"eu", "us", "ca", "au", "za", "gc", "ch", "th"}.contains(m_dialog->Region)) {
+            studyRow(QStringLiteral("node-extension"), r->SectionInfo->CompositeName);
+            return;
+        }
+        r->BelongToNode = Node;
+        TReportRow row;
+        row.SubItems = {QString(), sequence, r->SectionInfo->CompositeName, QString(), QString()};
+        row.SubItemImages = {m_studyRun ? -1 : 1};
+        row.Data = r;
+        lvSearchResult->ReportModel()->AddRow(row);
+        return;
+    }
+    if (r->NodeType != ntLeaf || !r->LeafInfo) return;
+    TLeafInfo* leaf = r->LeafInfo;
+    r->BelongToNode = Node;
+    // A record already listed (found by the full text and by its title) gives one row.
+    if (m_listed.contains(r)) return;
+    m_listed.insert(r);
+    const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+    TReportRow row;
+    row.SubItems = {QString(), leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(), leaf->title,
+                    GetLeafURL(leaf), GetLifecycleStatusText(status)};
+    row.ImageIndex = status == 21 && leaf->operation == QLatin1String("new") ? -1 : int(status);
+    row.SubItemImages = {TDmParse::GetImageIndex(leaf->url)};
+    row.Data = r;
+    lvSearchResult->ReportModel()->AddRow(row);
+    // A hit in a module hidden by the module filter switches that filter off.
+    const QString module = GetNodeBelongingModule(Node);
+    if (module.size() == 2 && IsModuleFiltered && ShowFilteredModule) {
+        const int m = module.at(1).digitValue();
+        if (m >= 1 && m <= 5 && IsModuleFiltered(m)) ShowFilteredModule(m);
+    }
+}
+
+void TSearchController::onEnded(bool Stopped)
+{
+    setSearchingLabelVisible(false);
+    TReportListView* list = m_studyRun ? lvSearchResultSTF : lvSearchResult;
+    lvSearchResult->setVisible(!m_studyRun);
+    lvSearchResultSTF->setVisible(m_studyRun);
+    setCaption(list);
+    list->horizontalScrollBar()->show();
+    if (ShowStatus) {
+        ShowStatus(Stopped ? common("msg.searchthread.search.stopped", "The search was stopped.")
+                           : common("msg.searchthread.search.completed", "The search is completed."));
+        QPointer<TSearchController> self(this);
+        QTimer::singleShot(1000, this, [self] {
+            if (self && self->ShowStatus && !self->isSearching()) self->ShowStatus(QString());
+        });
+    }
+    for (TVirtualStringTree* t : {m_toc, m_sequences, m_study})
+        if (t) t->viewport()->update();
+    emit searchingChanged(false);
+    emit searchEnded(Stopped);
+}
+
+QString TSearchController::ResultsCaption(bool WithCount) const
+{
+    const QString caption = common("msg.searchthread.searchresult.caption", "Search Results");
+    if (!WithCount) return caption;
+    return caption + QStringLiteral(" [") + QString::number(visibleList()->List().RowCount()) + QStringLiteral("]");
+}
+
+void TSearchController::setCaption(TReportListView* List)
+{
+    m_pages->setTabText(0, common("msg.searchthread.searchresult.caption", "Search Results") + QStringLiteral(" [")
+                               + QString::number(List->List().RowCount()) + QStringLiteral("]"));
+}
+
+void TSearchController::forgetNodes(TVirtualNode* Node)
+{
+    if (!Node || Node->Data.NodeType == ntTempLoading) return;
+    auto inSubtree = [Node](const TItemNodeInfo* r) {
+        for (const TVirtualNode* n = r ? r->BelongToNode : nullptr; n; n = n->Parent)
+            if (n == Node) return true;
+        return false;
+    };
+    for (TReportListView* list : {lvSearchResult, lvSearchResultSTF}) {
+        TReportListModel* model = list->ReportModel();
+        for (int row = model->rowCount() - 1; row >= 0; --row) {
+            const auto* r = static_cast<const TItemNodeInfo*>(model->Row(row)->Data);
+            if (!inSubtree(r)) continue;
+            m_listed.remove(r);
+            model->RemoveRow(row);
+        }
+    }
+}
+
+bool TSearchController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("fpShowSearchPane"))
+        SearchResult1Click();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- The pane ---------------------------------------------------------------------------------
+
+int TSearchController::PaneHeight() const { return m_paneHost ? m_paneHost->height() : 0; }
+
+void TSearchController::SearchResult1Click()
+{
+    if (!m_paneHost) return;
+    int appList = 0;
+    for (QWidget* w : m_paneHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != m_pane && w->objectName() == QLatin1String("pnlApplist") && w->isVisibleTo(m_paneHost))
+            appList = w->height();
+    // The lower area takes the pane's height, at most 500 pixels.
+    const int height = std::min(appList + kPaneHeight, kMaxLowerAreaHeight);
+    m_paneHost->setMaximumHeight(kMaxLowerAreaHeight);
+    m_paneHost->setMinimumHeight(0);
+    m_paneHost->setFixedHeight(height);
+    m_paneHost->show();
+    m_pane->show();
+    pnlThinBottom->hide();
+    m_pages->setCurrentIndex(0);
+    sbtnExportSR->show();
+    lvSearchResult->horizontalScrollBar()->show();
+    lvSearchResultSTF->horizontalScrollBar()->show();
+}
+
+void TSearchController::btnCloseSRClick()
+{
+    m_pane->hide();
+    pnlThinBottom->show();
+    // Only the application list's part stays; the thin bar is outside the lower area.
+    bool otherVisible = false;
+    for (QWidget* w : m_paneHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        otherVisible = otherVisible || (w != m_pane && w->isVisibleTo(m_paneHost));
+    if (!otherVisible) m_paneHost->hide();
+}
+
+TReportListView* TSearchController::visibleList() const
+{
+    return lvSearchResultSTF->isVisibleTo(lvSearchResultSTF->parentWidget()) ? lvSearchResultSTF : lvSearchResult;
+}
+
+void TSearchController::locate(PItemNodeInfo Record)
+{
+    auto* tree = qobject_cast<TVirtualStringTree*>(Record ? Record->BelongTovstTree : nullptr);
+    TVirtualNode* node = Record ? Record->BelongToNode : nullptr;
+    if (!tree || !node) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (ShowTreePage) ShowTreePage(tree);
+    Record->NeedFlash = true;
+    // The node's branch is opened in the view, top down, so that it can be shown.
+    QList<TVirtualNode*> above;
+    for (TVirtualNode* p = node->Parent; p && p->Parent; p = p->Parent) above.prepend(p);
+    for (TVirtualNode* p : above)
+        if (!tree->IsExpanded(p)) tree->SetExpanded(p, true);
+    tree->SetFocusedNode(node);
+    const QModelIndex index = tree->ViewIndexOf(node);
+    if (index.isValid()) {
+        tree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tree->scrollTo(index);
+    }
+    tree->StartFlashTimer();
+    QApplication::restoreOverrideCursor();
+}
+
+void TSearchController::lvSearchResultClick()
+{
+    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    const TReportRow* row = lvSearchResult->ReportModel()->Row(lvSearchResult->CurrentRow());
+    if (!row) return;
+    locate(static_cast<PItemNodeInfo>(const_cast<void*>(row->Data)));
+}
+
+void TSearchController::lvSearchResultDblClick()
+{
+    if (!m_toc || m_toc->TopLevelCount() == 0) return;
+    lvSearchResultClick();
+    if (OpenFocusedItem) OpenFocusedItem();
+}
+
+void TSearchController::lvSearchResultSTFClick()
+{
+    if (!m_study || m_study->TopLevelCount() == 0) return;
+    const TReportRow* row = lvSearchResultSTF->ReportModel()->Row(lvSearchResultSTF->CurrentRow());
+    if (!row) return;
+    locate(static_cast<PItemNodeInfo>(const_cast<void*>(row->Data)));
+}
+
+void TSearchController::mniOpenSRClick()
+{
+    TReportListView* list = visibleList();
+    if (list == lvSearchResultSTF && (!m_study || m_study->TopLevelCount() == 0)) return;
+    const TReportRow* row = list->ReportModel()->Row(list->CurrentRow());
+    if (!row || !row->Data) return;
+    auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
+    if (const TLeafInfo* leaf = GetLeafInfoOfNode(record); leaf && leaf->operation == QLatin1String("delete")) return;
+    if (OpenRecord) OpenRecord(record);
+}
+
+void TSearchController::mniRemoveSRClick()
+{
+    TReportListView* list = visibleList();
+    const int row = list->CurrentRow();
+    const TReportRow* r = list->ReportModel()->Row(row);
+    if (!r) return;
+    m_listed.remove(static_cast<const TItemNodeInfo*>(r->Data));
+    list->ReportModel()->RemoveRow(row);
+    setCaption(list);
+}
+
+void TSearchController::mniRemoveAllSRClick()
+{
+    TReportListView* list = visibleList();
+    list->clear();
+    if (list == lvSearchResult) m_listed.clear();
+    m_pages->setTabText(0, ResultsCaption(false));
+}
+
+void TSearchController::PMSearchResultPopup()
+{
+    TReportListView* list = visibleList();
+    const TReportRow* row = list->ReportModel()->Row(list->CurrentRow());
+    for (QAction* a : {mniOpenSR, mniRemoveSR, mniRemoveAllSR}) {
+        a->setVisible(row != nullptr);
+        a->setEnabled(row != nullptr);
+    }
+    if (!row) return;
+    const auto* record = static_cast<const TItemNodeInfo*>(row->Data);
+    if (!record) return;
+    if (const TLeafInfo* leaf = GetLeafInfoOfNode(record); leaf && leaf->operation == QLatin1String("delete"))
+        mniOpenSR->setEnabled(false);
+    if (record->NodeType == ntSection || (list == lvSearchResultSTF && record->NodeType == ntSTFCompositeSection))
+        mniOpenSR->setVisible(false);
+}
+
+void TSearchController::sbtnExportSRClick()
+{
+    if (lvSearchResult->List().RowCount() == 0 && lvSearchResultSTF->List().RowCount() == 0) {
+        TalveraMessageDlg(common("str.no.search.result", "There is no search result."), TalveraCaption(), mtInformation,
+                          {mbOK});
+        return;
+    }
+    TReportListView* list = visibleList();
+    const QString proposed = QStringLiteral("Corvane Search Results ")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
+    QString fileName;
+    if (AskExportFileName) {
+        fileName = AskExportFileName(proposed);
+    } else {
+        fileName = QFileDialog::getSaveFileName(m_pages, QString(), proposed + QStringLiteral(".html"),
+                                                QStringLiteral("HTML Files(*.html)"));
+    }
+    if (fileName.isEmpty()) return;
+    const QString lower = fileName.toLower();
+    const QString title = AppDisplayInfo ? AppDisplayInfo() : QString();
+    QString error;
+    int written = -1;
+    if (lower.endsWith(QLatin1String(".html")) || lower.endsWith(QLatin1String(".htm")))
+        written = ExportListViewToHtml(fileName, list->List(), title, &error);
+    else if (lower.endsWith(QLatin1String(".txt")))
+        written = ExportListViewToText(fileName, list->List(), title, &error);
+    else if (lower.endsWith(QLatin1String(".xls")))
+        written = ExportListViewToExcel(fileName, list->List(), title, &error);
+    if (written == 0) {
+        WriteLog(QStringLiteral("Export of the search results failed: ") + error);
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The search commands of the main window and the search-result pane: opens the search dialog,
+// runs the search it asks for (one at a time) and shows the hits in the bottom pane's result
+// lists, where a click locates a hit in its tree, a double click opens it, the popup opens and
+// removes rows and Export writes the visible list through the list writers.
+//
+// A record listed as a hit is the tree node's own record; rows whose node goes away (a tree
+// cleared or refilled) are removed with it.
+
+#include "foundation/DefineUnit.h"
+#include "search/SearchThread.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TfrmSearch;
+class TReportListView;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+class TSearchController : public QObject {
+    Q_OBJECT
+public:
+    // `ResultsPage` is the pane's "Search Results" page (the lists are placed on it), `Pane` the
+    // results pane inside `PaneHost` (the lower area), `BottomPages` the pane's page control.
+    // `Dialog`: null makes and owns one.
+    TSearchController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree,
+                      QWidget* PaneHost, QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage,
+                      TfrmSearch* Dialog, QWidget* Parent);
+    ~TSearchController() override;
+
+    // ---- Hooks of the window ----
+    std::function<void(const QString&)> ShowStatus;
+    std::function<QString()> AppDisplayInfo;
+    // The full-text address for a search text ("" when the hand-off message has none).
+    std::function<QString(const QString& SearchText)> FullTextUrl;
+    // Shows the left page of a tree (table of contents, sequences, studies); builds the study
+    // view when it is asked for and has not been built.
+    std::function<void(TVirtualStringTree* Tree)> ShowTreePage;
+    // Which tree the left pane shows (null: another page).
+    std::function<TVirtualStringTree*()> ShownTree;
+    // Opens the focused item of the shown tree (the tree's "Open").
+    std::function<void()> OpenFocusedItem;
+    // Opens a record in a content tab (activating a tab that already shows it).
+    std::function<void(PItemNodeInfo Record)> OpenRecord;
+    // Whether a module is hidden by the module filter, and switching that filter off.
+    std::function<bool(int Module)> IsModuleFiltered;
+    std::function<void(int Module)> ShowFilteredModule;
+    // Save dialog for the export (tests replace it): the chosen name, "" for cancel.
+    std::function<QString(const QString& ProposedName)> AskExportFileName;
+
+    TfrmSearch* Dialog() const { return m_dialog; }
+    TSearchThread* Thread() const { return m_thread; }
+    TReportListView* lvSearchResult = nullptr;
+    TReportListView* lvSearchResultSTF = nullptr;
+    QFrame* pnlThinBottom = nullptr; // placed by the window below the lower area
+    QLabel* lbSearching = nullptr;
+    QToolButton* btnStopSearchEx = nullptr;
+    QToolButton* sbtnExportSR = nullptr;
+    QToolButton* sbtnCloseSR = nullptr;
+    QMenu* PMSearchResult = nullptr;
+    QAction* mniOpenSR = nullptr;
+    QAction* mniRemoveSR = nullptr;
+    QAction* mniRemoveAllSR = nullptr;
+
+    bool isSearching() const;
+    // False after each open until the dialog has been shown once.
+    bool IsPreviousSearched = false;
+
+    // ---- Commands ----
+    // The Search tool button (tag 1000), "&Table of Contents..." (1001), "&Studies..." (1002).
+    void btnSearchClick(int Tag);
+    // Starts a search with these options (what the dialog's Search button does).
+    bool StartSearch(const TSearchOptions& Options);
+    void btnStopSearchExClick();
+    // Stops a search and waits for it, processing events (an Open or a close).
+    void Shutdown();
+    // A new application: rows cleared, the dialog filled again at its next showing.
+    void ApplicationOpened();
+
+    // ---- The pane ----
+    void SearchResult1Click(); // show
+    void btnCloseSRClick(); // minimise
+    int PaneHeight() const;
+    void lvSearchResultClick();
+    void lvSearchResultDblClick();
+    void lvSearchResultSTFClick();
+    void mniOpenSRClick();
+    void mniRemoveSRClick();
+    void mniRemoveAllSRClick();
+    // Prepares the popup for the selected row of the visible list.
+    void PMSearchResultPopup();
+    void sbtnExportSRClick();
+    // The caption of the results page: the text, and " [rows]" after a search or a removal.
+    QString ResultsCaption(bool WithCount) const;
+
+signals:
+    // A search starts (true) or has ended (false): the window hides or shows its search commands.
+    void searchingChanged(bool Searching);
+    void searchEnded(bool Stopped);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onHit(TVirtualStringTree* Tree, TVirtualNode* Node);
+    void onEnded(bool Stopped);
+    void preparePane(bool Study);
+    void setSearchingLabelVisible(bool Value);
+    void forgetNodes(TVirtualNode* Node);
+    TReportListView* visibleList() const;
+    void locate(PItemNodeInfo Record);
+    void setCaption(TReportListView* List);
+
+    TVirtualStringTree* m_toc = nullptr;
+    TVirtualStringTree* m_sequences = nullptr;
+    TVirtualStringTree* m_study = nullptr;
+    QWidget* m_paneHost = nullptr;
+    QWidget* m_pane = nullptr;
+    QTabWidget* m_pages = nullptr;
+    TfrmSearch* m_dialog = nullptr;
+    std::unique_ptr<TfrmSearch> m_ownedDialog;
+    TSearchThread* m_thread = nullptr;
+    TFullTextSearchResult m_fullText;
+    QSet<const TItemNodeInfo*> m_listed; // leaf records already in the table-of-contents list
+    bool m_studyRun = false;
+};

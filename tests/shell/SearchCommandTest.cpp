@@ -1,0 +1,271 @@
+// The search commands from the main window: the Search menu opens the dialog, its Search button
+// fills the result pane in the bottom area, a row locates its node and opens it, the pane
+// minimises and shows again, the results export through the list writers; Stop ends a search;
+// an Open or a close while a search runs stops it first.
+
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "search/ReportList.h"
+#include "search/SearchController.h"
+#include "search/SearchUnit.h"
+#include "shell/UMain.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class SearchCommandTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description)
+    {
+        const auto written = ectdgen::WriteApplication(description, data.filePath("app"));
+        EXPECT_TRUE(written.ok) << written.error.toStdString();
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->resize(1000, 700);
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath("app"));
+        return w;
+    }
+    // The menu command, then the dialog's Search button with `text`.
+    static void searchFor(TFrmMain& w, const QString& text)
+    {
+        w.SearchTOC1->trigger();
+        TfrmSearch* dialog = w.SearchControl->Dialog();
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->edtSearch->setText(text);
+        dialog->btnSearch->click();
+    }
+};
+
+QStringList titles(const TReportList& list)
+{
+    QStringList t;
+    for (const TReportRow& row : list.Rows) t << row.Value(2) + "|" + row.Value(3);
+    t.sort();
+    return t;
+}
+
+} // namespace
+
+TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocuments)
+{
+    auto w = openWindow(ectdgen::SampleUsApplication());
+    ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
+    TSearchController* search = w->SearchControl;
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(w->SearchTOC1->isEnabled());
+    EXPECT_TRUE(w->tbnSearch->isEnabled());
+    int requests = 0;
+    PItemNodeInfo opened = nullptr;
+    QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) {
+        ++requests;
+        opened = r;
+    });
+
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    // The dialog refuses blanks and stays open.
+    w->SearchTOC1->trigger();
+    search->Dialog()->edtSearch->setText("   ");
+    search->Dialog()->btnSearch->click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(search->Dialog()->isVisible());
+    EXPECT_FALSE(search->isSearching());
+
+    // Every sequence and type is checked at the first showing: the All boxes are checked.
+    EXPECT_EQ(search->Dialog()->ckbAll->checkState(), Qt::Checked);
+    EXPECT_EQ(search->Dialog()->clbSubmissions->count(), 4);
+    search->Dialog()->edtSearch->setText("cover letter");
+    search->Dialog()->btnSearch->click();
+    EXPECT_FALSE(search->Dialog()->isVisible());
+    EXPECT_TRUE(search->isSearching());
+    EXPECT_FALSE(w->SearchTOC1->isVisible()) << "no second search while one runs";
+    EXPECT_TRUE(search->lbSearching->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    EXPECT_TRUE(w->SearchTOC1->isVisible());
+    EXPECT_FALSE(search->lbSearching->isVisible());
+
+    EXPECT_EQ(titles(search->lvSearchResult->List()),
+              (QStringList{"0000|Cover letter", "0001|Cover letter", "0002|Cover letter", "0003|Cover letter"}));
+    EXPECT_TRUE(w->pnlSR->isVisible());
+    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(" [4]")) << w->pcBottom->tabText(0).toStdString();
+    EXPECT_LE(w->pnlApplistSR->height(), 500);
+
+    // A click locates the row's node in the table of contents; a double click opens it.
+    search->lvSearchResult->SetCurrentRow(1);
+    search->lvSearchResultClick();
+    const auto* record = static_cast<const TItemNodeInfo*>(search->lvSearchResult->List().Rows.at(1).Data);
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgTOC));
+    ASSERT_EQ(toc->FocusedNode(), record->BelongToNode);
+    search->lvSearchResultDblClick();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(opened, record);
+
+    // Remove a row: the caption counts what is left.
+    search->PMSearchResultPopup();
+    EXPECT_TRUE(search->mniRemoveSR->isVisible());
+    search->mniRemoveSR->trigger();
+    EXPECT_EQ(search->lvSearchResult->List().RowCount(), 3);
+    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(" [3]"));
+
+    // Export through the list writers, in the format of the name's ending.
+    for (const char* ending : {".html", ".txt"}) {
+        const QString file = data.filePath(QStringLiteral("results") + ending);
+        QString proposed;
+        search->AskExportFileName = [&](const QString& p) {
+            proposed = p;
+            return file;
+        };
+        search->sbtnExportSR->click();
+        EXPECT_TRUE(proposed.startsWith("Corvane Search Results "));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ending;
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(f.readAll().constData() + 2));
+        EXPECT_EQ(text.count("Cover letter"), 3) << ending;
+    }
+
+    // Minimise to the thin bar, and back by the View menu.
+    search->sbtnCloseSR->click();
+    EXPECT_FALSE(w->pnlSR->isVisible());
+    EXPECT_TRUE(search->pnlThinBottom->isVisible());
+    w->SearchResults1->trigger();
+    EXPECT_TRUE(w->pnlSR->isVisible());
+    EXPECT_FALSE(search->pnlThinBottom->isVisible());
+}
+
+TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
+{
+    auto w = openWindow(ectdgen::LargeApplication(20, 3000));
+    TSearchController* search = w->SearchControl;
+    search->Thread()->BatchMilliseconds = 1;
+    bool ended = false, stopped = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool s) {
+        ended = true;
+        stopped = s;
+    });
+    searchFor(*w, "e");
+    ASSERT_TRUE(search->isSearching());
+    ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
+    ASSERT_TRUE(search->btnStopSearchEx->isVisible());
+    search->btnStopSearchEx->click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
+    EXPECT_TRUE(stopped);
+    const int rows = search->lvSearchResult->List().RowCount();
+    EXPECT_GT(rows, 0) << "the rows found so far stay";
+    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
+
+    // A search running while the same folder opens again: it is stopped first, and the rows of
+    // the earlier open go.
+    ended = false;
+    searchFor(*w, "e");
+    ASSERT_TRUE(search->isSearching());
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    EXPECT_FALSE(search->isSearching());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(search->lvSearchResult->List().RowCount(), 0);
+
+    // Closing the window during a search is clean.
+    searchFor(*w, "e");
+    ASSERT_TRUE(search->isSearching());
+    w->close();
+    w.reset();
+}
+
+TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
+{
+    // The valid-values files the program ships.
+    for (const char* name : {"STF-Valid-Values.xml", "STF-Valid-Values-1.0a.xml", "STF-Valid-Values-3.3.xml"}) {
+        QFile::remove(app.filePath(QStringLiteral("system/") + name));
+        ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + "/system/" + name, app.filePath(QStringLiteral("system/") + name)));
+    }
+    auto w = openWindow(ectdgen::SampleUsApplication());
+    TSearchController* search = w->SearchControl;
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    // The tool button opens the dialog on the page of the tree shown (the table of contents).
+    w->tbnSearch->click();
+    ASSERT_TRUE(search->Dialog()->isVisible());
+    EXPECT_EQ(search->Dialog()->PageControl1->currentIndex(), 0);
+    search->Dialog()->btnCancel->click();
+    EXPECT_FALSE(search->Dialog()->isVisible());
+
+    w->SearchStudies1->trigger();
+    TfrmSearch* dialog = search->Dialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgStudies));
+    // The category values of the valid-values file, all checked.
+    ASSERT_GT(dialog->VSTCategory->topLevelItemCount(), 0);
+    dialog->EdtSearchSTF->setText("placebo");
+    dialog->btnSearch->click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    const TReportList& rows = search->lvSearchResultSTF->List();
+    ASSERT_EQ(rows.RowCount(), 1);
+    EXPECT_EQ(rows.Rows.front().Caption, "EX-302");
+    EXPECT_TRUE(search->lvSearchResultSTF->isVisibleTo(w.get()));
+    EXPECT_FALSE(search->lvSearchResult->isVisibleTo(w.get()));
+
+    // The row locates the study in the study view.
+    search->lvSearchResultSTF->SetCurrentRow(0);
+    search->lvSearchResultSTFClick();
+    const auto* record = static_cast<const TItemNodeInfo*>(rows.Rows.front().Data);
+    EXPECT_EQ(w->Navigation().StudyOutlineTree()->FocusedNode(), record->BelongToNode);
+}
