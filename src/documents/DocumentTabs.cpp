@@ -299,6 +299,11 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit verifyChecksumRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(miAddToBookmarks, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit addToBookmarksRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
@@ -311,7 +316,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
          {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5,
-          miAddToPrintJob, miAddToBookmarks, miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
+          miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1, miPageProperties})
         KeepUnbuiltCommandDisabled(a);
 }
 

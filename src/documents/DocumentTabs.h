@@ -130,6 +130,8 @@ signals:
     void tabsShown();
     // "Verify Checksum" of the tab menu, for the document of the active tab.
     void verifyChecksumRequested(PItemNodeInfo record);
+    // "Add To Bookmarks" of the tab menu, for the document of the active tab.
+    void addToBookmarksRequested(PItemNodeInfo record);
 
 private:
     void SetupDocumentTabs();

@@ -47,6 +47,9 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TAppListPane;
+class TAddSequence;
+class TDocumentInfo;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -137,6 +140,8 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
+    friend class TAddSequence;
+
 public:
     // `arguments`: the command line without the program name; null reads the application's.
     explicit TFrmMain(QWidget* parent = nullptr, const QStringList* arguments = nullptr);
@@ -187,6 +192,10 @@ public:
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     void CreateChecksumControl();
+    TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
+    TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
+    TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
+    void CreateAppListControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;

@@ -396,8 +396,8 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
                      Named<QAction>(*w, "miPageProperties")->isEnabled(),
                      Named<QAction>(*w, "miNotes")->isVisible()};
     };
-    // Bookmarks and properties are not built yet: they show but stay disabled.
-    EXPECT_TRUE(state() == (State{true, true, true, false, true, false, false})) << "a PDF leaf, no review server";
+    // Properties is not built yet: it shows but stays disabled.
+    EXPECT_TRUE(state() == (State{true, true, true, true, true, false, false})) << "a PDF leaf, no review server";
     w->Documents().miCopyLinkTabClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qos->LeafInfo->url);
 

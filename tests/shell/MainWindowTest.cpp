@@ -1102,17 +1102,8 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     // The view switches and display modes of the navigation pane are wired by its own controller.
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
-    const QStringList unbuilt{"AddInprogressSequence1",
-                              "Options1",
-                              "SearchTOC1",
-                              "Studies1",
-                              "CrossReferences1",
-                              "FindNew1",
-                              "AboutA1",
-                              "ApplicationList1",
-                              "miNotes",
-                              "miAddToBookmarks",
-                              "miPageProperties"};
+    const QStringList unbuilt{"Options1",         "SearchTOC1", "Studies1",        "CrossReferences1",
+                              "AboutA1",          "miNotes",    "miPageProperties"};
     QStringList doNothing;
     QStringList seen;
     for (QAction* a : commands) {
