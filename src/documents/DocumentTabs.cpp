@@ -839,6 +839,7 @@ void TDocumentTabs::pcContentChange()
         const bool back = sameTab && item && item->ShowBackButton;
         const bool forward = sameTab && item && item->ShowForwardButton;
         ShowBackForwardButtons(back, forward);
+        if (item) emit activeDocumentShown(item);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("pcContentChange: ") + QString::fromUtf8(e.what()));
     }

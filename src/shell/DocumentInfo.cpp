@@ -1,5 +1,6 @@
 #include "shell/DocumentInfo.h"
 
+#include "foundation/DisplayLookups.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/OfflineWorkspace.h"
@@ -8,10 +9,14 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
+#include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
+#include "trees/TreeImages.h"
 #include "documents/uPrintList.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <memory>
@@ -163,4 +168,146 @@ void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
     row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(leaf)));
     row->setData(0, Qt::UserRole + 1, TDmParse::GetImageIndex(leaf->url));
     m_print->addTopLevelItem(row);
+}
+
+// ---- Top information bar ----
+
+namespace {
+
+void SetColour(QLabel* label, const char* colour)
+{
+    if (label) label->setStyleSheet(colour ? QStringLiteral("color: %1;").arg(QLatin1String(colour)) : QString());
+}
+
+void SetShown(QWidget* w, bool shown)
+{
+    if (w) w->setVisible(shown);
+}
+
+} // namespace
+
+void TDocumentInfo::ShowTopLineFilePath(const QString& Path, bool Orphaned)
+{
+    if (!m_bar.LblTop03) return;
+    SetShown(m_bar.LblTop01, false);
+    SetShown(m_bar.LblTop02, false);
+    SetShown(m_bar.LblTop04, false);
+    SetShown(m_bar.CbCountryList, false);
+    SetShown(m_bar.LblTop03, true);
+    SetShown(m_bar.rzmbTools, true);
+    if (Orphaned) {
+        m_bar.imgStatus->setPixmap(QPixmap(GetDocsDir() + QStringLiteral("images/exclamation.png")));
+        m_bar.imgStatus->show();
+        SetColour(m_bar.LblTop03, "red");
+        m_bar.LblTop03->setText(LangText("str.orphaned.file"));
+        return;
+    }
+    m_bar.imgStatus->clear();
+    m_bar.imgStatus->hide();
+    SetColour(m_bar.LblTop03, nullptr);
+    if (m_services.IsHandShakeProtocol()) {
+        TLeafInfo temp;
+        temp.url = Path;
+        temp.relativePath = GetRelativePathFromURL(Path);
+        m_bar.LblTop03->setWordWrap(true);
+        m_bar.LblTop03->setText(GetLeafURL(&temp));
+    } else {
+        m_bar.LblTop03->setText(Path);
+    }
+}
+
+void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
+{
+    if (!Item || !m_bar.LblTop03) return;
+    const TNodeType type = Item->NodeType;
+    if (type != ntLeaf && type != ntPhysicsFile && type != ntSTFLeaf) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_bar.CbCountryList), static_cast<QWidget*>(m_bar.LblTop01),
+              static_cast<QWidget*>(m_bar.LblTop02), static_cast<QWidget*>(m_bar.LblTop03),
+              static_cast<QWidget*>(m_bar.LblTop04), m_bar.rzmbTools, static_cast<QWidget*>(m_bar.imgStatus)})
+            SetShown(w, false);
+        return;
+    }
+    SetColour(m_bar.LblTop03, nullptr);
+    m_bar.LblTop03->setWordWrap(false);
+    if (!Item->NotLeafInfo.isEmpty()) {
+        const TBackboneType backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const bool nees = backbone == btNeeSApp || backbone == btNeeSSubm;
+        ShowTopLineFilePath(Item->NotLeafInfo, !(Item->NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
+        return;
+    }
+    if (type == ntPhysicsFile) {
+        if (Item->PhysicsFileInfo) ShowTopLineFilePath(Item->PhysicsFileInfo->LongFileName, false);
+        return;
+    }
+    // The study line of a study tagging file's document is drawn by the study views.
+    if (type == ntSTFLeaf) return;
+    TLeafInfo* leaf = Item->LeafInfo;
+    if (!leaf || !leaf->SubmInfo || !DmParse) return;
+    const TSubmissionInfo* s = leaf->SubmInfo;
+
+    // Leaf line.
+    const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+    leaf->Status = status;
+    SetColour(m_bar.LblTop03, leaf->referSameFile ? "fuchsia" : nullptr);
+    const bool gone = status == lsReplaced || status == lsDeleted;
+    if (gone) {
+        m_bar.imgStatus->setPixmap(TreeImage(status).pixmap(16, 16));
+        m_bar.imgStatus->show();
+        SetColour(m_bar.LblTop03, "red");
+    } else {
+        m_bar.imgStatus->clear();
+        m_bar.imgStatus->hide();
+    }
+    QString lower = LangText("msg.mainunit.upper.title") + QStringLiteral(": ") + leaf->title;
+    const QString region = s->Region;
+    const QString date = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
+        + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+    QString upperLeft, upperRight;
+    bool withUpperLine = true;
+    bool hideDate = false;
+    if (region == QLatin1String("us") || region == QLatin1String("za") || region == QLatin1String("gc")
+        || region == QLatin1String("au") || region == QLatin1String("th")) {
+        const QString version = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->RegionDtdVersion : QString();
+        const QString appType = DmParse->UserSettings
+            ? GetApplicationTypeDisp(*DmParse->UserSettings, region, version, s->ApplicationType)
+            : s->ApplicationType;
+        upperLeft = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber + QLatin1Char(' ') + appType
+            + QStringLiteral(", ") + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+        upperRight = date;
+        bool isNumber = false;
+        const double v = version.toDouble(&isNumber);
+        hideDate = region != QLatin1String("us") || (isNumber && v >= 3.3);
+    } else if (region == QLatin1String("ca")) {
+        upperLeft = s->SubmissionIdentifier + QStringLiteral(" - ") + s->SequenceNumber + QLatin1Char(' ')
+            + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+        upperRight = date;
+    } else if (region == QLatin1String("tw")) {
+        if (const TTWSubmission* tw = s->TWSubmInfo) {
+            upperLeft = tw->ApplicationNum + QLatin1Char('-') + tw->SequenceNum + QLatin1Char(' ')
+                + tw->ApplicationType.toUpper() + QLatin1Char(' ') + tw->SubmType;
+            upperRight = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
+                + TDmParse::getFormattedSubmissionDate(tw->SubmDate);
+        }
+    } else if (region == QLatin1String("jp")) {
+        if (s->JPHeader) upperLeft = s->JPHeader->DocID;
+        upperRight = LangText("ectd.subm.date.jp", "Submission Date") + QStringLiteral(": ")
+            + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+    } else {
+        // EU and Swiss envelopes fill the upper line from their envelope records.
+        withUpperLine = false;
+        if (region == QLatin1String("eu")) lower = leaf->title;
+    }
+    if (m_bar.CbCountryList) {
+        m_bar.CbCountryList->hide();
+        if (region == QLatin1String("eu")) m_bar.CbCountryList->clear();
+    }
+    m_bar.LblTop01->setText(upperLeft);
+    m_bar.LblTop02->setText(upperRight);
+    m_bar.LblTop03->setText(lower);
+    SetShown(m_bar.LblTop01, withUpperLine);
+    SetShown(m_bar.LblTop02, withUpperLine && !hideDate);
+    SetShown(m_bar.LblTop03, true);
+    SetShown(m_bar.LblTop04, false);
+    SetShown(m_bar.rzmbTools, true);
 }

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+class QComboBox;
+class QLabel;
 class QTreeWidget;
+class QWidget;
 class TMainWindowServices;
 
 class TDocumentInfo : public QObject {
@@ -39,8 +42,27 @@ public:
     // missing on disk is not added.
     void AddToPrintList(PItemNodeInfo Item);
 
+    // ---- The top information bar above the document tabs ----
+    struct TopBar {
+        QWidget* PnlTopBar = nullptr;
+        QLabel* LblTop01 = nullptr; // upper line, left
+        QLabel* LblTop02 = nullptr; // upper line, right
+        QLabel* LblTop03 = nullptr; // lower line
+        QLabel* LblTop04 = nullptr;
+        QLabel* imgStatus = nullptr;
+        QComboBox* CbCountryList = nullptr;
+        QWidget* rzmbTools = nullptr;
+    };
+    void SetTopBar(const TopBar& bar) { m_bar = bar; }
+    // Fills the bar for the item shown in the active tab (null: nothing changes): a leaf's
+    // sequence, type, date, title and lifecycle picture; a file's path; other items hide it.
+    void ShowDocumentTopLine(PItemNodeInfo Item);
+    // A file shown without leaf data: its path, or the orphaned-file notice in red.
+    void ShowTopLineFilePath(const QString& Path, bool Orphaned);
+
 private:
     TMainWindowServices& m_services;
     QTreeWidget* m_offline;
     QTreeWidget* m_print;
+    TopBar m_bar;
 };

@@ -10,6 +10,9 @@
 #include "shell/UMain.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
 
 void TFrmMain::CreateAppListControl()
 {
@@ -39,4 +42,16 @@ void TFrmMain::CreateAppListControl()
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, nullptr, this);
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item); });
+    TDocumentInfo::TopBar bar;
+    bar.PnlTopBar = PnlTopBar;
+    bar.LblTop01 = LblTop01;
+    bar.LblTop02 = LblTop02;
+    bar.LblTop03 = LblTop03;
+    bar.LblTop04 = LblTop04;
+    bar.imgStatus = imgStatus;
+    bar.CbCountryList = CbCountryList;
+    bar.rzmbTools = rzmbTools;
+    DocumentInfoControl->SetTopBar(bar);
+    connect(&Documents(), &TDocumentTabs::activeDocumentShown, DocumentInfoControl,
+            [this](PItemNodeInfo item) { DocumentInfoControl->ShowDocumentTopLine(item); });
 }

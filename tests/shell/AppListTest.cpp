@@ -778,3 +778,56 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
     info.AddToPrintList(replacement);
     EXPECT_EQ(print.topLevelItemCount(), 1);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Top information bar
+
+TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByTheirPath)
+{
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
+    auto w = window();
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    TItemNodeInfo* qos = RecordById("a-qos");
+    TItemNodeInfo* replacement = RecordById("c-qos");
+    ASSERT_NE(qos, nullptr);
+    ASSERT_NE(replacement, nullptr);
+
+    // A replaced leaf: its picture, the lower line in red; a US 3.3 application hides the date.
+    w->Documents().OpenDocFile(qos, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    EXPECT_EQ(w->LblTop03->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
+    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
+    EXPECT_TRUE(w->imgStatus->isVisible());
+    EXPECT_EQ(qos->LeafInfo->Status, lsReplaced);
+    const QString number = qos->LeafInfo->SubmInfo->ApplicationNumber;
+    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0000 ")) << w->LblTop01->text().toStdString();
+    EXPECT_TRUE(w->LblTop01->isVisible());
+    EXPECT_FALSE(w->LblTop02->isVisible());
+
+    // The current replacement in a new tab: no picture, default colour.
+    w->Documents().OpenDocFile(replacement, true);
+    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0002 "));
+    EXPECT_FALSE(w->imgStatus->isVisible());
+    EXPECT_FALSE(w->LblTop03->styleSheet().contains("red"));
+
+    // Files without leaf data: the backbone shows its path, any other file is orphaned.
+    TItemNodeInfo file;
+    file.NodeType = ntLeaf;
+    file.NotLeafInfo = data.filePath("app/0000/index.xml");
+    w->DocumentInfoControl->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->LblTop03->text(), file.NotLeafInfo);
+    EXPECT_FALSE(w->LblTop01->isVisible());
+    EXPECT_FALSE(w->imgStatus->isVisible());
+    file.NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
+    w->DocumentInfoControl->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->LblTop03->text(), text("str.orphaned.file"));
+    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
+    EXPECT_TRUE(w->imgStatus->isVisible());
+    // Another kind of item hides the bar; none changes nothing.
+    TItemNodeInfo section;
+    section.NodeType = ntSection;
+    w->DocumentInfoControl->ShowDocumentTopLine(&section);
+    EXPECT_FALSE(w->LblTop03->isVisible());
+    w->DocumentInfoControl->ShowDocumentTopLine(nullptr);
+    EXPECT_FALSE(w->LblTop03->isVisible());
+}
