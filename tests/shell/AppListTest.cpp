@@ -35,7 +35,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::ReadFile;
@@ -259,6 +261,36 @@ TEST_F(AppListTest, ADamagedFileReadsAsEmptyIsLoggedAndIsReplacedByTheNextOpenin
     EXPECT_FALSE(damaged);
     EXPECT_EQ(Paths(list), QStringList{a});
     EXPECT_EQ(ReadFile(file + ".damaged"), broken) << "the unreadable bytes are kept";
+}
+
+TEST_F(AppListTest, ADiscoveryWriteAndOpeningsAtTheSameTimeNeverLeaveAnUnreadableFile)
+{
+    const QString file = data.filePath("applist.xml");
+    QStringList folders;
+    for (int i = 0; i < 20; ++i) {
+        folders << data.filePath(QStringLiteral("d%1").arg(i)) + "/";
+        QDir().mkpath(folders.last());
+    }
+    std::atomic<bool> done{false};
+    std::thread discovery([&] {
+        for (int i = 0; i < 30; ++i) WriteAppListFile(file, folders);
+        done = true;
+    });
+    int reads = 0;
+    bool damagedSeen = false;
+    while (!done || reads < 30) {
+        bool ok = false;
+        RecordOpenedInAppListFile(file, folders[reads % folders.size()], "2024-01-01 00:00:00", &ok);
+        EXPECT_TRUE(ok);
+        bool damaged = false;
+        ReadAppListFile(file, &damaged);
+        damagedSeen = damagedSeen || damaged;
+        ++reads;
+    }
+    discovery.join();
+    EXPECT_FALSE(damagedSeen);
+    EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+    EXPECT_EQ(ReadAppListFile(file).size(), std::size_t(folders.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
