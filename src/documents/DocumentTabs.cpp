@@ -305,6 +305,11 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit pagePropertiesRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(miAddToBookmarks, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit addToBookmarksRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
@@ -317,7 +322,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
          {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5,
-          miAddToPrintJob, miAddToBookmarks, miLeafListReferencedSameFile, PDFLinks1})
+          miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 
@@ -841,6 +846,7 @@ void TDocumentTabs::pcContentChange()
         const bool back = sameTab && item && item->ShowBackButton;
         const bool forward = sameTab && item && item->ShowForwardButton;
         ShowBackForwardButtons(back, forward);
+        if (item) emit activeDocumentShown(item);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("pcContentChange: ") + QString::fromUtf8(e.what()));
     }

@@ -134,6 +134,10 @@ signals:
     void verifyChecksumRequested(PItemNodeInfo record);
     // "Properties" of the tab menu, for the document of the active tab.
     void pagePropertiesRequested(PItemNodeInfo record);
+    // "Add To Bookmarks" of the tab menu, for the document of the active tab.
+    void addToBookmarksRequested(PItemNodeInfo record);
+    // The active tab now shows the document of `record` (the window's top information bar).
+    void activeDocumentShown(PItemNodeInfo record);
 
 private:
     void SetupDocumentTabs();

@@ -175,6 +175,9 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
             m_host.FinishOpen(region);
         }
     }
+    const TBackboneType opened = DmParse->BackboneInfoManager->BackboneType;
+    if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
+        emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
 }
 

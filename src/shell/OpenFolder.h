@@ -63,6 +63,11 @@ public:
     // The open of a folder, in its steps.
     void OpenApplicationOrSequence(const QString& Folder);
 
+signals:
+    // An application or NeeS application folder was opened in local mode (the application list
+    // records it); `Folder` has its trailing "/".
+    void applicationOpened(const QString& Folder);
+
 private:
     void ReopenItemClick(QAction* Sender);
     void Timer2Timer();

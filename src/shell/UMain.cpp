@@ -3,6 +3,7 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+#include "shell/AppListPane.h"
 #include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
@@ -134,6 +135,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateChecksumControl();
     new TShellDialogs(*this);
     CreateSearchControl();
+    CreateAppListControl();
 }
 
 void TFrmMain::CreateSearchControl()
@@ -396,6 +398,7 @@ void TFrmMain::FormShow()
     // 7. Local mode.
     if (!IsHandShakeProtocol()) {
         m_openFolder->RebuildReopenMenu();
+        AppListControl->LoadAppListToTab(GetAppListFileName());
         pnlApplistSR->show();
         pcApplist->setCurrentWidget(tsApplist);
         if (lvAppList->topLevelItemCount() > 0) pnlApplistHint->hide();
@@ -481,6 +484,7 @@ bool TFrmMain::FormCloseQuery()
     StopWorkerThreads();
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
+    if (AppListControl) AppListControl->StopDiscovery();
     if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
@@ -501,7 +505,8 @@ void TFrmMain::FormDestroy()
     // From here on the controllers' signals find no window: they may still fire while the
     // widgets below go (a pane hidden during destruction reports its geometry).
     for (QObject* controller :
-         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl, SearchControl})
+         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl, SearchControl,
+                                         AppListControl})
         if (controller) controller->disconnect(this);
 
     delete FrmPDFLinks;
@@ -518,6 +523,7 @@ void TFrmMain::FormDestroy()
     // Workers stop before anything they read is freed; their hand-overs are served meanwhile.
     if (ChecksumControl) ChecksumControl->Shutdown();
     if (SearchControl) SearchControl->Shutdown();
+    if (AppListControl) AppListControl->ShutdownDiscovery();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();

@@ -49,6 +49,9 @@ class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
 class TSearchController;
+class TAppListPane;
+class TAddSequence;
+class TDocumentInfo;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -141,6 +144,7 @@ class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowService
     Q_OBJECT
     // The dialogs of the window (Properties, Options, about, help) work on its views.
     friend class TShellDialogs;
+    friend class TAddSequence;
 
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -194,6 +198,10 @@ public:
     void CreateChecksumControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
     void CreateSearchControl();
+    TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
+    TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
+    TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
+    void CreateAppListControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;

@@ -242,11 +242,7 @@ void TFrmMain::DisableUnbuiltCommands()
 {
     // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
     // list when its work is built.
-    for (QAction* a : {AddInprogressSequence1,
-                       MyBriefcase1,
-                       ApplicationList1,
-                       ViewingHistory1,
-                       Favorites1,
+    for (QAction* a : {MyBriefcase1,
                        OfflineWorkspace1,
                        TrackingTable1,
                        Studies1,
@@ -256,7 +252,6 @@ void TFrmMain::DisableUnbuiltCommands()
                        SectionAttributes1,
                        PromotionalMaterials1,
                        PromotionalMaterials2,
-                       FindNew1,
                        PrintJob1,
                        OC1,
                        M11,
@@ -449,8 +444,8 @@ void TFrmMain::CreateControls()
     QWidget* bookmarks = page(pcBottom, "tsOfflineList", QStringLiteral("Bookmarks"));
     lvOfflineList =
         listView(bookmarks, "lvOfflineList",
-                 {QString(), QStringLiteral("Section"), QStringLiteral("Sequence"), QStringLiteral("Document Title"),
-                  QStringLiteral("Lifecycle"), QStringLiteral("File Size"), QStringLiteral("File Location")});
+                 {QString(), QStringLiteral("Sequence"), QStringLiteral("Title"), QStringLiteral("Lifecycle Status"),
+                  QStringLiteral("File Location"), QStringLiteral("File Size")});
     bookmarks->layout()->addWidget(lvOfflineList);
     srl->addWidget(pcBottom);
     sr->addWidget(pnlSR, 2);

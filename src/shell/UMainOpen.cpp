@@ -3,6 +3,7 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+#include "shell/DocumentInfo.h"
 #include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
@@ -239,7 +240,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
     ShowLifecycleModeInStatusBar();
     m_nav->ShowPage(TNavigationPane::pgTOC);
     if (SearchControl) SearchControl->ApplicationOpened();
-    lvOfflineList->clear();
+    DocumentInfoControl->LoadOfflineList();
     lvOfflineList->setColumnHidden(5, IsHandShakeProtocol());
     pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
 
@@ -545,8 +546,5 @@ int TFrmMain::ConfirmCloseOpenedDocuments()
 
 void TFrmMain::AddOpenDocumentsToBookmarks()
 {
-    // The bookmarks file of the open folder is written by the bookmark list; until it is part
-    // of the program the documents are recorded in the log only.
-    for (int i = 0; i < m_documents->Count(); ++i)
-        WriteLog(QStringLiteral("Bookmark of an open document is not stored: ") + m_documents->TabText(i));
+    for (PItemNodeInfo item : m_documents->Entries()) DocumentInfoControl->AddToOfflineList(item);
 }

@@ -398,8 +398,8 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
                      Named<QAction>(*w, "miPageProperties")->isEnabled(),
                      Named<QAction>(*w, "miNotes")->isVisible()};
     };
-    // Bookmarks are not built yet: they show but stay disabled. Properties work for a leaf.
-    EXPECT_TRUE(state() == (State{true, true, true, false, true, true, false})) << "a PDF leaf, no review server";
+    // Bookmarks and Properties work for a leaf.
+    EXPECT_TRUE(state() == (State{true, true, true, true, true, true, false})) << "a PDF leaf, no review server";
     w->Documents().miCopyLinkTabClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), qos->LeafInfo->url);
 

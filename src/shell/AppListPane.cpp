@@ -1,0 +1,590 @@
+#include "shell/AppListPane.h"
+
+#include "foundation/ConfigItem.h"
+#include "foundation/FileKinds.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "search/Worker.h"
+#include "shell/UMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kPlaceholder = "Search an eCTD application by ID or Description";
+
+// A row of the three views: sorts by the shared list-view rule.
+class TAppRow : public QTreeWidgetItem {
+public:
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return CompareListTexts(text(column), other.text(column), column) < 0;
+    }
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void Notice(const QString& text) { TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK}); }
+
+bool Ask(const QString& text)
+{
+    return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
+}
+
+} // namespace
+
+TAppListPane::TAppListPane(TMainWindowServices& services, const Widgets& widgets, TAppList& list, QObject* parent)
+    : QObject(parent), m_services(services), m_w(widgets), m_list(list)
+{
+    m_discovery = new TWorker(this);
+    connect(m_discovery, &TWorker::finished, this, [this](bool stopped) {
+        if (tbtnStopDiscovery) tbtnStopDiscovery->hide();
+        if (tbtnRefresh) tbtnRefresh->setEnabled(true);
+        if (m_w.FindNew1) m_w.FindNew1->setEnabled(true);
+        ShowDiscoveryStatus(QString());
+        if (stopped) WriteLog(QStringLiteral("Discovery stopped; the application list is unchanged"));
+    });
+
+    pmAppList = new QMenu(m_w.pcApplist);
+    pmAppList->setObjectName(QStringLiteral("pmAppList"));
+    mniOpenAppList = pmAppList->addAction(QStringLiteral("Open"));
+    mniOpenAppList->setObjectName(QStringLiteral("mniOpenAppList"));
+    mniAddAppToFavorites = pmAppList->addAction(QStringLiteral("Add To Favorites"));
+    mniAddAppToFavorites->setObjectName(QStringLiteral("mniAddAppToFavorites"));
+    Removefromlist1 = pmAppList->addAction(QStringLiteral("Remove from this list"));
+    Removefromlist1->setObjectName(QStringLiteral("Removefromlist1"));
+    connect(mniOpenAppList, &QAction::triggered, this, [this] { mniOpenAppListClick(); });
+    connect(mniAddAppToFavorites, &QAction::triggered, this, [this] { mniAddAppToFavoritesClick(); });
+    connect(Removefromlist1, &QAction::triggered, this, [this] { Removefromlist1Click(); });
+    connect(pmAppList, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : pmAppList->actions()) a->setVisible(true);
+        mniAddAppToFavorites->setVisible(m_w.pcApplist->currentWidget() != m_w.tsFavorites);
+    });
+
+    QStyle* st = m_w.pcApplist->style();
+    auto button = [&](QWidget* row, const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(row);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setIcon(st->standardIcon(icon));
+        b->setAutoRaise(true);
+        row->layout()->addWidget(b);
+        return b;
+    };
+    QWidget* appRow = NewToolRow(m_w.tsApplist, edtApplistSearch, "edtApplistSearch");
+    tbtnRefresh = button(appRow, "tbtnRefresh",
+                         QStringLiteral("Refresh eCTD application list from the last discovering location"),
+                         QStyle::SP_BrowserReload);
+    tbtnStopDiscovery =
+        button(appRow, "tbtnStopDiscovery", QStringLiteral("Stop discovering submissions"), QStyle::SP_BrowserStop);
+    tbtnStopDiscovery->hide();
+    tbtnRemoveAll =
+        button(appRow, "tbtnRemoveAll", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
+    QWidget* vhRow = NewToolRow(m_w.tsViewinghistory, Edit1, "Edit1");
+    tbtnRemoveAllVH =
+        button(vhRow, "tbtnRemoveAllVH", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
+    QWidget* favRow = NewToolRow(m_w.tsFavorites, Edit2, "Edit2");
+    tbtnRemoveAllFav =
+        button(favRow, "tbtnRemoveAllFav", QStringLiteral("Remove all from list"), QStyle::SP_DialogDiscardButton);
+    connect(tbtnRefresh, &QToolButton::clicked, this, [this] { mniRefreshAppListClick(); });
+    connect(tbtnStopDiscovery, &QToolButton::clicked, this, [this] { StopDiscovery(); });
+    connect(tbtnRemoveAll, &QToolButton::clicked, this, [this] { tbtnRemoveAllClick(); });
+    connect(tbtnRemoveAllVH, &QToolButton::clicked, this, [this] { tbtnRemoveAllVHClick(); });
+    connect(tbtnRemoveAllFav, &QToolButton::clicked, this, [this] { tbtnRemoveAllFavClick(); });
+
+    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) SetupView(v);
+    connect(m_w.pcApplist, &QTabWidget::currentChanged, this, [this] { pcApplistChange(); });
+    if (m_w.FindNew1) connect(m_w.FindNew1, &QAction::triggered, this, [this] { FindNew1Click(); });
+}
+
+TAppListPane::~TAppListPane() { ShutdownDiscovery(); }
+
+QWidget* TAppListPane::NewToolRow(QWidget* page, QLineEdit*& search, const char* searchName)
+{
+    auto* row = new QWidget(page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    search = new QLineEdit(row);
+    search->setObjectName(QString::fromLatin1(searchName));
+    search->setPlaceholderText(QString::fromLatin1(kPlaceholder));
+    search->setClearButtonEnabled(true);
+    layout->addWidget(search, 1);
+    auto* menuButton = new QToolButton(row);
+    menuButton->setObjectName(QString::fromLatin1(searchName) + QStringLiteral("Menu"));
+    menuButton->setText(QStringLiteral("..."));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setMenu(pmAppList);
+    menuButton->setToolTip(page == m_w.tsFavorites ? QStringLiteral("Open or Remove from this list")
+                                                   : QStringLiteral("Open, Add to Favorites or Remove from this list"));
+    layout->addWidget(menuButton);
+    if (auto* pageLayout = qobject_cast<QVBoxLayout*>(page->layout())) pageLayout->insertWidget(0, row);
+    QTreeWidget* view = page == m_w.tsApplist ? m_w.lvAppList
+        : page == m_w.tsViewinghistory        ? m_w.lvViewinghistory
+                                              : m_w.lvFavorites;
+    // The boxes filter the rows of their page by ID or description.
+    connect(search, &QLineEdit::textChanged, this, [this, view](const QString& text) { FilterRows(view, text); });
+    return row;
+}
+
+void TAppListPane::FilterRows(QTreeWidget* view, const QString& text)
+{
+    const QString t = text.trimmed();
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        const bool match = t.isEmpty() || row->text(2).contains(t, Qt::CaseInsensitive)
+            || row->text(4).contains(t, Qt::CaseInsensitive);
+        row->setHidden(!match);
+    }
+}
+
+void TAppListPane::SetupView(QTreeWidget* view)
+{
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setMouseTracking(true);
+    view->header()->setSectionsClickable(true);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& pos) { pmAppList->popup(view->viewport()->mapToGlobal(pos)); });
+    connect(view, &QTreeWidget::itemDoubleClicked, this,
+            [this, view](QTreeWidgetItem* row, int) { OpenRow(view, row); });
+    connect(view, &QTreeWidget::itemPressed, this, [this, view](QTreeWidgetItem* row, int column) {
+        if (column == 0 && QApplication::mouseButtons() == Qt::LeftButton) OpenRow(view, row);
+    });
+    connect(view->header(), &QHeaderView::sectionClicked, this, [view](int column) {
+        if (column == 0) return;
+        view->sortItems(column, Qt::AscendingOrder);
+        ListSortAscending = !ListSortAscending;
+    });
+}
+
+// ---- Rows and entries ----
+
+TProviderApp* TAppListPane::EntryOf(QTreeWidgetItem* row) const
+{
+    return row ? reinterpret_cast<TProviderApp*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* TAppListPane::NewRow(TProviderApp* app) const
+{
+    auto* row = new TAppRow;
+    row->setText(1, app->Region);
+    row->setText(2, app->ID);
+    row->setText(3, app->Format);
+    row->setText(4, app->Description);
+    row->setText(5, app->PathOrURL);
+    row->setIcon(0, m_w.pcApplist->style()->standardIcon(QStyle::SP_DirIcon));
+    row->setToolTip(0, QStringLiteral("Open this application"));
+    row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(app)));
+    return row;
+}
+
+QTreeWidget* TAppListPane::ShownView() const
+{
+    QWidget* page = m_w.pcApplist->currentWidget();
+    if (page == m_w.tsViewinghistory) return m_w.lvViewinghistory;
+    if (page == m_w.tsFavorites) return m_w.lvFavorites;
+    return m_w.lvAppList;
+}
+
+TProviderApp* TAppListPane::FirstEntryWithPath(const QString& path) const
+{
+    for (const auto& app : m_list)
+        if (app->PathOrURL == path) return app.get();
+    return nullptr;
+}
+
+bool TAppListPane::IsAppInListView(const TProviderApp* App, QTreeWidget* View) const
+{
+    if (!App || !View) return false;
+    for (int i = 0; i < View->topLevelItemCount(); ++i) {
+        const TProviderApp* shown = EntryOf(View->topLevelItem(i));
+        if (shown && shown->PathOrURL == App->PathOrURL) return true;
+    }
+    return false;
+}
+
+void TAppListPane::DropRowsOf(const TProviderApp* app)
+{
+    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites})
+        for (int i = v->topLevelItemCount() - 1; i >= 0; --i)
+            if (EntryOf(v->topLevelItem(i)) == app) delete v->takeTopLevelItem(i);
+}
+
+void TAppListPane::SyncKnownApplications()
+{
+    if (!DmParse) return;
+    DmParse->KnownApplications.clear();
+    for (const auto& app : m_list) DmParse->KnownApplications << app.get();
+}
+
+void TAppListPane::ClearAppListView(QTreeWidget* AListView)
+{
+    if (AListView) AListView->clear();
+}
+
+void TAppListPane::ClearECTDAppList()
+{
+    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) v->clear();
+    m_list.clear();
+    SyncKnownApplications();
+}
+
+// ---- Loading and filling ----
+
+void TAppListPane::LoadAppListToTab(const QString& AXmlFile)
+{
+    if (!QFileInfo::exists(AXmlFile)) return;
+    bool damaged = false;
+    TAppList entries = ReadAppListFile(AXmlFile, &damaged);
+    if (damaged) return;
+    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites}) ClearAppListView(v);
+    m_list.clear();
+    for (auto& app : entries) {
+        m_w.lvAppList->addTopLevelItem(NewRow(app.get()));
+        m_list.push_back(std::move(app));
+    }
+    SortAppListByOpenedTime(m_list);
+    SyncKnownApplications();
+}
+
+void TAppListPane::FillApplicationList(QTreeWidget* View)
+{
+    for (const auto& app : m_list)
+        if (!IsAppInListView(app.get(), View)) View->addTopLevelItem(NewRow(app.get()));
+}
+
+void TAppListPane::FillFavoritesList(QTreeWidget* View)
+{
+    for (const auto& app : m_list)
+        if (app->IsInFavorites && !IsAppInListView(app.get(), View)) View->insertTopLevelItem(0, NewRow(app.get()));
+}
+
+void TAppListPane::FillViewingHistoryList(QTreeWidget* View)
+{
+    for (const auto& app : m_list)
+        if (app->OpenedDatetime != QLatin1String("0") && !IsAppInListView(app.get(), View))
+            View->insertTopLevelItem(0, NewRow(app.get()));
+}
+
+void TAppListPane::HideBrowserInApplist()
+{
+    if (m_w.lvAppList->topLevelItemCount() > 0 && m_w.pnlApplistHint) m_w.pnlApplistHint->hide();
+}
+
+void TAppListPane::pcApplistChange()
+{
+    QWidget* page = m_w.pcApplist->currentWidget();
+    if (page == m_w.tsViewinghistory)
+        FillViewingHistoryList(m_w.lvViewinghistory);
+    else if (page == m_w.tsFavorites)
+        FillFavoritesList(m_w.lvFavorites);
+    else
+        FillApplicationList(m_w.lvAppList);
+}
+
+void TAppListPane::ShowPage(QWidget* Page)
+{
+    if (m_w.pnlApplistSR && !m_w.pnlApplistSR->isVisible()) m_w.pnlApplistSR->show();
+    if (m_w.FlyPanelThinApplist) m_w.FlyPanelThinApplist->hide();
+    if (m_w.pcApplist->currentWidget() != Page)
+        m_w.pcApplist->setCurrentWidget(Page); // runs pcApplistChange
+    else
+        pcApplistChange();
+}
+
+// ---- Changes ----
+
+void TAppListPane::RecordApplicationOpened(const QString& PathIn)
+{
+    const QString Path = paths::WithTrailingSlash(paths::ToDiskPath(PathIn));
+    WaitCursor cursor;
+    const QString now = FormatOpenedTime(QDateTime::currentDateTime());
+    bool ok = true;
+    std::unique_ptr<TProviderApp> added = RecordOpenedInAppListFile(GetAppListFileName(), Path, now, &ok);
+    if (!ok) WriteLog(QStringLiteral("The opening of %1 is not recorded in the application list").arg(Path));
+    if (added) {
+        added->OpenedDatetime = now;
+        m_list.insert(m_list.begin(), std::move(added));
+        SyncKnownApplications();
+    } else if (TProviderApp* app = FirstEntryWithPath(Path)) {
+        app->OpenedDatetime = now;
+    }
+    FillViewingHistoryList(m_w.lvViewinghistory);
+    pcApplistChange();
+}
+
+void TAppListPane::AddAppToFavorites(QTreeWidget* View)
+{
+    TProviderApp* app = EntryOf(View ? View->currentItem() : nullptr);
+    if (!app) return;
+    if (app->IsInFavorites) {
+        Notice(LangText("msg.favorites.exists", "The application is already in the Favorites."));
+        return;
+    }
+    const QString file = GetAppListFileName();
+    if (!QFileInfo::exists(file)) return;
+    WaitCursor cursor;
+    SetAppListFileFavorite(file, app->PathOrURL);
+    app->IsInFavorites = true;
+    if (TProviderApp* first = FirstEntryWithPath(app->PathOrURL)) first->IsInFavorites = true;
+}
+
+void TAppListPane::RemoveApplicationFromList(QTreeWidget* aListView, TProviderApp* aProviderApp,
+                                             TOperationType aOperationType)
+{
+    Q_UNUSED(aListView);
+    if (!aProviderApp) return;
+    WaitCursor cursor;
+    const QString path = aProviderApp->PathOrURL;
+    // A file gone since the pane was filled has nothing to change; the pane still follows.
+    ChangeAppListFileEntry(GetAppListFileName(), path, aOperationType);
+    switch (aOperationType) {
+    case optRemove: {
+        // The last entry with the path goes; rows showing it go with it.
+        for (auto it = m_list.rbegin(); it != m_list.rend(); ++it) {
+            if ((*it)->PathOrURL != path) continue;
+            DropRowsOf(it->get());
+            m_list.erase(std::next(it).base());
+            break;
+        }
+        SyncKnownApplications();
+        break;
+    }
+    case optUpdateTime:
+        aProviderApp->OpenedDatetime = QStringLiteral("0");
+        if (TProviderApp* first = FirstEntryWithPath(path)) first->OpenedDatetime = QStringLiteral("0");
+        break;
+    case optUpdateFavorites:
+        aProviderApp->IsInFavorites = false;
+        if (TProviderApp* first = FirstEntryWithPath(path)) first->IsInFavorites = false;
+        break;
+    }
+}
+
+void TAppListPane::RemoveAllFromList(QTreeWidget* aListView, TOperationType aOperationType)
+{
+    if (!aListView || aListView->topLevelItemCount() == 0) return;
+    WaitCursor cursor;
+    QStringList paths;
+    for (int i = 0; i < aListView->topLevelItemCount(); ++i) {
+        TProviderApp* app = EntryOf(aListView->topLevelItem(i));
+        if (!app) continue;
+        paths << app->PathOrURL;
+        TProviderApp* first = FirstEntryWithPath(app->PathOrURL);
+        for (TProviderApp* a : {app, first}) {
+            if (!a) continue;
+            if (aOperationType == optUpdateTime)
+                a->OpenedDatetime = QStringLiteral("0");
+            else
+                a->IsInFavorites = false;
+        }
+    }
+    ChangeAppListFileEntries(GetAppListFileName(), paths, aOperationType);
+}
+
+// ---- Commands ----
+
+void TAppListPane::OpenRow(QTreeWidget* view, QTreeWidgetItem* row)
+{
+    TProviderApp* app = EntryOf(row);
+    if (!app) return;
+    const QString folder = row->text(5);
+    if (QFileInfo(paths::ToDiskPath(folder)).isDir()) {
+        emit openFolderRequested(folder);
+        return;
+    }
+    Notice(LangText("str.application.path.not.exist", "The application folder does not exist any more."));
+    RemoveApplicationFromList(view, app, optRemove);
+    // RemoveApplicationFromList dropped the rows of the entry it freed; this row may show
+    // another entry with the same path.
+    for (QTreeWidget* v : {m_w.lvAppList, m_w.lvViewinghistory, m_w.lvFavorites})
+        for (int i = v->topLevelItemCount() - 1; i >= 0; --i)
+            if (v->topLevelItem(i) == row) delete v->takeTopLevelItem(i);
+}
+
+void TAppListPane::mniOpenAppListClick()
+{
+    QTreeWidget* view = ShownView();
+    if (!view->currentItem()) {
+        Notice(LangText("str.nothing.selected", "Nothing is selected."));
+        return;
+    }
+    OpenRow(view, view->currentItem());
+}
+
+void TAppListPane::mniAddAppToFavoritesClick()
+{
+    QTreeWidget* view = ShownView();
+    if (view == m_w.lvFavorites) return;
+    if (!view->currentItem()) {
+        Notice(LangText("str.nothing.selected", "Nothing is selected."));
+        return;
+    }
+    AddAppToFavorites(view);
+}
+
+void TAppListPane::Removefromlist1Click()
+{
+    QTreeWidget* view = ShownView();
+    QTreeWidgetItem* row = view->currentItem();
+    if (!row) {
+        Notice(LangText("str.nothing.selected", "Nothing is selected."));
+        return;
+    }
+    const TOperationType op = view == m_w.lvAppList ? optRemove
+        : view == m_w.lvViewinghistory              ? optUpdateTime
+                                                    : optUpdateFavorites;
+    TProviderApp* app = EntryOf(row);
+    RemoveApplicationFromList(view, app, op);
+    const int index = view->indexOfTopLevelItem(row);
+    if (index >= 0) delete view->takeTopLevelItem(index);
+}
+
+void TAppListPane::tbtnRemoveAllClick()
+{
+    if (!Ask(QStringLiteral("Are you sure you want to remove all eCTD applications from the list? If yes, the Viewing "
+                            "History and Favorites will be clear too.")))
+        return;
+    ClearECTDAppList();
+    DeleteAppListFile(GetAppListFileName());
+}
+
+void TAppListPane::tbtnRemoveAllVHClick()
+{
+    if (m_w.lvViewinghistory->topLevelItemCount() == 0) return;
+    if (!Ask(QStringLiteral("Are you sure you want to remove all eCTD applications from the list?"))) return;
+    RemoveAllFromList(m_w.lvViewinghistory, optUpdateTime);
+    m_w.lvViewinghistory->clear();
+}
+
+void TAppListPane::tbtnRemoveAllFavClick()
+{
+    if (m_w.lvFavorites->topLevelItemCount() == 0) return;
+    if (!Ask(QStringLiteral("Are you sure you want to remove all eCTD applications from the list?"))) return;
+    RemoveAllFromList(m_w.lvFavorites, optUpdateFavorites);
+    m_w.lvFavorites->clear();
+}
+
+void TAppListPane::mniRefreshAppListClick()
+{
+    const QString dir = m_services.Config().DiscoverSubmissionsDir.trimmed();
+    if (!dir.isEmpty()) {
+        RunDiscoverSubmissionsThd(dir);
+        return;
+    }
+    for (int i = m_w.lvAppList->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = m_w.lvAppList->topLevelItem(i);
+        if (QFileInfo(paths::ToDiskPath(row->text(5))).isDir()) continue;
+        TProviderApp* app = EntryOf(row);
+        RemoveApplicationFromList(m_w.lvAppList, app, optRemove);
+        const int index = m_w.lvAppList->indexOfTopLevelItem(row);
+        if (index >= 0) delete m_w.lvAppList->takeTopLevelItem(index);
+    }
+}
+
+void TAppListPane::FindNew1Click()
+{
+    if (IsDiscovering()) {
+        m_services.ShowStatusText(QStringLiteral("Discovering Submissions..."));
+        return;
+    }
+    QString folder;
+    if (!BrowseForFolder(LangText("msg.mainunit.select.app.or.subm.folder"), QString(), folder, true,
+                         m_services.MessageOwner()))
+        return;
+    WaitCursor cursor;
+    folder = paths::WithTrailingSlash(paths::ToDiskPath(folder.trimmed()));
+    if (!QFileInfo(folder).isDir()) return;
+    m_services.Config().DiscoverSubmissionsDir = folder;
+    m_services.SaveConfig();
+    RunDiscoverSubmissionsThd(folder);
+}
+
+// ---- Discovery ----
+
+bool TAppListPane::IsDiscovering() const { return m_discovery->IsRunning(); }
+
+void TAppListPane::StopDiscovery() { m_discovery->RequestStop(); }
+
+void TAppListPane::ShutdownDiscovery()
+{
+    if (m_discovery) m_discovery->Shutdown();
+}
+
+void TAppListPane::ShowDiscoveryStatus(const QString& Status)
+{
+    m_services.ShowStatusText(Status);
+    if (OnDiscoveryStatus) OnDiscoveryStatus(Status);
+}
+
+void TAppListPane::ReloadAppListAfterDiscovery()
+{
+    const QString file = GetAppListFileName();
+    if (!QFileInfo::exists(file)) return;
+    m_w.pcApplist->blockSignals(true);
+    m_w.pcApplist->setCurrentWidget(m_w.tsApplist);
+    m_w.pcApplist->blockSignals(false);
+    LoadAppListToTab(file);
+    HideBrowserInApplist();
+}
+
+bool TAppListPane::RunDiscoverSubmissionsThd(const QString& SubmissionsDir)
+{
+    const QString dir = paths::WithTrailingSlash(paths::ToDiskPath(SubmissionsDir.trimmed()));
+    const QString file = GetAppListFileName();
+    const bool started = m_discovery->Start([this, dir, file](TWorker& w) {
+        if (!QFileInfo(dir).isDir()) return;
+        // Every hand-over to the window completes before the walk goes on.
+        auto onMain = [&w](std::function<void()> fn) {
+            QMetaObject::invokeMethod(&w, std::move(fn), Qt::BlockingQueuedConnection);
+        };
+        bool completed = false;
+        try {
+            bool stopped = false;
+            const QStringList folders = FindApplicationFolders(
+                dir, &w.StopFlag(),
+                [&](const QString&) {
+                    onMain([this] { ShowDiscoveryStatus(QStringLiteral("Discovering Submissions...")); });
+                },
+                &stopped);
+            if (!stopped && WriteAppListFile(file, folders, &w.StopFlag())) {
+                completed = true;
+                onMain([this] { ReloadAppListAfterDiscovery(); });
+            }
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Discovery failed: ") + QString::fromUtf8(e.what()));
+        }
+        w.Post([this, completed] { emit discoveryFinished(completed); });
+    });
+    if (!started) return false;
+    if (tbtnStopDiscovery) tbtnStopDiscovery->show();
+    if (tbtnRefresh) tbtnRefresh->setEnabled(false);
+    if (m_w.FindNew1) m_w.FindNew1->setEnabled(false);
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The application list pane of local mode: the pages "Application List", "Viewing History" and
+// "Favorites" over the entries of "applist.xml" (AppListFile.h), their commands (open, add to
+// favourites, remove, remove all, refresh) and "Discover Submissions...", which walks a folder
+// tree on a worker thread and rebuilds the list. The window hands over its pane widgets and its
+// list of entries; opening a row asks the window to open the folder.
+
+#include "shell/AppListFile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TMainWindowServices;
+class TWorker;
+
+class TAppListPane : public QObject {
+    Q_OBJECT
+public:
+    struct Widgets {
+        QFrame* pnlApplistSR = nullptr;
+        QFrame* FlyPanelThinApplist = nullptr;
+        QFrame* pnlApplistHint = nullptr;
+        QTabWidget* pcApplist = nullptr;
+        QWidget* tsApplist = nullptr;
+        QWidget* tsViewinghistory = nullptr;
+        QWidget* tsFavorites = nullptr;
+        QTreeWidget* lvAppList = nullptr;
+        QTreeWidget* lvViewinghistory = nullptr;
+        QTreeWidget* lvFavorites = nullptr;
+        QAction* FindNew1 = nullptr; // "Discover Submissions...", disabled while a discovery runs
+    };
+
+    // `list` is the window's eCTDAppList: the pane fills and changes it.
+    TAppListPane(TMainWindowServices& services, const Widgets& widgets, TAppList& list, QObject* parent);
+    ~TAppListPane() override;
+
+    // ---- The list ----
+    void LoadAppListToTab(const QString& AXmlFile);
+    void ClearAppListView(QTreeWidget* AListView);
+    void FillApplicationList(QTreeWidget* View);
+    void FillFavoritesList(QTreeWidget* View);
+    void FillViewingHistoryList(QTreeWidget* View);
+    bool IsAppInListView(const TProviderApp* App, QTreeWidget* View) const;
+    // The opening of an application or NeeS folder (local mode), with its trailing "/".
+    void RecordApplicationOpened(const QString& Path);
+    void AddAppToFavorites(QTreeWidget* View);
+    void RemoveApplicationFromList(QTreeWidget* aListView, TProviderApp* aProviderApp, TOperationType aOperationType);
+    void RemoveAllFromList(QTreeWidget* aListView, TOperationType aOperationType);
+    void HideBrowserInApplist();
+    void ClearECTDAppList();
+
+    // ---- Commands ----
+    // The View menu's "Application List", "Viewing History" and "Favorites".
+    void ShowPage(QWidget* Page);
+    void pcApplistChange();
+    // Opens the selected row of the page shown ("Open" of the pop-up menu).
+    void mniOpenAppListClick();
+    void mniAddAppToFavoritesClick();
+    void Removefromlist1Click();
+    void tbtnRemoveAllClick();
+    void tbtnRemoveAllVHClick();
+    void tbtnRemoveAllFavClick();
+    // Refresh: the discovery again when a discovery folder is configured, else the rows of
+    // folders that no longer exist are dropped.
+    void mniRefreshAppListClick();
+    // "Discover Submissions...": asks for a folder and discovers it.
+    void FindNew1Click();
+    // Starts a discovery of `SubmissionsDir`; false (nothing started) while one runs.
+    bool RunDiscoverSubmissionsThd(const QString& SubmissionsDir);
+    bool IsDiscovering() const;
+    // Stops a running discovery; the list file and the pane keep what they had.
+    void StopDiscovery();
+    // Stops a running discovery and waits for its end (shut-down).
+    void ShutdownDiscovery();
+
+    QMenu* pmAppList = nullptr;
+    QAction* mniOpenAppList = nullptr;
+    QAction* mniAddAppToFavorites = nullptr;
+    QAction* Removefromlist1 = nullptr;
+    QToolButton* tbtnRefresh = nullptr;
+    QToolButton* tbtnRemoveAll = nullptr;
+    QToolButton* tbtnRemoveAllVH = nullptr;
+    QToolButton* tbtnRemoveAllFav = nullptr;
+    QToolButton* tbtnStopDiscovery = nullptr;
+    QLineEdit* edtApplistSearch = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    // Called on the main thread with each discovery status text, after the status line shows it
+    // (the discovery waits meanwhile).
+    std::function<void(const QString&)> OnDiscoveryStatus;
+
+signals:
+    // A row asks for its folder to be opened.
+    void openFolderRequested(const QString& Folder);
+    // The discovery ended: `completed` false when it was stopped or failed.
+    void discoveryFinished(bool completed);
+
+private:
+    QTreeWidget* ShownView() const;
+    TProviderApp* EntryOf(QTreeWidgetItem* row) const;
+    QTreeWidgetItem* NewRow(TProviderApp* app) const;
+    void OpenRow(QTreeWidget* view, QTreeWidgetItem* row);
+    TProviderApp* FirstEntryWithPath(const QString& path) const;
+    // Drops the rows of every view that show `app` (it is about to be freed).
+    void DropRowsOf(const TProviderApp* app);
+    void SyncKnownApplications();
+    void ShowDiscoveryStatus(const QString& Status);
+    void ReloadAppListAfterDiscovery();
+    void SetupView(QTreeWidget* view);
+    QWidget* NewToolRow(QWidget* page, QLineEdit*& search, const char* searchName);
+    void FilterRows(QTreeWidget* view, const QString& text);
+
+    TMainWindowServices& m_services;
+    Widgets m_w;
+    TAppList& m_list;
+    TWorker* m_discovery = nullptr;
+};

@@ -1,0 +1,313 @@
+#include "shell/DocumentInfo.h"
+
+#include "foundation/DisplayLookups.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/OfflineWorkspace.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "trees/TreeImages.h"
+#include "documents/uPrintList.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+TOfflineNodeInfo* RecordOf(QTreeWidgetItem* row)
+{
+    return row ? reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+TLeafInfo* LeafOfRow(QTreeWidgetItem* row)
+{
+    return row ? reinterpret_cast<TLeafInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+} // namespace
+
+TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList,
+                             QObject* parent)
+    : QObject(parent), m_services(services), m_offline(lvOfflineList), m_print(lvPrintList)
+{ }
+
+QString TDocumentInfo::OfflineInfoFileName()
+{
+    if (!DmParse || !DmParse->ApplicationInfo) return QString();
+    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (type != btApplication && type != btSubmission) return QString();
+    const QString sequence =
+        type == btApplication || !DmParse->SubmissionInfo ? QString() : DmParse->SubmissionInfo->SequenceNumber;
+    return GetOfflineInfoFileName(DmParse->ApplicationInfo->AppFolderName, sequence);
+}
+
+void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
+{
+    if (!Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
+    TLeafInfo* leaf = GetLeafInfoOfNode(Item);
+    if (!leaf || leaf->operation == QLatin1String("delete")) return;
+    const bool handoff = m_services.IsHandShakeProtocol();
+    const QString location = handoff ? GetLeafLocation(leaf, {leaf->relativePath}) : leaf->url;
+
+    auto record = std::make_unique<TOfflineNodeInfo>();
+    record->BelongTovstTree = Item->BelongTovstTree;
+    record->SectionName = leaf->SectionValue;
+    record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+    record->DocumentTitle = leaf->title;
+    record->LocalFileName = location;
+    record->FileSize = GetFileSizeText(leaf->OriginalURL, handoff, QStringLiteral("-1 Bytes"));
+    record->DocImageIndex = TDmParse::GetImageIndex(location);
+    record->LifecycleStatus = GetLifecycleStatusText(GetLeafLifecycleStatus(leaf));
+    record->OriginalURL = leaf->OriginalURL;
+
+    for (int i = 0; i < m_offline->topLevelItemCount(); ++i) {
+        const TOfflineNodeInfo* r = RecordOf(m_offline->topLevelItem(i));
+        if (r && r->SequenceNumber == record->SequenceNumber && r->SectionName == record->SectionName
+            && r->DocumentTitle == record->DocumentTitle && r->OriginalURL == record->OriginalURL) {
+            TalveraMessageDlg(LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
+                                  + GetRelativePathFromURL(record->LocalFileName) + QLatin1Char(']'),
+                              TalveraCaption(), mtInformation, {mbOK});
+            return;
+        }
+    }
+    const QString file = OfflineInfoFileName();
+    if (file.isEmpty()) return;
+    try {
+        SaveOfflineNodeInfo(file, *record);
+    } catch (const std::exception& e) {
+        // The pane and the file stay in step: a bookmark that cannot be stored is not shown.
+        const QString message = QString::fromUtf8(e.what());
+        WriteLog(message);
+        TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    AddOfflineListItem(record.release());
+}
+
+void TDocumentInfo::AddOfflineListItem(TOfflineNodeInfo* Node)
+{
+    if (!Node) return;
+    auto* row = new QTreeWidgetItem;
+    row->setText(1, Node->SequenceNumber);
+    row->setText(2, Node->DocumentTitle);
+    row->setText(3, Node->LifecycleStatus);
+    row->setText(4, Node->LocalFileName);
+    if (!m_services.IsHandShakeProtocol())
+        row->setText(5, Node->FileSize == QLatin1String("-1 Bytes") ? QString() : Node->FileSize);
+    row->setData(0, Qt::UserRole + 1, Node->DocImageIndex);
+    row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Node)));
+    m_offline->addTopLevelItem(row);
+}
+
+void TDocumentInfo::ClearRows()
+{
+    for (int i = m_offline->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = m_offline->topLevelItem(i);
+        delete RecordOf(row);
+        row->setData(0, Qt::UserRole, QVariant());
+    }
+    m_offline->clear();
+}
+
+void TDocumentInfo::ClearOfflineList()
+{
+    const QString file = OfflineInfoFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file)) return;
+    if (!ClearOfflineInfoFile(file)) return;
+    ClearRows();
+}
+
+void TDocumentInfo::LoadOfflineList()
+{
+    ClearRows();
+    const QString file = OfflineInfoFileName();
+    if (file.isEmpty()) return;
+    for (auto& record : LoadOfflineNodeInfos(file)) AddOfflineListItem(record.release());
+}
+
+void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
+{
+    // The program's print list window is made after the main window.
+    if (!m_print && FrmPrintList) m_print = FrmPrintList->lvPrintList;
+    if (!m_print || !Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
+    TLeafInfo* leaf = GetLeafInfoOfNode(Item);
+    if (!leaf) return;
+    const bool handoff = m_services.IsHandShakeProtocol();
+    QString path = handoff ? leaf->OriginalURL : leaf->url;
+    if (!handoff) path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (int i = 0; i < m_print->topLevelItemCount(); ++i) {
+        // The same document, by its address or by the path the row shows.
+        QTreeWidgetItem* row = m_print->topLevelItem(i);
+        const TLeafInfo* listed = LeafOfRow(row);
+        if (listed && (listed->OriginalURL.trimmed() == path.trimmed() || row->text(3).trimmed() == path.trimmed()))
+            return;
+    }
+    auto* row = new QTreeWidgetItem;
+    row->setText(1, leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString());
+    row->setText(2, leaf->title);
+    if (handoff) {
+        row->setText(3, GetLeafURL(leaf));
+    } else {
+        if (!QFileInfo(leaf->url).isFile()) {
+            delete row;
+            return;
+        }
+        row->setText(3, path);
+        row->setText(4, GetFileSizeText(leaf->url, false, QString()));
+    }
+    row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(leaf)));
+    row->setData(0, Qt::UserRole + 1, TDmParse::GetImageIndex(leaf->url));
+    m_print->addTopLevelItem(row);
+}
+
+// ---- Top information bar ----
+
+namespace {
+
+void SetColour(QLabel* label, const char* colour)
+{
+    if (label) label->setStyleSheet(colour ? QStringLiteral("color: %1;").arg(QLatin1String(colour)) : QString());
+}
+
+void SetShown(QWidget* w, bool shown)
+{
+    if (w) w->setVisible(shown);
+}
+
+} // namespace
+
+void TDocumentInfo::ShowTopLineFilePath(const QString& Path, bool Orphaned)
+{
+    if (!m_bar.LblTop03) return;
+    SetShown(m_bar.LblTop01, false);
+    SetShown(m_bar.LblTop02, false);
+    SetShown(m_bar.LblTop04, false);
+    SetShown(m_bar.CbCountryList, false);
+    SetShown(m_bar.LblTop03, true);
+    SetShown(m_bar.rzmbTools, true);
+    if (Orphaned) {
+        m_bar.imgStatus->setPixmap(QPixmap(GetDocsDir() + QStringLiteral("images/exclamation.png")));
+        m_bar.imgStatus->show();
+        SetColour(m_bar.LblTop03, "red");
+        m_bar.LblTop03->setText(LangText("str.orphaned.file"));
+        return;
+    }
+    m_bar.imgStatus->clear();
+    m_bar.imgStatus->hide();
+    SetColour(m_bar.LblTop03, nullptr);
+    if (m_services.IsHandShakeProtocol()) {
+        TLeafInfo temp;
+        temp.url = Path;
+        temp.relativePath = GetRelativePathFromURL(Path);
+        m_bar.LblTop03->setWordWrap(true);
+        m_bar.LblTop03->setText(GetLeafURL(&temp));
+    } else {
+        m_bar.LblTop03->setText(Path);
+    }
+}
+
+void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
+{
+    if (!Item || !m_bar.LblTop03) return;
+    const TNodeType type = Item->NodeType;
+    if (type != ntLeaf && type != ntPhysicsFile && type != ntSTFLeaf) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_bar.CbCountryList), static_cast<QWidget*>(m_bar.LblTop01),
+              static_cast<QWidget*>(m_bar.LblTop02), static_cast<QWidget*>(m_bar.LblTop03),
+              static_cast<QWidget*>(m_bar.LblTop04), m_bar.rzmbTools, static_cast<QWidget*>(m_bar.imgStatus)})
+            SetShown(w, false);
+        return;
+    }
+    SetColour(m_bar.LblTop03, nullptr);
+    m_bar.LblTop03->setWordWrap(false);
+    if (!Item->NotLeafInfo.isEmpty()) {
+        const TBackboneType backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const bool nees = backbone == btNeeSApp || backbone == btNeeSSubm;
+        ShowTopLineFilePath(Item->NotLeafInfo, !(Item->NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
+        return;
+    }
+    if (type == ntPhysicsFile) {
+        if (Item->PhysicsFileInfo) ShowTopLineFilePath(Item->PhysicsFileInfo->LongFileName, false);
+        return;
+    }
+    // The study line of a study tagging file's document is drawn by the study views.
+    if (type == ntSTFLeaf) return;
+    TLeafInfo* leaf = Item->LeafInfo;
+    if (!leaf || !leaf->SubmInfo || !DmParse) return;
+    const TSubmissionInfo* s = leaf->SubmInfo;
+
+    // Leaf line.
+    const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+    leaf->Status = status;
+    SetColour(m_bar.LblTop03, leaf->referSameFile ? "fuchsia" : nullptr);
+    const bool gone = status == lsReplaced || status == lsDeleted;
+    if (gone) {
+        m_bar.imgStatus->setPixmap(TreeImage(status).pixmap(16, 16));
+        m_bar.imgStatus->show();
+        SetColour(m_bar.LblTop03, "red");
+    } else {
+        m_bar.imgStatus->clear();
+        m_bar.imgStatus->hide();
+    }
+    QString lower = LangText("msg.mainunit.upper.title") + QStringLiteral(": ") + leaf->title;
+    const QString region = s->Region;
+    const QString date = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
+        + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+    QString upperLeft, upperRight;
+    bool withUpperLine = true;
+    bool hideDate = false;
+    if (region == QLatin1String("us") || region == QLatin1String("za") || region == QLatin1String("gc")
+        || region == QLatin1String("au") || region == QLatin1String("th")) {
+        const QString version = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->RegionDtdVersion : QString();
+        const QString appType = DmParse->UserSettings
+            ? GetApplicationTypeDisp(*DmParse->UserSettings, region, version, s->ApplicationType)
+            : s->ApplicationType;
+        upperLeft = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber + QLatin1Char(' ') + appType
+            + QStringLiteral(", ") + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+        upperRight = date;
+        bool isNumber = false;
+        const double v = version.toDouble(&isNumber);
+        hideDate = region != QLatin1String("us") || (isNumber && v >= 3.3);
+    } else if (region == QLatin1String("ca")) {
+        upperLeft = s->SubmissionIdentifier + QStringLiteral(" - ") + s->SequenceNumber + QLatin1Char(' ')
+            + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+        upperRight = date;
+    } else if (region == QLatin1String("tw")) {
+        if (const TTWSubmission* tw = s->TWSubmInfo) {
+            upperLeft = tw->ApplicationNum + QLatin1Char('-') + tw->SequenceNum + QLatin1Char(' ')
+                + tw->ApplicationType.toUpper() + QLatin1Char(' ') + tw->SubmType;
+            upperRight = LangText("ectd.subm.date", "Submission Date") + QStringLiteral(": ")
+                + TDmParse::getFormattedSubmissionDate(tw->SubmDate);
+        }
+    } else if (region == QLatin1String("jp")) {
+        if (s->JPHeader) upperLeft = s->JPHeader->DocID;
+        upperRight = LangText("ectd.subm.date.jp", "Submission Date") + QStringLiteral(": ")
+            + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+    } else {
+        // EU and Swiss envelopes fill the upper line from their envelope records.
+        withUpperLine = false;
+        if (region == QLatin1String("eu")) lower = leaf->title;
+    }
+    if (m_bar.CbCountryList) {
+        m_bar.CbCountryList->hide();
+        if (region == QLatin1String("eu")) m_bar.CbCountryList->clear();
+    }
+    m_bar.LblTop01->setText(upperLeft);
+    m_bar.LblTop02->setText(upperRight);
+    m_bar.LblTop03->setText(lower);
+    SetShown(m_bar.LblTop01, withUpperLine);
+    SetShown(m_bar.LblTop02, withUpperLine && !hideDate);
+    SetShown(m_bar.LblTop03, true);
+    SetShown(m_bar.LblTop04, false);
+    SetShown(m_bar.rzmbTools, true);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The routines through which the trees, tabs and lists put a document into one of the
+// program's working lists: the bookmarks (the bookmarks pane and the offline workspace file of
+// the open application or sequence) and the print list.
+
+#include "foundation/DefineUnit.h"
+
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+class QWidget;
+class TMainWindowServices;
+
+class TDocumentInfo : public QObject {
+    Q_OBJECT
+public:
+    // `lvOfflineList`: the bookmarks pane; its rows own their TOfflineNodeInfo (Qt::UserRole of
+    // column 0). `lvPrintList`: the print list (null: the program's print list window).
+    TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList, QObject* parent);
+
+    // The bookmarks file of the open application, or of the open sequence for a single
+    // sequence; "" when nothing is open.
+    static QString OfflineInfoFileName();
+
+    // Bookmarks the document of a leaf or study leaf item (not a "delete" leaf); others are
+    // ignored. A bookmark already listed gives the "msg.bookmark.exists" notice instead.
+    void AddToOfflineList(PItemNodeInfo Item);
+    // One row for a record; the row takes it over.
+    void AddOfflineListItem(TOfflineNodeInfo* Node);
+    // Removes every bookmark of the open application or sequence (file and rows); nothing when
+    // its file does not exist.
+    void ClearOfflineList();
+    // Replaces the rows by the bookmarks file of the open application or sequence.
+    void LoadOfflineList();
+    // Frees the rows' records and removes the rows.
+    void ClearRows();
+
+    // Adds the document of a leaf or study leaf item to the print list, once; a local document
+    // missing on disk is not added.
+    void AddToPrintList(PItemNodeInfo Item);
+
+    // ---- The top information bar above the document tabs ----
+    struct TopBar {
+        QWidget* PnlTopBar = nullptr;
+        QLabel* LblTop01 = nullptr; // upper line, left
+        QLabel* LblTop02 = nullptr; // upper line, right
+        QLabel* LblTop03 = nullptr; // lower line
+        QLabel* LblTop04 = nullptr;
+        QLabel* imgStatus = nullptr;
+        QComboBox* CbCountryList = nullptr;
+        QWidget* rzmbTools = nullptr;
+    };
+    void SetTopBar(const TopBar& bar) { m_bar = bar; }
+    // Fills the bar for the item shown in the active tab (null: nothing changes): a leaf's
+    // sequence, type, date, title and lifecycle picture; a file's path; other items hide it.
+    void ShowDocumentTopLine(PItemNodeInfo Item);
+    // A file shown without leaf data: its path, or the orphaned-file notice in red.
+    void ShowTopLineFilePath(const QString& Path, bool Orphaned);
+
+private:
+    TMainWindowServices& m_services;
+    QTreeWidget* m_offline;
+    QTreeWidget* m_print;
+    TopBar m_bar;
+};

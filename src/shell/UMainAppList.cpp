@@ -1,0 +1,57 @@
+// The main window's hooks for the application list pane with its discovery, "Add Sequence..."
+// and the bookmark and print-list entries.
+
+#include "documents/DocumentTabs.h"
+#include "foundation/Folders.h"
+#include "shell/AddSequence.h"
+#include "shell/AppListPane.h"
+#include "shell/DocumentInfo.h"
+#include "shell/OpenFolder.h"
+#include "shell/UMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+void TFrmMain::CreateAppListControl()
+{
+    TAppListPane::Widgets widgets;
+    widgets.pnlApplistSR = pnlApplistSR;
+    widgets.FlyPanelThinApplist = FlyPanelThinApplist;
+    widgets.pnlApplistHint = pnlApplistHint;
+    widgets.pcApplist = pcApplist;
+    widgets.tsApplist = tsApplist;
+    widgets.tsViewinghistory = tsViewinghistory;
+    widgets.tsFavorites = tsFavorites;
+    widgets.lvAppList = lvAppList;
+    widgets.lvViewinghistory = lvViewinghistory;
+    widgets.lvFavorites = lvFavorites;
+    widgets.FindNew1 = FindNew1;
+    AppListControl = new TAppListPane(*this, widgets, eCTDAppList, this);
+    connect(AppListControl, &TAppListPane::openFolderRequested, this,
+            [this](const QString& folder) { OpenApplicationOrSequence(folder); });
+    connect(m_openFolder, &TOpenFolder::applicationOpened, AppListControl,
+            [this](const QString& folder) { AppListControl->RecordApplicationOpened(folder); });
+    connect(ApplicationList1, &QAction::triggered, AppListControl, [this] { AppListControl->ShowPage(tsApplist); });
+    connect(ViewingHistory1, &QAction::triggered, AppListControl,
+            [this] { AppListControl->ShowPage(tsViewinghistory); });
+    connect(Favorites1, &QAction::triggered, AppListControl, [this] { AppListControl->ShowPage(tsFavorites); });
+
+    AddSequenceControl = new TAddSequence(*this, this);
+    DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, nullptr, this);
+    connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
+            [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item); });
+    TDocumentInfo::TopBar bar;
+    bar.PnlTopBar = PnlTopBar;
+    bar.LblTop01 = LblTop01;
+    bar.LblTop02 = LblTop02;
+    bar.LblTop03 = LblTop03;
+    bar.LblTop04 = LblTop04;
+    bar.imgStatus = imgStatus;
+    bar.CbCountryList = CbCountryList;
+    bar.rzmbTools = rzmbTools;
+    DocumentInfoControl->SetTopBar(bar);
+    connect(&Documents(), &TDocumentTabs::activeDocumentShown, DocumentInfoControl,
+            [this](PItemNodeInfo item) { DocumentInfoControl->ShowDocumentTopLine(item); });
+}

@@ -1,0 +1,865 @@
+// The application list: its file (round trip, history, favourites, removals, a damaged file),
+// the pane's pages and commands through the menus, "Discover Submissions..." over a generated
+// tree (applications, loose sequences, NeeS folders, a symbolic-link loop, an unreadable
+// folder) with Stop half-way, and "Add Sequence..." with its refusals and an accepted sequence.
+
+#include "EctdGenerator.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "shell/AddSequence.h"
+#include "shell/AppListFile.h"
+#include "shell/AppListPane.h"
+#include "shell/DocumentInfo.h"
+#include "documents/DocumentTabs.h"
+#include "foundation/OfflineWorkspace.h"
+#include "shell/UMain.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+// One "ectdapp" with the fields given as name/value pairs.
+QByteArray Entry(const QList<std::pair<QString, QString>>& fields)
+{
+    QByteArray out = "<ectdapp>";
+    for (const auto& [name, value] : fields) out += "<app name=\"" + name.toUtf8() + "\">" + value.toUtf8() + "</app>";
+    return out + "</ectdapp>";
+}
+
+QByteArray ListFile(const QList<QByteArray>& entries)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ectdapplist>";
+    for (const QByteArray& e : entries) out += e;
+    return out + "</ectdapplist>";
+}
+
+QByteArray SimpleEntry(const QString& path, const QString& opened, const QString& fav, const QString& id = "ID")
+{
+    return Entry({{"format", "eCTD"},
+                  {"ID", id},
+                  {"description", "d"},
+                  {"region", "US"},
+                  {"get-app-rurev-msg-url", path},
+                  {"openedtime", opened},
+                  {"isfavorites", fav}});
+}
+
+QStringList Paths(QTreeWidget* view)
+{
+    QStringList out;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) out << view->topLevelItem(i)->text(5);
+    return out;
+}
+
+QStringList Paths(const TAppList& list)
+{
+    QStringList out;
+    for (const auto& a : list) out << a->PathOrURL;
+    return out;
+}
+
+// A minimal sequence folder: an index.xml naming no regional file.
+void WriteSequence(const QString& folder)
+{
+    WriteFile(folder + "/index.xml", "<?xml version=\"1.0\"?><ectd:ectd xmlns:ectd=\"http://www.ich.org/ectd\"/>");
+}
+
+// A NeeS application: its first sub-folder a four-digit folder with ctd-toc.pdf.
+void WriteNeeS(const QString& folder)
+{
+    WriteFile(folder + "/0000/ctd-toc.pdf", "%PDF-1.4");
+    WriteFile(folder + "/0000/m1/m1-toc.pdf", "%PDF-1.4");
+}
+
+class AppListTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+    int answer = mrYes;
+    QStringList folderAnswers; // the folder dialog's answers, in order; Cancel when none is left
+    QStringList warningWindows;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return answer;
+        });
+        SetFolderDialogPresenter([this](const QString&, QString& folder) {
+            if (folderAnswers.isEmpty()) return false;
+            folder = folderAnswers.takeFirst();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetFolderDialogPresenter({});
+        DmLang = savedLang;
+    }
+    QString listFile() const { return GetAppListFileName(); }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
+            warningWindows << shown.mmWarningInfo->toPlainText();
+            shown.btnOKClick();
+        };
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The file
+
+TEST_F(AppListTest, FileRoundTripKeepsFieldsFavouritesAndOtherSequences)
+{
+    const QString file = data.filePath("applist.xml");
+    ASSERT_TRUE(WriteFile(file,
+                          ListFile({Entry({{"format", "NeeS"},
+                                           {"ID", "N-1"},
+                                           {"description", "desc"},
+                                           {"region", "EU"},
+                                           {"get-app-rurev-msg-url", "/a/"},
+                                           {"last-modify-datetime", "03-04-2024 10:11:12"},
+                                           {"openedtime", "2024-05-06 07:08:09"},
+                                           {"isfavorites", "yes"},
+                                           {"unknown", "x"},
+                                           {"other-sequences", "<sequence seq-num=\"0007\">/b/0007</sequence>"}}),
+                                    "<ectdapp><app>no name</app><app name=\"ID\">Z</app></ectdapp>"})));
+    bool damaged = true;
+    TAppList list = ReadAppListFile(file, &damaged);
+    EXPECT_FALSE(damaged);
+    ASSERT_EQ(list.size(), 2u);
+    const TProviderApp& a = *list[0];
+    EXPECT_EQ(a.Format, "NeeS");
+    EXPECT_EQ(a.ID, "N-1");
+    EXPECT_EQ(a.Description, "desc");
+    EXPECT_EQ(a.Region, "EU");
+    EXPECT_EQ(a.PathOrURL, "/a/");
+    EXPECT_EQ(a.LastModifyDateTime, QDateTime(QDate(2024, 3, 4), QTime(10, 11, 12)));
+    EXPECT_EQ(a.OpenedDatetime, "2024-05-06 07:08:09");
+    EXPECT_TRUE(a.IsInFavorites) << "only \"0\" means no favourite";
+    ASSERT_EQ(a.MyOtherSequencesList.size(), 1u);
+    EXPECT_EQ(a.MyOtherSequencesList[0]->SequenceNum, "0007");
+    EXPECT_EQ(a.MyOtherSequencesList[0]->SequencePath, "/b/0007");
+    EXPECT_EQ(a.MyOtherSequencesList[0]->ApplicationNum, "N-1");
+    EXPECT_EQ(list[1]->ID, "Z");
+    EXPECT_EQ(list[1]->OpenedDatetime, "") << "a missing opening time stays empty";
+    EXPECT_FALSE(list[1]->IsInFavorites);
+}
+
+TEST_F(AppListTest, RecordingOpeningsFavouritesAndRemovalsChangeOnlyTheirEntry)
+{
+    const QString file = data.filePath("applist.xml");
+    const QString a = data.filePath("a") + "/", b = data.filePath("b") + "/";
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    // A new file is started with the opened folder.
+    bool ok = false;
+    auto added = RecordOpenedInAppListFile(file, a, "2024-01-01 00:00:01", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->PathOrURL, a);
+    EXPECT_EQ(added->ID, "a") << "the folder's name stands for a missing application number";
+    added = RecordOpenedInAppListFile(file, b, "2024-01-01 00:00:02", &ok);
+    ASSERT_NE(added, nullptr);
+    // Opening again updates the time only; a path differing in case is another entry.
+    EXPECT_EQ(RecordOpenedInAppListFile(file, a, "2024-02-02 00:00:03", &ok), nullptr);
+    const QString upper = a.left(a.size() - 2) + "A/";
+    EXPECT_NE(RecordOpenedInAppListFile(file, upper, "2024-02-02 00:00:04", &ok), nullptr);
+
+    TAppList list = ReadAppListFile(file);
+    ASSERT_EQ(Paths(list), (QStringList{a, b, upper}));
+    EXPECT_EQ(list[0]->OpenedDatetime, "2024-02-02 00:00:03");
+    EXPECT_FALSE(list[0]->LastModifyDateTime.isValid()) << "an opening writes no last-modify time";
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(file)).contains("last-modify-datetime"));
+
+    ASSERT_TRUE(SetAppListFileFavorite(file, b));
+    ASSERT_TRUE(ChangeAppListFileEntry(file, a, optUpdateTime));
+    list = ReadAppListFile(file);
+    EXPECT_EQ(list[0]->OpenedDatetime, "0");
+    EXPECT_TRUE(list[1]->IsInFavorites);
+    EXPECT_EQ(list[1]->OpenedDatetime, "2024-01-01 00:00:02");
+    ASSERT_TRUE(ChangeAppListFileEntry(file, b, optUpdateFavorites));
+    ASSERT_TRUE(ChangeAppListFileEntry(file, a, optRemove));
+    list = ReadAppListFile(file);
+    ASSERT_EQ(Paths(list), (QStringList{b, upper}));
+    EXPECT_FALSE(list[0]->IsInFavorites);
+    EXPECT_FALSE(ChangeAppListFileEntry(file, "/nowhere/", optRemove)) << "nothing to change";
+
+    // A missing file stays missing.
+    ASSERT_TRUE(DeleteAppListFile(file));
+    EXPECT_FALSE(ChangeAppListFileEntry(file, b, optUpdateTime));
+    EXPECT_FALSE(SetAppListFileFavorite(file, b));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(AppListTest, ADamagedFileReadsAsEmptyIsLoggedAndIsReplacedByTheNextOpeningKeepingItsBytes)
+{
+    testsupport::LogCapture log;
+    const QString file = data.filePath("applist.xml");
+    const QByteArray broken = "<?xml version=\"1.0\"?><ectdapplist><ectdapp><app name=\"ID\">cut";
+    ASSERT_TRUE(WriteFile(file, broken));
+    bool damaged = false;
+    EXPECT_TRUE(ReadAppListFile(file, &damaged).empty());
+    EXPECT_TRUE(damaged);
+    bool logged = false;
+    for (const QString& l : log.lines()) logged = logged || l.contains("application list file cannot be read");
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(ChangeAppListFileEntry(file, "/x/", optUpdateTime)) << "a damaged file is not changed";
+    EXPECT_EQ(ReadFile(file), broken);
+
+    const QString a = data.filePath("a") + "/";
+    QDir().mkpath(a);
+    bool ok = false;
+    RecordOpenedInAppListFile(file, a, "2024-01-01 00:00:01", &ok);
+    ASSERT_TRUE(ok);
+    TAppList list = ReadAppListFile(file, &damaged);
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(Paths(list), QStringList{a});
+    EXPECT_EQ(ReadFile(file + ".damaged"), broken) << "the unreadable bytes are kept";
+}
+
+TEST_F(AppListTest, ADiscoveryWriteAndOpeningsAtTheSameTimeNeverLeaveAnUnreadableFile)
+{
+    const QString file = data.filePath("applist.xml");
+    QStringList folders;
+    for (int i = 0; i < 20; ++i) {
+        folders << data.filePath(QStringLiteral("d%1").arg(i)) + "/";
+        QDir().mkpath(folders.last());
+    }
+    std::atomic<bool> done{false};
+    std::thread discovery([&] {
+        for (int i = 0; i < 30; ++i) WriteAppListFile(file, folders);
+        done = true;
+    });
+    int reads = 0;
+    bool damagedSeen = false;
+    while (!done || reads < 30) {
+        bool ok = false;
+        RecordOpenedInAppListFile(file, folders[reads % folders.size()], "2024-01-01 00:00:00", &ok);
+        EXPECT_TRUE(ok);
+        bool damaged = false;
+        ReadAppListFile(file, &damaged);
+        damagedSeen = damagedSeen || damaged;
+        ++reads;
+    }
+    discovery.join();
+    EXPECT_FALSE(damagedSeen);
+    EXPECT_FALSE(QFileInfo::exists(file + ".damaged"));
+    EXPECT_EQ(ReadAppListFile(file).size(), std::size_t(folders.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pane
+
+TEST_F(AppListTest, PagesFillFromTheFileHistoryByOpeningTimeAndFavourites)
+{
+    const QString a = data.filePath("a") + "/", b = data.filePath("b") + "/", c = data.filePath("c") + "/",
+                  d = data.filePath("d") + "/";
+    ASSERT_TRUE(WriteFile(GetAppListFileName(),
+                          ListFile({SimpleEntry(a, "2024-01-02 00:00:00", "0"), SimpleEntry(b, "0", "1"),
+                                    SimpleEntry(c, "2024-03-01 00:00:00", "1"), SimpleEntry(a, "0", "0"),
+                                    Entry({{"ID", "no time"}, {"get-app-rurev-msg-url", d}, {"openedtime", ""}})})));
+    auto w = window();
+    // Rows follow the file; the model is sorted by opening time ("0" first).
+    EXPECT_EQ(Paths(w->lvAppList), (QStringList{a, b, c, a, d}));
+    EXPECT_EQ(Paths(w->eCTDAppList), (QStringList{d, b, a, a, c}));
+    EXPECT_TRUE(w->pnlApplistHint->isHidden());
+
+    w->ViewingHistory1->trigger();
+    EXPECT_EQ(w->pcApplist->currentWidget(), w->tsViewinghistory);
+    // Most recent first; an empty time counts as opened; two entries of one path give one row.
+    EXPECT_EQ(Paths(w->lvViewinghistory), (QStringList{c, a, d}));
+    w->Favorites1->trigger();
+    EXPECT_EQ(Paths(w->lvFavorites), (QStringList{c, b}));
+    w->ApplicationList1->trigger();
+    EXPECT_EQ(w->pcApplist->currentWidget(), w->tsApplist);
+    EXPECT_EQ(w->lvAppList->topLevelItemCount(), 5) << "filling adds no second row for a shown path";
+}
+
+TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
+{
+    const QString a = data.filePath("a") + "/", b = data.filePath("b") + "/";
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    ASSERT_TRUE(
+        WriteFile(GetAppListFileName(),
+                  ListFile({SimpleEntry(a, "2024-01-02 00:00:00", "0"), SimpleEntry(b, "2024-01-03 00:00:00", "0")})));
+    {
+        auto w = window();
+        TAppListPane& pane = *w->AppListControl;
+        // Nothing selected.
+        pane.mniAddAppToFavorites->trigger();
+        ASSERT_EQ(messages, QStringList{text("str.nothing.selected")});
+        messages.clear();
+        w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
+        pane.mniAddAppToFavorites->trigger();
+        EXPECT_TRUE(messages.isEmpty());
+        pane.mniAddAppToFavorites->trigger();
+        EXPECT_EQ(messages, QStringList{text("msg.favorites.exists")});
+
+        // "Remove from this list" on the history page keeps the entry elsewhere.
+        w->ViewingHistory1->trigger();
+        ASSERT_EQ(Paths(w->lvViewinghistory), (QStringList{b, a}));
+        w->lvViewinghistory->setCurrentItem(w->lvViewinghistory->topLevelItem(0));
+        pane.Removefromlist1->trigger();
+        EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{a});
+        EXPECT_EQ(Paths(w->lvAppList), (QStringList{a, b}));
+    }
+    {
+        auto w = window();
+        w->Favorites1->trigger();
+        EXPECT_EQ(Paths(w->lvFavorites), QStringList{a});
+        w->ViewingHistory1->trigger();
+        EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{a});
+        // "Remove from this list" on the application page deletes the entry everywhere.
+        w->ApplicationList1->trigger();
+        w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
+        w->AppListControl->Removefromlist1->trigger();
+        EXPECT_EQ(Paths(w->lvAppList), QStringList{b});
+        EXPECT_TRUE(Paths(w->lvFavorites).isEmpty()) << "no row keeps the freed entry";
+        EXPECT_TRUE(Paths(w->lvViewinghistory).isEmpty());
+        EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{b});
+        // Remove all asks, then deletes the file.
+        answer = mrNo;
+        w->AppListControl->tbtnRemoveAll->click();
+        EXPECT_TRUE(QFileInfo::exists(GetAppListFileName()));
+        answer = mrYes;
+        w->AppListControl->tbtnRemoveAll->click();
+        EXPECT_FALSE(QFileInfo::exists(GetAppListFileName()));
+        EXPECT_EQ(w->lvAppList->topLevelItemCount(), 0);
+        EXPECT_TRUE(w->eCTDAppList.empty());
+    }
+}
+
+TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
+{
+    ectdgen::WriteResult written =
+        ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), data.filePath("apps/app1"));
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    const QString app1 = data.filePath("apps/app1") + "/";
+    const QString gone = data.filePath("gone") + "/";
+    ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(app1, "0", "0"), SimpleEntry(gone, "0", "1")})));
+    auto w = window();
+    w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
+    w->AppListControl->mniOpenAppList->trigger();
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    TAppList list = ReadAppListFile(GetAppListFileName());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NE(list[0]->OpenedDatetime, "0");
+    EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{app1});
+
+    // A folder that no longer exists: the notice, and the entry leaves file, model and pages.
+    w->Favorites1->trigger();
+    ASSERT_EQ(Paths(w->lvFavorites), QStringList{gone});
+    w->lvFavorites->setCurrentItem(w->lvFavorites->topLevelItem(0));
+    messages.clear();
+    w->AppListControl->mniOpenAppList->trigger();
+    EXPECT_EQ(messages, QStringList{text("str.application.path.not.exist")});
+    EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{app1});
+    EXPECT_EQ(Paths(w->lvAppList), QStringList{app1});
+    EXPECT_EQ(w->lvFavorites->topLevelItemCount(), 0);
+
+    // Opening a folder by the Open road records it too; a single sequence is not recorded.
+    written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("apps/app2"));
+    ASSERT_TRUE(written.ok);
+    w->OpenApplicationOrSequence(data.filePath("apps/app2"));
+    w->OpenApplicationOrSequence(data.filePath("apps/app2/0000"));
+    EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), (QStringList{app1, data.filePath("apps/app2") + "/"}));
+}
+
+TEST_F(AppListTest, RefreshWithoutADiscoveryFolderDropsOnlyTheRowsOfGoneFolders)
+{
+    const QString a = data.filePath("a") + "/", gone = data.filePath("gone") + "/";
+    QDir().mkpath(a);
+    ASSERT_TRUE(WriteFile(
+        GetAppListFileName(),
+        ListFile({SimpleEntry(gone, "2024-01-01 00:00:00", "1"), SimpleEntry(a, "2024-01-01 00:00:00", "1")})));
+    auto w = window();
+    w->AppListControl->tbtnRefresh->click();
+    EXPECT_EQ(Paths(w->lvAppList), QStringList{a});
+    TAppList list = ReadAppListFile(GetAppListFileName());
+    ASSERT_EQ(Paths(list), QStringList{a});
+    EXPECT_TRUE(list[0]->IsInFavorites);
+    EXPECT_EQ(list[0]->OpenedDatetime, "2024-01-01 00:00:00");
+    EXPECT_FALSE(w->AppListControl->IsDiscovering());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discovery
+
+namespace {
+
+// root/
+//   0009/index.xml          (root itself holds a sequence: it is an application folder)
+//   apps/us1/0000,0001      (an application)
+//   apps/us1/0001/deep/0002/index.xml (the walk goes into sequence folders too)
+//   loose/0004/index.xml    (a lone sequence folder: its parent counts)
+//   seqonly/index.xml       (a sequence folder not named by digits: nothing)
+//   nees/NA/0000/ctd-toc.pdf (a NeeS application)
+//   nees/notes/0000/readme.txt (four digits, but neither eCTD nor NeeS)
+//   loop/back -> root       (a symbolic link: not followed)
+//   locked/hidden/0000/index.xml (chmod 000: skipped where permissions hold)
+struct Tree {
+    QString root;
+    QStringList expected;
+};
+
+Tree MakeTree(const QString& root, bool withLocked)
+{
+    Tree t{root + "/", {}};
+    WriteSequence(root + "/0009");
+    WriteSequence(root + "/apps/us1/0000");
+    WriteSequence(root + "/apps/us1/0001");
+    WriteSequence(root + "/apps/us1/0001/deep/0002");
+    WriteSequence(root + "/loose/0004");
+    WriteSequence(root + "/seqonly");
+    WriteNeeS(root + "/nees/NA");
+    WriteFile(root + "/nees/notes/0000/readme.txt", "x");
+    QDir().mkpath(root + "/loop");
+    QFile::link(root, root + "/loop/back");
+    if (withLocked) {
+        WriteSequence(root + "/locked/hidden/0000");
+        QFile(root + "/locked").setPermissions(QFileDevice::Permissions());
+    }
+    t.expected = {t.root, t.root + "apps/us1/", t.root + "apps/us1/0001/deep/", t.root + "loose/", t.root + "nees/NA/"};
+    return t;
+}
+
+} // namespace
+
+TEST_F(AppListTest, FindApplicationFoldersWalksDepthFirstWithoutFollowingLinks)
+{
+    const Tree t = MakeTree(data.filePath("tree"), true);
+    QStringList found;
+    const QStringList result = FindApplicationFolders(t.root, nullptr, [&](const QString& f) { found << f; });
+    QFile(data.filePath("tree/locked"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() == 0) {
+        // Root reads the locked folder anyway.
+        QStringList expected = t.expected;
+        expected.insert(3, t.root + "locked/hidden/");
+        EXPECT_EQ(result, expected);
+    } else {
+        EXPECT_EQ(result, t.expected);
+    }
+    EXPECT_EQ(found, result);
+    EXPECT_TRUE(FindApplicationFolders(data.filePath("missing")).isEmpty());
+    // A trailing separator or none: the same walk.
+    const QStringList apps{t.root + "apps/us1/", t.root + "apps/us1/0001/deep/"};
+    EXPECT_EQ(FindApplicationFolders(data.filePath("tree/apps")), apps);
+    EXPECT_EQ(FindApplicationFolders(data.filePath("tree/apps") + "//"), apps);
+}
+
+TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshRunsItAgain)
+{
+    const Tree t = MakeTree(data.filePath("tree"), false);
+    ectdgen::WriteResult written =
+        ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), data.filePath("tree/apps/gen"));
+    ASSERT_TRUE(written.ok);
+    const QString outside = data.filePath("outside") + "/";
+    ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(outside, "2024-01-01 00:00:00", "1")})));
+    const QByteArray configBefore = ReadFile(GetConfigFileName());
+
+    auto w = window();
+    ASSERT_EQ(Paths(w->lvAppList), QStringList{outside});
+    QStringList statuses;
+    w->AppListControl->OnDiscoveryStatus = [&](const QString& s) {
+        statuses << s;
+        // No second discovery beside a running one.
+        if (!s.isEmpty()) {
+            EXPECT_FALSE(w->FindNew1->isEnabled());
+            EXPECT_FALSE(w->AppListControl->RunDiscoverSubmissionsThd(t.root));
+        }
+    };
+    folderAnswers = {data.filePath("tree")};
+    const QByteArray treeBefore = testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8();
+    w->FindNew1->trigger();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
+    QStringList expected = t.expected;
+    expected.insert(1, t.root + "apps/gen/");
+    EXPECT_EQ(Paths(w->lvAppList), expected);
+    EXPECT_TRUE(statuses.contains("Discovering Submissions..."));
+    EXPECT_EQ(statuses.last(), "");
+    EXPECT_TRUE(w->FindNew1->isEnabled());
+    EXPECT_EQ(w->ConfigItem.DiscoverSubmissionsDir, t.root);
+    EXPECT_NE(ReadFile(GetConfigFileName()), configBefore);
+    // Nothing was written inside the scanned tree.
+    EXPECT_EQ(testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8(), treeBefore);
+
+    // The list is replaced: no favourite, nothing opened, the outside entry gone.
+    TAppList list = ReadAppListFile(GetAppListFileName());
+    EXPECT_EQ(Paths(list), expected);
+    for (const auto& e : list) {
+        EXPECT_EQ(e->OpenedDatetime, "0");
+        EXPECT_FALSE(e->IsInFavorites);
+        EXPECT_TRUE(e->LastModifyDateTime.isValid());
+    }
+    EXPECT_EQ(list[1]->ID, "123456");
+    EXPECT_EQ(list[1]->Region, "US");
+    EXPECT_EQ(list[4]->Format, "eCTD");
+    EXPECT_EQ(list[5]->Format, "NeeS");
+    w->Favorites1->trigger();
+    EXPECT_EQ(w->lvFavorites->topLevelItemCount(), 0);
+
+    // Refresh runs the discovery of the configured folder again: a new application appears.
+    written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("tree/zz"));
+    ASSERT_TRUE(written.ok);
+    w->ApplicationList1->trigger();
+    w->AppListControl->tbtnRefresh->click();
+    EXPECT_FALSE(w->AppListControl->tbtnRefresh->isEnabled());
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
+    EXPECT_EQ(Paths(w->lvAppList).last(), t.root + "zz/");
+    EXPECT_TRUE(w->AppListControl->tbtnRefresh->isEnabled());
+}
+
+TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
+{
+    const Tree t = MakeTree(data.filePath("tree"), false);
+    const QString a = data.filePath("a") + "/";
+    ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(a, "2024-01-01 00:00:00", "1")})));
+    const QByteArray before = ReadFile(GetAppListFileName());
+    auto w = window();
+    int shown = 0;
+    w->AppListControl->OnDiscoveryStatus = [&](const QString& s) {
+        if (s.isEmpty()) return;
+        ++shown;
+        // The user clicks Stop at the first folder found; the walk waits for this hand-over.
+        EXPECT_TRUE(w->AppListControl->tbtnStopDiscovery->isVisible());
+        w->AppListControl->tbtnStopDiscovery->click();
+    };
+    folderAnswers = {data.filePath("tree")};
+    w->FindNew1->trigger();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ReadFile(GetAppListFileName()), before);
+    EXPECT_EQ(Paths(w->lvAppList), QStringList{a});
+    EXPECT_FALSE(w->AppListControl->tbtnStopDiscovery->isVisible());
+    EXPECT_TRUE(w->FindNew1->isEnabled());
+}
+
+TEST_F(AppListTest, WriteAppListFileGivesUSApplicationsTheirSequencesFoundElsewhere)
+{
+    // Application B holds a US 3.3 sequence that declares application A; A is found too.
+    ectdgen::ApplicationDescription appA = ectdgen::SmallApplication("us", "3.3");
+    appA.applicationNumber = "111111";
+    ASSERT_TRUE(ectdgen::WriteApplication(appA, data.filePath("root/A")).ok);
+    const QString file = data.filePath("list.xml");
+    ASSERT_TRUE(WriteAppListFile(file, {data.filePath("root/A") + "/", data.filePath("root/A") + "/"}));
+    TAppList list = ReadAppListFile(file);
+    ASSERT_EQ(list.size(), 1u) << "a folder listed twice gives one entry";
+    EXPECT_EQ(list[0]->ID, "111111");
+    std::atomic<bool> stop{true};
+    const QByteArray before = ReadFile(file);
+    EXPECT_FALSE(WriteAppListFile(file, {data.filePath("root/A") + "/"}, &stop));
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add Sequence
+
+namespace {
+
+ectdgen::ApplicationDescription ThreeSequences(const QString& region = "us", const QString& version = "3.3")
+{
+    using namespace ectdgen;
+    ApplicationDescription app;
+    app.region = region;
+    app.m1Version = version;
+    const QString qos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+    const QString co = "m2-common-technical-document-summaries/m2-5-clinical-overview";
+    SequenceDescription s0;
+    s0.number = "0000";
+    LeafDescription l0;
+    l0.id = "a-qos";
+    l0.section = qos;
+    l0.title = "Quality overall summary";
+    s0.leaves = {l0};
+    SequenceDescription s1;
+    s1.number = "0001";
+    LeafDescription l1;
+    l1.id = "b-co";
+    l1.section = co;
+    l1.title = "Clinical overview";
+    s1.leaves = {l1};
+    SequenceDescription s2;
+    s2.number = "0002";
+    LeafDescription l2;
+    l2.operation = Operation::Replace;
+    l2.id = "c-qos";
+    l2.modifiedId = "a-qos";
+    l2.modifiedSequence = "0000";
+    s2.leaves = {l2};
+    app.sequences = {s0, s1, s2};
+    return app;
+}
+
+TLeafInfo* LeafById(const QString& id)
+{
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r->LeafInfo;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInTheLifecycle)
+{
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
+    ASSERT_TRUE(QDir().mkpath(data.filePath("prep")));
+    ASSERT_TRUE(QDir().rename(data.filePath("app/0002"), data.filePath("prep/0002")));
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences("eu", "3.0.1"), data.filePath("euapp")).ok);
+    QDir().mkpath(data.filePath("empty"));
+
+    auto w = window();
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_NE(LeafById("a-qos"), nullptr);
+    EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsCurrent);
+    ASSERT_TRUE(w->AddInprogressSequence1->isEnabled());
+
+    // Each refusal shows its warning and brings the dialog back; the last answer is Cancel.
+    messages.clear();
+    folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
+    w->AddInprogressSequence1->trigger();
+    EXPECT_EQ(messages,
+              (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
+                           text("msg.mainunit.select.sequence.exists"),
+                           text("msg.mainunit.select.sequence.incorrect.region")}));
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(DmParse->BackboneInfoManager->GetBackboneInfoCount(), 2);
+    EXPECT_TRUE(warningWindows.isEmpty());
+
+    // Accepted: given with a trailing separator, the sequence number still comes from its name.
+    messages.clear();
+    folderAnswers = {data.filePath("prep/0002") + "/"};
+    w->AddInprogressSequence1->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 3);
+    TSubmissionInfo* added = nullptr;
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        if (s->SequenceNumber == "0002") added = s;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->InProcessType, iptInProcess);
+    EXPECT_EQ(w->ConfigItem.LastInProcessPath, data.filePath("prep/0002"));
+    // The replacement in the added sequence replaces the leaf of the open application.
+    ASSERT_NE(LeafById("a-qos"), nullptr);
+    EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
+    EXPECT_EQ(w->Navigation().TocTree()->TopLevelCount(), 1);
+
+    // The same folder again: already there.
+    messages.clear();
+    folderAnswers = {data.filePath("prep/0002")};
+    w->AddInprogressSequence1->trigger();
+    EXPECT_EQ(messages, QStringList{text("msg.mainunit.select.sequence.exists")});
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 3);
+}
+
+TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
+{
+    QTemporaryDir d;
+    QStringList report;
+    TBackboneInfo missing;
+    missing.BackboneUrl = d.filePath("0000/index.xml");
+    missing.BackboneRootUrl = d.filePath("0000") + "/";
+    EXPECT_FALSE(CheckBackboneFile(&missing, report));
+    ASSERT_EQ(report.size(), 2);
+    EXPECT_TRUE(report[0].endsWith(missing.BackboneUrl));
+    EXPECT_EQ(report[1], "");
+    report.clear();
+    WriteFile(missing.BackboneUrl, "<broken");
+    EXPECT_FALSE(CheckBackboneFile(&missing, report));
+    ASSERT_EQ(report.size(), 2);
+    EXPECT_TRUE(report[0].contains(missing.BackboneUrl + ". "));
+    EXPECT_EQ(ReadFile(missing.BackboneUrl), "<broken");
+    EXPECT_FALSE(CheckBackboneFile(nullptr, report));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bookmarks and print-list entries
+
+namespace {
+
+TItemNodeInfo* RecordById(const QString& id)
+{
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnTheNextOpen)
+{
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
+    auto w = window();
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    TItemNodeInfo* qos = RecordById("a-qos");
+    ASSERT_NE(qos, nullptr);
+    w->Documents().OpenDocFile(qos, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    QAction* add = w->findChild<QAction*>("miAddToBookmarks");
+    ASSERT_NE(add, nullptr);
+    emit w->Documents().TabMenu()->aboutToShow();
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1) << messages.join("|").toStdString();
+    QTreeWidgetItem* row = w->lvOfflineList->topLevelItem(0);
+    EXPECT_EQ(row->text(1), "0000");
+    EXPECT_EQ(row->text(2), "Quality overall summary");
+    EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
+    EXPECT_EQ(row->text(4), qos->LeafInfo->url);
+    const QString file = GetOfflineInfoFileName(DmParse->ApplicationInfo->AppFolderName, "");
+    ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName());
+    EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
+
+    // The same document again: the notice with its relative path, nothing stored.
+    messages.clear();
+    add->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists") + "\r\n[")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("]"));
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
+
+    // Another application (Yes to the close question bookmarks the open document, already
+    // there), then this one again: its bookmarks come back.
+    ectdgen::ApplicationDescription other = ectdgen::SmallApplication("us", "3.3");
+    other.applicationNumber = "777777";
+    ASSERT_TRUE(ectdgen::WriteApplication(other, data.filePath("other")).ok);
+    w->OpenApplicationOrSequence(data.filePath("other"));
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lvOfflineList->topLevelItem(0)->text(2), "Quality overall summary");
+
+    w->DocumentInfoControl->ClearOfflineList();
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
+{
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
+    auto w = window();
+    QTreeWidget print;
+    print.setColumnCount(6);
+    TDocumentInfo info(*w, w->lvOfflineList, &print, nullptr);
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    TItemNodeInfo* qos = RecordById("a-qos");
+    TItemNodeInfo* replacement = RecordById("c-qos");
+    ASSERT_NE(qos, nullptr);
+    ASSERT_NE(replacement, nullptr);
+    info.AddToPrintList(qos);
+    info.AddToPrintList(qos);
+    info.AddToPrintList(nullptr);
+    ASSERT_EQ(print.topLevelItemCount(), 1);
+    EXPECT_EQ(print.topLevelItem(0)->text(1), "0000");
+    EXPECT_EQ(print.topLevelItem(0)->text(3), QString(qos->LeafInfo->url).replace('/', '\\'));
+    EXPECT_FALSE(print.topLevelItem(0)->text(4).isEmpty());
+    // A document missing on disk is not added.
+    ASSERT_TRUE(QFile::remove(replacement->LeafInfo->url));
+    info.AddToPrintList(replacement);
+    EXPECT_EQ(print.topLevelItemCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Top information bar
+
+TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByTheirPath)
+{
+    ASSERT_TRUE(ectdgen::WriteApplication(ThreeSequences(), data.filePath("app")).ok);
+    auto w = window();
+    w->OpenApplicationOrSequence(data.filePath("app"));
+    TItemNodeInfo* qos = RecordById("a-qos");
+    TItemNodeInfo* replacement = RecordById("c-qos");
+    ASSERT_NE(qos, nullptr);
+    ASSERT_NE(replacement, nullptr);
+
+    // A replaced leaf: its picture, the lower line in red; a US 3.3 application hides the date.
+    w->Documents().OpenDocFile(qos, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    EXPECT_EQ(w->LblTop03->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
+    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
+    EXPECT_TRUE(w->imgStatus->isVisible());
+    EXPECT_EQ(qos->LeafInfo->Status, lsReplaced);
+    const QString number = qos->LeafInfo->SubmInfo->ApplicationNumber;
+    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0000 ")) << w->LblTop01->text().toStdString();
+    EXPECT_TRUE(w->LblTop01->isVisible());
+    EXPECT_FALSE(w->LblTop02->isVisible());
+
+    // The current replacement in a new tab: no picture, default colour.
+    w->Documents().OpenDocFile(replacement, true);
+    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0002 "));
+    EXPECT_FALSE(w->imgStatus->isVisible());
+    EXPECT_FALSE(w->LblTop03->styleSheet().contains("red"));
+
+    // Files without leaf data: the backbone shows its path, any other file is orphaned.
+    TItemNodeInfo file;
+    file.NodeType = ntLeaf;
+    file.NotLeafInfo = data.filePath("app/0000/index.xml");
+    w->DocumentInfoControl->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->LblTop03->text(), file.NotLeafInfo);
+    EXPECT_FALSE(w->LblTop01->isVisible());
+    EXPECT_FALSE(w->imgStatus->isVisible());
+    file.NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
+    w->DocumentInfoControl->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->LblTop03->text(), text("str.orphaned.file"));
+    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
+    EXPECT_TRUE(w->imgStatus->isVisible());
+    // Another kind of item hides the bar; none changes nothing.
+    TItemNodeInfo section;
+    section.NodeType = ntSection;
+    w->DocumentInfoControl->ShowDocumentTopLine(&section);
+    EXPECT_FALSE(w->LblTop03->isVisible());
+    w->DocumentInfoControl->ShowDocumentTopLine(nullptr);
+    EXPECT_FALSE(w->LblTop03->isVisible());
+}
