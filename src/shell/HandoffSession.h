@@ -33,9 +33,6 @@ public:
     // any error, which is logged.
     bool DownloadFileFromServer(const QString& Url, const QString& FileName);
 
-    // The hand-off message read at start; null in local mode.
-    const THandshakeMsg* Message() const { return m_handshakeMsg; }
-
     // The cache configuration while the package is being made ready; null otherwise.
     const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
     // The hand-off message read at start; null in local mode.

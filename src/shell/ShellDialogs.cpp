@@ -1,4 +1,5 @@
 #include "shell/ShellDialogs.h"
+#include "search/SearchController.h"
 
 #include "documents/DocumentTabs.h"
 #include "foundation/Folders.h"
@@ -196,9 +197,11 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
         DmParse->NeedRebuildToc = true;
         m_window.needToRefreshSTF = true;
         m_window.Documents().CloseAllTabs1Click(nullptr);
-        m_window.lvSearchResult->clear();
-        m_window.lvStudySearchResult->clear();
-        m_window.pcBottom->setTabText(0, LangText("msg.searchthread.searchresult.caption"));
+        if (m_window.SearchControl) {
+            // The hits point at the nodes that go with the old tree.
+            m_window.SearchControl->btnStopSearchExClick();
+            m_window.SearchControl->ApplicationOpened();
+        }
         const QString region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
         m_window.ClearTree(toc);
         m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
