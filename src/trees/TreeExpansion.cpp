@@ -70,3 +70,5 @@ void ExpandFirstLevelNodes(TVirtualStringTree* Tree)
         if ((kind == ntSubmission || kind == ntCurrent) && !Tree->IsExpanded(child)) Tree->SetExpanded(child, true);
     }
 }
+
+bool IsTreeFilling(const TVirtualStringTree*) { return false; }
