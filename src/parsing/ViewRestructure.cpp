@@ -1,6 +1,7 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/DefineUnit.h"
+#include "foundation/EventPump.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QHash>
@@ -359,6 +360,7 @@ void restructureElement(const xml::Node& element, bool isJapanese)
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
         if (c.isElement() && c.firstChild() && c.name() != kLeaf) restructureElement(c, isJapanese);
     TChainRestructure(element, isJapanese).Run();
+    PumpEvents(); // a large view takes a while: the window is served between sections
 }
 
 // ------------------------------------------------------------------ Japanese documents

@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -656,6 +657,11 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     A->SortSubmissions(stSequence);
     const auto& sequences = A->GetSubmissionList();
     if (sequences.empty()) return;
+    // The lifecycle index of the open application is made on another thread while the view is
+    // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
+    // it is until the end of this step; the index is kept for the states asked later.)
+    std::future<void> lifecycleIndex;
+    if (Parts && !SpecialAppInfo) lifecycleIndex = std::async(std::launch::async, [] { CurrentLifecycleIndex(); });
     TSubmissionInfo* S0 = sequences.back();
     const bool japanese = A->Region == QLatin1String("jp");
     const bool allSequences =
@@ -663,7 +669,10 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     const bool www = Parse.HandshakeMsgProtocolType == ptWWW;
 
     TContainerCheckScope containerChecks(Parse);
-    TMergedView view;
+    // Shared: built in parts, the documents go with the text of the merged backbone to the thread
+    // that keeps it, and are freed there.
+    auto viewHolder = std::make_shared<TMergedView>();
+    TMergedView& view = *viewHolder;
     bool cached = false;
     if (allSequences && www) {
         const QFileInfo index(Parse.CompiledToCIndexFileName), reg(Parse.CompiledToCRegionalFileName);
@@ -722,8 +731,11 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             RestructureMergedXML(R, false);
     }
     PumpEvents();
-    if (isTocTree(TreeView) && Parse.ApplicationInfo) {
-        Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+    // The merged view kept for the exports: the regional part now (module 1 changes below), the
+    // backbone, which the walk only reads, once the rows are made (built in parts).
+    const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
+    if (keepView) {
+        if (!Parts) Parse.ApplicationInfo->SaveMergedXMLToStream(B);
         Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
         PumpEvents();
     }
@@ -787,6 +799,8 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
+    // The rows' leaves are read from here on: the index is complete before.
+    if (lifecycleIndex.valid()) lifecycleIndex.wait();
     for (const TopSection& top : tops) {
         PumpEvents();
         // The rows are made below a stand-in for the section node; they point at its record.
@@ -801,5 +815,14 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         else
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
+    }
+    if (keepView) {
+        Parse.ApplicationInfo->SaveMergedXMLToStream(
+            [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
+                QByteArray text = root.toUtf8(false);
+                root = xml::Node();
+                documents.reset();
+                return text;
+            });
     }
 }
