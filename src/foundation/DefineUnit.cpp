@@ -283,6 +283,11 @@ void TApplicationInfo::SaveMergedXMLToStream(std::function<QByteArray()> IndexTe
     if (IndexText) storeCompressed(BackBoneStream, std::move(IndexText));
 }
 
+void TApplicationInfo::SaveMergedRegionalXMLToStream(std::function<QByteArray()> RegionText)
+{
+    if (RegionText) storeCompressed(RegionalStream, std::move(RegionText));
+}
+
 QByteArray TApplicationInfo::GetCompressedBackboneStream() const { return compressedBytes(BackBoneStream); }
 QByteArray TApplicationInfo::GetCompressedRegionalStream() const { return compressedBytes(RegionalStream); }
 

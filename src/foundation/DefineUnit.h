@@ -391,6 +391,7 @@ public:
     // The same with the text made by `IndexText` on the worker thread as well: it must own what
     // it reads, and it is let go as soon as the text is made.
     void SaveMergedXMLToStream(std::function<QByteArray()> IndexText);
+    void SaveMergedRegionalXMLToStream(std::function<QByteArray()> RegionText);
     // The stored XML as UTF-8 text; empty when nothing was stored.
     QByteArray GetUnzippedBackboneStream() const;
     QByteArray GetUnzippedRegionalStream() const;

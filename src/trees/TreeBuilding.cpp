@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -735,8 +736,27 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // backbone, which the walk only reads, once the rows are made (built in parts).
     const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
     if (keepView) {
-        if (!Parts) Parse.ApplicationInfo->SaveMergedXMLToStream(B);
-        Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+        if (!Parts) {
+            Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+            Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+        } else if (R) {
+            // Written out on the compressing thread while the window is served; nothing here
+            // changes the document until it is.
+            std::promise<void> written;
+            std::future<void> done = written.get_future();
+            Parse.ApplicationInfo->SaveMergedRegionalXMLToStream([root = xml::Node(R), &written]() {
+                QByteArray text;
+                try {
+                    text = root.toUtf8(false);
+                } catch (...) {
+                    written.set_value();
+                    throw;
+                }
+                written.set_value();
+                return text;
+            });
+            while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
+        }
         PumpEvents();
     }
 
