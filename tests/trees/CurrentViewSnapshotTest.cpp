@@ -74,8 +74,7 @@ struct Viewer {
     {
         QElapsedTimer t;
         t.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        do QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         while (IsTreeFilling(&tree) && t.elapsed() < 60000);
         ASSERT_FALSE(IsTreeFilling(&tree));
     }
@@ -163,10 +162,9 @@ TEST_P(CurrentViewSnapshot, EveryStepShowsTheRecordedRows)
     QTemporaryDir dir;
     ectdgen::WriteOptions options;
     options.dtdDir = testsupport::DtdDir();
-    ASSERT_TRUE(
-        ectdgen::WriteApplication(ectdgen::LargeApplication(12, 900, GetParam().region, GetParam().version), dir.path(),
-                                  options)
-            .ok);
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(12, 900, GetParam().region, GetParam().version),
+                                          dir.path(), options)
+                    .ok);
     Viewer v(dir.path());
     ASSERT_GE(v.parse.ApplicationInfo->GetSubmissionCount(), 12);
 
@@ -224,7 +222,8 @@ TEST_P(CurrentViewSnapshot, EveryStepShowsTheRecordedRows)
     ASSERT_GT(expected.size(), 200);
     // The first difference, with its line number, rather than two walls of text.
     for (qsizetype k = 0; k < std::min(expected.size(), actual.size()); ++k)
-        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString()) << "line " << k + 1 << " of " << file.toStdString();
+        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString())
+            << "line " << k + 1 << " of " << file.toStdString();
     EXPECT_EQ(actual.size(), expected.size());
 }
 
