@@ -5,7 +5,8 @@
 //
 //   bench_current_view                    generate 300 sequences / 60,000 leaves, then measure
 //   bench_current_view --sequences N --leaves M [--region us --version 3.3]
-//   bench_current_view FOLDER             measure an application folder
+//   bench_current_view FOLDER             measure an application folder (generated there first
+//                                         when it does not exist)
 
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/Xml.h"
@@ -20,10 +21,12 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv)
 {
@@ -41,18 +44,20 @@ int main(int argc, char** argv)
 
     QTemporaryDir tmp;
     QString folder = cli.positionalArguments().value(0);
-    if (folder.isEmpty()) {
+    // A folder that does not exist yet is generated there and kept, to be measured again.
+    const bool generate = folder.isEmpty() || !QFileInfo::exists(folder);
+    if (folder.isEmpty()) folder = tmp.path();
+    if (generate) {
         std::printf("generating %s sequences / %s leaves ...\n", qPrintable(cli.value("sequences")),
                     qPrintable(cli.value("leaves")));
         std::fflush(stdout);
         const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
                                                            cli.value("region"), cli.value("version"));
-        const auto written = ectdgen::WriteApplication(description, tmp.path());
+        const auto written = ectdgen::WriteApplication(description, folder);
         if (!written.ok) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
             return 1;
         }
-        folder = tmp.path();
     }
 
     TDmParse parse;
@@ -87,12 +92,31 @@ int main(int argc, char** argv)
     TVirtualNode* current = tree.GetFirst()->FirstChild();
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
                      [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });
+    // The first paint of the tree that shows rows below the expanded current view, whenever the
+    // expansion lets it happen.
+    double paintSeconds = -1;
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (paintSeconds >= 0) return;
+        const TVirtualNode* first = current->FirstChild();
+        if (first && first->Data.NodeType != ntTempLoading && tree.IsExpanded(current))
+            paintSeconds = t.elapsed() / 1000.0;
+    };
+    tree.viewport()->installEventFilter(&watch);
     t.restart();
     gap.restart();
     tree.SetExpanded(current, true);
     const double fillSeconds = t.elapsed() / 1000.0;
     tree.viewport()->repaint();
-    const double paintSeconds = t.elapsed() / 1000.0;
+    if (paintSeconds < 0) paintSeconds = t.elapsed() / 1000.0;
+    tree.viewport()->removeEventFilter(&watch);
     heartbeat.stop();
 
     int nodes = 0, leaves = 0, shown = 0;
@@ -106,8 +130,9 @@ int main(int argc, char** argv)
     });
     std::printf("sequences            %d\n", parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open                 %.2f s\n", openSeconds);
-    std::printf("expand current view  %.2f s (first paint after %.2f s)\n", fillSeconds, paintSeconds);
-    std::printf("longest unserved gap %.0f ms\n", double(longestGap));
+    std::printf("expand current view  %.2f s (every row built)\n", fillSeconds);
+    std::printf("first paint          %.2f s   (target <= open, %.2f s)\n", paintSeconds, openSeconds);
+    std::printf("longest unserved gap %.0f ms   (target <= 100)\n", double(longestGap));
     std::printf("nodes %d, leaves %d, leaves in the current view %d\n", nodes, leaves, shown);
     DmParse = nullptr;
     return 0;

@@ -4,6 +4,7 @@
 //   bench_open_application                 generate 300 sequences / 60,000 leaves, then measure
 //   bench_open_application --sequences N --leaves M [--region us --version 3.3]
 //   bench_open_application FOLDER          measure an application folder, with counts to check
+//                                          (generated there first when it does not exist)
 //   ... --threads N                        read the sequences with N threads (default: one per core)
 //   ... --repeat N                         open the same folder N times in one process and print
 //                                          the resident memory after each open ("rss")
@@ -146,11 +147,15 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
     std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds,
                 mergeSeconds, lifecycleSeconds);
-    std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu,
-                parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount()), QThread::idealThreadCount());
-    if (floor > 0) std::printf("ratio open/floor     %.2f    (target <= 2.0)\n", total / floor);
+    const int threadsUsed = parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount());
+    std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, threadsUsed,
+                QThread::idealThreadCount());
+    if (floor > 0) {
+        std::printf("ratio cpu/floor      %.2f    (target <= 2.5)\n", cpu / floor);
+        std::printf("ratio open/floor     %.2f    (target <= 2.5 with --threads 1)\n", total / floor);
+    }
     const long peak = peakMemoryKiB();
-    std::printf("peak memory          %.1f MB = %.1f x the XML (target < 25)\n", peak / 1024.0,
+    std::printf("peak memory          %.1f MB = %.1f x the XML (target <= 12)\n", peak / 1024.0,
                 peak * 1024.0 / double(bytes ? bytes : 1));
     if (counts) {
         int current = 0;
@@ -220,10 +225,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir tmp;
     QString folder;
-    if (!args.isEmpty()) {
-        folder = QFileInfo(args.first()).absoluteFilePath();
-    } else {
-        folder = tmp.filePath(QStringLiteral("application"));
+    if (!args.isEmpty()) folder = QFileInfo(args.first()).absoluteFilePath();
+    // A folder that does not exist yet is generated there and kept, to be measured again.
+    if (folder.isEmpty() || !QFileInfo::exists(folder)) {
+        if (folder.isEmpty()) folder = tmp.filePath(QStringLiteral("application"));
         QElapsedTimer t;
         t.start();
         const auto desc = ectdgen::LargeApplication(

@@ -247,6 +247,18 @@ void TApplicationInfo::storeCompressed(TCompressedText& target, QByteArray utf8)
     target.Pending = std::async(std::launch::async, [text = std::move(utf8)] { return CompressXmlText(text); });
 }
 
+void TApplicationInfo::storeCompressed(TCompressedText& target, std::function<QByteArray()> utf8)
+{
+    std::lock_guard lock(StreamLock);
+    if (target.Pending.valid()) target.Pending.get();
+    target.Bytes.clear();
+    target.Pending = std::async(std::launch::async, [make = std::move(utf8)]() mutable {
+        QByteArray text = make();
+        make = nullptr; // what it owned goes now, not when the result is taken
+        return text.isEmpty() ? QByteArray() : CompressXmlText(text);
+    });
+}
+
 QByteArray TApplicationInfo::compressedBytes(TCompressedText& text) const
 {
     std::lock_guard lock(StreamLock);
@@ -264,6 +276,16 @@ void TApplicationInfo::SaveMergedRegionalXMLToStream(const xml::Node& RegionRoot
 {
     if (RegionRootNode.isNull()) return;
     storeCompressed(RegionalStream, RegionRootNode.toUtf8(false));
+}
+
+void TApplicationInfo::SaveMergedXMLToStream(std::function<QByteArray()> IndexText)
+{
+    if (IndexText) storeCompressed(BackBoneStream, std::move(IndexText));
+}
+
+void TApplicationInfo::SaveMergedRegionalXMLToStream(std::function<QByteArray()> RegionText)
+{
+    if (RegionText) storeCompressed(RegionalStream, std::move(RegionText));
 }
 
 QByteArray TApplicationInfo::GetCompressedBackboneStream() const { return compressedBytes(BackBoneStream); }

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -387,6 +388,10 @@ public:
     // taken at once; compressing it runs on a worker thread, and the getters wait for it.
     void SaveMergedXMLToStream(const xml::Node& IndexRootNode);
     void SaveMergedRegionalXMLToStream(const xml::Node& RegionRootNode);
+    // The same with the text made by `IndexText` on the worker thread as well: it must own what
+    // it reads, and it is let go as soon as the text is made.
+    void SaveMergedXMLToStream(std::function<QByteArray()> IndexText);
+    void SaveMergedRegionalXMLToStream(std::function<QByteArray()> RegionText);
     // The stored XML as UTF-8 text; empty when nothing was stored.
     QByteArray GetUnzippedBackboneStream() const;
     QByteArray GetUnzippedRegionalStream() const;
@@ -401,6 +406,7 @@ private:
         std::future<QByteArray> Pending;
     };
     void storeCompressed(TCompressedText& target, QByteArray utf8);
+    void storeCompressed(TCompressedText& target, std::function<QByteArray()> utf8);
     QByteArray compressedBytes(TCompressedText& text) const;
 
     std::vector<TSubmissionInfo*> SubmissionList;

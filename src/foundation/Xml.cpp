@@ -925,6 +925,8 @@ QByteArray Node::toUtf8(bool indent) const
         }
     }
     xmlBufferPtr buf = xmlBufferCreate();
+    // Grown by doubling: a large document is not copied again at every step.
+    xmlBufferSetAllocationScheme(buf, XML_BUFFER_ALLOC_DOUBLEIT);
     xmlNodeDump(buf, doc, target, 0, indent ? 1 : 0);
     QByteArray s(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);

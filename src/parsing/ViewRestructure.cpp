@@ -1,6 +1,7 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/DefineUnit.h"
+#include "foundation/EventPump.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QHash>
@@ -122,6 +123,7 @@ public:
                 item.operation = c.attribute(kOperation).trimmed().toLower();
             }
             m_items.push_back(std::move(item));
+            if (m_items.size() % 1024 == 0) PumpEvents();
         }
         if (!anyReference) return;
         for (int i = 0; i < int(m_items.size()); ++i)
@@ -131,10 +133,13 @@ public:
         // that started it were passed over for having no reference, and references never change,
         // so the restarted scan passes over them again and stops at the first child after it
         // still in the element: one pass over the children, skipping those taken, is the same.
-        for (int i = 0; i < int(m_items.size()); ++i)
+        for (int i = 0; i < int(m_items.size()); ++i) {
             if (!m_items[i].taken && !m_items[i].reference.isEmpty()) Collect(i);
+            if (i % 1024 == 1023) PumpEvents();
+        }
 
         for (TChain& chain : m_chains) SetLevels(chain);
+        PumpEvents();
         for (TChain& chain : m_chains) Nest(chain);
     }
 
@@ -359,6 +364,7 @@ void restructureElement(const xml::Node& element, bool isJapanese)
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
         if (c.isElement() && c.firstChild() && c.name() != kLeaf) restructureElement(c, isJapanese);
     TChainRestructure(element, isJapanese).Run();
+    PumpEvents(); // a large view takes a while: the window is served between sections
 }
 
 // ------------------------------------------------------------------ Japanese documents
@@ -464,6 +470,7 @@ void updateNames(const xml::Node& element, const std::function<QString(const QSt
         if (name == kLeaf || !name.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)) continue;
         const QString latest = latestName(name);
         if (!latest.isEmpty() && latest != name) c.setName(latest);
+        PumpEvents();
         updateNames(c, latestName);
     }
 }
@@ -550,6 +557,7 @@ void restructureLogical(const xml::Node& element, QStringList& needReorderList)
     }
     for (int i = n - 1; i >= 1; --i) {
         const xml::Node c = children[i];
+        PumpEvents();
         restructureLogical(c, needReorderList);
         if (!c.isElement() || earlierSame[i] < 0) continue;
         const QString name = c.name();
@@ -578,6 +586,7 @@ void reorderLogical(const xml::Node& element, const QSet<QString>& names)
 {
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
         if (!c.isElement()) continue;
+        PumpEvents();
         reorderLogical(c, names);
         if (names.contains(c.name().toCaseFolded())) sortChildren(c);
     }

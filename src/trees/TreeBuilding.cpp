@@ -23,7 +23,11 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -642,15 +646,23 @@ void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNo
 // ---- The current view ----
 
 void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
-                              TApplicationInfo* SpecialAppInfo)
+                              TApplicationInfo* SpecialAppInfo, const TCurrentViewParts* Parts)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
-    TTreeUpdateScope update(TreeView);
+    // Built in parts, the rows are made outside the tree and the window paints the parts that
+    // joined it; otherwise the tree holds its painting back until the end.
+    std::unique_ptr<TTreeUpdateScope> update;
+    if (!Parts) update = std::make_unique<TTreeUpdateScope>(TreeView);
     TApplicationInfo* A = SpecialAppInfo ? SpecialAppInfo : Parse.ApplicationInfo;
     if (!A) return;
     A->SortSubmissions(stSequence);
     const auto& sequences = A->GetSubmissionList();
     if (sequences.empty()) return;
+    // The lifecycle index of the open application is made on another thread while the view is
+    // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
+    // it is until the end of this step; the index is kept for the states asked later.)
+    std::future<void> lifecycleIndex;
+    if (Parts && !SpecialAppInfo) lifecycleIndex = std::async(std::launch::async, [] { CurrentLifecycleIndex(); });
     TSubmissionInfo* S0 = sequences.back();
     const bool japanese = A->Region == QLatin1String("jp");
     const bool allSequences =
@@ -658,7 +670,10 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     const bool www = Parse.HandshakeMsgProtocolType == ptWWW;
 
     TContainerCheckScope containerChecks(Parse);
-    TMergedView view;
+    // Shared: built in parts, the documents go with the text of the merged backbone to the thread
+    // that keeps it, and are freed there.
+    auto viewHolder = std::make_shared<TMergedView>();
+    TMergedView& view = *viewHolder;
     bool cached = false;
     if (allSequences && www) {
         const QFileInfo index(Parse.CompiledToCIndexFileName), reg(Parse.CompiledToCRegionalFileName);
@@ -717,12 +732,72 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             RestructureMergedXML(R, false);
     }
     PumpEvents();
-    if (isTocTree(TreeView) && Parse.ApplicationInfo) {
-        Parse.ApplicationInfo->SaveMergedXMLToStream(B);
-        Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+    // The merged view kept for the exports: the regional part now (module 1 changes below), the
+    // backbone, which the walk only reads, once the rows are made (built in parts).
+    const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
+    if (keepView) {
+        if (!Parts) {
+            Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+            Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
+        } else if (R) {
+            // Written out on the compressing thread while the window is served; nothing here
+            // changes the document until it is.
+            std::promise<void> written;
+            std::future<void> done = written.get_future();
+            Parse.ApplicationInfo->SaveMergedRegionalXMLToStream([root = xml::Node(R), &written]() {
+                QByteArray text;
+                try {
+                    text = root.toUtf8(false);
+                } catch (...) {
+                    written.set_value();
+                    throw;
+                }
+                written.set_value();
+                return text;
+            });
+            while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
+        }
         PumpEvents();
     }
 
+    if (!Parts) {
+        if (R) {
+            int position = 0;
+            const xml::Node module1 = FindModule1Element(R, &position);
+            if (module1) {
+                if (!japanese) {
+                    if (R.children().size() > position) {
+                        if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
+                        addTopSection(Parse, TreeView, ParentNode, module1, S0, true);
+                    }
+                } else {
+                    addJPModule1(Parse, TreeView, ParentNode, module1, 0, S0);
+                }
+            }
+        }
+        const QList<xml::Node> sections = B.children();
+        for (int i = 1; i < sections.size(); ++i) {
+            PumpEvents();
+            if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0, false);
+        }
+        return;
+    }
+
+    // In parts: the top sections first (the same records, in the same order), then the rows
+    // below each of them.
+    struct TopSection {
+        xml::Node element;
+        TVirtualNode* node;
+        bool japanese;
+    };
+    std::vector<TopSection> tops;
+    auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool recordTree, bool jp) {
+        TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
+        node->Data.SectionInfo = section;
+        node->Data.BelongTovstTree = recordTree ? TreeView : nullptr;
+        node->Data.ParentItemNodeInfo = nullptr;
+        tops.push_back({element, node, jp});
+    };
     if (R) {
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
@@ -730,16 +805,44 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             if (!japanese) {
                 if (R.children().size() > position) {
                     if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
-                    addTopSection(Parse, TreeView, ParentNode, module1, S0, true);
+                    addTop(module1, Parse.CreateSectionInfo(module1, S0), true, false);
                 }
             } else {
-                addJPModule1(Parse, TreeView, ParentNode, module1, 0, S0);
+                const QList<xml::Node> children = module1.children();
+                if (!children.isEmpty()) addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, true);
             }
         }
     }
     const QList<xml::Node> sections = B.children();
-    for (int i = 1; i < sections.size(); ++i) {
+    for (int i = 1; i < sections.size(); ++i)
+        if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, false);
+    // The nodes keep their identity when they join the tree: the list stays good.
+    if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
+
+    // The rows' leaves are read from here on: the index is complete before.
+    if (lifecycleIndex.valid()) lifecycleIndex.wait();
+    for (const TopSection& top : tops) {
         PumpEvents();
-        if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0, false);
+        // The rows are made below a stand-in for the section node; they point at its record.
+        TVirtualNode staging;
+        staging.Staging = true;
+        staging.Parent = top.node->Parent;
+        staging.Row = top.node->Row;
+        staging.Data = top.node->Data;
+        TSectionInfo* section = top.node->Data.SectionInfo;
+        if (top.japanese)
+            AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
+        else
+            AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
+        if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
+    }
+    if (keepView) {
+        Parse.ApplicationInfo->SaveMergedXMLToStream(
+            [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
+                QByteArray text = root.toUtf8(false);
+                root = xml::Node();
+                documents.reset();
+                return text;
+            });
     }
 }

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDmParse;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -45,10 +47,23 @@ TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeVi
 // A sequence node of any region but Japan on its first expansion, from its backbone and regional
 // files. Throws std::runtime_error when a file cannot be read.
 void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// How the rows of the current view join the tree when they are built in parts: first its top
+// sections, still empty, then the rows below each top section as soon as that section is walked.
+// Each part is built under a staging node (outside the tree) and handed over, to be sorted, given
+// its states and inserted in one go.
+struct TCurrentViewParts {
+    // The top sections, children of `staging`.
+    std::function<void(TVirtualNode* staging)> FirstLevel;
+    // The rows below the top section `section`, children of `staging`.
+    std::function<void(TVirtualNode* section, TVirtualNode* staging)> SectionRows;
+};
+
 // The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the open
-// application) merged, restructured and walked.
+// application) merged, restructured and walked. With `Parts`, the rows are built in parts as
+// described there (ParentNode then is a staging node standing in for the current-view node);
+// without, every row is added under ParentNode as it is made.
 void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
-                              TApplicationInfo* SpecialAppInfo = nullptr);
+                              TApplicationInfo* SpecialAppInfo = nullptr, const TCurrentViewParts* Parts = nullptr);
 // The recursive walker over the children of a backbone or regional element.
 void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                           PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,

@@ -8,6 +8,16 @@
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
+#include "foundation/EventPump.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+// The trees a fill is building rows of (a fill lets the event loop run: another may start).
+std::vector<const TVirtualStringTree*> s_filling;
+} // namespace
+
 bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display)
 {
     if (!Tree || !Node || !HasLoadingChild(Node)) return false;
@@ -29,22 +39,53 @@ bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
     if (kind != ntSubmission && kind != ntCurrent) return false;
     TVirtualNode* placeholder = Node->FirstChild();
     const bool japanese = Parse.ApplicationInfo && Parse.ApplicationInfo->Region == QLatin1String("jp");
+    // The rows are built apart, below a stand-in for the node, then sorted, given their states
+    // and inserted in one go per parent: the view meets each parent's rows once, settled.
+    TVirtualNode staging;
+    staging.Staging = true;
+    staging.Parent = Node->Parent;
+    staging.Row = Node->Row;
+    staging.Data = Node->Data;
+    auto settle = [&](TVirtualNode* rows) {
+        Tree->Sort(rows, true);
+        if (Display) Display->RefreshLifecycleStates(Tree, rows);
+    };
+    s_filling.push_back(Tree);
+    struct Done {
+        ~Done() { s_filling.pop_back(); }
+    } done;
     try {
         if (kind == ntSubmission) {
             if (japanese)
-                AddSubNodesToSubmissionNode(Parse, Tree, Node);
+                AddSubNodesToSubmissionNode(Parse, Tree, &staging);
             else
-                AddSubNodesToNode(Parse, Tree, Node);
+                AddSubNodesToNode(Parse, Tree, &staging);
+            settle(&staging);
+            Tree->DeleteNode(placeholder);
+            Tree->Model()->AdoptChildren(Node, &staging);
         } else {
-            AddSubNodesToCurrentNode(Parse, Tree, Node);
+            // The current view shows its top sections as soon as they are known; the rows below
+            // each join it as that section is walked, while the window is served in between.
+            TCurrentViewParts parts;
+            parts.FirstLevel = [&](TVirtualNode* tops) {
+                Tree->Sort(tops, false);
+                Tree->DeleteNode(placeholder);
+                placeholder = nullptr;
+                Tree->Model()->AdoptChildren(Node, tops);
+                PumpEventsNow();
+            };
+            parts.SectionRows = [&](TVirtualNode* section, TVirtualNode* rows) {
+                settle(rows);
+                Tree->Model()->AdoptChildren(section, rows);
+                PumpEvents();
+            };
+            AddSubNodesToCurrentNode(Parse, Tree, &staging, nullptr, &parts);
+            if (placeholder) Tree->DeleteNode(placeholder);
         }
     } catch (...) {
-        Tree->DeleteNode(placeholder);
+        if (placeholder && placeholder->Parent == Node) Tree->DeleteNode(placeholder);
         throw;
     }
-    Tree->DeleteNode(placeholder);
-    Tree->Sort(Node, true);
-    if (Display) Display->RefreshLifecycleStates(Tree, Node);
     return true;
 }
 
@@ -69,4 +110,9 @@ void ExpandFirstLevelNodes(TVirtualStringTree* Tree)
         const TNodeType kind = child->Data.NodeType;
         if ((kind == ntSubmission || kind == ntCurrent) && !Tree->IsExpanded(child)) Tree->SetExpanded(child, true);
     }
+}
+
+bool IsTreeFilling(const TVirtualStringTree* Tree)
+{
+    return Tree && std::find(s_filling.begin(), s_filling.end(), Tree) != s_filling.end();
 }

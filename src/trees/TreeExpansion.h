@@ -17,3 +17,6 @@ bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
 // node (which is expanded first). A call made while one runs (from an expansion handler) does
 // nothing.
 void ExpandFirstLevelNodes(TVirtualStringTree* Tree);
+
+// Whether a fill of `Tree` is still building rows (never when null).
+bool IsTreeFilling(const TVirtualStringTree* Tree);

@@ -170,19 +170,47 @@ TVirtualNode* TVirtualTreeModel::AddChild(TVirtualNode* parent)
     return InsertChild(parent, parent->ChildCount());
 }
 
+bool TVirtualTreeModel::IsAttached(const TVirtualNode* node) const
+{
+    for (; node; node = node->Parent) {
+        if (node == m_root.get()) return true;
+        if (node->Staging) return false;
+    }
+    return false;
+}
+
 TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
 {
     if (!parent) parent = m_root.get();
     row = std::clamp(row, 0, parent->ChildCount());
-    beginInsertRows(IndexOf(parent), row, row);
+    const bool attached = IsAttached(parent);
+    if (attached) beginInsertRows(IndexOf(parent), row, row);
     auto node = std::make_unique<TVirtualNode>();
     node->Parent = parent;
     TVirtualNode* raw = node.get();
     raw->Data.BelongToNode = raw;
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     renumber(parent, std::size_t(row));
-    endInsertRows();
+    if (attached) endInsertRows();
     return raw;
+}
+
+void TVirtualTreeModel::AdoptChildren(TVirtualNode* parent, TVirtualNode* staging)
+{
+    if (!parent) parent = m_root.get();
+    if (!staging || staging == parent || staging->Children.empty()) return;
+    const bool attached = IsAttached(parent);
+    const int first = parent->ChildCount();
+    const int last = first + staging->ChildCount() - 1;
+    if (attached) beginInsertRows(IndexOf(parent), first, last);
+    parent->Children.reserve(parent->Children.size() + staging->Children.size());
+    for (auto& child : staging->Children) {
+        child->Parent = parent;
+        parent->Children.push_back(std::move(child));
+    }
+    staging->Children.clear();
+    renumber(parent, std::size_t(first));
+    if (attached) endInsertRows();
 }
 
 void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
@@ -190,12 +218,13 @@ void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
     if (!node || node == m_root.get() || !node->Parent) return;
     TVirtualNode* parent = node->Parent;
     const int row = node->Row;
+    const bool attached = IsAttached(parent);
     emit nodesAboutToBeDeleted(node);
-    beginRemoveRows(IndexOf(parent), row, row);
+    if (attached) beginRemoveRows(IndexOf(parent), row, row);
     std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
     parent->Children.erase(parent->Children.begin() + row);
     renumber(parent, std::size_t(row));
-    endRemoveRows();
+    if (attached) endRemoveRows();
 }
 
 bool TVirtualTreeModel::MoveNode(TVirtualNode* node, TVirtualNode* newParent, int position)
@@ -209,16 +238,32 @@ bool TVirtualTreeModel::MoveNode(TVirtualNode* node, TVirtualNode* newParent, in
     const int count = newParent->ChildCount() - (newParent == oldParent ? 1 : 0);
     if (position < 0 || position > count) position = count;
     if (newParent == oldParent && position == row) return true;
-    // The destination as the model counts it, before the node leaves its place.
-    const int destination = newParent == oldParent && position > row ? position + 1 : position;
-    if (!beginMoveRows(IndexOf(oldParent), row, row, IndexOf(newParent), destination)) return false;
-    std::unique_ptr<TVirtualNode> taken = std::move(oldParent->Children[std::size_t(row)]);
-    oldParent->Children.erase(oldParent->Children.begin() + row);
-    renumber(oldParent);
-    taken->Parent = newParent;
-    newParent->Children.insert(newParent->Children.begin() + position, std::move(taken));
-    renumber(newParent);
-    endMoveRows();
+    const bool fromTree = IsAttached(oldParent), toTree = IsAttached(newParent);
+    auto move = [&] {
+        std::unique_ptr<TVirtualNode> taken = std::move(oldParent->Children[std::size_t(row)]);
+        oldParent->Children.erase(oldParent->Children.begin() + row);
+        renumber(oldParent);
+        taken->Parent = newParent;
+        newParent->Children.insert(newParent->Children.begin() + position, std::move(taken));
+        renumber(newParent);
+    };
+    if (fromTree && toTree) {
+        // The destination as the model counts it, before the node leaves its place.
+        const int destination = newParent == oldParent && position > row ? position + 1 : position;
+        if (!beginMoveRows(IndexOf(oldParent), row, row, IndexOf(newParent), destination)) return false;
+        move();
+        endMoveRows();
+    } else if (fromTree) {
+        beginRemoveRows(IndexOf(oldParent), row, row);
+        move();
+        endRemoveRows();
+    } else if (toTree) {
+        beginInsertRows(IndexOf(newParent), position, position);
+        move();
+        endInsertRows();
+    } else {
+        move();
+    }
     return true;
 }
 
@@ -227,10 +272,11 @@ void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
     if (!node) node = m_root.get();
     if (node->Children.empty()) return;
     for (auto& child : node->Children) emit nodesAboutToBeDeleted(child.get());
-    beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
+    const bool attached = IsAttached(node);
+    if (attached) beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
     std::vector<std::unique_ptr<TVirtualNode>> taken;
     taken.swap(node->Children);
-    endRemoveRows();
+    if (attached) endRemoveRows();
 }
 
 void TVirtualTreeModel::Clear() { DeleteChildren(m_root.get()); }
@@ -240,14 +286,14 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
     if (!node || node == m_root.get() || node->Visible == visible) return;
     node->Visible = visible;
     const QModelIndex i = IndexOf(node);
-    emit dataChanged(i, i, {VisibleRole});
+    if (i.isValid()) emit dataChanged(i, i, {VisibleRole});
 }
 
 void TVirtualTreeModel::NodeChanged(TVirtualNode* node)
 {
     if (!node || node == m_root.get()) return;
     const QModelIndex i = IndexOf(node);
-    emit dataChanged(i, i);
+    if (i.isValid()) emit dataChanged(i, i);
 }
 
 void TVirtualTreeModel::SortChildren(TVirtualNode* node)
@@ -262,6 +308,19 @@ void TVirtualTreeModel::SortChildren(TVirtualNode* node)
 void TVirtualTreeModel::Sort(TVirtualNode* node, bool recursive)
 {
     if (!node) node = m_root.get();
+    if (!IsAttached(node)) {
+        // Rows nobody sees yet: no index can point at them.
+        std::vector<TVirtualNode*> pending{node};
+        while (!pending.empty()) {
+            TVirtualNode* n = pending.back();
+            pending.pop_back();
+            SortChildren(n);
+            renumber(n);
+            if (recursive)
+                for (auto& c : n->Children) pending.push_back(c.get());
+        }
+        return;
+    }
     emit layoutAboutToBeChanged();
     // Remember where every persistent index pointed, by node.
     const QModelIndexList before = persistentIndexList();
@@ -288,7 +347,7 @@ void TVirtualTreeModel::Sort(TVirtualNode* node, bool recursive)
 
 QModelIndex TVirtualTreeModel::IndexOf(TVirtualNode* node) const
 {
-    if (!node || node == m_root.get()) return {};
+    if (!node || node == m_root.get() || !IsAttached(node)) return {};
     return createIndex(node->Row, 0, node);
 }
 

@@ -32,6 +32,9 @@ struct TVirtualNode {
     // A per-node object the record points at (placeholder text, metadata label and value).
     std::unique_ptr<TModelObject> OwnedObject;
     bool Visible = true;
+    // A node rows are built under outside the tree (see TVirtualTreeModel::AdoptChildren): it
+    // stands in for the node the rows are meant for, and nothing below it is shown or signalled.
+    bool Staging = false;
     int Row = 0; // position among the parent's children
 
     TVirtualNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
@@ -107,6 +110,13 @@ public:
     // Orders the children of `node` (and, when `recursive`, of every node below) with the
     // display's CompareNodes; equal nodes keep their order.
     void Sort(TVirtualNode* node, bool recursive);
+
+    // Moves every child of the staging node `staging` to the end of `parent`'s children, in
+    // order and with their subtrees, as one insertion: rows built apart (sorted, their states and
+    // visibility settled) join the tree without one signal per row.
+    void AdoptChildren(TVirtualNode* parent, TVirtualNode* staging);
+    // Whether the node is part of the tree (not below a staging node nor taken out of it).
+    bool IsAttached(const TVirtualNode* node) const;
 
     QModelIndex IndexOf(TVirtualNode* node) const;
     TVirtualNode* NodeOf(const QModelIndex& index) const;
