@@ -740,6 +740,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i) {
         PumpEvents();
+        if (Parse.OpenStopped()) return; // the open is dropped with what is built so far
         if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0, false);
     }
 }
