@@ -294,7 +294,7 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
     m_services.ShowStatusText(QString());
-    WriteLog(QStringLiteral("The open of %1 was cancelled after %2 seconds; no folder is open.")
+    WriteLog(QStringLiteral("The open of %1 was cancelled after %2; no folder is open.")
                  .arg(Folder, GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch())));
 }
 
