@@ -7,17 +7,23 @@
 namespace {
 int g_busyDepth = 0;
 QString g_currentWork;
+int g_userInputGates = 0;
 
 bool onMainThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QEventLoop::ProcessEventsFlags pumpFlags()
+{
+    return g_userInputGates > 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
 }
 } // namespace
 
 void PumpEventsNow()
 {
     if (!onMainThread()) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(pumpFlags());
 }
 
 void PumpEvents()
@@ -25,9 +31,21 @@ void PumpEvents()
     if (!onMainThread()) return;
     static QElapsedTimer timer;
     if (!timer.isValid() || timer.elapsed() >= 40) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(pumpFlags());
         timer.restart();
     }
+}
+
+PumpUserInput::PumpUserInput(QObject* gate) : m_gate(gate)
+{
+    if (auto* app = QCoreApplication::instance(); app && m_gate) app->installEventFilter(m_gate);
+    ++g_userInputGates;
+}
+
+PumpUserInput::~PumpUserInput()
+{
+    --g_userInputGates;
+    if (auto* app = QCoreApplication::instance(); app && m_gate) app->removeEventFilter(m_gate);
 }
 
 BusyGuard::BusyGuard(const QString& what) : m_previous(g_currentWork)

@@ -4,10 +4,27 @@
 
 #include <QString>
 
-// Processes pending events (user input excluded) at most every 40 ms.
+// Processes pending events (user input excluded, but for what a PumpUserInput lets through) at
+// most every 40 ms.
 void PumpEvents();
 // Same, without the throttle (after a step the user must see at once).
 void PumpEventsNow();
+
+class QObject;
+
+// While one lives, the pump delivers user input too, through `gate`: an event filter put on the
+// application for that time, which lets through only what may answer during the long step (the
+// loading window's Cancel) and swallows the rest. Main thread; nests.
+class PumpUserInput {
+public:
+    explicit PumpUserInput(QObject* gate);
+    ~PumpUserInput();
+    PumpUserInput(const PumpUserInput&) = delete;
+    PumpUserInput& operator=(const PumpUserInput&) = delete;
+
+private:
+    QObject* m_gate;
+};
 
 class BusyGuard {
 public:

@@ -171,6 +171,7 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     if (threads <= 1) {
         for (std::size_t i = first + 1; i < sequences.size(); ++i) {
             PumpEvents();
+            if (parse.OpenStopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
             xml::Document backbone;
             if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
@@ -190,6 +191,7 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
         [&sequences, preparing](int index, int&) { return loadSequence(sequences[std::size_t(index)], preparing); });
     for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
+        if (parse.OpenStopped()) return {}; // the loaders end after the sequence each loads
         LoadedSequence loaded = loads.Take(i);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;

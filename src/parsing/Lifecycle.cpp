@@ -781,8 +781,11 @@ void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool Also
 {
     if (Leaves.empty()) return;
     const std::shared_ptr<const TLifecycleIndex> index = CurrentLifecycleIndex();
+    // A stopped open drops what is worked out here: the rest is left undone.
+    const TDmParse* parse = DmParse;
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            if ((i - from) % 1024 == 0 && parse && parse->OpenStopped()) return;
             TLeafInfo* leaf = Leaves[i];
             if (!leaf) continue;
             // Each leaf is written by one thread only; the status reads no other leaf's status.

@@ -200,6 +200,11 @@ public:
     int ReadingThreadCount = 0;
     // The threads to use for `sequences` sequences (at least 1, at most `sequences`).
     int ReadingThreads(int sequences) const;
+    // Set while an open is to stop early (its loading window's Cancel, the main window closing);
+    // the open clears it when it ends. The reading, the DTD checks and the merge look at it
+    // between their items (any thread) and end without a result: what they leave is dropped.
+    std::atomic<bool> StopOpen{false};
+    bool OpenStopped() const { return StopOpen.load(std::memory_order_relaxed); }
 
     // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
     // and builds ApplicationInfo from them.

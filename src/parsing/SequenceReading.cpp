@@ -60,7 +60,10 @@ constexpr int kMostValidationMessages = 300;
 // Collects the messages of a DTD validation.
 struct ValidationErrors {
     QStringList messages;
+    // The open's stop flag: a check of a large file ends early when it is set.
+    const std::atomic<bool>* stop = nullptr;
     bool full() const { return messages.size() >= kMostValidationMessages; }
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 void collectValidationError(void* ctx, const char* msg, ...)
@@ -117,7 +120,14 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, cons
     if (!root) return 0;
     int valid = 1;
     xmlNodePtr elem = root;
+    unsigned walked = 0;
     while (!errors.full()) {
+        // A large file takes a while: on the main thread the window repaints (and its loading
+        // window can cancel the open) meanwhile.
+        if (++walked % 1024 == 0) {
+            PumpEvents();
+            if (errors.stopped()) return 0;
+        }
         valid &= xmlValidateOneElement(vctxt, doc, elem);
         if (elem->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
@@ -408,13 +418,14 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
         return;
     }
     ValidationErrors errors;
+    errors.stop = &StopOpen;
     xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
     vctxt->userData = &errors;
     vctxt->error = collectValidationError;
     vctxt->warning = ignoreValidationWarning;
     const int valid = validateAgainstDtd(vctxt, raw, dtd, errors);
     xmlFreeValidCtxt(vctxt);
-    if (valid == 1) return;
+    if (valid == 1 || errors.stopped()) return;
     if (errors.full())
         logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));
 
@@ -505,12 +516,14 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                    + WarningLocation(backbonePath) + QStringLiteral(" (line %1: %2)").arg(perr.line).arg(perr.message));
         return nullptr;
     }
+    if (OpenStopped()) return nullptr;
     if (ShowWarningInfo) {
         try {
             ValidateLoadedDocument(backbonePath, *backbone);
         } catch (const std::exception& e) {
             logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
         }
+        if (OpenStopped()) return nullptr;
     }
     xml::Node root = backbone->documentElement();
     if (tooManyElements(root)) {
@@ -554,6 +567,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                     } catch (const std::exception& e) {
                         logLine(QStringLiteral("DTD check failed: ") + QString::fromUtf8(e.what()));
                     }
+                    if (OpenStopped()) return nullptr;
                 }
                 TSequenceReadScope::Current()->SetsBackboneEncoding = true;
                 regionalRoot = regional->documentElement();
@@ -650,8 +664,10 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                            .arg(kMostTopSections)
                        + QLatin1Char('\r') + WarningLocation(backbonePath));
         }
-        for (qsizetype i = 1; i < std::min(modules.size(), kMostTopSections); ++i)
+        for (qsizetype i = 1; i < std::min(modules.size(), kMostTopSections); ++i) {
+            if (OpenStopped()) return nullptr;
             RecordTopSection(CreateSectionInfo(modules[i], s), modules[i], s, false);
+        }
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Error message: ") + QString::fromUtf8(e.what()));
     }
@@ -802,6 +818,9 @@ void TDmParse::BuildInternalAppInfo()
         std::unique_ptr<SequenceReadAhead> ahead;
         for (int i = 0; i < count; ++i) {
             PumpEvents();
+            // A stopped open takes no further sequence: the reads under way end at their next
+            // check and are dropped with the workers.
+            if (OpenStopped()) break;
             TBackboneInfo* bb = backbones[std::size_t(i)];
             if (i == 1 && threads > 1) {
                 const QString region = ApplicationInfo ? ApplicationInfo->Region : QString();
@@ -824,6 +843,7 @@ void TDmParse::BuildInternalAppInfo()
             TSubmissionInfo* s = nullptr;
             if (ahead) {
                 std::unique_ptr<TSequenceRead> read = ahead->Take(i);
+                if (OpenStopped()) break;
                 s = ReadStillHolds(*read) ? CommitSequence(*read) : GetSubmissionInfoByBackboneInfo(bb);
             } else {
                 s = GetSubmissionInfoByBackboneInfo(bb);
@@ -848,7 +868,8 @@ void TDmParse::BuildInternalAppInfo()
 
         // Sequences of this US application that the application list found in other folders;
         // a backbone already listed (an earlier build) is not added again.
-        if (ApplicationInfo->ContainsUS33Sequence && BackboneInfoManager->BackboneType == btApplication && leading) {
+        if (ApplicationInfo->ContainsUS33Sequence && BackboneInfoManager->BackboneType == btApplication && leading
+            && !OpenStopped()) {
             const QString number = leading->ApplicationNumber.trimmed();
             for (const TProviderApp* app : KnownApplications) {
                 if (!app || app->ID.trimmed() != number || app->Region.toUpper() != QLatin1String("US")) continue;

@@ -13,17 +13,24 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uLoading.h"
 #include "parsing/DisplayFormatting.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "shell/UMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,6 +52,74 @@ class OverrideCursor {
 public:
     OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+bool isUserInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `object` is `top` or one of its widgets (or its native window).
+bool belongsTo(QObject* object, QWidget* top)
+{
+    if (!object || !top) return false;
+    if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == top;
+    if (auto* window = qobject_cast<QWindow*>(object)) return window == top->windowHandle();
+    return false;
+}
+
+// While an open reads and builds, user input reaches only its loading window (and a message box
+// shown meanwhile); Esc anywhere else is the loading window's Cancel. Everything else is
+// swallowed: nothing of the window being filled may start in the middle of the open.
+class OpenInputGate : public QObject {
+public:
+    OpenInputGate(TFrmLoading* loading, std::function<void()> cancel)
+        : m_loading(loading), m_cancel(std::move(cancel)), m_input(this)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type())) return false;
+        if (belongsTo(watched, m_loading)) return false;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && belongsTo(watched, modal)) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_cancel)
+            m_cancel();
+        return true;
+    }
+
+private:
+    QPointer<TFrmLoading> m_loading;
+    std::function<void()> m_cancel;
+    PumpUserInput m_input; // last: the filter is ready when it is installed
 };
 
 } // namespace
@@ -157,6 +232,17 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
 
     if (!m_host.CloseDocumentsBeforeOpen()) return;
     BusyGuard busy(QStringLiteral("open"));
+    // Stopping concerns this open only: the flag is clear before and after it.
+    DmParse->StopOpen = false;
+    m_opening = true;
+    struct EndOfOpen {
+        bool& opening;
+        ~EndOfOpen()
+        {
+            opening = false;
+            if (DmParse) DmParse->StopOpen = false;
+        }
+    } endOfOpen{m_opening};
     {
         OverrideCursor cursor;
         const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
@@ -168,17 +254,51 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
         m_host.ResetToCurrentView();
         ClassifyFolder(Folder);
         if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
-            const QString region = ReadFolder(Folder);
-            m_host.BuildTableOfContents(region, m_readStart);
-            m_host.ApplyFiltersAfterOpen();
-            m_host.ReportOpenWarnings();
-            m_host.FinishOpen(region);
+            QString region;
+            bool stopped = false;
+            {
+                // Until the table of contents stands, the loading window's Cancel can stop the open.
+                std::unique_ptr<OpenInputGate> gate;
+                if (TFrmLoading* loading = m_host.LoadingWindow())
+                    gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
+                region = ReadFolder(Folder);
+                if (!DmParse->OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
+                stopped = DmParse->OpenStopped();
+            }
+            if (stopped) {
+                EndStoppedOpen(Folder);
+            } else {
+                m_host.ApplyFiltersAfterOpen();
+                m_host.ReportOpenWarnings();
+                m_host.FinishOpen(region);
+            }
         }
     }
     const TBackboneType opened = DmParse->BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
+}
+
+void TOpenFolder::StopOpen()
+{
+    if (m_opening && DmParse) DmParse->StopOpen = true;
+}
+
+void TOpenFolder::EndStoppedOpen(const QString& Folder)
+{
+    m_services.SetLoadingClose(this);
+    // Nothing shown may point into the half-read model, which goes here; what the reading found
+    // wrong goes with it, untold.
+    m_host.ResetWindowForOpen();
+    DmParse->NewApplication();
+    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    manager.BackboneType = btNone;
+    manager.BackbonePath.clear();
+    m_host.FinishOpen(QString());
+    m_services.ShowStatusText(QString());
+    WriteLog(QStringLiteral("The open of %1 was cancelled after %2; no folder is open.")
+                 .arg(Folder, GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch())));
 }
 
 void TOpenFolder::ApplyOpenMode(const QString& Folder)
@@ -214,6 +334,7 @@ QString TOpenFolder::ReadFolder(const QString& Folder)
     DmParse->BackboneInfoManager->BackbonePath = Folder;
     m_host.PrepareForReading();
     m_services.ShowLoading();
+    if (TFrmLoading* loading = m_host.LoadingWindow()) loading->ShowCancel([this] { StopOpen(); });
 
     m_readStart = QDateTime::currentMSecsSinceEpoch();
     m_host.ReadFolderIntoModel(Folder);

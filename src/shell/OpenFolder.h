@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class TFrmLoading;
 class TMainWindowServices;
 class TTimer;
 
@@ -45,6 +46,8 @@ public:
     virtual void FinishOpen(const QString& Region) = 0;
     // A close the user asked for while the open ran happens now.
     virtual void ServeCloseRequestedWhileBusy() = 0;
+    // The loading window the open shows (none: the open cannot be cancelled from it).
+    virtual TFrmLoading* LoadingWindow() { return nullptr; }
 };
 
 class TOpenFolder : public QObject {
@@ -60,8 +63,14 @@ public:
     // The folder named on the command line opens once the window shows.
     void OpenCommandLineFolderLater(const QString& Argument);
 
-    // The open of a folder, in its steps.
+    // The open of a folder, in its steps. While it reads the folder and builds the table of
+    // contents, the loading window's Cancel (or Esc) stops it: the half-read model is dropped
+    // and the window shows no folder.
     void OpenApplicationOrSequence(const QString& Folder);
+    // Asks the running open to stop (the loading window's Cancel, the main window closing);
+    // nothing when no open runs.
+    void StopOpen();
+    bool IsOpening() const { return m_opening; }
 
 signals:
     // An application or NeeS application folder was opened in local mode (the application list
@@ -74,6 +83,7 @@ private:
     void ApplyOpenMode(const QString& Folder);
     void ClassifyFolder(const QString& Folder);
     QString ReadFolder(const QString& Folder);
+    void EndStoppedOpen(const QString& Folder);
 
     TMainWindowServices& m_services;
     TOpenFolderHost& m_host;
@@ -86,4 +96,5 @@ private:
     QString m_commandLineArgument;
     // When reading the folder began (for the log).
     qint64 m_readStart = 0;
+    bool m_opening = false;
 };

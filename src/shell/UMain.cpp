@@ -468,8 +468,9 @@ void TFrmMain::ExitX1Click() { close(); }
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (BusyGuard::IsBusy()) {
-        // A long step is running: the window closes as soon as it ends.
+        // A long step is running: the window closes as soon as it ends; an open ends early.
         m_closeRequestedWhileBusy = true;
+        if (m_openFolder) m_openFolder->StopOpen();
         event->ignore();
         return;
     }

@@ -487,6 +487,7 @@ private:
     void UpdateViewSwitchControls();
     void Filters1Click();
     void ServeCloseRequestedWhileBusy() override;
+    TFrmLoading* LoadingWindow() override { return frmLoading; }
     void miOpenNewTabClick();
     // Forgets the node a jump was to go to when it is freed.
     void ForgetJumpTarget(TVirtualNode* Node);

@@ -823,6 +823,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     if (lifecycleIndex.valid()) lifecycleIndex.wait();
     for (const TopSection& top : tops) {
         PumpEvents();
+        if (Parse.OpenStopped()) return; // the open is dropped with what is built so far
         // The rows are made below a stand-in for the section node; they point at its record.
         TVirtualNode staging;
         staging.Staging = true;

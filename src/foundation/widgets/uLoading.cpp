@@ -4,10 +4,13 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 
 TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) { setFixedSize(150, 150); }
 
@@ -60,13 +63,50 @@ TFrmLoading::TFrmLoading(QWidget* parent)
     Image1 = new TLoadingAnimation(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     layout->addWidget(Image1);
+    auto* right = new QVBoxLayout;
     Label1 = new QLabel(QStringLiteral("Please wait while loading contents..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
-    layout->addWidget(Label1, 1);
+    right->addWidget(Label1, 1);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false); // Enter does not cancel: only the button and Esc do
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    right->addWidget(btnCancel, 0, Qt::AlignRight | Qt::AlignBottom);
+    layout->addLayout(right, 1);
 }
 
 bool TFrmLoading::IsAnimating() const { return Image1->IsRunning(); }
+
+void TFrmLoading::ShowCancel(std::function<void()> onCancel)
+{
+    m_onCancel = std::move(onCancel);
+    btnCancel->setEnabled(true);
+    btnCancel->show();
+    btnCancel->setFocus();
+}
+
+bool TFrmLoading::IsCancelShown() const { return m_onCancel != nullptr && !btnCancel->isHidden(); }
+
+void TFrmLoading::btnCancelClick()
+{
+    if (!m_onCancel || !btnCancel->isEnabled()) return;
+    btnCancel->setEnabled(false);
+    const std::function<void()> onCancel = m_onCancel;
+    onCancel();
+}
+
+void TFrmLoading::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the Cancel button while it shows (closing the window by the program is no Cancel).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && IsCancelShown()) {
+        btnCancelClick();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TFrmLoading::showEvent(QShowEvent* event)
 {
@@ -77,6 +117,8 @@ void TFrmLoading::showEvent(QShowEvent* event)
 void TFrmLoading::hideEvent(QHideEvent* event)
 {
     Image1->Stop();
+    btnCancel->hide();
+    m_onCancel = nullptr;
     QDialog::hideEvent(event);
 }
 

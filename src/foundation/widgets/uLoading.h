@@ -1,11 +1,15 @@
 #pragma once
 // The loading window shown during long steps: always on top, centred on the screen, an animated
 // picture beside "Please wait while loading contents...". The main window owns the one instance
-// and shows and closes it.
+// and shows and closes it. A step that can be stopped (the open of a folder) shows its Cancel
+// button.
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 class TLoadingAnimation;
 
 class TFrmLoading : public QDialog {
@@ -15,16 +19,26 @@ public:
 
     TLoadingAnimation* Image1 = nullptr;
     QLabel* Label1 = nullptr;
+    QPushButton* btnCancel = nullptr;
 
     // Whether the picture is animating (it runs while the window shows).
     bool IsAnimating() const;
 
+    // Shows the Cancel button until the window closes: the button and Esc call `onCancel` (once;
+    // the button is then disabled).
+    void ShowCancel(std::function<void()> onCancel);
+    bool IsCancelShown() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();
+    void btnCancelClick();
+
+    std::function<void()> m_onCancel;
 };
 
 // The window's animated picture, 150 by 150 pixels.

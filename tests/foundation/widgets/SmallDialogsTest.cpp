@@ -86,6 +86,42 @@ TEST(LoadingWindow, AnimatesWhileShown)
     EXPECT_FALSE(w.IsAnimating());
 }
 
+// Without a step that asks, no Cancel; for one that does, the button and Esc call it back once,
+// and the Cancel goes with the window.
+TEST(LoadingWindow, OffersCancelOnlyForTheStepThatAsksAndCallsBackOnce)
+{
+    TFrmLoading loading;
+    loading.show();
+    EXPECT_FALSE(loading.btnCancel->isVisible());
+    EXPECT_FALSE(loading.IsCancelShown());
+    loading.hide();
+
+    auto click = [&] { QTest::mouseClick(loading.btnCancel, Qt::LeftButton); };
+    auto escape = [&] { QTest::keyClick(&loading, Qt::Key_Escape); };
+    for (const bool buttonFirst : {true, false}) {
+        SCOPED_TRACE(buttonFirst ? "button first" : "Esc first");
+        int cancels = 0;
+        loading.show();
+        loading.ShowCancel([&] { ++cancels; });
+        EXPECT_TRUE(loading.btnCancel->isVisible());
+        if (buttonFirst)
+            click();
+        else
+            escape();
+        EXPECT_EQ(cancels, 1);
+        EXPECT_FALSE(loading.btnCancel->isEnabled());
+        click();
+        escape();
+        EXPECT_EQ(cancels, 1);
+        EXPECT_TRUE(loading.isVisible()) << "the window stays until the step ends";
+        loading.close();
+        EXPECT_FALSE(loading.IsCancelShown());
+        loading.show();
+        EXPECT_FALSE(loading.btnCancel->isVisible()) << "the next step shows no Cancel of its own accord";
+        loading.hide();
+    }
+}
+
 TEST(ExportResultDialog, ShowsTheTextAndOpensTheFile)
 {
     UrlCatcher catcher;

@@ -1,0 +1,239 @@
+// Cancelling the open of a large application as the user does it while the loading window shows:
+// its Cancel button, Esc, or closing the main window. The open returns soon after, the window
+// shows no folder and keeps nothing of the half-read model, nothing is told but one log line,
+// what else the user clicked meanwhile went nowhere, and the next open reads everything.
+
+#include "EctdGenerator.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uLoading.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/ParseModule.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "support/TestSupport.h"
+#include "trees/VirtualTree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+
+namespace {
+
+constexpr int kSequences = 40;
+
+enum class Moment {
+    WhileReading, // some sequences read, more to come
+    WhileBuildingTheTree, // every sequence read, the current view being merged
+};
+enum class Road { CancelButton, EscapeOnTheMainWindow, EscapeOnTheLoadingWindow, ClosingTheMainWindow };
+
+struct CancelCase {
+    const char* name;
+    Moment moment;
+    Road road;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+QStringList logLines(const QString& userDir)
+{
+    QStringList out;
+    const QString logs = userDir + "/Brinmoor/TalveraCorvaneZ533/logs";
+    for (const QString& f : QDir(logs).entryList(QDir::Files))
+        out += QString::fromUtf8(ReadFile(logs + "/" + f)).split("\r\n", Qt::SkipEmptyParts);
+    return out;
+}
+
+int cancelLines(const QStringList& lines)
+{
+    int n = 0;
+    for (const QString& l : lines)
+        if (l.contains("was cancelled")) ++n;
+    return n;
+}
+
+class CancelledOpen : public ::testing::TestWithParam<CancelCase> {
+protected:
+    static inline std::unique_ptr<QTemporaryDir> s_data;
+    static QString applicationFolder() { return s_data->filePath("app"); }
+
+    // One large application for every case: reading and merging it take many turns of the
+    // event loop.
+    static void SetUpTestSuite()
+    {
+        s_data = std::make_unique<QTemporaryDir>();
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written =
+            ectdgen::WriteApplication(ectdgen::LargeApplication(kSequences, 12000), applicationFolder(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+    }
+    static void TearDownTestSuite() { s_data.reset(); }
+
+    QTemporaryDir app;
+    QTemporaryDir user;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList questions; // message boxes shown
+    QStringList warningWindows; // "Warning Information" windows shown
+    int folderDialogs = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            questions << msg;
+            return int(mrOk);
+        });
+        SetFolderDialogPresenter([this](const QString&, QString&) {
+            ++folderDialogs;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetFolderDialogPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        auto w = std::make_unique<TFrmMain>(nullptr, nullptr);
+        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
+            warningWindows << shown.mmWarningInfo->toPlainText();
+            shown.btnOKClick();
+        };
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
+{
+    const CancelCase& c = GetParam();
+    auto w = window();
+    w->show();
+    TFrmLoading* loading = w->frmLoading;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    ASSERT_NE(toc, nullptr);
+
+    // A whole open (after the cancelled one, or before it when the window goes): how long one
+    // takes here, however fast this build runs.
+    QElapsedTimer clock;
+    qint64 wholeOpen = 0;
+    auto openWhole = [&] {
+        clock.restart();
+        w->OpenApplicationOrSequence(applicationFolder());
+        wholeOpen = clock.elapsed();
+        EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), kSequences)
+            << logLines(user.path()).join('\n').toStdString();
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_NE(toc->GetFirst(), nullptr);
+    };
+    if (c.road == Road::ClosingTheMainWindow) openWhole();
+    questions.clear();
+    warningWindows.clear();
+    const int cancelLinesBefore = cancelLines(logLines(user.path()));
+
+    // The user acts once the loading window offers Cancel and the open has come to the moment.
+    qint64 askedAt = -1;
+    bool cancelOffered = false;
+    std::weak_ptr<TOpenedApplication> halfRead;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (askedAt >= 0 || !loading->isVisible()) return;
+        const bool due = c.moment == Moment::WhileReading
+            ? DmParse->ApplicationInfo->GetSubmissionCount() >= 3
+                && DmParse->ApplicationInfo->GetSubmissionCount() < kSequences
+            : toc->GetFirst() != nullptr;
+        if (!due) return;
+        cancelOffered = loading->btnCancel->isVisible() && loading->btnCancel->isEnabled();
+        halfRead = DmParse->OpenedApplication();
+        // A click on the window being filled goes nowhere.
+        QTest::mouseClick(Named<QToolButton>(*w, "btnOpen"), Qt::LeftButton);
+        askedAt = clock.elapsed();
+        switch (c.road) {
+        case Road::CancelButton:
+            QTest::mouseClick(loading->btnCancel, Qt::LeftButton);
+            break;
+        case Road::EscapeOnTheMainWindow:
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+            break;
+        case Road::EscapeOnTheLoadingWindow:
+            QTest::keyClick(loading, Qt::Key_Escape);
+            break;
+        case Road::ClosingTheMainWindow:
+            w->close();
+            break;
+        }
+    });
+    poll.start();
+    clock.start();
+    w->OpenApplicationOrSequence(applicationFolder());
+    const qint64 returnedAt = clock.elapsed();
+    poll.stop();
+
+    ASSERT_GE(askedAt, 0) << "the moment came while the open ran";
+    EXPECT_TRUE(cancelOffered) << "the loading window showed its Cancel";
+
+    // No folder open, nothing kept of the half-read one.
+    EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
+    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 0);
+    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btNone);
+    EXPECT_FALSE(DmParse->OpenStopped()) << "the next open starts afresh";
+    for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
+        EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_EQ(w->RzStatusPane1->text(), "");
+
+    // Told in one log line, nowhere else; the click on Open did nothing.
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+    EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join('\n').toStdString();
+    EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1);
+    EXPECT_EQ(folderDialogs, 0);
+
+    if (c.road == Road::ClosingTheMainWindow) {
+        // The close asked for during the open happens once it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+    } else {
+        EXPECT_TRUE(w->isVisible());
+        openWhole();
+        EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1);
+    }
+    // The open ended soon after the user asked, not after what was left of it.
+    EXPECT_LT(returnedAt - askedAt, wholeOpen / 4)
+        << "cancelled after " << askedAt << " ms, returned at " << returnedAt << " ms; a whole open takes "
+        << wholeOpen << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, CancelledOpen,
+    ::testing::Values(CancelCase{"cancel_button_while_reading", Moment::WhileReading, Road::CancelButton},
+                      CancelCase{"cancel_button_while_building_the_tree", Moment::WhileBuildingTheTree,
+                                 Road::CancelButton},
+                      CancelCase{"escape_on_the_main_window_while_reading", Moment::WhileReading,
+                                 Road::EscapeOnTheMainWindow},
+                      CancelCase{"escape_on_the_loading_window_while_building_the_tree", Moment::WhileBuildingTheTree,
+                                 Road::EscapeOnTheLoadingWindow},
+                      CancelCase{"closing_the_main_window_while_reading", Moment::WhileReading,
+                                 Road::ClosingTheMainWindow}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
