@@ -11,6 +11,7 @@
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
 #include "viewercommon/PdfView.h"
+#include "viewercommon/PdfViewDocument.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameWebBrowser.h"
 #include "foundation/FileHelpers.h"
@@ -311,6 +312,9 @@ void TDocumentTabs::SetupDocumentTabs()
             emit addToBookmarksRequested(OpenedItemNodeInfoList[tab]);
     });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
+    connect(miOpenInNewWindow, &QAction::triggered, this, [this] { miOpenInNewWindowClick(); });
+    connect(mniOpenInDefaultPDFReader5, &QAction::triggered, this, [this] { mniOpenInDefaultPDFReader5Click(); });
+    connect(mniOpenInIEBrowser5, &QAction::triggered, this, [this] { mniOpenInIEBrowser5Click(); });
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
@@ -321,8 +325,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
-         {miNotes, miTasks, miSetReviewStatus, miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5,
-          miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
+         {miNotes, miTasks, miSetReviewStatus, miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 
@@ -647,6 +650,13 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInf
     TOpenFile* doc = OpenInTab(createDocument<TOpenIEBrowser>, RelativePath, ItemNodeInfo, true);
     auto* browser = qobject_cast<TOpenIEBrowser*>(doc);
     if (!browser || !browser->AFrameIEBrowser || !HookEvents) return;
+    // Links followed in the document go where the options say.
+    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::beforeNavigate, this,
+            [this](TFrameWebBrowser* frame, const QUrl& url, bool* cancel) {
+                bool c = *cancel;
+                DocumentBrowserBeforeNavigate(frame, url, c);
+                *cancel = c;
+            });
     // The browser's back and forward states decide the tab's buttons.
     connect(browser->AFrameIEBrowser, &TFrameWebBrowser::commandStateChanged, this,
             [this](TFrameWebBrowser* frame, bool canGoBack, bool canGoForward) {
@@ -1003,7 +1013,8 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
             || (found->NodeType == ntSTFLeaf && leaf && leaf->operation != kDelete)) {
             if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
             found->docType = ExtractFileExt(Target).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
-            SetTabLook(tab, leaf->title, 2, leafTag(leaf));
+            const bool pdf = found->docType == dtPDF;
+            SetTabLook(tab, leaf->title, pdf ? 2 : TDmParse::GetImageIndex(Target), leafTag(leaf));
             shown = found;
         } else if (found->NodeType == ntPhysicsFile && found->PhysicsFileInfo) {
             const QString name = found->PhysicsFileInfo->LongFileName;
@@ -1130,16 +1141,32 @@ QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool&
 
 void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, bool& Cancel)
 {
-    // Links to another PDF are this window's; every other kind is left to the view, which
-    // follows links within the document, hands web addresses to the browser and documents of
-    // launch links to their programs (never a program itself).
+    // Links to other documents are this window's; links within the document and web addresses
+    // are left to the view (which hands web addresses to the browser).
     if (!Sender) return;
+    if (Link.kind != PdfLink::Kind::GotoRemote && Link.kind != PdfLink::Kind::Launch) return;
     QString target = Link.targetPath.isEmpty() ? Link.fileName : Link.targetPath;
-    // A launch link to a PDF is shown as a link to another PDF is; the separate viewer window it
-    // asks for is not part of this window.
-    const bool launchedPdf =
-        Link.kind == PdfLink::Kind::Launch && target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    if (Link.kind != PdfLink::Kind::GotoRemote && !launchedPdf) return;
+    if (target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return;
+
+    if (Link.kind == PdfLink::Kind::Launch) {
+        // A launched document opens in a window of its own; a program is never run.
+        bool questionCancelled = false;
+        const QString answer = GetReplaceOrDeleteLinkURL(target, questionCancelled);
+        Cancel = true;
+        if (questionCancelled || answer.isEmpty()) return;
+        if (GetRelativePathFromURL(answer) != GetRelativePathFromURL(target)) target = answer;
+        const QString relative = GetRelativePathFromURL(target);
+        if (hasDocumentCallback()) {
+            const PItemNodeInfo active = ActiveEntry();
+            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr);
+        }
+        jumpToPDFPageIndex = -1;
+        OpenLocationInNewWindow(target, relative);
+        return;
+    }
 
     // Another version of the linked document, or none.
     bool questionCancelled = false;
@@ -1151,8 +1178,10 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     const bool replaced = GetRelativePathFromURL(answer) != GetRelativePathFromURL(target);
     if (replaced) target = answer;
 
-    // A replacing document opens at its start.
-    const int page = replaced ? -1 : Link.destPageIndex;
+    // A replacing document opens at its start. A named destination of another document is
+    // known only inside it: it is read there, so that every place the document goes (a new tab,
+    // a viewer window, the desktop's reader) lands on its page.
+    int page = replaced ? -1 : Link.destPageIndex;
     const QString destination = replaced ? QString() : Link.destName;
     jumpToPDFPageIndex = page;
 
@@ -1195,10 +1224,18 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
 
     // A document that is not there.
     if (failed || (!hasDocumentCallback() && !QFileInfo(target).isFile())) {
+        jumpToPDFPageIndex = -1;
         ShowCannotOpenWarning(target);
         // Reported here, so the view does not try the link again.
         Cancel = true;
         return;
+    }
+    if (page < 0 && !destination.isEmpty() && QFileInfo(target).isFile()) {
+        QString error;
+        if (const auto document = PdfViewDocument::load(target, &error)) {
+            page = document->destinationPageIndex(destination);
+            jumpToPDFPageIndex = page;
+        }
     }
 
     // Where the linked document goes.
@@ -1206,6 +1243,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         Cancel = true;
         const int open = GetOpenedPageIndex(target);
         if (open >= 0) {
+            jumpToPDFPageIndex = -1;
             pcContent->setCurrentIndex(open);
             pcContentChange();
             return;
@@ -1221,14 +1259,27 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
             item = NewPlainFileRecord(target, target);
         }
         OpenDocFile(item, true);
+        // A request the new tab did not use is not left for the next document.
+        jumpToPDFPageIndex = -1;
         ReleaseTabRecord(item);
         return;
     }
-    if (option != QLatin1String("0")) {
-        // The other places of a linked document (a viewer window, the default reader, the web
-        // browser) all end in the desktop's program for the file.
+    if (option == QLatin1String("2") || option == QLatin1String("3") || option == QLatin1String("4")) {
         Cancel = true;
-        if (DesktopServices::isOpenableLaunchTarget(target)) DesktopServices::instance()->openFile(target);
+        const QString relative = GetRelativePathFromURL(target);
+        if (hasDocumentCallback()) {
+            const PItemNodeInfo active = ActiveEntry();
+            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr);
+        }
+        if (option == QLatin1String("2"))
+            OpenInPDFViewerProgram(target);
+        else
+            OpenLocationOutside(target, option == QLatin1String("4"), relative);
+        jumpToPDFPageIndex = -1;
+        return;
+    }
+    if (option != QLatin1String("0")) {
+        Cancel = true;
         return;
     }
 
@@ -1243,6 +1294,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     QString error;
     if (!view->open(target, &error)) {
         WriteLog(QStringLiteral("Error occurred when opening a PDF file: code=-1; msg= ") + error);
+        jumpToPDFPageIndex = -1;
         ShowCannotOpenWarning(target);
         if (pushed) Sender->PopSaveBackPDF();
         Cancel = true;
@@ -1423,20 +1475,4 @@ void TDocumentTabs::miCopyLinkTabClick()
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-void TDocumentTabs::mniLocateInWindowsExplore1Click()
-{
-    const int tab = pcContent->currentIndex();
-    if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
-    const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
-    QString path;
-    const TLeafInfo* leaf = shownLeafOf(item);
-    if (!item->NotLeafInfo.isEmpty())
-        path = item->NotLeafInfo;
-    else if (leaf && leaf->operation != kDelete)
-        path = leaf->url;
-    else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo)
-        path = item->PhysicsFileInfo->LongFileName;
-    if (path.isEmpty()) return;
-    const QString disk = paths::ResolveCaseInsensitive(paths::ToDiskPath(path));
-    if (!QFileInfo(disk).isFile() || !DesktopServices::instance()->showInFileManager(disk)) ShowCannotOpenWarning(path);
-}
+void TDocumentTabs::mniLocateInWindowsExplore1Click() { LocateItemInExplorer(ActiveEntry()); }

@@ -20,11 +20,13 @@
 
 class QAction;
 class QMenu;
+class QUrl;
 class QPixmap;
 class QPoint;
 class QWidget;
 class TBRMRPageControl;
 class TFramePDF;
+class TFrameWebBrowser;
 class TMainWindowServices;
 class TOpenFile;
 class TOpenedApplication;
@@ -120,6 +122,39 @@ public:
     // The target to open for a link: the linked document, the document that replaced it, or
     // empty (not to be opened); Cancel when the question was closed without an answer.
     QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
+    // A navigation of a document's web browser (a followed link, back, forward); Cancel keeps
+    // the browser where it is. The tab's own first page is never intercepted.
+    void DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel);
+
+    // ---- Opening documents outside the tabs ----
+    // The tab menu's "Open in New Window", "Open in default PDF Reader", "Open in IE Browser" and
+    // "Locate in Windows Explorer", for the document of the active tab.
+    void miOpenInNewWindowClick();
+    void mniOpenInDefaultPDFReader5Click();
+    void mniOpenInIEBrowser5Click();
+    // The same for any item (tree popups call these with the focused node's record).
+    void OpenItemOutside(const TItemNodeInfo* Item, bool InBrowser);
+    void OpenItemInNewWindow(const TItemNodeInfo* Item);
+    void LocateItemInExplorer(const TItemNodeInfo* Item);
+    void LocateFileInExplorer(const QString& Path);
+    // A document in the desktop's program for it (InBrowser: the web browser); at the requested
+    // page (JumpToPDFPageIndex) when the PDF reader takes a page argument.
+    void OpenLocationOutside(const QString& Location, bool InBrowser, const QString& RelativePath);
+    // A document in a window of its own: a PDF in the viewer program, a package saved to a file,
+    // any other document in its desktop program.
+    void OpenLocationInNewWindow(const QString& Location, const QString& RelativePath);
+    // Starts the viewer program on the document (at the requested page); its window is
+    // remembered (viewerWindowStarted) so that the window can close it at exit.
+    void OpenInPDFViewerProgram(const QString& Location);
+    // Writes the hand-off file for the viewer program and resets the page request; the file's
+    // path, empty when it cannot be written.
+    QString WriteOpenInNewWindowFile(const QString& DocumentPath, bool Handoff);
+    // The viewer program: CorvanePDFViewer in the program folder.
+    static QString ViewerProgramPath();
+    // The caption of the viewer window that shows a document.
+    static QString ViewerWindowCaption(const QString& Location);
+    // Asks where to save a package (the proposed file name given); empty when the user cancels.
+    std::function<QString(const QString& ProposedName)> AskSaveFileName;
 
 signals:
     // A document was asked to open in a content tab.
@@ -138,6 +173,9 @@ signals:
     void addToBookmarksRequested(PItemNodeInfo record);
     // The active tab now shows the document of `record` (the window's top information bar).
     void activeDocumentShown(PItemNodeInfo record);
+    // A viewer program window was started on a document; its caption, by which the window finds
+    // and closes it at exit.
+    void viewerWindowStarted(const QString& caption);
 
 private:
     void SetupDocumentTabs();
@@ -163,6 +201,17 @@ private:
     void TreeNodesAboutToBeDeleted(TVirtualNode* Node);
     QString DocumentMenuText(int Index) const;
     bool IsHandShakeProtocol() const;
+    // The active tab's record; null without one.
+    PItemNodeInfo ActiveEntry() const;
+    // The location of an item as the outside openers take it; false for items without one.
+    bool ItemLocation(const TItemNodeInfo* Item, QString& Location, QString& RelativePath) const;
+    // Hands a local document to its desktop program: refused (with the cannot-open warning,
+    // naming `Shown`) unless it is an existing document file; a desktop without a program for it
+    // gives the warning of its kind.
+    bool OpenDocumentWithDesktop(const QString& Path, const QString& Shown);
+    // A link followed in a web tab, shown in the same tab: the tab's entry follows it.
+    void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory,
+                                      bool& Cancel);
 
     TMainWindowServices& m_services;
     TBRMRPageControl* pcContent = nullptr;

@@ -87,7 +87,14 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
     layout->addWidget(WebBrowser);
     connect(page, &TDocumentWebPage::navigationRequested, this,
             [this](const QUrl& url, bool isMainFrame, bool* cancel) {
-                if (isMainFrame) emit beforeNavigate(this, url, cancel);
+                if (!isMainFrame) return;
+                if (!m_passingUrl.isEmpty() && url == m_passingUrl) {
+                    m_passingUrl.clear();
+                    m_hasLocation = true;
+                    return;
+                }
+                emit beforeNavigate(this, url, cancel);
+                if (!*cancel) m_hasLocation = true;
             });
     connect(WebBrowser, &QWebEngineView::urlChanged, this,
             [this](const QUrl&) { emit commandStateChanged(this, CanGoBack(), CanGoForward()); });
@@ -109,8 +116,20 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
     QStringList folders = OpenApplicationFolders();
     folders.append(QFileInfo(copy.Path).absolutePath());
     m_filter->setAllowedFolders(folders);
+    m_hasLocation = false;
     WebBrowser->setUrl(QUrl::fromLocalFile(QFileInfo(copy.Path).absoluteFilePath()));
     return true;
+}
+
+void TFrameWebBrowser::NavigateTo(const QString& localFile)
+{
+    const QString file = QFileInfo(localFile).absoluteFilePath();
+    QStringList folders = OpenApplicationFolders();
+    if (!strCachedFileName.isEmpty()) folders.append(QFileInfo(strCachedFileName).absolutePath());
+    folders.append(QFileInfo(file).absolutePath());
+    m_filter->setAllowedFolders(folders);
+    m_passingUrl = QUrl::fromLocalFile(file);
+    WebBrowser->setUrl(m_passingUrl);
 }
 
 void TFrameWebBrowser::ClearCachedFiles()

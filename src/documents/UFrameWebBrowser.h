@@ -61,6 +61,12 @@ public:
     void GoForward();
     // The address the browser shows; empty before the first navigation.
     QString LocationURL() const;
+    // False until the browser has accepted the navigation to the document the tab opened (its
+    // own first page), true for every navigation after it.
+    bool HasLocation() const { return m_hasLocation; }
+    // Shows another local document in place of the current one (a link followed in the tab):
+    // its folder is allowed too, and the navigation is not offered to beforeNavigate again.
+    void NavigateTo(const QString& localFile);
 
 signals:
     // Before the browser follows a link or loads an address; set *cancel to stop it.
@@ -70,5 +76,7 @@ signals:
 
 private:
     bool m_downloaded = false;
+    bool m_hasLocation = false;
+    QUrl m_passingUrl; // the navigation NavigateTo started
     TDocumentRequestFilter* m_filter = nullptr;
 };

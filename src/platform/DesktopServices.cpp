@@ -293,6 +293,61 @@ bool DesktopServices::startProgram(const QString& program, const QStringList& ar
     return true;
 }
 
+QStringList DesktopServices::pageArguments(const QString& programName, const QString& path, int pageNumber)
+{
+    if (pageNumber < 1) return {};
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString page = QString::number(pageNumber);
+    const QString name = programName.toLower();
+    if (name == QLatin1String("evince") || name == QLatin1String("atril") || name == QLatin1String("xreader"))
+        return {QStringLiteral("--page-index=") + page, file};
+    if (name == QLatin1String("okular")) return {QStringLiteral("-p"), page, file};
+    if (name == QLatin1String("zathura")) return {QStringLiteral("--page=") + page, file};
+    if (name == QLatin1String("qpdfview")) return {file + QLatin1Char('#') + page};
+    if (name == QLatin1String("mupdf") || name == QLatin1String("xpdf")) return {file, page};
+    return {};
+}
+
+QString DesktopServices::desktopEntryProgram(const QString& entry)
+{
+    if (entry.trimmed().isEmpty() || entry.contains(QLatin1Char('/'))) return QString();
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry.trimmed());
+    QFile f(file);
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    bool inEntry = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry || !line.startsWith(QLatin1String("Exec="))) continue;
+        QString exec = line.mid(5).trimmed();
+        QString first;
+        if (exec.startsWith(QLatin1Char('"'))) {
+            const qsizetype end = exec.indexOf(QLatin1Char('"'), 1);
+            first = end < 0 ? exec.mid(1) : exec.mid(1, end - 1);
+        } else {
+            first = exec.section(QLatin1Char(' '), 0, 0);
+        }
+        if (first.isEmpty()) return QString();
+        return QFileInfo(first).isAbsolute() ? first : FindProgram(first);
+    }
+    return QString();
+}
+
+bool DesktopServices::openFileAtPage(const QString& path, int pageNumber)
+{
+    if (!isOpenableLaunchTarget(path)) {
+        WriteLog(QStringLiteral("Refused to open \"%1\": not an existing document.").arg(path));
+        return false;
+    }
+    const QString program = desktopEntryProgram(associatedProgram(path));
+    const QStringList arguments = pageArguments(QFileInfo(program).fileName(), path, pageNumber);
+    if (program.isEmpty() || arguments.isEmpty()) return openFile(path);
+    return startProgram(program, arguments);
+}
+
 RecordingDesktopServices::RecordingDesktopServices() : m_previous(DesktopServices::setInstance(this)) { }
 
 RecordingDesktopServices::~RecordingDesktopServices() { DesktopServices::setInstance(m_previous); }
@@ -330,5 +385,11 @@ bool RecordingDesktopServices::printFile(const QString& path, const QString& pri
 bool RecordingDesktopServices::startProgram(const QString& programName, const QStringList& arguments)
 {
     calls.append({QStringLiteral("startProgram"), QStringList{programName} + arguments});
+    return result;
+}
+
+bool RecordingDesktopServices::openFileAtPage(const QString& path, int pageNumber)
+{
+    calls.append({QStringLiteral("openFileAtPage"), {path, QString::number(pageNumber)}});
     return result;
 }

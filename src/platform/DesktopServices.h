@@ -35,6 +35,10 @@ public:
     virtual bool printFile(const QString& path, const QString& printer = QString());
     // Starts a program detached with an argument list.
     virtual bool startProgram(const QString& program, const QStringList& arguments);
+    // Opens an existing document (as openFile judges it) in the program the desktop associates
+    // with it, at the one-based page when that program takes a page argument (see
+    // pageArguments); otherwise as openFile does.
+    virtual bool openFileAtPage(const QString& path, int pageNumber);
 
     // True for well-formed http and https addresses with a host and for mailto addresses.
     static bool isAllowedWebAddress(const QString& address);
@@ -46,6 +50,12 @@ public:
     // The arguments of "lp" for a file: "-d <printer>" when a printer is named, then the
     // absolute path of the file.
     static QStringList printArguments(const QString& path, const QString& printer);
+    // The arguments with which a known reader (by its program's file name: "evince", "okular",
+    // "zathura"...) opens the file at a one-based page; empty for a program that takes none.
+    static QStringList pageArguments(const QString& programName, const QString& path, int pageNumber);
+    // The program a desktop entry ("org.gnome.Evince.desktop") starts: the first word of its
+    // Exec line, found on the search path; empty when the entry cannot be read.
+    static QString desktopEntryProgram(const QString& entry);
 
 protected:
     DesktopServices() = default;
@@ -57,7 +67,7 @@ class RecordingDesktopServices : public DesktopServices {
 public:
     struct Call {
         QString name; // "openFile", "openWebAddress", "showInFileManager", "associatedProgram",
-            // "printFile", "startProgram"
+            // "printFile", "startProgram", "openFileAtPage" (path, page)
         QStringList arguments;
     };
 
@@ -70,6 +80,7 @@ public:
     QString associatedProgram(const QString& path) override;
     bool printFile(const QString& path, const QString& printer = QString()) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
+    bool openFileAtPage(const QString& path, int pageNumber) override;
 
     QList<Call> calls;
     bool result = true;

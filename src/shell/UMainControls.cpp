@@ -379,6 +379,9 @@ void TFrmMain::CreateControls()
     connect(m_documents, &TDocumentTabs::tabsShown, this,
             [this] { pnlContent->setCurrentWidget(m_documents->PageControlWidget()); });
     connect(m_documents, &TDocumentTabs::documentOpenRequested, this, &TFrmMain::documentOpenRequested);
+    // Viewer windows started from the tabs are closed at exit.
+    connect(m_documents, &TDocumentTabs::viewerWindowStarted, this,
+            [this](const QString& caption) { PDFViewerHandleList << caption; });
     for (TVirtualStringTree* tree : m_nav->Trees())
         if (tree) {
             m_documents->WatchTree(tree);

@@ -281,6 +281,71 @@ TEST(DesktopServicesPrograms, StartProgramPassesArgumentsLiterally)
     EXPECT_FALSE(DesktopServices::instance()->startProgram(bin.filePath("missing"), {}));
 }
 
+TEST(DesktopServicesPrograms, KnownReadersTakeThePageArgument)
+{
+    struct Case {
+        const char* program;
+        QStringList arguments; // "F" stands for the file
+    };
+    const Case cases[] = {
+        {"evince", {"--page-index=4", "F"}}, {"okular", {"-p", "4", "F"}},    {"zathura", {"--page=4", "F"}},
+        {"qpdfview", {"F#4"}},               {"mupdf", {"F", "4"}},           {"atril", {"--page-index=4", "F"}},
+        {"libreoffice", {}},                 {"", {}},
+    };
+    const QString file = QDir::temp().filePath("doc.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        QStringList expected;
+        for (const QString& a : c.arguments) expected << (a == "F" ? file : a == "F#4" ? file + "#4" : a);
+        EXPECT_EQ(DesktopServices::pageArguments(c.program, file, 4), expected);
+    }
+    EXPECT_TRUE(DesktopServices::pageArguments("okular", file, 0).isEmpty()) << "no page: no page argument";
+}
+
+TEST(DesktopServicesPrograms, OpenFileAtPageStartsTheReaderOfTheDesktopEntryAtThePage)
+{
+    QTemporaryDir bin, data, share;
+    ASSERT_TRUE(WriteFakeProgram(bin.path(), "okular"));
+    ASSERT_TRUE(WriteFile(bin.filePath("xdg-mime"), "#!/bin/sh\nprintf '%s\\n' \"$FAKE_ENTRY\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(bin.filePath("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(WriteFile(share.filePath("applications/test-okular.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Okular\nExec=okular %U\n"));
+    ASSERT_TRUE(WriteFile(share.filePath("applications/test-other.desktop"),
+                          "[Desktop Entry]\nType=Application\nExec=\"other-reader\" %f\n"));
+    const QString file = data.filePath("doc.pdf");
+    ASSERT_TRUE(WriteFile(file, "%PDF-1.4\n%%EOF\n"));
+    const QString record = data.filePath("record.txt");
+    ScopedEnv path("PATH", bin.path());
+    ScopedEnv dataHome("XDG_DATA_HOME", share.path());
+    ScopedEnv rec("FAKE_RECORD", record);
+    UrlHandlers handlers({"file"});
+    {
+        ScopedEnv entry("FAKE_ENTRY", "test-okular.desktop");
+        EXPECT_EQ(DesktopServices::desktopEntryProgram("test-okular.desktop"), bin.filePath("okular"));
+        ASSERT_TRUE(DesktopServices::instance()->openFileAtPage(file, 3));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 3; }, 5000));
+        EXPECT_EQ(RecordedArguments(record), (QStringList{"-p", "3", file}));
+        EXPECT_TRUE(handlers.catcher.urls.isEmpty());
+    }
+    {
+        // A reader of no known page argument gets the file as any document is opened.
+        ScopedEnv entry("FAKE_ENTRY", "test-other.desktop");
+        EXPECT_EQ(DesktopServices::desktopEntryProgram("test-other.desktop"), "") << "not on the path";
+        ASSERT_TRUE(DesktopServices::instance()->openFileAtPage(file, 3));
+        ASSERT_EQ(handlers.catcher.urls.size(), 1);
+        EXPECT_EQ(handlers.catcher.urls[0], QUrl::fromLocalFile(file));
+    }
+    // A script is never handed over, with or without a page.
+    const QString script = data.filePath("run.sh");
+    ASSERT_TRUE(WriteFile(script, "#!/bin/sh\n"));
+    QFile::remove(record);
+    ScopedEnv entry("FAKE_ENTRY", "test-okular.desktop");
+    EXPECT_FALSE(DesktopServices::instance()->openFileAtPage(script, 2));
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_EQ(handlers.catcher.urls.size(), 1);
+}
+
 TEST(DesktopServicesPrograms, ShowInFileManagerSelectsTheFileOrFallsBackToItsFolder)
 {
     QTemporaryDir bin, data;

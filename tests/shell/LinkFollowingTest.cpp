@@ -1,0 +1,583 @@
+// Links followed in documents and documents opened outside the tabs, through the main window:
+// each kind of PDF link under each "Open linked documents" option, named destinations, launch
+// links that never run a program (links in web and XML tabs: tests/shell_web), the tab menu's
+// "Open in New Window", "Open in default PDF Reader" and "Locate" commands, the hand-off file written for the
+// viewer program, and the viewer window closed when the main window closes.
+
+#include "documents/DocumentTabs.h"
+#include "documents/FrameSupport.h"
+#include "documents/OpenFile.h"
+#include "documents/UFramePDF.h"
+#include "documents/UFrameWebBrowser.h"
+#include "foundation/Folders.h"
+#include "foundation/HandshakeMsg.h"
+#include "foundation/Http.h"
+#include "foundation/Paths.h"
+#include "foundation/Timer.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+#include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfView.h"
+#include "viewercommon/ViewerMessages.h"
+
+#include "PdfBuilder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using ectdgen::BuildPdf;
+using ectdgen::PdfDestination;
+using ectdgen::PdfDocument;
+using ectdgen::PdfLinkAnnotation;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+
+namespace {
+
+using Action = PdfLinkAnnotation::Action;
+
+PdfLinkAnnotation Link(Action action, const QString& target, int pageIndex = 0, const QString& destination = {})
+{
+    PdfLinkAnnotation link;
+    link.action = action;
+    link.target = target;
+    link.pageIndex = pageIndex;
+    link.destination = destination;
+    link.text = target;
+    return link;
+}
+
+QByteArray Pdf(const QString& title, int pages, const QList<PdfLinkAnnotation>& links = {},
+               const QList<PdfDestination>& destinations = {})
+{
+    PdfDocument doc;
+    doc.title = title;
+    doc.pages = pages;
+    doc.links = links;
+    doc.destinations = destinations;
+    return BuildPdf(doc);
+}
+
+struct PlainFile {
+    explicit PlainFile(const QString& path)
+    {
+        info.LongFileName = path;
+        info.FileName = QFileInfo(path).fileName();
+        item.NodeType = ntPhysicsFile;
+        item.PhysicsFileInfo = &info;
+    }
+    TPhysicsFileInfo info;
+    TItemNodeInfo item;
+};
+
+// The desktop recorded; a program it is asked to start is started for real when `startForReal`
+// is set (the viewer program of the close test).
+class Desktop : public RecordingDesktopServices {
+public:
+    bool startForReal = false;
+    std::vector<std::unique_ptr<QProcess>> started;
+
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        RecordingDesktopServices::startProgram(program, arguments);
+        if (!startForReal) return result;
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start();
+        const bool ok = process->waitForStarted(10000);
+        started.push_back(std::move(process));
+        return ok;
+    }
+    QList<Call> named(const QString& name) const
+    {
+        QList<Call> out;
+        for (const Call& c : calls)
+            if (c.name == name) out << c;
+        return out;
+    }
+};
+
+class LinkFollowingTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    Desktop desktop;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList boxes;
+    std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
+                              ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return answer(msg);
+        });
+        desktop.program = "org.gnome.Evince.desktop";
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = data.filePath(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+    // A stand-in for the viewer program in the program folder (never run unless asked to).
+    QString installViewer()
+    {
+        const QString path = app.filePath("CorvanePDFViewer");
+        EXPECT_TRUE(WriteFile(path, "viewer"));
+        return path;
+    }
+    static QString cannotOpen(const QString& name)
+    {
+        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
+                                  name);
+    }
+    static TFramePDF* pdfFrame(TFrmMain& w, int tab)
+    {
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
+        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
+    }
+    static TFrameWebBrowser* webFrame(TFrmMain& w, int tab)
+    {
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
+        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFrameWebBrowser*>() : nullptr;
+    }
+    QStringList onwFiles() const
+    {
+        return QDir(GetConfigFileDir()).entryList({"*.onw"}, QDir::Files);
+    }
+};
+
+// The hand-off file's keys as written (section "OINW").
+QMap<QString, QString> OnwKeys(const QString& fileName)
+{
+    const TOnwFile onw(fileName);
+    QMap<QString, QString> keys;
+    for (const char* key :
+         {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum", "jumptopdfpageindex"})
+        keys[key] = onw.ValueExists("OINW", key) ? onw.ReadString("OINW", key, {}) : QStringLiteral("<missing>");
+    return keys;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PDF links: each kind under each option
+
+namespace {
+
+struct LinkCase {
+    const char* name;
+    int link; // index of the link on the first page of a.pdf
+    const char* option;
+    // What follows: the desktop call ("" none) with its first argument's file name and second
+    // argument; the tabs; the warning.
+    const char* call;
+    const char* callFile;
+    const char* callSecond;
+    int tabs;
+    const char* caption; // of the active tab
+    int page; // one-based page of the active tab
+    bool warning;
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+class PdfLinkRoads : public LinkFollowingTest, public ::testing::WithParamInterface<LinkCase> { };
+
+} // namespace
+
+TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
+{
+    const LinkCase& c = GetParam();
+    const QString a = file("docs/a.pdf", Pdf("A", 1,
+                                             {Link(Action::GoToR, "b.pdf", 1),
+                                              Link(Action::GoToR, "b.pdf", 0, "results"),
+                                              Link(Action::Launch, "forms/form.docx"),
+                                              Link(Action::Launch, "tools/run.sh"),
+                                              Link(Action::Launch, "c.pdf"),
+                                              Link(Action::Uri, "https://www.ich.org/page"),
+                                              Link(Action::Launch, "forms/absent.docx"),
+                                              Link(Action::GoToR, "absent.pdf")}));
+    file("docs/b.pdf", Pdf("B", 4, {}, {PdfDestination{"results", 2}}));
+    file("docs/c.pdf", Pdf("C", 1));
+    file("docs/forms/form.docx", QByteArray("PK\x03\x04office", 10));
+    const QString script = file("docs/tools/run.sh", "#!/bin/sh\necho ran\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    const QString viewer = installViewer();
+
+    PlainFile start(a);
+    auto w = window();
+    w->ConfigItem.OpenDocInWhichTab = c.option;
+    w->Documents().OpenDocFile(&start.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 8);
+    desktop.calls.clear();
+    frame->FoxitPDFSDK1->activateLink(links[c.link]);
+
+    // The desktop.
+    QList<RecordingDesktopServices::Call> calls;
+    for (const auto& call : desktop.calls)
+        if (call.name != "associatedProgram") calls << call;
+    if (QString(c.call).isEmpty()) {
+        EXPECT_TRUE(calls.isEmpty()) << calls.value(0).name.toStdString();
+    } else {
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0].name, c.call);
+        if (calls[0].name == "startProgram") {
+            EXPECT_EQ(calls[0].arguments.value(0), viewer);
+            // The hand-off file names the document and the page.
+            const QMap<QString, QString> keys = OnwKeys(calls[0].arguments.value(1));
+            EXPECT_EQ(QFileInfo(keys["relativepath"]).fileName(), c.callFile);
+            EXPECT_EQ(keys["jumptopdfpageindex"], c.callSecond);
+            EXPECT_TRUE(w->PDFViewerHandleList.contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
+        } else {
+            EXPECT_EQ(QFileInfo(calls[0].arguments.value(0)).fileName(), c.callFile);
+            EXPECT_EQ(calls[0].arguments.value(1), c.callSecond);
+        }
+    }
+    // The tabs.
+    EXPECT_EQ(Tabs(*w)->count(), c.tabs);
+    EXPECT_EQ(Tabs(*w)->tabText(Tabs(*w)->currentIndex()), c.caption);
+    EXPECT_EQ(w->Documents().GetCurrentPageNum(), c.page);
+    EXPECT_EQ(!boxes.isEmpty(), c.warning) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1) << "the page request is used up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PdfLinkRoads,
+    ::testing::Values(
+        LinkCase{"go-to page, same tab", 0, "0", "", "", "", 1, "b.pdf", 2, false},
+        LinkCase{"go-to destination, same tab", 1, "0", "", "", "", 1, "b.pdf", 3, false},
+        LinkCase{"go-to destination, new tab", 1, "1", "", "", "", 2, "b.pdf", 3, false},
+        LinkCase{"go-to page, new window", 0, "2", "startProgram", "b.pdf", "1", 1, "a.pdf", 1, false},
+        LinkCase{"go-to destination, new window", 1, "2", "startProgram", "b.pdf", "2", 1, "a.pdf", 1, false},
+        LinkCase{"go-to page, default reader", 0, "3", "openFileAtPage", "b.pdf", "2", 1, "a.pdf", 1, false},
+        LinkCase{"go-to destination, default reader", 1, "3", "openFileAtPage", "b.pdf", "3", 1, "a.pdf", 1, false},
+        LinkCase{"go-to page, web browser", 0, "4", "openFile", "b.pdf", "", 1, "a.pdf", 1, false},
+        LinkCase{"go-to a missing file", 7, "0", "", "", "", 1, "a.pdf", 1, true},
+        LinkCase{"launch a document", 2, "0", "openFile", "form.docx", "", 1, "a.pdf", 1, false},
+        LinkCase{"launch a document, new tab option", 2, "1", "openFile", "form.docx", "", 1, "a.pdf", 1, false},
+        LinkCase{"launch a script: refused", 3, "0", "", "", "", 1, "a.pdf", 1, true},
+        LinkCase{"launch a missing document", 6, "0", "", "", "", 1, "a.pdf", 1, true},
+        LinkCase{"launch a PDF: a viewer window", 4, "0", "startProgram", "c.pdf", "-1", 1, "a.pdf", 1, false},
+        LinkCase{"web address: the browser", 5, "0", "openWebAddress", "page", "", 1, "a.pdf", 1, false},
+        LinkCase{"web address, new window option", 5, "2", "openWebAddress", "page", "", 1, "a.pdf", 1, false}));
+
+TEST_F(LinkFollowingTest, ALaunchedScriptIsNeverRunAndTheWarningNamesIt)
+{
+    const QString script = file("docs/run.sh", "#!/bin/sh\ntouch ran\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    const QString binary = file("docs/tool", QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {Link(Action::Launch, "run.sh"), Link(Action::Launch, "tool")}));
+    PlainFile start(a);
+    auto w = window();
+    w->Documents().OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    for (const QString& target : {script, binary}) {
+        SCOPED_TRACE(target.toStdString());
+        boxes.clear();
+        desktop.calls.clear();
+        const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+        ASSERT_EQ(links.size(), 2);
+        frame->FoxitPDFSDK1->activateLink(links[target == script ? 0 : 1]);
+        EXPECT_TRUE(desktop.calls.isEmpty());
+        EXPECT_EQ(boxes, QStringList{cannotOpen(target)});
+    }
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("docs/ran")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tab menu
+
+TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
+{
+    const QString a = file("docs/a.pdf", Pdf("A", 5));
+    PlainFile start(a);
+    auto w = window();
+    w->Documents().OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->FoxitPDFSDK1->goToPage(3);
+    ASSERT_EQ(w->Documents().GetCurrentPageNum(), 4);
+    QMenu* menu = w->Documents().TabMenu();
+    auto trigger = [&](const char* name) {
+        emit menu->aboutToShow();
+        QAction* action = Named<QAction>(*w, name);
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    };
+
+    // Without the viewer program the desktop's reader shows it, and no hand-off file is left.
+    trigger("miOpenInNewWindow");
+    ASSERT_EQ(desktop.named("openFile").size(), 1);
+    EXPECT_EQ(desktop.named("openFile")[0].arguments, QStringList{a});
+    EXPECT_TRUE(onwFiles().isEmpty());
+    EXPECT_TRUE(desktop.named("startProgram").isEmpty());
+
+    // With it: the viewer on the document at the page shown, with a hand-off file for local mode.
+    const QString viewer = installViewer();
+    trigger("miOpenInNewWindow");
+    ASSERT_EQ(desktop.named("startProgram").size(), 1);
+    const QStringList args = desktop.named("startProgram")[0].arguments;
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], viewer);
+    EXPECT_EQ(QFileInfo(args[1]).absolutePath(), QDir(GetConfigFileDir()).absolutePath())
+        << "local mode: the per-user folder";
+    const QMap<QString, QString> keys = OnwKeys(args[1]);
+    const QMap<QString, QString> expected{{"callbackurl", ""},
+                                          {"paramlist", ""},
+                                          {"isHandshake", "0"},
+                                          {"cachedpath", DmParse->CachedDocsPath},
+                                          {"relativepath", a},
+                                          {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
+                                          {"jumptopdfpageindex", "3"}};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
+    EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + a});
+
+    // A viewer that does not start leaves no title and no file behind.
+    desktop.result = false;
+    QFile::remove(args[1]);
+    trigger("miOpenInNewWindow");
+    EXPECT_EQ(w->PDFViewerHandleList.size(), 1);
+    EXPECT_TRUE(onwFiles().isEmpty());
+    desktop.result = true;
+
+    // The default reader at the page shown; on the first page without a page argument.
+    desktop.calls.clear();
+    trigger("mniOpenInDefaultPDFReader5");
+    ASSERT_EQ(desktop.named("openFileAtPage").size(), 1);
+    EXPECT_EQ(desktop.named("openFileAtPage")[0].arguments, (QStringList{a, "4"}));
+    frame->FoxitPDFSDK1->goToPage(0);
+    trigger("mniOpenInDefaultPDFReader5");
+    ASSERT_EQ(desktop.named("openFile").size(), 1);
+    EXPECT_EQ(desktop.named("openFile")[0].arguments, QStringList{a});
+
+    // No reader for PDFs: the warning.
+    desktop.program.clear();
+    boxes.clear();
+    trigger("mniOpenInDefaultPDFReader5");
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(desktop.named("openFile").size(), 1);
+
+    // Locate: the file manager; a file gone meanwhile: the warning.
+    trigger("mniLocateInWindowsExplore1");
+    ASSERT_EQ(desktop.named("showInFileManager").size(), 1);
+    EXPECT_EQ(desktop.named("showInFileManager")[0].arguments, QStringList{a});
+    QFile::remove(a);
+    boxes.clear();
+    trigger("mniLocateInWindowsExplore1");
+    EXPECT_EQ(boxes, QStringList{cannotOpen(a)});
+    EXPECT_EQ(desktop.named("showInFileManager").size(), 1);
+}
+
+TEST_F(LinkFollowingTest, APackageIsSavedWhereTheUserSays)
+{
+    const QByteArray zip("PK\x03\x04package", 11);
+    const QString package = file("docs/pack.zip", zip);
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {Link(Action::Launch, "pack.zip")}));
+    PlainFile start(a);
+    auto w = window();
+    QString proposed;
+    const QString chosen = data.filePath("saved/copy.zip");
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    w->Documents().AskSaveFileName = [&](const QString& name) {
+        proposed = name;
+        return chosen;
+    };
+    w->Documents().OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
+    EXPECT_EQ(proposed, "pack.zip");
+    EXPECT_EQ(ReadFile(chosen), zip);
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(package));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The viewer program, started and closed with the main window
+
+TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
+{
+#ifndef CORVANE_VIEWER_PROGRAM
+    GTEST_SKIP() << "the viewer program is not built with these tests";
+#else
+    ASSERT_TRUE(QFile::link(QStringLiteral(CORVANE_VIEWER_PROGRAM), app.filePath("CorvanePDFViewer")));
+    QTemporaryDir runtime;
+    ScopedEnv sockets("XDG_RUNTIME_DIR", runtime.path());
+    const QString a = file("docs/a.pdf", Pdf("A", 1, {Link(Action::GoToR, "b.pdf", 1)}));
+    const QString b = file("docs/b.pdf", Pdf("B", 3));
+    desktop.startForReal = true;
+    PlainFile start(a);
+    auto w = window();
+    w->ConfigItem.OpenDocInWhichTab = "2";
+    w->Documents().OpenDocFile(&start.item, true);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
+    ASSERT_EQ(desktop.started.size(), 1u);
+    QProcess& viewer = *desktop.started[0];
+    const QString caption = "Talvera Corvane PDF Viewer - " + b;
+    EXPECT_EQ(w->PDFViewerHandleList, QStringList{caption});
+
+    // The viewer shows the document under that caption and has read (and removed) its file.
+    bool found = false;
+    for (int i = 0; i < 100 && !found && viewer.state() == QProcess::Running; ++i) {
+        for (const TViewerWindowInfo& info : FindViewerWindows(QString::fromLatin1(kViewerWindowClass), 500))
+            found = found || info.Caption == caption;
+        if (!found) SpinUntil([] { return false; }, 100);
+    }
+    ASSERT_TRUE(found) << "no viewer window with the caption " << caption.toStdString();
+    EXPECT_TRUE(SpinUntil([&] { return onwFiles().isEmpty(); }, 5000));
+
+    // Closing the main window sends the close message; the viewer ends.
+    w->close();
+    EXPECT_TRUE(viewer.waitForFinished(15000));
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+    if (viewer.state() != QProcess::NotRunning) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    }
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server hand-off mode: the hand-off file carries the server's callback
+
+namespace {
+
+class HandoffLinkTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, home, cacheParent;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    testsupport::HandoffServer server;
+    Desktop desktop;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    THttpTimeouts savedTimeouts;
+    QStringList boxes;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
+                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 3000, 3000});
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+        DmLang = savedLang;
+    }
+};
+
+} // namespace
+
+TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
+{
+    ASSERT_TRUE(WriteFile(app.filePath("CorvanePDFViewer"), "viewer"));
+    const QStringList args{"rurev://" + server.messageUrl()};
+    auto w = std::make_unique<TFrmMain>(nullptr, &args);
+    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+    w->show();
+    TFrmMain* p = w.get();
+    ASSERT_TRUE(SpinUntil(
+        [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    PItemNodeInfo leaf = nullptr;
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (PItemNodeInfo item : s->ItemNodeInfoList)
+            if (!leaf && item && item->NodeType == ntLeaf && item->LeafInfo
+                && item->LeafInfo->relativePath.endsWith(".pdf") && item->LeafInfo->operation != "delete")
+                leaf = item;
+    ASSERT_NE(leaf, nullptr);
+    w->Documents().OpenDocFile(leaf, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    const QString address = GetLeafURL(leaf->LeafInfo);
+    ASSERT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();
+
+    emit w->Documents().TabMenu()->aboutToShow();
+    Named<QAction>(*w, "miOpenInNewWindow")->trigger();
+    ASSERT_EQ(desktop.named("startProgram").size(), 1);
+    const QString onw = desktop.named("startProgram")[0].arguments.value(1);
+    EXPECT_EQ(QFileInfo(onw).absolutePath(), QFileInfo(paths::ToDiskPath(DmParse->CachedDocsPath) + "/x").absolutePath())
+        << "hand-off mode: the package folder";
+    const TFnGetDocument& fn = *HandshakeMsgInstance->FnGetDocument;
+    const QMap<QString, QString> expected{{"callbackurl", fn.CallbackFnURL},
+                                          {"paramlist", ToCommaText(fn.CallbackParamList)},
+                                          {"isHandshake", "1"},
+                                          {"cachedpath", DmParse->CachedDocsPath},
+                                          {"relativepath", address},
+                                          {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
+                                          {"jumptopdfpageindex", "-1"}};
+    EXPECT_EQ(OnwKeys(onw), expected);
+    EXPECT_FALSE(fn.CallbackFnURL.isEmpty());
+    EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + address});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+

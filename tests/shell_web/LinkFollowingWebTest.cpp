@@ -1,0 +1,326 @@
+// Links followed in web and XML tabs of the main window, under each "Open linked documents"
+// option. A program of its own: the web engine keeps working on the pages of a closed window
+// for a while, which must not meet the windows of other tests.
+
+#include "documents/DocumentTabs.h"
+#include "documents/FrameSupport.h"
+#include "documents/OpenFile.h"
+#include "documents/UFramePDF.h"
+#include "documents/UFrameWebBrowser.h"
+#include "foundation/Folders.h"
+#include "foundation/HandshakeMsg.h"
+#include "foundation/Http.h"
+#include "foundation/Paths.h"
+#include "foundation/Timer.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+#include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfView.h"
+#include "viewercommon/ViewerMessages.h"
+
+#include "PdfBuilder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using ectdgen::BuildPdf;
+using ectdgen::PdfDestination;
+using ectdgen::PdfDocument;
+using ectdgen::PdfLinkAnnotation;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+
+namespace {
+
+QByteArray Pdf(const QString& title, int pages, const QList<PdfLinkAnnotation>& links = {},
+               const QList<PdfDestination>& destinations = {})
+{
+    PdfDocument doc;
+    doc.title = title;
+    doc.pages = pages;
+    doc.links = links;
+    doc.destinations = destinations;
+    return BuildPdf(doc);
+}
+
+struct PlainFile {
+    explicit PlainFile(const QString& path)
+    {
+        info.LongFileName = path;
+        info.FileName = QFileInfo(path).fileName();
+        item.NodeType = ntPhysicsFile;
+        item.PhysicsFileInfo = &info;
+    }
+    TPhysicsFileInfo info;
+    TItemNodeInfo item;
+};
+
+// The desktop recorded; a program it is asked to start is started for real when `startForReal`
+// is set (the viewer program of the close test).
+class Desktop : public RecordingDesktopServices {
+public:
+    bool startForReal = false;
+    std::vector<std::unique_ptr<QProcess>> started;
+
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        RecordingDesktopServices::startProgram(program, arguments);
+        if (!startForReal) return result;
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start();
+        const bool ok = process->waitForStarted(10000);
+        started.push_back(std::move(process));
+        return ok;
+    }
+    QList<Call> named(const QString& name) const
+    {
+        QList<Call> out;
+        for (const Call& c : calls)
+            if (c.name == name) out << c;
+        return out;
+    }
+};
+
+class LinkFollowingTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    Desktop desktop;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList boxes;
+    std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
+                              ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return answer(msg);
+        });
+        desktop.program = "org.gnome.Evince.desktop";
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = data.filePath(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+    // A stand-in for the viewer program in the program folder (never run unless asked to).
+    QString installViewer()
+    {
+        const QString path = app.filePath("CorvanePDFViewer");
+        EXPECT_TRUE(WriteFile(path, "viewer"));
+        return path;
+    }
+    static QString cannotOpen(const QString& name)
+    {
+        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
+                                  name);
+    }
+    static TFramePDF* pdfFrame(TFrmMain& w, int tab)
+    {
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
+        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
+    }
+    static TFrameWebBrowser* webFrame(TFrmMain& w, int tab)
+    {
+        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
+        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFrameWebBrowser*>() : nullptr;
+    }
+    QStringList onwFiles() const
+    {
+        return QDir(GetConfigFileDir()).entryList({"*.onw"}, QDir::Files);
+    }
+};
+
+// The hand-off file's keys as written (section "OINW").
+QMap<QString, QString> OnwKeys(const QString& fileName)
+{
+    const TOnwFile onw(fileName);
+    QMap<QString, QString> keys;
+    for (const char* key :
+         {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum", "jumptopdfpageindex"})
+        keys[key] = onw.ValueExists("OINW", key) ? onw.ReadString("OINW", key, {}) : QStringLiteral("<missing>");
+    return keys;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Links in web and XML tabs
+
+namespace {
+
+// Clicks the link of that id once the page shows it.
+void Click(TFrameWebBrowser* frame, const QString& id)
+{
+    // One question at a time; its answer may come after the wait, into a state that outlives it.
+    struct State {
+        bool asking = false;
+        bool shown = false;
+    };
+    auto state = std::make_shared<State>();
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            if (!state->asking && !state->shown) {
+                state->asking = true;
+                frame->WebBrowser->page()->runJavaScript(
+                    QStringLiteral("document.readyState === 'complete' && document.getElementById('%1') !== null")
+                        .arg(id),
+                    [state](const QVariant& v) {
+                        state->shown = v.toBool();
+                        state->asking = false;
+                    });
+            }
+            return state->shown;
+        },
+        20000))
+        << id.toStdString() << " " << frame->WebBrowser->url().toString().toStdString() << " "
+        << frame->WebBrowser->title().toStdString();
+    frame->WebBrowser->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
+}
+
+bool Loaded(TFrameWebBrowser* frame, const QString& file)
+{
+    return frame->HasLocation() && frame->WebBrowser->url().toLocalFile() == file;
+}
+
+} // namespace
+
+TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
+{
+    const QString page = file("site/page.html", "<html><body>"
+                                                "<a id='next' href='next.html'>next</a> "
+                                                "<a id='pdf' href='doc.pdf'>pdf</a> "
+                                                "<a id='web' href='https://www.ich.org/'>web</a> "
+                                                "<a id='word' href='form.docx'>word</a> "
+                                                "<a id='gone' href='gone.html'>gone</a>"
+                                                "</body></html>");
+    const QString next = file("site/next.html", "<html><body><a id='back' href='page.html'>back</a></body></html>");
+    const QString pdf = file("site/doc.pdf", Pdf("Doc", 2));
+    const QString word = file("site/form.docx", QByteArray("PK\x03\x04office", 10));
+    // An XML document whose elements the browser shows as a page with links.
+    const QString xml = file("site/toc.xml", "<?xml version='1.0'?>"
+                                             "<html xmlns='http://www.w3.org/1999/xhtml'><body>"
+                                             "<a id='leaf' href='doc.pdf'>leaf</a></body></html>");
+
+    auto w = window();
+    PlainFile start(page);
+    w->Documents().OpenDocFile(&start.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    TFrameWebBrowser* frame = webFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return Loaded(frame, page); }, 20000)) << "the tab's own page is not intercepted";
+    EXPECT_TRUE(desktop.calls.isEmpty());
+
+    // "0": the same tab follows, its entry with it.
+    Click(frame, "next");
+    ASSERT_TRUE(SpinUntil([&] { return Loaded(frame, next); }, 20000));
+    EXPECT_EQ(Tabs(*w)->tabText(0), "next.html");
+    EXPECT_EQ(w->Documents().GetOpenedPageIndex(next), 0);
+    Click(frame, "back");
+    ASSERT_TRUE(SpinUntil([&] { return Loaded(frame, page); }, 20000));
+    EXPECT_EQ(Tabs(*w)->tabText(0), "page.html");
+
+    // A web address goes to the browser; a document no tab shows to its program; a missing one
+    // is reported. The tab stays where it is.
+    Click(frame, "web");
+    ASSERT_TRUE(SpinUntil([&] { return !desktop.named("openWebAddress").isEmpty(); }, 20000));
+    EXPECT_EQ(desktop.named("openWebAddress")[0].arguments, QStringList{"https://www.ich.org/"});
+    Click(frame, "word");
+    ASSERT_TRUE(SpinUntil([&] { return !desktop.named("openFile").isEmpty(); }, 20000));
+    EXPECT_EQ(desktop.named("openFile")[0].arguments, QStringList{word});
+    Click(frame, "gone");
+    ASSERT_TRUE(SpinUntil([&] { return !boxes.isEmpty(); }, 20000));
+    EXPECT_EQ(boxes, QStringList{cannotOpen(data.filePath("site/gone.html"))});
+    EXPECT_EQ(frame->WebBrowser->url().toLocalFile(), page);
+
+    // "1": a new tab, once.
+    w->ConfigItem.OpenDocInWhichTab = "1";
+    Click(frame, "pdf");
+    ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 2; }, 20000));
+    EXPECT_EQ(Tabs(*w)->tabText(1), "doc.pdf");
+    EXPECT_EQ(frame->WebBrowser->url().toLocalFile(), page);
+    Tabs(*w)->setCurrentIndex(0);
+    Click(frame, "pdf");
+    ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->currentIndex() == 1; }, 20000));
+    EXPECT_EQ(Tabs(*w)->count(), 2);
+
+    // "2": the viewer program; "3": the default reader.
+    const QString viewer = installViewer();
+    Tabs(*w)->setCurrentIndex(0);
+    w->ConfigItem.OpenDocInWhichTab = "2";
+    Click(frame, "pdf");
+    ASSERT_TRUE(SpinUntil([&] { return !desktop.named("startProgram").isEmpty(); }, 20000));
+    EXPECT_EQ(OnwKeys(desktop.named("startProgram")[0].arguments.value(1))["relativepath"], pdf);
+    w->PDFViewerHandleList.clear();
+    w->ConfigItem.OpenDocInWhichTab = "3";
+    desktop.calls.clear();
+    Click(frame, "pdf");
+    ASSERT_TRUE(SpinUntil([&] { return !desktop.named("openFile").isEmpty(); }, 20000));
+    EXPECT_EQ(desktop.named("openFile")[0].arguments, QStringList{pdf});
+    EXPECT_EQ(Tabs(*w)->count(), 2);
+
+    // An XML tab: its rendered links are followed the same way.
+    w->ConfigItem.OpenDocInWhichTab = "1";
+    PlainFile toc(xml);
+    w->Documents().OpenDocFile(&toc.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 3);
+    TFrameWebBrowser* xmlFrame = webFrame(*w, 2);
+    ASSERT_NE(xmlFrame, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return Loaded(xmlFrame, xml); }, 20000));
+    Click(xmlFrame, "leaf");
+    ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->currentIndex() == 1; }, 20000)) << "the open PDF tab is activated";
+    EXPECT_EQ(Tabs(*w)->count(), 3);
+    (void)viewer;
+    // The web engine finishes with the closed pages while events are served, as in the program.
+    w->Documents().CloseAllTabs1Click(nullptr);
+    SpinUntil([] { return false; }, 500);
+}
+
