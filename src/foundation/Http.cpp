@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -55,7 +57,15 @@ struct Sink {
     QSaveFile* file = nullptr;
     qint64 received = 0;
     QString error;
+    // Set from another thread to abandon the transfer.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* sink = static_cast<const Sink*>(user);
+    return sink->cancel && sink->cancel->load() ? 1 : 0;
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
@@ -116,6 +126,11 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
+    if (sink.cancel) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     switch (method) {
     case Method::Head:
@@ -141,6 +156,7 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
+        if (code == CURLE_ABORTED_BY_CALLBACK) throw EHttpError(QStringLiteral("The transfer was stopped"));
         if (!sink.error.isEmpty()) throw EHttpError(sink.error);
         const QString detail =
             errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
@@ -248,7 +264,9 @@ bool UrlExists(const QString& URL)
     }
 }
 
-bool HttpPostToFile(const QString& URL, const QString& FileName)
+bool HttpPostToFile(const QString& URL, const QString& FileName) { return HttpPostToFile(URL, FileName, nullptr); }
+
+bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atomic<bool>* Cancel)
 {
     const QString target = paths::ToDiskPath(FileName);
     QSaveFile out(target);
@@ -257,6 +275,7 @@ bool HttpPostToFile(const QString& URL, const QString& FileName)
         throw EHttpError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     Sink sink;
     sink.file = &out;
+    sink.cancel = Cancel;
     try {
         perform(Method::Post, EncodeRequestURL(URL), {}, GetHttpTimeouts().DownloadTotalMs, sink);
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <stdexcept>
 
 // A failed request (connection, TLS, time-out, HTTP status) or a file that cannot be written.
@@ -63,6 +64,9 @@ QString EncodeRequestURL(const QString& URL);
 // that name (an existing one is deleted); a failed request leaves an existing file as it was.
 // Throws EHttpError.
 bool HttpPostToFile(const QString& URL, const QString& FileName);
+// The same; setting *Cancel from another thread ends the transfer soon with EHttpError (the file
+// is left as a failed request leaves it).
+bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atomic<bool>* Cancel);
 
 // POST with an empty body to EncodeRequestURL(URL); the reply body (empty is no error).
 // Throws EHttpError.

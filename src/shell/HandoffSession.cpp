@@ -3,6 +3,8 @@
 
 #include "shell/HandoffSession.h"
 
+#include "shell/DownloadSTF.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Folders.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -287,23 +290,15 @@ void THandoffSession::TimerOpenAppTimer()
         }
         config->UpdateCachedConfig(stf->STFZipFileName, stf->STFVersion, cvtSTF);
         DmParse->DownloadSTFFinished = false;
-        const QString url = stf->CallbackFnURL + QStringLiteral("&STFOnly=true");
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        TDmParse* parse = DmParse;
-        QThread* thread = QThread::create([url, stfZip, P, parse, stop] {
-            try {
-                QDir().mkpath(QFileInfo(stfZip).absolutePath());
-                // A failed extraction is logged and shown by the unzip error reporter.
-                if (!*stop && HttpPostToFile(url, stfZip) && !*stop) TDmParse::UnzipFileToLocalDir(stfZip, P);
-            } catch (const std::exception& e) {
-                WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"),
-                                        {EncodeRequestURL(url), QString::fromUtf8(e.what())}));
-            }
-            parse->DownloadSTFFinished = true;
-        });
-        thread->setObjectName(QStringLiteral("TDownloadSTF"));
+        auto* thread = new TDownloadSTF(config->CachedPath, &DmParse->DownloadSTFFinished);
+        thread->ZipURL = stf->CallbackFnURL;
+        thread->ZipFileName = stfZip;
+        thread->UnzipedFolder = P;
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        m_services.RegisterWorkerThread(thread, [stop] { *stop = true; });
+        const QPointer<TDownloadSTF> guard(thread);
+        m_services.RegisterWorkerThread(thread, [guard] {
+            if (guard) guard->RequestStop();
+        });
         thread->start();
     }
 

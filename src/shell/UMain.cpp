@@ -26,6 +26,7 @@
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
 #include "shell/ReviewSession.h"
+#include "shell/ReviewStartup.h"
 #include "shell/ShellDialogs.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
@@ -641,6 +642,22 @@ void TFrmMain::TimerTesselTimer()
     TimerTessel->SetEnabled(false);
     isUserHasPrivilege = TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn();
     SetTesselMenuOptionsVisible(isUserHasPrivilege);
+    // Showing the menus again must not bring back what the user's rights took away.
+    if (isUserHasPrivilege)
+        isUserHasPrivilege = TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this);
+}
+
+void TFrmMain::StartReviewSession()
+{
+    if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
+    TReviewStartupHost host;
+    host.mainWindow = this;
+    host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
+    host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
+    host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
+    host.tesselConst = DmParse->TesselConst;
+    DoInitialTesselUpdate(*TesselGlobalInstance, *DmParse->BackboneInfoManager, host);
+    PostWindowMessage(this, WM_TESSEL_UPDATE_END);
 }
 
 // ---- Worker threads ----

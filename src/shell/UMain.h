@@ -456,6 +456,8 @@ private:
     // The window's look in hand-off mode: the title, and no local-only commands.
     void ApplyHandoffLook(const QString& Title);
     void TimerTesselTimer();
+    // After a hand-off open that names a review server: the review log-in, then the end message.
+    void StartReviewSession();
 
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();

@@ -532,7 +532,10 @@ void TFrmMain::CreateTimers()
         ApplyHandoffLook(title);
     });
     connect(m_handoff, &THandoffSession::openFolderRequested, this,
-            [this](const QString& folder) { OpenApplicationOrSequence(folder); });
+            [this](const QString& folder) {
+                OpenApplicationOrSequence(folder);
+                StartReviewSession();
+            });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);

@@ -1,0 +1,265 @@
+// The study-tagging-file package download of hand-off mode: it writes inside the cache root
+// only, raises its finished flag in every case, and a close during the download ends it soon.
+
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "shell/DownloadSTF.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "shell/uDetail.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using testsupport::HandoffLayout;
+using testsupport::HandoffReply;
+using testsupport::HandoffServer;
+using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+
+namespace {
+
+// Every file below `dir`, relative to it, sorted.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+class DownloadSTFTest : public ::testing::Test {
+protected:
+    testsupport::LogCapture log;
+    QTemporaryDir outer;
+    HandoffServer server;
+    THttpTimeouts savedTimeouts;
+    QStringList unzipErrors;
+
+    QString root() const { return outer.filePath("dfs"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(server.addApplication(ectdgen::SampleUsApplication()).ok);
+        ASSERT_TRUE(QDir().mkpath(root()));
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({1000, 20000, 5000});
+        TDmParse::SetUnzipErrorReporter([this](const QString& m) { unzipErrors << m; });
+    }
+    void TearDown() override
+    {
+        TDmParse::SetUnzipErrorReporter({});
+        SetHttpTimeouts(savedTimeouts);
+    }
+
+    // Runs one download to its end; the finished flag it raised.
+    bool run(const QString& zip, const QString& folder)
+    {
+        std::atomic<bool> finished{false};
+        TDownloadSTF thread(root(), &finished);
+        thread.ZipURL = server.callbackUrl("get-stf");
+        thread.ZipFileName = zip;
+        thread.UnzipedFolder = folder;
+        thread.start();
+        EXPECT_TRUE(thread.wait(15000));
+        return finished;
+    }
+};
+
+} // namespace
+
+TEST_F(DownloadSTFTest, ThePackageIsUnpackedIntoItsFolderInsideTheCacheRoot)
+{
+    const QStringList entries = HandoffServer::zipEntryNames(server.stfPackage());
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+    ASSERT_EQ(server.requestsTo("get-stf").size(), 1);
+    EXPECT_TRUE(server.requestsTo("get-stf")[0].target.endsWith("&STFOnly=true"));
+    QStringList expected{"123456.stf"};
+    for (const QString& e : entries)
+        if (!e.endsWith('/')) expected << "123456/" + e;
+    expected.sort();
+    EXPECT_EQ(filesBelow(root()), expected);
+    EXPECT_EQ(filesBelow(outer.path()), [&] {
+        QStringList l;
+        for (const QString& e : expected) l << "dfs/" + e;
+        return l;
+    }());
+    const QString lines = log.lines().join("\n");
+    EXPECT_TRUE(lines.contains("Downloading STF zip cost seconds: "));
+    EXPECT_TRUE(lines.contains("] exists and preparing to be unzipped."));
+    EXPECT_TRUE(lines.contains("Finished unzipped zip file in thread TDownloadSTF."));
+    EXPECT_TRUE(unzipErrors.isEmpty());
+}
+
+TEST_F(DownloadSTFTest, NothingIsWrittenOutsideTheCacheRoot)
+{
+    struct Case {
+        const char* name;
+        QString zip, folder;
+        int requests;
+    };
+    const Case cases[] = {
+        {"package file climbs out", root() + "/../evil.stf", root() + "/123456", 0},
+        {"package file elsewhere", outer.filePath("elsewhere/123456.stf"), root() + "/123456", 0},
+        {"package file is the root itself", root(), root() + "/123456", 0},
+        {"folder climbs out", root() + "/123456.stf", root() + "/../unpacked", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        EXPECT_TRUE(run(c.zip, c.folder));
+        EXPECT_EQ(server.requestsTo("get-stf").size(), c.requests);
+        QStringList outside = filesBelow(outer.path()).filter(QRegularExpression("^(?!dfs/)"));
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outer.filePath("unpacked")));
+        EXPECT_FALSE(log.lines().join("\n").contains("Finished unzipped zip file in thread TDownloadSTF."));
+    }
+}
+
+TEST_F(DownloadSTFTest, AHostilePackageKeepsItsEscapingEntriesOut)
+{
+    // The hostile table-of-contents package of the server stands in for a study package that
+    // holds "../x" and "/abs".
+    auto p = server.package();
+    p.layout = HandoffLayout::Hostile;
+    server.setPackage(p);
+    const QStringList entries = HandoffServer::zipEntryNames(server.tocPackage());
+    ASSERT_TRUE(entries.contains("../x"));
+    ASSERT_TRUE(entries.contains("/abs"));
+    std::atomic<bool> finished{false};
+    {
+        TDownloadSTF thread(root(), &finished);
+        thread.ZipURL = server.callbackUrl("get-toc");
+        thread.ZipFileName = root() + "/123456/p.stf";
+        thread.UnzipedFolder = root() + "/123456/p";
+        thread.start();
+        ASSERT_TRUE(thread.wait(15000));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(QFileInfo::exists(root() + "/123456/x"));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/123456/p/abs"));
+    EXPECT_TRUE(QFileInfo(root() + "/123456/p/0000/index.xml").isFile());
+    EXPECT_EQ(unzipErrors.size(), 1);
+    const QStringList outside = filesBelow(outer.path()).filter(QRegularExpression("^(?!dfs/123456/p)"));
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
+}
+
+TEST_F(DownloadSTFTest, FailuresStillRaiseTheFlag)
+{
+    struct Case {
+        const char* name;
+        HandoffReply reply;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty body", HandoffReply::EmptyBody, "Downloading STF zip cost seconds: "},
+        {"HTTP 500", HandoffReply::Http500, "TDownloadSTF-URLDownloadToFile() error msg:  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("get-stf", c.reply);
+        EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+        EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
+        EXPECT_FALSE(QFileInfo::exists(root() + "/123456"));
+        const QString lines = log.lines().join("\n");
+        EXPECT_TRUE(lines.contains(c.logged)) << lines.toStdString();
+        EXPECT_FALSE(lines.contains("exists and preparing to be unzipped"));
+    }
+
+    // A package that cannot be unpacked: logged and reported, the flag still raised.
+    server.setReply("get-stf", HandoffReply::Normal);
+    std::atomic<bool> finished{false};
+    {
+        TDownloadSTF thread(root(), &finished);
+        thread.ZipURL = server.messageUrl();
+        thread.ZipFileName = root() + "/broken.stf";
+        thread.UnzipedFolder = root() + "/broken";
+        thread.start();
+        ASSERT_TRUE(thread.wait(15000));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(unzipErrors.size(), 1);
+}
+
+TEST_F(DownloadSTFTest, AStopDuringTheDownloadEndsItSoonWithoutAPackage)
+{
+    server.setReply("get-stf", HandoffReply::Delay, 8000);
+    std::atomic<bool> finished{false};
+    TDownloadSTF thread(root(), &finished);
+    thread.ZipURL = server.callbackUrl("get-stf");
+    thread.ZipFileName = root() + "/123456.stf";
+    thread.UnzipedFolder = root() + "/123456";
+    thread.start();
+    ASSERT_TRUE(SpinUntil([this] { return server.requestsTo("get-stf").size() == 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    thread.RequestStop();
+    ASSERT_TRUE(thread.wait(5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/123456"));
+}
+
+TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
+{
+    QTemporaryDir app, user, home;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+    ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                          "<CacheConfig><CachePath>" + root().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+    TDmLang* savedLang = DmLang;
+    auto lang = std::make_unique<TDmLang>();
+    DmLang = lang.get();
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QStringList boxes;
+    SetMessageDlgPresenter([&](const QString& m, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        boxes << m;
+        return int(mrOk);
+    });
+    server.setReply("get-stf", HandoffReply::Delay, 15000);
+    {
+        const QStringList args{"rurev://" + server.messageUrl()};
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        TFrmMain* p = w.get();
+        ASSERT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled(); }, 10000));
+        EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
+        EXPECT_FALSE(DmParse->DownloadSTFFinished);
+        QElapsedTimer clock;
+        clock.start();
+        w->close();
+        w.reset();
+        EXPECT_LT(clock.elapsed(), 4000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
+    const QStringList outside = filesBelow(outer.path()).filter(QRegularExpression("^(?!dfs/)"));
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    SetMessageDlgPresenter({});
+    QGuiApplication::setApplicationDisplayName(savedName);
+    DmLang = savedLang;
+}

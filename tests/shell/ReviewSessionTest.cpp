@@ -1,0 +1,437 @@
+// The review session: log-in against the in-process review server with users of each set of
+// rights, the controls those rights hide or lock (found by object name), and the hand-off start
+// with a review server that refuses the user or cannot be reached.
+
+#include "ReviewServer.h"
+#include "foundation/DefineUnit.h"
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "review/User.h"
+#include "shell/ReviewSession.h"
+#include "shell/ReviewStartup.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "shell/uDetail.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using reviewserver::ReviewServer;
+using reviewserver::ReviewServerUser;
+using testsupport::HandoffMessageOptions;
+using testsupport::HandoffServer;
+using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kMainActions[] = {
+    "tbtnHasNote",        "tbtnViewNotes",          "tbtnAddNotePLV",          "tbtnAddNoteDocLV",
+    "miNotes",            "Notes1",                 "miReviewCommentReport1",  "CommentSearch1",
+    "tbtnHasTask",        "tbtnViewTasks",          "tbtnAddTaskPLV",          "tbntAddTaskDocLV",
+    "miTasks",            "Tasks1",                 "ReviewTasksReport1",      "tbtnFNotReviewed",
+    "tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "miSetReviewStatus", "miSetReviewStatusLeaf",
+    "SetReviewStatus1",   "miAddToMyDocumentList",  "mniAddtoMyDocumentList2", "AddtoMyDocumentList1",
+    "miReviewStatusReport", "miMyDocumentList",     "tbtnMyAll",               "tbtnMyAll2"};
+const char* const kPaneActions[] = {"tbtnNew",     "tbtnReply",    "tbtnEdit",   "tbtnDelete",
+                                    "tbtnAddTask", "tbtnEditTask", "tbtnDelTask"};
+
+// A window and a notes pane holding every review control, named as the program names them.
+struct ReviewControls {
+    QMainWindow main;
+    QWidget pane;
+    QTabWidget* tabs = nullptr;
+    QWidget* notesPage = nullptr;
+    QWidget* tasksPage = nullptr;
+    QToolBar* paneBar = nullptr;
+    QMenu* collaboration = nullptr;
+    QToolBar* tocBar = nullptr;
+    QToolBar* svBar = nullptr;
+
+    ReviewControls()
+    {
+        collaboration = main.menuBar()->addMenu("&Collaboration");
+        collaboration->setObjectName("Collaboration1");
+        tocBar = main.addToolBar("toc");
+        tocBar->setObjectName("tlbTOCAnnotation");
+        svBar = main.addToolBar("sv");
+        svBar->setObjectName("tlbSVAnnotation");
+        for (const char* n : kMainActions) {
+            auto* a = new QAction(QString::fromLatin1(n), &main);
+            a->setObjectName(QString::fromLatin1(n));
+            (QByteArray(n).startsWith("tbtn") ? static_cast<QWidget*>(tocBar) : collaboration)->addAction(a);
+        }
+        tabs = new QTabWidget(&pane);
+        notesPage = new QWidget;
+        notesPage->setObjectName("tsReviewNotes");
+        tasksPage = new QWidget;
+        tasksPage->setObjectName("tsReviewTasks");
+        tabs->addTab(notesPage, "Notes");
+        tabs->addTab(tasksPage, "Tasks");
+        paneBar = new QToolBar(&pane);
+        paneBar->setObjectName("tbarFlowingTool");
+        for (const char* n : kPaneActions) paneBar->addAction(QString::fromLatin1(n))->setObjectName(n);
+    }
+
+    QAction* action(QObject& root, const char* name) { return root.findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList hidden()
+    {
+        QStringList out;
+        for (const char* n : kMainActions)
+            if (!action(main, n)->isVisible()) out << n;
+        for (const char* n : kPaneActions)
+            if (!action(pane, n)->isVisible()) out << n;
+        if (!collaboration->menuAction()->isVisible()) out << "Collaboration1";
+        for (QWidget* w : {static_cast<QWidget*>(tocBar), static_cast<QWidget*>(svBar), static_cast<QWidget*>(paneBar)})
+            if (w->isHidden()) out << w->objectName();
+        for (QWidget* page : {notesPage, tasksPage})
+            if (!tabs->isTabVisible(tabs->indexOf(page))) out << page->objectName();
+        out.sort();
+        return out;
+    }
+    // Shown but locked (a hidden action also reports itself disabled).
+    QStringList disabled()
+    {
+        QStringList out;
+        for (const char* n : kMainActions)
+            if (action(main, n)->isVisible() && !action(main, n)->isEnabled()) out << n;
+        for (const char* n : kPaneActions)
+            if (action(pane, n)->isVisible() && !action(pane, n)->isEnabled()) out << n;
+        out.sort();
+        return out;
+    }
+};
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+QStringList allMainAndPaneHidden()
+{
+    QStringList out;
+    for (const char* n : kMainActions) out << n;
+    out << "Collaboration1" << "tlbTOCAnnotation" << "tlbSVAnnotation" << "tbarFlowingTool" << "tsReviewNotes"
+        << "tsReviewTasks";
+    return sorted(out);
+}
+
+} // namespace
+
+TEST(ReviewSessionLogin, EachUsersRightsHideOrLockTheirControls)
+{
+    ReviewServer server;
+    ASSERT_TRUE(server.start());
+    QList<ReviewServerUser> users = reviewserver::DefaultReviewUsers();
+    ReviewServerUser mixed;
+    mixed.userName = "mixed";
+    mixed.reviewNote = "0";
+    mixed.createTask = "2";
+    mixed.reviewStatus = "1";
+    users << mixed;
+    server.setUsers(users);
+
+    struct Case {
+        const char* user;
+        QStringList hidden, disabled;
+        const char* currentPage;
+    };
+    const QStringList readerDisabled{"tbtnAddNotePLV", "tbtnAddNoteDocLV", "tbtnAddTaskPLV", "tbntAddTaskDocLV",
+                                     "tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "tbtnNew",
+                                     "tbtnReply", "tbtnEdit", "tbtnDelete", "tbtnAddTask", "tbtnEditTask",
+                                     "tbtnDelTask"};
+    const Case cases[] = {
+        {"reviewer", {}, {}, "tsReviewNotes"},
+        {"author", {}, {}, "tsReviewNotes"},
+        {"reader", sorted({"miSetReviewStatus", "miSetReviewStatusLeaf", "SetReviewStatus1"}), sorted(readerDisabled),
+         "tsReviewNotes"},
+        // Both pages hidden: which one is current does not matter.
+        {"guest", allMainAndPaneHidden(), {}, ""},
+        {"mixed",
+         sorted({"tbtnHasNote", "tbtnViewNotes", "tbtnAddNotePLV", "tbtnAddNoteDocLV", "miNotes", "Notes1",
+                 "miReviewCommentReport1", "CommentSearch1", "tsReviewNotes", "miSetReviewStatus",
+                 "miSetReviewStatusLeaf", "SetReviewStatus1"}),
+         sorted({"tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady"}), "tsReviewTasks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        TTesselGlobal session;
+        session.SetGlobalUser(session.LoginServiceServlet(server.servletUrl(), QString::fromLatin1(c.user)));
+        ASSERT_TRUE(session.IsLoggedIn());
+        ASSERT_TRUE(session.UserNameItems.has_value());
+        EXPECT_EQ(session.UserNameItems->size(), users.size());
+        ReviewControls controls;
+        const bool any = TTesselGlobal::GlobalCtrlWithUserPrivilege(session.GlobalUser, &controls.main, &controls.pane);
+        EXPECT_EQ(any, QByteArray(c.user) != "guest");
+        EXPECT_EQ(controls.hidden(), c.hidden);
+        EXPECT_EQ(controls.disabled(), c.disabled);
+        if (*c.currentPage) {
+            EXPECT_EQ(controls.tabs->currentWidget()->objectName(), QString::fromLatin1(c.currentPage));
+        }
+    }
+
+    // The web-service log-in gives the same user.
+    TTesselGlobal session;
+    std::unique_ptr<TUser> reader = session.LoginTessel(server.serviceUrl(), "reader");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->privilege.reviewNote, "1");
+    EXPECT_TRUE(session.UserNameItems.has_value());
+    EXPECT_EQ(session.LoginTessel(server.serviceUrl(), "nobody"), nullptr);
+    EXPECT_EQ(session.LoginServiceServlet(server.servletUrl(), "nobody"), nullptr);
+}
+
+TEST(ReviewSessionLogin, NoUserHidesEverythingAndReportsNoRight)
+{
+    ReviewControls controls;
+    EXPECT_FALSE(TTesselGlobal::GlobalCtrlWithUserPrivilege(nullptr, &controls.main, &controls.pane));
+    EXPECT_EQ(controls.hidden(), allMainAndPaneHidden());
+}
+
+// ---- The start-up work against a server ----
+
+namespace {
+
+class ReviewStartupTest : public ::testing::Test {
+protected:
+    testsupport::LogCapture log;
+    ReviewServer review;
+    TBackboneInfoManager handoff;
+    QStringList boxes;
+    THttpTimeouts savedTimeouts;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(review.start());
+        handoff.TesselWebServiceURL = review.serviceUrl();
+        handoff.UserServiceServlet = review.servletUrl();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 1500, 1500});
+        SetMessageDlgPresenter([this](const QString& msg, const QString& title, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << title + ": " + msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewStartupTest, LogInFailuresSwitchReviewOffAndOnlyADeadServerIsShown)
+{
+    struct Case {
+        const char* name;
+        const char* user;
+        bool servlet;
+        bool stopServer;
+        bool testFails;
+        bool loggedIn;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"servlet log-in", "reviewer", true, false, false, true, "end - TESSEL Login"},
+        {"web-service log-in", "author", false, false, false, true, "end - TESSEL Login"},
+        {"unknown user, servlet", "nobody", true, false, false, false, "nobody is not in Servlet."},
+        {"unknown user, web service", "nobody", false, false, false, false, "nobody is not in TESSEL."},
+        {"log-in accepted, service test fails", "reviewer", true, false, true, false, "reviewer is not in Servlet."},
+        {"dead server", "reviewer", true, true, false, false, "reviewer is not in Servlet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        review.clearFaults();
+        if (c.testFails) review.setFault("test", reviewserver::ReviewFault::SoapFault);
+        std::unique_ptr<ReviewServer> dead;
+        TBackboneInfoManager values;
+        values.CurrentUserName = QString::fromLatin1(c.user);
+        if (c.stopServer) {
+            // A server that was there and is gone: nothing answers on its port.
+            dead = std::make_unique<ReviewServer>();
+            ASSERT_TRUE(dead->start());
+            values.TesselWebServiceURL = dead->serviceUrl();
+            values.UserServiceServlet = dead->servletUrl();
+            dead->stop();
+        } else {
+            values.TesselWebServiceURL = review.serviceUrl();
+            if (c.servlet) values.UserServiceServlet = review.servletUrl();
+        }
+        TTesselGlobal session;
+        ReviewControls controls;
+        int menuHidden = 0;
+        bool privilege = true;
+        QStringList statuses;
+        TReviewStartupHost host;
+        host.mainWindow = &controls.main;
+        host.setTesselMenuOptionsVisible = [&](bool v) { menuHidden += v ? 0 : 1; };
+        host.setUserHasPrivilege = [&](bool v) { privilege = v; };
+        host.setReviewStatusList = [&](const QStringList& l) { statuses = l; };
+        DoInitialTesselUpdate(session, values, host);
+
+        EXPECT_EQ(session.IsLoggedIn(), c.loggedIn);
+        EXPECT_EQ(privilege, c.loggedIn);
+        EXPECT_EQ(values.TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        EXPECT_EQ(statuses, QStringList({"Not Reviewed", "Need Attention", "Q.C. Pass"}));
+        EXPECT_TRUE(log.lines().join("\n").contains(c.logLine)) << log.lines().join("\n").toStdString();
+        const bool connectionFails = c.servlet && (c.testFails || c.stopServer);
+        if (connectionFails) {
+            EXPECT_EQ(boxes, QStringList{"Talvera Corvane: " + ReviewConnectionFailureText()});
+            EXPECT_EQ(menuHidden, 1);
+        } else {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+            EXPECT_EQ(menuHidden, 0);
+        }
+    }
+}
+
+TEST_F(ReviewStartupTest, WithoutAReviewAddressNothingIsAsked)
+{
+    TBackboneInfoManager values;
+    values.CurrentUserName = "reviewer";
+    TTesselGlobal session;
+    TReviewStartupHost host;
+    DoInitialTesselUpdate(session, values, host);
+    EXPECT_FALSE(session.IsLoggedIn());
+    EXPECT_TRUE(review.requests().isEmpty());
+    const QString lines = log.lines().join("\n");
+    EXPECT_TRUE(lines.contains("Tessel Web Service URL: "));
+    EXPECT_TRUE(lines.contains("finished get TESSEL initial info."));
+    EXPECT_FALSE(lines.contains("begin - TESSEL Login"));
+}
+
+// ---- The main window in hand-off mode ----
+
+namespace {
+
+int sequenceCount() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0; }
+
+class ReviewHandoffTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, home, cacheParent;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    HandoffServer server;
+    ReviewServer review;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    THttpTimeouts savedTimeouts;
+    QString savedDisplayName;
+    QStringList boxes;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
+                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(server.addApplication(ectdgen::SampleUsApplication()).ok);
+        ASSERT_TRUE(review.start());
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 1500, 1500});
+        savedDisplayName = QGuiApplication::applicationDisplayName();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+        QGuiApplication::setApplicationDisplayName(savedDisplayName);
+        DmLang = savedLang;
+    }
+
+    std::unique_ptr<TFrmMain> start(const QString& userName)
+    {
+        HandoffMessageOptions options;
+        options.extraCallbacks = review.handoffCallbacks("/apps/123456", userName);
+        server.setMessageOptions(options);
+        const QStringList args{"rurev://" + server.messageUrl()};
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        TFrmMain* p = w.get();
+        EXPECT_TRUE(SpinUntil(
+            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
+            10000));
+        // The end message of the review start-up arms the menu pass once.
+        SpinUntil([] { return false; }, 200);
+        EXPECT_FALSE(Named<TTimer>(*p, "TimerTessel")->Enabled());
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollaborationMenu)
+{
+    struct Case {
+        const char* user;
+        bool loggedIn;
+        bool menu;
+    };
+    for (const Case& c : {Case{"reviewer", true, true}, Case{"reader", true, true}, Case{"guest", true, false},
+                          Case{"nobody", false, false}}) {
+        SCOPED_TRACE(c.user);
+        review.clearRequests();
+        auto w = start(QString::fromLatin1(c.user));
+        EXPECT_EQ(sequenceCount(), 4);
+        ASSERT_NE(TesselGlobalInstance, nullptr);
+        EXPECT_EQ(TesselGlobalInstance->IsLoggedIn(), c.loggedIn);
+        if (c.loggedIn) {
+            EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
+        }
+        EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.menu);
+        EXPECT_EQ(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        bool asked = false;
+        for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    }
+}
+
+TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn)
+{
+    const QString callbacks = review.handoffCallbacks("/apps/123456", "reviewer");
+    review.stop();
+    HandoffMessageOptions options;
+    options.extraCallbacks = callbacks;
+    server.setMessageOptions(options);
+    const QStringList args{"rurev://" + server.messageUrl()};
+    auto w = std::make_unique<TFrmMain>(nullptr, &args);
+    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+    w->show();
+    TFrmMain* p = w.get();
+    ASSERT_TRUE(SpinUntil(
+        [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+    SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
+    EXPECT_EQ(sequenceCount(), 4);
+    EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
+    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
+    EXPECT_TRUE(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty());
+}
