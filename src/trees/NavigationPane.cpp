@@ -129,8 +129,9 @@ void TNavigationPane::SetupTrees()
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this,
                 [this](TVirtualNode*) { emit nodeDoubleClicked(); });
-    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
-            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+        connect(tree, &TVirtualStringTree::nodeExpanded, this,
+                [this, tree](TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); });
 }
 
 void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
@@ -198,7 +199,12 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
                                      QStringLiteral("Show Module %1").arg(i + 1));
         tbnM[i]->setCheckable(true);
         ToolBar8->addWidget(tbnM[i]);
+        connect(tbnM[i], &QToolButton::clicked, this, [this, i] { emit moduleButtonClicked(i + 1); });
     }
+    tbnMReverse = NewNamedToolButton(ToolBar8, "tbnMReverse", QStringLiteral("R"), QIcon(),
+                                     QStringLiteral("Reverse the module filters"));
+    ToolBar8->addWidget(tbnMReverse);
+    connect(tbnMReverse, &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
     ToolBar8->addSeparator();
     tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
                                            st->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -270,6 +276,7 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     layout->addWidget(Splitter1);
 
     connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
+    connect(pcLeft, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
 }
@@ -348,6 +355,12 @@ void TNavigationPane::ClearFilterButtons()
 {
     for (QToolButton* b : tbnM) b->setChecked(false);
     tbnFilterSettings->setChecked(false);
+}
+
+void TNavigationPane::SetFilterMenu(QMenu* Menu)
+{
+    tbnFilterSettings->setMenu(Menu);
+    tbnFilterSettings->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void TNavigationPane::ShowViewSwitch(bool Cumulative, const QString& Hint)
@@ -511,7 +524,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             DoAllFilters(m_host, tree, treeType, false);
         else
             DoAllFilters(m_host, tree, node, treeType);
-        if (m_host.GlobalFilter.Filtered) m_host.TocViewFiltered = true;
+        if (m_host.GlobalFilter.Filtered) (tree == VSTeCTDSV ? m_host.SeqViewFiltered : m_host.TocViewFiltered) = true;
     }
     m_services.SetLoadingClose(this);
     emit busyStepEnded();

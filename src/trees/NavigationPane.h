@@ -16,6 +16,7 @@ class QBoxLayout;
 class QEvent;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPoint;
 class QTabWidget;
 class QToolBar;
@@ -56,6 +57,8 @@ public:
     TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
     TVirtualStringTree* FolderTree() const { return VSTFolder; }
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // The page that holds the sequence tree.
+    QWidget* SequencePage() const { return tsSequenceView; }
     // Every tree of the pane.
     QList<TVirtualStringTree*> Trees() const;
     void SetStudyCategoryVisible(bool Visible);
@@ -73,6 +76,8 @@ public:
     // The five module buttons: pressed while their module is hidden, with their hints.
     void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
     void ClearFilterButtons();
+    // The drop-down menu of the filter-settings button.
+    void SetFilterMenu(QMenu* Menu);
     // The cumulative-view switch of the table of contents: pressed in the cumulative view.
     void ShowViewSwitch(bool Cumulative, const QString& Hint);
     void SetViewSwitchEnabled(bool Enabled);
@@ -99,6 +104,10 @@ signals:
     // The pane or the thin bar changed size or was shown or hidden.
     void geometryChanged();
     void filterSettingsRequested();
+    // A module button (tags 1-5) or the reverse button (tag 6) was clicked.
+    void moduleButtonClicked(int Tag);
+    // Another page of the pane is shown.
+    void pageChanged();
     void viewSwitchToggled(bool Cumulative);
     // The table of contents asked for its popup menu at a global position.
     void tocMenuRequested(const QPoint& Global);
@@ -140,6 +149,7 @@ private:
     QToolButton* btnHidePanel = nullptr;
     QToolBar* ToolBar8 = nullptr; // filter tool bar
     QToolButton* tbnM[5] = {};
+    QToolButton* tbnMReverse = nullptr;
     QToolButton* tbnFilterSettings = nullptr;
     QToolButton* tbnCumulativeView = nullptr;
     QToolButton* btnOpenNode = nullptr; // Expand All
