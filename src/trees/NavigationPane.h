@@ -75,6 +75,11 @@ public:
     void ShowFilterState(bool On, const QString& Hint);
     // The five module buttons: pressed while their module is hidden, with their hints.
     void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
+    // The pictures of the module buttons: 0 shown, 1 hidden, 2 partly shown.
+    void ShowModulePictures(const int States[5]);
+    // The picture state of module button N (0-4), and whether the filter button shows "on".
+    int ModulePicture(int Index) const { return m_modulePictures[Index]; }
+    bool FilterPictureOn() const { return m_filterPictureOn; }
     void ClearFilterButtons();
     // The drop-down menu of the filter-settings button.
     void SetFilterMenu(QMenu* Menu);
@@ -139,6 +144,8 @@ private:
     TTreeHost& m_host;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
     bool m_emptyNodeAtXY = false;
+    int m_modulePictures[5] = {};
+    bool m_filterPictureOn = false;
 
     QFrame* pnlThinLeft = nullptr;
     QFrame* FlyPanelTOC = nullptr;

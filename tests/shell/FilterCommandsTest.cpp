@@ -178,6 +178,8 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
         b->click();
         EXPECT_EQ(shownLeaves(toc), kAll - c.hidden);
         EXPECT_TRUE(b->isChecked()) << "pressed while its module is hidden";
+        EXPECT_EQ(w->Navigation().ModulePicture(b->objectName().right(1).toInt() - 1), 1);
+        EXPECT_TRUE(w->Navigation().FilterPictureOn());
         EXPECT_TRUE(w->GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "the filter button shows on";
         b->click();
@@ -247,6 +249,9 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
         ASSERT_NE(toc->GetFirst(), nullptr);
         EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
         EXPECT_EQ(IsModule2NodeVisible(toc), c.module2Shown);
+        EXPECT_TRUE(w->Navigation().FilterPictureOn());
+        // Module 2 shows partly while the category keeps some of it, else hidden.
+        EXPECT_EQ(w->Navigation().ModulePicture(1), c.module2Shown ? 2 : 1);
     }
     entry("mniSubjectMatterAll")->trigger();
     EXPECT_EQ(shownLeaves(toc), kAll);
@@ -254,6 +259,8 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
     EXPECT_FALSE(w->GlobalFilter.Module1Filter || w->GlobalFilter.Module2Filter || w->GlobalFilter.Module3Filter
                  || w->GlobalFilter.Module4Filter || w->GlobalFilter.Module5Filter);
     EXPECT_FALSE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "filter is off";
+    EXPECT_FALSE(w->Navigation().FilterPictureOn());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Navigation().ModulePicture(i), 0);
 }
 
 TEST_F(FilterCommandsTest, PromotionalMaterialsShowOnlyTheUsPromotionalSection)
