@@ -207,6 +207,17 @@ void TFrmMain::SetupFilterCommands()
         UpdateModuleFilterButtons();
         ServeCloseRequestedWhileBusy();
     });
+    // The review toggles: the one tool bar holds one copy of each. The review session shows them.
+    connect(m_nav, &TNavigationPane::reviewToggleClicked, this, [this, ready](int tag, bool down) {
+        static const char* const hints[5] = {"str.show.qc.pending", "str.show.doc.with.notes",
+                                             "str.show.doc.with.tasks", "str.show.my.items", nullptr};
+        if (!ready()) down = false;
+        const QString released = hints[tag - 1] ? LangTextOrKey(hints[tag - 1]) : QStringLiteral("Show approved items");
+        m_nav->ShowReviewToggle(tag, down, down ? LangTextOrKey("str.turn.off.filter") : released);
+        if (ready()) FilterControl->ReviewToggleClick(tag, down);
+        SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+        ServeCloseRequestedWhileBusy();
+    });
     connect(FilterControl->Menu(), &QMenu::aboutToShow, this, [this, ready] {
         for (QAction* a : FilterControl->Menu()->actions()) a->setEnabled(ready());
     });

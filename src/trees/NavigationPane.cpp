@@ -213,6 +213,17 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     tbnMReverse->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar8->addWidget(tbnMReverse);
     connect(tbnMReverse, &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
+    const char* const reviewNames[5] = {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll",
+                                        "tbtnApprovedView"};
+    const char* const reviewTexts[5] = {"QC", "N", "T", "My", "A"};
+    for (int i = 0; i < 5; ++i) {
+        tbtnReview[i] = NewNamedToolButton(ToolBar8, reviewNames[i], QString::fromLatin1(reviewTexts[i]), QIcon());
+        tbtnReview[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tbtnReview[i]->setCheckable(true);
+        m_reviewActions << ToolBar8->addWidget(tbtnReview[i]);
+        connect(tbtnReview[i], &QToolButton::clicked, this, [this, i](bool down) { emit reviewToggleClicked(i + 1, down); });
+    }
+    SetReviewTogglesVisible(false);
     ToolBar8->addSeparator();
     tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
                                            st->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -411,6 +422,20 @@ void TNavigationPane::ClearFilterButtons()
 {
     for (QToolButton* b : tbnM) b->setChecked(false);
     tbnFilterSettings->setChecked(false);
+}
+
+void TNavigationPane::SetReviewTogglesVisible(bool Visible)
+{
+    for (QAction* a : m_reviewActions) a->setVisible(Visible);
+}
+
+void TNavigationPane::ShowReviewToggle(int Tag, bool Down, const QString& Hint)
+{
+    QToolButton* b = ReviewToggle(Tag);
+    if (!b) return;
+    const QSignalBlocker quiet(b);
+    b->setChecked(Down);
+    b->setToolTip(Hint);
 }
 
 void TNavigationPane::SetFilterMenu(QMenu* Menu)

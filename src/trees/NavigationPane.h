@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QAction;
 class QBoxLayout;
 class QEvent;
 class QFrame;
@@ -81,6 +82,11 @@ public:
     int ModulePicture(int Index) const { return m_modulePictures[Index]; }
     bool FilterPictureOn() const { return m_filterPictureOn; }
     void ClearFilterButtons();
+    // The five review toggles (tags 1-5): hidden until a review session shows them.
+    QToolButton* ReviewToggle(int Tag) const { return (Tag >= 1 && Tag <= 5) ? tbtnReview[Tag - 1] : nullptr; }
+    void SetReviewTogglesVisible(bool Visible);
+    // Pressed or released, with the hint for the state.
+    void ShowReviewToggle(int Tag, bool Down, const QString& Hint);
     // The drop-down menu of the filter-settings button.
     void SetFilterMenu(QMenu* Menu);
     // The cumulative-view switch of the table of contents: pressed in the cumulative view.
@@ -111,6 +117,8 @@ signals:
     void filterSettingsRequested();
     // A module button (tags 1-5) or the reverse button (tag 6) was clicked.
     void moduleButtonClicked(int Tag);
+    // A review toggle (tags 1-5) was pressed or released.
+    void reviewToggleClicked(int Tag, bool Down);
     // Another page of the pane is shown.
     void pageChanged();
     void viewSwitchToggled(bool Cumulative);
@@ -157,6 +165,8 @@ private:
     QToolBar* ToolBar8 = nullptr; // filter tool bar
     QToolButton* tbnM[5] = {};
     QToolButton* tbnMReverse = nullptr;
+    QToolButton* tbtnReview[5] = {};
+    QList<QAction*> m_reviewActions;
     QToolButton* tbnFilterSettings = nullptr;
     QToolButton* tbnCumulativeView = nullptr;
     QToolButton* btnOpenNode = nullptr; // Expand All

@@ -365,3 +365,27 @@ TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps
         w->findChild<QToolButton*>("tbnM1")->click();
     }
 }
+
+TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    QToolButton* notes = w->Navigation().ReviewToggle(2);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->objectName(), "tbtnHasNote");
+    // The review session writes the flags; here one document has notes.
+    toc->Walk(nullptr, [](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "tox") n->Data.HasNotes = true;
+    });
+    w->Navigation().SetReviewTogglesVisible(true);
+    notes->click();
+    EXPECT_TRUE(notes->isChecked());
+    EXPECT_TRUE(w->ReviewToggles.HasNote);
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
+    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
+    notes->click();
+    EXPECT_FALSE(w->ReviewToggles.HasNote);
+    EXPECT_EQ(shownLeaves(toc), kAll);
+    EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
+}
