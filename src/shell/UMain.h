@@ -49,6 +49,8 @@ class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
 class TSearchController;
+class TFilterCommands;
+class TSequenceView;
 class TAppListPane;
 class TAddSequence;
 class TDocumentInfo;
@@ -276,6 +278,11 @@ public:
     QAction* Updates1 = nullptr;
     QAction* AboutA1 = nullptr;
     QMenu* pmVSTeCTD = nullptr; // the tree menu
+    QAction* Viewthissectiononly1 = nullptr; // "View this section only" of the tree menu
+    TFilterCommands* FilterControl = nullptr; // module buttons, categories, section-only mode
+    TSequenceView* SequenceControl = nullptr; // the "Sequences" page
+    void SequencesPageShown();
+    void SetupFilterCommands();
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;

@@ -231,6 +231,7 @@ void TFrmMain::CreateMenus()
     SequentialDisplay2 = addItem(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
     PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
     ValidateV1 = addItem(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
+    Viewthissectiononly1 = addItem(pmVSTeCTD, "Viewthissectiononly1", QStringLiteral("View this section only"));
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));

@@ -479,6 +479,15 @@ void TFrmMain::UpdateModuleFilterButtons()
         hints << LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title;
     }
     m_nav->ShowModuleFilters(flags, hints);
+    // Shown, hidden, or shown with some of its sections filtered out (module 2 while a category
+    // that keeps part of it is applied).
+    int pictures[5];
+    for (int i = 0; i < 5; ++i) {
+        const bool partly = IsFilterSectionListContainsMoudle(*this, QStringLiteral("m%1").arg(i + 1));
+        pictures[i] = flags[i] ? 1 : (partly ? 2 : 0);
+    }
+    if (flags[1] && isBuildingSM) pictures[1] = 2;
+    m_nav->ShowModulePictures(pictures);
 }
 
 void TFrmMain::ShowViewTypeInStatusBar()

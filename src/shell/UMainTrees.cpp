@@ -12,7 +12,9 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "trees/FilterCommands.h"
 #include "trees/NavigationPane.h"
+#include "trees/SequenceView.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 
 #include <exception>
@@ -52,6 +55,7 @@ void TFrmMain::SetupTrees()
     connect(CurrentView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCurrentView); });
     connect(CumulativeView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCumulativeView); });
     connect(SwitchView1, &QAction::triggered, this, [this] { SwitchViewTypeClick(); });
+    SetupFilterCommands();
 }
 
 void TFrmMain::SwitchViewTypeClick()
@@ -178,4 +182,76 @@ TReviewIndications TFrmMain::ReviewIndications() const
 {
     // No review server session is open in this build of the window: nothing to indicate.
     return {};
+}
+
+// ---- Filter commands and the "Sequences" page ----
+
+void TFrmMain::SetupFilterCommands()
+{
+    FilterControl = new TFilterCommands(*this, this);
+    FilterControl->TocTree = [this] { return m_nav->TocTree(); };
+    FilterControl->SequenceTree = [this] { return m_nav->SequenceTree(); };
+    FilterControl->Region = [] { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); };
+    FilterControl->WriteConfig = [this] { WriteConfigItemToXml(ConfigItem); };
+    FilterControl->SetFilterSettingsBtnStatus = [this](bool on) { SetFilterSettingsBtnStatus(on); };
+    FilterControl->UpdateModuleFilterButtons = [this] { UpdateModuleFilterButtons(); };
+    FilterControl->ResetToCurrentView = [this] { ResetToCurrentView(); };
+    FilterControl->ResetAllFilters = [this] { ResetAllFilters(); };
+    m_nav->SetFilterMenu(FilterControl->Menu());
+    // The commands need an open table of contents and no pass or open under way.
+    auto ready = [this] {
+        return DmParse && DmParse->ApplicationInfo && m_nav->TocTree()->GetFirst() && !BusyGuard::IsBusy();
+    };
+    connect(m_nav, &TNavigationPane::moduleButtonClicked, this, [this, ready](int tag) {
+        if (ready()) FilterControl->ModuleButtonClick(tag);
+        UpdateModuleFilterButtons();
+        ServeCloseRequestedWhileBusy();
+    });
+    // The review toggles: the one tool bar holds one copy of each. The review session shows them.
+    connect(m_nav, &TNavigationPane::reviewToggleClicked, this, [this, ready](int tag, bool down) {
+        static const char* const hints[5] = {"str.show.qc.pending", "str.show.doc.with.notes",
+                                             "str.show.doc.with.tasks", "str.show.my.items", nullptr};
+        if (!ready()) down = false;
+        const QString released = hints[tag - 1] ? LangTextOrKey(hints[tag - 1]) : QStringLiteral("Show approved items");
+        m_nav->ShowReviewToggle(tag, down, down ? LangTextOrKey("str.turn.off.filter") : released);
+        if (ready()) FilterControl->ReviewToggleClick(tag, down);
+        SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+        ServeCloseRequestedWhileBusy();
+    });
+    connect(FilterControl->Menu(), &QMenu::aboutToShow, this, [this, ready] {
+        for (QAction* a : FilterControl->Menu()->actions()) a->setEnabled(ready());
+    });
+    connect(Viewthissectiononly1, &QAction::triggered, this, [this] {
+        const bool toc = !m_nav->IsPageShown(TNavigationPane::pgSequences);
+        if (!BusyGuard::IsBusy()) FilterControl->ViewThisSectionOnlyClick(toc);
+    });
+    connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
+        const bool toc = !m_nav->IsPageShown(TNavigationPane::pgSequences);
+        TVirtualStringTree* tree = toc ? m_nav->TocTree() : m_nav->SequenceTree();
+        const bool on = FilterControl->IsSectionOnly(toc);
+        Viewthissectiononly1->setText(LangTextOrKey(on ? "str.view.all.sections" : "str.view.this.section.only"));
+        const TVirtualNode* node = tree->FocusedNode();
+        const bool fits = node && (node->Data.NodeType == ntSection || node->Data.NodeType == ntSubmission);
+        Viewthissectiononly1->setVisible(on || fits);
+    });
+
+    SequenceControl = new TSequenceView(m_nav->SequencePage(), m_nav->SequenceTree(), this);
+    connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
+        if (m_nav->IsPageShown(TNavigationPane::pgSequences)) SequencesPageShown();
+    });
+}
+
+void TFrmMain::SequencesPageShown()
+{
+    if (BusyGuard::IsBusy() || IsFilterPassRunning(m_nav->SequenceTree())) return;
+    const bool application = DmParse && DmParse->BackboneInfoManager
+        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    if (!application) return;
+    if (!m_nav->SequenceTree()->GetFirst()) SequenceControl->Clear();
+    SequenceControl->PageShown(m_nav->TocTree()->GetFirst() != nullptr);
+    if (!SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
+        isForFilter = true;
+        DoAllFilters(*this, m_nav->SequenceTree(), 1, GlobalFilter.Filtered);
+        SeqViewFiltered = true;
+    }
 }

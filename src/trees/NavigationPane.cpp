@@ -24,6 +24,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -36,6 +39,9 @@
 #include <exception>
 
 namespace {
+
+QIcon filterPicture(bool on);
+QIcon modulePicture(int module, int state);
 
 constexpr int kThinBarWidth = 24;
 constexpr int kPaneWidth = 386;
@@ -129,8 +135,9 @@ void TNavigationPane::SetupTrees()
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this,
                 [this](TVirtualNode*) { emit nodeDoubleClicked(); });
-    connect(VSTeCTDTOC, &TVirtualStringTree::nodeExpanded, this,
-            [this](TVirtualNode* node) { VSTeCTDTOCExpanded(VSTeCTDTOC, node); });
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+        connect(tree, &TVirtualStringTree::nodeExpanded, this,
+                [this, tree](TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); });
 }
 
 void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
@@ -191,18 +198,37 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     ToolBar8 = new QToolBar(pnlAllLeft);
     ToolBar8->setObjectName(QStringLiteral("ToolBar8"));
     ToolBar8->setIconSize(QSize(16, 16));
-    ToolBar8->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar8->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
     for (int i = 0; i < 5; ++i) {
         tbnM[i] = NewNamedToolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
                                      QStringLiteral("Show Module %1").arg(i + 1));
         tbnM[i]->setCheckable(true);
+        tbnM[i]->setIcon(modulePicture(i + 1, 0));
         ToolBar8->addWidget(tbnM[i]);
+        connect(tbnM[i], &QToolButton::clicked, this, [this, i] { emit moduleButtonClicked(i + 1); });
     }
+    tbnMReverse = NewNamedToolButton(ToolBar8, "tbnMReverse", QStringLiteral("R"), QIcon(),
+                                     QStringLiteral("Reverse the module filters"));
+    tbnMReverse->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar8->addWidget(tbnMReverse);
+    connect(tbnMReverse, &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
+    const char* const reviewNames[5] = {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll",
+                                        "tbtnApprovedView"};
+    const char* const reviewTexts[5] = {"QC", "N", "T", "My", "A"};
+    for (int i = 0; i < 5; ++i) {
+        tbtnReview[i] = NewNamedToolButton(ToolBar8, reviewNames[i], QString::fromLatin1(reviewTexts[i]), QIcon());
+        tbtnReview[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tbtnReview[i]->setCheckable(true);
+        m_reviewActions << ToolBar8->addWidget(tbtnReview[i]);
+        connect(tbtnReview[i], &QToolButton::clicked, this, [this, i](bool down) { emit reviewToggleClicked(i + 1, down); });
+    }
+    SetReviewTogglesVisible(false);
     ToolBar8->addSeparator();
     tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
                                            st->standardIcon(QStyle::SP_FileDialogDetailedView));
     tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbnFilterSettings->setIcon(filterPicture(false));
     tbnFilterSettings->setCheckable(true);
     ToolBar8->addWidget(tbnFilterSettings);
     tbnCumulativeView = NewNamedToolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
@@ -270,6 +296,7 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     layout->addWidget(Splitter1);
 
     connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
+    connect(pcLeft, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
 }
@@ -330,8 +357,55 @@ void TNavigationPane::ShowActivityInstruction() { mmAVInstruction->show(); }
 
 void TNavigationPane::SetFilterBarEnabled(bool Enabled) { ToolBar8->setEnabled(Enabled); }
 
+namespace {
+
+// The filter button's picture: a funnel, filled while a filter is on.
+QIcon filterPicture(bool on)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF funnel({QPointF(1.5, 2.5), QPointF(14.5, 2.5), QPointF(9.5, 8.5), QPointF(9.5, 14),
+                            QPointF(6.5, 12.5), QPointF(6.5, 8.5)});
+    p.setPen(QPen(on ? QColor(176, 80, 0) : QColor(96, 96, 96), 1.2));
+    p.setBrush(on ? QColor(255, 160, 32) : Qt::white);
+    p.drawPolygon(funnel);
+    return QIcon(pm);
+}
+
+// A module button's picture: its digit on green (shown), grey (hidden) or half green (partly).
+QIcon modulePicture(int module, int state)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QColor shown(60, 150, 60), hidden(160, 160, 160);
+    p.fillRect(QRect(0, 0, 16, 16), state == 1 ? hidden : shown);
+    if (state == 2) p.fillRect(QRect(8, 0, 8, 16), hidden);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(module));
+    return QIcon(pm);
+}
+
+} // namespace
+
+void TNavigationPane::ShowModulePictures(const int States[5])
+{
+    for (int i = 0; i < 5; ++i) {
+        m_modulePictures[i] = States[i];
+        tbnM[i]->setIcon(modulePicture(i + 1, States[i]));
+    }
+}
+
 void TNavigationPane::ShowFilterState(bool On, const QString& Hint)
 {
+    m_filterPictureOn = On;
+    tbnFilterSettings->setIcon(filterPicture(On));
     tbnFilterSettings->setChecked(On);
     tbnFilterSettings->setToolTip(Hint);
 }
@@ -348,6 +422,26 @@ void TNavigationPane::ClearFilterButtons()
 {
     for (QToolButton* b : tbnM) b->setChecked(false);
     tbnFilterSettings->setChecked(false);
+}
+
+void TNavigationPane::SetReviewTogglesVisible(bool Visible)
+{
+    for (QAction* a : m_reviewActions) a->setVisible(Visible);
+}
+
+void TNavigationPane::ShowReviewToggle(int Tag, bool Down, const QString& Hint)
+{
+    QToolButton* b = ReviewToggle(Tag);
+    if (!b) return;
+    const QSignalBlocker quiet(b);
+    b->setChecked(Down);
+    b->setToolTip(Hint);
+}
+
+void TNavigationPane::SetFilterMenu(QMenu* Menu)
+{
+    tbnFilterSettings->setMenu(Menu);
+    tbnFilterSettings->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void TNavigationPane::ShowViewSwitch(bool Cumulative, const QString& Hint)
@@ -511,7 +605,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             DoAllFilters(m_host, tree, treeType, false);
         else
             DoAllFilters(m_host, tree, node, treeType);
-        if (m_host.GlobalFilter.Filtered) m_host.TocViewFiltered = true;
+        if (m_host.GlobalFilter.Filtered) (tree == VSTeCTDSV ? m_host.SeqViewFiltered : m_host.TocViewFiltered) = true;
     }
     m_services.SetLoadingClose(this);
     emit busyStepEnded();

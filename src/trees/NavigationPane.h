@@ -12,10 +12,12 @@
 
 #include <memory>
 
+class QAction;
 class QBoxLayout;
 class QEvent;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPoint;
 class QTabWidget;
 class QToolBar;
@@ -56,6 +58,8 @@ public:
     TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
     TVirtualStringTree* FolderTree() const { return VSTFolder; }
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // The page that holds the sequence tree.
+    QWidget* SequencePage() const { return tsSequenceView; }
     // Every tree of the pane.
     QList<TVirtualStringTree*> Trees() const;
     void SetStudyCategoryVisible(bool Visible);
@@ -72,7 +76,19 @@ public:
     void ShowFilterState(bool On, const QString& Hint);
     // The five module buttons: pressed while their module is hidden, with their hints.
     void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
+    // The pictures of the module buttons: 0 shown, 1 hidden, 2 partly shown.
+    void ShowModulePictures(const int States[5]);
+    // The picture state of module button N (0-4), and whether the filter button shows "on".
+    int ModulePicture(int Index) const { return m_modulePictures[Index]; }
+    bool FilterPictureOn() const { return m_filterPictureOn; }
     void ClearFilterButtons();
+    // The five review toggles (tags 1-5): hidden until a review session shows them.
+    QToolButton* ReviewToggle(int Tag) const { return (Tag >= 1 && Tag <= 5) ? tbtnReview[Tag - 1] : nullptr; }
+    void SetReviewTogglesVisible(bool Visible);
+    // Pressed or released, with the hint for the state.
+    void ShowReviewToggle(int Tag, bool Down, const QString& Hint);
+    // The drop-down menu of the filter-settings button.
+    void SetFilterMenu(QMenu* Menu);
     // The cumulative-view switch of the table of contents: pressed in the cumulative view.
     void ShowViewSwitch(bool Cumulative, const QString& Hint);
     void SetViewSwitchEnabled(bool Enabled);
@@ -99,6 +115,12 @@ signals:
     // The pane or the thin bar changed size or was shown or hidden.
     void geometryChanged();
     void filterSettingsRequested();
+    // A module button (tags 1-5) or the reverse button (tag 6) was clicked.
+    void moduleButtonClicked(int Tag);
+    // A review toggle (tags 1-5) was pressed or released.
+    void reviewToggleClicked(int Tag, bool Down);
+    // Another page of the pane is shown.
+    void pageChanged();
     void viewSwitchToggled(bool Cumulative);
     // The table of contents asked for its popup menu at a global position.
     void tocMenuRequested(const QPoint& Global);
@@ -130,6 +152,8 @@ private:
     TTreeHost& m_host;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
     bool m_emptyNodeAtXY = false;
+    int m_modulePictures[5] = {};
+    bool m_filterPictureOn = false;
 
     QFrame* pnlThinLeft = nullptr;
     QFrame* FlyPanelTOC = nullptr;
@@ -140,6 +164,9 @@ private:
     QToolButton* btnHidePanel = nullptr;
     QToolBar* ToolBar8 = nullptr; // filter tool bar
     QToolButton* tbnM[5] = {};
+    QToolButton* tbnMReverse = nullptr;
+    QToolButton* tbtnReview[5] = {};
+    QList<QAction*> m_reviewActions;
     QToolButton* tbnFilterSettings = nullptr;
     QToolButton* tbnCumulativeView = nullptr;
     QToolButton* btnOpenNode = nullptr; // Expand All

@@ -1,0 +1,122 @@
+// The "Sequences" page: its builder, its Go to list and the page's first showing.
+
+#include "trees/SequenceView.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "parsing/ParseModule.h"
+#include "trees/TreeBuilding.h"
+#include "trees/VirtualTree.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+
+void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+{
+    if (!TreeView) return;
+    TreeView->Clear();
+    TApplicationInfo* app = Parse.ApplicationInfo;
+    if (!app) return;
+    app->Caption = LangTextOrKey("str.loading.please");
+    TVirtualNode* appNode = AddKindNode(TreeView, ParentNode, ntApplication, false);
+    appNode->Data.AppInfo = app;
+    PumpEventsNow();
+    // The list runs newest first: the oldest sequence comes first in the tree.
+    const auto& list = app->GetSubmissionList();
+    bool first = true;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        TSubmissionInfo* s = *it;
+        if (!s) continue;
+        if (first) {
+            FillApplicationCaption(app, s);
+            first = false;
+        }
+        app->Region = s->Region;
+        TVirtualNode* seq = AddKindNode(TreeView, appNode, ntSubmission, false);
+        seq->Data.SubmInfo = s;
+        AddLoadingNode(TreeView, seq);
+    }
+    TreeView->RepaintNode(appNode);
+}
+
+QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened)
+{
+    Opened.clear();
+    QStringList entries;
+    TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
+    if (!first || first->Data.NodeType != ntApplication) return entries;
+    const QString appText = Tree->Display() ? Tree->Display()->GetText(Tree, first) : QString();
+    first->Data.nodeDisplayStr = appText;
+    entries << appText;
+    for (const auto& child : first->Children) {
+        TVirtualNode* n = child.get();
+        if (n->Data.NodeType != ntSubmission || !n->Data.SubmInfo) continue;
+        const QString caption = Parse.GetFormatSubmissionCaption(n->Data.SubmInfo);
+        n->Data.nodeDisplayStr = caption;
+        entries << caption;
+        Opened << n->Data.SubmInfo;
+    }
+    return entries;
+}
+
+TSequenceView::TSequenceView(QWidget* Page, TVirtualStringTree* Tree, QObject* Parent)
+    : QObject(Parent), VSTeCTDSV(Tree)
+{
+    auto* bar = new QWidget(Page);
+    bar->setObjectName(QStringLiteral("pnlSequencesGoto"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(QStringLiteral("Go to:"), bar);
+    label->setObjectName(QStringLiteral("lblGoto"));
+    cbSequencesList = new QComboBox(bar);
+    cbSequencesList->setObjectName(QStringLiteral("cbSequencesList"));
+    cbSequencesList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row->addWidget(label);
+    row->addWidget(cbSequencesList, 1);
+    if (auto* layout = qobject_cast<QBoxLayout*>(Page->layout()))
+        layout->insertWidget(0, bar);
+    connect(cbSequencesList, &QComboBox::activated, this, [this](int i) { cbSequencesListChange(i); });
+}
+
+void TSequenceView::Clear()
+{
+    const QSignalBlocker quiet(cbSequencesList);
+    cbSequencesList->clear();
+    m_opened.clear();
+}
+
+bool TSequenceView::PageShown(bool TocHasNodes)
+{
+    bool built = false;
+    if (!VSTeCTDSV->GetFirst()) {
+        if (!TocHasNodes || !DmParse || !DmParse->ApplicationInfo) return false;
+        AddSubmissionsToSequenceView(*DmParse, VSTeCTDSV, nullptr);
+        const QStringList entries = FillSequenceGotoList(*DmParse, VSTeCTDSV, m_opened);
+        const QSignalBlocker quiet(cbSequencesList);
+        cbSequencesList->clear();
+        cbSequencesList->addItems(entries);
+        cbSequencesList->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+        built = true;
+    }
+    TVirtualNode* first = VSTeCTDSV->GetFirst();
+    if (first) {
+        VSTeCTDSV->SetFocusedNode(first);
+        if (!VSTeCTDSV->IsExpanded(first)) VSTeCTDSV->SetExpanded(first, true);
+        VSTeCTDSV->scrollTo(VSTeCTDSV->ViewIndexOf(first));
+    }
+    return built;
+}
+
+void TSequenceView::cbSequencesListChange(int Index)
+{
+    VSTeCTDSV->setFocus();
+    TVirtualNode* first = VSTeCTDSV->GetFirst();
+    if (!first || Index < 0) return;
+    TVirtualNode* target = Index == 0 ? first : (Index - 1 < first->ChildCount() ? first->Children[Index - 1].get() : nullptr);
+    if (!target) return;
+    VSTeCTDSV->SetFocusedNode(target);
+    const QModelIndex i = VSTeCTDSV->ViewIndexOf(target);
+    if (i.isValid()) VSTeCTDSV->scrollTo(i);
+}

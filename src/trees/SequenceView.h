@@ -1,0 +1,47 @@
+#pragma once
+// The "Sequences" page: every sequence of the open application side by side, each a lazily
+// filled node under the application node, and the "Go to:" list that jumps to one of them.
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QComboBox;
+class QWidget;
+class TDmParse;
+class TSubmissionInfo;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// Clears the tree and adds the application node (under `ParentNode`, null: at the top) with one
+// lazily filled node per sequence, oldest first. Nothing is expanded.
+void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+// The entries of the Go to list: the application node's text, then one caption per sequence node
+// in child order; `Opened` gets the sequences in that order. Empty when the tree holds no
+// application node.
+QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened);
+
+// The page's controller: the Go to box above the tree and the page's first showing.
+class TSequenceView : public QObject {
+    Q_OBJECT
+public:
+    // Puts the "Go to:" box at the top of `Page`, above `Tree`.
+    TSequenceView(QWidget* Page, TVirtualStringTree* Tree, QObject* Parent);
+
+    // The page was shown: builds the tree when it is empty and the table of contents is not
+    // (`TocHasNodes`), fills the Go to list, focuses and expands the application node. True when
+    // it built the tree.
+    bool PageShown(bool TocHasNodes);
+    // The Go to box's selection: item 0 the application node, item k the k-th sequence node.
+    void cbSequencesListChange(int Index);
+    // Empties the box and the list of sequences (with the tree, on a new open).
+    void Clear();
+
+    QComboBox* GotoBox() const { return cbSequencesList; }
+    const QList<TSubmissionInfo*>& OpenedSubmissionList() const { return m_opened; }
+
+private:
+    TVirtualStringTree* VSTeCTDSV;
+    QComboBox* cbSequencesList = nullptr;
+    QList<TSubmissionInfo*> m_opened;
+};

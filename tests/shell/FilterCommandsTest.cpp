@@ -1,0 +1,391 @@
+// The filter commands and the "Sequences" page, through the window's buttons and menu items: the
+// module and reverse buttons, the subject-matter categories of the filter button's menu, "View
+// this section only" of the tree menu, and the sequence tree with its "Go to:" box.
+
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/ParseModule.h"
+#include "shell/UMain.h"
+#include "trees/FilterCommands.h"
+#include "trees/NavigationPane.h"
+#include "trees/SequenceView.h"
+#include "trees/TreeExpansion.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+const QString kCover = "m1-regional/m1-2-cover-letters";
+const QString kPromo = "m1-regional/m1-15-promotional-material";
+const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+const QString kNcOverview = "m2-common-technical-document-summaries/m2-4-nonclinical-overview";
+const QString kM3 = "m3-quality/m3-2-body-of-data/m3-2-a-appendices/m3-2-a-1-facilities-and-equipment";
+const QString kM4 = "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-2-repeat-dose-toxicity";
+const QString kM5 =
+    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies";
+
+ectdgen::LeafDescription leaf(const QString& id, const QString& section)
+{
+    ectdgen::LeafDescription l;
+    l.id = id;
+    l.section = section;
+    l.title = "Document " + id;
+    return l;
+}
+
+// One US 2.01 sequence with a document in each module.
+ectdgen::ApplicationDescription moduleApplication()
+{
+    ectdgen::ApplicationDescription app;
+    app.region = "us";
+    app.m1Version = "2.01";
+    ectdgen::SequenceDescription s;
+    s.number = "0000";
+    s.date = "2024-01-15";
+    s.submissionType = "original-application";
+    s.leaves = {leaf("cover", kCover), leaf("qos", kQos), leaf("ncov", kNcOverview),
+                leaf("m3doc", kM3),    leaf("tox", kM4),  leaf("csr", kM5)};
+    app.sequences = {s};
+    return app;
+}
+
+const QSet<QString> kAll{"cover", "qos", "ncov", "m3doc", "tox", "csr"};
+
+bool shown(const TVirtualNode* n)
+{
+    for (; n && n->Parent; n = n->Parent)
+        if (!n->Visible) return false;
+    return true;
+}
+
+QSet<QString> shownLeaves(TVirtualStringTree* tree)
+{
+    QSet<QString> ids;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && shown(n)) ids << n->Data.LeafInfo->ID;
+    });
+    return ids;
+}
+
+TVirtualNode* findSection(TVirtualStringTree* tree, const QString& tag)
+{
+    TVirtualNode* found = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!found && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName == tag)
+            found = n;
+    });
+    return found;
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target)) return false;
+    }
+    return true;
+}
+
+class FilterCommandsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        // The shipped category files.
+        ASSERT_TRUE(copyFolder(testsupport::SourceDir() + "/system/SubjectMatterFilterFiles",
+                               app.filePath("system/SubjectMatterFilterFiles")));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description, const QString& name = "app")
+    {
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(description, data.filePath(name), options);
+        EXPECT_TRUE(written.ok) << written.error.toStdString();
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->resize(1000, 700);
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath(name));
+        return w;
+    }
+    // The table of contents with its current view filled.
+    static TVirtualStringTree* openedToc(TFrmMain& w)
+    {
+        TVirtualStringTree* toc = w.Navigation().TocTree();
+        ExpandFirstLevelNodes(toc);
+        return toc;
+    }
+};
+
+} // namespace
+
+TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    ASSERT_EQ(shownLeaves(toc), kAll);
+    const struct {
+        const char* button;
+        QSet<QString> hidden;
+    } cases[] = {{"tbnM1", {"cover"}}, {"tbnM2", {"qos", "ncov"}}, {"tbnM3", {"m3doc"}}, {"tbnM4", {"tox"}},
+                 {"tbnM5", {"csr"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* b = w->findChild<QToolButton*>(c.button);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(shownLeaves(toc), kAll - c.hidden);
+        EXPECT_TRUE(b->isChecked()) << "pressed while its module is hidden";
+        EXPECT_EQ(w->Navigation().ModulePicture(b->objectName().right(1).toInt() - 1), 1);
+        EXPECT_TRUE(w->Navigation().FilterPictureOn());
+        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "the filter button shows on";
+        b->click();
+        EXPECT_EQ(shownLeaves(toc), kAll);
+        EXPECT_FALSE(b->isChecked());
+        EXPECT_FALSE(w->GlobalFilter.Filtered);
+        EXPECT_FALSE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked());
+    }
+}
+
+TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverseEmptiesTheFilter)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    w->FilteredSectionsNameList = QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
+    w->findChild<QToolButton*>("tbnM3")->click();
+    EXPECT_EQ(w->FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
+    w->findChild<QToolButton*>("tbnM3")->click();
+    EXPECT_EQ(shownLeaves(toc), kAll - QSet<QString>{"qos"});
+
+    // Reverse: every module hidden, the section filter emptied; the tree keeps its root.
+    auto* reverse = w->findChild<QToolButton*>("tbnMReverse");
+    ASSERT_NE(reverse, nullptr);
+    reverse->click();
+    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
+    EXPECT_TRUE(shownLeaves(toc).isEmpty());
+    ASSERT_NE(toc->GetFirst(), nullptr);
+    EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
+    reverse->click();
+    EXPECT_EQ(shownLeaves(toc), kAll);
+}
+
+TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEverything)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    QMenu* menu = w->findChild<QToolButton*>("tbnFilterSettings")->menu();
+    ASSERT_NE(menu, nullptr) << "the filter button drops down the categories";
+    auto entry = [&](const char* name) {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(name)) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    const struct {
+        const char* entry;
+        QSet<QString> shown;
+        bool module2Shown;
+    } cases[] = {{"mniAdministrative", {"cover"}, false},
+                 {"mniCMC", {"qos", "m3doc"}, true},
+                 {"mniNonClinical", {"ncov", "tox"}, true},
+                 {"mniClinical", {"csr"}, false},
+                 // No promotional material in this application: nothing but the tree's root.
+                 {"PromotionalMaterial1", {}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        QAction* a = entry(c.entry);
+        ASSERT_NE(a, nullptr);
+        emit menu->aboutToShow();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(shownLeaves(toc), c.shown);
+        EXPECT_TRUE(a->isChecked());
+        EXPECT_FALSE(entry("mniSubjectMatterAll")->isChecked());
+        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked());
+        EXPECT_FALSE(w->isBuildingSM);
+        ASSERT_NE(toc->GetFirst(), nullptr);
+        EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
+        EXPECT_EQ(IsModule2NodeVisible(toc), c.module2Shown);
+        EXPECT_TRUE(w->Navigation().FilterPictureOn());
+        // Module 2 shows partly while the category keeps some of it, else hidden.
+        EXPECT_EQ(w->Navigation().ModulePicture(1), c.module2Shown ? 2 : 1);
+    }
+    entry("mniSubjectMatterAll")->trigger();
+    EXPECT_EQ(shownLeaves(toc), kAll);
+    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
+    EXPECT_FALSE(w->GlobalFilter.Module1Filter || w->GlobalFilter.Module2Filter || w->GlobalFilter.Module3Filter
+                 || w->GlobalFilter.Module4Filter || w->GlobalFilter.Module5Filter);
+    EXPECT_FALSE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "filter is off";
+    EXPECT_FALSE(w->Navigation().FilterPictureOn());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Navigation().ModulePicture(i), 0);
+}
+
+TEST_F(FilterCommandsTest, PromotionalMaterialsShowOnlyTheUsPromotionalSection)
+{
+    ectdgen::ApplicationDescription app = moduleApplication();
+    app.sequences[0].leaves << leaf("promo", kPromo);
+    auto w = openWindow(app);
+    TVirtualStringTree* toc = openedToc(*w);
+    ASSERT_TRUE(shownLeaves(toc).contains("promo"));
+    w->FilterControl->CategoryAction(TFilterCommands::smPromotional)->trigger();
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"promo"});
+    w->FilterControl->CategoryAction(TFilterCommands::smAdministrative)->trigger();
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"cover"});
+}
+
+TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUntilTurnedOff)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    TVirtualNode* m3 = findSection(toc, "m3-quality");
+    ASSERT_NE(m3, nullptr);
+    toc->SetFocusedNode(m3);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
+    w->Viewthissectiononly1->trigger();
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
+    EXPECT_TRUE(shown(m3));
+    EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
+    EXPECT_TRUE(w->TocSectionOnly);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
+    w->Viewthissectiononly1->trigger();
+    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_EQ(shownLeaves(toc), kAll);
+    // A leaf is no section: the entry is not offered.
+    TVirtualNode* leafNode = nullptr;
+    toc->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!leafNode && n->Data.NodeType == ntLeaf) leafNode = n;
+    });
+    ASSERT_NE(leafNode, nullptr);
+    toc->SetFocusedNode(leafNode);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_FALSE(w->Viewthissectiononly1->isVisible());
+}
+
+TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps)
+{
+    const struct {
+        const char* region;
+        const char* version;
+    } regions[] = {{"us", "3.3"}, {"eu", "3.0.1"}, {"jp", "1.0"}};
+    for (const auto& r : regions) {
+        SCOPED_TRACE(r.region);
+        ectdgen::ApplicationDescription description = ectdgen::SmallApplication(r.region, r.version);
+        auto w = openWindow(description, QString("app-") + r.region);
+        ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        TVirtualStringTree* seqTree = w->Navigation().SequenceTree();
+        EXPECT_EQ(seqTree->GetFirst(), nullptr) << "built when the page is first shown";
+        w->Navigation().ShowPage(TNavigationPane::pgSequences);
+        TVirtualNode* appNode = seqTree->GetFirst();
+        ASSERT_NE(appNode, nullptr);
+        EXPECT_EQ(appNode->Data.NodeType, ntApplication);
+        const int count = DmParse->ApplicationInfo->GetSubmissionCount();
+        ASSERT_GE(count, 2);
+        ASSERT_EQ(appNode->ChildCount(), count);
+        QStringList numbers;
+        for (const auto& child : appNode->Children) {
+            ASSERT_EQ(child->Data.NodeType, ntSubmission);
+            numbers << child->Data.SubmInfo->SequenceNumber;
+        }
+        QStringList sorted = numbers;
+        sorted.sort();
+        EXPECT_EQ(numbers, sorted) << "oldest sequence first";
+        auto* box = w->findChild<QComboBox*>("cbSequencesList");
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->count(), count + 1);
+        EXPECT_EQ(box->currentIndex(), 0);
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(box->itemText(k + 1), DmParse->GetFormatSubmissionCaption(appNode->Children[k]->Data.SubmInfo));
+            // The user picks the entry.
+            box->setCurrentIndex(k + 1);
+            emit box->activated(k + 1);
+            TVirtualNode* seq = appNode->Children[k].get();
+            EXPECT_EQ(seqTree->FocusedNode(), seq);
+            seqTree->SetExpanded(seq, true);
+            ASSERT_GT(seq->ChildCount(), 0);
+            EXPECT_NE(seq->FirstChild()->Data.NodeType, ntTempLoading) << "the sequence filled on expansion";
+            bool hasSection = false;
+            for (const auto& c : seq->Children) hasSection = hasSection || c->Data.NodeType == ntSection;
+            EXPECT_TRUE(hasSection);
+        }
+        box->setCurrentIndex(0);
+        emit box->activated(0);
+        EXPECT_EQ(seqTree->FocusedNode(), appNode);
+        // The module buttons filter the sequence tree as well.
+        w->findChild<QToolButton*>("tbnM1")->click();
+        for (const auto& seq : appNode->Children)
+            for (const auto& c : seq->Children)
+                if (c->Data.NodeType == ntSection && c->Data.SectionInfo->TagName.startsWith("m1")) {
+                    EXPECT_FALSE(c->Visible) << c->Data.SectionInfo->TagName.toStdString();
+                }
+        w->findChild<QToolButton*>("tbnM1")->click();
+    }
+}
+
+TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    QToolButton* notes = w->Navigation().ReviewToggle(2);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->objectName(), "tbtnHasNote");
+    // The review session writes the flags; here one document has notes.
+    toc->Walk(nullptr, [](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "tox") n->Data.HasNotes = true;
+    });
+    w->Navigation().SetReviewTogglesVisible(true);
+    notes->click();
+    EXPECT_TRUE(notes->isChecked());
+    EXPECT_TRUE(w->ReviewToggles.HasNote);
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
+    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
+    notes->click();
+    EXPECT_FALSE(w->ReviewToggles.HasNote);
+    EXPECT_EQ(shownLeaves(toc), kAll);
+    EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
+}
