@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -490,8 +491,8 @@ void TFrmDetail::SetTHLicenseeFieldsVisible(bool visible)
 void TFrmDetail::showEvent(QShowEvent* event)
 {
     ListSortAscending = true;
-    const bool application = DmParse && DmParse->BackboneInfoManager
-        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application =
+        DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
     if (!application) btnLifecycleStatus->setEnabled(false);
     lbATC->hide();
     EdtEuAtc->hide();
@@ -638,8 +639,9 @@ void FillUS(TFrmDetail& d, TSubmissionInfo* s)
         if (s->USAdmin && s->USAdmin->US33Admin)
             for (const auto& app : s->USAdmin->US33Admin->ApplicationSet)
                 if (app && app->SubmissionInfo)
-                    types << (DmParse ? DmParse->getFormatedSubmissionType(app->SubmissionInfo->SubmissionType, s->Region)
-                                      : app->SubmissionInfo->SubmissionType);
+                    types << (DmParse
+                                  ? DmParse->getFormatedSubmissionType(app->SubmissionInfo->SubmissionType, s->Region)
+                                  : app->SubmissionInfo->SubmissionType);
         type = types.join(QStringLiteral(", "));
     } else {
         type = TDmParse::getFormatedSubmissionType(s->SubmissionType);
@@ -735,7 +737,8 @@ void FillCH(TFrmDetail& d, TSubmissionInfo* s)
     d.edtCHSubmType->setText(settings ? GetCHSubmTypesDisp(*settings, AppTypes(), s->SubmissionType)
                                       : s->SubmissionType);
     for (const auto& g : e->GalenicForms)
-        if (g) AddRow(d.lvGalenicForm, {g->Name, g->SwissmedicNumber, g->GalenicName ? g->GalenicName->Name : QString()});
+        if (g)
+            AddRow(d.lvGalenicForm, {g->Name, g->SwissmedicNumber, g->GalenicName ? g->GalenicName->Name : QString()});
     d.edtCHSubmDesc->setText(e->SubmissionDesc);
 }
 
@@ -827,9 +830,7 @@ void FillZA(TFrmDetail& d, TSubmissionInfo* s)
     d.setWindowTitle(SubmInfoCaption());
     d.InternalSubmInfo = s;
     const TSettings* settings = Settings();
-    auto types = [&](const QString& code) {
-        return settings ? GetZASubmTypesDisp(*settings, AppTypes(), code) : code;
-    };
+    auto types = [&](const QString& code) { return settings ? GetZASubmTypesDisp(*settings, AppTypes(), code) : code; };
     auto efficacies = [&](const TZASubmission* z) {
         if (!z) return;
         for (const auto& e : z->Efficacies)
@@ -940,7 +941,8 @@ TPageFiller PageFor(const TSubmissionInfo& s)
     if (r == QLatin1String("gc") && (v == QLatin1String("1.0") || v == QLatin1String("1.1"))) return FillGCPage;
     if (r == QLatin1String("za") && (v == QLatin1String("1.0") || v == QLatin1String("2.1"))) return FillZA;
     if (r == QLatin1String("au")) return FillAU;
-    if (r == QLatin1String("th") && (v == QLatin1String("0.91") || v == QLatin1String("0.92") || v == QLatin1String("1.0")))
+    if (r == QLatin1String("th")
+        && (v == QLatin1String("0.91") || v == QLatin1String("0.92") || v == QLatin1String("1.0")))
         return FillTH;
     return nullptr;
 }
@@ -990,8 +992,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     if (Leaf->operation == QLatin1String("new") && Leaf->Status == lsCurrent) d.btnLifecycleStatus->setEnabled(false);
 
     const QString seq = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
-    d.setWindowTitle(Text("msg.mainunit.leaf.doc.properties", "Leaf Document Properties") + QStringLiteral(" - ")
-                     + seq + QStringLiteral(": ") + Leaf->ID);
+    d.setWindowTitle(Text("msg.mainunit.leaf.doc.properties", "Leaf Document Properties") + QStringLiteral(" - ") + seq
+                     + QStringLiteral(": ") + Leaf->ID);
     d.EdtSequenceNumber->setText(seq);
     d.MMFolderTitle->setPlainText(Leaf->title);
     d.MMCTDSection->setPlainText(Leaf->SectionValue);
@@ -999,7 +1001,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     // In hand-off mode the documents come from the server's document address.
     const THandshakeMsg* message = FrmMain && FrmMain->IsHandShakeProtocol() ? FrmMain->Handoff().Message() : nullptr;
     if (message && message->FnGetDocument && message->FnGetDocument->ProtocolType == ptWWW)
-        root = message->FnGetDocument->CallbackFnURL.chopped(std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));
+        root = message->FnGetDocument->CallbackFnURL.chopped(
+            std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));
     d.MMRootPath->setPlainText(root);
     d.MMRelativePath->setPlainText(Leaf->relativePath);
     QPalette red = d.EdtFileSize->palette();
@@ -1075,6 +1078,46 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
 
 // ---- Sections and studies ----
 
+namespace {
+
+// The two-column grid of attribute and value rows shared by the section and study dialogs; a
+// press on one of its cells goes to the dialog's event filter.
+QTableWidget* MakePropertyGrid(QDialog* dialog, const char* name, int nameWidth, int valueWidth)
+{
+    auto* grid = new QTableWidget(1, 2, dialog);
+    grid->setObjectName(QLatin1String(name));
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setColumnWidth(0, nameWidth);
+    grid->setColumnWidth(1, valueWidth);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->viewport()->installEventFilter(dialog);
+    return grid;
+}
+
+QPushButton* AddOkButton(QDialog* dialog, QVBoxLayout* layout)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    return ok;
+}
+
+// Calls `press` with the cell under a mouse press on the grid's viewport.
+void ForwardCellPress(QTableWidget* grid, QObject* watched, QEvent* event,
+                      const std::function<void(int, int, bool)>& press)
+{
+    if (watched != grid->viewport() || event->type() != QEvent::MouseButtonPress) return;
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QModelIndex at = grid->indexAt(me->position().toPoint());
+    if (at.isValid()) press(at.row(), at.column(), me->button() == Qt::RightButton);
+}
+
+} // namespace
+
 TFrmNodeDetail::TFrmNodeDetail(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNodeDetail"));
@@ -1085,21 +1128,9 @@ TFrmNodeDetail::TFrmNodeDetail(QWidget* parent) : QDialog(parent)
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setWordWrap(true);
     layout->addWidget(lblTitle);
-    GridPropList = new QTableWidget(1, 2, this);
-    GridPropList->setObjectName(QStringLiteral("GridPropList"));
-    GridPropList->horizontalHeader()->hide();
-    GridPropList->verticalHeader()->hide();
-    GridPropList->setColumnWidth(0, 153);
-    GridPropList->setColumnWidth(1, 266);
-    GridPropList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridPropList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridPropList->viewport()->installEventFilter(this);
+    GridPropList = MakePropertyGrid(this, "GridPropList", 153, 266);
     layout->addWidget(GridPropList, 1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(btnOK, 0, Qt::AlignRight);
+    btnOK = AddOkButton(this, layout);
 }
 
 void TFrmNodeDetail::GridPropListMouseDown(int row, int column, bool rightButton)
@@ -1109,11 +1140,8 @@ void TFrmNodeDetail::GridPropListMouseDown(int row, int column, bool rightButton
 
 bool TFrmNodeDetail::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GridPropList->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QModelIndex at = GridPropList->indexAt(me->position().toPoint());
-        if (at.isValid()) GridPropListMouseDown(at.row(), at.column(), me->button() == Qt::RightButton);
-    }
+    ForwardCellPress(GridPropList, watched, event,
+                     [this](int row, int column, bool right) { GridPropListMouseDown(row, column, right); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1136,21 +1164,9 @@ TFrmSTFLeafInfoDetail::TFrmSTFLeafInfoDetail(QWidget* parent) : QDialog(parent)
     form->addRow(new QLabel(QStringLiteral("Study Title: "), this), lblTitle);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Categories:"), this));
-    vleDetail = new QTableWidget(1, 2, this);
-    vleDetail->setObjectName(QStringLiteral("vleDetail"));
-    vleDetail->horizontalHeader()->hide();
-    vleDetail->verticalHeader()->hide();
-    vleDetail->setColumnWidth(0, 156);
-    vleDetail->setColumnWidth(1, 315);
-    vleDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vleDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vleDetail->viewport()->installEventFilter(this);
+    vleDetail = MakePropertyGrid(this, "vleDetail", 156, 315);
     layout->addWidget(vleDetail, 1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(btnOK, 0, Qt::AlignRight);
+    btnOK = AddOkButton(this, layout);
 }
 
 void TFrmSTFLeafInfoDetail::vleDetailMouseDown(int row, int column, bool rightButton)
@@ -1160,11 +1176,8 @@ void TFrmSTFLeafInfoDetail::vleDetailMouseDown(int row, int column, bool rightBu
 
 bool TFrmSTFLeafInfoDetail::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == vleDetail->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QModelIndex at = vleDetail->indexAt(me->position().toPoint());
-        if (at.isValid()) vleDetailMouseDown(at.row(), at.column(), me->button() == Qt::RightButton);
-    }
+    ForwardCellPress(vleDetail, watched, event,
+                     [this](int row, int column, bool right) { vleDetailMouseDown(row, column, right); });
     return QDialog::eventFilter(watched, event);
 }
 

@@ -28,6 +28,7 @@
 #include "viewercommon/ViewerMessages.h"
 
 #include "PdfBuilder.h"
+#include "shell/LinkFollowingFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -69,143 +70,9 @@ PdfLinkAnnotation Link(Action action, const QString& target, int pageIndex = 0, 
     return link;
 }
 
-QByteArray Pdf(const QString& title, int pages, const QList<PdfLinkAnnotation>& links = {},
-               const QList<PdfDestination>& destinations = {})
-{
-    PdfDocument doc;
-    doc.title = title;
-    doc.pages = pages;
-    doc.links = links;
-    doc.destinations = destinations;
-    return BuildPdf(doc);
-}
-
-struct PlainFile {
-    explicit PlainFile(const QString& path)
-    {
-        info.LongFileName = path;
-        info.FileName = QFileInfo(path).fileName();
-        item.NodeType = ntPhysicsFile;
-        item.PhysicsFileInfo = &info;
-    }
-    TPhysicsFileInfo info;
-    TItemNodeInfo item;
-};
-
-// The desktop recorded; a program it is asked to start is started for real when `startForReal`
-// is set (the viewer program of the close test).
-class Desktop : public RecordingDesktopServices {
-public:
-    bool startForReal = false;
-    std::vector<std::unique_ptr<QProcess>> started;
-
-    bool startProgram(const QString& program, const QStringList& arguments) override
-    {
-        RecordingDesktopServices::startProgram(program, arguments);
-        if (!startForReal) return result;
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(program);
-        process->setArguments(arguments);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start();
-        const bool ok = process->waitForStarted(10000);
-        started.push_back(std::move(process));
-        return ok;
-    }
-    QList<Call> named(const QString& name) const
-    {
-        QList<Call> out;
-        for (const Call& c : calls)
-            if (c.name == name) out << c;
-        return out;
-    }
-};
-
-class LinkFollowingTest : public ::testing::Test {
-protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    Desktop desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList boxes;
-    std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
-                              ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return answer(msg);
-        });
-        desktop.program = "org.gnome.Evince.desktop";
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = data.filePath(name);
-        EXPECT_TRUE(WriteFile(path, bytes));
-        return path;
-    }
-    // A stand-in for the viewer program in the program folder (never run unless asked to).
-    QString installViewer()
-    {
-        const QString path = app.filePath("CorvanePDFViewer");
-        EXPECT_TRUE(WriteFile(path, "viewer"));
-        return path;
-    }
-    static QString cannotOpen(const QString& name)
-    {
-        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
-                                  name);
-    }
-    static TFramePDF* pdfFrame(TFrmMain& w, int tab)
-    {
-        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
-        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
-    }
-    static TFrameWebBrowser* webFrame(TFrmMain& w, int tab)
-    {
-        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
-        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFrameWebBrowser*>() : nullptr;
-    }
-    QStringList onwFiles() const
-    {
-        return QDir(GetConfigFileDir()).entryList({"*.onw"}, QDir::Files);
-    }
-};
-
-// The hand-off file's keys as written (section "OINW").
-QMap<QString, QString> OnwKeys(const QString& fileName)
-{
-    const TOnwFile onw(fileName);
-    QMap<QString, QString> keys;
-    for (const char* key :
-         {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum", "jumptopdfpageindex"})
-        keys[key] = onw.ValueExists("OINW", key) ? onw.ReadString("OINW", key, {}) : QStringLiteral("<missing>");
-    return keys;
-}
-
 } // namespace
+
+using namespace linktest;
 
 // ---------------------------------------------------------------------------------------------
 // PDF links: each kind under each option
@@ -234,15 +101,12 @@ class PdfLinkRoads : public LinkFollowingTest, public ::testing::WithParamInterf
 TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
 {
     const LinkCase& c = GetParam();
-    const QString a = file("docs/a.pdf", Pdf("A", 1,
-                                             {Link(Action::GoToR, "b.pdf", 1),
-                                              Link(Action::GoToR, "b.pdf", 0, "results"),
-                                              Link(Action::Launch, "forms/form.docx"),
-                                              Link(Action::Launch, "tools/run.sh"),
-                                              Link(Action::Launch, "c.pdf"),
-                                              Link(Action::Uri, "https://www.ich.org/page"),
-                                              Link(Action::Launch, "forms/absent.docx"),
-                                              Link(Action::GoToR, "absent.pdf")}));
+    const QString a = file("docs/a.pdf",
+                           Pdf("A", 1,
+                               {Link(Action::GoToR, "b.pdf", 1), Link(Action::GoToR, "b.pdf", 0, "results"),
+                                Link(Action::Launch, "forms/form.docx"), Link(Action::Launch, "tools/run.sh"),
+                                Link(Action::Launch, "c.pdf"), Link(Action::Uri, "https://www.ich.org/page"),
+                                Link(Action::Launch, "forms/absent.docx"), Link(Action::GoToR, "absent.pdf")}));
     file("docs/b.pdf", Pdf("B", 4, {}, {PdfDestination{"results", 2}}));
     file("docs/c.pdf", Pdf("C", 1));
     file("docs/forms/form.docx", QByteArray("PK\x03\x04office", 10));
@@ -315,7 +179,10 @@ TEST_F(LinkFollowingTest, ALaunchedScriptIsNeverRunAndTheWarningNamesIt)
 {
     const QString script = file("docs/run.sh", "#!/bin/sh\ntouch ran\n");
     QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
-    const QString binary = file("docs/tool", QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    const QString binary = file("docs/tool",
+                                QByteArray("\x7f"
+                                           "ELF\x02\x01\x01",
+                                           7));
     const QString a = file("docs/a.pdf", Pdf("A", 1, {Link(Action::Launch, "run.sh"), Link(Action::Launch, "tool")}));
     PlainFile start(a);
     auto w = window();
@@ -373,13 +240,11 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
     EXPECT_EQ(QFileInfo(args[1]).absolutePath(), QDir(GetConfigFileDir()).absolutePath())
         << "local mode: the per-user folder";
     const QMap<QString, QString> keys = OnwKeys(args[1]);
-    const QMap<QString, QString> expected{{"callbackurl", ""},
-                                          {"paramlist", ""},
-                                          {"isHandshake", "0"},
-                                          {"cachedpath", DmParse->CachedDocsPath},
-                                          {"relativepath", a},
-                                          {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
-                                          {"jumptopdfpageindex", "3"}};
+    const QMap<QString, QString> expected{
+        {"callbackurl", ""},        {"paramlist", ""},
+        {"isHandshake", "0"},       {"cachedpath", DmParse->CachedDocsPath},
+        {"relativepath", a},        {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
+        {"jumptopdfpageindex", "3"}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
     EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + a});
@@ -565,7 +430,8 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     Named<QAction>(*w, "miOpenInNewWindow")->trigger();
     ASSERT_EQ(desktop.named("startProgram").size(), 1);
     const QString onw = desktop.named("startProgram")[0].arguments.value(1);
-    EXPECT_EQ(QFileInfo(onw).absolutePath(), QFileInfo(paths::ToDiskPath(DmParse->CachedDocsPath) + "/x").absolutePath())
+    EXPECT_EQ(QFileInfo(onw).absolutePath(),
+              QFileInfo(paths::ToDiskPath(DmParse->CachedDocsPath) + "/x").absolutePath())
         << "hand-off mode: the package folder";
     const TFnGetDocument& fn = *HandshakeMsgInstance->FnGetDocument;
     const QMap<QString, QString> expected{{"callbackurl", fn.CallbackFnURL},
@@ -580,4 +446,3 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + address});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
-

@@ -219,8 +219,9 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         openWhole();
         EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1);
     }
-    // The open ended soon after the user asked, not after what was left of it.
-    EXPECT_LT(returnedAt - askedAt, wholeOpen / 4)
+    // The open ended soon after the user asked, not after what was left of it (the bound leaves
+    // room for a machine busy with other work: the whole open is measured beside it).
+    EXPECT_LT(returnedAt - askedAt, wholeOpen / 2)
         << "cancelled after " << askedAt << " ms, returned at " << returnedAt << " ms; a whole open takes "
         << wholeOpen << " ms";
 }

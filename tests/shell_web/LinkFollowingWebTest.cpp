@@ -26,6 +26,7 @@
 #include "viewercommon/ViewerMessages.h"
 
 #include "PdfBuilder.h"
+#include "shell/LinkFollowingFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -52,145 +53,7 @@ using testsupport::ScopedEnv;
 using testsupport::SpinUntil;
 using testsupport::WriteFile;
 
-namespace {
-
-QByteArray Pdf(const QString& title, int pages, const QList<PdfLinkAnnotation>& links = {},
-               const QList<PdfDestination>& destinations = {})
-{
-    PdfDocument doc;
-    doc.title = title;
-    doc.pages = pages;
-    doc.links = links;
-    doc.destinations = destinations;
-    return BuildPdf(doc);
-}
-
-struct PlainFile {
-    explicit PlainFile(const QString& path)
-    {
-        info.LongFileName = path;
-        info.FileName = QFileInfo(path).fileName();
-        item.NodeType = ntPhysicsFile;
-        item.PhysicsFileInfo = &info;
-    }
-    TPhysicsFileInfo info;
-    TItemNodeInfo item;
-};
-
-// The desktop recorded; a program it is asked to start is started for real when `startForReal`
-// is set (the viewer program of the close test).
-class Desktop : public RecordingDesktopServices {
-public:
-    bool startForReal = false;
-    std::vector<std::unique_ptr<QProcess>> started;
-
-    bool startProgram(const QString& program, const QStringList& arguments) override
-    {
-        RecordingDesktopServices::startProgram(program, arguments);
-        if (!startForReal) return result;
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(program);
-        process->setArguments(arguments);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start();
-        const bool ok = process->waitForStarted(10000);
-        started.push_back(std::move(process));
-        return ok;
-    }
-    QList<Call> named(const QString& name) const
-    {
-        QList<Call> out;
-        for (const Call& c : calls)
-            if (c.name == name) out << c;
-        return out;
-    }
-};
-
-class LinkFollowingTest : public ::testing::Test {
-protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    Desktop desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList boxes;
-    std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
-                              ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return answer(msg);
-        });
-        desktop.program = "org.gnome.Evince.desktop";
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = data.filePath(name);
-        EXPECT_TRUE(WriteFile(path, bytes));
-        return path;
-    }
-    // A stand-in for the viewer program in the program folder (never run unless asked to).
-    QString installViewer()
-    {
-        const QString path = app.filePath("CorvanePDFViewer");
-        EXPECT_TRUE(WriteFile(path, "viewer"));
-        return path;
-    }
-    static QString cannotOpen(const QString& name)
-    {
-        return FormatDocumentText(DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."),
-                                  name);
-    }
-    static TFramePDF* pdfFrame(TFrmMain& w, int tab)
-    {
-        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
-        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFramePDF*>() : nullptr;
-    }
-    static TFrameWebBrowser* webFrame(TFrmMain& w, int tab)
-    {
-        TOpenFile* doc = w.Documents().GetDocObjOfTab(tab);
-        return doc && doc->TabSheet ? doc->TabSheet->findChild<TFrameWebBrowser*>() : nullptr;
-    }
-    QStringList onwFiles() const
-    {
-        return QDir(GetConfigFileDir()).entryList({"*.onw"}, QDir::Files);
-    }
-};
-
-// The hand-off file's keys as written (section "OINW").
-QMap<QString, QString> OnwKeys(const QString& fileName)
-{
-    const TOnwFile onw(fileName);
-    QMap<QString, QString> keys;
-    for (const char* key :
-         {"callbackurl", "paramlist", "isHandshake", "cachedpath", "relativepath", "ectdNum", "jumptopdfpageindex"})
-        keys[key] = onw.ValueExists("OINW", key) ? onw.ReadString("OINW", key, {}) : QStringLiteral("<missing>");
-    return keys;
-}
-
-} // namespace
+using namespace linktest;
 
 // ---------------------------------------------------------------------------------------------
 // Links in web and XML tabs
@@ -235,20 +98,22 @@ bool Loaded(TFrameWebBrowser* frame, const QString& file)
 
 TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
 {
-    const QString page = file("site/page.html", "<html><body>"
-                                                "<a id='next' href='next.html'>next</a> "
-                                                "<a id='pdf' href='doc.pdf'>pdf</a> "
-                                                "<a id='web' href='https://www.ich.org/'>web</a> "
-                                                "<a id='word' href='form.docx'>word</a> "
-                                                "<a id='gone' href='gone.html'>gone</a>"
-                                                "</body></html>");
+    const QString page = file("site/page.html",
+                              "<html><body>"
+                              "<a id='next' href='next.html'>next</a> "
+                              "<a id='pdf' href='doc.pdf'>pdf</a> "
+                              "<a id='web' href='https://www.ich.org/'>web</a> "
+                              "<a id='word' href='form.docx'>word</a> "
+                              "<a id='gone' href='gone.html'>gone</a>"
+                              "</body></html>");
     const QString next = file("site/next.html", "<html><body><a id='back' href='page.html'>back</a></body></html>");
     const QString pdf = file("site/doc.pdf", Pdf("Doc", 2));
     const QString word = file("site/form.docx", QByteArray("PK\x03\x04office", 10));
     // An XML document whose elements the browser shows as a page with links.
-    const QString xml = file("site/toc.xml", "<?xml version='1.0'?>"
-                                             "<html xmlns='http://www.w3.org/1999/xhtml'><body>"
-                                             "<a id='leaf' href='doc.pdf'>leaf</a></body></html>");
+    const QString xml = file("site/toc.xml",
+                             "<?xml version='1.0'?>"
+                             "<html xmlns='http://www.w3.org/1999/xhtml'><body>"
+                             "<a id='leaf' href='doc.pdf'>leaf</a></body></html>");
 
     auto w = window();
     PlainFile start(page);
@@ -323,4 +188,3 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     w->Documents().CloseAllTabs1Click(nullptr);
     SpinUntil([] { return false; }, 500);
 }
-
