@@ -178,7 +178,11 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
         EXPECT_TRUE(proposed.startsWith("Corvane Search Results "));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ending;
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(f.readAll().constData() + 2));
+        const QByteArray bytes = f.readAll();
+        ASSERT_GE(bytes.size(), 2) << ending;
+        // UTF-16 LE after its byte-order mark.
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
         EXPECT_EQ(text.count("Cover letter"), 3) << ending;
     }
 
