@@ -14,13 +14,12 @@
 #include "search/ChecksumCheck.h"
 #include "search/ChecksumList.h"
 
-#include "EctdGenerator.h"
+#include "BenchSupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -28,25 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-// md5sum over the files in batches below the argument limit; seconds.
-double md5sumSeconds(const QStringList& files)
-{
-    QElapsedTimer t;
-    t.start();
-    for (qsizetype i = 0; i < files.size(); i += 500) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(QStringLiteral("md5sum"), files.mid(i, 500));
-        if (!p.waitForStarted()) {
-            std::fprintf(stderr, "md5sum cannot be started\n");
-            return -1;
-        }
-        p.waitForFinished(-1);
-    }
-    return t.elapsed() / 1000.0;
-}
 
 double checksumSeconds(const std::vector<TChecksumJob>& jobs, int threads, int counts[5])
 {
@@ -66,43 +46,19 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Measures checksum verification."));
     cli.addHelpOption();
-    cli.addOption({QStringLiteral("sequences"), QStringLiteral("Sequences to generate."), QStringLiteral("n"),
-                   QStringLiteral("300")});
-    cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate."), QStringLiteral("n"),
-                   QStringLiteral("60000")});
+    bench::AddApplicationOptions(cli);
     cli.addOption({QStringLiteral("threads"),
                    QStringLiteral("Files hashed at once in the second run (0: the default)."), QStringLiteral("n"),
                    QStringLiteral("0")});
-    cli.addPositionalArgument(QStringLiteral("folder"),
-                              QStringLiteral("Application folder to measure instead of a generated one."));
     cli.process(app);
-    const QStringList args = cli.positionalArguments();
-
     QTemporaryDir tmp;
-    QString folder;
-    if (!args.isEmpty()) {
-        folder = QFileInfo(args.first()).absoluteFilePath();
-    } else {
-        folder = tmp.filePath(QStringLiteral("application"));
-        QElapsedTimer t;
-        t.start();
-        const auto desc = ectdgen::LargeApplication(cli.value(QStringLiteral("sequences")).toInt(),
-                                                    cli.value(QStringLiteral("leaves")).toInt());
-        const auto written = ectdgen::WriteApplication(desc, folder);
-        if (!written.ok) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
-            return 1;
-        }
-        std::printf("generated %d sequences, %lld leaves in %.1f s\n", int(desc.sequences.size()),
-                    static_cast<long long>(written.leaves.size()), t.elapsed() / 1000.0);
-    }
+    const QString folder = bench::ApplicationFolder(cli, tmp);
+    if (folder.isEmpty()) return 1;
 
     // The work list the command builds for the whole application.
     TDmParse parse;
     DmParse = &parse;
-    parse.BackboneInfoManager->BackboneType =
-        QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
-    parse.FillBackboneInfoList(folder);
+    bench::TimedOpen(parse, folder);
     TChecksumWorkList list;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)
@@ -121,10 +77,11 @@ int main(int argc, char** argv)
     }
     DmParse = nullptr;
 
-    md5sumSeconds(files); // both measurements start from a warm cache
+    const QString md5sum = QStringLiteral("md5sum");
+    bench::SecondsOfTool(md5sum, {}, files); // both measurements start from a warm cache
     int counts[5] = {0, 0, 0, 0, 0};
     int unused[5] = {0, 0, 0, 0, 0};
-    const double floor = md5sumSeconds(files);
+    const double floor = bench::SecondsOfTool(md5sum, {}, files);
     const double one = checksumSeconds(jobs, 1, unused);
     const int threads = cli.value(QStringLiteral("threads")).toInt();
     const double many = checksumSeconds(jobs, threads, counts);

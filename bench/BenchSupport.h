@@ -1,0 +1,40 @@
+// What every benchmark program shares: the options naming the application to measure, the
+// generated application, the timed open, and the process figures printed next to the results.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+class QTemporaryDir;
+class TDmParse;
+
+namespace bench {
+
+// "--sequences", "--leaves", "--region", "--version" and the optional folder argument.
+void AddApplicationOptions(QCommandLineParser& cli);
+
+// The application folder to measure: the folder argument as given, generated there first when it
+// does not exist yet (so that it can be measured again), else a generated one inside `tmp`.
+// Prints how long the generation took; empty after printing why the generation failed.
+QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tmp);
+
+// Reads the folder (an application, or one sequence) into `parse` as the viewer's open does,
+// without warning windows; the seconds it took.
+double TimedOpen(TDmParse& parse, const QString& folder);
+
+// The XML files below a folder, sorted, and their size in bytes.
+QStringList XmlFiles(const QString& folder);
+qint64 TotalSize(const QStringList& files);
+
+// Runs `program` with `arguments` followed by the files, in batches below the argument limit,
+// its output dropped; the seconds it took, or -1 (after printing why) when it cannot start.
+double SecondsOfTool(const QString& program, const QStringList& arguments, const QStringList& files);
+
+// Processor time of this process so far (user and system, all threads).
+double CpuSeconds();
+// The most memory this process has held, and what it holds now.
+long PeakMemoryKiB();
+double ResidentMiB();
+
+} // namespace bench
