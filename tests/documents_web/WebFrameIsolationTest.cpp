@@ -90,9 +90,3 @@ TEST(WebFrameIsolation, RequestFilterAllowsOnlyFilesOfTheAllowedFolders)
     EXPECT_FALSE(filter.isAllowed(QUrl(QStringLiteral("ftp://127.0.0.1/x"))));
     EXPECT_FALSE(filter.isAllowed(QUrl(QStringLiteral("file://server/share/x"))));
 }
-
-// The web engine's own code frees some of its objects with a size other than the one they were
-// made with (its allocator shim); that is not ours to mend, and in the sanitizer build it would
-// abort this binary before any of our checks run. Only this binary, which hosts the web engine,
-// lets it pass; our own code is checked for it everywhere else.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }

@@ -188,8 +188,3 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     w->Documents().CloseAllTabs1Click(nullptr);
     SpinUntil([] { return false; }, 500);
 }
-
-// The web engine's own code frees some of its objects with a size other than the one they were
-// made with; in the sanitizer build that would abort this binary, which hosts the web engine,
-// before any of our checks run (the same exception as the web frame tests).
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
