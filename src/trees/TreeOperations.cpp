@@ -739,6 +739,8 @@ void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, co
         // Links to folders are not followed: a link loop cannot make the walk endless, and what
         // is shown is what the folder holds.
         if (entry.isDir() && entry.isSymLink()) continue;
+        // Nor are links that lead nowhere (or to themselves).
+        if (!entry.isDir() && !entry.isFile()) continue;
         if (entry.isDir()) {
             TVirtualNode* folder = AddKindNode(tree, node, ntPhysicsFolder);
             auto info = std::make_unique<TPhysicsFolderInfo>();

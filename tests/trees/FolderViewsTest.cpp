@@ -54,7 +54,7 @@ TEST(FolderViews, ListingIsSortedIgnoringCaseAndSkipsLinksToFolders)
     ASSERT_TRUE(QFile::link(d.path() + "/b.txt", d.path() + "/link-to-b.txt"));
     QStringList names;
     for (const TFolderEntry& e : ListFolderEntries(d.path(), false)) names << e.Name + (e.IsDir ? "/" : "");
-    EXPECT_EQ(names, (QStringList{"A.txt", "b.txt", "B-dir/", "c/", "link-to-b.txt"}));
+    EXPECT_EQ(names, (QStringList{"A.txt", "B-dir/", "b.txt", "c/", "link-to-b.txt"}));
     names.clear();
     for (const TFolderEntry& e : ListFolderEntries(d.path(), true)) names << e.Name + (e.IsDir ? "/" : "");
     EXPECT_EQ(names, (QStringList{"B-dir/", "c/", "A.txt", "b.txt", "link-to-b.txt"}));
