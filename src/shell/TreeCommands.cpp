@@ -353,7 +353,7 @@ void TTreeCommands::pmNeESCVPopup()
 {
     TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
     const TItemNodeInfo* r = FocusedRecord(tree);
-    // Without a focused node the menu stays as it was last shown.
+    // Without a focused node nothing is offered.
     if (!r) {
         for (QAction* a : m_nees) a->setVisible(false);
         return;

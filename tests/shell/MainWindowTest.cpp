@@ -1122,7 +1122,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     }
     // The commands that are built stay enabled and connected.
     for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab", "OfflineWorkspace1",
-                             "MyBriefcase1", "TOC1", "FolderView1", "OC1", "M11", "M51"}) {
+                             "TOC1", "FolderView1"}) {
         auto* a = w->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;

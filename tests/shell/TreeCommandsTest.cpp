@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::ScopedEnv;
@@ -232,8 +233,10 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     pane = w->TreeControl->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
-    QTest::mouseDClick(w->lvOfflineList->viewport(), Qt::LeftButton, {},
-                       w->lvOfflineList->visualItemRect(row).center());
+    ASSERT_TRUE(w->lvOfflineList->isVisible());
+    const QPoint rowAt(30, w->lvOfflineList->visualItemRect(row).center().y());
+    QTest::mouseClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
+    QTest::mouseDClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_EQ(w->Documents().Entries().value(0), RecordById("a-qos"));
 
@@ -411,8 +414,11 @@ TEST_F(TreeCommandsTest, TheFolderPageShowsTheOpenFolderWithoutFollowingALinkLoo
     tree->SetFocusedNode(notes);
     emit w->TreeControl->pmFV->aboutToShow();
     EXPECT_TRUE(w->TreeControl->FolderItem(fpOpen)->isVisible());
+    tree->scrollTo(tree->ViewIndexOf(notes));
     const QRect r = tree->visualRect(tree->ViewIndexOf(notes));
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    const QPoint at(std::min(r.center().x(), tree->viewport()->width() / 2), r.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(w->Documents().Count(), 1);
 
     // Back on the table of contents by the View menu.
