@@ -101,6 +101,9 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
     for (QAction* a : {m_window.OfflineWorkspace1, m_window.MyBriefcase1})
         connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
     connect(m_window.tbnBookmarks, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
+    // "Add To Bookmarks" of the tab menu shows the page after the bookmark was added.
+    connect(&m_window.Documents(), &TDocumentTabs::addToBookmarksRequested, this,
+            [this] { m_bookmarks->ShowBookmarksPage(); });
 }
 
 TTreeCommands::~TTreeCommands() = default;

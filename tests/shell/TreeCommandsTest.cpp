@@ -184,12 +184,14 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     EXPECT_EQ(w->pcBottom->currentIndex(), 1);
     EXPECT_TRUE(w->lvOfflineList->isVisible());
 
-    // From a tab.
+    // From a tab: the bookmarks page comes to the front again.
+    w->pcBottom->setCurrentIndex(0);
     w->Documents().OpenDocFile(RecordById("b-co"), true);
     ASSERT_EQ(w->Documents().Count(), 1);
     emit w->Documents().TabMenu()->aboutToShow();
     Named(*w, "miAddToBookmarks")->trigger();
     EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Quality overall summary", "Clinical overview"}));
+    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
 
     // The same document again from the tree: refused with the notice.
     messages.clear();
