@@ -348,6 +348,13 @@ PItemNodeInfo TDocumentTabs::NewPlainFileRecord(const QString& LongFileName, con
     return record;
 }
 
+void TDocumentTabs::OpenPlainFile(const QString& Path, QTreeView* Tree)
+{
+    PItemNodeInfo record = NewPlainFileRecord(Path, Path);
+    record->BelongTovstTree = Tree;
+    OpenDocFile(record, true);
+}
+
 void TDocumentTabs::ReleaseTabRecord(PItemNodeInfo Record)
 {
     if (!Record || OpenedItemNodeInfoList.contains(Record)) return;

@@ -79,6 +79,8 @@ public:
     // Opens the item's document in a new content tab, by its extension (NewTab false: the
     // location is resolved and a product-information package fetched, but no tab is made).
     void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
+    // Opens in a new tab a file that belongs to no tree item; the tab owns its record.
+    void OpenPlainFile(const QString& Path, QTreeView* Tree);
     // The content tab that shows the item, or the document of that name; -1 when none.
     int GetOpenedPageIndex(const TItemNodeInfo* ItemNodeInfo) const;
     int GetOpenedPageIndex(const QString& FileName) const;

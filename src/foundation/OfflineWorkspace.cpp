@@ -97,10 +97,36 @@ std::vector<std::unique_ptr<TOfflineNodeInfo>> LoadOfflineNodeInfos(const QStrin
         info->LifecycleStatus = field(5);
         info->DocImageIndex = field(6).toInt();
         info->Location = field(7);
-        info->OriginalURL = field(8);
+        info->OriginalURL = field(8).trimmed();
         out.push_back(std::move(info));
     }
     return out;
+}
+
+bool RemoveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo)
+{
+    if (!QFileInfo::exists(File)) return false;
+    xml::Document doc;
+    xml::ParseError error;
+    if (!doc.load(File, &error) || !doc.documentElement()) {
+        WriteLog(QStringLiteral("The bookmarks file cannot be read, no bookmark removed: ") + File);
+        return false;
+    }
+    const QString values[] = {NodeInfo.SectionName,     NodeInfo.SequenceNumber, NodeInfo.DocumentTitle,
+                              NodeInfo.LocalFileName,   NodeInfo.FileSize,       NodeInfo.LifecycleStatus,
+                              QString::number(NodeInfo.DocImageIndex), NodeInfo.Location, NodeInfo.OriginalURL};
+    for (xml::Node item : doc.documentElement().childElements()) {
+        bool same = true;
+        for (int i = 0; i < 9 && same; ++i) {
+            QString text = item.firstChildElement(QString::fromLatin1(kFields[i])).text();
+            if (i == 6) text = QString::number(text.toInt());
+            same = i == 8 ? text.trimmed() == values[i].trimmed() : text == values[i];
+        }
+        if (!same) continue;
+        item.remove();
+        return WriteFileAtomically(File, doc.toBytes(false));
+    }
+    return false;
 }
 
 bool ClearOfflineInfoFile(const QString& File)

@@ -25,6 +25,11 @@ void SaveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo);
 // and is logged.
 std::vector<std::unique_ptr<TOfflineNodeInfo>> LoadOfflineNodeInfos(const QString& File);
 
+// Removes from `File` the first bookmark whose fields all equal `NodeInfo`'s (the bookmark the
+// record was read from or written as, wherever it stands in the file); false (nothing changed)
+// when none matches or the file cannot be read or rewritten.
+bool RemoveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo);
+
 // Removes every bookmark of `File`, keeping the file and its root; false (nothing changed) when
 // the file does not exist or cannot be rewritten.
 bool ClearOfflineInfoFile(const QString& File);

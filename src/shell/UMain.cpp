@@ -3,6 +3,7 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+#include "shell/TreeCommands.h"
 #include "shell/AppListPane.h"
 #include "trees/NavigationPane.h"
 
@@ -137,6 +138,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     new TShellDialogs(*this);
     CreateSearchControl();
     CreateAppListControl();
+    TreeControl = new TTreeCommands(*this);
 }
 
 void TFrmMain::CreateSearchControl()
@@ -220,10 +222,6 @@ void TFrmMain::CreateChecksumControl()
     connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
     connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl,
             &TChecksumController::ValidationReport1Click);
-    connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
-        ValidateV1->setEnabled(!ChecksumControl->isVerifing());
-        ValidateV1->setVisible(!IsHandShakeProtocol());
-    });
 }
 
 TFrmMain::~TFrmMain()

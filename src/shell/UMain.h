@@ -54,6 +54,7 @@ class TSequenceView;
 class TAppListPane;
 class TAddSequence;
 class TDocumentInfo;
+class TTreeCommands;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -203,6 +204,7 @@ public:
     TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
     TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
+    TTreeCommands* TreeControl = nullptr; // tree popups, expand and collapse, folder and NeeS views, bookmarks pane
     void CreateAppListControl();
     bool isSearching = false;
     QStringList STFFileNameList;
@@ -231,6 +233,8 @@ public:
     QAction* N3 = nullptr; // separator after the reopen entries
     QAction* ExitX1 = nullptr;
     QMenu* View1 = nullptr;
+    QAction* TOC1 = nullptr;
+    QAction* FolderView1 = nullptr;
     QAction* CurrentView1 = nullptr;
     QAction* CumulativeView1 = nullptr;
     QAction* SwitchView1 = nullptr;

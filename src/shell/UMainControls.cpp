@@ -158,6 +158,8 @@ void TFrmMain::CreateMenus()
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
+    TOC1 = addItem(View1, "TOC1", QStringLiteral("Table of &Content"));
+    FolderView1 = addItem(View1, "FolderView1", QStringLiteral("Folder View"));
     CurrentView1 = addItem(View1, "CurrentView1", QStringLiteral("C&urrent View"));
     CurrentView1->setCheckable(true);
     CurrentView1->setChecked(true);
@@ -243,9 +245,7 @@ void TFrmMain::DisableUnbuiltCommands()
 {
     // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
     // list when its work is built.
-    for (QAction* a : {MyBriefcase1,
-                       OfflineWorkspace1,
-                       TrackingTable1,
+    for (QAction* a : {TrackingTable1,
                        Studies1,
                        RegulatoryActivities1,
                        CrossReferences1,
@@ -254,19 +254,13 @@ void TFrmMain::DisableUnbuiltCommands()
                        PromotionalMaterials1,
                        PromotionalMaterials2,
                        PrintJob1,
-                       OC1,
-                       M11,
-                       M21,
-                       M31,
-                       M41,
-                       M51,
                        NotesAndTasks1,
                        ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
     // A tool bar's button follows its action.
     for (QAction* a : ToolBar1->actions()) {
         QWidget* button = ToolBar1->widgetForAction(a);
-        if (button == tbnPrintJob || button == tbnBookmarks) KeepUnbuiltCommandDisabled(a);
+        if (button == tbnPrintJob) KeepUnbuiltCommandDisabled(a);
     }
 }
 

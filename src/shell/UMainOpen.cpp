@@ -3,6 +3,7 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+#include "shell/TreeCommands.h"
 #include "shell/DocumentInfo.h"
 #include "trees/NavigationPane.h"
 
@@ -202,7 +203,7 @@ void TFrmMain::ShowNeeSFolder()
     isBuildingTOC = true;
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
     m_nav->ShowPage(TNavigationPane::pgNeeS);
-    // The NeeS view is built by the tree layer from the folder and its TOC PDFs.
+    TreeControl->BuildNeESCumulativeView(DmParse->BackboneInfoManager->BackbonePath);
     isBuildingTOC = false;
     UpdateMenusForBackbone();
 }

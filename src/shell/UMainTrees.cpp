@@ -225,15 +225,6 @@ void TFrmMain::SetupFilterCommands()
         const bool toc = !m_nav->IsPageShown(TNavigationPane::pgSequences);
         if (!BusyGuard::IsBusy()) FilterControl->ViewThisSectionOnlyClick(toc);
     });
-    connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
-        const bool toc = !m_nav->IsPageShown(TNavigationPane::pgSequences);
-        TVirtualStringTree* tree = toc ? m_nav->TocTree() : m_nav->SequenceTree();
-        const bool on = FilterControl->IsSectionOnly(toc);
-        Viewthissectiononly1->setText(LangTextOrKey(on ? "str.view.all.sections" : "str.view.this.section.only"));
-        const TVirtualNode* node = tree->FocusedNode();
-        const bool fits = node && (node->Data.NodeType == ntSection || node->Data.NodeType == ntSubmission);
-        Viewthissectiononly1->setVisible(on || fits);
-    });
 
     SequenceControl = new TSequenceView(m_nav->SequencePage(), m_nav->SequenceTree(), this);
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {

@@ -296,6 +296,8 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     layout->addWidget(Splitter1);
 
     connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
+    connect(btnOpenNode, &QToolButton::clicked, this, [this] { emit expandAllRequested(); });
+    connect(btnCloseNode, &QToolButton::clicked, this, [this] { emit collapseAllRequested(); });
     connect(pcLeft, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
@@ -325,6 +327,13 @@ QWidget* TNavigationPane::PageWidget(TPage Page) const
 void TNavigationPane::ShowPage(TPage Page) { pcLeft->setCurrentWidget(PageWidget(Page)); }
 
 bool TNavigationPane::IsPageShown(TPage Page) const { return pcLeft->currentWidget() == PageWidget(Page); }
+
+TNavigationPane::TPage TNavigationPane::ShownPage() const
+{
+    for (TPage p : {pgTOC, pgSequences, pgActivities, pgStudies, pgFolders, pgNeeS})
+        if (IsPageShown(p)) return p;
+    return pgTOC;
+}
 
 void TNavigationPane::SetPageVisible(TPage Page, bool Visible)
 {

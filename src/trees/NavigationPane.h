@@ -46,6 +46,8 @@ public:
     // ---- Pages ----
     void ShowPage(TPage Page);
     bool IsPageShown(TPage Page) const;
+    // The page shown.
+    TPage ShownPage() const;
     void SetPageVisible(TPage Page, bool Visible);
     bool IsPageVisible(TPage Page) const;
     // Repaints the page control (after the texts changed).
@@ -133,6 +135,9 @@ signals:
     // A step that held the window busy (a node's first fill) ended: a close asked for meanwhile
     // may happen now.
     void busyStepEnded();
+    // The tool bar's "Expand All" and "Collapse All".
+    void expandAllRequested();
+    void collapseAllRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -726,7 +726,7 @@ void noteTocPdf(TTreeHost& host, const QString& fileName)
 void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, const QString& folderPath,
                QSet<QString>& entered)
 {
-    // A folder reached again through a link is not read twice.
+    // A folder reached again (through a hard or bind mount) is not read twice.
     const QString canonical = QFileInfo(folderPath).canonicalFilePath();
     if (canonical.isEmpty() || entered.contains(canonical)) return;
     entered.insert(canonical);
@@ -736,6 +736,11 @@ void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, co
                            QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
+        // Links to folders are not followed: a link loop cannot make the walk endless, and what
+        // is shown is what the folder holds.
+        if (entry.isDir() && entry.isSymLink()) continue;
+        // Nor are links that lead nowhere (or to themselves).
+        if (!entry.isDir() && !entry.isFile()) continue;
         if (entry.isDir()) {
             TVirtualNode* folder = AddKindNode(tree, node, ntPhysicsFolder);
             auto info = std::make_unique<TPhysicsFolderInfo>();

@@ -120,3 +120,23 @@ TEST_F(OfflineWorkspaceTest, ClearingEmptiesTheRootAndLeavesAMissingFileMissing)
     EXPECT_EQ(doc.documentElement().childElementCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
 }
+
+TEST_F(OfflineWorkspaceTest, RemovingTakesTheMatchingEntryWhereverItStands)
+{
+    const QString file = GetOfflineInfoFileName("app", "");
+    for (const char* t : {"first", "second", "third"}) SaveOfflineNodeInfo(file, Record(t, QString("m2/%1.pdf").arg(t)));
+    // The records as read back from the file, the last and the first removed.
+    std::vector<std::unique_ptr<TOfflineNodeInfo>> read = LoadOfflineNodeInfos(file);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(RemoveOfflineNodeInfo(file, *read[2]));
+    EXPECT_TRUE(RemoveOfflineNodeInfo(file, *read[0]));
+    read = LoadOfflineNodeInfos(file);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->DocumentTitle, "second");
+    // A record that matches nothing leaves the file as it is.
+    TOfflineNodeInfo other = Record("second", "m2/elsewhere.pdf");
+    const QByteArray before = ReadFile(file);
+    EXPECT_FALSE(RemoveOfflineNodeInfo(file, other));
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(RemoveOfflineNodeInfo(GetOfflineInfoFileName("none", ""), other));
+}

@@ -1121,13 +1121,15 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
         EXPECT_FALSE(a->isEnabled()) << "stays disabled when its menu is enabled";
     }
     // The commands that are built stay enabled and connected.
-    for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab"}) {
+    for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab", "OfflineWorkspace1",
+                             "TOC1", "FolderView1"}) {
         auto* a = w->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(w->tbnPrintJob->isEnabled());
+    EXPECT_TRUE(w->tbnBookmarks->isEnabled());
     EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());
 }

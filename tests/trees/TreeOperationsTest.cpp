@@ -857,6 +857,8 @@ TEST(NeesFolders, FolderTreeListsFoldersFirstAndNotesTheTocPdfs)
     const TVirtualNode* sub = bdir->FirstChild();
     ASSERT_NE(sub, nullptr);
     bool sawPdf = false;
+    // The link to a folder is not followed, nor listed.
+    ASSERT_EQ(sub->ChildCount(), 1);
     for (const auto& c : sub->Children)
         if (c->Data.NodeType == ntPhysicsFile) {
             sawPdf = true;

@@ -1,0 +1,141 @@
+#include "shell/BookmarksPane.h"
+
+#include "documents/DocumentTabs.h"
+#include "foundation/DefineUnit.h"
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/OfflineWorkspace.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Lifecycle.h"
+#include "shell/DocumentInfo.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+TOfflineNodeInfo* RecordOf(QTreeWidgetItem* row)
+{
+    return row ? reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+} // namespace
+
+TBookmarksPane::TBookmarksPane(TMainWindowServices& Services, TDocumentInfo& Info, TDocumentTabs& Tabs,
+                               QTreeWidget* List, QTabWidget* Pages, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_info(Info), m_tabs(Tabs), m_list(List), m_pages(Pages)
+{
+    PMOffline = new QMenu(m_list);
+    PMOffline->setObjectName(QStringLiteral("PMOffline"));
+    miOpen = PMOffline->addAction(QStringLiteral("&Open"));
+    miOpen->setObjectName(QStringLiteral("MenuItem4"));
+    miRemove = PMOffline->addAction(QStringLiteral("&Remove"));
+    miRemove->setObjectName(QStringLiteral("MenuItem5"));
+    miRemoveAll = PMOffline->addAction(QStringLiteral("Remove &All"));
+    miRemoveAll->setObjectName(QStringLiteral("MenuItem7"));
+    connect(PMOffline, &QMenu::aboutToShow, this, [this] { PMOfflinePopup(); });
+    connect(miOpen, &QAction::triggered, this, [this] { lvOfflineListDblClick(); });
+    connect(miRemove, &QAction::triggered, this, [this] { MenuItem5Click(); });
+    connect(miRemoveAll, &QAction::triggered, this, [this] { MenuItem7Click(); });
+
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PMOffline->popup(m_list->viewport()->mapToGlobal(at)); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { lvOfflineListDblClick(); });
+    m_list->header()->setSectionsClickable(true);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortListViewByColumn(c); });
+}
+
+TOfflineNodeInfo* TBookmarksPane::SelectedBookmark() const
+{
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    return rows.isEmpty() ? nullptr : RecordOf(rows.first());
+}
+
+void TBookmarksPane::PMOfflinePopup()
+{
+    TOfflineNodeInfo* b = SelectedBookmark();
+    for (QAction* a : PMOffline->actions()) {
+        a->setVisible(b != nullptr);
+        a->setEnabled(true);
+    }
+    if (!b) return;
+    PItemNodeInfo item = FindItemNodeInfoByFileName(b->OriginalURL);
+    if (!item) {
+        miOpen->setEnabled(false);
+    } else if (const TLeafInfo* leaf = GetLeafInfoOfNode(item)) {
+        if (leaf->operation == QLatin1String("delete")) miOpen->setEnabled(false);
+    }
+}
+
+void TBookmarksPane::lvOfflineListDblClick()
+{
+    TOfflineNodeInfo* b = SelectedBookmark();
+    if (!b) return;
+    const bool handoff = m_services.IsHandShakeProtocol();
+    if (!handoff && !QFileInfo::exists(b->LocalFileName)) {
+        QString text = LangText("msg.mainunit.file.cannot.open");
+        text = text.contains(QLatin1String("%s")) ? text.replace(QLatin1String("%s"), b->LocalFileName)
+                                                 : text + QLatin1Char(' ') + b->LocalFileName;
+        TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    PItemNodeInfo item = FindItemNodeInfoByFileName(b->OriginalURL);
+    if (item) {
+        if (m_tabs.ActivateTabOf(item)) {
+            m_tabs.pcContentChange();
+            return;
+        }
+        item->NeedFreeManually = false;
+        if (ShowTocPage) ShowTocPage();
+        m_tabs.OpenDocFile(item, true);
+        return;
+    }
+    m_tabs.OpenPlainFile(b->LocalFileName, b->BelongTovstTree);
+}
+
+void TBookmarksPane::MenuItem5Click()
+{
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    if (rows.isEmpty()) return;
+    QTreeWidgetItem* row = rows.first();
+    TOfflineNodeInfo* b = RecordOf(row);
+    if (!b) return;
+    const QString file = TDocumentInfo::OfflineInfoFileName();
+    // The row goes with the bookmark it was made from, wherever sorting put either.
+    if (file.isEmpty() || !RemoveOfflineNodeInfo(file, *b)) return;
+    row->setData(0, Qt::UserRole, QVariant());
+    delete b;
+    delete row;
+}
+
+void TBookmarksPane::MenuItem7Click() { m_info.ClearOfflineList(); }
+
+void TBookmarksPane::SortListViewByColumn(int Column)
+{
+    m_sortDirection = Column == m_sortColumn ? -m_sortDirection : 1;
+    m_sortColumn = Column;
+    QList<QTreeWidgetItem*> rows;
+    while (m_list->topLevelItemCount() > 0) rows << m_list->takeTopLevelItem(0);
+    const int column = Column;
+    // The order rule of the program's lists: sizes by size, numbers by value, other texts
+    // ignoring case.
+    ListSortAscending = m_sortDirection > 0;
+    std::stable_sort(rows.begin(), rows.end(), [column](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return CompareListTexts(a->text(column), b->text(column), column) < 0;
+    });
+    m_list->addTopLevelItems(rows);
+}
+
+void TBookmarksPane::ShowBookmarksPage()
+{
+    if (ShowPane) ShowPane();
+    m_pages->setCurrentIndex(1);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The bookmarks page of the lower pane (`lvOfflineList`): its popup (open, remove, remove all),
+// opening a bookmark, sorting by a column, and showing the page.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDocumentInfo;
+class TDocumentTabs;
+class TMainWindowServices;
+class TOfflineNodeInfo;
+
+class TBookmarksPane : public QObject {
+    Q_OBJECT
+public:
+    TBookmarksPane(TMainWindowServices& Services, TDocumentInfo& Info, TDocumentTabs& Tabs, QTreeWidget* List,
+                   QTabWidget* Pages, QObject* Parent);
+
+    // Shows the lower pane (the window's part) before the bookmarks page is activated.
+    std::function<void()> ShowPane;
+    // Activates the table-of-contents page (before a bookmarked tree item opens).
+    std::function<void()> ShowTocPage;
+
+    QMenu* PMOffline = nullptr;
+    QAction* miOpen = nullptr; // "&Open"
+    QAction* miRemove = nullptr; // "&Remove"
+    QAction* miRemoveAll = nullptr; // "Remove &All"
+
+    // The record of the selected row; null without one.
+    TOfflineNodeInfo* SelectedBookmark() const;
+    void PMOfflinePopup();
+    void lvOfflineListDblClick();
+    void MenuItem5Click();
+    void MenuItem7Click();
+    // A click on a column header: the same column again turns the order round.
+    void SortListViewByColumn(int Column);
+    void ShowBookmarksPage();
+
+private:
+    TMainWindowServices& m_services;
+    TDocumentInfo& m_info;
+    TDocumentTabs& m_tabs;
+    QTreeWidget* m_list;
+    QTabWidget* m_pages;
+    int m_sortColumn = -1;
+    int m_sortDirection = 1;
+};

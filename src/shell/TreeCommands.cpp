@@ -1,0 +1,478 @@
+#include "shell/TreeCommands.h"
+
+#include "documents/DocumentTabs.h"
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UnbuiltCommands.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "search/ChecksumController.h"
+#include "search/SearchController.h"
+#include "shell/BookmarksPane.h"
+#include "shell/DocumentInfo.h"
+#include "shell/UMain.h"
+#include "trees/ExpandCollapse.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QAction* item(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+// Shows an item as the popup's answer says; texts come from the language file.
+void apply(QAction* a, const TPopupItemState& s)
+{
+    if (!a) return;
+    a->setVisible(s.Visible);
+    a->setEnabled(s.Enabled);
+    if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
+}
+
+bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
+
+} // namespace
+
+TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Window)
+{
+    setObjectName(QStringLiteral("TreeCommands"));
+    TNavigationPane& nav = m_window.Navigation();
+    CreateTocItems();
+    CreateFolderMenus();
+
+    m_folderDisplay = std::make_shared<TFolderDisplay>(
+        [] { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); });
+    for (TVirtualStringTree* tree : {nav.FolderTree(), nav.NeeSTree()}) {
+        tree->SetDisplay(m_folderDisplay);
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree, &TVirtualStringTree::mousePressedAt, this,
+                [tree](TVirtualNode* node, Qt::MouseButton) { tree->SetFocusedNode(node); });
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this, tree] { OpenFocusedFile(tree); });
+        connect(tree, &TVirtualStringTree::enterPressed, this, [this, tree] { OpenFocusedFile(tree); });
+    }
+    connect(nav.FolderTree(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmFV->popup(m_window.Navigation().FolderTree()->viewport()->mapToGlobal(p)); });
+    connect(nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmNeESCV->popup(m_window.Navigation().NeeSTree()->viewport()->mapToGlobal(p)); });
+
+    connect(&nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
+    connect(&nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
+    connect(&nav, &TNavigationPane::pageChanged, this, [this] {
+        TNavigationPane& n = m_window.Navigation();
+        if (n.IsPageShown(TNavigationPane::pgFolders)) FolderPageShown();
+        if (n.IsPageShown(TNavigationPane::pgFolders) || n.IsPageShown(TNavigationPane::pgNeeS))
+            n.SetExpandButtonsEnabled(true);
+    });
+
+    // The NeeS menu.
+    QAction* nees[6] = {m_window.OC1, m_window.M11, m_window.M21, m_window.M31, m_window.M41, m_window.M51};
+    for (int i = 0; i < 6; ++i) connect(nees[i], &QAction::triggered, this, [this, i] { OpenNeesTocPdf(i); });
+
+    // The View menu's page commands.
+    connect(m_window.findChild<QAction*>(QStringLiteral("TOC1")), &QAction::triggered, this,
+            [this] { m_window.Navigation().ShowPage(TNavigationPane::pgTOC); });
+    connect(m_window.findChild<QAction*>(QStringLiteral("FolderView1")), &QAction::triggered, this, [this] {
+        if (m_window.Navigation().IsPageVisible(TNavigationPane::pgFolders))
+            m_window.Navigation().ShowPage(TNavigationPane::pgFolders);
+    });
+
+    // Bookmarks.
+    m_bookmarks = new TBookmarksPane(m_window, *m_window.DocumentInfoControl, m_window.Documents(),
+                                     m_window.lvOfflineList, m_window.pcBottom, this);
+    m_bookmarks->ShowPane = [this] {
+        if (m_window.SearchControl) m_window.SearchControl->SearchResult1Click();
+    };
+    m_bookmarks->ShowTocPage = [this] {
+        if (!m_window.Navigation().IsPageShown(TNavigationPane::pgTOC))
+            m_window.Navigation().ShowPage(TNavigationPane::pgTOC);
+    };
+    for (QAction* a : {m_window.OfflineWorkspace1, m_window.MyBriefcase1})
+        connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
+    connect(m_window.tbnBookmarks, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
+    // "Add To Bookmarks" of the tab menu shows the page after the bookmark was added.
+    connect(&m_window.Documents(), &TDocumentTabs::addToBookmarksRequested, this,
+            [this] { m_bookmarks->ShowBookmarksPage(); });
+}
+
+TTreeCommands::~TTreeCommands() = default;
+
+void TTreeCommands::CreateTocItems()
+{
+    QMenu* m = m_window.pmVSTeCTD;
+    m->addSeparator();
+    auto& t = m_toc;
+    t[piOpen] = item(m, "Open1", "&Open");
+    t[piOpenInNewWindow] = item(m, "OpenInNewWindow1", "Open in &New Window");
+    t[piOpenInDefaultPDFReader] = item(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
+    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in IE &Browser");
+    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in Windows Explorer");
+    t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
+    t[piLeafsReferenceSameFile] = item(m, "Leafsreferencethesamefile1", "Leafs reference the same file");
+    t[piViewRevisions] = m_window.findChild<QAction*>(QStringLiteral("ViewRevisions1"));
+    t[piChronology] = m_window.findChild<QAction*>(QStringLiteral("Properties1"));
+    t[piSeparatorBeforeCoverLetter] = m->addSeparator();
+    t[piSeparatorBeforeCoverLetter]->setObjectName(QStringLiteral("N30"));
+    t[piOpenCoverLetter] = item(m, "OpenCoverLetter1", "Open Cover Letter");
+    t[piOpenApplicationForm] = item(m, "OpenApplicationForm1", "Open Application Form");
+    t[piRegulatoryActivityView] = item(m, "ActivityView1", "&Regulatory Activity View");
+    t[piTrackingTable] = item(m, "TrackingTable2", "&Tracking Table");
+    t[piViewThisSectionOnly] = m_window.Viewthissectiononly1;
+    t[piSwitchView] = item(m, "SwitchViewType", "Switch to Cu&mulative View");
+    t[piHierarchicalDisplay] = m_window.HierarchicalDisplay2;
+    t[piSequentialDisplay] = m_window.SequentialDisplay2;
+    m->addSeparator();
+    t[piExpandAll] = item(m, "ExpandAll2", "&Expand All");
+    t[piCollapseAll] = item(m, "CollapseAll2", "Co&llapse All");
+    m->addSeparator();
+    t[piAddToPrintJob] = item(m, "AddToPrintJob1", "Add To Print &Job");
+    t[piAddToBookmarks] = item(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
+    t[piAddToDocumentList] = item(m, "AddToMyDocumentList1", "Add To My &Document List");
+    t[piVerifyChecksum] = m_window.ValidateV1;
+    t[piExportTOC] = item(m, "ExportTableofContents1", "E&xport Table of Contents...");
+    t[piExportSection] = item(m, "ExportSection1", "Export Section");
+    t[piExportBaseline] = item(m, "ExportBaselineSequence1", "Export Baseline Sequence");
+    m->addSeparator();
+    t[piNotes] = item(m, "Notes1", "&Notes...");
+    t[piTasks] = item(m, "Tasks1", "&Tasks...");
+    t[piSetReviewStatusDialog] = item(m, "SetReviewStatus1", "&Set Review Status...");
+    t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
+    t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("SetReviewStatus2"));
+    t[piSetRegulatoryStatus] = m->addMenu(QStringLiteral("Set Regulatory Status"))->menuAction();
+    t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
+
+    // Built elsewhere, or still to come: kept disabled until their work exists.
+    for (TTocPopupItem i : {piCopyLink, piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
+                            piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piAddToDocumentList,
+                            piExportTOC, piExportSection, piExportBaseline, piNotes, piTasks, piSetReviewStatusDialog,
+                            piSetReviewStatusMenu, piSetRegulatoryStatus})
+        KeepUnbuiltCommandDisabled(t[i]);
+
+    auto record = [this] { return FocusedRecord(ShownTree()); };
+    TDocumentTabs& tabs = m_window.Documents();
+    connect(t[piOpen], &QAction::triggered, this, [this] { OpenFocusedFile(ShownTree()); });
+    connect(t[piOpenInNewWindow], &QAction::triggered, this, [&tabs, record] {
+        if (auto* r = record()) tabs.OpenItemInNewWindow(r);
+    });
+    connect(t[piOpenInDefaultPDFReader], &QAction::triggered, this, [&tabs, record] {
+        if (auto* r = record()) tabs.OpenItemOutside(r, false);
+    });
+    connect(t[piOpenInBrowser], &QAction::triggered, this, [&tabs, record] {
+        if (auto* r = record()) tabs.OpenItemOutside(r, true);
+    });
+    connect(t[piLocate], &QAction::triggered, this, [&tabs, record] {
+        if (auto* r = record()) tabs.LocateItemInExplorer(r);
+    });
+    connect(t[piSwitchView], &QAction::triggered, m_window.SwitchView1, &QAction::trigger);
+    connect(t[piExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
+    connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
+    connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });
+    // Shown last: the answer replaces whatever the menu's other handlers set.
+    connect(m, &QMenu::aboutToShow, this, [this] { pmTOCPopup(); });
+}
+
+void TTreeCommands::CreateFolderMenus()
+{
+    auto build = [this](const char* menuName, std::array<QAction*, fpItemCount>& a) {
+        auto* m = new QMenu(&m_window);
+        m->setObjectName(QString::fromLatin1(menuName));
+        const QString p = QString::fromLatin1(menuName).mid(2); // "FV" or "NeESCV"
+        auto add = [&](TFolderPopupItem i, const char* name, const char* caption) {
+            a[i] = item(m, (QStringLiteral("mi") + p + QString::fromLatin1(name)).toLatin1().constData(), caption);
+        };
+        add(fpOpen, "Open", "&Open");
+        add(fpOpenInNewWindow, "OpenInNewWindow", "Open in &New Window");
+        add(fpOpenInDefaultPDFReader, "OpenInDefaultPDFReader", "Open in &Default PDF Reader");
+        add(fpOpenInBrowser, "OpenInIEBrowser", "Open in IE &Browser");
+        add(fpLocate, "Locate", "&Locate in Windows Explorer");
+        add(fpLeafsReferenceSameFile, "LeafsReferenceSameFile", "Leafs reference the same file");
+        m->addSeparator();
+        add(fpExpandAll, "ExpandAll", "Expand All");
+        add(fpCollapseAll, "CollapseAll", "Collapse All");
+        m->addSeparator();
+        add(fpNotes, "Notes", "Notes...");
+        add(fpTasks, "Tasks", "Tasks...");
+        add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
+        a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
+        for (TFolderPopupItem i :
+             {fpLeafsReferenceSameFile, fpNotes, fpTasks, fpSetReviewStatusDialog, fpSetReviewStatusMenu})
+            KeepUnbuiltCommandDisabled(a[i]);
+        return m;
+    };
+    pmFV = build("pmFV", m_fv);
+    pmNeESCV = build("pmNeESCV", m_nees);
+    connect(pmFV, &QMenu::aboutToShow, this, [this] { pmFVPopup(); });
+    connect(pmNeESCV, &QMenu::aboutToShow, this, [this] { pmNeESCVPopup(); });
+    TDocumentTabs& tabs = m_window.Documents();
+    for (auto* items : {&m_fv, &m_nees}) {
+        const bool nees = items == &m_nees;
+        auto tree = [this, nees] {
+            return nees ? m_window.Navigation().NeeSTree() : m_window.Navigation().FolderTree();
+        };
+        auto record = [this, tree] { return FocusedRecord(tree()); };
+        connect((*items)[fpOpen], &QAction::triggered, this, [this, tree] { OpenFocusedFile(tree()); });
+        connect((*items)[fpOpenInNewWindow], &QAction::triggered, this, [&tabs, record] {
+            if (auto* r = record()) tabs.OpenItemInNewWindow(r);
+        });
+        connect((*items)[fpOpenInDefaultPDFReader], &QAction::triggered, this, [&tabs, record] {
+            if (auto* r = record()) tabs.OpenItemOutside(r, false);
+        });
+        connect((*items)[fpOpenInBrowser], &QAction::triggered, this, [&tabs, record] {
+            if (auto* r = record()) tabs.OpenItemOutside(r, true);
+        });
+        connect((*items)[fpLocate], &QAction::triggered, this, [&tabs, record] {
+            if (auto* r = record()) tabs.LocateItemInExplorer(r);
+        });
+        connect((*items)[fpExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
+        connect((*items)[fpCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
+    }
+}
+
+TItemNodeInfo* TTreeCommands::FocusedRecord(TVirtualStringTree* Tree) const
+{
+    return Tree ? TVirtualStringTree::GetNodeData(Tree->FocusedNode()) : nullptr;
+}
+
+TVirtualStringTree* TTreeCommands::ShownTree() const
+{
+    TNavigationPane& nav = m_window.Navigation();
+    switch (nav.ShownPage()) {
+    case TNavigationPane::pgTOC:
+        return nav.TocTree();
+    case TNavigationPane::pgSequences:
+        return nav.SequenceTree();
+    case TNavigationPane::pgFolders:
+        return nav.FolderTree();
+    case TNavigationPane::pgNeeS:
+        return nav.NeeSTree();
+    case TNavigationPane::pgStudies:
+        return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
+    default:
+        return nullptr;
+    }
+}
+
+// ---- The table-of-contents popup ----
+
+TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtualNode* Node) const
+{
+    TTocPopupInput in;
+    in.HasFocusedNode = Node != nullptr;
+    if (!Node) return in;
+    const TItemNodeInfo& r = Node->Data;
+    in.Kind = r.NodeType;
+    in.OnTocPage = Tree == m_window.Navigation().TocTree();
+    in.SectionOnly = in.OnTocPage ? m_window.TocSectionOnly : m_window.SeqSectionOnly;
+    in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
+    in.Backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    const TSubmissionInfo* s = r.SubmInfo;
+    if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
+    in.SequenceRegion = s ? s->Region : in.Region;
+    in.ShowCoverLetterMenu = s && s->ShowCoverLetterMenu;
+    in.View = m_window.TOCViewType;
+    in.IsModuleNode = IsModuleNode(Node, Tree);
+    in.IsModule1Node = IsModule1Node(Tree, Node);
+    in.SectionHasAttributes = r.SectionInfo && !r.SectionInfo->PropertyValueObjectList.empty();
+    in.HasChildren = Node->ChildCount() > 0;
+    TLeafInfo* leaf = GetLeafInfoOfNode(&r);
+    in.HasLinkedLeaf = leaf != nullptr;
+    if (leaf) {
+        in.Operation = leaf->operation;
+        leaf->Status = GetLeafLifecycleStatus(leaf);
+        in.LifecycleStatus = leaf->Status;
+        in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
+        in.ReferSameFile = leaf->referSameFile;
+        in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    }
+    in.Handoff = m_window.IsHandShakeProtocol();
+    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.ReviewAddressKnown = in.Review.LoggedIn;
+    in.Verifying = m_window.isVerifing || (m_window.ChecksumControl && m_window.ChecksumControl->isVerifing());
+    return in;
+}
+
+void TTreeCommands::pmTOCPopup()
+{
+    TNavigationPane& nav = m_window.Navigation();
+    TVirtualStringTree* tree = nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree() : nav.TocTree();
+    const TTocPopupInput in = TocPopupInputFor(tree, tree->FocusedNode());
+    const TTocPopupState state = TocPopupItems(in);
+    // What the Properties dialog and the revisions window can show narrows their items further.
+    const bool properties = m_toc[piChronology] && m_toc[piChronology]->isEnabled();
+    const bool revisions = m_toc[piViewRevisions] && m_toc[piViewRevisions]->isEnabled();
+    for (int i = 0; i < piItemCount; ++i) apply(m_toc[size_t(i)], state[size_t(i)]);
+    if (QAction* a = m_toc[piChronology]) {
+        // The application's chronology report is still to come.
+        const bool chronology = state[piChronology].CaptionKey == QLatin1String("msg.mainunit.mi.chronology");
+        a->setEnabled(a->isEnabled() && properties && !chronology);
+    }
+    if (QAction* a = m_toc[piViewRevisions]) a->setEnabled(a->isEnabled() && revisions);
+    m_toc[piViewThisSectionOnly]->setProperty("Tag", state[piViewThisSectionOnly].Tag);
+    // The other items of the menu are no part of this popup's answer and stay as they are.
+}
+
+// ---- Folder and NeeS popups ----
+
+void TTreeCommands::ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State)
+{
+    for (int i = 0; i < fpItemCount; ++i) apply(Items[size_t(i)], State[size_t(i)]);
+}
+
+void TTreeCommands::pmFVPopup()
+{
+    TVirtualStringTree* tree = m_window.Navigation().FolderTree();
+    TFolderPopupInput in;
+    const TItemNodeInfo* r = FocusedRecord(tree);
+    in.HasFocusedNode = r != nullptr;
+    in.NeeS = false;
+    if (r) {
+        in.Kind = r->NodeType;
+        if (r->PhysicsFileInfo) {
+            in.FileName = r->PhysicsFileInfo->LongFileName;
+            in.ImageIndex = TDmParse::GetImageIndex(in.FileName);
+            in.ReferSameFile = r->PhysicsFileInfo->referSameFile;
+        }
+    }
+    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Handoff = m_window.IsHandShakeProtocol();
+    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.ReviewAddressKnown = in.Review.LoggedIn;
+    ApplyFolderPopup(m_fv, FolderPopupItems(in));
+}
+
+void TTreeCommands::pmNeESCVPopup()
+{
+    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
+    const TItemNodeInfo* r = FocusedRecord(tree);
+    // Without a focused node nothing is offered.
+    if (!r) {
+        for (QAction* a : m_nees) a->setVisible(false);
+        return;
+    }
+    TFolderPopupInput in;
+    in.HasFocusedNode = true;
+    in.NeeS = true;
+    in.Kind = r->NodeType;
+    if (r->PhysicsFileInfo) {
+        in.FileName = r->PhysicsFileInfo->LongFileName;
+        in.ImageIndex = TDmParse::GetImageIndex(in.FileName);
+    }
+    in.Handoff = m_window.IsHandShakeProtocol();
+    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.ReviewAddressKnown = in.Review.LoggedIn;
+    ApplyFolderPopup(m_nees, FolderPopupItems(in));
+}
+
+// ---- Expand All, Collapse All ----
+
+void TTreeCommands::btnOpenNodeClick()
+{
+    TNavigationPane& nav = m_window.Navigation();
+    TVirtualStringTree* tree = ShownTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node || BusyGuard::IsBusy()) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    switch (nav.ShownPage()) {
+    case TNavigationPane::pgFolders:
+    case TNavigationPane::pgNeeS:
+        FullExpand(tree, node);
+        break;
+    default:
+        ExpandAllTocNode(tree, node);
+        if (nav.IsPageShown(TNavigationPane::pgStudies) && m_window.whoIsOnTop == wiOutline) {
+            DeletePlaceholders(m_window, nav.StudyOutlineTree(), nav.StudyCategoryTree());
+            AddPlaceholders(m_window, nav.StudyOutlineTree(), nav.StudyCategoryTree());
+        }
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TTreeCommands::btnCloseNodeClick()
+{
+    TVirtualStringTree* tree = ShownTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    FullCollapse(tree, node);
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- Folder view and NeeS ----
+
+void TTreeCommands::FolderPageShown()
+{
+    TVirtualStringTree* tree = m_window.Navigation().FolderTree();
+    if (!tree->GetFirst()) AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+    if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
+}
+
+void TTreeCommands::BuildNeESCumulativeView(const QString& Folder)
+{
+    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    if (!isNeeS(type)) return;
+    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
+    ::BuildNeESCumulativeView(tree, Folder, type, m_neesEntries, m_window);
+    if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
+}
+
+void TTreeCommands::OpenNeesTocPdf(int Index)
+{
+    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
+    ::OpenNeesTocPdf(tree, Index, [this, tree](TVirtualNode*) { OpenFocusedFile(tree); });
+}
+
+void TTreeCommands::OpenFocusedFile(TVirtualStringTree* Tree)
+{
+    TVirtualNode* node = Tree ? Tree->FocusedNode() : nullptr;
+    if (!node) return;
+    TItemNodeInfo& record = node->Data;
+    const TNodeType kind = record.NodeType;
+    if (kind != ntLeaf && kind != ntSTFLeaf && kind != ntSTFCompositeSection && kind != ntPhysicsFile) return;
+    record.BelongTovstTree = Tree;
+    record.BelongToNode = node;
+    m_window.JumpToNode = node;
+    TDocumentTabs& tabs = m_window.Documents();
+    if (tabs.ActivateTabOf(&record)) {
+        tabs.pcContentChange();
+        return;
+    }
+    record.NeedFreeManually = false;
+    tabs.OpenDocFile(&record, true);
+    tabs.pcContentChange();
+}
+
+// ---- Bookmarks ----
+
+void TTreeCommands::AddToOfflineWorkspace1Click()
+{
+    TNavigationPane& nav = m_window.Navigation();
+    TVirtualStringTree* tree = nullptr;
+    if (nav.IsPageShown(TNavigationPane::pgTOC))
+        tree = nav.TocTree();
+    else if (nav.IsPageShown(TNavigationPane::pgSequences))
+        tree = nav.SequenceTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    AddSubtreeToOfflineList(tree, node, [this](PItemNodeInfo r) { m_window.DocumentInfoControl->AddToOfflineList(r); });
+    m_bookmarks->ShowBookmarksPage();
+}
+
+void TTreeCommands::OfflineWorkspace1Click()
+{
+    m_window.OfflineWorkspace1->setCheckable(true);
+    m_window.OfflineWorkspace1->setChecked(true);
+    m_bookmarks->ShowBookmarksPage();
+}

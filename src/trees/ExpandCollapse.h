@@ -1,0 +1,17 @@
+#pragma once
+// "Expand All" and "Collapse All" of the navigation trees, on the focused node.
+
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// Expands the node and everything below it (lazily filled nodes fill on the way).
+void FullExpand(TVirtualStringTree* Tree, TVirtualNode* Node);
+// Expands the node and everything below it, but leaves study-tagging-file composites closed and
+// does not enter them.
+void ExpandSubtreeSkippingStudies(TVirtualStringTree* Tree, TVirtualNode* Node);
+// Collapses the node and everything below it.
+void FullCollapse(TVirtualStringTree* Tree, TVirtualNode* Node);
+
+// The table-of-contents rule for the focused node: a composite or study section expands fully, a
+// study leaf not at all, any other node without its composites.
+void ExpandAllTocNode(TVirtualStringTree* Tree, TVirtualNode* Node);

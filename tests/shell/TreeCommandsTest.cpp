@@ -1,0 +1,471 @@
+// The tree commands of the main window, taken the user's way: bookmarks from a tree and from a
+// tab with the bookmarks pane (sorting, removing, opening, a restart), the NeeS road of the open
+// with its menu, the folder page, and Expand All / Collapse All.
+
+#include "EctdGenerator.h"
+#include "PdfBuilder.h"
+#include "documents/DocumentTabs.h"
+#include "foundation/LangModule.h"
+#include "foundation/OfflineWorkspace.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/ParseModule.h"
+#include "shell/BookmarksPane.h"
+#include "shell/DocumentInfo.h"
+#include "shell/TreeCommands.h"
+#include "shell/UMain.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using testsupport::ScopedEnv;
+using testsupport::WriteFile;
+
+namespace {
+
+class TreeCommandsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+    int answer = mrYes;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+
+    // Two sequences, two documents.
+    QString writeApplication()
+    {
+        using namespace ectdgen;
+        ApplicationDescription a;
+        a.region = "us";
+        a.m1Version = "3.3";
+        SequenceDescription s0;
+        s0.number = "0000";
+        LeafDescription l0;
+        l0.id = "a-qos";
+        l0.section = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+        l0.title = "Quality overall summary";
+        s0.leaves = {l0};
+        SequenceDescription s1;
+        s1.number = "0001";
+        LeafDescription l1;
+        l1.id = "b-co";
+        l1.section = "m2-common-technical-document-summaries/m2-5-clinical-overview";
+        l1.title = "Clinical overview";
+        s1.leaves = {l1};
+        a.sequences = {s0, s1};
+        const QString folder = data.filePath("app");
+        EXPECT_TRUE(WriteApplication(a, folder).ok);
+        return folder;
+    }
+};
+
+TItemNodeInfo* RecordById(const QString& id)
+{
+    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
+    return nullptr;
+}
+
+// The node of a leaf in a tree, the tree expanded as far as needed.
+TVirtualNode* LeafNode(TVirtualStringTree* tree, const QString& id)
+{
+    TVirtualNode* found = nullptr;
+    for (int round = 0; round < 8 && !found; ++round) {
+        std::vector<TVirtualNode*> collapsed;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!found && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == id) found = n;
+            if (n->ChildCount() > 0 && !tree->IsExpanded(n)) collapsed.push_back(n);
+        });
+        for (TVirtualNode* n : collapsed) tree->SetExpanded(n, true);
+    }
+    return found;
+}
+
+QStringList Titles(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(2);
+    return out;
+}
+
+QStringList StoredTitles()
+{
+    QStringList out;
+    for (const auto& b : LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName())) out << b->DocumentTitle;
+    return out;
+}
+
+void ClickHeader(QTreeWidget* list, int column)
+{
+    QHeaderView* h = list->header();
+    const QPoint at(h->sectionViewportPosition(column) + 4, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+void FullCollapseForTest(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    for (auto& c : node->Children) FullCollapseForTest(tree, c.get());
+    tree->SetExpanded(node, false);
+}
+
+QAction* Named(QObject& o, const char* name)
+{
+    auto* a = o.findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+}
+
+} // namespace
+
+TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKeptOverARestart)
+{
+    const QString folder = writeApplication();
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_TRUE(w->tbnBookmarks->isEnabled());
+
+    // From the table of contents: the popup offers it for a leaf.
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* qos = LeafNode(toc, "a-qos");
+    ASSERT_NE(qos, nullptr);
+    toc->SetFocusedNode(qos);
+    emit w->pmVSTeCTD->aboutToShow();
+    QAction* add = Named(*w, "AddToOfflineWorkspace1");
+    ASSERT_TRUE(add->isVisible());
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
+    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
+    EXPECT_TRUE(w->lvOfflineList->isVisible());
+
+    // From a tab: the bookmarks page comes to the front again.
+    w->pcBottom->setCurrentIndex(0);
+    w->Documents().OpenDocFile(RecordById("b-co"), true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    emit w->Documents().TabMenu()->aboutToShow();
+    Named(*w, "miAddToBookmarks")->trigger();
+    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Quality overall summary", "Clinical overview"}));
+    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
+
+    // The same document again from the tree: refused with the notice.
+    messages.clear();
+    toc->SetFocusedNode(qos);
+    emit w->pmVSTeCTD->aboutToShow();
+    add->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists")));
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 2);
+    EXPECT_EQ(StoredTitles().size(), 2);
+
+    // Sorted by title, then the other way round.
+    ClickHeader(w->lvOfflineList, 2);
+    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Clinical overview", "Quality overall summary"}));
+    ClickHeader(w->lvOfflineList, 2);
+    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Quality overall summary", "Clinical overview"}));
+    ClickHeader(w->lvOfflineList, 2);
+    ASSERT_EQ(Titles(w->lvOfflineList), (QStringList{"Clinical overview", "Quality overall summary"}));
+
+    // Removing the first row removes its own bookmark, which the file holds second.
+    QTreeWidgetItem* first = w->lvOfflineList->topLevelItem(0);
+    w->lvOfflineList->setCurrentItem(first);
+    first->setSelected(true);
+    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    emit pane->PMOffline->aboutToShow();
+    ASSERT_TRUE(pane->miRemove->isVisible());
+    pane->miRemove->trigger();
+    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
+    EXPECT_EQ(StoredTitles(), QStringList{"Quality overall summary"});
+
+    // A new window on the same per-user folder finds the bookmark, and opens it from the pane.
+    w.reset();
+    w = window();
+    w->OpenApplicationOrSequence(folder);
+    ASSERT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
+    ASSERT_TRUE(w->OfflineWorkspace1->isEnabled());
+    w->OfflineWorkspace1->trigger();
+    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
+    QTreeWidgetItem* row = w->lvOfflineList->topLevelItem(0);
+    row->setSelected(true);
+    pane = w->TreeControl->Bookmarks();
+    emit pane->PMOffline->aboutToShow();
+    ASSERT_TRUE(pane->miOpen->isEnabled());
+    ASSERT_TRUE(w->lvOfflineList->isVisible());
+    const QPoint rowAt(30, w->lvOfflineList->visualItemRect(row).center().y());
+    QTest::mouseClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
+    QTest::mouseDClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    EXPECT_EQ(w->Documents().Entries().value(0), RecordById("a-qos"));
+
+    // Remove all; an empty list then offers nothing.
+    pane->miRemoveAll->trigger();
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    EXPECT_TRUE(StoredTitles().isEmpty());
+    emit pane->PMOffline->aboutToShow();
+    for (QAction* a : pane->PMOffline->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+}
+
+TEST_F(TreeCommandsTest, ABookmarkWhoseFileIsGoneWarnsAndStays)
+{
+    const QString folder = writeApplication();
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    TItemNodeInfo* qos = RecordById("a-qos");
+    ASSERT_NE(qos, nullptr);
+    w->DocumentInfoControl->AddToOfflineList(qos);
+    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    ASSERT_TRUE(QFile::remove(qos->LeafInfo->url));
+    w->lvOfflineList->topLevelItem(0)->setSelected(true);
+    messages.clear();
+    emit w->TreeControl->Bookmarks()->PMOffline->aboutToShow();
+    w->TreeControl->Bookmarks()->miOpen->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(qos->LeafInfo->url)) << messages[0].toStdString();
+    EXPECT_EQ(w->Documents().Count(), 0);
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+}
+
+TEST_F(TreeCommandsTest, YesToTheCloseQuestionBookmarksTheOpenDocuments)
+{
+    const QString folder = writeApplication();
+    ectdgen::ApplicationDescription other = ectdgen::SmallApplication("us", "3.3");
+    other.applicationNumber = "777777";
+    ASSERT_TRUE(ectdgen::WriteApplication(other, data.filePath("other")).ok);
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    w->Documents().OpenDocFile(RecordById("b-co"), true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    answer = mrYes;
+    messages.clear();
+    w->OpenApplicationOrSequence(data.filePath("other"));
+    ASSERT_EQ(messages.value(0), text("msg.mainunit.close.opended.docs"));
+    EXPECT_EQ(w->Documents().Count(), 0);
+    w->OpenApplicationOrSequence(folder);
+    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Clinical overview"});
+}
+
+namespace {
+
+QByteArray Pdf(const char* title)
+{
+    ectdgen::PdfDocument d;
+    d.title = QString::fromLatin1(title);
+    return ectdgen::BuildPdf(d);
+}
+
+QStringList Outline(TVirtualStringTree* tree, TVirtualNode* node, int depth = 0)
+{
+    QStringList out;
+    for (const auto& c : node->Children) {
+        out << QString(depth * 2, ' ') + tree->Display()->GetText(tree, c.get());
+        out += Outline(tree, c.get(), depth + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
+{
+    const QString nees = data.filePath("nees");
+    ASSERT_TRUE(WriteFile(nees + "/0000/ctd-toc.pdf", Pdf("CTD")));
+    ASSERT_TRUE(WriteFile(nees + "/0000/m1/m1-toc.pdf", Pdf("M1 0000")));
+    ASSERT_TRUE(WriteFile(nees + "/0001/m1/m1-toc.pdf", Pdf("M1 0001")));
+    ASSERT_TRUE(WriteFile(nees + "/0001/m1/letter.txt", "letter"));
+    auto w = window();
+    w->OpenApplicationOrSequence(nees);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSApp);
+    TNavigationPane& nav = w->Navigation();
+    EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgNeeS));
+    EXPECT_FALSE(nav.IsPageVisible(TNavigationPane::pgTOC));
+    EXPECT_FALSE(nav.IsPageVisible(TNavigationPane::pgFolders));
+    TVirtualStringTree* tree = nav.NeeSTree();
+    ASSERT_EQ(tree->TopLevelCount(), 1);
+    EXPECT_EQ(Outline(tree, tree->GetFirst()),
+              (QStringList{"ctd-toc.pdf (0000)", "m1", "  m1-toc.pdf (0000)", "  letter.txt (0001)",
+                           "  m1-toc.pdf (0001)"}));
+
+    // The NeeS menu shows what the folder holds, and "M1 TOC" opens every M1 table of contents.
+    EXPECT_TRUE(w->NeeS1->menuAction()->isVisible());
+    EXPECT_TRUE(w->OC1->isVisible());
+    EXPECT_TRUE(w->M11->isVisible());
+    EXPECT_FALSE(w->M21->isVisible());
+    ASSERT_TRUE(w->M11->isEnabled());
+    w->M11->trigger();
+    EXPECT_EQ(w->Documents().Count(), 2);
+    w->OC1->trigger();
+    EXPECT_EQ(w->Documents().Count(), 3);
+
+    // Expand All and Collapse All of the tool bar on the focused root.
+    tree->SetFocusedNode(tree->GetFirst());
+    TVirtualNode* m1 = tree->GetFirst()->Children[1].get();
+    tree->SetExpanded(tree->GetFirst(), false);
+    auto* expand = w->findChild<QToolButton*>("btnOpenNode");
+    auto* collapse = w->findChild<QToolButton*>("btnCloseNode");
+    ASSERT_TRUE(expand->isEnabled());
+    QTest::mouseClick(expand, Qt::LeftButton);
+    EXPECT_TRUE(tree->IsExpanded(tree->GetFirst()));
+    EXPECT_TRUE(tree->IsExpanded(m1));
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    EXPECT_FALSE(tree->IsExpanded(tree->GetFirst()));
+    EXPECT_FALSE(tree->IsExpanded(m1));
+
+    // The popup of a text file: open it there.
+    tree->SetExpanded(tree->GetFirst(), true);
+    tree->SetExpanded(m1, true);
+    tree->SetFocusedNode(m1->Children[1].get());
+    TTreeCommands* commands = w->TreeControl;
+    emit commands->pmNeESCV->aboutToShow();
+    EXPECT_TRUE(commands->NeeSItem(fpOpen)->isVisible());
+    EXPECT_FALSE(commands->NeeSItem(fpOpenInNewWindow)->isVisible());
+    EXPECT_FALSE(commands->NeeSItem(fpExpandAll)->isVisible());
+    commands->NeeSItem(fpOpen)->trigger();
+    EXPECT_EQ(w->Documents().Count(), 4);
+}
+
+TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
+{
+    const QString nees = data.filePath("subm0002");
+    ASSERT_TRUE(WriteFile(nees + "/m2/summary.txt", "s"));
+    ASSERT_TRUE(WriteFile(nees + "/readme.txt", "r"));
+    auto w = window();
+    w->OpenApplicationOrSequence(nees);
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSSubm);
+    TVirtualStringTree* tree = w->Navigation().NeeSTree();
+    ASSERT_EQ(tree->TopLevelCount(), 1);
+    EXPECT_EQ(Outline(tree, tree->GetFirst()), (QStringList{"m2", "  summary.txt (0002)", "readme.txt (0002)"}));
+    EXPECT_FALSE(w->NeeS1->menuAction()->isVisible());
+    for (QAction* a : {w->OC1, w->M11, w->M21, w->M31, w->M41, w->M51}) EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(w->Documents().Count(), 0);
+}
+
+TEST_F(TreeCommandsTest, TheFolderPageShowsTheOpenFolderWithoutFollowingALinkLoop)
+{
+    const QString folder = writeApplication();
+    ASSERT_TRUE(QFile::link(folder, folder + "/0000/loop"));
+    ASSERT_TRUE(WriteFile(folder + "/notes.txt", "notes"));
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    TNavigationPane& nav = w->Navigation();
+    Named(*w, "FolderView1")->trigger();
+    ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgFolders));
+    TVirtualStringTree* tree = nav.FolderTree();
+    ASSERT_EQ(tree->TopLevelCount(), 1);
+    TVirtualNode* top = tree->GetFirst();
+    EXPECT_EQ(tree->Display()->GetText(tree, top), "app");
+    EXPECT_EQ(tree->FocusedNode(), top);
+    QTest::mouseClick(w->findChild<QToolButton*>("btnOpenNode"), Qt::LeftButton);
+    QStringList names;
+    tree->Walk(nullptr, [&](TVirtualNode* n) { names << tree->Display()->GetText(tree, n); });
+    EXPECT_FALSE(names.contains("loop"));
+    EXPECT_TRUE(names.contains("0000"));
+    TVirtualNode* notes = top->LastChild();
+    ASSERT_EQ(tree->Display()->GetText(tree, notes), "notes.txt");
+    EXPECT_TRUE(tree->IsExpanded(top->FirstChild()));
+
+    // The popup of a folder offers expanding, of a file opening; a double click opens it.
+    tree->SetFocusedNode(top);
+    emit w->TreeControl->pmFV->aboutToShow();
+    EXPECT_TRUE(w->TreeControl->FolderItem(fpExpandAll)->isVisible());
+    EXPECT_FALSE(w->TreeControl->FolderItem(fpOpen)->isVisible());
+    tree->SetFocusedNode(notes);
+    emit w->TreeControl->pmFV->aboutToShow();
+    EXPECT_TRUE(w->TreeControl->FolderItem(fpOpen)->isVisible());
+    tree->scrollTo(tree->ViewIndexOf(notes));
+    const QRect r = tree->visualRect(tree->ViewIndexOf(notes));
+    const QPoint at(std::min(r.center().x(), tree->viewport()->width() / 2), r.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w->Documents().Count(), 1);
+
+    // Back on the table of contents by the View menu.
+    Named(*w, "TOC1")->trigger();
+    EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
+}
+
+TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
+{
+    const QString folder = writeApplication();
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = LeafNode(toc, "a-qos");
+    ASSERT_NE(leaf, nullptr);
+    // The top section above the leaf.
+    TVirtualNode* section = leaf->Parent;
+    while (section->Parent && section->Parent->Data.NodeType == ntSection) section = section->Parent;
+    ASSERT_EQ(section->Data.NodeType, ntSection);
+    FullCollapseForTest(toc, section);
+    ASSERT_FALSE(toc->IsExpanded(leaf->Parent));
+    toc->SetFocusedNode(section);
+    emit w->pmVSTeCTD->aboutToShow();
+    QAction* expand = Named(*w, "ExpandAll2");
+    ASSERT_TRUE(expand->isVisible());
+    ASSERT_TRUE(expand->isEnabled());
+    expand->trigger();
+    EXPECT_TRUE(toc->IsExpanded(section));
+    EXPECT_TRUE(toc->IsExpanded(leaf->Parent));
+    // The tool bar's Collapse All closes it all again.
+    auto* collapse = w->findChild<QToolButton*>("btnCloseNode");
+    ASSERT_TRUE(collapse->isEnabled());
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    EXPECT_FALSE(toc->IsExpanded(section));
+    EXPECT_FALSE(toc->IsExpanded(leaf->Parent));
+
+    // A leaf offers no expanding, and Open opens it.
+    toc->SetExpanded(section, true);
+    toc->SetExpanded(leaf->Parent, true);
+    toc->SetFocusedNode(leaf);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_FALSE(expand->isVisible());
+    QAction* open = Named(*w, "Open1");
+    ASSERT_TRUE(open->isVisible());
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    EXPECT_EQ(w->Documents().Count(), 1);
+}
