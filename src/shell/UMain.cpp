@@ -25,6 +25,8 @@
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
+#include "review/widgets/FlowNotesAndTasks.h"
+#include "shell/ReviewCommands.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/ShellDialogs.h"
@@ -204,6 +206,17 @@ void TFrmMain::CreateSearchControl()
     });
 }
 
+void TFrmMain::CreateReviewControl()
+{
+    delete ReviewControl;
+    ReviewControl = new TReviewCommands(*this);
+    FrmFlowNotesTasks = ReviewControl->Pane();
+    connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
+    connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);
+    connect(m_documents, &TDocumentTabs::reviewTasksRequested, ReviewControl, &TReviewCommands::Tasks1Click);
+    connect(m_documents, &TDocumentTabs::reviewStatusRequested, ReviewControl, &TReviewCommands::NotReviewed1Click);
+}
+
 void TFrmMain::CreateChecksumControl()
 {
     ChecksumControl = new TChecksumController(m_nav->TocTree(), m_nav->SequenceTree(), nullptr, this,
@@ -284,9 +297,7 @@ void TFrmMain::FormCreate()
     CurrentNotesList.clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
-    FrmFlowNotesTasks = new QWidget(this);
-    FrmFlowNotesTasks->setObjectName(QStringLiteral("FrmFlowNotesTasks"));
-    FrmFlowNotesTasks->hide();
+    CreateReviewControl();
     eCTDAppList.clear();
     ShowingApplistType = altAll;
     aSequenceLvlFilteredNodesList.clear();
@@ -644,7 +655,8 @@ void TFrmMain::TimerTesselTimer()
     SetTesselMenuOptionsVisible(isUserHasPrivilege);
     // Showing the menus again must not bring back what the user's rights took away.
     if (isUserHasPrivilege)
-        isUserHasPrivilege = TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this);
+        isUserHasPrivilege =
+            TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this, FrmFlowNotesTasks);
 }
 
 void TFrmMain::StartReviewSession()
@@ -652,6 +664,7 @@ void TFrmMain::StartReviewSession()
     if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
     TReviewStartupHost host;
     host.mainWindow = this;
+    host.notesPane = FrmFlowNotesTasks;
     host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
     host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };

@@ -59,6 +59,7 @@ class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
 class TProviderApp;
 class TTesselGlobal;
+class TReviewCommands;
 class TTimer;
 class TTocDisplay;
 class TVirtualStringTree;
@@ -204,6 +205,8 @@ public:
     TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
     void CreateAppListControl();
+    TReviewCommands* ReviewControl = nullptr; // the review commands and the notes and tasks window
+    void CreateReviewControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
