@@ -10,7 +10,9 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "review/widgets/EditReviewStatus.h"
 #include "review/widgets/FlowNotesAndTasks.h"
+#include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
@@ -20,6 +22,8 @@
 #include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -203,4 +207,55 @@ TEST_F(ReviewCommandsTest, AUserWithoutTheStatusRightSendsNoStatus)
     status->setEnabled(true);
     status->trigger();
     EXPECT_TRUE(review.reviewStatuses().isEmpty());
+}
+
+TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowASection)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    TVirtualNode* section = leaf->Parent;
+    ASSERT_EQ(section->Data.NodeType, ntSection);
+    QStringList expectedLeaves;
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n; n = TVirtualStringTree::GetNext(n, section))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) expectedLeaves << n->Data.LeafInfo->ID;
+    ASSERT_FALSE(expectedLeaves.isEmpty());
+
+    struct Case {
+        bool children;
+        const char* status;
+    };
+    for (const Case& c : {Case{false, "Need Attention"}, Case{true, "Q.C. Pass"}}) {
+        SCOPED_TRACE(c.status);
+        TReviewContext context;
+        context.Service = &TesselGlobalInstance->TesselInteface;
+        context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
+        TFrmEditReviewStatus dlg(context);
+        dlg.TreeView = toc;
+        dlg.Node = section;
+        section->Data.BelongToNode = section;
+        dlg.AnnotatedObject = GetReviewItemKey(&section->Data);
+        ASSERT_NE(dlg.AnnotatedObject, nullptr);
+        dlg.FormShow();
+        dlg.CBUpdateChildren->setChecked(c.children);
+        dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
+        dlg.BtnOK->click();
+        EXPECT_TRUE(dlg.Saved());
+
+        QStringList leavesWithStatus;
+        int sections = 0;
+        for (const TReviewStatus& s : review.reviewStatuses()) {
+            EXPECT_EQ(s.status, c.children ? "Q.C. Pass" : "Need Attention") << s.annotatedObject.objectType.toStdString();
+            if (s.annotatedObject.objectType == "Leaf") leavesWithStatus << s.annotatedObject.leafId;
+            if (s.annotatedObject.leafId.isEmpty()) ++sections;
+        }
+        EXPECT_GE(sections, 1);
+        if (c.children) {
+            for (const QString& id : expectedLeaves) EXPECT_TRUE(leavesWithStatus.contains(id)) << id.toStdString();
+        } else {
+            EXPECT_TRUE(leavesWithStatus.isEmpty());
+            EXPECT_EQ(review.reviewStatuses().size(), 1);
+        }
+    }
 }
