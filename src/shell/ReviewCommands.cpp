@@ -10,6 +10,7 @@
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QTabWidget>
@@ -72,10 +73,32 @@ TReviewCommands::TReviewCommands(TFrmMain& window) : QObject(&window), m_window(
     host.CumulativeView = [this] { return m_window.TOCViewType != vtCurrentView; };
     m_pane = new TFrmFlowNotesTasks(sessionContext(), std::move(host), &m_window);
     m_pane->hide();
+    // The window lets go of its item as soon as the item's node or tab is gone.
+    for (TVirtualStringTree* tree : m_window.Navigation().Trees()) {
+        if (!tree) continue;
+        connect(tree->Model(), &QAbstractItemModel::rowsRemoved, this, [this] { ForgetItemIfGone(); });
+        connect(tree->Model(), &QAbstractItemModel::modelReset, this, [this] { ForgetItemIfGone(); });
+    }
+    connect(&m_window.Documents(), &TDocumentTabs::activeTabChanged, this, [this] { ForgetItemIfGone(); });
     connect(m_window.TimerRefreshNotes, &TTimer::OnTimer, this, [this] {
         m_window.TimerRefreshNotes->SetEnabled(false);
         m_pane->TimerRefreshNotesTimer();
     });
+}
+
+void TReviewCommands::ForgetItemIfGone()
+{
+    const TItemNodeInfo* item = m_pane ? m_pane->ItemNodeInfo : nullptr;
+    if (!item) return;
+    // Only addresses are compared: the record may already be freed.
+    for (const PItemNodeInfo record : m_window.Documents().Entries())
+        if (record == item) return;
+    for (TVirtualStringTree* tree : m_window.Navigation().Trees()) {
+        if (!tree) continue;
+        for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+            if (&n->Data == item) return;
+    }
+    m_pane->ForgetItem(item);
 }
 
 void TReviewCommands::setTimer(bool on)
@@ -203,4 +226,48 @@ void TReviewCommands::miSetReviewStatusClick()
     if (!dlg.AnnotatedObject) return;
     dlg.exec();
     tree->viewport()->update();
+}
+
+int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
+{
+    TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
+    if (!focused || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return 0;
+    const TUser* user = TesselGlobalInstance->GlobalUser;
+    // Only a user with the status right keeps a document list.
+    if (user->privilege.reviewStatus == QLatin1String("0")) return 0;
+    TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+    QList<TMyReviewStatus> added;
+    try {
+        QList<TMyReviewStatus> mine;
+        service.GetMyReviewStatusList(mine, user->userName);
+        std::vector<TVirtualNode*> leaves;
+        CollectLeafNodes(tree, focused, leaves);
+        for (TVirtualNode* node : leaves) {
+            if (!IsReviewDocumentItem(&node->Data)) continue;
+            node->Data.BelongToNode = node;
+            node->Data.BelongTovstTree = tree;
+            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(&node->Data);
+            if (!key || key->objectType.isEmpty()) continue;
+            bool listed = false;
+            for (const TMyReviewStatus& m : mine) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
+            for (const TMyReviewStatus& m : added) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
+            if (listed) continue;
+            TMyReviewStatus entry;
+            entry.userName = user->userName;
+            if (std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(*key)) {
+                entry.reviewStatus = *current;
+            } else {
+                entry.reviewStatus.username = user->userName;
+                entry.reviewStatus.status = DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
+                                                                            : QStringLiteral("Not Reviewed");
+            }
+            entry.reviewStatus.annotatedObject = *key;
+            added.append(entry);
+        }
+        if (!added.isEmpty()) service.SaveOrUpdateMyReviewStatusList(added);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Add nodes to My Document List error, message: ") + QString::fromUtf8(e.what()));
+        return 0;
+    }
+    return int(added.size());
 }

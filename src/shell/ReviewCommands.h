@@ -33,6 +33,11 @@ public:
     bool NotReviewed1Click(PItemNodeInfo record, const QString& status);
     // "Set Review Status..." of the focused tree item.
     void miSetReviewStatusClick();
+    // "Add To My Document List" of a tree's focused node: every document below it that the
+    // user's list does not hold yet, with its review status; the number added.
+    int miAddToMyDocumentListClick(TVirtualStringTree* tree);
+    // Lets the notes and tasks window forget its item when no tree node or tab holds it any more.
+    void ForgetItemIfGone();
 
 private:
     void showPane(bool notes);

@@ -14,6 +14,7 @@
 #include "review/widgets/FlowNotesAndTasks.h"
 #include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
+#include "shell/ReviewCommands.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
@@ -22,6 +23,8 @@
 #include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -158,6 +161,20 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     w->NotesAndTasks1->trigger();
     EXPECT_EQ(pane->AllNotes().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+
+    // When the tree goes, the window lets go of the item; a note being written keeps its text.
+    pane->tbtnNew->click();
+    pane->MMNote->setPlainText("Still typing");
+    toc->Clear();
+    EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+    EXPECT_EQ(pane->MMNote->toPlainText(), "Still typing");
+    pane->btnSaveComment->click();
+    EXPECT_EQ(review.notes().size(), 2);
+    EXPECT_FALSE(pane->IsOperating());
+    // Without an item a refresh has nothing to read.
+    pane->btnRefresh->click();
+    EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+    EXPECT_EQ(pane->VSTNotes->topLevelItemCount(), 0);
 }
 
 TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDocument)
@@ -258,4 +275,39 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
             EXPECT_EQ(review.reviewStatuses().size(), 1);
         }
     }
+}
+
+TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsOnce)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    TVirtualNode* section = leaf->Parent;
+    QStringList ids;
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n; n = TVirtualStringTree::GetNext(n, section))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && !ids.contains(n->Data.LeafInfo->ID))
+            ids << n->Data.LeafInfo->ID;
+    ASSERT_FALSE(ids.isEmpty());
+    // One document already carries a status.
+    leaf->Data.BelongToNode = leaf;
+    TReviewStatus status;
+    status.annotatedObject = *GetReviewItemKey(&leaf->Data);
+    status.status = "Need Attention";
+    TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
+
+    toc->SetFocusedNode(section);
+    const int added = w->ReviewControl->miAddToMyDocumentListClick(toc);
+    EXPECT_EQ(added, review.myReviewStatuses().size());
+    QStringList listed;
+    for (const TMyReviewStatus& m : review.myReviewStatuses()) {
+        EXPECT_EQ(m.userName, "reviewer");
+        listed << m.reviewStatus.annotatedObject.leafId;
+        EXPECT_EQ(m.reviewStatus.status,
+                  m.reviewStatus.annotatedObject.leafId == leaf->Data.LeafInfo->ID ? "Need Attention" : "Not Reviewed");
+    }
+    for (const QString& id : ids) EXPECT_TRUE(listed.contains(id)) << id.toStdString();
+    // A second time adds nothing.
+    EXPECT_EQ(w->ReviewControl->miAddToMyDocumentListClick(toc), 0);
+    EXPECT_EQ(review.myReviewStatuses().size(), added);
 }

@@ -508,7 +508,8 @@ void TFrmFlowNotesTasks::ClearAllElements()
     VSTNotes->clear();
     LVTasks->clear();
     lbDocInfo->clear();
-    MMNote->clear();
+    // A note being written keeps its text.
+    if (!isOperating) MMNote->clear();
     AllNotesList.clear();
     CurrentList.clear();
     AllTaskList.clear();
