@@ -208,7 +208,7 @@ void TFrmMain::CreateSearchControl()
 
 void TFrmMain::CreateReviewControl()
 {
-    delete ReviewControl;
+    if (ReviewControl) return;
     ReviewControl = new TReviewCommands(*this);
     FrmFlowNotesTasks = ReviewControl->Pane();
     connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
