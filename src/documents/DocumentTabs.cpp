@@ -271,6 +271,18 @@ void TDocumentTabs::SetupDocumentTabs()
     miNotes = item("miNotes", QStringLiteral("Notes..."));
     miTasks = item("miTasks", QStringLiteral("Tasks..."));
     miSetReviewStatus = item("miSetReviewStatus", QStringLiteral("Set Review Status"));
+    SetReviewStatus1 = new QMenu(pmPageContent);
+    SetReviewStatus1->setObjectName(QStringLiteral("SetReviewStatus1"));
+    for (const char* status : {"Not Reviewed", "Need Attention", "Q.C. Pass"}) {
+        QAction* a = SetReviewStatus1->addAction(QString::fromLatin1(status));
+        a->setObjectName(QStringLiteral("SetReviewStatus1_") + QString::fromLatin1(status).remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
+        connect(a, &QAction::triggered, this, [this, a] {
+            const int tab = CurrentIndex();
+            if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+                emit reviewStatusRequested(OpenedItemNodeInfoList[tab], a->text().remove(QLatin1Char('&')));
+        });
+    }
+    miSetReviewStatus->setMenu(SetReviewStatus1);
     pmPageContent->addSeparator();
     miOpenInNewWindow = item("miOpenInNewWindow", QStringLiteral("Open in &New Window"));
     mniOpenInDefaultPDFReader5 = item("mniOpenInDefaultPDFReader5", QStringLiteral("Open in &default PDF Reader"));
@@ -311,6 +323,16 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit addToBookmarksRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(miNotes, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit reviewNotesRequested(OpenedItemNodeInfoList[tab]);
+    });
+    connect(miTasks, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit reviewTasksRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(miOpenInNewWindow, &QAction::triggered, this, [this] { miOpenInNewWindowClick(); });
     connect(mniOpenInDefaultPDFReader5, &QAction::triggered, this, [this] { mniOpenInDefaultPDFReader5Click(); });
@@ -325,7 +347,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
-         {miNotes, miTasks, miSetReviewStatus, miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
+         {miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 

@@ -178,6 +178,11 @@ signals:
     // A viewer program window was started on a document; its caption, by which the window finds
     // and closes it at exit.
     void viewerWindowStarted(const QString& caption);
+    // "Notes..." and "Tasks..." of the tab menu, and a status of its "Set Review Status" menu,
+    // for the document of the active tab.
+    void reviewNotesRequested(PItemNodeInfo record);
+    void reviewTasksRequested(PItemNodeInfo record);
+    void reviewStatusRequested(PItemNodeInfo record, const QString& status);
 
 private:
     void SetupDocumentTabs();
@@ -231,6 +236,7 @@ private:
     QAction* miNotes = nullptr;
     QAction* miTasks = nullptr;
     QAction* miSetReviewStatus = nullptr;
+    QMenu* SetReviewStatus1 = nullptr; // the statuses below "Set Review Status"
     QAction* miOpenInNewWindow = nullptr;
     QAction* mniOpenInDefaultPDFReader5 = nullptr;
     QAction* mniOpenInIEBrowser5 = nullptr;

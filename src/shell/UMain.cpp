@@ -26,6 +26,8 @@
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
+#include "review/widgets/FlowNotesAndTasks.h"
+#include "shell/ReviewCommands.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/ShellDialogs.h"
@@ -206,6 +208,17 @@ void TFrmMain::CreateSearchControl()
     });
 }
 
+void TFrmMain::CreateReviewControl()
+{
+    if (ReviewControl) return;
+    ReviewControl = new TReviewCommands(*this);
+    FrmFlowNotesTasks = ReviewControl->Pane();
+    connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
+    connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);
+    connect(m_documents, &TDocumentTabs::reviewTasksRequested, ReviewControl, &TReviewCommands::Tasks1Click);
+    connect(m_documents, &TDocumentTabs::reviewStatusRequested, ReviewControl, &TReviewCommands::NotReviewed1Click);
+}
+
 void TFrmMain::CreateChecksumControl()
 {
     ChecksumControl = new TChecksumController(m_nav->TocTree(), m_nav->SequenceTree(), nullptr, this,
@@ -282,9 +295,7 @@ void TFrmMain::FormCreate()
     CurrentNotesList.clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
-    FrmFlowNotesTasks = new QWidget(this);
-    FrmFlowNotesTasks->setObjectName(QStringLiteral("FrmFlowNotesTasks"));
-    FrmFlowNotesTasks->hide();
+    CreateReviewControl();
     eCTDAppList.clear();
     ShowingApplistType = altAll;
     aSequenceLvlFilteredNodesList.clear();
@@ -642,7 +653,8 @@ void TFrmMain::TimerTesselTimer()
     SetTesselMenuOptionsVisible(isUserHasPrivilege);
     // Showing the menus again must not bring back what the user's rights took away.
     if (isUserHasPrivilege)
-        isUserHasPrivilege = TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this);
+        isUserHasPrivilege =
+            TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this, FrmFlowNotesTasks);
 }
 
 void TFrmMain::StartReviewSession()
@@ -650,6 +662,7 @@ void TFrmMain::StartReviewSession()
     if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
     TReviewStartupHost host;
     host.mainWindow = this;
+    host.notesPane = FrmFlowNotesTasks;
     host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
     host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };

@@ -60,6 +60,7 @@ class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
 class TProviderApp;
 class TTesselGlobal;
+class TReviewCommands;
 class TTimer;
 class TTocDisplay;
 class TVirtualStringTree;
@@ -206,6 +207,8 @@ public:
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
     TTreeCommands* TreeControl = nullptr; // tree popups, expand and collapse, folder and NeeS views, bookmarks pane
     void CreateAppListControl();
+    TReviewCommands* ReviewControl = nullptr; // the review commands and the notes and tasks window
+    void CreateReviewControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;

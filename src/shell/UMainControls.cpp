@@ -254,7 +254,6 @@ void TFrmMain::DisableUnbuiltCommands()
                        PromotionalMaterials1,
                        PromotionalMaterials2,
                        PrintJob1,
-                       NotesAndTasks1,
                        ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
     // A tool bar's button follows its action.
@@ -537,9 +536,9 @@ void TFrmMain::CreateTimers()
     Timer3 = make("Timer3", 500);
     Timer4 = make("Timer4", 500);
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
-    // The notes pane, the studies dialog and the tree repaint arm and handle these; until they
+    // The studies dialog and the tree repaint arm and handle these; until they
     // exist a tick only disarms its timer.
-    for (TTimer* t : {TimerRefreshNotes, TimerBuildStudyList, Timer3, Timer4})
+    for (TTimer* t : {TimerBuildStudyList, Timer3, Timer4})
         connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
 }
 

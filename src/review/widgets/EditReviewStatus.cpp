@@ -1,0 +1,161 @@
+#include "review/widgets/EditReviewStatus.h"
+
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "trees/VirtualTree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("FrmEditReviewStatus"));
+    setWindowTitle(QStringLiteral("Review Status"));
+    setModal(true);
+    resize(400, 131);
+    auto* label = new QLabel(QStringLiteral("Change the status to"), this);
+    label->setObjectName(QStringLiteral("lblChangeStatus"));
+    CBReviewStatus = new QComboBox(this);
+    CBReviewStatus->setObjectName(QStringLiteral("CBReviewStatus"));
+    cbOnlySection = new QCheckBox(QStringLiteral("Section heading and metadata"), this);
+    cbOnlySection->setObjectName(QStringLiteral("cbOnlySection"));
+    cbOnlySection->setChecked(true);
+    cbOnlySection->setEnabled(false);
+    CBUpdateChildren = new QCheckBox(QStringLiteral("All subsections and documents"), this);
+    CBUpdateChildren->setObjectName(QStringLiteral("CBUpdateChildren"));
+    CBUpdateChildren->setChecked(true);
+    BtnOK = new QPushButton(QStringLiteral("&Apply"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(CBReviewStatus, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(row);
+    main->addWidget(cbOnlySection);
+    main->addWidget(CBUpdateChildren);
+    main->addLayout(buttons);
+    connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+}
+
+void TFrmEditReviewStatus::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmEditReviewStatus::FormShow()
+{
+    m_shown = true;
+    CBReviewStatus->clear();
+    if (!m_context.Service) return;
+    CBReviewStatus->addItems(m_context.Service->GetAllReviewStatus());
+    CBReviewStatus->setCurrentIndex(-1);
+    ReviewStatus.reset();
+    if (AnnotatedObject) {
+        try {
+            ReviewStatus = m_context.Service->GetReviewStatus(*AnnotatedObject);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (ReviewStatus) {
+        ReviewStatus->annotatedObject = *AnnotatedObject;
+        CBReviewStatus->setCurrentIndex(CBReviewStatus->findText(ReviewStatus->status));
+    }
+    // Only a user with the full status right may change a status, whether the item has one yet
+    // or not.
+    if (m_context.StatusPrivilege() != QLatin1String("2")) {
+        CBReviewStatus->setEnabled(false);
+        BtnOK->setEnabled(false);
+    }
+}
+
+QList<TReviewStatus> TFrmEditReviewStatus::descendantStatuses(const QString& status)
+{
+    QList<TReviewStatus> list;
+    if (!TreeView || !Node) return list;
+    auto placeholderFirst = [](TVirtualNode* n) {
+        return n->FirstChild() && n->FirstChild()->Data.NodeType == ntTempLoading;
+    };
+    if ((Node->Data.NodeType == ntSubmission || Node->Data.NodeType == ntSTFCompositeSection) && placeholderFirst(Node))
+        TreeView->SetExpanded(Node, true);
+    for (TVirtualNode* child = TVirtualStringTree::GetNext(Node, Node); child;
+         child = TVirtualStringTree::GetNext(child, Node)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (child->Data.NodeType == ntSTFCompositeSection && !TreeView->IsExpanded(child) && placeholderFirst(child)) {
+            TreeView->SetExpanded(child, true);
+            TreeView->SetExpanded(child, false);
+        }
+        child->Data.BelongToNode = child;
+        child->Data.BelongTovstTree = TreeView;
+        std::unique_ptr<TAnnotatedObject> key = m_context.KeyOfItem(&child->Data);
+        // Placeholders and other nodes the server keeps nothing for are passed over.
+        if (!key || key->objectType.isEmpty()) continue;
+        std::unique_ptr<TReviewStatus> existing;
+        try {
+            existing = m_context.Service->GetReviewStatus(*key);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+        }
+        TReviewStatus s = existing ? *existing : TReviewStatus();
+        if (!existing) s.username = m_context.UserName();
+        s.status = status;
+        s.annotatedObject = *key;
+        list.append(s);
+    }
+    return list;
+}
+
+void TFrmEditReviewStatus::BtnOKClick()
+{
+    if (!m_context.Service || !AnnotatedObject) return;
+    // The right is asked again here, not only when the dialog was filled.
+    if (m_context.StatusPrivilege() != QLatin1String("2")) return;
+    const QString status = CBReviewStatus->currentText();
+    if (status.isEmpty()) return;
+    BtnOK->setEnabled(false);
+    BtnCancel->setEnabled(false);
+    TReviewStatus own = ReviewStatus ? *ReviewStatus : TReviewStatus();
+    if (!ReviewStatus) own.username = m_context.UserName();
+    own.annotatedObject = *AnnotatedObject;
+    own.status = status;
+    m_saved = false;
+    try {
+        m_context.Service->SaveReviewStatus(own);
+        m_saved = true;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("SaveReviewStatus failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (m_saved && CBUpdateChildren->isChecked()) {
+        const QList<TReviewStatus> list = descendantStatuses(status);
+        try {
+            if (!list.isEmpty() && !m_context.Service->UpdateReviewStatusList(list)) m_saved = false;
+        } catch (const std::exception&) {
+            WriteLog(QStringLiteral(
+                "an error occurred when calling TesselGlobalInstance.TesselInteface.UpdateReviewStatusList(List)."));
+            m_saved = false;
+        }
+    }
+    BtnOK->setEnabled(true);
+    BtnCancel->setEnabled(true);
+    accept();
+}

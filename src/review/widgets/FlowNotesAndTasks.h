@@ -1,0 +1,227 @@
+#pragma once
+// The "Notes and Tasks" window: the review notes and tasks of one item of the submission (a
+// document in a content tab, page by page, or a tree item), read from the review server and
+// written back to it. One window for the program, kept hidden until a review command shows
+// it; the main window's refresh timer keeps it up to date.
+//
+// Every change is checked again against the logged-in user's rights and authorship in its
+// handler. Private notes and tasks of other users are never shown. When the server does not
+// take a change, what the user typed stays in the editor and a message says so.
+
+#include "foundation/DefineUnit.h"
+#include "review/Note.h"
+#include "review/Task.h"
+#include "review/widgets/ReviewContext.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+class TFrmEditTask;
+
+enum TShowWhichType { swNone, swNoteWithoutDoc, swTaskWithoutDoc, swNote, swTask };
+enum TSaveFromType { sftNew, sftReply, sftEdit };
+
+// What the window needs of the main window.
+struct TNotesTasksHost {
+    // The line naming the item; unset: the window's own item text.
+    std::function<QString(const TItemNodeInfo*)> DisplayText;
+    // The page shown in the active content tab (1-based); 0 without one.
+    std::function<int()> CurrentPage;
+    // An id of the active content tab (0 without one); a change reloads from the server.
+    std::function<quintptr()> ActiveTabHandle;
+    // The record of the active content tab; null without one.
+    std::function<PItemNodeInfo()> ActiveTabRecord;
+    // The focused item of the tree the review commands work on; null without one.
+    std::function<PItemNodeInfo()> FocusedTreeItem;
+    // The review indications of the trees, after every change.
+    std::function<void()> RefreshIndications;
+    // Starts (true) or stops the refresh timer.
+    std::function<void(bool)> SetRefreshTimer;
+    // Whether closed notes and tasks are shown when the window opens.
+    std::function<bool()> ShowClosedByDefault;
+    // Whether the table of contents shows the cumulative view (the root text of a current view).
+    std::function<bool()> CumulativeView;
+};
+
+class TFrmFlowNotesTasks : public QWidget {
+    Q_OBJECT
+public:
+    TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost host, QWidget* parent = nullptr);
+    ~TFrmFlowNotesTasks() override;
+
+    // ---- Set by the main window before it shows the window ----
+    int isDocOrPage = 0; // level of the next new note: 0 the entire document, else a page
+    TShowWhichType ShowNoteOrTask = swNote;
+    PItemNodeInfo ItemNodeInfo = nullptr;
+    quintptr preHandle = 0; // 0 forces a reload; 1 stands for loaded in the item modes
+    int prePageNum = 0; // 0 forces a rebuild
+    std::unique_ptr<TAnnotatedObject> AnnotatedObject;
+    bool AddToDocLVAuto = false;
+
+    // ---- Interfaces ----
+    void ClearAllElements();
+    void RefreshPane();
+    void RefreshNotesTree();
+    void RefreshTasks();
+    void SetNoteBtnsEnabled(bool isEnabled);
+    void SetTaskBtnsEnabled(bool isEnabled);
+    // One tick of the main window's refresh timer.
+    void TimerRefreshNotesTimer();
+    // Forget the item (its tree went away).
+    void ForgetItem(const TItemNodeInfo* item);
+
+    // ---- Notes ----
+    void tbtnNewClick();
+    void tbtnReplyClick();
+    void tbtnEditClick();
+    void tbtnDeleteClick();
+    void btnSaveCommentClick();
+    void btnCancelCommClick();
+    // Close this note (true) / Reopen this note (false).
+    void SetNoteClosed(bool close);
+    void VSTNotesClick();
+    void pmNotesTreePopup();
+    // ---- Tasks ----
+    void tbtnAddTaskClick();
+    void tbtnEditTaskClick();
+    void tbtnDelTaskClick();
+    void LVTasksChange();
+    void pmTaskPopup();
+
+    // The notes and tasks as last fetched.
+    const QList<TNote>& AllNotes() const { return AllNotesList; }
+    const QList<TTask>& AllTasks() const { return AllTaskList; }
+    bool IsOperating() const { return isOperating; }
+    // The note of a notes-tree node; null for a structural node.
+    const TNote* NoteOfNode(const QTreeWidgetItem* node) const;
+    const TTask* TaskOfRow(const QTreeWidgetItem* row) const;
+
+    // Runs on each "Edit Task" dialog after it was filled and before it is shown; tests answer
+    // it here. Unset: the dialog is shown modally.
+    std::function<void(TFrmEditTask&)> TaskDialogPresenter;
+
+    // ---- Controls ----
+    QLabel* lbDocInfo = nullptr;
+    QToolButton* btnRefresh = nullptr;
+    QTabWidget* pcNotesAndTasks = nullptr;
+    QWidget* tsReviewNotes = nullptr;
+    QWidget* tsReviewTasks = nullptr;
+    QWidget* ToolBarNote = nullptr;
+    QToolButton* tbtnNew = nullptr;
+    QToolButton* tbtnReply = nullptr;
+    QToolButton* tbtnEdit = nullptr;
+    QToolButton* tbtnDelete = nullptr;
+    QCheckBox* cbShowClosed = nullptr;
+    QRadioButton* rbShowCurrent = nullptr;
+    QRadioButton* rbShowAll = nullptr;
+    QWidget* pnNote = nullptr;
+    QPlainTextEdit* MMNote = nullptr;
+    QGroupBox* gbPP = nullptr;
+    QRadioButton* rbPublic = nullptr;
+    QRadioButton* rbPrivate = nullptr;
+    QGroupBox* gbLevel = nullptr;
+    QRadioButton* rbDocLV = nullptr;
+    QRadioButton* rbPageLV = nullptr;
+    QLineEdit* edtPageNum = nullptr;
+    QPushButton* btnSaveComment = nullptr;
+    QPushButton* btnCancelComm = nullptr;
+    QTreeWidget* VSTNotes = nullptr;
+    QMenu* pmNotesTree = nullptr;
+    QAction* miExpandAll = nullptr;
+    QAction* miCollapseAll = nullptr;
+    QAction* miNewNote = nullptr;
+    QAction* miReplyNote = nullptr;
+    QAction* miEditNote = nullptr;
+    QAction* miDeleteNote = nullptr;
+    QAction* miCloseSep = nullptr;
+    QAction* miCloseNote = nullptr;
+    QAction* miReopenNote = nullptr;
+
+    QWidget* ToolBarTask = nullptr;
+    QToolButton* tbtnAddTask = nullptr;
+    QToolButton* tbtnEditTask = nullptr;
+    QToolButton* tbtnDelTask = nullptr;
+    QCheckBox* cbShowClosedTask = nullptr;
+    QRadioButton* rbShowCPTasks = nullptr;
+    QRadioButton* rbShowAllTasks = nullptr;
+    QTreeWidget* LVTasks = nullptr;
+    QMenu* pmTask = nullptr;
+    QAction* miNewTask = nullptr;
+    QAction* miEditTask = nullptr;
+    QAction* miDelTask = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void pcNotesAndTasksChange();
+    void ReloadFromCheck();
+    void ShowNotesToTree(bool ShowClosed);
+    void BuildAllNotesTree(bool ShowClosed);
+    int placeNotes(const QList<int>& order, bool ShowClosed, bool allNotes, QTreeWidgetItem* root);
+    QString NoteNodeText(const TNote& note, bool withPage) const;
+    QString ItemText(const TItemNodeInfo* item) const;
+    void FetchKey();
+    void FillTaskList(const QList<TTask>& tasks);
+    void SetTaskButtonsForRow();
+    bool EditTaskInDialog(TTask& task, bool isNew);
+    void fillTaskDialog(TFrmEditTask& dlg);
+    void SetLevelForNew(QRadioButton* doc, QRadioButton* page, QLineEdit* pageEdit, QGroupBox* level);
+    void SetTreeControlsEnabled(bool enabled);
+    void SetNoteButtonsByPrivilege();
+    void FinishNoteChange();
+    void timer(bool on);
+    void refreshIndications();
+
+    bool IsRootItem() const;
+    bool IsDocumentItem() const;
+    bool IsNoteMode() const { return ShowNoteOrTask == swNote || ShowNoteOrTask == swNoteWithoutDoc; }
+    bool IsDocMode() const { return ShowNoteOrTask == swNote || ShowNoteOrTask == swTask; }
+    bool canSee(const TNote& note) const;
+    bool canSee(const TTask& task) const;
+    TNote* noteById(const QString& id);
+    QTreeWidgetItem* nodeOfNote(const QString& id) const;
+    QTreeWidgetItem* focusedNode() const;
+    QTreeWidgetItem* selectedTaskRow() const;
+    int currentPage() const;
+    bool isClosed(const TNote& note) const;
+    bool isClosed(const TTask& task) const;
+    void warn(const char* key, const char* fallback);
+    void saveFailed(const QString& what, const std::exception& e);
+
+    TReviewContext m_context;
+    TNotesTasksHost m_host;
+
+    bool isOperating = false;
+    bool isEmptyNodeAtXY = false;
+    bool isEmptyTaskAtXY = false;
+    int nSortColIndex = 5;
+    int nOriginalIndex = 5;
+    int nSortDescOrAsc = 1;
+    QList<TNote> AllNotesList;
+    QList<TNote> CurrentList;
+    TNote CurrentNote;
+    TSaveFromType ASaveFromType = sftNew;
+    QList<TTask> AllTaskList;
+    QList<TTask> CurrentTaskList;
+    QString m_editingNoteParentId;
+};

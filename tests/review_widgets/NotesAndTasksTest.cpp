@@ -1,0 +1,537 @@
+#include "ReviewServer.h"
+#include "foundation/DefineUnit.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "review/TesselInterface.h"
+#include "review/User.h"
+#include "review/XmlModule.h"
+#include "review/widgets/EditReviewStatus.h"
+#include "review/widgets/EditReviewStatusSimple.h"
+#include "review/widgets/EditTask.h"
+#include "review/widgets/FlowNotesAndTasks.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+
+using reviewserver::ReviewFault;
+using reviewserver::ReviewServer;
+
+namespace {
+
+TAnnotatedObject keyFor(const TItemNodeInfo* item)
+{
+    TAnnotatedObject k;
+    k.ectdNum = "123456";
+    k.ectdSeqNum = "0001";
+    k.eCTDPath = "/apps/123456";
+    k.ApplicationRegion = "us";
+    if (item->NodeType == ntLeaf) {
+        k.objectType = "Leaf";
+        k.sectionName = "m2-3-introduction";
+        k.leafId = "L1";
+        k.relativePath = "0001\\m2\\23-qos\\intro.pdf";
+    } else {
+        k.objectType = "Section";
+        k.sectionName = "m3-2-s-drug-substance_aspirin";
+        k.relativePath = "0001\\m3";
+    }
+    return k;
+}
+
+class NotesAndTasksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(service.SetServiceURL(server.serviceUrl()));
+        logIn("reviewer");
+        leaf.NodeType = ntLeaf;
+        leaf.displayText = "Introduction";
+        leaf.PDFPageCount = 12;
+        section.NodeType = ntSection;
+        section.displayText = "3.2.S Drug Substance";
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons&) {
+            messages << msg;
+            return kind == mtConfirmation ? mrYes : mrOk;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetReviewUserName(QString());
+    }
+
+    void logIn(const QString& name, const QString& right = "2")
+    {
+        user = TUser();
+        user.userName = name;
+        user.privilege.reviewNote = right;
+        user.privilege.createTask = right;
+        user.privilege.reviewStatus = right;
+        SetReviewUserName(name);
+    }
+
+    TReviewContext context()
+    {
+        TReviewContext c;
+        c.Service = &service;
+        c.User = [this]() -> const TUser* { return &user; };
+        c.UserNames = [] {
+            return QList<TUserNameItem>{{"reviewer", "Rita Reviewer"}, {"author", "Arno Author"}};
+        };
+        c.TaskUserNames = c.UserNames;
+        c.KeyOf = [](const TItemNodeInfo* item) { return std::make_unique<TAnnotatedObject>(keyFor(item)); };
+        return c;
+    }
+
+    std::unique_ptr<TFrmFlowNotesTasks> pane(TItemNodeInfo* item, TShowWhichType mode)
+    {
+        TNotesTasksHost host;
+        host.CurrentPage = [this] { return page; };
+        host.ActiveTabHandle = [] { return quintptr(0x1234); };
+        host.ActiveTabRecord = [this] { return &leaf; };
+        host.SetRefreshTimer = [](bool) {};
+        host.RefreshIndications = [this] { ++indicationRefreshes; };
+        auto p = std::make_unique<TFrmFlowNotesTasks>(context(), host);
+        p->ItemNodeInfo = item;
+        p->ShowNoteOrTask = mode;
+        p->show();
+        return p;
+    }
+
+    // Selects a notes-tree node as a click does.
+    static void select(TFrmFlowNotesTasks& p, QTreeWidgetItem* node)
+    {
+        p.VSTNotes->setCurrentItem(node);
+        emit p.VSTNotes->itemClicked(node, 0);
+    }
+
+    static QTreeWidgetItem* nodeWithText(TFrmFlowNotesTasks& p, const QString& text)
+    {
+        for (QTreeWidgetItemIterator it(p.VSTNotes); *it; ++it)
+            if ((*it)->text(0).contains(text)) return *it;
+        return nullptr;
+    }
+
+    static void write(TFrmFlowNotesTasks& p, const QString& text)
+    {
+        ASSERT_TRUE(p.pnNote->isVisible());
+        p.MMNote->setPlainText(text);
+        p.btnSaveComment->click();
+    }
+
+    TNote serverNote(const QString& comment)
+    {
+        for (const TNote& n : server.notes())
+            if (n.comment == comment) return n;
+        return TNote();
+    }
+
+    ReviewServer server;
+    TTesselInterface service;
+    TUser user;
+    TItemNodeInfo leaf;
+    TItemNodeInfo section;
+    int page = 3;
+    int indicationRefreshes = 0;
+    QStringList messages;
+};
+
+struct LifeCase {
+    const char* name;
+    bool sectionItem;
+    TShowWhichType mode;
+    const char* expectedPage;
+};
+
+void PrintTo(const LifeCase& c, std::ostream* os) { *os << c.name; }
+
+class NoteLifeCycleTest : public NotesAndTasksTest, public ::testing::WithParamInterface<LifeCase> { };
+
+TEST_P(NoteLifeCycleTest, AddReplyEditCloseReopenDeleteThroughTheButtons)
+{
+    const LifeCase c = GetParam();
+    auto p = pane(c.sectionItem ? &section : &leaf, c.mode);
+    ASSERT_TRUE(p->tbtnNew->isEnabled());
+
+    // Add.
+    p->tbtnNew->click();
+    EXPECT_TRUE(p->IsOperating());
+    EXPECT_TRUE(p->rbDocLV->isChecked());
+    // A document shown page by page offers its current page.
+    EXPECT_EQ(p->rbPageLV->isEnabled(), c.mode == swNote);
+    if (c.mode == swNote) {
+        p->rbPageLV->click();
+        EXPECT_EQ(p->edtPageNum->text(), "3");
+    }
+    write(*p, "First remark & <check>");
+    EXPECT_FALSE(p->pnNote->isVisible());
+    ASSERT_EQ(server.notes().size(), 1);
+    const TNote first = serverNote("First remark & <check>");
+    EXPECT_EQ(first.author, "reviewer");
+    EXPECT_EQ(first.annotatedObject.pageNum, c.expectedPage);
+    EXPECT_EQ(first.annotatedObject.objectType, keyFor(c.sectionItem ? &section : &leaf).objectType);
+    EXPECT_EQ(first.isPublic, "1");
+    EXPECT_GT(indicationRefreshes, 0);
+
+    // Reply.
+    QTreeWidgetItem* node = nodeWithText(*p, "First remark");
+    ASSERT_NE(node, nullptr);
+    select(*p, node);
+    ASSERT_TRUE(p->tbtnReply->isEnabled());
+    p->tbtnReply->click();
+    write(*p, "An answer");
+    const TNote reply = serverNote("An answer");
+    EXPECT_EQ(reply.pid, first.id);
+    EXPECT_EQ(reply.annotatedObject.pageNum, c.expectedPage);
+    QTreeWidgetItem* replyNode = nodeWithText(*p, "An answer");
+    ASSERT_NE(replyNode, nullptr);
+    EXPECT_TRUE(replyNode->parent()->text(0).contains("First remark")) << "a reply sits under its note";
+
+    // Edit.
+    select(*p, nodeWithText(*p, "First remark"));
+    ASSERT_TRUE(p->tbtnEdit->isEnabled());
+    p->tbtnEdit->click();
+    EXPECT_EQ(p->MMNote->toPlainText(), "First remark & <check>");
+    write(*p, "First remark, revised");
+    EXPECT_EQ(server.notes().size(), 2);
+    EXPECT_EQ(serverNote("First remark, revised").id, first.id);
+
+    // Close: the popup offers it to the author; a closed note is hidden unless asked for.
+    select(*p, nodeWithText(*p, "First remark, revised"));
+    p->pmNotesTreePopup();
+    ASSERT_TRUE(p->miCloseNote->isVisible());
+    EXPECT_FALSE(p->miReopenNote->isVisible());
+    p->miCloseNote->trigger();
+    EXPECT_EQ(serverNote("First remark, revised").Status, "Closed");
+    EXPECT_EQ(nodeWithText(*p, "First remark, revised"), nullptr);
+    EXPECT_EQ(nodeWithText(*p, "An answer"), nullptr) << "the reply of a hidden note is not shown";
+    p->cbShowClosed->click();
+    ASSERT_NE(nodeWithText(*p, "First remark, revised"), nullptr);
+
+    // A closed note can be neither answered, edited nor deleted.
+    select(*p, nodeWithText(*p, "First remark, revised"));
+    EXPECT_FALSE(p->tbtnReply->isEnabled());
+    EXPECT_FALSE(p->tbtnEdit->isEnabled());
+    EXPECT_FALSE(p->tbtnDelete->isEnabled());
+    p->tbtnDeleteClick();
+    EXPECT_EQ(server.notes().size(), 2) << "a closed note is left alone";
+
+    // Reopen.
+    p->pmNotesTreePopup();
+    ASSERT_TRUE(p->miReopenNote->isVisible());
+    p->miReopenNote->trigger();
+    EXPECT_EQ(serverNote("First remark, revised").Status, "Open");
+
+    // Delete, after the confirmation: the note goes with its reply.
+    select(*p, nodeWithText(*p, "First remark, revised"));
+    ASSERT_TRUE(p->tbtnDelete->isEnabled());
+    messages.clear();
+    p->tbtnDelete->click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(server.notes().isEmpty());
+    EXPECT_EQ(nodeWithText(*p, "First remark"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, NoteLifeCycleTest,
+                         ::testing::Values(LifeCase{"document", false, swNoteWithoutDoc, ""},
+                                           LifeCase{"page", false, swNote, "3"},
+                                           LifeCase{"treeItem", true, swNoteWithoutDoc, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NotesAndTasksTest, AnotherUsersNoteCannotBeChangedAndTheirPrivateNotesAreNeverShown)
+{
+    TNote theirs;
+    theirs.annotatedObject = keyFor(&leaf);
+    theirs.comment = "Their public note";
+    theirs.author = "author";
+    theirs.Status = "Open";
+    theirs.isPublic = "1";
+    service.SaveNote(theirs);
+    TNote secret = theirs;
+    secret.comment = "Their private note";
+    secret.isPublic = "0";
+    service.SaveNote(secret);
+    TNote mine = theirs;
+    mine.comment = "My private note";
+    mine.author = "reviewer";
+    mine.isPublic = "0";
+    service.SaveNote(mine);
+
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    EXPECT_EQ(nodeWithText(*p, "Their private note"), nullptr);
+    ASSERT_NE(nodeWithText(*p, "My private note"), nullptr);
+    QTreeWidgetItem* node = nodeWithText(*p, "Their public note");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->text(0).contains("Arno Author"));
+    select(*p, node);
+    EXPECT_TRUE(p->tbtnReply->isEnabled());
+    EXPECT_FALSE(p->tbtnEdit->isEnabled());
+    EXPECT_FALSE(p->tbtnDelete->isEnabled());
+    p->pmNotesTreePopup();
+    EXPECT_FALSE(p->miCloseNote->isVisible());
+
+    // The handlers ask again, even when a button was left enabled.
+    for (QToolButton* b : {p->tbtnEdit, p->tbtnDelete}) {
+        b->setEnabled(true);
+        b->click();
+    }
+    p->SetNoteClosed(true);
+    EXPECT_FALSE(p->IsOperating());
+    EXPECT_FALSE(p->pnNote->isVisible());
+    EXPECT_EQ(server.notes().size(), 3);
+    EXPECT_EQ(serverNote("Their public note").Status, "Open");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(NotesAndTasksTest, AFailingSaveKeepsWhatWasTypedAndSaysSo)
+{
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    server.setFault("saveNoteWS", ReviewFault::SoapFault);
+    p->tbtnNew->click();
+    p->rbPrivate->click();
+    write(*p, "Typed with care");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("kept"));
+    EXPECT_TRUE(p->pnNote->isVisible());
+    EXPECT_TRUE(p->IsOperating());
+    EXPECT_EQ(p->MMNote->toPlainText(), "Typed with care");
+    EXPECT_TRUE(p->rbPrivate->isChecked());
+    EXPECT_TRUE(p->btnSaveComment->isEnabled());
+    EXPECT_TRUE(server.notes().isEmpty());
+
+    server.clearFaults();
+    p->btnSaveComment->click();
+    EXPECT_FALSE(p->IsOperating());
+    ASSERT_EQ(server.notes().size(), 1);
+    EXPECT_EQ(server.notes()[0].comment, "Typed with care");
+    EXPECT_EQ(server.notes()[0].isPublic, "0");
+}
+
+TEST_F(NotesAndTasksTest, NoteEditorRefusesBadPagesAndOverlongTexts)
+{
+    auto p = pane(&leaf, swNote);
+    struct Case {
+        const char* page;
+        int length;
+        const char* message;
+    };
+    const Case cases[] = {{"", 5, "page number"}, {"13", 5, "valid page"}, {"12", 2001, "2000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        messages.clear();
+        p->tbtnNew->click();
+        p->rbPageLV->click();
+        p->edtPageNum->setText(c.page);
+        write(*p, QString(c.length, 'x'));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(c.message)) << messages[0];
+        EXPECT_TRUE(p->pnNote->isVisible());
+        p->btnCancelComm->click();
+    }
+    EXPECT_TRUE(server.notes().isEmpty());
+    p->tbtnNew->click();
+    p->rbPageLV->click();
+    p->edtPageNum->setText("12");
+    write(*p, QString(2000, 'x'));
+    ASSERT_EQ(server.notes().size(), 1);
+    EXPECT_EQ(server.notes()[0].annotatedObject.pageNum, "12");
+}
+
+TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
+{
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    ASSERT_EQ(p->pcNotesAndTasks->currentWidget(), p->tsReviewTasks);
+    ASSERT_TRUE(p->tbtnAddTask->isEnabled());
+    int shown = 0;
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        ++shown;
+        EXPECT_FALSE(dlg.rbPageLV->isChecked()) << "a tree item's task has no page";
+        dlg.CBTaskCategory->setCurrentIndex(0);
+        dlg.MMJobDesc->setPlainText("Check the batch data");
+        dlg.CBAssignTo->setCurrentIndex(dlg.CBAssignTo->findData("author"));
+        dlg.DTPDueDate->setDate(QDate(2027, 3, 15));
+        dlg.BtnOK->click();
+    };
+    p->tbtnAddTask->click();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(server.tasks().size(), 1);
+    const TTask saved = server.tasks()[0];
+    EXPECT_EQ(saved.dueDate, "03-15-2027");
+    EXPECT_EQ(saved.assignedTo, "author");
+    EXPECT_EQ(saved.createdBy, "reviewer");
+    EXPECT_EQ(saved.AnnotatedObject.pageNum, "");
+    ASSERT_EQ(p->LVTasks->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = p->LVTasks->topLevelItem(0);
+    EXPECT_TRUE(row->text(4).startsWith("2027-03-15"));
+    EXPECT_EQ(row->text(3), "Arno Author");
+
+    // Opened again, the dialog shows what the server holds.
+    p->LVTasks->setCurrentItem(row);
+    ASSERT_TRUE(p->tbtnEditTask->isEnabled());
+    ASSERT_TRUE(p->tbtnDelTask->isEnabled());
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        EXPECT_EQ(dlg.DTPDueDate->date(), QDate(2027, 3, 15));
+        EXPECT_EQ(dlg.MMJobDesc->toPlainText(), "Check the batch data");
+        EXPECT_EQ(dlg.CBAssignTo->currentData().toString(), "author");
+        dlg.DTPDueDate->setDate(QDate(2027, 4, 1));
+        dlg.BtnOK->click();
+    };
+    p->tbtnEditTask->click();
+    ASSERT_EQ(server.tasks().size(), 1);
+    EXPECT_EQ(server.tasks()[0].dueDate, "04-01-2027");
+
+    // The assignee may edit but not delete.
+    logIn("author");
+    p->RefreshPane();
+    p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
+    EXPECT_TRUE(p->tbtnEditTask->isEnabled());
+    EXPECT_FALSE(p->tbtnDelTask->isEnabled());
+    p->tbtnDelTask->setEnabled(true);
+    p->tbtnDelTask->click();
+    EXPECT_EQ(server.tasks().size(), 1);
+
+    logIn("reviewer");
+    p->LVTasks->clearSelection();
+    p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
+    ASSERT_TRUE(p->tbtnDelTask->isEnabled());
+    p->tbtnDelTask->click();
+    EXPECT_TRUE(server.tasks().isEmpty());
+}
+
+TEST_F(NotesAndTasksTest, AFailingTaskSaveShowsTheDialogAgainWithTheText)
+{
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    server.setFault("saveTaskWS", ReviewFault::SoapFault);
+    QStringList seen;
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        seen << dlg.MMJobDesc->toPlainText();
+        if (seen.size() == 1) {
+            dlg.CBTaskCategory->setCurrentIndex(0);
+            dlg.MMJobDesc->setPlainText("Long careful description");
+        } else {
+            server.clearFaults();
+        }
+        dlg.BtnOK->click();
+    };
+    p->tbtnAddTask->click();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1], "Long careful description");
+    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(server.tasks().size(), 1);
+    EXPECT_EQ(server.tasks()[0].jobDescription, "Long careful description");
+}
+
+TEST_F(NotesAndTasksTest, AReadOnlyUserSeesTasksAndNotesButCannotWrite)
+{
+    TTask t;
+    t.AnnotatedObject = keyFor(&leaf);
+    t.taskCategory = "Review";
+    t.jobDescription = "Existing";
+    t.createdBy = "reader";
+    t.status = "New";
+    service.SaveTask(t);
+    logIn("reader", "1");
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    ASSERT_EQ(p->LVTasks->topLevelItemCount(), 1);
+    p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
+    for (QToolButton* b : {p->tbtnAddTask, p->tbtnEditTask, p->tbtnDelTask}) EXPECT_FALSE(b->isEnabled());
+    p->tbtnAddTaskClick();
+    p->pcNotesAndTasks->setCurrentWidget(p->tsReviewNotes);
+    EXPECT_FALSE(p->tbtnNew->isEnabled());
+    p->tbtnNewClick();
+    EXPECT_FALSE(p->IsOperating());
+    EXPECT_EQ(server.tasks().size(), 1);
+}
+
+TEST_F(NotesAndTasksTest, EditTaskDialogChecksItsInputs)
+{
+    struct Case {
+        bool pageLevel;
+        const char* page;
+        const char* category;
+        QString description;
+        const char* message; // empty: accepted
+    };
+    const Case cases[] = {
+        {true, "", "Review", "x", "page number"},
+        {true, "13", "Review", "x", "valid page"},
+        {false, "", "", "x", "category"},
+        {false, "", "Review", "  ", "description"},
+        {false, "", "Review", QString(2001, 'x'), "2000"},
+        // Line breaks do not count.
+        {false, "", "Review", QString(1000, 'x') + "\n\n" + QString(1000, 'y'), ""},
+        {true, "12", "Review", "x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages.clear();
+        TFrmEditTask dlg;
+        dlg.ItemNodeInfo = &leaf;
+        dlg.CBTaskCategory->addItems({"", "Review"});
+        dlg.CBTaskCategory->setCurrentIndex(dlg.CBTaskCategory->findText(c.category));
+        dlg.CBStatus->addItem("New");
+        dlg.MMJobDesc->setPlainText(c.description);
+        dlg.rbPageLV->setEnabled(true);
+        if (c.pageLevel) dlg.rbPageLV->setChecked(true);
+        dlg.edtPageNum->setText(c.page);
+        dlg.BtnOK->click();
+        EXPECT_EQ(dlg.IsOK, QString(c.message).isEmpty());
+        if (QString(c.message).isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(c.message)) << messages[0];
+            EXPECT_TRUE(dlg.BtnOK->isEnabled());
+        }
+    }
+}
+
+TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
+{
+    {
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.CBUpdateChildren->setChecked(false);
+        dlg.FormShow();
+        EXPECT_EQ(dlg.CBReviewStatus->count(), 3);
+        EXPECT_EQ(dlg.CBReviewStatus->currentIndex(), -1);
+        dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Need Attention"));
+        dlg.BtnOK->click();
+        EXPECT_TRUE(dlg.Saved());
+    }
+    ASSERT_EQ(server.reviewStatuses().size(), 1);
+    EXPECT_EQ(server.reviewStatuses()[0].status, "Need Attention");
+
+    logIn("reader", "1");
+    TFrmEditReviewStatus locked(context());
+    locked.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+    locked.FormShow();
+    EXPECT_EQ(locked.CBReviewStatus->currentText(), "Need Attention");
+    EXPECT_FALSE(locked.BtnOK->isEnabled());
+    locked.CBReviewStatus->setCurrentIndex(locked.CBReviewStatus->findText("Q.C. Pass"));
+    locked.BtnOKClick();
+    EXPECT_EQ(server.reviewStatuses()[0].status, "Need Attention");
+
+    TFrmEditReviewStatusSimple simple(service.GetAllReviewStatus());
+    simple.CBReviewStatus->setCurrentIndex(2);
+    simple.BtnOK->click();
+    EXPECT_EQ(simple.result(), QDialog::Accepted);
+    EXPECT_EQ(simple.ChosenStatus(), "Q.C. Pass");
+}
+
+} // namespace
