@@ -249,11 +249,9 @@ void TFrmMain::DisableUnbuiltCommands()
                        Studies1,
                        RegulatoryActivities1,
                        CrossReferences1,
-                       Chronology1,
                        SectionAttributes1,
                        PromotionalMaterials1,
                        PromotionalMaterials2,
-                       PrintJob1,
                        OC1,
                        M11,
                        M21,
@@ -266,7 +264,7 @@ void TFrmMain::DisableUnbuiltCommands()
     // A tool bar's button follows its action.
     for (QAction* a : ToolBar1->actions()) {
         QWidget* button = ToolBar1->widgetForAction(a);
-        if (button == tbnPrintJob || button == tbnBookmarks) KeepUnbuiltCommandDisabled(a);
+        if (button == tbnBookmarks) KeepUnbuiltCommandDisabled(a);
     }
 }
 

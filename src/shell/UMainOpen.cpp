@@ -3,6 +3,7 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+#include "documents/uPrintList.h"
 #include "shell/DocumentInfo.h"
 #include "trees/NavigationPane.h"
 
@@ -385,6 +386,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         if (FrmVerifyResult->lvHistory) FrmVerifyResult->lvHistory->clear();
         FrmVerifyResult->ClearAllEditValues();
     }
+    // The print job's rows point into the previous open's records.
+    if (FrmPrintList) FrmPrintList->lvPrintList->clear();
 }
 
 void TFrmMain::UpdateMenusForBackbone()

@@ -1127,7 +1127,8 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    for (QToolButton* b : {w->tbnPrintJob, w->tbnBookmarks}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(w->tbnBookmarks->isEnabled());
+    EXPECT_TRUE(w->tbnPrintJob->isEnabled());
     EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The item commands of the main window that hand a tree item or the active tab's document to a
+// service: "Add To Print Job" (tree menu, tab menu), the print job window (tool button and
+// Tools menu), and the chronology report (Report menu, and Properties of the application item).
+
+#include <QObject>
+
+class QAction;
+class TFrmMain;
+class TFrmPrintList;
+class TVirtualStringTree;
+
+class TItemCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TItemCommands(TFrmMain& window);
+    ~TItemCommands() override;
+
+    // The tree menu's "Add To Print &Job".
+    QAction* miAddToPrint = nullptr;
+
+    // The visible documents below the focused node of the tree in front (table of contents or
+    // sequences) go to the print job.
+    void miAddToPrintClick();
+    // Adds the visible documents below a node of any tree (the other trees' menus use it).
+    void AddSubtreeToPrintJob(TVirtualStringTree* Tree);
+    void miPrintClick();
+    void Chronology1Click();
+
+private:
+    TVirtualStringTree* MenuTree() const;
+    TFrmMain& m_window;
+    TFrmPrintList* m_ownPrintList = nullptr;
+};
