@@ -18,6 +18,17 @@ public:
 
     // The tree menu's "Add To Print &Job".
     QAction* miAddToPrint = nullptr;
+    // The tree menu's "Open Cover Letter" and "Open Application Form".
+    QAction* OpenCoverLetter1 = nullptr;
+    QAction* OpenApplicationForm1 = nullptr;
+
+    // The sections of a region's cover letter and application form ("" for a region without).
+    static QString CoverLetterSection(const QString& Region);
+    static QString ApplicationFormSection(const QString& Region);
+    // Open the documents of the region's cover-letter or application-form section below the
+    // focused node of the tree in front.
+    void OpenCoverLetter1Click();
+    void OpenApplicationForm1Click();
 
     // The visible documents below the focused node of the tree in front (table of contents or
     // sequences) go to the print job.
@@ -29,6 +40,8 @@ public:
 
 private:
     TVirtualStringTree* MenuTree() const;
+    // Opens the document of a leaf item, or brings its tab to the front.
+    void OpenOrActivate(struct TItemNodeInfo* Item);
     TFrmMain& m_window;
     TFrmPrintList* m_ownPrintList = nullptr;
 };

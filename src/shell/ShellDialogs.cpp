@@ -54,6 +54,8 @@ bool HasProperties(const TItemNodeInfo* r)
 {
     if (!r) return false;
     switch (r->NodeType) {
+    case ntApplication: // the chronology report
+        return r->AppInfo;
     case ntSubmission:
         return r->SubmInfo;
     case ntSection:
