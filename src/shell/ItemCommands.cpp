@@ -70,7 +70,7 @@ TItemCommands::~TItemCommands()
     SetChronologyReportHandler({});
     if (m_ownPrintList) {
         if (FrmPrintList == m_ownPrintList) FrmPrintList = nullptr;
-        delete m_ownPrintList;
+        delete m_ownPrintList.data();
     } else if (FrmPrintList) {
         FrmPrintList->IsHandShakeProtocol = {};
     }

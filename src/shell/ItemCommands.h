@@ -4,6 +4,7 @@
 // Tools menu), and the chronology report (Report menu, and Properties of the application item).
 
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class TFrmMain;
@@ -43,5 +44,6 @@ private:
     // Opens the document of a leaf item, or brings its tab to the front.
     void OpenOrActivate(struct TItemNodeInfo* Item);
     TFrmMain& m_window;
-    TFrmPrintList* m_ownPrintList = nullptr;
+    // The print job window made here when the program has made none (the program may free it first).
+    QPointer<TFrmPrintList> m_ownPrintList;
 };

@@ -250,3 +250,21 @@ TEST_F(ChronologyTest, HeaderClicksAlternateAndOnlyTheThreeEndingsExport)
     EXPECT_TRUE(ran);
     EXPECT_EQ(chosen.size(), 4);
 }
+
+// Texts from the submission are escaped in the HTML export; an empty type keeps its cell.
+TEST_F(ChronologyTest, HtmlExportEscapesSubmissionTexts)
+{
+    TReportList list;
+    list.Columns = {{"Submission Date", 100}, {"Sequence", 90}, {"Submission Type", 150}, {"Company Name", 260}};
+    TReportRow row;
+    row.Caption = "2024-01-02";
+    row.SubItems = QStringList{"0000", " ", "Smith & Sons <Pharma>"};
+    list.Rows << row;
+    QTemporaryDir out;
+    ASSERT_TRUE(ExportChronologyToHtml(out.filePath("r.html"), list, "A&B"));
+    const QString html = Utf16File(out.filePath("r.html"));
+    EXPECT_TRUE(html.contains("<td>Smith &amp; Sons &lt;Pharma&gt;</td>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td>&nbsp;</td>"));
+    EXPECT_TRUE(html.contains("<td colspan=\"3\">A&amp;B</td>"));
+    EXPECT_FALSE(html.contains("<Pharma>"));
+}

@@ -219,6 +219,27 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
     w->tbnPrintJob->click();
 }
 
+// The rows point into the records of the open application: opening another one empties the job.
+TEST_F(PrintJobTest, OpeningAnotherApplicationEmptiesTheJob)
+{
+    auto w = window();
+    AddWholeApplication(*w);
+    ASSERT_EQ(FrmPrintList->lvPrintList->topLevelItemCount(), 2);
+    QTemporaryDir other;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "2.01"), other.path(), options).ok);
+    w->OpenApplicationOrSequence(other.path());
+    EXPECT_EQ(FrmPrintList->lvPrintList->topLevelItemCount(), 0);
+    int runs = 0;
+    TFrmPrintList::SetPresenter([&](TFrmPrintList& list) {
+        ++runs;
+        EXPECT_EQ(list.lvPrintList->topLevelItemCount(), 0);
+    });
+    w->tbnPrintJob->click();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(PrintJobTest, PageCountsOfPdfsThatPopplerReadsAndOfBrokenFiles)
 {
     QTemporaryDir dir;
