@@ -3,6 +3,7 @@
 // menu, the tab menu and hint, and PDF links followed within the tab.
 
 #include "documents/DocumentTabs.h"
+#include "documents/UFrameStudyInfo.h"
 #include "foundation/widgets/UnbuiltCommands.h"
 
 #include "foundation/ConfigItem.h"
@@ -32,6 +33,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -48,6 +50,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QToolTip>
+#include <QTreeView>
 
 namespace {
 
@@ -333,6 +336,11 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit reviewTasksRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(miAddToPrintJob, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
+            emit addToPrintJobRequested(OpenedItemNodeInfoList[tab]);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(miOpenInNewWindow, &QAction::triggered, this, [this] { miOpenInNewWindowClick(); });
     connect(mniOpenInDefaultPDFReader5, &QAction::triggered, this, [this] { mniOpenInDefaultPDFReader5Click(); });
@@ -347,7 +355,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
-         {miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
+         {miLeafListReferencedSameFile, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 
@@ -459,9 +467,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         hasDocument = true;
         break;
     case ntSTFCompositeSection:
-        // The study page of a study is shown by the study frame; without it there is no tab.
-        WriteLog(QStringLiteral("OpenDocFile: no study page for ")
-                 + (ItemNodeInfo->STFLeafInfo ? ItemNodeInfo->STFLeafInfo->STFStudyID : QString()));
+        OpenStudyPageInTab(ItemNodeInfo);
         break;
     default:
         break;
@@ -761,6 +767,46 @@ int TDocumentTabs::GetCurrentPageNum() const
 }
 
 // ---- Tabs added by other parts of the window ----
+
+QTreeView* TDocumentTabs::TocTreeOfWindow() const
+{
+    QWidget* window = pcContent->window();
+    return window ? window->findChild<QTreeView*>(QStringLiteral("VSTeCTDTOC")) : nullptr;
+}
+
+void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
+{
+    if (!ItemNodeInfo || ItemNodeInfo->NodeType != ntSTFCompositeSection || !ItemNodeInfo->STFLeafInfo) return;
+    const TSTFLeafInfo* study = ItemNodeInfo->STFLeafInfo;
+    // A fresh tab has no history.
+    ItemNodeInfo->ShowBackButton = false;
+    ItemNodeInfo->ShowForwardButton = false;
+    ShowBackForwardButtons(false, false);
+    emit activeDocumentShown(ItemNodeInfo);
+
+    auto* page = new TFrameStudy;
+    FillStudyInfo(page, study);
+    const TApplicationInfo* app = DmParse ? DmParse->ApplicationInfo : nullptr;
+    static const std::vector<TSubmissionInfo*> none;
+    FillStudySTFList(page, study, app ? app->Region : QString(), app ? app->GetSubmissionList() : none);
+    connect(page, &TFrameStudy::openRequested, this, [this](PItemNodeInfo item) {
+        item->BelongTovstTree = TocTreeOfWindow();
+        if (ActivateTabOf(item)) {
+            pcContentChange();
+            return;
+        }
+        item->NeedFreeManually = false;
+        OpenDocFile(item, true);
+    });
+    connect(page, &TFrameStudy::propertiesRequested, this, [this](PItemNodeInfo item) {
+        item->BelongTovstTree = TocTreeOfWindow();
+        emit pagePropertiesRequested(item);
+    });
+    AddContentTab(page, QLatin1Char('<') + study->STFStudyID + QStringLiteral("> ") + study->STFTitle, ItemNodeInfo,
+                  30);
+    pcContent->SetPageTag(pcContent->currentIndex(), 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 int TDocumentTabs::AddContentTab(QWidget* page, const QString& caption, PItemNodeInfo item, int imageIndex)
 {

@@ -91,6 +91,10 @@ public:
     void OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks);
     void OpenDocXPTInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
     void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
+    // A study page for a study item (ntSTFCompositeSection): no document object, the page itself.
+    void OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo);
+    // The window's table-of-contents tree (the tree the study page's rows belong to).
+    QTreeView* TocTreeOfWindow() const;
     void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
     void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
     // One-based page of the PDF in the active tab; 0 when the active tab shows no PDF.
@@ -173,6 +177,8 @@ signals:
     void pagePropertiesRequested(PItemNodeInfo record);
     // "Add To Bookmarks" of the tab menu, for the document of the active tab.
     void addToBookmarksRequested(PItemNodeInfo record);
+    // The tab menu's "Add To Print Job".
+    void addToPrintJobRequested(PItemNodeInfo record);
     // The active tab now shows the document of `record` (the window's top information bar).
     void activeDocumentShown(PItemNodeInfo record);
     // A viewer program window was started on a document; its caption, by which the window finds

@@ -283,6 +283,45 @@ bool DesktopServices::printFile(const QString& path, const QString& printer)
     return true;
 }
 
+namespace {
+
+// The standard output of a short lpstat run; "" when it cannot run.
+QString RunLpstat(const QStringList& arguments)
+{
+    const QString lpstat = FindProgram(QStringLiteral("lpstat"));
+    if (lpstat.isEmpty()) return QString();
+    QProcess process;
+    process.start(lpstat, arguments);
+    if (!process.waitForStarted(5000) || !process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return QString();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QStringList DesktopServices::printerNames(QString* defaultPrinter)
+{
+    QStringList names;
+    for (const QString& line : RunLpstat({QStringLiteral("-e")}).split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty() && !name.contains(QLatin1Char(' ')) && !names.contains(name)) names << name;
+    }
+    if (defaultPrinter) {
+        defaultPrinter->clear();
+        // "system default destination: office"; "no system default destination" names none.
+        const QString answer = RunLpstat({QStringLiteral("-d")}).trimmed();
+        const int colon = answer.indexOf(QLatin1Char(':'));
+        if (colon > 0) {
+            const QString name = answer.mid(colon + 1).trimmed();
+            if (names.contains(name)) *defaultPrinter = name;
+        }
+    }
+    return names;
+}
+
 bool DesktopServices::startProgram(const QString& program, const QStringList& arguments)
 {
     if (program.isEmpty()) return false;
@@ -380,6 +419,13 @@ bool RecordingDesktopServices::printFile(const QString& path, const QString& pri
 {
     calls.append({QStringLiteral("printFile"), {path, printer}});
     return result;
+}
+
+QStringList RecordingDesktopServices::printerNames(QString* defaultPrinterName)
+{
+    calls.append({QStringLiteral("printerNames"), {}});
+    if (defaultPrinterName) *defaultPrinterName = defaultPrinter;
+    return printers;
 }
 
 bool RecordingDesktopServices::startProgram(const QString& programName, const QStringList& arguments)

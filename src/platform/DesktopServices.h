@@ -33,6 +33,9 @@ public:
     // Prints the file with the CUPS "lp" command, on `printer` or, when empty, the default
     // printer. True when lp accepted the job.
     virtual bool printFile(const QString& path, const QString& printer = QString());
+    // The printers CUPS knows ("lpstat -e"), and in `defaultPrinter` the default one ("lpstat -d";
+    // "" when none is set). Empty when no printer is set up or lpstat is missing.
+    virtual QStringList printerNames(QString* defaultPrinter = nullptr);
     // Starts a program detached with an argument list.
     virtual bool startProgram(const QString& program, const QStringList& arguments);
     // Opens an existing document (as openFile judges it) in the program the desktop associates
@@ -79,12 +82,15 @@ public:
     bool showInFileManager(const QString& path) override;
     QString associatedProgram(const QString& path) override;
     bool printFile(const QString& path, const QString& printer = QString()) override;
+    QStringList printerNames(QString* defaultPrinter = nullptr) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openFileAtPage(const QString& path, int pageNumber) override;
 
     QList<Call> calls;
     bool result = true;
     QString program;
+    QStringList printers; // what printerNames answers
+    QString defaultPrinter;
 
 private:
     DesktopServices* m_previous = nullptr;

@@ -168,6 +168,8 @@ void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
     row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(leaf)));
     row->setData(0, Qt::UserRole + 1, TDmParse::GetImageIndex(leaf->url));
     m_print->addTopLevelItem(row);
+    // Local documents are counted when the print job is shown next.
+    SetPrintPagesPending(!handoff);
 }
 
 // ---- Top information bar ----
@@ -293,15 +295,22 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
         if (s->JPHeader) upperLeft = s->JPHeader->DocID;
         upperRight = LangText("ectd.subm.date.jp", "Submission Date") + QStringLiteral(": ")
             + TDmParse::getFormattedSubmissionDate(s->SubmissionDate);
+    } else if (region == QLatin1String("eu")) {
+        // The envelope records fill the upper line; the lower line is the title alone.
+        ShowEuTopLine(s, leaf);
+        m_bar.LblTop03->setText(leaf->title);
+        SetShown(m_bar.LblTop03, true);
+        return;
     } else {
-        // EU and Swiss envelopes fill the upper line from their envelope records.
         withUpperLine = false;
-        if (region == QLatin1String("eu")) lower = leaf->title;
+        if (region == QLatin1String("ch") && !s->CHEnvelopeList.empty() && s->CHEnvelopeList.front()) {
+            SetShown(m_bar.CbCountryList, false);
+            SetupToplineInfoCH(s->CHEnvelopeList.front());
+            m_bar.LblTop03->setText(lower);
+            return;
+        }
     }
-    if (m_bar.CbCountryList) {
-        m_bar.CbCountryList->hide();
-        if (region == QLatin1String("eu")) m_bar.CbCountryList->clear();
-    }
+    if (m_bar.CbCountryList) m_bar.CbCountryList->hide();
     m_bar.LblTop01->setText(upperLeft);
     m_bar.LblTop02->setText(upperRight);
     m_bar.LblTop03->setText(lower);

@@ -13,6 +13,8 @@ class QLabel;
 class QTreeWidget;
 class QWidget;
 class TMainWindowServices;
+class TEuEnvelope;
+class TCHEnvelope;
 
 class TDocumentInfo : public QObject {
     Q_OBJECT
@@ -53,14 +55,24 @@ public:
         QComboBox* CbCountryList = nullptr;
         QWidget* rzmbTools = nullptr;
     };
-    void SetTopBar(const TopBar& bar) { m_bar = bar; }
+    void SetTopBar(const TopBar& bar);
     // Fills the bar for the item shown in the active tab (null: nothing changes): a leaf's
     // sequence, type, date, title and lifecycle picture; a file's path; other items hide it.
     void ShowDocumentTopLine(PItemNodeInfo Item);
     // A file shown without leaf data: its path, or the orphaned-file notice in red.
     void ShowTopLineFilePath(const QString& Path, bool Orphaned);
+    // The upper line of an EU envelope record (country, sequence, application numbers, types;
+    // the ATC codes of records before version 3.0) and of a Swiss envelope record.
+    void SetTopLineInfoEu(const TEuEnvelope* EuEnvelope);
+    void SetupToplineInfoCH(const TCHEnvelope* CHEnvelope);
+    // The country list's choice: the upper line of the chosen country's record (nothing while
+    // the list is being filled).
+    void CbCountryListChange();
 
 private:
+    // The EU upper line of a leaf: one record, the record of the leaf's country, or the country list.
+    void ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* Leaf);
+    bool m_fillingCountries = false;
     TMainWindowServices& m_services;
     QTreeWidget* m_offline;
     QTreeWidget* m_print;

@@ -56,7 +56,8 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     FrmMain = new TFrmMain(nullptr, options.arguments ? &*options.arguments : nullptr);
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    FrmPrintList = new TFrmPrintList();
+    // The main window may have made it already.
+    if (!FrmPrintList) FrmPrintList = new TFrmPrintList();
     // The search dialog belongs to the window's search commands.
     frmSearch = FrmMain->SearchControl->Dialog();
 

@@ -54,6 +54,8 @@ bool HasProperties(const TItemNodeInfo* r)
 {
     if (!r) return false;
     switch (r->NodeType) {
+    case ntApplication: // the chronology report
+        return r->AppInfo;
     case ntSubmission:
         return r->SubmInfo;
     case ntSection:
@@ -103,8 +105,13 @@ TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(wind
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
-    connect(&window.Documents(), &TDocumentTabs::pagePropertiesRequested, this,
-            [this](PItemNodeInfo record) { ShowItemProperties(record, m_window.AppDisplayInfo); });
+    connect(&window.Documents(), &TDocumentTabs::pagePropertiesRequested, this, [this](PItemNodeInfo record) {
+        // A document reached by a link names itself; the application's text stays as it is.
+        const bool document = record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile
+            || record->NodeType == ntSTFLeaf;
+        ShowItemProperties(record, document && !record->NotLeafInfo.isEmpty() ? record->NotLeafInfo
+                                                                                : m_window.AppDisplayInfo);
+    });
     connect(window.Options1, &QAction::triggered, this, [this] { Options1Click(); });
     connect(window.AboutA1, &QAction::triggered, this, [this] { AboutA1Click(); });
     connect(window.OnlineHelp1, &QAction::triggered, this, [this] { OnlineHelp1Click(); });

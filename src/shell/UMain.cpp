@@ -31,6 +31,7 @@
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/ShellDialogs.h"
+#include "shell/ItemCommands.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
 #include "foundation/HandshakeMsg.h"
@@ -138,6 +139,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     FormCreate();
     CreateChecksumControl();
     new TShellDialogs(*this);
+    new TItemCommands(*this);
     CreateSearchControl();
     CreateAppListControl();
     TreeControl = new TTreeCommands(*this);

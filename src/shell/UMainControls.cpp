@@ -249,18 +249,11 @@ void TFrmMain::DisableUnbuiltCommands()
                        Studies1,
                        RegulatoryActivities1,
                        CrossReferences1,
-                       Chronology1,
                        SectionAttributes1,
                        PromotionalMaterials1,
                        PromotionalMaterials2,
-                       PrintJob1,
                        ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
-    // A tool bar's button follows its action.
-    for (QAction* a : ToolBar1->actions()) {
-        QWidget* button = ToolBar1->widgetForAction(a);
-        if (button == tbnPrintJob) KeepUnbuiltCommandDisabled(a);
-    }
 }
 
 void TFrmMain::CreateControls()

@@ -4,6 +4,7 @@
 
 #include "shell/UMain.h"
 #include "shell/TreeCommands.h"
+#include "documents/uPrintList.h"
 #include "shell/DocumentInfo.h"
 #include "trees/NavigationPane.h"
 
@@ -386,6 +387,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         if (FrmVerifyResult->lvHistory) FrmVerifyResult->lvHistory->clear();
         FrmVerifyResult->ClearAllEditValues();
     }
+    // The print job's rows point into the previous open's records.
+    if (FrmPrintList) FrmPrintList->lvPrintList->clear();
 }
 
 void TFrmMain::UpdateMenusForBackbone()

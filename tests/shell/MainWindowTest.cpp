@@ -1128,7 +1128,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    EXPECT_FALSE(w->tbnPrintJob->isEnabled());
+    EXPECT_TRUE(w->tbnPrintJob->isEnabled());
     EXPECT_TRUE(w->tbnBookmarks->isEnabled());
     EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());

@@ -1,0 +1,285 @@
+#include "search/uSubmissionInfoList.h"
+
+#include "foundation/DefineUnit.h"
+#include "foundation/DisplayLookups.h"
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/ControlPositions.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "parsing/USAdmin.h"
+#include "search/ListExport.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<QString(const QString&)> g_chooser;
+std::function<void(TFrmSubmissionInfoList&)> g_presenter;
+
+const QString kCaption = QStringLiteral("Talvera Corvane");
+
+// Version texts are written with a point, whatever the user's number format.
+double VersionNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+const TAppSubmissionTypes& AppTypes(const TApplicationInfo* app)
+{
+    static const TAppSubmissionTypes empty;
+    return app ? app->GetAllSubmissionTypes() : empty;
+}
+
+QString SubmissionTypeText(const TApplicationInfo* app, const TSubmissionInfo* s)
+{
+    if (!DmParse) return s->SubmissionType;
+    if (s->Region == QLatin1String("eu"))
+        return DmParse->UserSettings ? GetEUSubmTypeDisp(*DmParse->UserSettings, AppTypes(app), s->SubmissionType)
+                                     : s->SubmissionType;
+    if (s->Region == QLatin1String("us") && VersionNumber(s->M1DTDVersion) >= 3.3 && s->USAdmin
+        && s->USAdmin->US33Admin) {
+        QStringList types;
+        for (const auto& entry : s->USAdmin->US33Admin->ApplicationSet)
+            if (entry && entry->SubmissionInfo)
+                types << DmParse->getFormatedSubmissionType(entry->SubmissionInfo->SubmissionType, s->Region);
+        return types.join(QStringLiteral(", "));
+    }
+    return DmParse->getFormatedSubmissionType(s->SubmissionType, s->Region);
+}
+
+QString Text(const char* key, const char* fallback) { return LangText(key, fallback); }
+
+} // namespace
+
+TReportList BuildChronologyList(const TApplicationInfo* AppInfo, const QString& Region)
+{
+    TReportList list;
+    list.Columns = {{Text("ectd.subm.date", "Submission Date"), 100},
+                    {Text("ectd.sequence", "Sequence"), 90},
+                    {Text("ectd.subm.type", "Submission Type"), 150},
+                    {Text("ectd.company.name", "Company Name"), 260}};
+    if (!AppInfo) return list;
+    const TSettings* settings = DmParse ? DmParse->UserSettings : nullptr;
+    for (int i = 0; i < AppInfo->GetSubmissionCount(); ++i) {
+        const TSubmissionInfo* s = AppInfo->GetSubmissionByIndex(i);
+        if (!s) continue;
+        TReportRow row;
+        if (Region == QLatin1String("tw")) {
+            list.Columns[3].Caption = Text("ectd.company.name", "Company Name");
+            if (const TTWSubmission* tw = s->TWSubmInfo) {
+                row.Caption = tw->SubmDate;
+                row.SubItems << tw->SequenceNum
+                             << (settings ? GetTWSubmTypeDisp(*settings, AppTypes(AppInfo), tw->SubmType) : tw->SubmType)
+                             << tw->CompanyName;
+            } else {
+                row.SubItems << s->SequenceNumber << QString() << QString();
+            }
+        } else if (Region == QLatin1String("ch")) {
+            list.Columns[0].Caption = Text("ectd.agency", "Agency");
+            list.Columns[3].Caption = Text("ectd.applicant", "Applicant");
+            if (!s->CHEnvelopeList.empty() && s->CHEnvelopeList.front()) row.Caption = s->CHEnvelopeList.front()->Agency;
+            row.SubItems << s->SequenceNumber
+                         << (settings ? GetCHSubmTypesDisp(*settings, AppTypes(AppInfo), s->SubmissionType)
+                                      : s->SubmissionType)
+                         << s->Applicant;
+        } else {
+            row.Caption = s->SubmissionDate;
+            row.SubItems << s->SequenceNumber << SubmissionTypeText(AppInfo, s);
+            if (s->Region == QLatin1String("ca") || s->Region == QLatin1String("jp")) {
+                row.SubItems << s->Applicant;
+                list.Columns[3].Caption = Text("ectd.applicant", "Applicant");
+            } else {
+                row.SubItems << s->CompanyName;
+                list.Columns[3].Caption = Text("ectd.company.name", "Company Name");
+            }
+        }
+        row.Data = s;
+        list.Rows << row;
+    }
+    return list;
+}
+
+bool ExportChronologyToText(const QString& FileName, const TReportList& List, const QString& AppCaption,
+                            QString* error)
+{
+    // The shared text layout: the heading line, then every cell padded to 20 characters, the
+    // submission type (second to last) to 40.
+    return ExportListViewToText(FileName, List, AppCaption, error) == 1;
+}
+
+bool ExportChronologyToHtml(const QString& FileName, const TReportList& List, const QString& AppCaption,
+                            QString* error)
+{
+    QStringList lines{QStringLiteral("<html>"), QStringLiteral("<head>"), QStringLiteral("<title>"),
+                      HtmlEscape(Text("msg.chronology.report.caption", "Chronology Report") + QStringLiteral(" -- ")
+                                 + AppCaption),
+                      QStringLiteral("</title>"), QStringLiteral("</head>"), QStringLiteral("<body>"),
+                      QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\">"), QStringLiteral("<tr>"),
+                      QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>"),
+                      QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(AppCaption)
+                          + QStringLiteral("</td>"),
+                      QStringLiteral("</tr>"), QStringLiteral("<tr>")};
+    for (const TReportColumn& c : List.Columns)
+        lines << QStringLiteral("<td><b>") + HtmlEscape(c.Caption) + QStringLiteral("</b></td>");
+    lines << QStringLiteral("</tr>");
+    for (const TReportRow& row : List.Rows) {
+        lines << QStringLiteral("<tr>");
+        for (int c = 0; c < List.ColumnCount(); ++c) {
+            const QString v = row.Value(c);
+            // An empty sub-item keeps its cell's frame; the first cell is written as it is.
+            const bool blank = c > 0 && v.trimmed().isEmpty();
+            lines << QStringLiteral("<td>") + (blank ? QStringLiteral("&nbsp;") : HtmlEscape(v))
+                    + QStringLiteral("</td>");
+        }
+        lines << QStringLiteral("</tr>");
+    }
+    lines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return WriteUtf16Lines(FileName, lines, error);
+}
+
+bool ExportChronologyToExcel(const QString& FileName, const TReportList& List, const QString& AppCaption,
+                             QString* error)
+{
+    return ExportListViewToExcel(FileName, List, AppCaption, error) == 1;
+}
+
+// ---- The window ----
+
+TFrmSubmissionInfoList::TFrmSubmissionInfoList(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSubmissionInfoList"));
+    setWindowTitle(Text("msg.chronology.report.caption", "Chronology Report"));
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    lblAN = new QLabel(QStringLiteral("Application Number:"), this);
+    lblAN->setObjectName(QStringLiteral("lblAN"));
+    layout->addWidget(lblAN);
+    lbReport = new TReportListView(this);
+    lbReport->setObjectName(QStringLiteral("lbReport"));
+    lbReport->setMinimumSize(640, 300);
+    layout->addWidget(lbReport);
+    auto* buttons = new QHBoxLayout;
+    btnExport = new QPushButton(QStringLiteral("&Export"), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    buttons->addWidget(btnExport);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    lbReport->header()->setSectionsClickable(true);
+    connect(lbReport->header(), &QHeaderView::sectionClicked, this, [this](int column) { lbReportColumnClick(column); });
+    ListSortAscending = true;
+}
+
+void TFrmSubmissionInfoList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_filled) return;
+    m_filled = true;
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    RestoreControlPositions(this);
+    ShowInfoToLV();
+    AppCaption = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Caption : QString();
+}
+
+void TFrmSubmissionInfoList::ShowInfoToLV()
+{
+    lblAN->setText(AppDisplayText);
+    lbReport->clear();
+    const QString region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    const TReportList list = BuildChronologyList(AppInfo, region);
+    lbReport->SetColumns(list.Columns);
+    for (const TReportRow& row : list.Rows) lbReport->ReportModel()->AddRow(row);
+}
+
+void TFrmSubmissionInfoList::lbReportColumnClick(int column)
+{
+    lbReport->ReportModel()->SortByColumn(column);
+    ListSortAscending = !ListSortAscending;
+}
+
+void TFrmSubmissionInfoList::btnExportClick()
+{
+    const QString proposed = Text("msg.chronology.report.caption", "Chronology Report");
+    QString name;
+    if (g_chooser) {
+        name = g_chooser(proposed);
+    } else {
+        QFileDialog dialog(this, Text("str.export.chronology.report", "Export Chronology Report"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("xls"));
+        dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("HTML File (*.html)"),
+                               QStringLiteral("Excel File (*.xls)")});
+        dialog.selectNameFilter(QStringLiteral("Excel File (*.xls)"));
+        dialog.selectFile(proposed);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().front();
+    }
+    if (name.isEmpty()) return;
+    const QString lower = name.toLower();
+    const TReportList& list = lbReport->List();
+    QString error;
+    if (lower.endsWith(QLatin1String(".txt"))) {
+        if (ExportChronologyToText(name, list, AppCaption, &error))
+            TalveraMessageDlg(Text("msg.chronology.report.export.txt.succ", "The report has been exported."), kCaption,
+                              mtInformation, {mbOK});
+        else
+            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
+                                  + error,
+                              kCaption, mtWarning, {mbOK});
+    } else if (lower.endsWith(QLatin1String(".html"))) {
+        if (ExportChronologyToHtml(name, list, AppCaption, &error))
+            TalveraMessageDlg(Text("msg.chronology.report.export.html.succ", "The report has been exported."), kCaption,
+                              mtInformation, {mbOK});
+        else
+            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
+                                  + error,
+                              kCaption, mtWarning, {mbOK});
+    } else if (lower.endsWith(QLatin1String(".xls"))) {
+        if (ExportChronologyToExcel(name, list, AppCaption, &error))
+            TalveraMessageDlg(Text("msg.chronology.report.export.excel.succ", "The report has been exported."),
+                              kCaption, mtInformation, {mbOK});
+        else
+            TalveraMessageDlg(Text("msg.chronology.report.export.excel.error",
+                                   "An error occurred while the spreadsheet was written."),
+                              kCaption, mtWarning, {mbOK});
+    }
+}
+
+void TFrmSubmissionInfoList::SetExportFileChooser(std::function<QString(const QString&)> chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+void TFrmSubmissionInfoList::SetPresenter(std::function<void(TFrmSubmissionInfoList&)> presenter)
+{
+    g_presenter = std::move(presenter);
+}
+
+void ShowChronologyReport(const TApplicationInfo* AppInfo, const QString& AppDisplayText, QWidget* parent)
+{
+    if (!AppInfo) return;
+    TFrmSubmissionInfoList form(parent);
+    form.AppInfo = AppInfo;
+    form.AppDisplayText = AppDisplayText;
+    if (g_presenter) {
+        form.show();
+        g_presenter(form);
+        form.close();
+    } else {
+        form.exec();
+    }
+}

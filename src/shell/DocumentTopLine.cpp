@@ -1,0 +1,190 @@
+// The regional upper lines of the top information bar: EU envelope records (with the country
+// list of a sequence sent to several countries) and Swiss envelope records; the labels' hints.
+
+#include "shell/DocumentInfo.h"
+
+#include "foundation/DisplayLookups.h"
+#include "foundation/Folders.h"
+#include "foundation/LangModule.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QToolTip>
+
+namespace {
+
+// A label's hint is its text, shown while the mouse is over it.
+class TTopLabelHints : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* label = qobject_cast<QLabel*>(watched)) {
+            if (event->type() == QEvent::Enter) label->setToolTip(label->text());
+            else if (event->type() == QEvent::Leave) QToolTip::hideText();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+const TSettings* Settings() { return DmParse ? DmParse->UserSettings : nullptr; }
+
+QString CountryName(const QString& code)
+{
+    const TSettings* s = Settings();
+    return s ? GetDestinationCodeDisp(*s, code) : code;
+}
+
+const TAppSubmissionTypes& AppTypes()
+{
+    static const TAppSubmissionTypes empty;
+    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetAllSubmissionTypes() : empty;
+}
+
+QString EuSubmissionType(const QString& code)
+{
+    const TSettings* s = Settings();
+    return s ? GetEUSubmTypeDisp(*s, AppTypes(), code) : code;
+}
+
+QString ProcedureType(const QString& code)
+{
+    const TSettings* s = Settings();
+    return s ? GetProcedureTypeDisp(*s, code) : code;
+}
+
+QString EnvelopeCountry(const TEuEnvelope* e)
+{
+    if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) return e20->Country;
+    if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(e)) return e30->Country;
+    return QString();
+}
+
+void Show(QWidget* w, bool shown)
+{
+    if (w) w->setVisible(shown);
+}
+
+} // namespace
+
+void TDocumentInfo::SetTopBar(const TopBar& bar)
+{
+    m_bar = bar;
+    auto* hints = new TTopLabelHints(this);
+    for (QLabel* label : {m_bar.LblTop01, m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04})
+        if (label) label->installEventFilter(hints);
+    if (m_bar.CbCountryList)
+        connect(m_bar.CbCountryList, &QComboBox::currentIndexChanged, this, [this] { CbCountryListChange(); });
+}
+
+void TDocumentInfo::SetTopLineInfoEu(const TEuEnvelope* EuEnvelope)
+{
+    if (!EuEnvelope || !m_bar.LblTop01) return;
+    QString line = CountryName(EnvelopeCountry(EuEnvelope)) + QLatin1Char(' ') + TDmParse::GetEUEnvelopSeqNumber(EuEnvelope);
+    QString atc;
+    auto addTypes = [&line](const QStringList& numbers, const QString& type, const QString& procedure) {
+        const QString joined = JoinWithCommas(numbers);
+        if (!joined.trimmed().isEmpty()) line += QLatin1Char('-') + joined;
+        if (!type.trimmed().isEmpty()) line += QLatin1Char(' ') + EuSubmissionType(type);
+        if (!procedure.trimmed().isEmpty()) line += QStringLiteral(", ") + ProcedureType(procedure);
+    };
+    if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(EuEnvelope)) {
+        addTypes(e20->ApplicationNumbers, e20->SubmissionType, e20->ProcedureType);
+        if (!e20->Atcs.isEmpty()) atc = LangText("ectd.atc", "ATC") + QStringLiteral(": ") + JoinWithCommas(e20->Atcs);
+    } else if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(EuEnvelope)) {
+        addTypes(e30->ApplicationNumbers, e30->Submission ? e30->Submission->SubType : QString(), e30->ProcedureType);
+    }
+    m_bar.LblTop01->setText(line);
+    m_bar.LblTop02->setText(atc);
+    Show(m_bar.LblTop01, true);
+    Show(m_bar.LblTop02, true);
+    Show(m_bar.LblTop03, true);
+    Show(m_bar.rzmbTools, true);
+    Show(m_bar.LblTop04, false);
+}
+
+void TDocumentInfo::SetupToplineInfoCH(const TCHEnvelope* CHEnvelope)
+{
+    if (!CHEnvelope || !m_bar.LblTop01) return;
+    QString line;
+    const QString numbers = JoinWithCommas(CHEnvelope->ApplicationNumbers);
+    if (!numbers.trimmed().isEmpty()) line = numbers + QLatin1Char('-');
+    line += CHEnvelope->ECTDSequence;
+    const TSettings* s = Settings();
+    for (const QString& code : CHEnvelope->SubmissionType)
+        line += QLatin1Char(' ') + (s ? GetCHSubmTypesDisp(*s, AppTypes(), code) : code);
+    m_bar.LblTop01->setText(line);
+    Show(m_bar.LblTop01, true);
+    Show(m_bar.LblTop03, true);
+    Show(m_bar.rzmbTools, true);
+    Show(m_bar.LblTop02, false);
+    Show(m_bar.LblTop04, false);
+}
+
+void TDocumentInfo::CbCountryListChange()
+{
+    QComboBox* list = m_bar.CbCountryList;
+    if (!list || m_fillingCountries || list->currentIndex() < 0) return;
+    const auto* record = reinterpret_cast<const TEuEnvelope*>(list->currentData().value<quintptr>());
+    if (record) SetTopLineInfoEu(record);
+}
+
+void TDocumentInfo::ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* Leaf)
+{
+    QComboBox* list = m_bar.CbCountryList;
+    if (list) {
+        m_fillingCountries = true;
+        list->hide();
+        list->clear();
+        m_fillingCountries = false;
+    }
+    std::vector<const TEuEnvelope*> records;
+    for (const TEuEnvelope* e : Subm->EuEnvelopeList)
+        if (e) records.push_back(e);
+    if (records.empty()) {
+        Show(m_bar.LblTop01, false);
+        Show(m_bar.LblTop02, false);
+        Show(m_bar.LblTop04, false);
+        Show(m_bar.rzmbTools, true);
+        return;
+    }
+    if (records.size() == 1) {
+        SetTopLineInfoEu(records.front());
+        return;
+    }
+    if (Leaf && !Leaf->SectionSpecificCountry.trimmed().isEmpty()) {
+        const QString country = Leaf->SectionSpecificCountry.toUpper();
+        const TEuEnvelope* chosen = records.front();
+        for (const TEuEnvelope* e : records) {
+            const QString name = CountryName(EnvelopeCountry(e)).toUpper();
+            if (!name.isEmpty() && country.startsWith(name)) {
+                chosen = e;
+                break;
+            }
+        }
+        SetTopLineInfoEu(chosen);
+        return;
+    }
+    SetTopLineInfoEu(records.front());
+    if (!list) return;
+    // One entry per country; filling the list does not redraw the bar.
+    m_fillingCountries = true;
+    QStringList seen;
+    for (const TEuEnvelope* e : records) {
+        const QString code = EnvelopeCountry(e);
+        if (seen.contains(code)) continue;
+        seen << code;
+        list->addItem(code + QStringLiteral(" - ") + CountryName(code), QVariant::fromValue(quintptr(e)));
+    }
+    m_fillingCountries = false;
+    if (list->count() > 1) {
+        list->show();
+        list->setCurrentIndex(0);
+        CbCountryListChange();
+    }
+}

@@ -1,0 +1,232 @@
+#include "shell/ItemCommands.h"
+
+#include "documents/DocumentTabs.h"
+#include "documents/uPrintList.h"
+#include "parsing/ParseModule.h"
+#include "search/uSubmissionInfoList.h"
+#include "shell/DocumentInfo.h"
+#include "shell/UMain.h"
+#include "shell/uDetail.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <QToolButton>
+
+TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("ItemCommands"));
+    // The program makes the print job window at start-up; a window made alone makes its own.
+    if (!FrmPrintList) {
+        m_ownPrintList = new TFrmPrintList();
+        FrmPrintList = m_ownPrintList;
+    }
+    FrmPrintList->IsHandShakeProtocol = [this] { return m_window.IsHandShakeProtocol(); };
+
+    QMenu* menu = window.pmVSTeCTD;
+    miAddToPrint = menu->addAction(QStringLiteral("Add To Print &Job"));
+    miAddToPrint->setObjectName(QStringLiteral("miAddToPrint"));
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        TVirtualStringTree* tree = MenuTree();
+        miAddToPrint->setVisible(tree && TVirtualStringTree::GetNodeData(tree->FocusedNode()));
+    });
+    connect(miAddToPrint, &QAction::triggered, this, [this] { miAddToPrintClick(); });
+    OpenCoverLetter1 = menu->addAction(QStringLiteral("Open Cover Letter"));
+    OpenCoverLetter1->setObjectName(QStringLiteral("OpenCoverLetter1"));
+    OpenApplicationForm1 = menu->addAction(QStringLiteral("Open Application Form"));
+    OpenApplicationForm1->setObjectName(QStringLiteral("OpenApplicationForm1"));
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        TVirtualStringTree* tree = MenuTree();
+        const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
+        const QString region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+        const bool container = r
+            && (r->NodeType == ntApplication || r->NodeType == ntCurrent || r->NodeType == ntSubmission
+                || r->NodeType == ntSection);
+        OpenCoverLetter1->setVisible(container && !CoverLetterSection(region).isEmpty());
+        OpenApplicationForm1->setVisible(container && !ApplicationFormSection(region).isEmpty());
+    });
+    connect(OpenCoverLetter1, &QAction::triggered, this, [this] { OpenCoverLetter1Click(); });
+    connect(OpenApplicationForm1, &QAction::triggered, this, [this] { OpenApplicationForm1Click(); });
+    connect(&window.Documents(), &TDocumentTabs::addToPrintJobRequested, this, [this](PItemNodeInfo record) {
+        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(record);
+    });
+    connect(window.PrintJob1, &QAction::triggered, this, [this] { miPrintClick(); });
+    connect(window.tbnPrintJob, &QToolButton::clicked, this, [this] { miPrintClick(); });
+    connect(window.Chronology1, &QAction::triggered, this, [this] { Chronology1Click(); });
+    SetChronologyReportHandler([this](TApplicationInfo* app, const QString& text) {
+        ShowChronologyReport(app, text, &m_window);
+    });
+}
+
+TItemCommands::~TItemCommands()
+{
+    SetChronologyReportHandler({});
+    if (m_ownPrintList) {
+        if (FrmPrintList == m_ownPrintList) FrmPrintList = nullptr;
+        delete m_ownPrintList.data();
+    } else if (FrmPrintList) {
+        FrmPrintList->IsHandShakeProtocol = {};
+    }
+}
+
+TVirtualStringTree* TItemCommands::MenuTree() const
+{
+    TNavigationPane& nav = m_window.Navigation();
+    if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
+    if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
+    return nullptr;
+}
+
+void TItemCommands::miAddToPrintClick() { AddSubtreeToPrintJob(MenuTree()); }
+
+void TItemCommands::AddSubtreeToPrintJob(TVirtualStringTree* Tree)
+{
+    if (!Tree || !Tree->FocusedNode() || !m_window.DocumentInfoControl) return;
+    TDocumentInfo* info = m_window.DocumentInfoControl;
+    AddSubtreeToPrintList(Tree, Tree->FocusedNode(), [info](PItemNodeInfo r) { info->AddToPrintList(r); });
+}
+
+void TItemCommands::miPrintClick()
+{
+    if (FrmPrintList) FrmPrintList->ShowModal();
+}
+
+void TItemCommands::Chronology1Click()
+{
+    TVirtualStringTree* toc = m_window.Navigation().TocTree();
+    if (!toc || !toc->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
+    ShowChronologyReport(DmParse->ApplicationInfo, m_window.AppDisplayInfo, &m_window);
+}
+
+// ---- Cover letter and application form ----
+
+QString TItemCommands::CoverLetterSection(const QString& Region)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("us"), QStringLiteral("m1-2-cover-letters")},
+        {QStringLiteral("ch"), QStringLiteral("m1-0-cover")},
+        {QStringLiteral("gc"), QStringLiteral("m1-0-cover")},
+        {QStringLiteral("au"), QStringLiteral("m1-0-1-cover")},
+        {QStringLiteral("eu"), QStringLiteral("m1-0-cover")},
+        {QStringLiteral("th"), QStringLiteral("m1-0-2-cover-letter")},
+        {QStringLiteral("za"), QStringLiteral("m1-0-application-letter")},
+        {QStringLiteral("jp"), QStringLiteral("m1-02")},
+        {QStringLiteral("tw"), QStringLiteral("m1-1-Application-Fee")},
+        {QStringLiteral("ca"), QStringLiteral("m1-0-1-cover-letter")}};
+    return names.value(Region);
+}
+
+QString TItemCommands::ApplicationFormSection(const QString& Region)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("us"), QStringLiteral("m1-1-forms")},
+        {QStringLiteral("ch"), QStringLiteral("m1-2-1-foapplvar")},
+        {QStringLiteral("gc"), QStringLiteral("m1-2-form")},
+        {QStringLiteral("au"), QStringLiteral("m1-2-1-app-form")},
+        {QStringLiteral("eu"), QStringLiteral("m1-2-form")},
+        {QStringLiteral("th"), QStringLiteral("m1-2-1-form")},
+        {QStringLiteral("za"), QStringLiteral("m1-2-1-application-form")},
+        {QStringLiteral("jp"), QStringLiteral("m1-01")},
+        // One text naming both tag names of the Taiwanese form section.
+        {QStringLiteral("tw"), QStringLiteral("m1-2-1-The-Original-Of-Application-Form or m1-2-1-\u6b63\u672c")},
+        {QStringLiteral("ca"), QStringLiteral("m1-2-application-information")}};
+    return names.value(Region);
+}
+
+void TItemCommands::OpenOrActivate(TItemNodeInfo* Item)
+{
+    TDocumentTabs& tabs = m_window.Documents();
+    if (tabs.ActivateTabOf(Item)) {
+        tabs.pcContentChange();
+        return;
+    }
+    tabs.OpenDocFile(Item, true);
+}
+
+namespace {
+
+bool IsPdfLeaf(const TLeafInfo* leaf) { return TDmParse::GetImageIndex(leaf->url) == 2; }
+
+} // namespace
+
+void TItemCommands::OpenCoverLetter1Click()
+{
+    TVirtualStringTree* tree = MenuTree();
+    TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
+    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
+    LoadSubtree(tree, focused);
+    const QString name = CoverLetterSection(DmParse->ApplicationInfo->Region);
+    if (name.isEmpty()) return;
+    QSet<const TLeafInfo*> opened;
+    // Depth first; a matching document that is no PDF ends the handling of its siblings.
+    std::function<void(TVirtualNode*, const QString&)> walk = [&](TVirtualNode* parent, const QString& section) {
+        for (TVirtualNode* child = parent->FirstChild(); child; child = child->NextSibling()) {
+            TItemNodeInfo& r = child->Data;
+            if (r.NodeType == ntSection && r.SectionInfo) {
+                const TSectionInfo* up = r.SectionInfo->parentSectionInfo;
+                walk(child, up && up->TagName == section ? r.SectionInfo->TagName : section);
+            } else if (r.NodeType == ntLeaf && r.LeafInfo && r.LeafInfo->SectionNodeName == section) {
+                if (!IsPdfLeaf(r.LeafInfo)) break;
+                if (r.LeafInfo->operation == QLatin1String("delete") || opened.contains(r.LeafInfo)) continue;
+                opened.insert(r.LeafInfo);
+                OpenOrActivate(&r);
+            } else if (child->ChildCount() > 0) {
+                walk(child, section);
+            }
+        }
+    };
+    walk(focused, name);
+    m_window.Documents().UpdateDocumentItems();
+}
+
+void TItemCommands::OpenApplicationForm1Click()
+{
+    TVirtualStringTree* tree = MenuTree();
+    TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
+    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
+    LoadSubtree(tree, focused);
+    const QString region = DmParse->ApplicationInfo->Region;
+    QString name = ApplicationFormSection(region);
+    auto matches = [&](const TSectionInfo* s) {
+        if (s->TagName.isEmpty()) return false;
+        if (region == QLatin1String("jp")) return s->TagName.compare(name, Qt::CaseInsensitive) == 0;
+        return name.contains(s->TagName);
+    };
+    int budget = 0;
+    tree->Walk(nullptr, [&budget](TVirtualNode*) { ++budget; });
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(focused); n && budget-- > 0; n = TVirtualStringTree::GetNext(n)) {
+        const TItemNodeInfo& r = n->Data;
+        if (r.NodeType == ntSubmission) break;
+        if (r.NodeType != ntSection || !r.SectionInfo) continue;
+        bool hit = matches(r.SectionInfo);
+        if (!hit && region == QLatin1String("ca")) {
+            name = QStringLiteral("m1-2-1-application-forms");
+            hit = matches(r.SectionInfo);
+        }
+        if (!hit) continue;
+        // Every document below it, children before their parent.
+        std::function<void(TVirtualNode*)> openBelow = [&](TVirtualNode* parent) {
+            for (TVirtualNode* child = parent->FirstChild(); child; child = child->NextSibling()) {
+                openBelow(child);
+                TItemNodeInfo& c = child->Data;
+                if (c.NodeType == ntLeaf && c.LeafInfo && c.LeafInfo->operation != QLatin1String("delete")) {
+                    try {
+                        OpenOrActivate(&c);
+                    } catch (const std::exception&) {
+                        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    }
+                }
+            }
+        };
+        openBelow(n);
+        m_window.Documents().UpdateDocumentItems();
+        break;
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The display text of a tree item and, for a document, its location: what the notes, tasks and
+// bookmarks name an item by.
+
+#include "foundation/DefineUnit.h"
+
+#include <QString>
+
+struct TDisplayTextContext {
+    TTOCViewType ViewType = vtCurrentView; // the table of contents' view
+    QString CountryFilter; // the country filter text of EU and Swiss applications; "" for none
+    bool HandOff = false; // documents are named by their server address
+};
+
+// True when the item is a document (then `LinkString` holds its location).
+bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QString& LinkString,
+                    const TDisplayTextContext& Context = {});

@@ -1,0 +1,359 @@
+// The regional upper line of the top information bar for a generated sequence of each region
+// with an envelope, the EU country list (several countries, the leaf's own country, filling the
+// list without redrawing), ATC codes, the labels' hints; the study page a study opens in a tab;
+// and the display texts of tree items.
+
+#include "EctdGenerator.h"
+
+#include "documents/DocumentTabs.h"
+#include "documents/UFrameStudyInfo.h"
+#include "foundation/DisplayLookups.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "shell/DocumentInfo.h"
+#include "shell/ItemDisplayText.h"
+#include "shell/UMain.h"
+#include "support/TestSupport.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+struct RegionCase {
+    const char* region;
+    const char* version;
+};
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
+
+class TopBarTest : public ::testing::Test {
+protected:
+    QTemporaryDir user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+
+    void SetUp() override
+    {
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+
+    std::unique_ptr<TFrmMain> open(const ectdgen::ApplicationDescription& app)
+    {
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        EXPECT_TRUE(ectdgen::WriteApplication(app, data.filePath("app"), options).ok);
+        const QStringList args;
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath("app"));
+        return w;
+    }
+
+    // The first document leaf of a sequence (a PDF that opens in a tab) outside the sections of
+    // one country.
+    static TItemNodeInfo* FirstLeaf(const char* sequence)
+    {
+        TSubmissionInfo* s = DmParse->ApplicationInfo->GetSubmissionBySequenceNum(sequence);
+        if (!s) return nullptr;
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->operation != "delete"
+                && r->LeafInfo->url.endsWith(".pdf") && r->LeafInfo->SectionSpecificCountry.isEmpty())
+                return r;
+        return nullptr;
+    }
+
+    static QString Country(const QString& code) { return GetDestinationCodeDisp(*DmParse->UserSettings, code); }
+};
+
+class RegionalTopLine : public TopBarTest, public ::testing::WithParamInterface<RegionCase> { };
+
+} // namespace
+
+// A document of sequence 0001 opened in a tab: the upper line names the sequence and, for the
+// EU and Swiss envelopes, is built from the envelope record.
+TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
+{
+    const RegionCase& c = GetParam();
+    const ectdgen::ApplicationDescription app = ectdgen::SmallApplication(c.region, c.version);
+    auto w = open(app);
+    TItemNodeInfo* leaf = FirstLeaf("0001");
+    ASSERT_NE(leaf, nullptr);
+    w->Documents().OpenDocFile(leaf, true);
+    ASSERT_EQ(w->Documents().Count(), 1) << messages.join("|").toStdString();
+    const QString upper = w->LblTop01->text();
+    EXPECT_TRUE(w->LblTop01->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->LblTop03->isVisibleTo(w.get()));
+    const TSubmissionInfo* s = leaf->LeafInfo->SubmInfo;
+    const std::string region = c.region;
+    if (region == "eu") {
+        // The agency's record and the stub of the cover letter's country section: a list of both,
+        // the first one shown.
+        ASSERT_EQ(s->EuEnvelopeList.size(), 2u);
+        EXPECT_TRUE(w->CbCountryList->isVisibleTo(w.get()));
+        EXPECT_EQ(w->CbCountryList->count(), 2);
+        const TEuEnvelope* e = s->EuEnvelopeList.front();
+        QString expected;
+        if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) {
+            expected = Country(e20->Country) + " 0001";
+            if (!e20->ApplicationNumbers.isEmpty()) expected += "-" + e20->ApplicationNumbers.join(",");
+            expected += " " + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(),
+                                                e20->SubmissionType);
+            expected += ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e20->ProcedureType);
+        } else {
+            const auto* e30 = dynamic_cast<const TEU30Envelope*>(e);
+            ASSERT_NE(e30, nullptr);
+            expected = Country(e30->Country) + " 0001-" + app.applicationNumber + " "
+                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(),
+                                    e30->Submission->SubType)
+                + ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e30->ProcedureType);
+            // Records from 3.0 on carry no ATC codes.
+            EXPECT_EQ(w->LblTop02->text(), QString());
+        }
+        EXPECT_EQ(upper, expected);
+        EXPECT_FALSE(upper.contains("  ")) << upper.toStdString();
+        // The lower line is the title alone.
+        EXPECT_EQ(w->LblTop03->text(), leaf->LeafInfo->title);
+    } else if (region == "ch") {
+        EXPECT_FALSE(w->CbCountryList->isVisibleTo(w.get()));
+        ASSERT_FALSE(s->CHEnvelopeList.empty());
+        QString expected = app.applicationNumber + "-0001";
+        for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
+            expected += " " + GetCHSubmTypesDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(), code);
+        EXPECT_EQ(upper, expected);
+        EXPECT_FALSE(w->LblTop02->isVisibleTo(w.get()));
+        EXPECT_TRUE(w->LblTop03->text().endsWith(leaf->LeafInfo->title));
+    } else if (region == "jp") {
+        EXPECT_TRUE(upper.contains(app.applicationNumber)) << upper.toStdString();
+    } else {
+        EXPECT_TRUE(upper.contains("0001")) << upper.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RegionalTopLine,
+                         ::testing::Values(RegionCase{"eu", "2.0"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ch", "1.5"},
+                                           RegionCase{"us", "3.3"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"},
+                                           RegionCase{"gc", "1.1"}, RegionCase{"za", "2.1"}, RegionCase{"au", "3.1"},
+                                           RegionCase{"th", "1.0"}, RegionCase{"tw", "1.0"}));
+
+TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
+{
+    auto w = open(ectdgen::SmallApplication("eu", "2.0"));
+    TItemNodeInfo* leaf = FirstLeaf("0001");
+    ASSERT_NE(leaf, nullptr);
+    TSubmissionInfo* s = leaf->LeafInfo->SubmInfo;
+    ASSERT_EQ(s->EuEnvelopeList.size(), 2u); // the agency's record and a country section's stub
+    auto* first = dynamic_cast<TEu20Envelope*>(s->EuEnvelopeList.front());
+    ASSERT_NE(first, nullptr);
+    first->Atcs = QStringList{"L01XE", "L01XX"};
+    auto second = std::make_unique<TEu20Envelope>();
+    second->Country = "de";
+    second->SeqNumber = "0001";
+    second->ApplicationNumbers = QStringList{"DE-1", "DE-2"};
+    s->EuEnvelopeList.push_back(second.get());
+    struct Restore {
+        TSubmissionInfo* s;
+        ~Restore() { s->EuEnvelopeList.pop_back(); }
+    } restore{s};
+
+    TDocumentInfo& info = *w->DocumentInfoControl;
+    info.ShowDocumentTopLine(leaf);
+    ASSERT_EQ(w->CbCountryList->count(), 3);
+    EXPECT_TRUE(w->CbCountryList->isVisibleTo(w.get()));
+    EXPECT_EQ(w->CbCountryList->itemText(0), first->Country + " - " + Country(first->Country));
+    EXPECT_EQ(w->CbCountryList->itemText(2), "de - " + Country("de"));
+    EXPECT_TRUE(w->LblTop01->text().startsWith(Country(first->Country) + " 0001"));
+    EXPECT_EQ(w->LblTop02->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
+
+    // Choosing the second country shows its record; it has no ATC codes.
+    w->CbCountryList->setCurrentIndex(2);
+    EXPECT_EQ(w->LblTop01->text(), Country("de") + " 0001-DE-1,DE-2");
+    EXPECT_EQ(w->LblTop02->text(), QString());
+    EXPECT_TRUE(w->LblTop02->isVisibleTo(w.get()));
+
+    // A leaf of one country shows that country's record, without the list.
+    leaf->LeafInfo->SectionSpecificCountry = Country("de") + " (national)";
+    info.ShowDocumentTopLine(leaf);
+    EXPECT_FALSE(w->CbCountryList->isVisibleTo(w.get()));
+    EXPECT_EQ(w->LblTop01->text(), Country("de") + " 0001-DE-1,DE-2");
+    leaf->LeafInfo->SectionSpecificCountry.clear();
+
+    // The hint of a label is its text.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w->LblTop01, &enter);
+    EXPECT_EQ(w->LblTop01->toolTip(), w->LblTop01->text());
+}
+
+TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
+{
+    auto w = open(ectdgen::SampleUsApplication());
+    // Studies show as study pages in the sequence view.
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* toc = w->Navigation().SequenceTree();
+    TVirtualNode* study = nullptr;
+    for (int round = 0; round < 12 && !study; ++round) {
+        QList<TVirtualNode*> collapsed;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!study && n->Data.NodeType == ntSTFCompositeSection) study = n;
+            if (n->ChildCount() > 0 && !toc->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) toc->SetExpanded(n, true);
+    }
+    ASSERT_NE(study, nullptr);
+    const TSTFLeafInfo* stf = study->Data.STFLeafInfo;
+    ASSERT_NE(stf, nullptr);
+    w->Documents().OpenDocFile(&study->Data, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+    EXPECT_EQ(w->Documents().TabText(0), "<" + stf->STFStudyID + "> " + stf->STFTitle);
+    auto* page = qobject_cast<TFrameStudy*>(w->Documents().DocumentObjects().value(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LblStudyNumber->toPlainText(), stf->STFStudyID);
+    EXPECT_EQ(page->lblTitle1->toPlainText(), stf->STFTitle);
+    EXPECT_EQ(page->vleDetail->rowCount(), int(stf->STFCategoryList.size()));
+    ASSERT_EQ(page->lvHistory->topLevelItemCount(), int(stf->STFLeafInfoList.size()));
+    ASSERT_GT(page->lvHistory->topLevelItemCount(), 0);
+    const TLeafInfo* first = stf->STFLeafInfoList.front();
+    EXPECT_EQ(page->lvHistory->topLevelItem(0)->text(2), first->SubmInfo->SequenceNumber + "/" + first->ID);
+    EXPECT_EQ(page->lvHistory->topLevelItem(0)->text(3), first->title);
+    // The tab is found again by its study.
+    EXPECT_TRUE(w->Documents().ActivateTabOf(&study->Data));
+    EXPECT_EQ(w->Documents().Count(), 1);
+
+    // Without a selected row the menu offers nothing; "Open" on a row opens its document.
+    emit page->pmSTF->aboutToShow();
+    EXPECT_FALSE(page->STFOpen1->isVisible());
+    page->lvHistory->setCurrentItem(page->lvHistory->topLevelItem(0));
+    emit page->pmSTF->aboutToShow();
+    EXPECT_TRUE(page->STFOpen1->isVisible());
+    ASSERT_NE(TFrameStudy::ItemOfRow(page->lvHistory, 0), nullptr);
+    page->STFOpen1->trigger();
+    EXPECT_EQ(w->Documents().Count(), 2) << messages.join("|").toStdString();
+}
+
+TEST_F(TopBarTest, DisplayTextsOfTreeItems)
+{
+    auto w = open(ectdgen::SampleUsApplication());
+    TApplicationInfo* app = DmParse->ApplicationInfo;
+    TItemNodeInfo* leaf = FirstLeaf("0000");
+    ASSERT_NE(leaf, nullptr);
+    QString text, link;
+
+    TItemNodeInfo appItem;
+    appItem.NodeType = ntApplication;
+    appItem.AppInfo = app;
+    EXPECT_FALSE(GetDisplayText(&appItem, text, link));
+    EXPECT_EQ(text, app->DrugNames.trimmed().isEmpty() ? app->Caption : app->Caption + " " + app->DrugNames);
+    const QString savedRegion = app->Region;
+    app->Region = "au";
+    GetDisplayText(&appItem, text, link);
+    EXPECT_EQ(text, LangText("ectd.ectd", "eCTD"));
+    app->Region = "eu";
+    TDisplayTextContext filtered;
+    filtered.CountryFilter = "de";
+    GetDisplayText(&appItem, text, link, filtered);
+    EXPECT_EQ(text, app->AppFolderName + " <de>");
+    app->Region = savedRegion;
+
+    link.clear();
+    EXPECT_TRUE(GetDisplayText(leaf, text, link));
+    EXPECT_EQ(text, leaf->LeafInfo->title);
+    EXPECT_EQ(link, leaf->LeafInfo->url);
+
+    TItemNodeInfo sequence;
+    sequence.NodeType = ntSubmission;
+    sequence.SubmInfo = leaf->LeafInfo->SubmInfo;
+    EXPECT_FALSE(GetDisplayText(&sequence, text, link));
+    EXPECT_EQ(text, DmParse->GetFormatSubmissionCaption(sequence.SubmInfo));
+
+    // A plain file of the folder view has no NeeS node: no link.
+    TPhysicsFileInfo file;
+    file.FileName = "x.pdf";
+    TItemNodeInfo plain;
+    plain.NodeType = ntPhysicsFile;
+    plain.PhysicsFileInfo = &file;
+    link = "stale";
+    EXPECT_TRUE(GetDisplayText(&plain, text, link));
+    EXPECT_EQ(text, "x.pdf");
+    EXPECT_EQ(link, QString());
+    plain.NotLeafInfo = "/tmp/linked.pdf";
+    EXPECT_TRUE(GetDisplayText(&plain, text, link));
+    EXPECT_EQ(text, "/tmp/linked.pdf");
+}
+
+// "Open Cover Letter" and "Open Application Form" from the tree menu on the application item.
+TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
+{
+    for (const RegionCase& c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"},
+                                RegionCase{"ch", "1.5"}}) {
+        SCOPED_TRACE(c.region);
+        QTemporaryDir fresh;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(c.region, c.version), fresh.path(), options).ok);
+        const QStringList args;
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        w->OpenApplicationOrSequence(fresh.path());
+        TVirtualStringTree* toc = w->Navigation().TocTree();
+        ASSERT_NE(toc->GetFirst(), nullptr);
+        toc->SetFocusedNode(toc->GetFirst());
+        emit w->pmVSTeCTD->aboutToShow();
+        auto* cover = w->findChild<QAction*>("OpenCoverLetter1");
+        auto* form = w->findChild<QAction*>("OpenApplicationForm1");
+        ASSERT_NE(cover, nullptr);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(cover->isVisible());
+        cover->trigger();
+        const int covers = w->Documents().Count();
+        ASSERT_GE(covers, 1) << messages.join("|").toStdString();
+        QStringList titles;
+        for (PItemNodeInfo e : w->Documents().Entries()) {
+            ASSERT_NE(e->LeafInfo, nullptr);
+            titles << e->LeafInfo->url;
+            EXPECT_TRUE(e->LeafInfo->url.contains("cover", Qt::CaseInsensitive)) << e->LeafInfo->url.toStdString();
+        }
+        // Each document once, also when asked again.
+        EXPECT_EQ(titles.size(), QSet<QString>(titles.begin(), titles.end()).size());
+        cover->trigger();
+        EXPECT_EQ(w->Documents().Count(), covers);
+
+        if (std::string(c.region) == "us" || std::string(c.region) == "ca") {
+            toc->SetFocusedNode(toc->GetFirst());
+            emit w->pmVSTeCTD->aboutToShow();
+            ASSERT_TRUE(form->isVisible());
+            form->trigger();
+            EXPECT_GT(w->Documents().Count(), covers) << messages.join("|").toStdString();
+        }
+    }
+}
