@@ -134,6 +134,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     SetupTrees();
     FormCreate();
     CreateChecksumControl();
+    CreateReportsControl();
     new TShellDialogs(*this);
     CreateSearchControl();
     CreateAppListControl();
