@@ -71,7 +71,7 @@ void TReportsController::SubmissionMatrix1Click()
 void TReportsController::ListofSectionAttributes1Click()
 {
     if (!hasTocNodes() || !DmParse) return;
-    std::vector<PItemNodeInfo> sections;
+    std::vector<TSectionInfo*> sections;
     {
         WaitCursor wait;
         const TDmParse& parse = *DmParse;
@@ -95,10 +95,18 @@ void TReportsController::ListofSectionAttributes1Click()
 bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSectionInfo* Section)
 {
     if (!Tree || !Section) return false;
+    // The views read their sections on their own: a section is matched by its sequence, tag name
+    // and name as well as by identity.
+    auto same = [Section](const TSectionInfo* s) {
+        if (s == Section) return true;
+        return s && s->TagName == Section->TagName && s->CompositeName == Section->CompositeName && s->SubmInfo
+            && Section->SubmInfo && s->SubmInfo->SequenceNumber == Section->SubmInfo->SequenceNumber
+            && s->RelativePath == Section->RelativePath;
+    };
     auto sectionNodeIn = [&]() -> TVirtualNode* {
         for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
             const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
-            if (r && r->NodeType == ntSection && r->SectionInfo == Section) return n;
+            if (r && r->NodeType == ntSection && same(r->SectionInfo)) return n;
         }
         return nullptr;
     };
@@ -110,7 +118,9 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
         TVirtualNode* at = nullptr;
         for (TVirtualNode* n = Tree->GetFirst(); n && !at; n = TVirtualStringTree::GetNext(n)) {
             const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
-            if (r && r->NodeType == ntSubmission && r->SubmInfo == Section->SubmInfo) at = n;
+            if (r && r->NodeType == ntSubmission && r->SubmInfo && Section->SubmInfo
+                && r->SubmInfo->SequenceNumber == Section->SubmInfo->SequenceNumber)
+                at = n;
         }
         for (const TSectionInfo* s : chain) {
             if (!at) break;
@@ -118,7 +128,10 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
             TVirtualNode* next = nullptr;
             for (TVirtualNode* c = at->FirstChild(); c && !next; c = c->NextSibling()) {
                 const PItemNodeInfo r = TVirtualStringTree::GetNodeData(c);
-                if (r && r->SectionInfo == s) next = c;
+                if (r && r->SectionInfo
+                    && (r->SectionInfo == s
+                        || (r->SectionInfo->TagName == s->TagName && r->SectionInfo->CompositeName == s->CompositeName)))
+                    next = c;
             }
             at = next;
         }

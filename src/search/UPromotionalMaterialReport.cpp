@@ -14,11 +14,31 @@
 
 namespace {
 
-const TSectionInfo* sectionOf(TVirtualNode* node, const char* tagName)
+// A section met on the walk: its tree node when the tree holds one, and the section.
+struct TWalkedSection {
+    TVirtualNode* Node = nullptr;
+    TSectionInfo* Section = nullptr;
+};
+
+// The child sections of a walked section: the tree's children once the node has been filled, else
+// (a node not expanded yet holds only its placeholder) the model's children of the section.
+QList<TWalkedSection> childSections(const TWalkedSection& parent)
 {
-    const PItemNodeInfo r = TVirtualStringTree::GetNodeData(node);
-    if (!r || r->NodeType != ntSection || !r->SectionInfo) return nullptr;
-    return r->SectionInfo->TagName == QLatin1String(tagName) ? r->SectionInfo : nullptr;
+    QList<TWalkedSection> out;
+    TVirtualNode* first = parent.Node ? parent.Node->FirstChild() : nullptr;
+    const PItemNodeInfo firstRecord = TVirtualStringTree::GetNodeData(first);
+    if (first && firstRecord && firstRecord->NodeType != ntTempLoading) {
+        for (TVirtualNode* n = first; n; n = n->NextSibling()) {
+            const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
+            if (r && r->NodeType == ntSection && r->SectionInfo) out << TWalkedSection{n, r->SectionInfo};
+        }
+        return out;
+    }
+    if (!parent.Section) return out;
+    for (const TChildeCTDObj& child : parent.Section->ChildECTDsList)
+        if (child.objType == ntSection)
+            if (TSectionInfo* s = child.As<TSectionInfo>()) out << TWalkedSection{nullptr, s};
+    return out;
 }
 
 QString attributeValue(const TSectionInfo* s, const char* name)
@@ -37,38 +57,40 @@ QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStri
     if (!Tree || !Tree->GetFirst()) return out;
     TVirtualNode* c = Tree->GetFirst()->FirstChild();
     if (!c) return out;
-    TVirtualNode* m = nullptr;
-    for (TVirtualNode* n = c->FirstChild(); n && !m; n = n->NextSibling())
-        if (IsModule1Node(Tree, n)) m = n;
-    if (!m) return out;
-    auto record = [Tree](TVirtualNode* node, const TSectionInfo* s) {
+    TWalkedSection m;
+    for (TVirtualNode* n = c->FirstChild(); n && !m.Node; n = n->NextSibling())
+        if (IsModule1Node(Tree, n)) {
+            const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
+            m = TWalkedSection{n, r ? r->SectionInfo : nullptr};
+        }
+    if (!m.Node) return out;
+    auto record = [Tree](const TWalkedSection& w) {
         TPromotionalMaterialRecord r;
-        r.PMSectionTagName = s->TagName;
-        r.PMSectionTitle = s->CompositeName;
-        r.PMSectionNode = node;
+        r.PMSectionTagName = w.Section->TagName;
+        r.PMSectionTitle = w.Section->CompositeName;
+        r.PMSectionNode = w.Node;
         r.PMSectionTree = const_cast<TVirtualStringTree*>(Tree);
         return r;
     };
-    for (TVirtualNode* a = m->FirstChild(); a; a = a->NextSibling()) {
+    for (const TWalkedSection& a : childSections(m)) {
         if (stop && stop->load()) break;
-        const TSectionInfo* audience = sectionOf(a, "m1-15-promotional-material");
-        if (!audience || audience->PropertyValueObjectList.empty()) continue;
-        TPromotionalMaterialRecord ra = record(a, audience);
-        ra.PMAudienceType = audience->PropertyValueObjectList.front()->Value;
+        if (a.Section->TagName != QLatin1String("m1-15-promotional-material") || a.Section->PropertyValueObjectList.empty())
+            continue;
+        TPromotionalMaterialRecord ra = record(a);
+        ra.PMAudienceType = a.Section->PropertyValueObjectList.front()->Value;
         out << ra;
-        for (TVirtualNode* b = a->FirstChild(); b; b = b->NextSibling()) {
-            const TSectionInfo* group = sectionOf(b, "m1-15-2-materials");
-            if (!group || group->PropertyValueObjectList.empty()) continue;
-            TPromotionalMaterialRecord rb = record(b, group);
-            rb.PMDocType = group->PropertyValueObjectList.front()->Value;
+        for (const TWalkedSection& b : childSections(a)) {
+            if (b.Section->TagName != QLatin1String("m1-15-2-materials") || b.Section->PropertyValueObjectList.empty())
+                continue;
+            TPromotionalMaterialRecord rb = record(b);
+            rb.PMDocType = b.Section->PropertyValueObjectList.front()->Value;
             out << rb;
-            for (TVirtualNode* d = b->FirstChild(); d; d = d->NextSibling()) {
-                const TSectionInfo* material = sectionOf(d, "m1-15-2-1-material");
-                if (!material) continue;
-                TPromotionalMaterialRecord rd = record(d, material);
-                rd.PMType = attributeValue(material, "promotional-material-type");
-                rd.MaterialID = attributeValue(material, "material-id");
-                rd.IssueDate = attributeValue(material, "issue-date");
+            for (const TWalkedSection& d : childSections(b)) {
+                if (d.Section->TagName != QLatin1String("m1-15-2-1-material")) continue;
+                TPromotionalMaterialRecord rd = record(d);
+                rd.PMType = attributeValue(d.Section, "promotional-material-type");
+                rd.MaterialID = attributeValue(d.Section, "material-id");
+                rd.IssueDate = attributeValue(d.Section, "issue-date");
                 out << rd;
             }
         }

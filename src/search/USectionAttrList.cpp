@@ -8,6 +8,7 @@
 #include "trees/TreeOperations.h"
 
 #include <QHBoxLayout>
+#include <QSet>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -16,17 +17,22 @@
 
 namespace {
 
-bool takesRecord(const TItemNodeInfo* r)
+// The section and every section below it, parents first, each once.
+void addAttributed(TSectionInfo* section, std::vector<TSectionInfo*>& out, QSet<const TSectionInfo*>& seen)
 {
-    return r && r->NodeType == ntSection && r->SectionInfo && !r->SectionInfo->PropertyValueObjectList.empty();
+    if (!section || seen.contains(section)) return;
+    seen.insert(section);
+    if (!section->PropertyValueObjectList.empty()) out.push_back(section);
+    for (const TChildeCTDObj& child : section->ChildECTDsList)
+        if (child.objType == ntSection) addAttributed(child.As<TSectionInfo>(), out, seen);
 }
 
 } // namespace
 
-std::vector<PItemNodeInfo> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop,
+std::vector<TSectionInfo*> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop,
                                                      const TReportProgress& progress)
 {
-    std::vector<PItemNodeInfo> out;
+    std::vector<TSectionInfo*> out;
     const TBackboneType type = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->BackboneType : btNone;
     std::vector<const TSubmissionInfo*> sequences;
     if (type == btApplication && Parse.ApplicationInfo) {
@@ -34,12 +40,13 @@ std::vector<PItemNodeInfo> CollectAttributedSections(const TDmParse& Parse, cons
     } else if (type == btSubmission && Parse.SubmissionInfo) {
         sequences.push_back(Parse.SubmissionInfo);
     }
+    QSet<const TSectionInfo*> seen;
     const int total = int(sequences.size());
     for (int i = 0; i < total; ++i) {
         if (stop && stop->load()) break;
         if (const TSubmissionInfo* s = sequences[size_t(i)])
             for (PItemNodeInfo r : s->ItemNodeInfoList)
-                if (takesRecord(r)) out.push_back(r);
+                if (r && r->NodeType == ntSection) addAttributed(r->SectionInfo, out, seen);
         if (progress) progress(i + 1, total);
     }
     return out;
@@ -121,9 +128,9 @@ void TFrmSectionAttr::BuildSectionTree()
         m_records.push_back(std::move(record));
         return item;
     };
-    for (const TItemNodeInfo* r : ASectionList) {
-        if (!r || !r->SectionInfo || !r->SectionInfo->SubmInfo) continue;
-        const QString number = r->SectionInfo->SubmInfo->SequenceNumber;
+    for (TSectionInfo* section : ASectionList) {
+        if (!section || !section->SubmInfo) continue;
+        const QString number = section->SubmInfo->SequenceNumber;
         QTreeWidgetItem* seq = sequenceNodes.value(number);
         if (!seq) {
             auto record = std::make_unique<TItemNodeInfo>();
@@ -132,9 +139,11 @@ void TFrmSectionAttr::BuildSectionTree()
             seq = newItem(std::move(record), nullptr);
             sequenceNodes.insert(number, seq);
         }
-        auto copy = std::make_unique<TItemNodeInfo>();
-        CopyItemNodeInfo(r, copy.get());
-        newItem(std::move(copy), seq);
+        auto record = std::make_unique<TItemNodeInfo>();
+        record->NodeType = ntSection;
+        record->SectionInfo = section;
+        record->SubmInfo = section->SubmInfo;
+        newItem(std::move(record), seq);
     }
     vstSectionAttr->expandAll();
     for (QTreeWidgetItem* item : allItems()) {
@@ -165,8 +174,8 @@ void TFrmSectionAttr::vstSectionAttrClick(QTreeWidgetItem* Item)
 QString TFrmSectionAttr::ProposedFileName() const
 {
     QString out;
-    if (!ASectionList.empty() && ASectionList.front()->SectionInfo && ASectionList.front()->SectionInfo->SubmInfo) {
-        const TSubmissionInfo* s = ASectionList.front()->SectionInfo->SubmInfo;
+    if (!ASectionList.empty() && ASectionList.front() && ASectionList.front()->SubmInfo) {
+        const TSubmissionInfo* s = ASectionList.front()->SubmInfo;
         out = s->ApplicationType.toUpper() + QLatin1Char(' ') + s->ApplicationNumber + QLatin1Char(' ');
     }
     return ExportFileNameFromText((out + windowTitle()).trimmed());

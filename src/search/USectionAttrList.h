@@ -17,10 +17,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDmParse;
 
-// The records of the attributed sections: for an application every sequence in the
-// application's order, for a single sequence that one, each through its ItemNodeInfoList;
-// nothing for other backbone kinds. Stops early when `stop` is set.
-std::vector<PItemNodeInfo> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop = nullptr,
+// The attributed sections: for an application every sequence in the application's order, for a
+// single sequence that one, each through the sections of its ItemNodeInfoList and the sections
+// below them, parents first; nothing for other backbone kinds. Stops early when `stop` is set.
+std::vector<TSectionInfo*> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop = nullptr,
                                                      const TReportProgress& progress = {});
 
 class TFrmSectionAttr : public TReportWindow {
@@ -30,7 +30,7 @@ public:
 
     QString DisplayInfo;
     QString Region; // the application's region
-    std::vector<PItemNodeInfo> ASectionList;
+    std::vector<TSectionInfo*> ASectionList;
     // A click on a section node: shows the section in the sequence view.
     std::function<void(const TItemNodeInfo* Record)> LocateSection;
 

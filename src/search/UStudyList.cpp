@@ -136,7 +136,7 @@ void TFrmStudyList::showEvent(QShowEvent* event)
 bool TFrmStudyList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtSearch) {
-        if (event->type() == QEvent::FocusIn && m_placeholder) {
+        if (event->type() == QEvent::FocusIn && m_placeholder && edtSearch->text() == PlaceholderText()) {
             m_placeholder = false;
             edtSearch->clear();
             edtSearch->setStyleSheet(QStringLiteral("color: black"));
@@ -237,7 +237,7 @@ void TFrmStudyList::btnSearchClick()
     const bool clinical = cbClinical->isChecked();
     if (!nonClinical && !clinical) return;
     const QString text = edtSearch->text();
-    if (m_placeholder || text == PlaceholderText() || text.trimmed().isEmpty()) {
+    if (text == PlaceholderText() || text.trimmed().isEmpty()) {
         ShowStudyRows();
         return;
     }
