@@ -341,6 +341,12 @@ void TDocumentTabs::SetupDocumentTabs()
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
             emit addToPrintJobRequested(OpenedItemNodeInfoList[tab]);
     });
+    connect(PDFLinks1, &QAction::triggered, this, [this] {
+        const int tab = CurrentIndex();
+        const auto* pdf = qobject_cast<const TOpenPDFFile*>(GetDocObjOfTab(tab));
+        if (!pdf || !pdf->AFramePDF) return;
+        emit pdfLinksRequested(pdf->AFramePDF, tab < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[tab] : nullptr);
+    });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(miOpenInNewWindow, &QAction::triggered, this, [this] { miOpenInNewWindowClick(); });
     connect(mniOpenInDefaultPDFReader5, &QAction::triggered, this, [this] { mniOpenInDefaultPDFReader5Click(); });
@@ -355,7 +361,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
-         {miLeafListReferencedSameFile, PDFLinks1})
+         {miLeafListReferencedSameFile})
         KeepUnbuiltCommandDisabled(a);
 }
 

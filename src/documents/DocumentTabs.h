@@ -181,6 +181,8 @@ signals:
     void addToPrintJobRequested(PItemNodeInfo record);
     // The active tab now shows the document of `record` (the window's top information bar).
     void activeDocumentShown(PItemNodeInfo record);
+    // "PDF Links..." of the tab menu, for the PDF frame of the active tab and its entry.
+    void pdfLinksRequested(TFramePDF* frame, PItemNodeInfo record);
     // A viewer program window was started on a document; its caption, by which the window finds
     // and closes it at exit.
     void viewerWindowStarted(const QString& caption);

@@ -273,3 +273,10 @@ int ExportVerifyReportToExcel(const QString& FileName, const TReportList& List, 
     }
     return sheet.close(error) ? 1 : 0;
 }
+
+int ExportCellsToExcel(const QString& FileName, const QList<TSheetCell>& Cells, QString* error)
+{
+    Sheet sheet(SpreadsheetFileName(FileName));
+    for (const TSheetCell& c : Cells) sheet.write(c.Row, c.Column, c.Value);
+    return sheet.close(error) ? 1 : 0;
+}

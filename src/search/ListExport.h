@@ -44,3 +44,12 @@ int ExportVerifyReportToHtml(const QString& FileName, const TReportList& List, c
 int ExportVerifyReportToExcel(const QString& FileName, const TReportList& List, const QString& Title,
                               const QString& StatusCaption, const std::function<QString(int row)>& StatusOf,
                               QString* error = nullptr);
+
+// A spreadsheet of single text cells (rows and columns from 0), for reports whose sheet is not a
+// plain table. Written under SpreadsheetFileName(fileName); 1 when written, else 0 with `error`.
+struct TSheetCell {
+    int Row = 0;
+    int Column = 0;
+    QString Value;
+};
+int ExportCellsToExcel(const QString& FileName, const QList<TSheetCell>& Cells, QString* error = nullptr);

@@ -138,6 +138,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     SetupTrees();
     FormCreate();
     CreateChecksumControl();
+    CreateReportsControl();
     new TShellDialogs(*this);
     new TItemCommands(*this);
     CreateSearchControl();

@@ -48,6 +48,7 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TReportsController;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
@@ -200,6 +201,8 @@ public:
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     void CreateChecksumControl();
+    TReportsController* ReportsControl = nullptr; // the report commands (lists of the Report menu)
+    void CreateReportsControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
     void CreateSearchControl();
     TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)

@@ -245,14 +245,7 @@ void TFrmMain::DisableUnbuiltCommands()
 {
     // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
     // list when its work is built.
-    for (QAction* a : {TrackingTable1,
-                       Studies1,
-                       RegulatoryActivities1,
-                       CrossReferences1,
-                       SectionAttributes1,
-                       PromotionalMaterials1,
-                       PromotionalMaterials2,
-                       ReviewStatusReport1})
+    for (QAction* a : {CrossReferences1, ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// What the report windows share: a modal window over the main window with the application's
+// display text as heading, the question for an export file and the offer to open a written one.
+// Tests replace the two questions through the std::function members.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class TReportWindow : public QDialog {
+    Q_OBJECT
+public:
+    TReportWindow(QWidget* parent, const char* objectName, const QString& caption);
+
+    // Asks for the export file: (proposed name, dialog title, name filters, default suffix);
+    // empty when cancelled.
+    std::function<QString(const QString& proposed, const QString& title, const QString& filters,
+                          const QString& suffix)>
+        ChooseExportFile;
+    // After a written export: offers to open the file (AskOpenExportedFile).
+    std::function<void(const QString& fileName)> OfferExportedFile;
+
+    // A named push button.
+    QPushButton* NewButton(const char* name, const QString& caption);
+    // A named label.
+    QLabel* NewLabel(const char* name, const QString& caption);
+};
+
+// The export kind of a chosen file name by its lower-cased ending: "html" for ".html", "xls" for
+// ".xls" or ".xlsx"; empty for any other ending, which writes nothing. With `trackingKinds` the
+// tracking table's endings apply instead: ".txt", ".htm" (not ".html") and ".xls"/".xlsx".
+QString ReportExportKind(const QString& fileName, bool trackingKinds = false);
+
+// A common language text, or `fallback` when the language file has none.
+QString ReportText(const char* key, const QString& fallback);

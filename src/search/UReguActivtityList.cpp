@@ -1,0 +1,312 @@
+#include "search/UReguActivtityList.h"
+
+#include "foundation/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/Envelopes.h"
+#include "parsing/ParseModule.h"
+#include "parsing/USAdmin.h"
+#include "search/ListExport.h"
+#include "search/ReportList.h"
+#include "trees/TreeImages.h"
+
+#include <QAction>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QStringList euRelated(const TSubmissionInfo* s)
+{
+    QStringList out;
+    for (const TEuEnvelope* e : s->EuEnvelopeList) {
+        if (const auto* old = dynamic_cast<const TEu20Envelope*>(e)) out << old->RelatedSeqNumbers;
+        else if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(e)) out << e30->RelatedSeqNumbers;
+    }
+    return out;
+}
+
+QStringList chRelated(const TSubmissionInfo* s)
+{
+    QStringList out;
+    for (const TCHEnvelope* e : s->CHEnvelopeList)
+        if (e) out << e->RelatedECTDSequences;
+    return out;
+}
+
+const std::vector<std::unique_ptr<TUS33Application>>* us33Set(const TSubmissionInfo* s)
+{
+    return s->USAdmin && s->USAdmin->US33Admin ? &s->USAdmin->US33Admin->ApplicationSet : nullptr;
+}
+
+// Whether `s` names `x` as related, by the rule of the region `region`.
+bool namesAsRelated(const TSubmissionInfo* s, const TSubmissionInfo* x, const QString& region, bool us33)
+{
+    if (region == QLatin1String("eu")) return euRelated(s).contains(x->SequenceNumber);
+    if (region == QLatin1String("ch")) return chRelated(s).contains(x->SequenceNumber);
+    if (us33) {
+        if (const auto* set = us33Set(s))
+            for (const auto& entry : *set)
+                if (entry && entry->ApplicationInfo && entry->SubmissionInfo
+                    && entry->ApplicationInfo->AppNumber == s->ApplicationNumber
+                    && entry->SubmissionInfo->SubmissionID == x->SequenceNumber)
+                    return true;
+        return false;
+    }
+    return s->RelatedSeqNumberList.contains(x->SequenceNumber);
+}
+
+int sequenceInt(const QString& number)
+{
+    bool ok = false;
+    const int v = number.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissionInfo* S)
+{
+    const TApplicationInfo* app = Parse.ApplicationInfo;
+    if (!app || !S) return;
+    const QString region = S->Region;
+    const bool us33 = app->ContainsUS33Sequence;
+    const auto& all = app->GetSubmissionList();
+    // The activity's sequences, each once by number.
+    std::vector<TSubmissionInfo*> members;
+    auto add = [&](TSubmissionInfo* t) {
+        for (const TSubmissionInfo* m : members)
+            if (m->SequenceNumber == t->SequenceNumber) return false;
+        members.push_back(t);
+        return true;
+    };
+    // 1. The sequences S names as related.
+    for (TSubmissionInfo* t : all) {
+        if (!t) continue;
+        bool seed = false;
+        if (region == QLatin1String("eu")) seed = euRelated(S).contains(t->SequenceNumber);
+        else if (region == QLatin1String("ch")) seed = chRelated(S).contains(t->SequenceNumber);
+        else if (us33) {
+            if (const auto* set = us33Set(S))
+                for (const auto& entry : *set)
+                    if (entry && entry->ApplicationInfo && entry->SubmissionInfo
+                        && entry->ApplicationInfo->AppNumber == t->ApplicationNumber
+                        && entry->SubmissionInfo->SubmissionID == t->SequenceNumber)
+                        seed = true;
+        } else {
+            seed = S->RelatedSeqNumberList.contains(t->SequenceNumber);
+        }
+        if (seed) add(t);
+    }
+    // 2. Every sequence that names a member (or S) as related, until nothing is added.
+    for (bool added = true; added;) {
+        added = false;
+        std::vector<TSubmissionInfo*> targets = members;
+        targets.push_back(S);
+        for (TSubmissionInfo* x : targets)
+            for (TSubmissionInfo* t : all)
+                if (t && namesAsRelated(t, x, region, us33 && region != QLatin1String("eu") && region != QLatin1String("ch"))
+                    && add(t))
+                    added = true;
+    }
+    // 3. S itself.
+    add(S);
+    // 4. The numbers in integer order; the first sequence and the title.
+    std::stable_sort(members.begin(), members.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
+        return sequenceInt(a->SequenceNumber) < sequenceInt(b->SequenceNumber);
+    });
+    TSubmissionInfo* F = members.front();
+    QString title;
+    if (F->Region == QLatin1String("eu")) {
+        if (!F->EuEnvelopeList.empty())
+            title = Parse.GetEUEnvelopECTDNumbers(F->EuEnvelopeList.front()) + QStringLiteral("- ")
+                + TDmParse::GetEUEnvelopSeqNumber(F->EuEnvelopeList.front());
+    } else if (F->Region == QLatin1String("ch")) {
+        if (!F->CHEnvelopeList.empty() && F->CHEnvelopeList.front()) {
+            const TCHEnvelope* e = F->CHEnvelopeList.front();
+            for (const QString& n : e->ApplicationNumbers) title += n + QLatin1Char(' ');
+            title += QStringLiteral("- ") + e->ECTDSequence;
+        }
+    } else {
+        title = (F->Region == QLatin1String("ca") ? F->SubmissionIdentifier : F->ApplicationNumber) + QStringLiteral(" - ")
+            + F->SequenceNumber;
+    }
+    auto item = std::make_unique<TReguActListItem>();
+    item->actTitle = title;
+    for (const TSubmissionInfo* m : members) item->actSequenceList << m->SequenceNumber;
+    item->actSubmInfo = F;
+    TReguActListItem::AddToReguList(std::move(item), List);
+}
+
+TReguActList CollectRegulatoryActivities(const TDmParse& Parse, const std::atomic<bool>* stop,
+                                         const TReportProgress& progress)
+{
+    TReguActList list;
+    if (!Parse.ApplicationInfo) return list;
+    const auto& all = Parse.ApplicationInfo->GetSubmissionList();
+    const int total = int(all.size());
+    for (int i = total - 1; i >= 0; --i) {
+        if (stop && stop->load()) break;
+        AddRegulatoryActivity(Parse, list, all[size_t(i)]);
+        if (progress) progress(total - i, total);
+    }
+    return list;
+}
+
+QString ActivityDateText(const QString& SubmissionDate)
+{
+    const QString formatted = TDmParse::getFormattedSubmissionDate(SubmissionDate);
+    if (formatted.trimmed().isEmpty()) return formatted;
+    const QDate date = QDate::fromString(formatted.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : formatted;
+}
+
+TFrmReguActivityList::TFrmReguActivityList(const TDmParse& Parse, QWidget* parent)
+    : TReportWindow(parent, "FrmReguActivityList", QStringLiteral("Regulatory Activities")), m_parse(Parse)
+{
+    resize(760, 480);
+    ListSortAscending = true;
+    auto* layout = new QVBoxLayout(this);
+    lbAppInfo = NewLabel("lbAppInfo", QString());
+    layout->addWidget(lbAppInfo);
+    lvReguActList = new TReportListView(this);
+    lvReguActList->setObjectName(QStringLiteral("lvReguActList"));
+    lvReguActList->ReportModel()->ImageProvider = [](int image) { return QVariant(TreeImage(image == 0 ? 2 : image)); };
+    lvReguActList->SetColumns({{QString(), 25},
+                               {QStringLiteral("Submission ID"), 120},
+                               {QStringLiteral("Submission Type"), 150},
+                               {QStringLiteral("Submission Date"), 100},
+                               {QStringLiteral("Submission Unit(s)"), 300}});
+    lvReguActList->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvReguActList->viewport()->installEventFilter(this);
+    layout->addWidget(lvReguActList, 1);
+    auto* buttons = new QHBoxLayout;
+    btnOpenActivity = NewButton("btnOpenActivity", QStringLiteral("Open Regulatory Activity View"));
+    btnOpenActivity->setEnabled(false);
+    buttons->addWidget(btnOpenActivity);
+    buttons->addStretch(1);
+    btnExport = NewButton("btnExport", QStringLiteral("Export"));
+    btnOK = NewButton("btnOK", QStringLiteral("OK"));
+    buttons->addWidget(btnExport);
+    buttons->addWidget(btnOK);
+    layout->addLayout(buttons);
+    pmReguActList = new QMenu(this);
+    pmReguActList->setObjectName(QStringLiteral("pmReguActList"));
+    OpenRegulatoryActivityView1 = pmReguActList->addAction(QStringLiteral("Open Regulatory Activity View"));
+    OpenRegulatoryActivityView1->setObjectName(QStringLiteral("OpenRegulatoryActivityView1"));
+    OpenRegulatoryActivityView1->setEnabled(false);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOpenActivity, &QPushButton::clicked, this, [this] { btnOpenActivityClick(); });
+    connect(OpenRegulatoryActivityView1, &QAction::triggered, this, [this] { btnOpenActivityClick(); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(lvReguActList, &QAbstractItemView::doubleClicked, this, [this] { btnOpenActivityClick(); });
+    connect(lvReguActList->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvReguActListColumnClick(c); });
+    connect(lvReguActList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmReguActList->popup(lvReguActList->viewport()->mapToGlobal(pos)); });
+}
+
+void TFrmReguActivityList::showEvent(QShowEvent* event)
+{
+    FormShow();
+    TReportWindow::showEvent(event);
+}
+
+bool TFrmReguActivityList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvReguActList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex index = lvReguActList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        lvReguActListMouseDown(index.isValid() ? index.row() : -1);
+    }
+    return TReportWindow::eventFilter(watched, event);
+}
+
+void TFrmReguActivityList::FormShow()
+{
+    if (m_built) return;
+    m_built = true;
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+    lbAppInfo->setText(DisplayCaption);
+    ShowActivityRows();
+}
+
+QString TFrmReguActivityList::submissionTypeText(const TSubmissionInfo* F) const
+{
+    bool ok = false;
+    const double version = F->M1DTDVersion.toDouble(&ok);
+    if (F->Region == QLatin1String("us") && ok && version >= 3.3 && F->USAdmin && F->USAdmin->US33Admin) {
+        QStringList types;
+        for (const auto& entry : F->USAdmin->US33Admin->ApplicationSet)
+            if (entry && entry->SubmissionInfo)
+                types << m_parse.getFormatedSubmissionType(entry->SubmissionInfo->SubmissionType, F->Region);
+        return types.join(QStringLiteral(", "));
+    }
+    return m_parse.getFormatedSubmissionType(F->SubmissionType, F->Region);
+}
+
+void TFrmReguActivityList::ShowActivityRows()
+{
+    lvReguActList->clear();
+    for (const auto& item : AReguActList) {
+        const TSubmissionInfo* F = item->actSubmInfo;
+        if (!F) continue;
+        item->actSequenceList.sort(Qt::CaseInsensitive);
+        TReportRow row;
+        row.ImageIndex = 0;
+        row.SubItems << item->actTitle << submissionTypeText(F) << ActivityDateText(F->SubmissionDate)
+                     << item->actSequenceList.join(QLatin1Char(','));
+        row.Data = item.get();
+        lvReguActList->ReportModel()->AddRow(row);
+    }
+}
+
+void TFrmReguActivityList::lvReguActListMouseDown(int Row)
+{
+    const bool onRow = Row >= 0;
+    btnOpenActivity->setEnabled(onRow);
+    OpenRegulatoryActivityView1->setEnabled(onRow);
+}
+
+void TFrmReguActivityList::btnOpenActivityClick()
+{
+    const TReportRow* row = lvReguActList->ReportModel()->Row(lvReguActList->CurrentRow());
+    if (!row || !row->Data) return;
+    const auto* item = static_cast<const TReguActListItem*>(row->Data);
+    if (OpenActivityView) OpenActivityView(item->actSubmInfo);
+    accept();
+}
+
+void TFrmReguActivityList::lvReguActListColumnClick(int Column)
+{
+    if (Column == 0) return;
+    lvReguActList->ReportModel()->SortByColumn(Column);
+    ListSortAscending = !ListSortAscending;
+}
+
+void TFrmReguActivityList::btnExportClick()
+{
+    const QString fileName = ChooseExportFile(windowTitle(), QStringLiteral("Export"),
+                                              QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"),
+                                              QStringLiteral("html"));
+    if (fileName.isEmpty()) return;
+    const QString kind = ReportExportKind(fileName);
+    QString error;
+    int written = 0;
+    if (kind == QLatin1String("html")) written = ExportListViewToHtml(fileName, lvReguActList->List(), DisplayCaption, &error);
+    else if (kind == QLatin1String("xls"))
+        written = ExportListViewToExcel(fileName, lvReguActList->List(), DisplayCaption, &error);
+    else return;
+    if (!written) {
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    if (OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+}

@@ -1,0 +1,80 @@
+// The report commands of the main window: wires the Report menu's lists, the tracking table and
+// the tab menu's "PDF Links..." to the reports controller.
+
+#include "shell/UMain.h"
+
+#include "documents/DocumentTabs.h"
+#include "documents/UFramePDF.h"
+#include "foundation/Paths.h"
+#include "parsing/ParseModule.h"
+#include "search/ReportsController.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+#include "viewercommon/PdfView.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPointer>
+
+void TFrmMain::CreateReportsControl()
+{
+    ReportsControl =
+        new TReportsController(this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
+    ReportsControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ReportsControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
+    ReportsControl->ShowSequencePage = [this] { m_nav->ShowPage(TNavigationPane::pgSequences); };
+    ReportsControl->ShowStudyPage = [this] {
+        if (!m_nav->IsPageVisible(TNavigationPane::pgStudies)) return false;
+        m_nav->ShowPage(TNavigationPane::pgStudies);
+        // The study outline is built from the current view when first needed.
+        TVirtualStringTree* toc = m_nav->TocTree();
+        TVirtualStringTree* tree = m_nav->StudyOutlineTree();
+        TVirtualNode* current = FindCurrentViewNode(toc);
+        if (tree->TopLevelCount() == 0 && DmParse && current) {
+            TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
+            BuildStudyTree(*this, *DmParse, toc, tree, current, nullptr, root);
+        }
+        return true;
+    };
+    // Until the activity view is built here, opening an activity shows the activity page.
+    connect(ReportsControl, &TReportsController::activityViewRequested, this, [this](TSubmissionInfo*) {
+        if (m_nav->IsPageVisible(TNavigationPane::pgActivities)) m_nav->ShowPage(TNavigationPane::pgActivities);
+    });
+    connect(TrackingTable1, &QAction::triggered, ReportsControl, &TReportsController::SubmissionMatrix1Click);
+    connect(SectionAttributes1, &QAction::triggered, ReportsControl,
+            &TReportsController::ListofSectionAttributes1Click);
+    connect(Studies1, &QAction::triggered, ReportsControl, &TReportsController::DisplayStudyList1Click);
+    connect(RegulatoryActivities1, &QAction::triggered, ReportsControl,
+            &TReportsController::DisplayRegulatoryActivityList1Click);
+    connect(PromotionalMaterials1, &QAction::triggered, ReportsControl,
+            &TReportsController::mmPromotionalMaterialClick);
+    connect(PromotionalMaterials2, &QAction::triggered, ReportsControl,
+            &TReportsController::mmPromotionalMaterialClick);
+    connect(m_documents, &TDocumentTabs::pdfLinksRequested, this, [this](TFramePDF* frame, PItemNodeInfo record) {
+        QPointer<TFramePDF> shown(frame);
+        ReportsControl->GoToPdfPage = [shown](int page) {
+            if (shown && shown->FoxitPDFSDK1 && page >= 0) shown->FoxitPDFSDK1->goToPage(page);
+        };
+        ReportsControl->FollowPdfLink = [this, shown](const PdfLink& link) {
+            if (!shown) return false;
+            bool cancel = false;
+            m_documents->onFoxitHyperLink(shown, link, cancel);
+            if (IsHandShakeProtocol()) return true;
+            // The window stays open when the target is not there to be opened.
+            const QString target = link.targetPath.isEmpty() ? link.fileName : link.targetPath;
+            return QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(target))).isFile();
+        };
+        QString date;
+        QString title;
+        const TLeafInfo* leaf = record ? record->LeafInfo : nullptr;
+        if (leaf) {
+            title = leaf->title;
+            if (leaf->SubmInfo)
+                date = leaf->SubmInfo->SequenceNumber + QStringLiteral(" (")
+                    + TDmParse::getFormattedSubmissionDate(leaf->SubmInfo->SubmissionDate) + QLatin1Char(')');
+        }
+        const QString file = frame->CurrentFileName().isEmpty() ? frame->strCachedLocalFileName : frame->CurrentFileName();
+        ReportsControl->ShowPDFLinks(file, record, date, title);
+    });
+}
