@@ -3,6 +3,8 @@
 // the installation language; and the worker threads' shut-down.
 
 #include "shell/UMain.h"
+
+#include "trees/ActivityView.h"
 #include "shell/AppListPane.h"
 #include "trees/NavigationPane.h"
 
@@ -536,6 +538,8 @@ void TFrmMain::FormDestroy()
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
     SequenceInAVList.clear();
+    // The activity trees point into the model freed below.
+    if (ActivityControl) ActivityControl->Clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();

@@ -4,6 +4,7 @@
 
 #include "shell/UMain.h"
 #include "shell/DocumentInfo.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
@@ -155,6 +156,7 @@ void TFrmMain::ResetWindowForOpen()
     GlobleFilterdListSV.Clear();
     GlobleFilterdListAV.Clear();
     for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
+    if (ActivityControl) ActivityControl->Clear();
     OpenedSubmissionList.clear();
 }
 
