@@ -23,6 +23,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -265,7 +266,8 @@ void expandSkippingStudies(TVirtualStringTree* tree, TVirtualNode* node)
 
 struct TActivityView::Group {
     std::unique_ptr<TApplicationInfo> Activity;
-    QWidget* Box = nullptr;
+    // Guarded: the page may have taken its children with it at the window's end.
+    QPointer<QWidget> Box;
     QToolButton* Header = nullptr;
     TVirtualStringTree* Tree = nullptr;
     QString Caption;
@@ -321,7 +323,13 @@ TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction
     ShowEmptyState();
 }
 
-TActivityView::~TActivityView() { Clear(); }
+TActivityView::~TActivityView()
+{
+    // The trees go before the activities their records point at; nothing else of the page is
+    // touched (it may be gone already).
+    for (auto& g : m_groups) delete g->Box.data();
+    m_groups.clear();
+}
 
 TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) const
 {
@@ -467,8 +475,7 @@ void TActivityView::RemoveGroup(Group* G)
     std::unique_ptr<Group> gone = std::move(*it);
     m_groups.erase(it);
     // The tree (whose records point at the activity) goes before the activity record.
-    delete gone->Box;
-    gone->Box = nullptr;
+    delete gone->Box.data();
     gone.reset();
     ShowEmptyState();
 }
