@@ -4,6 +4,8 @@
 
 #include "shell/UMain.h"
 #include "shell/TreeCommands.h"
+
+#include "trees/ActivityView.h"
 #include "shell/AppListPane.h"
 #include "trees/NavigationPane.h"
 
@@ -548,6 +550,8 @@ void TFrmMain::FormDestroy()
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
     SequenceInAVList.clear();
+    // The activity trees point into the model freed below.
+    if (ActivityControl) ActivityControl->Clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();

@@ -52,6 +52,8 @@ class TReportsController;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
+class TActivityView;
+class TStudyViews;
 class TAppListPane;
 class TAddSequence;
 class TDocumentInfo;
@@ -291,6 +293,9 @@ public:
     QAction* Viewthissectiononly1 = nullptr; // "View this section only" of the tree menu
     TFilterCommands* FilterControl = nullptr; // module buttons, categories, section-only mode
     TSequenceView* SequenceControl = nullptr; // the "Sequences" page
+    TActivityView* ActivityControl = nullptr; // the "Regulatory Activity View" page
+    TStudyViews* StudyControl = nullptr; // the "Study View" page
+    QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
     void SequencesPageShown();
     void SetupFilterCommands();
     QAction* HierarchicalDisplay2 = nullptr;
@@ -498,6 +503,10 @@ private:
 
     // ---- Trees ----
     void SetupTrees();
+    // The activity and study pages (UMainViews.cpp).
+    void SetupActivityAndStudyViews();
+    void ActivityView1Click();
+    void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node);
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     // Every road to the current or cumulative view (View menu, switch command, tool button).
     void SwitchTOCViewType(TTOCViewType type);

@@ -6,6 +6,7 @@
 #include "shell/TreeCommands.h"
 #include "documents/uPrintList.h"
 #include "shell/DocumentInfo.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
 #include "documents/DocumentTabs.h"
@@ -157,6 +158,7 @@ void TFrmMain::ResetWindowForOpen()
     GlobleFilterdListSV.Clear();
     GlobleFilterdListAV.Clear();
     for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
+    if (ActivityControl) ActivityControl->Clear();
     OpenedSubmissionList.clear();
 }
 

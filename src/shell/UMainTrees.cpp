@@ -56,6 +56,7 @@ void TFrmMain::SetupTrees()
     connect(CumulativeView1, &QAction::triggered, this, [this] { SwitchTOCViewType(vtCumulativeView); });
     connect(SwitchView1, &QAction::triggered, this, [this] { SwitchViewTypeClick(); });
     SetupFilterCommands();
+    SetupActivityAndStudyViews();
 }
 
 void TFrmMain::SwitchViewTypeClick()

@@ -267,19 +267,30 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
                                  st->standardIcon(QStyle::SP_BrowserReload));
     avBar->addWidget(tbnAVCV);
     tsActivityView->layout()->addWidget(avBar);
-    mmAVInstruction = new QLabel(QStringLiteral("Choose the sequences of a regulatory activity to show them together."),
-                                 tsActivityView);
+    mmAVInstruction = new QLabel(
+        QStringLiteral("To view submissions in Regulatory Activity View, right-click on a Sequence in "
+                       "the Table of Contents View and select the Regulatory Activity View menu "
+                       "option. A Regulatory Activity consists of a set of related Sequences that "
+                       "represent a complete set of documents and a unit of approval from a "
+                       "regulatory agency's perspective. For example, an Original Application and all its "
+                       "amendments constitute a regulatory activity. "),
+        tsActivityView);
     mmAVInstruction->setObjectName(QStringLiteral("mmAVInstruction"));
     mmAVInstruction->setWordWrap(true);
     mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     mmAVInstruction->setMargin(8);
     tsActivityView->layout()->addWidget(mmAVInstruction);
     tsStudyView = page(pcLeft, "tsStudyView", QStringLiteral("Study View"));
-    auto* studySplit = new QSplitter(Qt::Vertical, tsStudyView);
-    studySplit->setObjectName(QStringLiteral("SplitterStudy"));
-    VSTSTF = tree(studySplit, "VSTSTF");
-    VSTSTFCategoryView = tree(studySplit, "VSTSTFCategoryView");
-    tsStudyView->layout()->addWidget(studySplit);
+    pcStudyView = new QTabWidget(tsStudyView);
+    pcStudyView->setObjectName(QStringLiteral("pcStudyView"));
+    pcStudyView->setDocumentMode(true);
+    QWidget* tsOutlineView = page(pcStudyView, "tsOutlineView", QStringLiteral("Outline View"));
+    VSTSTF = tree(tsOutlineView, "VSTSTF");
+    tsOutlineView->layout()->addWidget(VSTSTF);
+    QWidget* tsCategoryView = page(pcStudyView, "tsCategoryView", QStringLiteral("Category View"));
+    VSTSTFCategoryView = tree(tsCategoryView, "VSTSTFCategoryView");
+    tsCategoryView->layout()->addWidget(VSTSTFCategoryView);
+    tsStudyView->layout()->addWidget(pcStudyView);
     tsFolderView = page(pcLeft, "tsFolderView", QStringLiteral("Folder View"));
     VSTFolder = tree(tsFolderView, "VSTFolder");
     tsFolderView->layout()->addWidget(VSTFolder);
@@ -356,7 +367,7 @@ QList<TVirtualStringTree*> TNavigationPane::Trees() const
     return {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView};
 }
 
-void TNavigationPane::SetStudyCategoryVisible(bool Visible) { VSTSTFCategoryView->setVisible(Visible); }
+void TNavigationPane::SetStudyCategoryVisible(bool Visible) { pcStudyView->setTabVisible(1, Visible); }
 
 void TNavigationPane::RefreshLifecycleStates() { m_tocDisplay->RefreshLifecycleStates(VSTeCTDTOC, nullptr); }
 

@@ -65,6 +65,12 @@ public:
     // Every tree of the pane.
     QList<TVirtualStringTree*> Trees() const;
     void SetStudyCategoryVisible(bool Visible);
+    // The study page's tabs: the outline (0) and the categories (1).
+    QTabWidget* StudyPages() const { return pcStudyView; }
+    // The activity page, its instruction text and its current/cumulative switch.
+    QWidget* ActivityPage() const { return tsActivityView; }
+    QLabel* ActivityInstruction() const { return mmAVInstruction; }
+    QToolButton* ActivitySwitch() const { return tbnAVCV; }
     // The lifecycle states of the table of contents worked out again (after a view change).
     void RefreshLifecycleStates();
     // The last mouse press in a tree hit no node.
@@ -186,6 +192,7 @@ private:
     QWidget* tsNeesCV = nullptr;
     TVirtualStringTree* VSTeCTDTOC = nullptr;
     TVirtualStringTree* VSTeCTDSV = nullptr;
+    QTabWidget* pcStudyView = nullptr;
     TVirtualStringTree* VSTSTF = nullptr;
     TVirtualStringTree* VSTSTFCategoryView = nullptr;
     TVirtualStringTree* VSTFolder = nullptr;

@@ -304,11 +304,15 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
         return false;
     TVirtualNode* placeholder = Composite->FirstChild();
     TItemNodeInfo& R = Composite->Data;
-    TSTFLeafInfo* L = R.STFLeafInfo;
-    if (!L) {
+    if (!R.STFLeafInfo) {
         Tree->DeleteNode(placeholder);
         return true;
     }
+    // The merge rewrites the study record: the node works on a copy of its own, so that a node
+    // of another tree sharing the record (a copy made for the category view, another view of
+    // the same study) keeps what it shows.
+    TSTFLeafInfo* L = ModelStore().New<TSTFLeafInfo>(*R.STFLeafInfo);
+    R.STFLeafInfo = L;
     TTreeUpdateScope update(Tree);
 
     const bool activity = Options.Member == semActivity;
@@ -456,6 +460,17 @@ bool ExpandSTFCompositeNode(TDmParse& Parse, const TTreeHost* Host, TVirtualStri
     const QString name = Tree->objectName();
     const bool studyTree = name.compare(QLatin1String("VSTSTF"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("VSTSTFCategoryView"), Qt::CaseInsensitive) == 0;
+    // A tree whose root is a current view over an application of its own (an activity) shows
+    // only that application's sequences.
+    const TVirtualNode* root = Tree->GetFirst();
+    const TApplicationInfo* own = root && root->Data.NodeType == ntCurrent ? root->Data.AppInfo : nullptr;
+    if (own && own != Parse.ApplicationInfo) {
+        QStringList sequences;
+        for (const TSubmissionInfo* s : own->GetSubmissionList())
+            if (s) sequences << s->SequenceNumber;
+        return ExpandSTFCompositeMultiVersion(Parse, Tree, Composite,
+                                              STFVersionsOptionsFor(semActivity, Host, own, sequences));
+    }
     const TSTFVersionsOptions options =
         STFVersionsOptionsFor(studyTree ? semStudyViews : semTableOfContents, Host, Parse.ApplicationInfo);
     return ExpandSTFCompositeMultiVersion(Parse, Tree, Composite, options);

@@ -151,7 +151,7 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
     if (!leaf) return {};
     QString text;
     const bool underCurrent = IsUnderCurrentView(node);
-    const bool cumulative = m_host && m_host->TOCViewType == vtCumulativeView;
+    const bool cumulative = IsCumulative();
     if (underCurrent) {
         if (forHint && cumulative && isDeleteLeaf(leaf) && GetPredecessorLeaf(leaf)) {
             text = deletedLeafText(leaf);
@@ -244,8 +244,8 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         return text;
     }
     case ntCurrent:
-        if (!m_host || m_host->TOCViewType == vtCurrentView) return LangTextOrKey("ectd.current.view");
-        if (m_host->TOCViewType == vtCumulativeView) return LangTextOrKey("ectd.cumulative.view");
+        if (ViewType() == vtCurrentView) return LangTextOrKey("ectd.current.view");
+        if (ViewType() == vtCumulativeView) return LangTextOrKey("ectd.cumulative.view");
         return {};
     case ntSubmission:
         r.nodeDisplayStr = Parse().GetFormatSubmissionCaption(r.SubmInfo);
@@ -304,8 +304,7 @@ QString TTocDisplay::GetHint(TVirtualStringTree* tree, TVirtualNode* node)
     case ntApplication:
         return ApplicationText(true);
     case ntCurrent:
-        return LangTextOrKey(!m_host || m_host->TOCViewType == vtCurrentView ? "ectd.current.view"
-                                                                             : "ectd.cumulative.view");
+        return LangTextOrKey(ViewType() == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view");
     case ntSection:
         return SectionText(tree, node, true);
     case ntLeaf:
@@ -573,10 +572,18 @@ int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtua
     }
 }
 
+TTOCViewType TTocDisplay::ViewType() const
+{
+    if (!m_host) return vtCurrentView;
+    return m_activity ? m_host->AVViewType : m_host->TOCViewType;
+}
+
+bool TTocDisplay::IsCumulative() const { return ViewType() == vtCumulativeView; }
+
 void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node)
 {
     if (!tree || Idle() || (m_host && m_host->isRemovingNonChildNodes)) return;
-    const bool currentView = !m_host || m_host->TOCViewType == vtCurrentView;
+    const bool currentView = ViewType() == vtCurrentView;
     const TApplicationInfo* app = Parse().ApplicationInfo;
     const bool japanese = app && app->Region == QLatin1String("jp");
     const QString maxSeq = app ? app->MaxSeqNum : QString();

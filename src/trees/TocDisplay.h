@@ -21,6 +21,12 @@ public:
     TNodePaint GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected) override;
     int CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b) override;
 
+    // The activity trees follow the activity view type (AVViewType) instead of the table of
+    // contents' one.
+    void SetFollowsActivityView(bool On) { m_activity = On; }
+    TTOCViewType ViewType() const;
+    bool IsCumulative() const;
+
     // Works out the lifecycle state of every leaf and study leaf at and below `node` (null: the
     // whole tree), stores it in the leaf records, and shows or hides the leaves as the view
     // type asks. Run after each fill and each view switch.
@@ -41,4 +47,5 @@ private:
 
     TTreeHost* m_host;
     TDmParse* m_parse;
+    bool m_activity = false;
 };

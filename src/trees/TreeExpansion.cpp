@@ -79,7 +79,10 @@ bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
                 Tree->Model()->AdoptChildren(section, rows);
                 PumpEvents();
             };
-            AddSubNodesToCurrentNode(Parse, Tree, &staging, nullptr, &parts);
+            // A current view over an application of its own (an activity) merges only its
+            // sequences.
+            TApplicationInfo* own = Node->Data.AppInfo != Parse.ApplicationInfo ? Node->Data.AppInfo : nullptr;
+            AddSubNodesToCurrentNode(Parse, Tree, &staging, own, &parts);
             if (placeholder) Tree->DeleteNode(placeholder);
         }
     } catch (...) {

@@ -1,0 +1,651 @@
+// The "Regulatory Activity View" page: which sequences form an activity, the activity's caption,
+// and the groups with their trees, popups and view switch.
+
+#include "trees/ActivityView.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "parsing/Envelopes.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "parsing/USAdmin.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+
+// ---- Membership ----------------------------------------------------------------------------
+
+namespace {
+
+QStringList euRelated(const TEuEnvelope* e)
+{
+    if (const auto* v2 = dynamic_cast<const TEu20Envelope*>(e)) return v2->RelatedSeqNumbers;
+    if (const auto* v3 = dynamic_cast<const TEU30Envelope*>(e)) return v3->RelatedSeqNumbers;
+    return {};
+}
+
+bool euListsSequence(const TSubmissionInfo* X, const QString& number)
+{
+    return std::any_of(X->EuEnvelopeList.begin(), X->EuEnvelopeList.end(),
+                       [&](const TEuEnvelope* e) { return e && euRelated(e).contains(number); });
+}
+
+bool chListsSequence(const TSubmissionInfo* X, const QString& number)
+{
+    return std::any_of(X->CHEnvelopeList.begin(), X->CHEnvelopeList.end(),
+                       [&](const TCHEnvelope* e) { return e && e->RelatedECTDSequences.contains(number); });
+}
+
+const std::vector<std::unique_ptr<TUS33Application>>* applicationSet(const TSubmissionInfo* S)
+{
+    if (!S || !S->USAdmin || !S->USAdmin->US33Admin) return nullptr;
+    return &S->USAdmin->US33Admin->ApplicationSet;
+}
+
+// Some entry of S's US 3.3 application set names application `appNumber` and submission `id`.
+bool us33Names(const TSubmissionInfo* S, const QString& appNumber, const QString& id)
+{
+    const auto* set = applicationSet(S);
+    if (!set) return false;
+    return std::any_of(set->begin(), set->end(), [&](const std::unique_ptr<TUS33Application>& e) {
+        return e && e->ApplicationInfo && e->SubmissionInfo && e->ApplicationInfo->AppNumber == appNumber
+            && e->SubmissionInfo->SubmissionID == id;
+    });
+}
+
+enum class Rule { EU, CH, US33, Related };
+
+Rule ruleFor(const TApplicationInfo& App, const TSubmissionInfo* S)
+{
+    if (S->Region == QLatin1String("eu")) return Rule::EU;
+    if (S->Region == QLatin1String("ch")) return Rule::CH;
+    if (App.ContainsUS33Sequence) return Rule::US33;
+    return Rule::Related;
+}
+
+// X points at member I.
+bool pointsAt(Rule rule, const TSubmissionInfo* X, const TSubmissionInfo* I)
+{
+    switch (rule) {
+    case Rule::EU:
+        return euListsSequence(X, I->SequenceNumber);
+    case Rule::CH:
+        return chListsSequence(X, I->SequenceNumber);
+    case Rule::US33:
+        return us33Names(X, X->ApplicationNumber, I->SequenceNumber);
+    case Rule::Related:
+        return X->RelatedSeqNumberList.contains(I->SequenceNumber);
+    }
+    return false;
+}
+
+int sequenceValue(const TSubmissionInfo* S)
+{
+    bool ok = false;
+    const int v = S ? S->SequenceNumber.toInt(&ok) : 0;
+    return ok ? v : 0;
+}
+
+} // namespace
+
+TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S)
+{
+    TActivityKey k;
+    if (!S) return k;
+    const QString& region = S->Region;
+    if (region == QLatin1String("eu") || region == QLatin1String("ch")) {
+        if (region == QLatin1String("eu")) {
+            const TEuEnvelope* e = S->EuEnvelopeList.empty() ? nullptr : S->EuEnvelopeList.front();
+            if (!e) return k;
+            k.Numbers = Parse.GetEUEnvelopECTDNumbers(e);
+            k.Sequence = TDmParse::GetEUEnvelopSeqNumber(e);
+        } else {
+            const TCHEnvelope* e = S->CHEnvelopeList.empty() ? nullptr : S->CHEnvelopeList.front();
+            if (!e) return k;
+            for (const QString& n : e->ApplicationNumbers) k.Numbers += n + QLatin1Char(' ');
+            k.Sequence = e->ECTDSequence;
+        }
+        k.Text = k.Numbers + QStringLiteral("- ") + k.Sequence;
+        return k;
+    }
+    k.Numbers = region == QLatin1String("ca") ? S->SubmissionIdentifier : S->ApplicationNumber;
+    k.Sequence = S->SequenceNumber;
+    k.Text = k.Numbers + QStringLiteral(" - ") + k.Sequence;
+    return k;
+}
+
+void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S)
+{
+    if (!S) return;
+    for (TSubmissionInfo* M : App.GetSubmissionList())
+        if (M && std::any_of(S->EuEnvelopeList.begin(), S->EuEnvelopeList.end(), [&](const TEuEnvelope* e) {
+                return e && euRelated(e).contains(M->SequenceNumber);
+            }))
+            Activity.AddToSubmissionList(M);
+}
+
+std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApplicationInfo& App, TSubmissionInfo* S)
+{
+    if (!S) return nullptr;
+    auto A = std::make_unique<TApplicationInfo>();
+    const Rule rule = ruleFor(App, S);
+    const TActivityKey key = ActivityKeyOf(Parse, S);
+    A->Region = S->Region;
+    A->AUECTDNumber = rule == Rule::US33 ? S->ApplicationNumber : key.Numbers;
+    A->AUSubmissionNumber = rule == Rule::US33 ? S->SequenceNumber : key.Sequence;
+    const auto& all = App.GetSubmissionList();
+
+    // The start set: what S names itself.
+    switch (rule) {
+    case Rule::EU:
+        AddRelatedSequences(App, *A, S);
+        break;
+    case Rule::CH:
+        for (TSubmissionInfo* M : all)
+            if (M && std::any_of(S->CHEnvelopeList.begin(), S->CHEnvelopeList.end(), [&](const TCHEnvelope* e) {
+                    return e && e->RelatedECTDSequences.contains(M->SequenceNumber);
+                }))
+                A->AddToSubmissionList(M);
+        break;
+    case Rule::US33:
+        for (TSubmissionInfo* M : all)
+            if (M && us33Names(S, M->ApplicationNumber, M->SequenceNumber)) A->AddToSubmissionList(M);
+        break;
+    case Rule::Related:
+        for (TSubmissionInfo* M : all)
+            if (M && S->RelatedSeqNumberList.contains(M->SequenceNumber)) A->AddToSubmissionList(M);
+        break;
+    }
+
+    // The closure: every sequence that points at a member (or at S) joins, until none does.
+    for (bool added = true; added;) {
+        added = false;
+        std::vector<TSubmissionInfo*> members = A->GetSubmissionList();
+        members.push_back(S);
+        for (const TSubmissionInfo* I : members)
+            for (TSubmissionInfo* X : all)
+                if (X && pointsAt(rule, X, I) && A->AddToSubmissionList(X)) added = true;
+    }
+    A->AddToSubmissionList(S);
+    return A;
+}
+
+QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity, QString* Hint)
+{
+    const auto& members = Activity.GetSubmissionList();
+    const TSubmissionInfo* Q = nullptr;
+    for (const TSubmissionInfo* s : members)
+        if (s && (!Q || sequenceValue(s) < sequenceValue(Q))) Q = s;
+    if (!Q) return {};
+    const TActivityKey key = ActivityKeyOf(Parse, Q);
+    if (Hint) *Hint = key.Sequence;
+    QString type;
+    const QString& region = Q->Region;
+    bool ok = false;
+    const double m1 = Q->M1DTDVersion.toDouble(&ok); // "." whatever the locale
+    if (region == QLatin1String("us") && ok && m1 >= 3.3 - 1e-9) {
+        QStringList types;
+        if (const auto* set = applicationSet(Q))
+            for (const auto& e : *set)
+                if (e && e->SubmissionInfo)
+                    types << Parse.getFormatedSubmissionType(e->SubmissionInfo->SubmissionType, QStringLiteral("us"));
+        type = types.join(QStringLiteral(", "));
+    } else if (region == QLatin1String("eu")) {
+        type = Parse.GetFormatEUSubmissionType(Q);
+    } else if (region == QLatin1String("tw")) {
+        type = Q->TWSubmInfo ? Parse.getFormatedSubmissionType(Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
+    } else {
+        type = Parse.getFormatedSubmissionType(Q->SubmissionType, region);
+    }
+    return key.Text + QStringLiteral(" <") + Q->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>');
+}
+
+// ---- The page ------------------------------------------------------------------------------
+
+namespace {
+
+// The activity trees show what the table of contents shows, by the activity view type; their
+// root names the activity.
+class TActivityDisplay : public TTocDisplay {
+public:
+    using TTocDisplay::TTocDisplay;
+
+    QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override
+    {
+        if (node && node->Data.NodeType == ntCurrent) {
+            QString text = LangTextOrKey(IsCumulative() ? "ectd.av.cumulative.view" : "ectd.av.current.view");
+            if (!text.contains(QLatin1String("%s"))) return text + QLatin1Char(' ') + node->Data.displayText;
+            return text.replace(QLatin1String("%s"), node->Data.displayText);
+        }
+        return TTocDisplay::GetText(tree, node);
+    }
+    QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override
+    {
+        if (node && node->Data.NodeType == ntCurrent)
+            return LangTextOrKey(IsCumulative() ? "ectd.cumulative.view" : "ectd.current.view");
+        return TTocDisplay::GetHint(tree, node);
+    }
+};
+
+void collapseSubtree(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    tree->Walk(node, [tree](TVirtualNode* n) {
+        if (tree->IsExpanded(n)) tree->SetExpanded(n, false);
+    });
+}
+
+// Expands the node and every node below it, without opening study composites (which would read
+// their files).
+void expandSkippingStudies(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (!node || node->ChildCount() == 0) return;
+    if (!tree->IsExpanded(node)) tree->SetExpanded(node, true);
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        TVirtualNode* child = node->Children[std::size_t(i)].get();
+        if (child->Data.NodeType != ntSTFCompositeSection) expandSkippingStudies(tree, child);
+    }
+}
+
+} // namespace
+
+struct TActivityView::Group {
+    std::unique_ptr<TApplicationInfo> Activity;
+    // Guarded: the page may have taken its children with it at the window's end.
+    QPointer<QWidget> Box;
+    QToolButton* Header = nullptr;
+    TVirtualStringTree* Tree = nullptr;
+    QString Caption;
+    QString Hint;
+    bool Open = false;
+    bool Cumulative = false; // the tree shows the cumulative view
+};
+
+TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction, QToolButton* Switch,
+                             QObject* Parent)
+    : QObject(Parent), m_host(Host), m_page(Page), m_instruction(Instruction), m_switch(Switch)
+{
+    m_display = std::make_shared<TActivityDisplay>(&m_host);
+    m_display->SetFollowsActivityView(true);
+
+    RzGroupBarAV = new QWidget(Page);
+    RzGroupBarAV->setObjectName(QStringLiteral("RzGroupBarAV"));
+    m_barLayout = new QVBoxLayout(RzGroupBarAV);
+    m_barLayout->setContentsMargins(0, 0, 0, 0);
+    m_barLayout->setSpacing(1);
+    m_barLayout->addStretch(1);
+    if (auto* layout = qobject_cast<QBoxLayout*>(Page->layout())) layout->addWidget(RzGroupBarAV, 1);
+
+    m_removeMenu = new QMenu(Page);
+    m_removeMenu->setObjectName(QStringLiteral("PMRemoveAVItem"));
+    m_removeAction = m_removeMenu->addAction(QStringLiteral("&Remove from Regulatory Activity View"));
+    m_removeAction->setObjectName(QStringLiteral("RemovefromActivityView1"));
+    connect(m_removeAction, &QAction::triggered, this, [this] { RemovefromActivityView1Click(); });
+
+    m_treeMenu = new QMenu(Page);
+    m_treeMenu->setObjectName(QStringLiteral("PMActivityView"));
+    miAVOpen = m_treeMenu->addAction(QStringLiteral("&Open"));
+    miAVOpen->setObjectName(QStringLiteral("miAVOpen"));
+    miAVSwitchTo = m_treeMenu->addAction(QStringLiteral("Switch to Cu&mulative View"));
+    miAVSwitchTo->setObjectName(QStringLiteral("miAVSwitchTo"));
+    miAVExpandAll = m_treeMenu->addAction(QStringLiteral("&Expand All"));
+    miAVExpandAll->setObjectName(QStringLiteral("miAVExpandAll"));
+    miAVCollapseAll = m_treeMenu->addAction(QStringLiteral("Co&llapse All"));
+    miAVCollapseAll->setObjectName(QStringLiteral("miAVCollapseAll"));
+    connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(); });
+    connect(miAVOpen, &QAction::triggered, this, [this] {
+        TVirtualStringTree* tree = GetAVTreeInOpened();
+        if (tree && tree->FocusedNode() && OpenNode) OpenNode(tree, tree->FocusedNode());
+    });
+    connect(miAVSwitchTo, &QAction::triggered, this, [this] { miAVSwitchToClick(); });
+    connect(miAVExpandAll, &QAction::triggered, this, [this] { miAVExpandAllClick(); });
+    connect(miAVCollapseAll, &QAction::triggered, this, [this] { miAVCollapseAllClick(); });
+
+    if (m_switch) {
+        m_switch->setCheckable(true);
+        connect(m_switch, &QToolButton::clicked, this, [this] { miAVSwitchToClick(); });
+    }
+    ShowEmptyState();
+}
+
+TActivityView::~TActivityView()
+{
+    // The trees go before the activities their records point at; nothing else of the page is
+    // touched (it may be gone already).
+    for (auto& g : m_groups) delete g->Box.data();
+    m_groups.clear();
+}
+
+TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) const
+{
+    for (const auto& g : m_groups)
+        if (g->Tree == Tree) return g.get();
+    return nullptr;
+}
+
+void TActivityView::BuildActivityView(TSubmissionInfo* S)
+{
+    if (!S || !DmParse || !DmParse->ApplicationInfo) return;
+    // 2. A sequence already shown opens its group.
+    if (m_sequenceInAVList.contains(S->SequenceNumber)) {
+        for (const auto& g : m_groups)
+            if (g->Activity && g->Activity->GetSubmissionBySequenceNum(S->SequenceNumber)) {
+                AVGroupOpen(g.get());
+                return;
+            }
+    }
+    // 3-6.
+    std::unique_ptr<TApplicationInfo> activity = MakeActivity(*DmParse, *DmParse->ApplicationInfo, S);
+    QString hint;
+    const QString caption = ActivityCaption(*DmParse, *activity, &hint);
+    // 7-8.
+    Group* g = MakeGroup(std::move(activity), caption, hint);
+    m_host.AVViewType = vtCurrentView;
+    for (const TSubmissionInfo* m : g->Activity->GetSubmissionList())
+        if (m && !m_sequenceInAVList.contains(m->SequenceNumber)) m_sequenceInAVList << m->SequenceNumber;
+    // 9.
+    AVGroupOpen(g);
+}
+
+TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo> Activity, const QString& Caption,
+                                               const QString& Hint)
+{
+    auto g = std::make_unique<Group>();
+    Group* raw = g.get();
+    g->Activity = std::move(Activity);
+    g->Caption = Caption;
+    g->Hint = Hint;
+    g->Box = new QWidget(RzGroupBarAV);
+    g->Box->setObjectName(QStringLiteral("AVGroup"));
+    auto* layout = new QVBoxLayout(g->Box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    g->Header = new QToolButton(g->Box);
+    g->Header->setObjectName(QStringLiteral("AVGroupHeader"));
+    g->Header->setText(Caption);
+    g->Header->setToolTip(Hint);
+    g->Header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    g->Header->setArrowType(Qt::RightArrow);
+    g->Header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    g->Header->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(g->Header);
+    connect(g->Header, &QToolButton::clicked, this, [this, raw] { AVGroupOpen(raw); });
+    connect(g->Header, &QWidget::customContextMenuRequested, this, [this, raw](const QPoint& p) {
+        m_rightClicked = raw;
+        m_removeMenu->popup(raw->Header->mapToGlobal(p));
+    });
+
+    auto* tree = new TVirtualStringTree(g->Box);
+    tree->setObjectName(QStringLiteral("AVTree"));
+    tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true);
+    tree->SetDisplay(m_display);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->hide();
+    layout->addWidget(tree, 1);
+    g->Tree = tree;
+    connect(tree, &TVirtualStringTree::nodeExpanded, this,
+            [this, tree](TVirtualNode* node) { AVTreeExpanded(tree, node); });
+    connect(tree, &TVirtualStringTree::mousePressedAt, this, [tree](TVirtualNode* node, Qt::MouseButton) {
+        tree->SetFocusedNode(node);
+    });
+    auto open = [this, tree](TVirtualNode* node) {
+        if (node && OpenNode) OpenNode(tree, node);
+    };
+    connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
+    connect(tree, &TVirtualStringTree::enterPressed, this, open);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& p) { m_treeMenu->popup(tree->viewport()->mapToGlobal(p)); });
+
+    // The root: a current view over the activity's sequences, filled on first opening.
+    TVirtualNode* root = AddKindNode(tree, nullptr, ntCurrent);
+    root->Data.AppInfo = raw->Activity.get();
+    root->Data.displayText = Hint;
+    AddLoadingNode(tree, root, QStringLiteral("..."));
+
+    m_barLayout->insertWidget(m_barLayout->count() - 1, g->Box);
+    m_groups.push_back(std::move(g));
+    ShowEmptyState();
+    return raw;
+}
+
+void TActivityView::AVGroupOpen(Group* G)
+{
+    if (!G) return;
+    for (const auto& g : m_groups) {
+        g->Open = g.get() == G;
+        g->Tree->setVisible(g->Open);
+        g->Header->setArrowType(g->Open ? Qt::DownArrow : Qt::RightArrow);
+        m_barLayout->setStretchFactor(g->Box, g->Open ? 1 : 0);
+    }
+    m_host.AVViewType = G->Cumulative ? vtCumulativeView : vtCurrentView;
+    ShowSwitch();
+    TVirtualNode* root = G->Tree->GetFirst();
+    if (root && !G->Tree->IsExpanded(root)) {
+        G->Tree->SetExpanded(root, true);
+        // A failing first fill is tried once more.
+        if (!G->Tree->IsExpanded(root)) G->Tree->SetExpanded(root, true);
+    }
+    G->Tree->viewport()->update();
+}
+
+void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    if (!Node || !DmParse) return;
+    const TNodeType kind = Node->Data.NodeType;
+    if (kind != ntCurrent && kind != ntSTFCompositeSection) return;
+    if (HasLoadingChild(Node)) {
+        BusyGuard busy(QStringLiteral("activity"));
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
+        try {
+            FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("The activity view cannot be filled: ") + QString::fromUtf8(e.what()));
+        }
+        m_host.ShowStatusText(QString());
+        QApplication::restoreOverrideCursor();
+    }
+    if (kind == ntCurrent) {
+        m_host.isForFilter = true;
+        if (m_host.GlobalFilter.Filtered) DoAllFilters(m_host, Tree, 2, false);
+    }
+}
+
+void TActivityView::RemoveGroup(Group* G)
+{
+    auto it = std::find_if(m_groups.begin(), m_groups.end(), [G](const auto& g) { return g.get() == G; });
+    if (it == m_groups.end()) return;
+    if (m_rightClicked == G) m_rightClicked = nullptr;
+    std::unique_ptr<Group> gone = std::move(*it);
+    m_groups.erase(it);
+    // The tree (whose records point at the activity) goes before the activity record.
+    delete gone->Box.data();
+    gone.reset();
+    ShowEmptyState();
+}
+
+void TActivityView::RemoveGroupOfTree(TVirtualStringTree* Tree) { RemoveGroup(GroupOf(Tree)); }
+
+void TActivityView::RemovefromActivityView1Click() { RemoveGroup(m_rightClicked); }
+
+void TActivityView::Clear()
+{
+    while (!m_groups.empty()) RemoveGroup(m_groups.back().get());
+    m_sequenceInAVList.clear();
+}
+
+void TActivityView::ReBuildActivityView()
+{
+    std::vector<TSubmissionInfo*> sequences;
+    while (!m_groups.empty()) {
+        Group* g = m_groups.back().get();
+        for (TSubmissionInfo* s : g->Activity->GetSubmissionList()) sequences.push_back(s);
+        RemoveGroup(g);
+    }
+    m_sequenceInAVList.clear();
+    for (auto it = sequences.rbegin(); it != sequences.rend(); ++it) {
+        PumpEventsNow();
+        BuildActivityView(*it);
+    }
+}
+
+void TActivityView::ShowEmptyState()
+{
+    const bool empty = m_groups.empty();
+    if (m_instruction) m_instruction->setVisible(empty);
+    RzGroupBarAV->setVisible(!empty);
+    if (empty) m_host.AVViewType = vtCurrentView;
+    ShowSwitch();
+}
+
+void TActivityView::ShowSwitch()
+{
+    const bool cumulative = m_host.AVViewType == vtCumulativeView;
+    QString text = LangTextOrKey(cumulative ? "msg.mainunit.mi.to.current.view" : "msg.mainunit.mi.to.cumulative.view");
+    miAVSwitchTo->setText(text);
+    if (!m_switch) return;
+    m_switch->setEnabled(GetAVTreeInOpened() != nullptr);
+    m_switch->setChecked(cumulative);
+    m_switch->setToolTip(text.remove(QLatin1Char('&')));
+}
+
+void TActivityView::miAVSwitchToClick()
+{
+    Group* open = nullptr;
+    for (const auto& g : m_groups)
+        if (g->Open) open = g.get();
+    if (!open) {
+        ShowSwitch();
+        return;
+    }
+    const bool toCumulative = m_host.AVViewType != vtCumulativeView;
+    m_host.AVViewType = toCumulative ? vtCumulativeView : vtCurrentView;
+    open->Cumulative = toCumulative;
+    TVirtualStringTree* tree = open->Tree;
+    {
+        TTreeUpdateScope update(tree);
+        // The studies open again in the new view; the leaves show or hide by their states.
+        ResetCompositeSections(tree);
+        m_display->RefreshLifecycleStates(tree, nullptr);
+    }
+    if (toCumulative) DoAllFilters(m_host, tree, 2, false);
+    tree->viewport()->update();
+    if (TVirtualNode* f = tree->FocusedNode()) tree->scrollTo(tree->ViewIndexOf(f));
+    ShowSwitch();
+}
+
+void TActivityView::miAVExpandAllClick()
+{
+    TVirtualStringTree* tree = GetAVTreeInOpened();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const TNodeType kind = node->Data.NodeType;
+    if (kind == ntSTFCompositeSection || kind == ntSTFSection) {
+        tree->expandRecursively(tree->ViewIndexOf(node));
+    } else if (kind != ntSTFLeaf) {
+        expandSkippingStudies(tree, node);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TActivityView::miAVCollapseAllClick()
+{
+    TVirtualStringTree* tree = GetAVTreeInOpened();
+    if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) collapseSubtree(tree, node);
+}
+
+void TActivityView::PMActivityViewPopup()
+{
+    for (QAction* a : m_treeMenu->actions()) a->setVisible(false);
+    TVirtualStringTree* tree = GetAVTreeInOpened();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    switch (node->Data.NodeType) {
+    case ntCurrent:
+        miAVSwitchTo->setVisible(true);
+        break;
+    case ntSection:
+    case ntSTFCompositeSection:
+    case ntSTFSection:
+        miAVExpandAll->setVisible(true);
+        miAVCollapseAll->setVisible(true);
+        break;
+    case ntLeaf:
+    case ntSTFLeaf: {
+        const TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
+        miAVOpen->setVisible(leaf != nullptr);
+        miAVOpen->setEnabled(leaf && leaf->operation != QLatin1String("delete"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString TActivityView::GroupCaption(int Index) const
+{
+    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Caption : QString();
+}
+
+QString TActivityView::GroupHint(int Index) const
+{
+    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Hint : QString();
+}
+
+TVirtualStringTree* TActivityView::GroupTree(int Index) const
+{
+    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Tree : nullptr;
+}
+
+const TApplicationInfo* TActivityView::GroupActivity(int Index) const
+{
+    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Activity.get() : nullptr;
+}
+
+QToolButton* TActivityView::GroupHeader(int Index) const
+{
+    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Header : nullptr;
+}
+
+void TActivityView::OpenGroup(int Index)
+{
+    if (Index >= 0 && Index < GroupCount()) AVGroupOpen(m_groups[std::size_t(Index)].get());
+}
+
+int TActivityView::OpenGroupIndex() const
+{
+    for (int i = 0; i < GroupCount(); ++i)
+        if (m_groups[std::size_t(i)]->Open) return i;
+    return -1;
+}
+
+QList<TVirtualStringTree*> TActivityView::GetAllAVTrees() const
+{
+    QList<TVirtualStringTree*> trees;
+    for (const auto& g : m_groups) trees << g->Tree;
+    return trees;
+}
+
+TVirtualStringTree* TActivityView::GetAVTreeInOpened() const
+{
+    for (const auto& g : m_groups)
+        if (g->Open) return g->Tree;
+    return nullptr;
+}

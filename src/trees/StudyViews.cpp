@@ -1,0 +1,464 @@
+// The "Study View" page: its display rules, the outline and category builders and the page's
+// controller.
+
+#include "trees/StudyViews.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/LangModule.h"
+#include "foundation/ProgramLog.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ParseModule.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+const TSTFDocContent* docOf(const TItemNodeInfo& r)
+{
+    if (!r.STFLeafInfo || r.STFDocContentIndex < 0) return nullptr;
+    const auto& docs = r.STFLeafInfo->STFDocContentList;
+    return std::size_t(r.STFDocContentIndex) < docs.size() ? docs[std::size_t(r.STFDocContentIndex)] : nullptr;
+}
+
+// The tag a study section stands for: the one at its index in its document's own tag list.
+const TSTFFileTag* ownTagOf(const TItemNodeInfo& r)
+{
+    const TSTFDocContent* d = docOf(r);
+    if (!d || d->STFFileTagList.empty() || r.STFFileTagIndex < 0
+        || std::size_t(r.STFFileTagIndex) >= d->STFFileTagList.size())
+        return nullptr;
+    return d->STFFileTagList[std::size_t(r.STFFileTagIndex)];
+}
+
+// Case-insensitive order, ties broken by the case-sensitive order the other way round.
+int compareStudyTexts(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    if (c != 0) return c;
+    return -QString::compare(a, b, Qt::CaseSensitive);
+}
+
+bool sameCategory(const TSTFCategory* c, const TCategoryNode& d)
+{
+    return c && c->Name == d.cgName && c->InfoType == d.cgInfoType && c->Value == d.cgValue;
+}
+
+QString sequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
+
+// A copy of `source` with its whole subtree below `parent`.
+TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const TVirtualNode* source)
+{
+    TVirtualNode* node = AddKindNode(tree, parent, source->Data.NodeType);
+    CopyItemNodeInfo(&source->Data, &node->Data);
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    if (source->Data.NodeType == ntTempLoading) {
+        // The placeholder's text belongs to its node.
+        tree->DeleteNode(node);
+        return AddLoadingNode(tree, parent, QStringLiteral("..."));
+    }
+    for (const auto& child : source->Children) copySubtree(tree, node, child.get());
+    return node;
+}
+
+} // namespace
+
+// ---- Display ---------------------------------------------------------------------------------
+
+TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, TDmParse* parse, const bool* building)
+    : TTocDisplay(host, parse), m_studyHost(host), m_building(building)
+{
+}
+
+QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (!node) return {};
+    const TItemNodeInfo& r = node->Data;
+    switch (r.NodeType) {
+    case ntApplication: {
+        const TApplicationInfo* a = r.AppInfo;
+        if (!a) return TTocDisplay::GetText(tree, node);
+        const QString& region = a->Region;
+        QString text;
+        const bool drugs = !a->DrugNames.trimmed().isEmpty();
+        if (region == QLatin1String("eu") || region == QLatin1String("gc") || region == QLatin1String("ch"))
+            text = a->AppFolderName + (drugs ? QStringLiteral(" <") + a->DrugNames + QLatin1Char('>') : QString());
+        else if (region == QLatin1String("ca"))
+            text = a->AppFolderName + (drugs ? QLatin1Char(' ') + a->DrugNames : QString());
+        else
+            text = a->Caption + (drugs ? QLatin1Char(' ') + a->DrugNames : QString());
+        const bool cumulative = m_studyHost && m_studyHost->TOCViewType == vtCumulativeView;
+        return text + QStringLiteral(" - ") + LangTextOrKey(cumulative ? "ectd.cumulative.view" : "ectd.current.view");
+    }
+    case ntSubmission:
+        return r.SubmInfo ? r.SubmInfo->SequenceNumber : QString();
+    case ntLeaf: {
+        const TLeafInfo* leaf = r.LeafInfo;
+        if (!leaf) return {};
+        QString text = leaf->title.trimmed();
+        if (leaf->SubmInfo) text += QStringLiteral(" <") + leaf->SubmInfo->SequenceNumber + QLatin1Char('>');
+        if (!leaf->parentSecProperties.isEmpty()) text += leaf->parentSecProperties;
+        if (leaf->referSameFile) text += r.displayText;
+        return text;
+    }
+    case ntStudySection:
+        return r.StudySection ? QLatin1Char('<') + r.StudySection->StudyID + QStringLiteral("> ")
+                + r.StudySection->StudyTitle
+                              : QString();
+    case ntCategory:
+        return r.CategoryNodeInfo.cgName;
+    case ntCategoryDetail:
+        if (r.CategoryNodeInfo.cgInfoType == QLatin1String(TSTFLeafInfo::StandInCategoryText))
+            return r.CategoryNodeInfo.cgValue;
+        return QLatin1Char('[') + r.CategoryNodeInfo.cgInfoType + QStringLiteral("] ") + r.CategoryNodeInfo.cgValue;
+    default:
+        return TTocDisplay::GetText(tree, node);
+    }
+}
+
+QString TStudyViewDisplay::GetHint(TVirtualStringTree* tree, TVirtualNode* node)
+{
+    if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail
+                 || node->Data.NodeType == ntApplication))
+        return GetText(tree, node);
+    return TTocDisplay::GetHint(tree, node);
+}
+
+int TStudyViewDisplay::GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded)
+{
+    if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail))
+        return expanded ? 1 : 0;
+    return TTocDisplay::GetStateImageIndex(tree, node, expanded);
+}
+
+int TStudyViewDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b)
+{
+    if ((m_building && *m_building) || !a || !b || !m_studyHost) return 0;
+    const TItemNodeInfo& x = a->Data;
+    const TItemNodeInfo& y = b->Data;
+    const TConfigItem& config = m_studyHost->ConfigItem;
+    if (x.NodeType == ntSTFCompositeSection && y.NodeType == ntSTFCompositeSection) {
+        if (!x.STFLeafInfo || !y.STFLeafInfo) return 0;
+        int c = 0;
+        if (config.OrderItemOfStudies == 0)
+            c = compareStudyTexts(x.STFLeafInfo->STFStudyID, y.STFLeafInfo->STFStudyID);
+        else if (config.OrderItemOfStudies == 1)
+            c = compareStudyTexts(x.STFLeafInfo->STFTitle, y.STFLeafInfo->STFTitle);
+        return config.OrderForStudies == 0 ? c : -c;
+    }
+    if (x.NodeType == ntSTFSection && y.NodeType == ntSTFSection) {
+        if (config.OrderOfSTFFileTag == olsTagName)
+            return QString::compare(x.stfSectionFileTagName, y.stfSectionFileTagName, Qt::CaseInsensitive);
+        const TSTFFileTag* tx = ownTagOf(x);
+        const TSTFFileTag* ty = ownTagOf(y);
+        if (!tx || !ty) return 0;
+        // Compared as texts: index 10 comes before index 9.
+        return QString::compare(QString::number(tx->STFFileTagIndex), QString::number(ty->STFFileTagIndex),
+                                Qt::CaseInsensitive);
+    }
+    if (x.NodeType == ntSTFLeaf && y.NodeType == ntSTFLeaf && x.STFLeafInfo && y.STFLeafInfo) {
+        const TSTFDocContent* dx = docOf(x);
+        const TSTFDocContent* dy = docOf(y);
+        switch (config.OrderOfLeafType) {
+        case oltDefault:
+            return x.STFDocContentIndex - y.STFDocContentIndex;
+        case oltFileName:
+            if (!dx || !dy || !dx->LinkLeafInfo || !dy->LinkLeafInfo) return 0;
+            return QString::compare(GetLastPathSegment(dx->LinkLeafInfo->url), GetLastPathSegment(dy->LinkLeafInfo->url),
+                                    Qt::CaseInsensitive);
+        case oltLeafTitle:
+            if (!dx || !dy) return 0;
+            if (!dx->title.trimmed().isEmpty() && !dy->title.trimmed().isEmpty())
+                return QString::compare(dx->title, dy->title, Qt::CaseInsensitive);
+            if (dx->LinkLeafInfo && dy->LinkLeafInfo)
+                return QString::compare(dx->LinkLeafInfo->title, dy->LinkLeafInfo->title, Qt::CaseInsensitive);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// ---- Builders --------------------------------------------------------------------------------
+
+bool HoldsUS33Sequence(const TApplicationInfo* App)
+{
+    if (!App) return false;
+    for (const TSubmissionInfo* s : App->GetSubmissionList())
+        if (s && s->Region == QLatin1String("us") && s->M1DTDVersion.startsWith(QLatin1String("3.3"))) return true;
+    return false;
+}
+
+void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+                      bool Is33)
+{
+    if (!Toc || !Outline) return;
+    Outline->Clear();
+    // 1. The source: the current view of an application, else the one sequence.
+    TVirtualNode* first = Toc->GetFirst();
+    const bool application = Parse.BackboneInfoManager && Parse.BackboneInfoManager->BackboneType == btApplication;
+    TVirtualNode* source = application ? FindCurrentViewNode(Toc) : (first ? first->FirstChild() : nullptr);
+    if (!source || !Parse.ApplicationInfo) return;
+    // 3. The source filled.
+    if (!Toc->IsExpanded(source)) Toc->SetExpanded(source, true);
+    if (HasLoadingChild(source))
+        FillNodeOnFirstExpansion(Parse, Toc, source, dynamic_cast<TTocDisplay*>(Toc->Display()));
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    Host.ShowStatusText(LangTextOrKey("msg.mainunit.building.study.view"));
+    // 4.
+    TApplicationInfo* app = Parse.ApplicationInfo;
+    TVirtualNode* root = AddKindNode(Outline, nullptr, ntApplication);
+    root->Data.AppInfo = app;
+    const QString caption = app->Caption;
+    app->Caption = LangTextOrKey("str.loading.please");
+    struct Restore {
+        TApplicationInfo* app;
+        QString caption;
+        ~Restore()
+        {
+            app->Caption = caption.isEmpty() ? LangTextOrKey("ectd.ectd") : caption;
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{app, caption};
+    // 5.
+    if (Is33) CopyStudySections(Host, Toc, Outline, source, root);
+    // An application whose studies come in study tagging files has no backbone study sections:
+    // its studies are shown as in any other application.
+    if (!Is33 || root->ChildCount() == 0) BuildStudyTree(Host, Parse, Toc, Outline, source, nullptr, root);
+    // 6.
+    if (root->ChildCount() == 0) Outline->DeleteNode(root);
+    Outline->viewport()->update();
+}
+
+void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest)
+{
+    if (!Source || !Dest) return;
+    Dest->Clear();
+    TVirtualNode* srcRoot = Source->GetFirst();
+    if (!srcRoot) return;
+    // 1. The module 4 and 5 sections below the application node.
+    TVirtualNode* modules[2] = {nullptr, nullptr};
+    if (srcRoot->Data.NodeType == ntApplication)
+        for (const auto& c : srcRoot->Children) {
+            if (c->Data.NodeType != ntSection) continue;
+            const QString m = GetNodeModule(Source, c->FirstChild() ? c->FirstChild() : c.get());
+            const QString tag = c->Data.SectionInfo ? c->Data.SectionInfo->TagName.left(2) : QString();
+            const QString module = m.isEmpty() ? tag : m;
+            if (module == QLatin1String("m4")) modules[0] = c.get();
+            if (module == QLatin1String("m5")) modules[1] = c.get();
+        }
+    // 2-3. The category entries, without repeats.
+    std::vector<TCategoryNode> list;
+    auto addEntry = [&list](const TSTFCategory* c) {
+        if (!c) return;
+        for (const TCategoryNode& e : list)
+            if (e.cgName == c->Name && e.cgInfoType == c->InfoType && e.cgValue == c->Value) return;
+        list.push_back({c->Name, c->InfoType, c->Value});
+    };
+    for (TVirtualNode* m : modules) {
+        if (!m) continue;
+        Source->Walk(m, [&](TVirtualNode* n) {
+            if (n->Data.NodeType == ntSTFCompositeSection && n->Data.STFLeafInfo)
+                for (const TSTFCategory* c : n->Data.STFLeafInfo->STFCategoryList) addEntry(c);
+            else if (n->Data.NodeType == ntStudySection && n->Data.StudySection)
+                for (const TSTFCategory* c : n->Data.StudySection->STFCategoryList) addEntry(c);
+        });
+    }
+    const QString standIn = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
+    if (list.empty()) list.push_back({standIn, standIn, standIn});
+    // 4. The names, from the last entry to the first.
+    QStringList names;
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (!names.contains(it->cgName)) names << it->cgName;
+    // 5.
+    TVirtualNode* root = AddKindNode(Dest, nullptr, srcRoot->Data.NodeType);
+    CopyItemNodeInfo(&srcRoot->Data, &root->Data);
+    root->Data.BelongToNode = root;
+    root->Data.BelongTovstTree = Dest;
+    std::vector<TVirtualNode*> details;
+    for (const QString& name : names) {
+        TVirtualNode* category = AddKindNode(Dest, root, ntCategory);
+        category->Data.CategoryNodeInfo.cgName = name;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if (it->cgName != name) continue;
+            TVirtualNode* detail = AddKindNode(Dest, category, ntCategoryDetail);
+            detail->Data.CategoryNodeInfo = *it;
+            details.push_back(detail);
+        }
+    }
+    // 6. What each detail holds.
+    for (TVirtualNode* detail : details) {
+        const TCategoryNode& cat = detail->Data.CategoryNodeInfo;
+        Source->Walk(nullptr, [&](TVirtualNode* n) {
+            const TItemNodeInfo& r = n->Data;
+            if (r.NodeType == ntSTFCompositeSection && r.STFLeafInfo) {
+                const auto& cats = r.STFLeafInfo->STFCategoryList;
+                if (!std::any_of(cats.begin(), cats.end(), [&](const TSTFCategory* c) { return sameCategory(c, cat); }))
+                    return;
+                TSTFLeafInfo* existing = nullptr;
+                for (const auto& c : detail->Children)
+                    if (c->Data.NodeType == ntSTFCompositeSection && c->Data.STFLeafInfo
+                        && QString::compare(c->Data.STFLeafInfo->STFStudyID, r.STFLeafInfo->STFStudyID,
+                                            Qt::CaseInsensitive)
+                            == 0) {
+                        existing = c->Data.STFLeafInfo;
+                        break;
+                    }
+                if (existing) {
+                    // The detail's study is a copy of its own: its version list grows, the
+                    // outline's stays.
+                    for (TLeafInfo* v : r.STFLeafInfo->STFLeafInfoList) {
+                        const bool listed = std::any_of(
+                            existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [v](const TLeafInfo* l) {
+                                return v && l && l->ID == v->ID && sequenceOf(l) == sequenceOf(v);
+                            });
+                        if (v && !listed) existing->STFLeafInfoList.push_back(v);
+                    }
+                } else {
+                    TVirtualNode* copy = AddKindNode(Dest, detail, ntSTFCompositeSection);
+                    CopyItemNodeInfo(&r, &copy->Data);
+                    copy->Data.BelongToNode = copy;
+                    copy->Data.BelongTovstTree = Dest;
+                    copy->Data.STFLeafInfo = ModelStore().New<TSTFLeafInfo>(*r.STFLeafInfo);
+                }
+            } else if (r.NodeType == ntStudySection && r.StudySection) {
+                for (const TSTFCategory* c : r.StudySection->STFCategoryList)
+                    if (sameCategory(c, cat)) copySubtree(Dest, detail, n);
+            } else if (r.NodeType == ntSection && cat.cgName == standIn && IsSTFCandidateLeaf(Source, n)) {
+                copySubtree(Dest, detail, n);
+            }
+        });
+    }
+    Dest->viewport()->update();
+}
+
+// ---- The page --------------------------------------------------------------------------------
+
+TStudyViews::TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+                         TVirtualStringTree* Category, QTabWidget* Pages, QObject* Parent)
+    : QObject(Parent), m_host(Host), VSTeCTDTOC(Toc), VSTSTF(Outline), VSTSTFCategoryView(Category), pcStudyView(Pages)
+{
+    m_display = std::make_shared<TStudyViewDisplay>(&m_host, nullptr, &BuildingStudyView);
+    for (TVirtualStringTree* tree : {VSTSTF, VSTSTFCategoryView}) {
+        tree->SetDisplay(m_display);
+        connect(tree, &TVirtualStringTree::nodeExpanded, this,
+                [this, tree](TVirtualNode* node) { Expanded(tree, node); });
+        connect(tree, &TVirtualStringTree::mousePressedAt, this,
+                [tree](TVirtualNode* node, Qt::MouseButton) { tree->SetFocusedNode(node); });
+        auto open = [this, tree](TVirtualNode* node) {
+            if (!node) return;
+            const TNodeType kind = node->Data.NodeType;
+            if ((kind == ntLeaf || kind == ntSTFLeaf || kind == ntSTFCompositeSection) && OpenNode) OpenNode(tree, node);
+        };
+        connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
+        connect(tree, &TVirtualStringTree::enterPressed, this, open);
+    }
+    if (pcStudyView) connect(pcStudyView, &QTabWidget::currentChanged, this, [this] { pcStudyViewChange(); });
+}
+
+void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    if (!Node || !DmParse || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("A study cannot be opened: ") + QString::fromUtf8(e.what()));
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TStudyViews::PageShown(bool& LoadSTFView)
+{
+    if (!VSTeCTDTOC->GetFirst() || !DmParse || BuildingStudyView) return;
+    if (!VSTSTF->GetFirst()) {
+        LoadSTFView = true;
+    } else if (needToRefreshSTF) {
+        VSTSTF->Clear();
+        VSTSTFCategoryView->Clear();
+        LoadSTFView = true;
+        needToRefreshSTF = false;
+    }
+    if (!LoadSTFView) return;
+    m_host.whoIsOnTop = wiOutline;
+    BuildingStudyView = true;
+    struct Done {
+        TStudyViews* v;
+        ~Done()
+        {
+            v->BuildingStudyView = false;
+            v->m_host.ShowStatusText(QString());
+        }
+    } done{this};
+    VSTSTF->Clear();
+    VSTSTFCategoryView->Clear();
+    if (pcStudyView) pcStudyView->setCurrentIndex(0);
+    BuildSTFViewTree(m_host, *DmParse, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(DmParse->ApplicationInfo));
+    LoadSTFView = false;
+    if (TVirtualNode* first = VSTSTF->GetFirst()) {
+        VSTSTF->SetFocusedNode(first);
+        if (!VSTSTF->IsExpanded(first)) VSTSTF->SetExpanded(first, true);
+    }
+    BuildingStudyView = false;
+    VSTSTF->Sort(nullptr, true);
+    RefreshStudyViewNodes(VSTSTF);
+}
+
+void TStudyViews::pcStudyViewChange()
+{
+    const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
+    m_host.whoIsOnTop = category ? wiCategory : wiOutline;
+    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PumpEventsNow();
+    BuildingStudyView = true;
+    BuildSTFTreeCategoryView(VSTSTF, VSTSTFCategoryView);
+    ResetCompositeSections(VSTSTFCategoryView);
+    if (TVirtualNode* first = VSTSTFCategoryView->GetFirst()) {
+        VSTSTFCategoryView->SetFocusedNode(first);
+        if (!VSTSTFCategoryView->IsExpanded(first)) VSTSTFCategoryView->SetExpanded(first, true);
+    }
+    BuildingStudyView = false;
+    VSTSTFCategoryView->Sort(nullptr, true);
+    RefreshStudyViewNodes(VSTSTFCategoryView);
+    QApplication::restoreOverrideCursor();
+}
+
+void TStudyViews::ExpandCurClick()
+{
+    TVirtualNode* node = VSTSTFCategoryView->FocusedNode();
+    if (!node) return;
+    std::function<void(TVirtualNode*)> expand = [&](TVirtualNode* n) {
+        const TNodeType kind = n->Data.NodeType;
+        if (kind != ntApplication && kind != ntSubmission && kind != ntCategory && kind != ntCategoryDetail) {
+            VSTSTFCategoryView->expandRecursively(VSTSTFCategoryView->ViewIndexOf(n));
+            return;
+        }
+        if (!VSTSTFCategoryView->IsExpanded(n)) VSTSTFCategoryView->SetExpanded(n, true);
+        if (kind == ntCategoryDetail) return;
+        for (int i = 0; i < n->ChildCount(); ++i) expand(n->Children[std::size_t(i)].get());
+    };
+    TTreeUpdateScope update(VSTSTFCategoryView);
+    const TNodeType kind = node->Data.NodeType;
+    if (kind == ntApplication || kind == ntSubmission || kind == ntCategory || kind == ntCategoryDetail)
+        expand(node);
+    else
+        VSTSTFCategoryView->expandRecursively(VSTSTFCategoryView->ViewIndexOf(node));
+}
+
+void TStudyViews::CollapseCurClick()
+{
+    TVirtualNode* node = VSTSTFCategoryView->FocusedNode();
+    if (!node) return;
+    VSTSTFCategoryView->Walk(node, [this](TVirtualNode* n) {
+        if (VSTSTFCategoryView->IsExpanded(n)) VSTSTFCategoryView->SetExpanded(n, false);
+    });
+}

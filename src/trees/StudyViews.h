@@ -1,0 +1,91 @@
+#pragma once
+// The "Study View" page: the documents of modules 4 and 5 grouped by study, in two trees. The
+// outline ("VSTSTF") repeats the module structure of the current view (or of the one open
+// sequence) keeping only the branches that lead to studies; the category tree
+// ("VSTSTFCategoryView") regroups the studies under the categories their study tagging files
+// declare.
+//
+// Every node shows a record of its own: the category tree works on copies of the outline's
+// records, and a study shown under a category has a study record of its own, so that merging
+// versions into it or expanding it changes nothing the outline shows.
+//
+// Main thread only.
+
+#include "trees/TocDisplay.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTabWidget;
+class TApplicationInfo;
+class TDmParse;
+class TTreeHost;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// What the study trees show: the table-of-contents rules with the study view's own texts for
+// the application, sequence, leaf, backbone study, category and detail nodes, and its order of
+// studies, study sections and study leaves.
+class TStudyViewDisplay : public TTocDisplay {
+public:
+    // `building` (may be null) is set while a study tree is built: every pair then compares equal.
+    TStudyViewDisplay(TTreeHost* host, TDmParse* parse = nullptr, const bool* building = nullptr);
+
+    QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
+    QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
+    int GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) override;
+    int CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b) override;
+
+private:
+    TTreeHost* m_studyHost;
+    const bool* m_building;
+};
+
+// Whether the application holds a sequence of the US regional DTD 3.3: its outline is then made
+// from the backbone's study sections.
+bool HoldsUS33Sequence(const TApplicationInfo* App);
+
+// Builds the outline of the studies of the table of contents `Toc` into `Outline` (emptied
+// first). With `Is33` the backbone study sections are copied; when the application has none, its
+// study tagging files make the outline as for the other applications. An outline without any
+// study is left empty.
+void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+                      bool Is33);
+// Builds the category tree from the outline `Source` into `Dest` (emptied first).
+void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest);
+
+// The page's controller: builds the trees when they are first needed, the tab switch, the trees'
+// expansion and opening.
+class TStudyViews : public QObject {
+    Q_OBJECT
+public:
+    TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStringTree* Outline, TVirtualStringTree* Category,
+                QTabWidget* Pages, QObject* Parent);
+
+    // The study page was shown: builds the outline when it is empty or `LoadSTFView` asks for it
+    // (the flag is cleared), then focuses its first node.
+    void PageShown(bool& LoadSTFView);
+    // The outline and category tabs: the category tree is built on its first showing.
+    void pcStudyViewChange();
+    // Expand All and Collapse All of the category tree's focused node.
+    void ExpandCurClick();
+    void CollapseCurClick();
+
+    bool BuildingStudyView = false;
+    // The next showing rebuilds both trees.
+    bool needToRefreshSTF = false;
+    // Opens a node's document (double click or Enter on a leaf, study leaf or study).
+    std::function<void(TVirtualStringTree*, TVirtualNode*)> OpenNode;
+
+private:
+    void Expanded(TVirtualStringTree* Tree, TVirtualNode* Node);
+
+    TTreeHost& m_host;
+    TVirtualStringTree* VSTeCTDTOC;
+    TVirtualStringTree* VSTSTF;
+    TVirtualStringTree* VSTSTFCategoryView;
+    QTabWidget* pcStudyView;
+    std::shared_ptr<TStudyViewDisplay> m_display;
+};

@@ -1,0 +1,182 @@
+// The activity and study pages from the main window: the sequence page's tree menu shows the
+// activity of a sequence, an activity tree's document opens in a tab, a new open empties the
+// activity page; showing the study page builds the outline, its category tab the category tree.
+
+#include "documents/DocumentTabs.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "shell/UMain.h"
+#include "trees/ActivityView.h"
+#include "trees/NavigationPane.h"
+#include "trees/StudyViews.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+class ActivityAndStudyPagesTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        // The envelope maps the program ships: the related sequences are read through them.
+        const QString maps = testsupport::SourceDir() + QStringLiteral("/system/XPath");
+        ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
+        for (const QString& name : QDir(maps).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
+                << name.toStdString();
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    void open(TFrmMain& w, const ectdgen::ApplicationDescription& description, const QString& name)
+    {
+        const auto written = ectdgen::WriteApplication(description, data.filePath(name));
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        w.OpenApplicationOrSequence(data.filePath(name));
+    }
+    std::unique_ptr<TFrmMain> window()
+    {
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+};
+
+// 0000 <- 0001 <- 0002, and 0003 alone; each with one summary document.
+ectdgen::ApplicationDescription euApp()
+{
+    ectdgen::ApplicationDescription app;
+    app.region = QStringLiteral("eu");
+    app.m1Version = QStringLiteral("3.0.1");
+    const QStringList numbers{"0000", "0001", "0002", "0003"};
+    for (int i = 0; i < numbers.size(); ++i) {
+        ectdgen::SequenceDescription s;
+        s.number = numbers[i];
+        if (i == 1 || i == 2) s.relatedSequences = {numbers[i - 1]};
+        ectdgen::LeafDescription leaf;
+        leaf.section = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
+        leaf.id = QStringLiteral("doc") + numbers[i];
+        leaf.title = QStringLiteral("Summary of ") + numbers[i];
+        s.leaves = {leaf};
+        app.sequences << s;
+    }
+    return app;
+}
+
+TVirtualNode* sequenceNode(TVirtualStringTree* tree, const QString& number)
+{
+    TVirtualNode* found = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!found && n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == number)
+            found = n;
+    });
+    return found;
+}
+
+} // namespace
+
+TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
+{
+    auto w = window();
+    open(*w, euApp(), "eu");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    TVirtualNode* node = sequenceNode(sequences, "0001");
+    ASSERT_NE(node, nullptr);
+
+    // Not offered for the application node.
+    sequences->SetFocusedNode(sequences->GetFirst());
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_FALSE(w->ActivityView1->isVisible());
+    sequences->SetFocusedNode(node);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->ActivityView1->isVisible());
+    w->ActivityView1->trigger();
+
+    EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
+    TActivityView* activities = w->ActivityControl;
+    ASSERT_EQ(activities->GroupCount(), 1);
+    QStringList members;
+    for (const TSubmissionInfo* s : activities->GroupActivity(0)->GetSubmissionList()) members << s->SequenceNumber;
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"0000", "0001", "0002"}));
+    EXPECT_TRUE(nav.ActivityInstruction()->isHidden());
+
+    // A document of the activity tree opens in a tab.
+    TVirtualStringTree* tree = activities->GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    TVirtualNode* leaf = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!leaf && n->Data.NodeType == ntLeaf && n->Visible) leaf = n;
+    });
+    ASSERT_NE(leaf, nullptr);
+    emit tree->nodeDoubleClicked(leaf);
+    EXPECT_EQ(w->Documents().Count(), 1);
+
+    // Another open empties the page.
+    open(*w, euApp(), "eu2");
+    EXPECT_EQ(activities->GroupCount(), 0);
+    EXPECT_FALSE(nav.ActivityInstruction()->isHidden());
+}
+
+TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCategoryTabTheCategories)
+{
+    auto w = window();
+    open(*w, ectdgen::SampleUsApplication(), "us");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgStudies);
+    TVirtualStringTree* outline = nav.StudyOutlineTree();
+    int composites = 0;
+    outline->Walk(nullptr, [&](TVirtualNode* n) { composites += n->Data.NodeType == ntSTFCompositeSection; });
+    EXPECT_GT(composites, 0);
+    EXPECT_EQ(nav.StudyCategoryTree()->GetFirst(), nullptr);
+
+    nav.StudyPages()->setCurrentIndex(1);
+    TVirtualStringTree* category = nav.StudyCategoryTree();
+    int details = 0;
+    category->Walk(nullptr, [&](TVirtualNode* n) { details += n->Data.NodeType == ntCategoryDetail; });
+    EXPECT_GT(details, 0);
+    EXPECT_EQ(w->whoIsOnTop, wiCategory);
+
+    // Going back to the page keeps the trees.
+    TVirtualNode* root = outline->GetFirst();
+    nav.ShowPage(TNavigationPane::pgTOC);
+    nav.ShowPage(TNavigationPane::pgStudies);
+    EXPECT_EQ(outline->GetFirst(), root);
+}

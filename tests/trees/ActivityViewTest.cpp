@@ -1,0 +1,318 @@
+// The regulatory activity view: which sequences form the activity of a sequence (EU envelopes,
+// US 3.3 application sets), the activity's caption, the groups with their trees, and removing a
+// group by its caption's popup.
+
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+#include "trees/ActivityView.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class TestHost : public QWidget, public TTreeHost { };
+
+const QString kSummary = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
+
+ectdgen::SequenceDescription sequence(const QString& number, const QStringList& related)
+{
+    ectdgen::SequenceDescription s;
+    s.number = number;
+    s.date = QStringLiteral("2024-01-%1").arg(number.toInt() + 1, 2, 10, QLatin1Char('0'));
+    s.relatedSequences = related;
+    ectdgen::LeafDescription leaf;
+    leaf.section = kSummary;
+    leaf.id = QStringLiteral("doc") + number;
+    leaf.title = QStringLiteral("Summary of ") + number;
+    s.leaves = {leaf};
+    return s;
+}
+
+// 0000 <- 0001 <- 0002 (each names the one before it); 0003 <- 0004; 0005 and 0006 alone.
+ectdgen::ApplicationDescription relatedApp(const QString& region, const QString& version)
+{
+    ectdgen::ApplicationDescription app;
+    app.region = region;
+    app.m1Version = version;
+    app.applicationNumber = region == QLatin1String("eu") ? QStringLiteral("EMEA/H/C/001234") : QStringLiteral("123456");
+    app.sequences = {sequence("0000", {}),       sequence("0001", {"0000"}), sequence("0002", {"0001"}),
+                     sequence("0003", {}),       sequence("0004", {"0003"}), sequence("0005", {}),
+                     sequence("0006", {})};
+    return app;
+}
+
+struct OpenApp {
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    TDmParse parse;
+    bool ok = false;
+
+    explicit OpenApp(const ectdgen::ApplicationDescription& description)
+    {
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(description, dir.path(), options);
+        EXPECT_TRUE(written.ok) << written.error.toStdString();
+        DmParse = &parse;
+        parse.ShowWarningInfo = false;
+        parse.BackboneInfoManager->BackboneType = btApplication;
+        parse.FillBackboneInfoList(dir.path());
+        ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 7;
+    }
+    ~OpenApp() { DmParse = nullptr; }
+
+    TSubmissionInfo* seq(const char* number) const
+    {
+        return parse.ApplicationInfo->GetSubmissionBySequenceNum(QString::fromLatin1(number));
+    }
+};
+
+QStringList members(const TApplicationInfo* activity)
+{
+    QStringList numbers;
+    if (activity)
+        for (const TSubmissionInfo* s : activity->GetSubmissionList()) numbers << s->SequenceNumber;
+    numbers.sort();
+    return numbers;
+}
+
+struct MembershipCase {
+    const char* region;
+    const char* version;
+    const char* chosen;
+    QStringList expected;
+};
+
+void PrintTo(const MembershipCase& c, std::ostream* os) { *os << c.region << " " << c.version << " " << c.chosen; }
+
+class ActivityMembership : public ::testing::TestWithParam<MembershipCase> { };
+
+} // namespace
+
+// Members: the sequences S names, then every sequence pointing at a member or at S, until none
+// joins; the members are the application's own sequence objects.
+TEST_P(ActivityMembership, IsTheClosureOverRelatedSequences)
+{
+    const MembershipCase& c = GetParam();
+    OpenApp o(relatedApp(QString::fromLatin1(c.region), QString::fromLatin1(c.version)));
+    ASSERT_TRUE(o.ok);
+    TSubmissionInfo* chosen = o.seq(c.chosen);
+    ASSERT_NE(chosen, nullptr);
+    const auto activity = MakeActivity(o.parse, *o.parse.ApplicationInfo, chosen);
+    ASSERT_NE(activity, nullptr);
+    EXPECT_EQ(members(activity.get()), c.expected);
+    for (TSubmissionInfo* s : activity->GetSubmissionList())
+        EXPECT_EQ(o.seq(s->SequenceNumber.toLatin1().constData()), s) << "not a copy";
+    EXPECT_EQ(activity->Region, QString::fromLatin1(c.region));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuAndUs, ActivityMembership,
+    ::testing::Values(
+        // EU: the related-sequence lists of the envelopes.
+        MembershipCase{"eu", "3.0.1", "0000", {"0000", "0001", "0002"}},
+        MembershipCase{"eu", "3.0.1", "0001", {"0000", "0001", "0002"}},
+        // 0002 names 0001; nothing names 0002, and what 0001 names is not followed.
+        MembershipCase{"eu", "3.0.1", "0002", {"0001", "0002"}},
+        MembershipCase{"eu", "3.0.1", "0004", {"0003", "0004"}},
+        MembershipCase{"eu", "3.0.1", "0005", {"0005"}},
+        // US 3.3: the submission identifiers of the application sets; 0001 names 0000, 0002
+        // names 0001.
+        MembershipCase{"us", "3.3", "0000", {"0000", "0001", "0002"}},
+        MembershipCase{"us", "3.3", "0001", {"0000", "0001", "0002"}},
+        MembershipCase{"us", "3.3", "0003", {"0003", "0004"}},
+        MembershipCase{"us", "3.3", "0006", {"0006"}}));
+
+TEST(ActivityCaption, NamesTheLowestMemberWithItsDateAndType)
+{
+    struct Case {
+        const char* region;
+        const char* version;
+        const char* chosen;
+        const char* lowest;
+        const char* keyText; // the key text of the lowest member, up to its sequence
+    };
+    const Case cases[] = {
+        {"us", "3.3", "0001", "0000", "123456 - 0000"},
+        {"us", "3.3", "0004", "0003", "123456 - 0003"},
+        {"eu", "3.0.1", "0002", "0001", "- 0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        OpenApp o(relatedApp(QString::fromLatin1(c.region), QString::fromLatin1(c.version)));
+        ASSERT_TRUE(o.ok);
+        const auto activity = MakeActivity(o.parse, *o.parse.ApplicationInfo, o.seq(c.chosen));
+        QString hint;
+        const QString caption = ActivityCaption(o.parse, *activity, &hint);
+        const TSubmissionInfo* lowest = o.seq(c.lowest);
+        EXPECT_EQ(hint, QString::fromLatin1(c.lowest));
+        const TActivityKey key = ActivityKeyOf(o.parse, lowest);
+        EXPECT_TRUE(key.Text.endsWith(QString::fromLatin1(c.keyText))) << key.Text.toStdString();
+        const QString type = QLatin1String(c.region) == QLatin1String("eu")
+            ? o.parse.GetFormatEUSubmissionType(lowest)
+            : QStringLiteral("Original Application");
+        EXPECT_EQ(caption, key.Text + QStringLiteral(" <") + lowest->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>'));
+        EXPECT_FALSE(type.isEmpty());
+    }
+}
+
+TEST(ActivityKey, AnEuSequenceWithoutEnvelopeHasAnEmptyKey)
+{
+    TSubmissionInfo s;
+    s.Region = QStringLiteral("eu");
+    s.SequenceNumber = QStringLiteral("0007");
+    TDmParse parse;
+    EXPECT_TRUE(ActivityKeyOf(parse, &s).Text.isEmpty());
+    s.Region = QStringLiteral("ca");
+    s.SubmissionIdentifier = QStringLiteral("e123");
+    EXPECT_EQ(ActivityKeyOf(parse, &s).Text, QStringLiteral("e123 - 0007"));
+}
+
+namespace {
+
+struct Page {
+    TestHost host;
+    QWidget* page = new QWidget(&host);
+    QLabel* instruction = new QLabel(QStringLiteral("instruction"), page);
+    QToolButton* button = new QToolButton(page);
+    std::unique_ptr<TActivityView> view;
+    Page()
+    {
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(button);
+        layout->addWidget(instruction);
+        view = std::make_unique<TActivityView>(host, page, instruction, button, nullptr);
+        host.resize(400, 600);
+        host.show();
+    }
+    QStringList captions() const
+    {
+        QStringList list;
+        for (int i = 0; i < view->GroupCount(); ++i) list << view->GroupCaption(i);
+        return list;
+    }
+    // The user's road: a right click on the group's caption, then the popup's command.
+    void removeByPopup(int index)
+    {
+        QToolButton* header = view->GroupHeader(index);
+        ASSERT_NE(header, nullptr);
+        emit header->customContextMenuRequested(QPoint(2, 2));
+        view->PMRemoveAVItem()->hide();
+        view->RemovefromActivityView1()->trigger();
+    }
+};
+
+QSet<QString> leafSequences(TVirtualStringTree* tree)
+{
+    QSet<QString> seen;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->SubmInfo && n->Visible)
+            seen << n->Data.LeafInfo->SubmInfo->SequenceNumber;
+    });
+    return seen;
+}
+
+} // namespace
+
+TEST(ActivityGroups, EachGroupShowsTheCurrentViewOfItsOwnSequences)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    Page p;
+    EXPECT_TRUE(p.instruction->isVisible());
+    EXPECT_FALSE(p.button->isEnabled());
+    p.view->BuildActivityView(o.seq("0003"));
+    ASSERT_EQ(p.view->GroupCount(), 1);
+    EXPECT_FALSE(p.instruction->isVisible());
+    EXPECT_TRUE(p.button->isEnabled());
+    TVirtualStringTree* tree = p.view->GetAVTreeInOpened();
+    ASSERT_EQ(tree, p.view->GroupTree(0));
+    TVirtualNode* root = tree->GetFirst();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Data.NodeType, ntCurrent);
+    EXPECT_TRUE(tree->IsExpanded(root));
+    EXPECT_EQ(leafSequences(tree), (QSet<QString>{"0003", "0004"}));
+    EXPECT_TRUE(tree->Display()->GetText(tree, root).contains(QStringLiteral("0003")));
+    QStringList shown = p.view->SequenceInAVList();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"0003", "0004"}));
+
+    // A sequence already shown opens its group and builds nothing.
+    p.view->BuildActivityView(o.seq("0000"));
+    ASSERT_EQ(p.view->GroupCount(), 2);
+    EXPECT_EQ(p.view->OpenGroupIndex(), 1);
+    EXPECT_EQ(leafSequences(p.view->GroupTree(1)), (QSet<QString>{"0000", "0001", "0002"}));
+    p.view->BuildActivityView(o.seq("0004"));
+    EXPECT_EQ(p.view->GroupCount(), 2);
+    EXPECT_EQ(p.view->OpenGroupIndex(), 0);
+
+    // The cumulative switch follows the open group.
+    p.button->click();
+    EXPECT_EQ(p.host.AVViewType, vtCumulativeView);
+    EXPECT_TRUE(p.button->isChecked());
+    p.view->OpenGroup(1);
+    EXPECT_EQ(p.host.AVViewType, vtCurrentView);
+    p.view->OpenGroup(0);
+    EXPECT_EQ(p.host.AVViewType, vtCumulativeView);
+}
+
+TEST(ActivityGroups, RemovingAGroupRemovesThatGroupOnly)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    Page p;
+    for (const char* s : {"0000", "0003", "0005"}) p.view->BuildActivityView(o.seq(s));
+    const QStringList three = p.captions();
+    ASSERT_EQ(three.size(), 3);
+
+    p.removeByPopup(1);
+    EXPECT_EQ(p.captions(), (QStringList{three[0], three[2]}));
+    // A group made afterwards, then the former third group removed: the new one stays.
+    p.view->BuildActivityView(o.seq("0006"));
+    ASSERT_EQ(p.view->GroupCount(), 3);
+    const QString added = p.view->GroupCaption(2);
+    p.removeByPopup(1);
+    EXPECT_EQ(p.captions(), (QStringList{three[0], added}));
+    // Sequences once shown stay listed.
+    EXPECT_TRUE(p.view->SequenceInAVList().contains(QStringLiteral("0003")));
+
+    p.removeByPopup(0);
+    p.removeByPopup(0);
+    EXPECT_EQ(p.view->GroupCount(), 0);
+    EXPECT_TRUE(p.instruction->isVisible());
+    EXPECT_FALSE(p.button->isEnabled());
+    EXPECT_EQ(p.view->GetAVTreeInOpened(), nullptr);
+}
+
+TEST(ActivityGroups, RebuildingKeepsEveryActivity)
+{
+    OpenApp o(relatedApp("us", "3.3"));
+    ASSERT_TRUE(o.ok);
+    Page p;
+    for (const char* s : {"0001", "0003"}) p.view->BuildActivityView(o.seq(s));
+    const QStringList before = p.captions();
+    p.view->ReBuildActivityView();
+    QStringList after = p.captions();
+    EXPECT_EQ(after.size(), 2);
+    std::sort(after.begin(), after.end());
+    QStringList sorted = before;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(after, sorted);
+    p.view->Clear();
+    EXPECT_EQ(p.view->GroupCount(), 0);
+    EXPECT_TRUE(p.view->SequenceInAVList().isEmpty());
+}

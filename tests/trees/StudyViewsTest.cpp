@@ -1,0 +1,279 @@
+// The study views: the outline built when the study page shows, the category tree built on its
+// tab's first showing, their texts, the merge of studies whose IDs differ only in case, and that
+// every tree works on records of its own.
+
+#include "foundation/LangModule.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+#include "trees/StudyViews.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestHost : public QWidget, public TTreeHost { };
+
+const QString kControlled = QStringLiteral(
+    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
+    "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
+const QString kUncontrolled =
+    QStringLiteral("m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
+                   "/m5-3-5-2-study-reports-of-uncontrolled-clinical-studies");
+const QString kToxicity = QStringLiteral(
+    "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-1-single-dose-toxicity");
+
+const ectdgen::StudyCategory kOral{QStringLiteral("route-of-admin"), QStringLiteral("ich"), QStringLiteral("oral")};
+const ectdgen::StudyCategory kRat{QStringLiteral("species"), QStringLiteral("ich"), QStringLiteral("rat")};
+
+ectdgen::LeafDescription studyFile(const QString& leafId, const QString& section, const QString& version,
+                                   const QString& studyId, const QString& title,
+                                   const QList<ectdgen::StudyCategory>& categories, const QStringList& documents)
+{
+    ectdgen::LeafDescription l;
+    l.id = leafId;
+    l.section = section;
+    ectdgen::StudyDescription st;
+    st.dtdVersion = version;
+    st.studyId = studyId;
+    st.title = title;
+    st.categories = categories;
+    for (const QString& d : documents) {
+        ectdgen::StudyDocument doc;
+        doc.id = leafId + QLatin1Char('-') + QString::number(st.documents.size());
+        doc.title = d;
+        doc.fileTag = d.startsWith(QLatin1String("Synopsis")) ? QStringLiteral("synopsis")
+                                                              : QStringLiteral("study-report-body");
+        st.documents << doc;
+    }
+    l.study = st;
+    return l;
+}
+
+// Three studies: EX-1 (file version 2.2) and ex-1 (1.0) in module 5, TOX-1 (2.2) in module 4.
+ectdgen::ApplicationDescription studyApp()
+{
+    ectdgen::ApplicationDescription app;
+    app.region = QStringLiteral("eu");
+    app.m1Version = QStringLiteral("3.0.1");
+    app.applicationNumber = QStringLiteral("EMEA/H/C/001234");
+    ectdgen::SequenceDescription s;
+    s.number = QStringLiteral("0000");
+    s.leaves = {studyFile("stfA", kControlled, "2.2", "EX-1", "Study A", {kOral}, {"Body A", "Synopsis A"}),
+                studyFile("stfB", kUncontrolled, "1.0", "ex-1", "Study B", {kOral, kRat}, {"Body B"}),
+                studyFile("stfC", kToxicity, "2.2", "TOX-1", "Toxicity", {kRat}, {"Body C"})};
+    app.sequences = {s};
+    return app;
+}
+
+struct StudyPage {
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    TDmParse parse;
+    TestHost host;
+    TVirtualStringTree* toc = new TVirtualStringTree(&host);
+    QTabWidget* pages = new QTabWidget(&host);
+    TVirtualStringTree* outline = new TVirtualStringTree(pages);
+    TVirtualStringTree* category = new TVirtualStringTree(pages);
+    std::unique_ptr<TStudyViews> views;
+    bool ok = false;
+
+    explicit StudyPage(const ectdgen::ApplicationDescription& description)
+    {
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(description, dir.path(), options);
+        EXPECT_TRUE(written.ok) << written.error.toStdString();
+        DmParse = &parse;
+        parse.ShowWarningInfo = false;
+        parse.BackboneInfoManager->BackboneType = btApplication;
+        parse.FillBackboneInfoList(dir.path());
+        toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
+        outline->setObjectName(QStringLiteral("VSTSTF"));
+        category->setObjectName(QStringLiteral("VSTSTFCategoryView"));
+        toc->SetDisplay(std::make_shared<TTocDisplay>(&host, &parse));
+        pages->addTab(outline, QStringLiteral("Outline View"));
+        pages->addTab(category, QStringLiteral("Category View"));
+        views = std::make_unique<TStudyViews>(host, toc, outline, category, pages, nullptr);
+        AddApplicationToTreeView(parse, toc, nullptr);
+        ok = written.ok && parse.ApplicationInfo;
+    }
+    ~StudyPage()
+    {
+        views.reset();
+        outline->Clear();
+        category->Clear();
+        toc->Clear();
+        DmParse = nullptr;
+    }
+};
+
+std::vector<TVirtualNode*> nodesOfKind(TVirtualStringTree* tree, TNodeType kind, TVirtualNode* below = nullptr)
+{
+    std::vector<TVirtualNode*> found;
+    tree->Walk(below, [&](TVirtualNode* n) {
+        if (n != below && n->Data.NodeType == kind) found.push_back(n);
+    });
+    return found;
+}
+
+QString text(TVirtualStringTree* tree, TVirtualNode* n) { return tree->Display()->GetText(tree, n); }
+
+QStringList texts(TVirtualStringTree* tree, const std::vector<TVirtualNode*>& nodes)
+{
+    QStringList list;
+    for (TVirtualNode* n : nodes) list << text(tree, n);
+    return list;
+}
+
+TVirtualNode* compositeOf(TVirtualStringTree* tree, const QString& id, TVirtualNode* below = nullptr)
+{
+    for (TVirtualNode* n : nodesOfKind(tree, ntSTFCompositeSection, below))
+        if (n->Data.STFLeafInfo && n->Data.STFLeafInfo->STFStudyID == id) return n;
+    return nullptr;
+}
+
+QStringList versionIds(const TVirtualNode* composite)
+{
+    QStringList ids;
+    for (const TLeafInfo* l : composite->Data.STFLeafInfo->STFLeafInfoList) ids << l->ID;
+    ids.sort();
+    return ids;
+}
+
+// Title -> file of every study leaf below the composite.
+QMap<QString, QString> documents(TVirtualStringTree* tree, TVirtualNode* composite)
+{
+    QMap<QString, QString> files;
+    for (TVirtualNode* n : nodesOfKind(tree, ntSTFLeaf, composite)) {
+        const TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
+        files.insert(text(tree, n).section(QStringLiteral(" <"), 0, 0), leaf ? leaf->url : QString());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(StudyViews, OutlineAndCategoriesShowTheStudiesOfBothFileVersions)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    EXPECT_FALSE(load);
+    TVirtualNode* root = p.outline->GetFirst();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Data.NodeType, ntApplication);
+    EXPECT_TRUE(text(p.outline, root).endsWith(QStringLiteral(" - ") + LangTextOrKey("ectd.current.view")))
+        << text(p.outline, root).toStdString();
+    QStringList studies = texts(p.outline, nodesOfKind(p.outline, ntSTFCompositeSection));
+    studies.sort();
+    EXPECT_EQ(studies, (QStringList{"<EX-1> Study A", "<TOX-1> Toxicity", "<ex-1> Study B"}));
+    EXPECT_TRUE(p.category->GetFirst() == nullptr) << "built on its tab's first showing";
+
+    p.pages->setCurrentIndex(1);
+    EXPECT_EQ(p.host.whoIsOnTop, wiCategory);
+    TVirtualNode* croot = p.category->GetFirst();
+    ASSERT_NE(croot, nullptr);
+    EXPECT_EQ(croot->Data.NodeType, ntApplication);
+    EXPECT_EQ(texts(p.category, nodesOfKind(p.category, ntCategory)), (QStringList{"route-of-admin", "species"}));
+    const std::vector<TVirtualNode*> details = nodesOfKind(p.category, ntCategoryDetail);
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(texts(p.category, details), (QStringList{"[ich] oral", "[ich] rat"}));
+    // Under "oral" the two studies whose IDs differ only in case are one node with both versions.
+    const std::vector<TVirtualNode*> oral = nodesOfKind(p.category, ntSTFCompositeSection, details[0]);
+    ASSERT_EQ(oral.size(), 1u);
+    EXPECT_EQ(versionIds(oral[0]), (QStringList{"stfA", "stfB"}));
+    QStringList rat = texts(p.category, nodesOfKind(p.category, ntSTFCompositeSection, details[1]));
+    rat.sort();
+    EXPECT_EQ(rat, (QStringList{"<TOX-1> Toxicity", "<ex-1> Study B"}));
+    // The merge worked on the category tree's own records.
+    TVirtualNode* outlineA = compositeOf(p.outline, "EX-1");
+    TVirtualNode* outlineB = compositeOf(p.outline, "ex-1");
+    ASSERT_TRUE(outlineA && outlineB);
+    EXPECT_EQ(versionIds(outlineA), QStringList{"stfA"});
+    EXPECT_EQ(versionIds(outlineB), QStringList{"stfB"});
+    EXPECT_NE(oral[0]->Data.STFLeafInfo, outlineA->Data.STFLeafInfo);
+}
+
+TEST(StudyViews, TheSameDocumentInBothTreesOpensTheSameFileAndNeitherChangesTheOther)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    p.pages->setCurrentIndex(1);
+    TVirtualNode* outlineA = compositeOf(p.outline, "EX-1");
+    ASSERT_NE(outlineA, nullptr);
+    const std::vector<TVirtualNode*> details = nodesOfKind(p.category, ntCategoryDetail);
+    ASSERT_FALSE(details.empty());
+    TVirtualNode* categoryA = compositeOf(p.category, "EX-1", details[0]);
+    ASSERT_NE(categoryA, nullptr);
+
+    // The user's road: expanding the nodes opens the studies.
+    p.outline->SetExpanded(outlineA, true);
+    const QMap<QString, QString> inOutline = documents(p.outline, outlineA);
+    EXPECT_EQ(inOutline.keys(), (QStringList{"Body A", "Synopsis A"}));
+    p.category->SetExpanded(categoryA, true);
+    const QMap<QString, QString> inCategory = documents(p.category, categoryA);
+    EXPECT_EQ(inCategory.keys(), (QStringList{"Body A", "Body B", "Synopsis A"}));
+    for (const QString& title : inOutline.keys()) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_FALSE(inOutline[title].isEmpty());
+        EXPECT_EQ(inOutline[title], inCategory[title]);
+        EXPECT_TRUE(QFileInfo(inOutline[title]).isFile()) << inOutline[title].toStdString();
+    }
+    // The outline still shows what it showed.
+    EXPECT_EQ(documents(p.outline, outlineA), inOutline);
+    EXPECT_NE(outlineA->Data.STFLeafInfo, categoryA->Data.STFLeafInfo);
+
+    // Expanding again (after a collapse) adds nothing; neither does showing the page again.
+    const int outlineRows = int(nodesOfKind(p.outline, ntSTFLeaf).size());
+    const int categoryRows = int(nodesOfKind(p.category, ntSTFLeaf).size());
+    p.outline->SetExpanded(outlineA, false);
+    p.outline->SetExpanded(outlineA, true);
+    p.category->SetExpanded(categoryA, false);
+    p.category->SetExpanded(categoryA, true);
+    p.views->PageShown(load);
+    EXPECT_EQ(int(nodesOfKind(p.outline, ntSTFLeaf).size()), outlineRows);
+    EXPECT_EQ(int(nodesOfKind(p.category, ntSTFLeaf).size()), categoryRows);
+    EXPECT_EQ(documents(p.outline, outlineA), inOutline);
+}
+
+TEST(StudyViews, AUs33ApplicationWithStudyTaggingFilesShowsItsStudies)
+{
+    StudyPage p(ectdgen::SampleUsApplication());
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(HoldsUS33Sequence(p.parse.ApplicationInfo));
+    bool load = true;
+    p.views->PageShown(load);
+    EXPECT_FALSE(nodesOfKind(p.outline, ntSTFCompositeSection).empty());
+}
+
+TEST(StudyViews, AnApplicationWithoutStudiesLeavesBothTreesEmpty)
+{
+    ectdgen::ApplicationDescription app = studyApp();
+    app.sequences[0].leaves = {ectdgen::LeafDescription()};
+    app.sequences[0].leaves[0].section =
+        QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
+    app.sequences[0].leaves[0].title = QStringLiteral("Summary");
+    StudyPage p(app);
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    EXPECT_EQ(p.outline->GetFirst(), nullptr);
+    p.pages->setCurrentIndex(1);
+    EXPECT_EQ(p.category->GetFirst(), nullptr);
+}
