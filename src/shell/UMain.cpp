@@ -284,6 +284,7 @@ void TFrmMain::FormCreate()
     CurrentNotesList.clear();
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
+    CreateReviewJobs();
     FrmFlowNotesTasks = new QWidget(this);
     FrmFlowNotesTasks->setObjectName(QStringLiteral("FrmFlowNotesTasks"));
     FrmFlowNotesTasks->hide();
@@ -536,6 +537,7 @@ void TFrmMain::FormDestroy()
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
     SequenceInAVList.clear();
+    DestroyReviewJobs();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();
@@ -636,29 +638,6 @@ void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 }
 
 // ---- Timers ----
-
-void TFrmMain::TimerTesselTimer()
-{
-    TimerTessel->SetEnabled(false);
-    isUserHasPrivilege = TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn();
-    SetTesselMenuOptionsVisible(isUserHasPrivilege);
-    // Showing the menus again must not bring back what the user's rights took away.
-    if (isUserHasPrivilege)
-        isUserHasPrivilege = TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this);
-}
-
-void TFrmMain::StartReviewSession()
-{
-    if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
-    TReviewStartupHost host;
-    host.mainWindow = this;
-    host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
-    host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
-    host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
-    host.tesselConst = DmParse->TesselConst;
-    DoInitialTesselUpdate(*TesselGlobalInstance, *DmParse->BackboneInfoManager, host);
-    PostWindowMessage(this, WM_TESSEL_UPDATE_END);
-}
 
 // ---- Worker threads ----
 

@@ -133,6 +133,8 @@ signals:
     // A step that held the window busy (a node's first fill) ended: a close asked for meanwhile
     // may happen now.
     void busyStepEnded();
+    // A node of the table-of-contents or sequence tree got its children on its first expansion.
+    void nodeFilled(TVirtualStringTree* Tree, TVirtualNode* Node);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
