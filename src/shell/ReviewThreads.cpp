@@ -173,7 +173,7 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
     QThread* thread = QThread::create([Request, reply] { *reply = FetchIndications(Request); });
     thread->setObjectName(QStringLiteral("TUpdateTreeTesselThd"));
     ++m_running;
-    if (m_running == 1 && m_host.ShowStatusText) m_host.ShowStatusText(StatusText());
+    if (m_host.ShowStatusText) m_host.ShowStatusText(StatusText());
     // The finished signal comes to this object's (the main) thread as a queued call.
     connect(thread, &QThread::finished, this, [this, thread, reply, Targets] {
         m_threads.removeAll(thread);

@@ -246,6 +246,9 @@ void TFrmMain::TimerTesselTimer()
                 WriteLog(QStringLiteral("TESSEL filters is on."));
                 break;
             }
+    } else {
+        // Without a review server (or after a refused log-in) no review control stays.
+        HideReviewFilterControls();
     }
     WriteLog(QStringLiteral("finished get TESSEL initial info."));
 }
@@ -290,12 +293,13 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     }
     if (const TTesselConst* c = DmParse->TesselConst) {
         TItemNodeInfo& r = node->Data;
-        if (Caption == c->ReviewRtatusNotReviewed || Caption == c->ReviewRtatusNeedAttention
-            || Caption == c->ReviewRtatusQCPass) {
-            r.ReviewStatus = Caption;
+        // The status as sent: an accelerator's "&" is no part of it.
+        if (status == c->ReviewRtatusNotReviewed || status == c->ReviewRtatusNeedAttention
+            || status == c->ReviewRtatusQCPass) {
+            r.ReviewStatus = status;
             r.HasRegulatoryApproved = false;
-        } else if (Caption == c->RegulatoryApproved) {
-            r.ReviewStatus = Caption;
+        } else if (status == c->RegulatoryApproved) {
+            r.ReviewStatus = status;
             r.HasRegulatoryApproved = true;
         }
     }
