@@ -764,3 +764,30 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
+
+TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColour)
+{
+    TVirtualNode* node = leafNode(sv, "cover");
+    TLeafInfo* leaf = node->Data.LeafInfo;
+    ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
+    TTocDisplay display(w.get());
+    const QString suffix = " <" + leaf->relativePath + ">";
+    // The title, then the path (the section's properties may follow).
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix)) << display.GetText(sv, node).toStdString();
+    const TNodePaint paint = display.GetPaint(sv, node, false, false);
+    bool coloured = false;
+    for (const TTextPart& p : paint.Parts)
+        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->ConfigItem.ColorSequence));
+    EXPECT_TRUE(coloured);
+    // The table of contents shows its own suffix, not the path.
+    EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(leaf->relativePath));
+
+    // "Delete" in another spelling keeps the title and shows no path; "delete" shows the delete text.
+    const QString saved = leaf->operation;
+    leaf->operation = "Delete";
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter"));
+    EXPECT_FALSE(display.GetText(sv, node).contains(leaf->relativePath));
+    leaf->operation = "delete";
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("<")) << display.GetText(sv, node).toStdString();
+    leaf->operation = saved;
+}
