@@ -791,3 +791,19 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     EXPECT_TRUE(display.GetText(sv, node).startsWith("<")) << display.GetText(sv, node).toStdString();
     leaf->operation = saved;
 }
+
+TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
+{
+    auto w = start("reviewer");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = w->Navigation().SequenceTree();
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    review.setFault("*", reviewserver::ReviewFault::Delay, 800);
+    sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
+    ASSERT_EQ(jobs(*w).Running(), 1);
+    // The request's thread is one of the window's workers, joined when it closes.
+    EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
+    w->close();
+    w.reset();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
