@@ -2,6 +2,7 @@
 
 #include "review/ReviewPrivileges.h"
 #include "review/User.h"
+#include "review/XmlModule.h"
 
 #include <QAction>
 #include <QMenu>
@@ -58,6 +59,8 @@ void TTesselGlobal::SetGlobalUser(std::unique_ptr<TUser> user)
 {
     delete GlobalUser;
     GlobalUser = user.release();
+    // The review records and requests name the logged-in user.
+    SetReviewUserName(GlobalUser ? GlobalUser->userName : QString());
 }
 
 std::unique_ptr<TUser> TTesselGlobal::LoginTessel(const QString& TesselServiceURL, const QString& UserName)

@@ -4,6 +4,7 @@
 // exit. The user logs in after a hand-off open that names a review server (ReviewStartup.h).
 
 #include "review/TesselInterface.h"
+#include "shell/ReviewIndications.h"
 
 #include <QList>
 #include <QObject>
@@ -25,10 +26,16 @@ public:
     TUser* GlobalUser = nullptr;
     TTesselInterface TesselInteface;
     bool TesselServiceAvailable = false;
-    QStringList ReviewStatusItems;
-    QStringList ReviewStatusItemsSeqV;
-    QStringList ReviewStatusItemsRAV;
-    QStringList ReviewStatusItemsStudy;
+    // The items of the table-of-contents tree (and of the NeeS table of contents), the sequence,
+    // regulatory-activity, study outline and study category trees that can carry review
+    // information (ReviewIndications.h).
+    TReviewStatusItemList ReviewStatusItems;
+    TReviewStatusItemList ReviewStatusItemsSeqV;
+    TReviewStatusItemList ReviewStatusItemsRAV;
+    TReviewStatusItemList ReviewStatusItemsStudy;
+    TReviewStatusItemList ReviewStatusItemsCate;
+    // The connection-failure message was shown: later failures are only logged.
+    bool ConnectionFailureShown = false;
     // The server's users, filled by a successful log-in.
     std::optional<QList<TUserNameItem>> UserNameItems;
 

@@ -8,12 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "review/TesselInterface.h"
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QObject;
 class TBackboneInfoManager;
 class TTesselConst;
 class TTesselGlobal;
+class TUser;
 
 struct TReviewStartupHost {
     QObject* mainWindow = nullptr;
@@ -31,4 +36,29 @@ struct TReviewStartupHost {
 // The message shown when the review server cannot be reached.
 QString ReviewConnectionFailureText();
 
+// The whole start-up at once.
 void DoInitialTesselUpdate(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host);
+
+// The start-up in three steps, so that the server is asked on another thread: the first and the
+// last on the main thread, the middle one anywhere (it touches neither the session nor a window).
+struct TTesselStartupRequest {
+    QString TesselWebServiceURL;
+    QString UserServiceServlet;
+    QString CurrentUserName;
+};
+struct TTesselStartupReply {
+    std::shared_ptr<TUser> User;
+    std::optional<QList<TUserNameItem>> UserNames;
+    bool Tested = false; // the connection test ran
+    bool TestFailed = false;
+    QString TestReply;
+    QString ConstText; // the review status constants; empty when not fetched
+};
+// Clears the user's privilege and logs the address; nothing to ask (nullopt) without one.
+std::optional<TTesselStartupRequest> BeginTesselStartup(const TBackboneInfoManager& handoff,
+                                                        const TReviewStartupHost& host);
+// Log-in, user names, connection test and the status constants, asked of the server.
+TTesselStartupReply FetchTesselStartup(const TTesselStartupRequest& request);
+// The reply applied to the session, the hand-off values and the window.
+void FinishTesselStartup(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host,
+                         const TTesselStartupRequest& request, TTesselStartupReply reply);

@@ -301,6 +301,7 @@ void TFrmMain::FormCreate()
     delete TesselGlobalInstance;
     TesselGlobalInstance = new TTesselGlobal(nullptr);
     CreateReviewControl();
+    CreateReviewJobs();
     eCTDAppList.clear();
     ShowingApplistType = altAll;
     aSequenceLvlFilteredNodesList.clear();
@@ -552,6 +553,7 @@ void TFrmMain::FormDestroy()
     SequenceInAVList.clear();
     // The activity trees point into the model freed below.
     if (ActivityControl) ActivityControl->Clear();
+    DestroyReviewJobs();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();
@@ -652,31 +654,6 @@ void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 }
 
 // ---- Timers ----
-
-void TFrmMain::TimerTesselTimer()
-{
-    TimerTessel->SetEnabled(false);
-    isUserHasPrivilege = TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn();
-    SetTesselMenuOptionsVisible(isUserHasPrivilege);
-    // Showing the menus again must not bring back what the user's rights took away.
-    if (isUserHasPrivilege)
-        isUserHasPrivilege =
-            TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance->GlobalUser, this, FrmFlowNotesTasks);
-}
-
-void TFrmMain::StartReviewSession()
-{
-    if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
-    TReviewStartupHost host;
-    host.mainWindow = this;
-    host.notesPane = FrmFlowNotesTasks;
-    host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
-    host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
-    host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
-    host.tesselConst = DmParse->TesselConst;
-    DoInitialTesselUpdate(*TesselGlobalInstance, *DmParse->BackboneInfoManager, host);
-    PostWindowMessage(this, WM_TESSEL_UPDATE_END);
-}
 
 // ---- Worker threads ----
 

@@ -64,6 +64,7 @@ class THandshakeMsg;
 class TProviderApp;
 class TTesselGlobal;
 class TReviewCommands;
+class TReviewIndicationJobs;
 class TTimer;
 class TTocDisplay;
 class TVirtualStringTree;
@@ -480,6 +481,26 @@ private:
     void TimerTesselTimer();
     // After a hand-off open that names a review server: the review log-in, then the end message.
     void StartReviewSession();
+public:
+    // The review indications of the trees, asked on threads of their own (ReviewThreads.h).
+    TReviewIndicationJobs* ReviewJobs = nullptr;
+    void CreateReviewJobs();
+    // The first indications after the log-in, for the trees that hold nodes.
+    void StartFirstReviewIndications();
+    // The review indications of the sequence tree alone (after it was built).
+    void StartSequenceTreeReviewIndications();
+    // The view menu items, the cumulative switch and the view-type status pane of the shown page.
+    void ShowPageViewControls();
+    void DestroyReviewJobs();
+    // The review filter buttons and the report entries by the user's rights; all of them, both
+    // review-filter tool bars and the Collaboration menu hidden without a user.
+    void SetReviewFilterButtonsByPrivilege();
+    void HideReviewFilterControls();
+    // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
+    // focused item of the shown page's tree is sent to the review server and shown at once.
+    void SetReviewStatusMenuClick(const QString& Caption);
+
+private:
 
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();

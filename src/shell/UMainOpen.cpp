@@ -468,6 +468,20 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
     Collaboration1->menuAction()->setVisible(isVisible);
     NotesAndTasks1->setVisible(isVisible);
     ReviewStatusReport1->setVisible(isVisible);
+    // The review entries of the popups, wherever they are; the add-to-document-list entries and
+    // the entries inside submenus keep their own visibility.
+    for (const char* name :
+         {"miNotes", "miTasks", "miSetReviewStatus", "miSetReviewStatusLeaf", "SetRegulatoryStatus1", "Notes2", "Tasks2",
+          "SetReviewStatus2", "SetReviewStatus3", "SetRegulatoryStatus2", "Notes3", "Task3", "SetReviewStatus4",
+          "SetReviewStatusLeaf4", "Notes4", "Tasks4", "SetReviewStatus5", "SetReviewStatusLeaf5", "SetRegulatoryStatus3",
+          "mniNeesNotes5", "mniNeesasks5", "mniNeesSetReviewStatus5", "mniNeesSetReviewStatusLeaf5",
+          "SetRegulatoryStatus4", "AddToMyDocumentList2", "NeeSNotes", "NeeSTasks", "NeeSReviewStatus",
+          "NeeSReviewStatusLeaf", "Notes1", "Tasks1", "SetReviewStatus1"})
+    {
+        for (QAction* a : findChildren<QAction*>(QString::fromLatin1(name))) a->setVisible(isVisible);
+        for (QMenu* m : findChildren<QMenu*>(QString::fromLatin1(name))) m->menuAction()->setVisible(isVisible);
+    }
+    if (!isVisible) HideReviewFilterControls();
 }
 
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)

@@ -179,12 +179,6 @@ void TFrmMain::ForgetJumpTarget(TVirtualNode* Node)
 
 TVirtualStringTree* TFrmMain::TocTree() const { return m_nav->TocTree(); }
 
-TReviewIndications TFrmMain::ReviewIndications() const
-{
-    // No review server session is open in this build of the window: nothing to indicate.
-    return {};
-}
-
 // ---- Filter commands and the "Sequences" page ----
 
 void TFrmMain::SetupFilterCommands()
@@ -229,6 +223,7 @@ void TFrmMain::SetupFilterCommands()
 
     SequenceControl = new TSequenceView(m_nav->SequencePage(), m_nav->SequenceTree(), this);
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
+        ShowPageViewControls();
         if (m_nav->IsPageShown(TNavigationPane::pgSequences)) SequencesPageShown();
     });
 }
@@ -240,10 +235,31 @@ void TFrmMain::SequencesPageShown()
         && DmParse->BackboneInfoManager->BackboneType == btApplication;
     if (!application) return;
     if (!m_nav->SequenceTree()->GetFirst()) SequenceControl->Clear();
-    SequenceControl->PageShown(m_nav->TocTree()->GetFirst() != nullptr);
+    // A tree built now gets the review indications of its sequences.
+    if (SequenceControl->PageShown(m_nav->TocTree()->GetFirst() != nullptr)) StartSequenceTreeReviewIndications();
     if (!SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
         isForFilter = true;
         DoAllFilters(*this, m_nav->SequenceTree(), 1, GlobalFilter.Filtered);
         SeqViewFiltered = true;
+    }
+}
+
+void TFrmMain::ShowPageViewControls()
+{
+    // Nothing changes before an application is open.
+    if (!m_nav->TocTree()->GetFirst()) return;
+    const bool application = DmParse && DmParse->BackboneInfoManager
+        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    if (m_nav->IsPageShown(TNavigationPane::pgSequences)) {
+        // The sequences are shown as they are: the table of contents' two views do not apply.
+        CurrentView1->setVisible(false);
+        CumulativeView1->setVisible(false);
+        m_nav->SetViewSwitchVisible(false);
+        RzStatusPane2->clear();
+    } else if (m_nav->IsPageShown(TNavigationPane::pgTOC)) {
+        CurrentView1->setVisible(application);
+        CumulativeView1->setVisible(application);
+        m_nav->SetViewSwitchVisible(application);
+        ShowViewTypeInStatusBar();
     }
 }

@@ -629,4 +629,5 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     }
     m_services.SetLoadingClose(this);
     emit busyStepEnded();
+    if (filled) emit nodeFilled(tree, node);
 }

@@ -144,6 +144,8 @@ signals:
     // The tool bar's "Expand All" and "Collapse All".
     void expandAllRequested();
     void collapseAllRequested();
+    // A node of the table-of-contents or sequence tree got its children on its first expansion.
+    void nodeFilled(TVirtualStringTree* Tree, TVirtualNode* Node);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

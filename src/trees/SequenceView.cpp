@@ -4,6 +4,7 @@
 
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
@@ -12,6 +13,58 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+
+namespace {
+
+// `name` becomes the list when it is empty; else it is appended after ", " unless `tested`
+// already holds it.
+void appendUnlessIn(QString& list, const QString& name, const QString& tested)
+{
+    if (list.isEmpty())
+        list = name;
+    else if (!tested.contains(name))
+        list += QStringLiteral(", ") + name;
+}
+
+// The shown product name of a proprietary and a non-proprietary name.
+QString combinedName(const QString& proprietary, const QString& other)
+{
+    if (!proprietary.isEmpty() && !other.isEmpty())
+        return proprietary.trimmed() != other.trimmed() ? proprietary + QStringLiteral(" (") + other + QLatin1Char(')')
+                                                        : proprietary;
+    return proprietary.isEmpty() ? other : proprietary;
+}
+
+} // namespace
+
+void TProductNameAccumulator::Add(TApplicationInfo* App, TSubmissionInfo* Sequence,
+                                  const std::vector<TProductName*>& Names)
+{
+    QString ps, e, c, h;
+    for (const TProductName* n : Names) {
+        if (!n) continue;
+        const QString& type = n->ProdType;
+        if (type == QLatin1String("established"))
+            appendUnlessIn(e, n->ProdName, e);
+        else if (type == QLatin1String("code"))
+            appendUnlessIn(c, n->ProdName, c);
+        else if (type == QLatin1String("chemical"))
+            appendUnlessIn(h, n->ProdName, h);
+        else if (type == QLatin1String("proprietary")) {
+            appendUnlessIn(ps, n->ProdName, ProprietaryNames);
+            appendUnlessIn(ProprietaryNames, n->ProdName, ProprietaryNames);
+        }
+    }
+    const QString ns = !e.isEmpty() ? e : (!c.isEmpty() ? c : h);
+    if (!ns.trimmed().isEmpty()) NonProprietaryName = ns;
+    if (Sequence) Sequence->ProductNameString = combinedName(ps, ns);
+    if (App) {
+        if (ProprietaryNames.isEmpty() && NonProprietaryName.isEmpty())
+            App->DrugNames.clear();
+        else
+            App->DrugNames = combinedName(ProprietaryNames, NonProprietaryName);
+    }
+}
 
 void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
@@ -26,6 +79,7 @@ void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView,
     // The list runs newest first: the oldest sequence comes first in the tree.
     const auto& list = app->GetSubmissionList();
     bool first = true;
+    TProductNameAccumulator names;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         TSubmissionInfo* s = *it;
         if (!s) continue;
@@ -34,6 +88,17 @@ void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView,
             first = false;
         }
         app->Region = s->Region;
+        // Product names over all sequences: the newest decides the non-proprietary name.
+        if (s->Region == QLatin1String("us")) {
+            names.Add(app, s, s->ProductNameList);
+        } else if (s->Region == QLatin1String("tw") && s->TWSubmInfo) {
+            std::vector<TProductName*> twNames;
+            for (const auto& item : s->TWSubmInfo->ProductNameList) twNames.push_back(item.get());
+            names.Add(app, s, twNames);
+        } else if (s->Region == QLatin1String("ca")) {
+            app->Caption = app->AppFolderName;
+            app->DrugNames = s->ProductNameString;
+        }
         TVirtualNode* seq = AddKindNode(TreeView, appNode, ntSubmission, false);
         seq->Data.SubmInfo = s;
         AddLoadingNode(TreeView, seq);

@@ -6,12 +6,25 @@
 #include <QObject>
 #include <QStringList>
 
+#include <vector>
+
 class QComboBox;
 class QWidget;
+class TApplicationInfo;
 class TDmParse;
+class TProductName;
 class TSubmissionInfo;
 class TVirtualStringTree;
 struct TVirtualNode;
+
+// The product and drug names of regions "us" and "tw" gathered over the sequences, oldest first:
+// the application's proprietary names collect those of every sequence, its non-proprietary name
+// is the newest sequence's that has one. Each sequence gets its own ProductNameString.
+struct TProductNameAccumulator {
+    QString ProprietaryNames; // PA
+    QString NonProprietaryName; // NA
+    void Add(TApplicationInfo* App, TSubmissionInfo* Sequence, const std::vector<TProductName*>& Names);
+};
 
 // Clears the tree and adds the application node (under `ParentNode`, null: at the top) with one
 // lazily filled node per sequence, oldest first. Nothing is expanded.

@@ -32,6 +32,20 @@ QString sequenceNumberOf(const TLeafInfo* leaf)
 }
 
 // "<Delete 0001> Title" for a delete leaf whose predecessor is known; "<Delete file>" otherwise.
+// The relative-path suffix the sequence tree shows after a leaf's title (an operation "delete"
+// in any spelling shows none).
+QString leafPathSuffix(const TLeafInfo* leaf)
+{
+    if (!leaf || leaf->relativePath.trimmed().isEmpty() || leaf->operation.toLower() == QLatin1String("delete"))
+        return {};
+    return QStringLiteral(" <") + leaf->relativePath + QLatin1Char('>');
+}
+
+bool isSequenceTree(const TVirtualStringTree* tree)
+{
+    return tree && tree->objectName() == QLatin1String("VSTeCTDSV");
+}
+
 QString deletedLeafText(const TLeafInfo* leaf)
 {
     const QString del = LangTextOrKey("str.delete.standard");
@@ -174,6 +188,7 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
         }
     } else {
         text = isDeleteLeaf(leaf) ? deletedLeafText(leaf) : leaf->title.trimmed();
+        if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
     if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
     if (leaf->referSameFile) text += node->Data.displayText;
@@ -450,6 +465,14 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             rest.chop(props.size());
         }
         std::vector<TTextPart> suffixParts;
+        // The sequence tree's relative-path suffix in the sequence colour.
+        if (r.NodeType == ntLeaf && isSequenceTree(tree) && !IsUnderCurrentView(node)) {
+            const QString path = leafPathSuffix(leaf);
+            if (!path.isEmpty() && !isDeleteLeaf(leaf) && rest.endsWith(path)) {
+                rest.chop(path.size());
+                suffixParts.push_back({path, m_host ? ColorFromStoredColor(m_host->ConfigItem.ColorSequence) : QColor(), {}, false});
+            }
+        }
         if (r.NodeType == ntLeaf && IsUnderCurrentView(node) && m_host) {
             const TConfigItem& c = m_host->ConfigItem;
             QStringList shown;

@@ -1,0 +1,113 @@
+#pragma once
+// Review indications in the trees: the key of a tree item on the review server, the list of a
+// tree's items that can carry review information, and the notes, tasks and review statuses the
+// server reports, written into the items' node records (HasNotes, HasTasks, ReviewStatus,
+// UserName and the counts) from which the trees draw.
+//
+// The key builders and the list functions take what they need of the open application in a
+// TReviewKeyContext, so that they can be used (and tested) apart from the window.
+
+#include "foundation/DefineUnit.h"
+#include "review/AnnotatedObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TDmParse;
+class TNoteIndication;
+class TReviewStatusIndication;
+class TTaskIndication;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// What a key is wanted for (it does not change the key).
+enum TGetAnnoObjForType { aftNone, aftReviewNote, aftReviewStatus };
+
+// The hand-off values and the open application the keys are made of.
+struct TReviewKeyContext {
+    QString TesselECTDPath;
+    QString TesselECTDNum;
+    QString TesselEctdSeqNum;
+    QString EctdNum; // NeeS keys
+    QString EctdSeqNum; // NeeS sequence keys
+    QString Region;
+    TBackboneType BackboneType = btNone;
+    // The sequence number of the single open sequence (empty when none is open alone).
+    QString SingleSequenceNumber;
+
+    static TReviewKeyContext FromParse(const TDmParse& Parse);
+};
+
+// A section's key: its tag name, then "_" and each of its attribute values in order.
+QString ReviewSectionKey(const TSectionInfo* Section);
+
+// The key of a tree node, by the node's kind and its parents in the tree; null when the node
+// (or its record) is missing the model object the kind needs. Kinds that carry no review
+// information get a key with empty fields.
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree* TreeView,
+                                                           const TVirtualNode* Node);
+// The key of a node record (its parents found through the record's BelongToNode): a record with
+// a NotLeafInfo text is keyed as the whole application; a section is a "Module" when its parent
+// is a sequence or current-view node; a study leaf without a document entry has no key.
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
+                                                     const TVirtualStringTree* TreeView,
+                                                     TGetAnnoObjForType AGetAnnoObjForType = aftNone);
+
+// A text equal for two keys exactly when EqualTo holds between them; empty for a key of a kind
+// that never equals anything.
+QString ReviewKeyMatchText(const TAnnotatedObject& Key);
+
+// One tree item that can carry review information.
+struct TReviewStatusItem {
+    TAnnotatedObject AnnotatedObject;
+    QString SectionTitle;
+    QString LeafTitle;
+    TItemNodeInfo* ItemNodeInfo = nullptr;
+    QString userName; // user of the last review status applied
+    bool UnderCurrentView = false;
+};
+
+// The items of one tree. Items point at node records of the tree: a tree owner removes the items
+// of nodes before they are freed (RemoveNodes).
+class TReviewStatusItemList {
+public:
+    int Count() const { return int(m_items.size()); }
+    bool IsEmpty() const { return m_items.empty(); }
+    TReviewStatusItem* Item(int Index) const { return m_items[std::size_t(Index)].get(); }
+    void Clear();
+    void Append(std::unique_ptr<TReviewStatusItem> Item);
+    // Whether an item with an equal key belongs to the same record, tree and node.
+    bool IsReviewStatusItemExist(const TAnnotatedObject& AnnoObj, const TItemNodeInfo* ItemNodeInfo) const;
+    // Drops the items of `Node` and of every node below it.
+    void RemoveNodes(const TVirtualNode* Node);
+    // The items whose key equals `Key` (EqualTo), in list order.
+    QList<TReviewStatusItem*> Matching(const TAnnotatedObject& Key) const;
+
+private:
+    std::vector<std::unique_ptr<TReviewStatusItem>> m_items;
+    QMultiHash<const TItemNodeInfo*, TReviewStatusItem*> m_byRecord;
+    mutable QMultiHash<QString, TReviewStatusItem*> m_byKey;
+    mutable bool m_byKeyValid = false;
+};
+
+// The whole tree: every node in tree order gets BelongToNode, BelongTovstTree, an empty UserName
+// and the not-reviewed status; the nodes that can carry review information get an item unless
+// the list holds one for them already, and a new item resets its record's review fields.
+void FillInReviewStatusItemList(const TReviewKeyContext& Ctx, TVirtualStringTree* TreeView,
+                                TReviewStatusItemList& AReviewStatusItems, const QString& NotReviewed);
+// The nodes below ANode (ANode itself not), each child's own descendants before the child.
+void FillInReviewStatusItemList(const TReviewKeyContext& Ctx, TVirtualStringTree* TreeView, TVirtualNode* ANode,
+                                TReviewStatusItemList& ReviewStatusItems, const QString& NotReviewed);
+
+// The server's indications written into the records of the matching items. With
+// ShowClosedIndication "0" an item whose notes (tasks) are all closed shows none.
+void UpdateNoteIndication(const QList<TNoteIndication>& Indications, const TReviewStatusItemList& Items,
+                          const QString& ShowClosedIndication);
+void UpdateTaskIndication(const QList<TTaskIndication>& Indications, const TReviewStatusItemList& Items,
+                          const QString& ShowClosedIndication);
+void UpdateReviewStatusIndication(const QList<TReviewStatusIndication>& Indications,
+                                  const TReviewStatusItemList& Items);

@@ -1,0 +1,318 @@
+// The main window's review controls: the review indications of the trees (asked on threads of
+// their own), what the trees draw of them, and the review filter buttons, report entries and
+// menus shown or hidden by the logged-in user's rights.
+
+#include "shell/UMain.h"
+
+#include "foundation/EventPump.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "review/ReviewStatus.h"
+#include "review/User.h"
+#include "shell/ReviewIndications.h"
+#include "shell/ReviewSession.h"
+#include "shell/ReviewStartup.h"
+#include "shell/ReviewThreads.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QThread>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+const char* const kFilterButtons[] = {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll",
+                                      "tbtnApprovedView", "tbtnFNotReviewed2", "tbtnHasNote2", "tbtnHasTask2",
+                                      "tbtnMyAll2", "tbtnApprovedView2"};
+const char* const kFilterBars[] = {"tlbTOCAnnotation", "tlbSVAnnotation"};
+
+// The action that shows a control: the control itself, a menu's own action, or the tool bar
+// entry that holds a widget.
+QAction* actionOf(QObject* o)
+{
+    if (auto* a = qobject_cast<QAction*>(o)) return a;
+    if (auto* m = qobject_cast<QMenu*>(o)) return m->menuAction();
+    if (auto* w = qobject_cast<QWidget*>(o))
+        if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+            for (QAction* a : bar->actions())
+                if (bar->widgetForAction(a) == w) return a;
+    return nullptr;
+}
+
+// Every control of that name below `root` shown or hidden; missing names are left alone.
+void setNamedVisible(QObject* root, const QString& name, bool visible)
+{
+    for (QObject* o : root->findChildren<QObject*>(name)) {
+        if (QAction* a = actionOf(o))
+            a->setVisible(visible);
+        else if (auto* w = qobject_cast<QWidget*>(o))
+            w->setVisible(visible);
+    }
+}
+
+// Whether a control of that name is shown (false when there is none).
+bool namedShown(QObject* root, const QString& name)
+{
+    for (QObject* o : root->findChildren<QObject*>(name)) {
+        if (QAction* a = actionOf(o)) {
+            if (a->isVisible()) return true;
+        } else if (auto* w = qobject_cast<QWidget*>(o)) {
+            if (!w->isHidden()) return true;
+        }
+    }
+    return false;
+}
+
+bool namedDown(QObject* root, const QString& name)
+{
+    for (QToolButton* b : root->findChildren<QToolButton*>(name))
+        if (b->isChecked()) return true;
+    for (QAction* a : root->findChildren<QAction*>(name))
+        if (a->isChecked()) return true;
+    return false;
+}
+
+QString reviewAddress()
+{
+    return DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->TesselWebServiceURL : QString();
+}
+
+} // namespace
+
+void TFrmMain::StartReviewSession()
+{
+    if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
+    TReviewStartupHost host;
+    host.mainWindow = this;
+    host.notesPane = FrmFlowNotesTasks;
+    host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
+    host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
+    host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
+    host.tesselConst = DmParse->TesselConst;
+    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*DmParse->BackboneInfoManager, host);
+    if (!request) {
+        PostWindowMessage(this, WM_TESSEL_UPDATE_END);
+        return;
+    }
+    // The server is asked on a thread of its own; the window goes on painting meanwhile and
+    // takes the answer when the thread ends.
+    auto reply = std::make_shared<TTesselStartupReply>();
+    QThread* thread = QThread::create([request, reply] { *reply = FetchTesselStartup(*request); });
+    thread->setObjectName(QStringLiteral("TThreadUpdateTessel"));
+    connect(thread, &QThread::finished, this, [this, thread, host, request, reply] {
+        thread->deleteLater();
+        if (!TesselGlobalInstance || !DmParse || m_destroyed) return;
+        FinishTesselStartup(*TesselGlobalInstance, *DmParse->BackboneInfoManager, host, *request, *reply);
+        StartFirstReviewIndications();
+        PostWindowMessage(this, WM_TESSEL_UPDATE_END);
+    });
+    RegisterWorkerThread(thread, {});
+    thread->start();
+}
+
+void TFrmMain::CreateReviewJobs()
+{
+    DestroyReviewJobs();
+    if (!TesselGlobalInstance) return;
+    TReviewIndicationJobs::THost host;
+    host.ShowStatusText = [this](const QString& text) { ShowStatusText(text); };
+    host.RegisterThread = [this](QThread* thread) { RegisterWorkerThread(thread, {}); };
+    host.ShowClosedIndication = [this] { return ConfigItem.ShowClosedIndication; };
+    ReviewJobs = new TReviewIndicationJobs(*TesselGlobalInstance, host, this);
+    ReviewJobs->setObjectName(QStringLiteral("ReviewJobs"));
+    TTesselGlobal& s = *TesselGlobalInstance;
+    ReviewJobs->WatchTree(m_nav->TocTree(), &s.ReviewStatusItems);
+    ReviewJobs->WatchTree(m_nav->NeeSTree(), &s.ReviewStatusItems);
+    ReviewJobs->WatchTree(m_nav->SequenceTree(), &s.ReviewStatusItemsSeqV);
+    ReviewJobs->WatchTree(m_nav->StudyOutlineTree(), &s.ReviewStatusItemsStudy);
+    ReviewJobs->WatchTree(m_nav->StudyCategoryTree(), &s.ReviewStatusItemsCate);
+    connect(m_nav, &TNavigationPane::nodeFilled, ReviewJobs, [this](TVirtualStringTree* tree, TVirtualNode* node) {
+        if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser) return;
+        TReviewStatusItemList& list = tree == m_nav->SequenceTree() ? TesselGlobalInstance->ReviewStatusItemsSeqV
+                                                                    : TesselGlobalInstance->ReviewStatusItems;
+        ReviewJobs->UpdateNode(tree, node, list);
+    });
+}
+
+void TFrmMain::DestroyReviewJobs()
+{
+    delete ReviewJobs;
+    ReviewJobs = nullptr;
+}
+
+void TFrmMain::StartFirstReviewIndications()
+{
+    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !DmParse
+        || !DmParse->BackboneInfoManager)
+        return;
+    TTesselGlobal& s = *TesselGlobalInstance;
+    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (type == btNeeSApp || type == btNeeSSubm || type == btNone)
+        ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &s.ReviewStatusItems}});
+    else
+        // The table of contents is filled before the log-in: its first indications come here too.
+        ReviewJobs->UpdateTrees({{m_nav->TocTree(), &s.ReviewStatusItems}, {m_nav->SequenceTree(), &s.ReviewStatusItemsSeqV}});
+}
+
+void TFrmMain::StartSequenceTreeReviewIndications()
+{
+    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser) return;
+    ReviewJobs->UpdateTrees({{m_nav->SequenceTree(), &TesselGlobalInstance->ReviewStatusItemsSeqV}});
+}
+
+TReviewIndications TFrmMain::ReviewIndications() const
+{
+    TReviewIndications r;
+    const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
+    if (!user || reviewAddress().isEmpty()) return r;
+    r.LoggedIn = true;
+    r.reviewNote = user->privilege.reviewNote;
+    r.createTask = user->privilege.createTask;
+    r.reviewStatus = user->privilege.reviewStatus;
+    r.userName = user->userName;
+    if (DmParse && DmParse->TesselConst) {
+        r.NeedAttention = DmParse->TesselConst->ReviewRtatusNeedAttention;
+        r.QCPass = DmParse->TesselConst->ReviewRtatusQCPass;
+        r.RegulatoryApproved = DmParse->TesselConst->RegulatoryApproved;
+    }
+    return r;
+}
+
+void TFrmMain::HideReviewFilterControls()
+{
+    for (const char* n : kFilterButtons) setNamedVisible(this, QString::fromLatin1(n), false);
+    for (const char* n : kFilterBars) setNamedVisible(this, QString::fromLatin1(n), false);
+    setNamedVisible(this, QStringLiteral("Collaboration1"), false);
+}
+
+void TFrmMain::SetReviewFilterButtonsByPrivilege()
+{
+    const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
+    if (!user) {
+        for (const char* n : kFilterButtons) setNamedVisible(this, QString::fromLatin1(n), false);
+        for (const char* n : kFilterBars) setNamedVisible(this, QString::fromLatin1(n), false);
+        return;
+    }
+    // The review toggles wait hidden until a user is logged in; the rights then take away what
+    // the user may not use.
+    for (const char* n : kFilterButtons) setNamedVisible(this, QString::fromLatin1(n), true);
+    for (const char* n : kFilterBars) setNamedVisible(this, QString::fromLatin1(n), true);
+    auto hide = [this](std::initializer_list<const char*> names) {
+        for (const char* n : names) setNamedVisible(this, QString::fromLatin1(n), false);
+    };
+    const TUserPrivilege& p = user->privilege;
+    if (p.reviewNote == QLatin1String("0")) hide({"tbtnHasNote", "tbtnHasNote2", "miReviewCommentReport1"});
+    if (p.createTask == QLatin1String("0")) hide({"tbtnHasTask", "tbtnHasTask2", "ReviewTasksReport1"});
+    if (p.reviewStatus == QLatin1String("0"))
+        hide({"tbtnFNotReviewed", "tbtnFNotReviewed2", "miReviewStatusReport", "miMyDocumentList", "tbtnApprovedView",
+              "tbtnApprovedView2"});
+    const bool noteOrTask = namedShown(this, QStringLiteral("tbtnHasNote")) || namedShown(this, QStringLiteral("tbtnHasTask"));
+    if (!(noteOrTask && namedShown(this, QStringLiteral("tbtnFNotReviewed")))) {
+        hide({"tbtnMyAll", "tbtnMyAll2", "Collaboration1"});
+        // The review filter tool bars go, and with them every review toggle on them.
+        for (const char* n : kFilterBars) setNamedVisible(this, QString::fromLatin1(n), false);
+        for (const char* n : kFilterButtons) setNamedVisible(this, QString::fromLatin1(n), false);
+    }
+}
+
+void TFrmMain::TimerTesselTimer()
+{
+    TimerTessel->SetEnabled(false);
+    if (!reviewAddress().isEmpty()) {
+        SetReviewFilterButtonsByPrivilege();
+        const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
+        const char* const entries[] = {"miNotes", "miTasks", "miReviewStatusReport", "miSetReviewStatus"};
+        if (user) {
+            for (const char* n : entries) setNamedVisible(this, QString::fromLatin1(n), true);
+            const TUserPrivilege& p = user->privilege;
+            auto hide = [this](std::initializer_list<const char*> names) {
+                for (const char* n : names) setNamedVisible(this, QString::fromLatin1(n), false);
+            };
+            if (p.reviewNote == QLatin1String("0")) hide({"miNotes", "Notes1", "CommentSearch1"});
+            if (p.createTask == QLatin1String("0")) hide({"miTasks", "Tasks1"});
+            if (p.reviewStatus == QLatin1String("0")) hide({"miReviewStatusReport", "miSetReviewStatus"});
+        } else {
+            WriteLog(QStringLiteral("GlobalUser is null."));
+            for (const char* n : entries) setNamedVisible(this, QString::fromLatin1(n), false);
+            HideReviewFilterControls();
+        }
+        for (const char* n : {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll"})
+            if (namedDown(this, QString::fromLatin1(n))) {
+                WriteLog(QStringLiteral("TESSEL filters is on."));
+                break;
+            }
+    } else {
+        // Without a review server (or after a refused log-in) no review control stays.
+        HideReviewFilterControls();
+    }
+    WriteLog(QStringLiteral("finished get TESSEL initial info."));
+}
+
+void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
+{
+    if (!TesselGlobalInstance || !DmParse || !DmParse->BackboneInfoManager) return;
+    TVirtualStringTree* tree = nullptr;
+    if (m_nav->IsPageShown(TNavigationPane::pgTOC))
+        tree = m_nav->TocTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgSequences))
+        tree = m_nav->SequenceTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgStudies))
+        tree = whoIsOnTop == wiOutline ? m_nav->StudyOutlineTree() : m_nav->StudyCategoryTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgNeeS))
+        tree = m_nav->NeeSTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgFolders))
+        tree = m_nav->FolderTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    std::unique_ptr<TAnnotatedObject> key =
+        GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), tree, node);
+    if (!key) return;
+    key->eCTDPath = DmParse->BackboneInfoManager->TesselECTDPath;
+    QString status = Caption;
+    status.remove(QLatin1Char('&'));
+    TTesselGlobal& session = *TesselGlobalInstance;
+    try {
+        std::unique_ptr<TReviewStatus> current = session.TesselInteface.GetReviewStatus(*key);
+        if (!current) {
+            current = std::make_unique<TReviewStatus>();
+            if (session.GlobalUser) current->username = session.GlobalUser->userName;
+            current->annotatedObject = *key;
+        }
+        current->status = status;
+        session.TesselInteface.UpdateReviewStatusList({*current});
+    } catch (const std::exception& e) {
+        // The status was not stored: the tree keeps showing what the server has.
+        WriteLog(QStringLiteral("SetReviewStatusMenuClick: ") + QString::fromUtf8(e.what()));
+        TalveraMessageDlg(QString::fromUtf8(e.what()), QStringLiteral("Talvera Corvane"), mtError, {mbOK});
+        return;
+    }
+    if (const TTesselConst* c = DmParse->TesselConst) {
+        TItemNodeInfo& r = node->Data;
+        // The status as sent: an accelerator's "&" is no part of it.
+        if (status == c->ReviewRtatusNotReviewed || status == c->ReviewRtatusNeedAttention
+            || status == c->ReviewRtatusQCPass) {
+            r.ReviewStatus = status;
+            r.HasRegulatoryApproved = false;
+        } else if (status == c->RegulatoryApproved) {
+            r.ReviewStatus = status;
+            r.HasRegulatoryApproved = true;
+        }
+    }
+    tree->viewport()->update();
+    if (session.GlobalUser && ReviewJobs) {
+        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+        if (type == btNeeSApp || type == btNeeSSubm)
+            ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &session.ReviewStatusItems}});
+        else if (type == btApplication || type == btSubmission)
+            ReviewJobs->UpdateTrees({{m_nav->TocTree(), &session.ReviewStatusItems},
+                                     {m_nav->SequenceTree(), &session.ReviewStatusItemsSeqV},
+                                     {m_nav->StudyOutlineTree(), &session.ReviewStatusItemsStudy},
+                                     {m_nav->StudyCategoryTree(), &session.ReviewStatusItemsCate}});
+    }
+}

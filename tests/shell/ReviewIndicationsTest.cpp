@@ -1,0 +1,809 @@
+// Review indications in the trees: the keys of tree items on the review server, the item lists of
+// the trees, the server's indications written into the node records; and, against the review
+// server run in-process, the indications of the trees asked on their own threads after the log-in
+// and after each expansion, a dead server reported once, and the review filter buttons and menus
+// by the user's rights (found by object name).
+
+#include "ReviewServer.h"
+#include "foundation/DefineUnit.h"
+#include "foundation/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/ParseModule.h"
+#include "review/TesselInterface.h"
+#include "review/XmlModule.h"
+#include "shell/ReviewIndications.h"
+#include "shell/ReviewSession.h"
+#include "shell/ReviewStartup.h"
+#include "shell/ReviewThreads.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "trees/NavigationPane.h"
+#include "trees/SequenceView.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QToolBar>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using reviewserver::ReviewServer;
+using reviewserver::ReviewServerUser;
+using testsupport::HandoffMessageOptions;
+using testsupport::HandoffServer;
+using testsupport::ScopedEnv;
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+
+namespace {
+
+const QString kCover = "m1-regional/m1-2-cover-letters";
+const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+
+ectdgen::LeafDescription leaf(const QString& id, const QString& section, const QString& title)
+{
+    ectdgen::LeafDescription l;
+    l.id = id;
+    l.section = section;
+    l.title = title;
+    return l;
+}
+
+// Two US 3.3 sequences: a drug substance summary (its section has attributes) and a cover letter,
+// then a summary.
+ectdgen::ApplicationDescription twoSequences()
+{
+    ectdgen::ApplicationDescription app;
+    ectdgen::SequenceDescription s0;
+    s0.number = "0000";
+    s0.date = "2024-01-15";
+    s0.leaves = {leaf("form", kQos + "/m2-3-s-drug-substance", "Drug substance summary"), leaf("cover", kCover, "Cover letter")};
+    ectdgen::SequenceDescription s1;
+    s1.number = "0001";
+    s1.date = "2024-02-15";
+    s1.leaves = {leaf("qos", kQos, "Quality overall summary")};
+    app.sequences = {s0, s1};
+    return app;
+}
+
+TVirtualNode* find(TVirtualStringTree* tree, TVirtualNode* below, const std::function<bool(TVirtualNode*)>& test)
+{
+    TVirtualNode* found = nullptr;
+    tree->Walk(below, [&](TVirtualNode* n) {
+        if (!found && test(n)) found = n;
+    });
+    return found;
+}
+
+TVirtualNode* leafNode(TVirtualStringTree* tree, const QString& id, TVirtualNode* below = nullptr)
+{
+    return find(tree, below, [&](TVirtualNode* n) {
+        return n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == id;
+    });
+}
+
+TVirtualNode* sequenceNode(TVirtualStringTree* tree, const QString& number)
+{
+    return find(tree, nullptr, [&](TVirtualNode* n) {
+        return n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == number;
+    });
+}
+
+TReviewKeyContext context()
+{
+    TReviewKeyContext c;
+    c.TesselECTDPath = "/apps/123456";
+    c.TesselECTDNum = "123456";
+    c.TesselEctdSeqNum = "0001";
+    c.Region = "us";
+    c.BackboneType = btApplication;
+    return c;
+}
+
+// A window with the generated application open and both trees filled to their leaves.
+class ReviewTreesTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    std::unique_ptr<TFrmMain> w;
+    TVirtualStringTree* toc = nullptr;
+    TVirtualStringTree* sv = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(twoSequences(), data.filePath("app"), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        const QStringList noArgs;
+        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath("app"));
+        toc = w->Navigation().TocTree();
+        sv = w->Navigation().SequenceTree();
+        ExpandFirstLevelNodes(toc);
+        w->Navigation().ShowPage(TNavigationPane::pgSequences);
+        ExpandFirstLevelNodes(sv);
+        for (const auto& seq : sv->GetFirst()->Children) sv->SetExpanded(seq.get(), true);
+        ASSERT_NE(leafNode(sv, "form"), nullptr);
+        ASSERT_NE(leafNode(toc, "form"), nullptr);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        DmLang = savedLang;
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
+{
+    // No review user: the expansions asked nothing.
+    EXPECT_EQ(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->Running(), 0);
+    const TReviewKeyContext ctx = context();
+    TVirtualNode* current = FindCurrentViewNode(toc);
+    ASSERT_NE(current, nullptr);
+    TVirtualNode* tocModule = current->FirstChild();
+    ASSERT_TRUE(tocModule && tocModule->Data.NodeType == ntSection);
+    TVirtualNode* seq0 = sequenceNode(sv, "0000");
+    TVirtualNode* seq1 = sequenceNode(sv, "0001");
+    ASSERT_TRUE(seq0 && seq1);
+    TVirtualNode* svModule = find(sv, seq1, [seq1](TVirtualNode* n) { return n->Parent == seq1 && n->Data.NodeType == ntSection; });
+    ASSERT_TRUE(svModule && svModule->Data.NodeType == ntSection);
+    TVirtualNode* form = leafNode(sv, "form");
+    ASSERT_EQ(form->Parent->Data.NodeType, ntSection);
+    // The section's attribute values as the title file's attribute list would make them shown.
+    static TPropertyValueObject substance, manufacturer;
+    substance.PropertyName = "substance";
+    substance.Value = "examplinib";
+    manufacturer.PropertyName = "manufacturer";
+    manufacturer.Value = "Example Manufacturing";
+    form->Parent->Data.SectionInfo->PropertyValueObjectList = {&substance, &manufacturer};
+
+    // The record-based builder finds the parents through BelongToNode.
+    for (TVirtualStringTree* t : {toc, sv})
+        t->Walk(nullptr, [t](TVirtualNode* n) {
+            n->Data.BelongToNode = n;
+            n->Data.BelongTovstTree = t;
+        });
+
+    struct Case {
+        const char* name;
+        TVirtualStringTree* tree;
+        TVirtualNode* node;
+        const char* byNode; // objectType
+        const char* byRecord;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"sequence node", sv, seq1, "Submission", "Submission", "0001"},
+        {"module below a sequence", sv, svModule, "Module", "Module", "0001"},
+        {"module below the current view", toc, tocModule, "Section", "Module", "0000"},
+        {"leaf of the first sequence", sv, form, "Leaf", "Leaf", "0000"},
+        {"the same leaf in the current view", toc, leafNode(toc, "form"), "Leaf", "Leaf", "0000"},
+        {"application node", sv, sv->GetFirst(), "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.node, nullptr);
+        auto a = GetAnnotatedObjectByNode(ctx, c.tree, c.node);
+        auto b = GetAnnotatedObject(ctx, &c.node->Data, c.tree, aftReviewNote);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->objectType, c.byNode);
+        EXPECT_EQ(b->objectType, c.byRecord);
+        for (const TAnnotatedObject* k : {a.get(), b.get()}) {
+            EXPECT_EQ(k->eCTDPath, "/apps/123456");
+            EXPECT_EQ(k->ApplicationRegion, "us");
+            EXPECT_TRUE(k->pageNum.isEmpty());
+            if (*c.byNode) {
+                EXPECT_EQ(k->ectdNum, "123456");
+                EXPECT_EQ(k->ectdSeqNum, c.sequence);
+            }
+        }
+    }
+
+    // A module's key is its tag name; the current view's sequence is the section's own.
+    auto module = GetAnnotatedObjectByNode(ctx, toc, tocModule);
+    EXPECT_EQ(module->sectionName, tocModule->Data.SectionInfo->TagName);
+    EXPECT_EQ(module->relativePath, tocModule->Data.SectionInfo->RelativePath);
+
+    // A leaf below a section takes that section's key with each attribute value appended.
+    auto leafKey = GetAnnotatedObjectByNode(ctx, sv, form);
+    EXPECT_EQ(leafKey->sectionName, "m2-3-s-drug-substance_examplinib_Example Manufacturing");
+    EXPECT_EQ(leafKey->leafId, "form");
+    EXPECT_EQ(leafKey->relativePath, GetLeafRelativePath(form->Data.LeafInfo));
+    EXPECT_TRUE(leafKey->relativePath.startsWith("0000/")) << leafKey->relativePath.toStdString();
+
+    // One sequence open alone: every key names that sequence.
+    TReviewKeyContext single = ctx;
+    single.BackboneType = btSubmission;
+    single.SingleSequenceNumber = "0007";
+    EXPECT_EQ(GetAnnotatedObjectByNode(single, sv, form)->ectdSeqNum, "0007");
+    EXPECT_EQ(GetAnnotatedObjectByNode(single, sv, seq0)->ectdSeqNum, "0007");
+
+    // A record of a document reached by a link stands for the whole application.
+    TItemNodeInfo linked;
+    linked.NodeType = ntLeaf;
+    linked.NotLeafInfo = "m1/us/other.pdf";
+    auto app = GetAnnotatedObject(ctx, &linked, sv);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->objectType.isEmpty());
+    EXPECT_EQ(app->ectdSeqNum, "0001");
+    EXPECT_TRUE(app->leafId.isEmpty());
+
+    // Missing model objects: no key.
+    TItemNodeInfo bare;
+    bare.NodeType = ntLeaf;
+    EXPECT_EQ(GetAnnotatedObject(ctx, &bare, sv), nullptr);
+    bare.NodeType = ntSection;
+    EXPECT_EQ(GetAnnotatedObject(ctx, &bare, sv), nullptr);
+    EXPECT_EQ(GetAnnotatedObject(ctx, nullptr, sv), nullptr);
+}
+
+TEST(ReviewKeys, TheMatchTextAgreesWithEqualTo)
+{
+    TAnnotatedObject base;
+    base.objectType = "Leaf";
+    base.ectdNum = "123456";
+    base.ectdSeqNum = "0000";
+    base.ApplicationRegion = "us";
+    base.sectionName = "m2-3-s-drug-substance_examplinib";
+    base.leafId = "form";
+    base.relativePath = "0000/m1/us/form.pdf";
+    base.eCTDPath = "/apps/123456";
+    struct Case {
+        const char* name;
+        std::function<void(TAnnotatedObject&)> change;
+    };
+    const Case cases[] = {
+        {"same", [](TAnnotatedObject&) {}},
+        {"page and server path do not count",
+         [](TAnnotatedObject& k) {
+             k.pageNum = "3";
+             k.eCTDPath = "/other";
+         }},
+        {"other leaf", [](TAnnotatedObject& k) { k.leafId = "x"; }},
+        {"other sequence", [](TAnnotatedObject& k) { k.ectdSeqNum = "0001"; }},
+        {"other region", [](TAnnotatedObject& k) { k.ApplicationRegion = "eu"; }},
+        {"module ignores the path",
+         [](TAnnotatedObject& k) {
+             k.objectType = "Module";
+             k.relativePath = "y";
+         }},
+        {"submission ignores the section", [](TAnnotatedObject& k) { k.objectType = "Submission"; }},
+        {"unknown kind", [](TAnnotatedObject& k) { k.objectType = "Thing"; }},
+    };
+    for (const Case& a : cases)
+        for (const Case& b : cases) {
+            SCOPED_TRACE(std::string(a.name) + " / " + b.name);
+            TAnnotatedObject x = base, y = base;
+            a.change(x);
+            b.change(y);
+            const QString tx = ReviewKeyMatchText(x), ty = ReviewKeyMatchText(y);
+            EXPECT_EQ(!tx.isEmpty() && tx == ty, x.EqualTo(&y));
+        }
+}
+
+TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
+{
+    const TReviewKeyContext ctx = context();
+    TReviewStatusItemList tocItems, svItems;
+    TVirtualNode* tocForm = leafNode(toc, "form");
+    tocForm->Data.HasNotes = true;
+    FillInReviewStatusItemList(ctx, toc, tocItems, "Not Reviewed");
+    const int tocCount = tocItems.Count();
+    EXPECT_FALSE(tocForm->Data.HasNotes) << "a new item resets its record";
+    EXPECT_EQ(tocForm->Data.ReviewStatus, "Not Reviewed");
+    EXPECT_EQ(tocForm->Data.MyOpenNoteCount, "0");
+    EXPECT_EQ(tocForm->Data.BelongToNode, tocForm);
+    EXPECT_EQ(tocForm->Data.BelongTovstTree, toc);
+
+    // Under the current view: leaves get items flagged so, sections none.
+    int leaves = 0;
+    for (int i = 0; i < tocItems.Count(); ++i) {
+        const TReviewStatusItem* item = tocItems.Item(i);
+        const TVirtualNode* node = item->ItemNodeInfo->BelongToNode;
+        if (!IsNodeUnderCurrentView(toc, node)) continue;
+        EXPECT_EQ(item->ItemNodeInfo->NodeType, ntLeaf) << item->AnnotatedObject.objectType.toStdString();
+        EXPECT_TRUE(item->UnderCurrentView);
+        EXPECT_TRUE(item->ItemNodeInfo->UnderCurrentView);
+        ++leaves;
+    }
+    EXPECT_EQ(leaves, 3);
+
+    // Filling again adds nothing; the flags of existing items stay.
+    tocForm->Data.HasNotes = true;
+    FillInReviewStatusItemList(ctx, toc, tocItems, "Not Reviewed");
+    EXPECT_EQ(tocItems.Count(), tocCount);
+    EXPECT_TRUE(tocForm->Data.HasNotes);
+
+    // Another tree gets its own items: the sequences, their sections and leaves.
+    FillInReviewStatusItemList(ctx, sv, svItems, "Not Reviewed");
+    int svLeaves = 0, svSequences = 0, svSections = 0;
+    sv->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf) ++svLeaves;
+        if (n->Data.NodeType == ntSubmission) ++svSequences;
+        if (n->Data.NodeType == ntSection) ++svSections;
+    });
+    EXPECT_EQ(svItems.Count(), svLeaves + svSequences + svSections);
+    EXPECT_EQ(svSequences, 2);
+
+    // Below one sequence: its descendants only, the sequence itself not.
+    TReviewStatusItemList below;
+    TVirtualNode* seq1 = sequenceNode(sv, "0001");
+    FillInReviewStatusItemList(ctx, sv, seq1, below, "Not Reviewed");
+    ASSERT_GT(below.Count(), 0);
+    for (int i = 0; i < below.Count(); ++i) {
+        const TVirtualNode* n = below.Item(i)->ItemNodeInfo->BelongToNode;
+        EXPECT_NE(n, seq1);
+        bool inside = false;
+        for (const TVirtualNode* p = n; p; p = p->Parent) inside = inside || p == seq1;
+        EXPECT_TRUE(inside);
+    }
+    // Depth first, each child's own descendants before the child: the leaf before its section.
+    TVirtualNode* qos = leafNode(sv, "qos", seq1);
+    int leafAt = -1, sectionAt = -1;
+    for (int i = 0; i < below.Count(); ++i) {
+        if (below.Item(i)->ItemNodeInfo == &qos->Data) leafAt = i;
+        if (below.Item(i)->ItemNodeInfo == &qos->Parent->Data) sectionAt = i;
+    }
+    EXPECT_GE(leafAt, 0);
+    EXPECT_LT(leafAt, sectionAt);
+
+    // Nodes freed by the tree take their items along.
+    TTesselGlobal session;
+    TReviewIndicationJobs jobs(session, {});
+    jobs.WatchTree(sv, &svItems);
+    const int seq1Items = below.Count();
+    sv->DeleteNode(seq1);
+    EXPECT_EQ(svItems.Count(), svLeaves + svSequences + svSections - seq1Items - 1);
+    sv->Clear();
+    EXPECT_TRUE(svItems.IsEmpty());
+}
+
+TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
+{
+    const TReviewKeyContext ctx = context();
+    TReviewStatusItemList items;
+    FillInReviewStatusItemList(ctx, sv, items, "Not Reviewed");
+    TItemNodeInfo& form = leafNode(sv, "form")->Data;
+    TItemNodeInfo& cover = leafNode(sv, "cover")->Data;
+    const TAnnotatedObject formKey = *GetAnnotatedObjectByNode(ctx, sv, leafNode(sv, "form"));
+
+    auto noteOf = [&](const char* author, const char* count, const char* open, const char* mine) {
+        TNoteIndication n;
+        n.AnnotatedObject = formKey;
+        n.AnnotatedObject.pageNum = "2"; // the page never counts
+        n.author = author;
+        n.count = count;
+        n.openNoteCount = open;
+        n.myOpenNoteCount = mine;
+        return n;
+    };
+    // A name that is part of a longer one already listed is not added again.
+    UpdateNoteIndication({noteOf("reviewer", "2", "1", "1"), noteOf("review", "2", "1", "1")}, items, "1");
+    EXPECT_TRUE(form.HasNotes);
+    EXPECT_EQ(form.UserName, "reviewer");
+    EXPECT_EQ(form.MyOpenNoteCount, "1");
+    EXPECT_FALSE(cover.HasNotes) << "another key";
+    EXPECT_TRUE(cover.UserName.isEmpty());
+
+    // All notes closed: shown only while closed indications are shown.
+    UpdateNoteIndication({noteOf("reviewer", "2", "0", "0")}, items, "1");
+    EXPECT_TRUE(form.HasNotes);
+    UpdateNoteIndication({noteOf("reviewer", "2", "0", "0")}, items, "0");
+    EXPECT_FALSE(form.HasNotes);
+    UpdateNoteIndication({noteOf("reviewer", "0", "", "0")}, items, "1");
+    EXPECT_FALSE(form.HasNotes) << "no notes left";
+
+    TTaskIndication t;
+    t.AnnotatedObject = formKey;
+    t.createdBy = "author";
+    t.assignedTo = "guest";
+    t.count = "1";
+    t.openTaskCount = "1";
+    t.myOpenTaskCount = "0";
+    UpdateTaskIndication({t}, items, "0");
+    EXPECT_TRUE(form.HasTasks);
+    EXPECT_EQ(form.UserName, "reviewer,author,guest");
+    EXPECT_EQ(form.MyOpenTaskCount, "0");
+
+    TReviewStatusIndication none, qc;
+    none.AnnotatedObject = formKey;
+    none.userName = "nobody";
+    qc.AnnotatedObject = formKey;
+    qc.status = "Q.C. Pass";
+    qc.userName = "qc";
+    UpdateReviewStatusIndication({none}, items);
+    EXPECT_EQ(form.ReviewStatus, "Not Reviewed") << "an empty status is skipped";
+    UpdateReviewStatusIndication({qc}, items);
+    EXPECT_EQ(form.ReviewStatus, "Q.C. Pass");
+    EXPECT_EQ(form.UserName, "reviewer,author,guest,qc");
+    EXPECT_EQ(cover.ReviewStatus, "Not Reviewed");
+}
+
+// ---- Against the review server, in hand-off mode ----
+
+namespace {
+
+class ReviewThreadsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, home, cacheParent;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ScopedEnv homeDir{"HOME", home.path()};
+    HandoffServer server;
+    ReviewServer review;
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    THttpTimeouts savedTimeouts;
+    QString savedDisplayName;
+    QStringList boxes;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
+                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
+                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(server.addApplication(ectdgen::SampleUsApplication()).ok);
+        ASSERT_TRUE(review.start());
+        QList<ReviewServerUser> users = reviewserver::DefaultReviewUsers();
+        ReviewServerUser noStatus;
+        noStatus.userName = "nostatus";
+        noStatus.reviewStatus = "0";
+        ReviewServerUser noNotes;
+        noNotes.userName = "nonotes";
+        noNotes.reviewNote = "0";
+        users << noStatus << noNotes;
+        review.setUsers(users);
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        savedTimeouts = GetHttpTimeouts();
+        SetHttpTimeouts({500, 1500, 1500});
+        savedDisplayName = QGuiApplication::applicationDisplayName();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetHttpTimeouts(savedTimeouts);
+        QGuiApplication::setApplicationDisplayName(savedDisplayName);
+        DmLang = savedLang;
+    }
+
+    std::unique_ptr<TFrmMain> start(const QString& userName)
+    {
+        HandoffMessageOptions options;
+        options.extraCallbacks = review.handoffCallbacks("/apps/123456", userName);
+        server.setMessageOptions(options);
+        const QStringList args{"rurev://" + server.messageUrl()};
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        TFrmMain* p = w.get();
+        EXPECT_TRUE(SpinUntil(
+            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
+            10000));
+        SpinUntil([] { return false; }, 200);
+        EXPECT_TRUE(jobs(*p).WaitForAll(5000));
+        return w;
+    }
+    static TReviewIndicationJobs& jobs(TFrmMain& w) { return *Named<TReviewIndicationJobs>(w, "ReviewJobs"); }
+
+    // A note and a review status of the server on the leaf as the tree keys it.
+    void addNote(TVirtualStringTree* tree, TVirtualNode* node, const QString& author)
+    {
+        TTesselInterface ws;
+        ASSERT_TRUE(ws.SetServiceURL(review.serviceUrl()));
+        TNote n;
+        n.annotatedObject = *GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), tree, node);
+        n.comment = "see page 2";
+        n.author = author;
+        n.Status = "0";
+        n.createTime = "03-04-2026 05:06:07";
+        ASSERT_FALSE(ws.SaveNote(n).isEmpty());
+        TReviewStatus r;
+        r.status = "Need Attention";
+        r.annotatedObject = n.annotatedObject;
+        ws.SaveReviewStatus(r);
+    }
+};
+
+TVirtualNode* firstLeaf(TVirtualStringTree* tree, TVirtualNode* below = nullptr)
+{
+    return find(tree, below, [](TVirtualNode* n) { return n->Data.NodeType == ntLeaf && n->Data.LeafInfo; });
+}
+
+} // namespace
+
+TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRecords)
+{
+    QString leafId;
+    {
+        auto w = start("reviewer");
+        TVirtualStringTree* toc = w->Navigation().TocTree();
+        ExpandFirstLevelNodes(toc);
+        TVirtualNode* leafInToc = firstLeaf(toc, FindCurrentViewNode(toc));
+        ASSERT_NE(leafInToc, nullptr);
+        leafId = leafInToc->Data.LeafInfo->ID;
+        addNote(toc, leafInToc, "author");
+    }
+    // A new start: the log-in's first indications mark the table of contents.
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    ExpandFirstLevelNodes(toc);
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    TVirtualNode* tocLeaf = leafNode(toc, leafId, FindCurrentViewNode(toc));
+    ASSERT_NE(tocLeaf, nullptr);
+    EXPECT_TRUE(tocLeaf->Data.HasNotes);
+    EXPECT_TRUE(tocLeaf->Data.UserName.startsWith("author")) << tocLeaf->Data.UserName.toStdString();
+    EXPECT_TRUE(w->isUserHasPrivilege);
+    // The tree draws it: blue text on yellow.
+    const TNodePaint paint = TTocDisplay(w.get()).GetPaint(toc, tocLeaf, false, false);
+    EXPECT_EQ(paint.Background, QColor(Qt::yellow));
+    EXPECT_EQ(tocLeaf->Data.ReviewStatus, "Need Attention");
+    EXPECT_EQ(paint.ReviewImage, 4);
+
+    // The Sequences page: each sequence asks when it is expanded, on a thread of its own.
+    review.clearRequests();
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = w->Navigation().SequenceTree();
+    TVirtualNode* seq = sequenceNode(sv, tocLeaf->Data.LeafInfo->SubmInfo->SequenceNumber);
+    ASSERT_NE(seq, nullptr);
+    sv->SetExpanded(seq, true);
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    TVirtualNode* svLeaf = leafNode(sv, leafId, seq);
+    ASSERT_NE(svLeaf, nullptr);
+    EXPECT_TRUE(svLeaf->Data.HasNotes);
+    EXPECT_EQ(svLeaf->Data.BelongTovstTree, sv);
+    bool askedForTheSequence = false;
+    for (const auto& r : review.requests())
+        if (r.operation == "getNoteIndicationWS")
+            askedForTheSequence = askedForTheSequence
+                || r.parameter("strAnnoObjectXml").contains(seq->Data.SubmInfo->SequenceNumber);
+    EXPECT_TRUE(askedForTheSequence);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(ReviewThreadsTest, ASlowServerDoesNotHoldTheWindowAndADeadOneIsReportedOnce)
+{
+    auto w = start("reviewer");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = w->Navigation().SequenceTree();
+    ASSERT_GE(sv->GetFirst()->ChildCount(), 4);
+    // The new tree's own request first.
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+
+    // The answer is slow: the expansion returns at once, the status pane says why it waits.
+    review.setFault("*", reviewserver::ReviewFault::Delay, 600);
+    QElapsedTimer clock;
+    clock.start();
+    sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(jobs(*w).Running(), 1);
+    EXPECT_EQ(w->RzStatusPane1->text(), TReviewIndicationJobs::StatusText());
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    EXPECT_TRUE(w->RzStatusPane1->text().isEmpty());
+
+    // The server goes away: three expansions, one message.
+    review.clearFaults();
+    review.stop();
+    for (int i = 1; i < 4; ++i) sv->SetExpanded(sv->GetFirst()->Children[std::size_t(i)].get(), true);
+    ASSERT_TRUE(jobs(*w).WaitForAll(10000));
+    EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
+}
+
+TEST_F(ReviewThreadsTest, TheRightsDecideTheReviewFilterButtonsAndTheCollaborationMenu)
+{
+    const QStringList all{"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll", "tbtnApprovedView"};
+    struct Case {
+        const char* user;
+        QStringList shown;
+        bool collaboration;
+    };
+    const Case cases[] = {
+        {"reviewer", all, true},
+        {"reader", all, true},
+        {"guest", {}, false},
+        // Notes and tasks but no review status: the whole Collaboration menu goes.
+        {"nostatus", {}, false},
+        {"nonotes", {"tbtnFNotReviewed", "tbtnHasTask", "tbtnMyAll", "tbtnApprovedView"}, true},
+        {"nobody", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        auto w = start(QString::fromLatin1(c.user));
+        QStringList shown;
+        for (const QString& name : all) {
+            QToolButton* b = Named<QToolButton>(*w, name.toLatin1().constData());
+            QToolBar* bar = qobject_cast<QToolBar*>(b->parentWidget());
+            ASSERT_NE(bar, nullptr);
+            for (QAction* a : bar->actions())
+                if (bar->widgetForAction(a) == b && a->isVisible()) shown << name;
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.collaboration);
+    }
+}
+
+// ---- The Sequences page ----
+
+TEST_F(ReviewTreesTest, TheSequencesPageHasNoViewSwitchAndNoViewTypeInTheStatusBar)
+{
+    auto switchShown = [this] {
+        auto* b = Named<QToolButton>(*w, "tbnCumulativeView");
+        auto* bar = qobject_cast<QToolBar*>(b->parentWidget());
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == b) return a->isVisible();
+        return false;
+    };
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    EXPECT_TRUE(w->CurrentView1->isVisible());
+    EXPECT_TRUE(switchShown());
+    EXPECT_EQ(w->RzStatusPane2->text(), LangText("ectd.current.view"));
+    w->RzStatusPane2->setText("before");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    EXPECT_FALSE(w->CurrentView1->isVisible());
+    EXPECT_FALSE(w->CumulativeView1->isVisible());
+    EXPECT_FALSE(switchShown());
+    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+    // The cumulative view of the table of contents leaves the sequence tree as it is.
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    w->CumulativeView1->trigger();
+    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    EXPECT_TRUE(switchShown());
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    EXPECT_FALSE(switchShown());
+    EXPECT_NE(leafNode(sv, "form"), nullptr);
+    EXPECT_NE(leafNode(sv, "qos"), nullptr);
+}
+
+TEST(SequenceViewNames, ProductNamesGatherOverAllSequences)
+{
+    // Oldest first: A and X, then B alone.
+    TApplicationInfo app;
+    TSubmissionInfo oldest, newest;
+    TProductName a, x, b, a2;
+    a.ProdName = "A";
+    a.ProdType = "proprietary";
+    x.ProdName = "X";
+    x.ProdType = "established";
+    b.ProdName = "B";
+    b.ProdType = "proprietary";
+    a2 = a;
+    TProductNameAccumulator names;
+    names.Add(&app, &oldest, {&a, &x});
+    EXPECT_EQ(oldest.ProductNameString, "A (X)");
+    EXPECT_EQ(app.DrugNames, "A (X)");
+    names.Add(&app, &newest, {&b});
+    EXPECT_EQ(newest.ProductNameString, "B");
+    EXPECT_EQ(app.DrugNames, "A, B (X)") << "the application keeps the newest non-proprietary name";
+
+    // A name the application has already is not repeated; equal names are shown once.
+    TSubmissionInfo third;
+    TProductName same;
+    same.ProdName = "A";
+    same.ProdType = "code";
+    names.Add(&app, &third, {&a2, &same});
+    EXPECT_EQ(third.ProductNameString, "A");
+    EXPECT_EQ(app.DrugNames, "A, B (A)");
+
+    TApplicationInfo empty;
+    empty.DrugNames = "old";
+    TSubmissionInfo none;
+    TProductNameAccumulator nothing;
+    nothing.Add(&empty, &none, {});
+    EXPECT_TRUE(empty.DrugNames.isEmpty());
+    EXPECT_TRUE(none.ProductNameString.isEmpty());
+}
+
+TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAndToItsRecord)
+{
+    auto w = start("reviewer");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = w->Navigation().SequenceTree();
+    TVirtualNode* seq = sv->GetFirst()->Children[0].get();
+    sv->SetExpanded(seq, true);
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    TVirtualNode* leafInSv = firstLeaf(sv, seq);
+    ASSERT_NE(leafInSv, nullptr);
+    sv->SetFocusedNode(leafInSv);
+    const TAnnotatedObject key = *GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), sv, leafInSv);
+
+    // The accelerator's "&" is not sent.
+    w->SetReviewStatusMenuClick("&Need Attention");
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
+    EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
+    EXPECT_EQ(leafInSv->Data.ReviewStatus, "Need Attention");
+    EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
+
+    w->SetReviewStatusMenuClick("Approved");
+    ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
+    EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    EXPECT_EQ(leafInSv->Data.ReviewStatus, "Approved") << "the refreshed indications agree";
+
+    // A page without a review tree: nothing is sent.
+    w->Navigation().ShowPage(TNavigationPane::pgActivities);
+    w->SetReviewStatusMenuClick("Q.C. Pass");
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColour)
+{
+    TVirtualNode* node = leafNode(sv, "cover");
+    TLeafInfo* leaf = node->Data.LeafInfo;
+    ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
+    TTocDisplay display(w.get());
+    const QString suffix = " <" + leaf->relativePath + ">";
+    // The title, then the path (the section's properties may follow).
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix)) << display.GetText(sv, node).toStdString();
+    const TNodePaint paint = display.GetPaint(sv, node, false, false);
+    bool coloured = false;
+    for (const TTextPart& p : paint.Parts)
+        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->ConfigItem.ColorSequence));
+    EXPECT_TRUE(coloured);
+    // The table of contents shows its own suffix, not the path.
+    EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(leaf->relativePath));
+
+    // "Delete" in another spelling keeps the title and shows no path; "delete" shows the delete text.
+    const QString saved = leaf->operation;
+    leaf->operation = "Delete";
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter"));
+    EXPECT_FALSE(display.GetText(sv, node).contains(leaf->relativePath));
+    leaf->operation = "delete";
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("<")) << display.GetText(sv, node).toStdString();
+    leaf->operation = saved;
+}
+
+TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
+{
+    auto w = start("reviewer");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = w->Navigation().SequenceTree();
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    review.setFault("*", reviewserver::ReviewFault::Delay, 800);
+    sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
+    ASSERT_EQ(jobs(*w).Running(), 1);
+    // The request's thread is one of the window's workers, joined when it closes.
+    EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
+    w->close();
+    w.reset();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
