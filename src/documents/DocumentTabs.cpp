@@ -325,7 +325,7 @@ void TDocumentTabs::DisableUnbuiltCommands()
 {
     // The tab menu's commands whose work is not built yet; each leaves this list when it is.
     for (QAction* a :
-         {miNotes, miTasks, miSetReviewStatus, miAddToPrintJob, miLeafListReferencedSameFile, PDFLinks1})
+         {miNotes, miTasks, miSetReviewStatus, miAddToPrintJob, PDFLinks1})
         KeepUnbuiltCommandDisabled(a);
 }
 

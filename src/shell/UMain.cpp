@@ -27,7 +27,9 @@
 #include "search/uVerifyResult.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/ShellDialogs.h"
+#include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
 #include "foundation/HandshakeMsg.h"
@@ -135,6 +137,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     FormCreate();
     CreateChecksumControl();
     new TShellDialogs(*this);
+    CrossRefControl = new TCrossReferenceController(*this);
     CreateSearchControl();
     CreateAppListControl();
 }
@@ -241,7 +244,7 @@ void TFrmMain::FormCreate()
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
-    FrmReferrencedSF = companionWindow("FrmReferrencedSF", QStringLiteral("Cross-references"));
+    FrmReferrencedSF = new TFrmReferrencedSF(this);
     FrmSubmissionHistory = new TFrmSubmissionHistory(this);
 
     // 2. The parser object reads the settings and the section titles. Decimal numbers of data
@@ -484,6 +487,7 @@ bool TFrmMain::FormCloseQuery()
 {
     // 1, 2. Workers are asked to stop; the cross-reference threads to end.
     StopWorkerThreads();
+    if (CrossRefControl) CrossRefControl->Shutdown();
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
@@ -517,8 +521,6 @@ void TFrmMain::FormDestroy()
     FrmReviewStatusReport = nullptr;
     delete frmLoading;
     frmLoading = nullptr;
-    delete FrmReferrencedSF;
-    FrmReferrencedSF = nullptr;
     delete FrmSubmissionHistory;
     FrmSubmissionHistory = nullptr;
 
@@ -526,12 +528,16 @@ void TFrmMain::FormDestroy()
     if (ChecksumControl) ChecksumControl->Shutdown();
     if (SearchControl) SearchControl->Shutdown();
     if (AppListControl) AppListControl->ShutdownDiscovery();
+    if (CrossRefControl) CrossRefControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();
     WaitForWorkerThreads();
 
     m_documents->CloseAllTabs1Click(nullptr);
+    // Its records may be shown by tabs: it goes after them.
+    delete FrmReferrencedSF;
+    FrmReferrencedSF = nullptr;
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();

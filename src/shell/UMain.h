@@ -48,6 +48,7 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TCrossReferenceController;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
@@ -197,6 +198,7 @@ public:
     QPointer<QThread> ValidateThread;
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
+    TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands
     void CreateChecksumControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
     void CreateSearchControl();

@@ -248,7 +248,6 @@ void TFrmMain::DisableUnbuiltCommands()
                        TrackingTable1,
                        Studies1,
                        RegulatoryActivities1,
-                       CrossReferences1,
                        Chronology1,
                        SectionAttributes1,
                        PromotionalMaterials1,

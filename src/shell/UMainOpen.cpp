@@ -3,6 +3,8 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+
+#include "shell/CrossReferenceController.h"
 #include "shell/DocumentInfo.h"
 #include "trees/NavigationPane.h"
 
@@ -533,7 +535,11 @@ void TFrmMain::ResetToCurrentView()
 
 void TFrmMain::ClearTree(TVirtualStringTree* tree)
 {
-    if (tree) tree->Clear();
+    if (!tree) return;
+    // The cross-reference run of the tree ends first; the leaves it found go with the tree.
+    if (CrossRefControl) CrossRefControl->Cancel(tree);
+    if (tree == m_nav->TocTree()) GloLeafList.clear();
+    tree->Clear();
 }
 
 // ---- Document tabs ----
