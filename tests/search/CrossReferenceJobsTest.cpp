@@ -70,7 +70,8 @@ TEST_F(CrossReferenceJobs, RunWritesItsResultOnTheMainThread)
     EXPECT_EQ(collected.at(0).at(1).toInt(), 5);
     EXPECT_EQ(host.GloLeafList.size(), 5);
     EXPECT_EQ(Flagged(), 5);
-    EXPECT_FALSE(jobs.IsRunning(&tree));
+    // The run ends after its result was handed over.
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&tree); }, 10000));
 }
 
 // A cancelled run writes nothing, whether it was still collecting or its result was waiting for
