@@ -298,3 +298,41 @@ TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
 }
+
+// The tree menu's "Leafs reference the same file": on a shared leaf the window opens at its file;
+// on a leaf nobody shares the command is disabled.
+TEST_F(CrossReferenceWindow, TreeMenuCommand)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    auto* command = w->findChild<QAction*>("LeafListreferrencedthesamefile1");
+    ASSERT_NE(command, nullptr);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+
+    TVirtualNode* alone = Find(toc, "0000/co");
+    ASSERT_NE(alone, nullptr);
+    toc->SetFocusedNode(alone);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_FALSE(command->isEnabled());
+    command->trigger();
+    EXPECT_FALSE(frm->isVisible());
+
+    TVirtualNode* third = Find(toc, "0002/qos-third");
+    ASSERT_NE(third, nullptr);
+    toc->SetFocusedNode(third);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    ASSERT_TRUE(frm->isVisible());
+    QStringList listed;
+    for (PItemNodeInfo r : frm->ALeafList) listed << Name(GetLeafInfoOfNode(r));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"0000/qos", "0001/qos-again"}));
+    QTreeWidgetItem* current = frm->vstReferedSame->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(TFrmReferrencedSF::ItemKind(current), ntReferedFile);
+    EXPECT_EQ(current->childCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
