@@ -354,15 +354,6 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(CloseThisTab1, &QAction::triggered, this, [this] { CloseThisTab1Click(); });
     connect(Closeothertabs1, &QAction::triggered, this, [this] { Closeothertabs1Click(); });
     connect(CloseAllTabs2, &QAction::triggered, this, [this] { CloseAllTabs1Click(CloseAllTabs2); });
-    DisableUnbuiltCommands();
-}
-
-void TDocumentTabs::DisableUnbuiltCommands()
-{
-    // The tab menu's commands whose work is not built yet; each leaves this list when it is.
-    for (QAction* a :
-         {miLeafListReferencedSameFile})
-        KeepUnbuiltCommandDisabled(a);
 }
 
 // ---- Records shown by the tabs ----

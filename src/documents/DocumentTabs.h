@@ -194,8 +194,6 @@ signals:
 
 private:
     void SetupDocumentTabs();
-    // Keeps the tab menu's commands that are not built yet disabled.
-    void DisableUnbuiltCommands();
     void ShowStartPage();
     // The common steps of the tab routines; the new document object when a tab was made.
     TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,

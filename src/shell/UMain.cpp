@@ -32,8 +32,10 @@
 #include "shell/ReviewCommands.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ItemCommands.h"
+#include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
 #include "foundation/HandshakeMsg.h"
@@ -143,6 +145,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateReportsControl();
     new TShellDialogs(*this);
     new TItemCommands(*this);
+    CrossRefControl = new TCrossReferenceController(*this);
     CreateSearchControl();
     CreateAppListControl();
     TreeControl = new TTreeCommands(*this);
@@ -257,7 +260,7 @@ void TFrmMain::FormCreate()
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
-    FrmReferrencedSF = companionWindow("FrmReferrencedSF", QStringLiteral("Cross-references"));
+    FrmReferrencedSF = new TFrmReferrencedSF(this);
     FrmSubmissionHistory = new TFrmSubmissionHistory(this);
 
     // 2. The parser object reads the settings and the section titles. Decimal numbers of data
@@ -499,6 +502,7 @@ bool TFrmMain::FormCloseQuery()
 {
     // 1, 2. Workers are asked to stop; the cross-reference threads to end.
     StopWorkerThreads();
+    if (CrossRefControl) CrossRefControl->Shutdown();
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
@@ -532,8 +536,6 @@ void TFrmMain::FormDestroy()
     FrmReviewStatusReport = nullptr;
     delete frmLoading;
     frmLoading = nullptr;
-    delete FrmReferrencedSF;
-    FrmReferrencedSF = nullptr;
     delete FrmSubmissionHistory;
     FrmSubmissionHistory = nullptr;
 
@@ -541,12 +543,16 @@ void TFrmMain::FormDestroy()
     if (ChecksumControl) ChecksumControl->Shutdown();
     if (SearchControl) SearchControl->Shutdown();
     if (AppListControl) AppListControl->ShutdownDiscovery();
+    if (CrossRefControl) CrossRefControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();
     WaitForWorkerThreads();
 
     m_documents->CloseAllTabs1Click(nullptr);
+    // Its records may be shown by tabs: it goes after them.
+    delete FrmReferrencedSF;
+    FrmReferrencedSF = nullptr;
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();

@@ -49,6 +49,7 @@ class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
 class TReportsController;
+class TCrossReferenceController;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
@@ -203,6 +204,7 @@ public:
     QPointer<QThread> ValidateThread;
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
+    TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands
     void CreateChecksumControl();
     TReportsController* ReportsControl = nullptr; // the report commands (lists of the Report menu)
     void CreateReportsControl();

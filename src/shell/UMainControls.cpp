@@ -245,7 +245,7 @@ void TFrmMain::DisableUnbuiltCommands()
 {
     // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
     // list when its work is built.
-    for (QAction* a : {CrossReferences1, ReviewStatusReport1})
+    for (QAction* a : {ReviewStatusReport1})
         KeepUnbuiltCommandDisabled(a);
 }
 

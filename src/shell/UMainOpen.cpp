@@ -5,6 +5,8 @@
 #include "shell/UMain.h"
 #include "shell/TreeCommands.h"
 #include "documents/uPrintList.h"
+
+#include "shell/CrossReferenceController.h"
 #include "shell/DocumentInfo.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
@@ -553,7 +555,11 @@ void TFrmMain::ResetToCurrentView()
 
 void TFrmMain::ClearTree(TVirtualStringTree* tree)
 {
-    if (tree) tree->Clear();
+    if (!tree) return;
+    // The cross-reference run of the tree ends first; the leaves it found go with the tree.
+    if (CrossRefControl) CrossRefControl->Cancel(tree);
+    if (tree == m_nav->TocTree()) GloLeafList.clear();
+    tree->Clear();
 }
 
 // ---- Document tabs ----

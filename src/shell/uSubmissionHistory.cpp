@@ -73,22 +73,47 @@ TLeafInfo* TFrmSubmissionHistory::RowLeaf(const QTreeWidgetItem* row)
     return row ? static_cast<TLeafInfo*>(row->data(0, kLeafRole).value<void*>()) : nullptr;
 }
 
-void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree)
+void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool StudyFile)
 {
     myVSTTree = Tree;
     lvHistory->clear();
+    if (!m_savedHeader.isNull()) {
+        lvHistory->headerItem()->setText(2, m_savedHeader);
+        m_savedHeader = QString();
+    }
     if (!Leaf) return;
     const QString ownSequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
+    // A regional leaf of a Japanese application is known by its reference, not its ID.
+    const bool japanese = !StudyFile && DmParse && DmParse->ApplicationInfo
+        && DmParse->ApplicationInfo->Region == QLatin1String("jp");
+    const auto jpRegional = [japanese](const TLeafInfo* l) { return japanese && IsRegionalLeaf(l); };
+    const auto name = [&](const TLeafInfo* l) {
+        if (jpRegional(l))
+            return (l->SubmInfo ? l->SubmInfo->SequenceNumber : QString()) + QStringLiteral("-") + l->xlink_href;
+        return VersionName(l);
+    };
+    bool first = true;
     for (TLeafInfo* version : GetLeafVersionList(Leaf)) {
         if (!version) continue;
+        if (first && jpRegional(version)) {
+            m_savedHeader = lvHistory->headerItem()->text(2);
+            lvHistory->headerItem()->setText(2, LangText("ectd.sequence", "Sequence") + QStringLiteral("/")
+                                                    + LangText("ectd.link", "Link"));
+        }
+        first = false;
         auto* row = new QTreeWidgetItem(lvHistory);
         row->setText(0, QStringLiteral(" "));
         row->setText(1, QStringLiteral(" "));
-        row->setText(2, VersionName(version));
+        row->setText(2, name(version));
         row->setText(3, version->title);
         row->setText(4, version->operation);
+        // The modified file: the version it modifies when that is known, else the attribute as
+        // written (a study document shows nothing then).
         const TLeafInfo* predecessor = GetPredecessorLeaf(version);
-        row->setText(5, predecessor && predecessor->SubmInfo ? VersionName(predecessor) : QString());
+        if (!predecessor)
+            row->setText(5, StudyFile ? QString() : version->modified_file);
+        else if (predecessor->SubmInfo)
+            row->setText(5, jpRegional(version) ? predecessor->xlink_href : VersionName(predecessor));
         if (version->operation != QLatin1String("delete")) {
             const std::uint8_t code = GetLeafLifecycleStatus(version);
             row->setText(6, GetLifecycleStatusText(code));

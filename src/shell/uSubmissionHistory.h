@@ -32,8 +32,9 @@ public:
     QPushButton* btnOpen = nullptr;
 
     // Fills the list with the versions of `Leaf` (oldest first) and selects the row of the
-    // sequence of `Leaf`.
-    void FillVersions(TLeafInfo* Leaf, QTreeView* Tree);
+    // sequence of `Leaf`. `StudyFile`: `Leaf` is the linked leaf of a study document (always
+    // "sequence/ID"; no modified file without a known predecessor).
+    void FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool StudyFile = false);
     // The leaf a row stands for.
     static TLeafInfo* RowLeaf(const QTreeWidgetItem* row);
 
@@ -59,6 +60,8 @@ private:
     PItemNodeInfo RecordToOpen(QTreeWidgetItem* row);
     // Records of versions without a node; kept as long as the window, as the tabs may show them.
     std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
+    // The identifier column's own header while a Japanese regional leaf's list replaces it.
+    QString m_savedHeader;
 };
 
 class TFrmWait : public QDialog {

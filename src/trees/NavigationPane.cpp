@@ -10,6 +10,7 @@
 #include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "trees/CrossReferences.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -571,7 +572,16 @@ void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
     emit focusedNodeChanged();
 }
 
-void TNavigationPane::VSTeCTDTOCClick() { m_services.ShowStatusText(QString()); }
+void TNavigationPane::VSTeCTDTOCClick()
+{
+    TVirtualStringTree* tree = IsPageShown(pgTOC) ? VSTeCTDTOC : IsPageShown(pgSequences) ? VSTeCTDSV : nullptr;
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (node) {
+        node->Data.BelongTovstTree = tree;
+        emit treeClicked(tree, node);
+    }
+    m_services.ShowStatusText(QString());
+}
 
 void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node)
 {
@@ -615,6 +625,14 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         }
         m_services.ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
+        // The leaves known to share a file are flagged as their nodes appear; the current view
+        // is flagged by the run it starts.
+        if (filled && CrossReferencesApply()) {
+            if (kind == ntCurrent)
+                emit currentViewFilled(tree);
+            else
+                FlagCrossReferencedLeaves(tree, m_host.GloLeafList, node);
+        }
     }
     // Every first fill passes through the filters, so that nodes loaded late are filtered like
     // the others and the view's own hiding is settled by the same rules.

@@ -138,6 +138,12 @@ signals:
     void documentKeyPressed(TVirtualStringTree* Tree, TVirtualNode* Node);
     // A double click on a node of the table-of-contents or sequence tree.
     void nodeDoubleClicked();
+    // A click in the table-of-contents or sequence tree: `Node` is the focused node of the tree
+    // of the page in front (null: none).
+    void treeClicked(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // The current-view node of a tree was filled: the tree is built (the cross-reference run
+    // starts here).
+    void currentViewFilled(TVirtualStringTree* Tree);
     // A step that held the window busy (a node's first fill) ended: a close asked for meanwhile
     // may happen now.
     void busyStepEnded();

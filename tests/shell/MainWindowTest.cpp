@@ -1102,7 +1102,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     // The view switches and display modes of the navigation pane are wired by its own controller.
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
-    const QStringList unbuilt{"CrossReferences1"};
+    const QStringList unbuilt{"ReviewStatusReport1"};
     QStringList doNothing;
     QStringList seen;
     for (QAction* a : commands) {

@@ -167,6 +167,11 @@ ApplicationDescription SampleEuSequence();
 // Two small sequences of any region and module-1 version: regional and backbone leaves, a
 // replacement, an append and a deletion.
 ApplicationDescription SmallApplication(const QString& region, const QString& m1Version);
+// A US application of four sequences whose leaves share files: "qos" of 0000 is named again by a
+// leaf of 0001 and one of 0002 (three leaves), "intro" of 0000 by a leaf of 0001 whose reference
+// differs only in case; "limits" of 0000 is appended (0001), replaced (0002) and the replacement
+// deleted (0003).
+ApplicationDescription SharedFilesApplication();
 // `sequences` sequences holding `leaves` document leaves in all (study documents included):
 // every lifecycle operation in backbone and regional sections, study tagging files of both
 // DTD versions, links between documents. Deterministic.

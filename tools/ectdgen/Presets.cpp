@@ -521,4 +521,42 @@ ApplicationDescription LargeApplication(int sequenceCount, int leafCount, const 
     return app;
 }
 
+ApplicationDescription SharedFilesApplication()
+{
+    ApplicationDescription app;
+    const auto [cover, form] = RegionalSections(app.region, app.m1Version);
+    auto named = [](LeafDescription l, const QString& file) {
+        l.file = file;
+        return l;
+    };
+    SequenceDescription s0 = Sequence(QStringLiteral("0000"), QStringLiteral("2024-01-15"), QString());
+    s0.leaves = {Leaf(QStringLiteral("cover-0000"), cover, QStringLiteral("Cover letter")),
+                 named(Leaf(QStringLiteral("qos"), kQos, QStringLiteral("Quality overall summary")),
+                       QStringLiteral("m2/23-qos/qos.pdf")),
+                 named(Leaf(QStringLiteral("intro"), kIntro, QStringLiteral("Introduction")),
+                       QStringLiteral("m2/22-intro/introduction.pdf")),
+                 Leaf(QStringLiteral("limits"), kSubstanceLimits, QStringLiteral("Drug substance tests and limits")),
+                 Leaf(QStringLiteral("co"), kClinicalOverview, QStringLiteral("Clinical overview"))};
+    SequenceDescription s1 = Sequence(QStringLiteral("0001"), QStringLiteral("2024-03-01"), QString());
+    s1.leaves = {Leaf(QStringLiteral("cover-0001"), cover, QStringLiteral("Cover letter")),
+                 named(Leaf(QStringLiteral("qos-again"), kNonclinicalOverview, QStringLiteral("Quality summary again")),
+                       QStringLiteral("../0000/m2/23-qos/qos.pdf")),
+                 named(Leaf(QStringLiteral("intro-upper"), kIntro, QStringLiteral("Introduction in capitals")),
+                       QStringLiteral("../0000/M2/22-INTRO/Introduction.PDF")),
+                 Modify(Operation::Append, QStringLiteral("limits-a"), QStringLiteral("limits"),
+                        QStringLiteral("Drug substance tests and limits, addendum"))};
+    SequenceDescription s2 = Sequence(QStringLiteral("0002"), QStringLiteral("2024-05-01"), QString());
+    s2.leaves = {Leaf(QStringLiteral("cover-0002"), cover, QStringLiteral("Cover letter")),
+                 named(Leaf(QStringLiteral("qos-third"), kClinicalOverview, QStringLiteral("Quality summary third")),
+                       QStringLiteral("../0000/m2/23-qos/qos.pdf")),
+                 Modify(Operation::Replace, QStringLiteral("limits-r"), QStringLiteral("limits"),
+                        QStringLiteral("Drug substance tests and limits, revised"))};
+    s2.leaves[2].modifiedSequence = QStringLiteral("0000");
+    SequenceDescription s3 = Sequence(QStringLiteral("0003"), QStringLiteral("2024-07-01"), QString());
+    s3.leaves = {Leaf(QStringLiteral("cover-0003"), cover, QStringLiteral("Cover letter")),
+                 Modify(Operation::Delete, QStringLiteral("limits-d"), QStringLiteral("limits-r"))};
+    app.sequences = {s0, s1, s2, s3};
+    return app;
+}
+
 } // namespace ectdgen

@@ -1,0 +1,127 @@
+// Collecting the leaves that share a file over a large application, next to the open of the
+// same application: the collection on the main thread (snapshot of the leaf records, grouping by
+// normalised location, flags written) and the background run as the window starts it when the
+// table of contents is built (from its start until its result is flagged in the built tree).
+// Target: each at most half the open time.
+//
+//   bench_cross_references                  generate 300 sequences / 60,000 leaves, then measure
+//   bench_cross_references --sequences N --leaves M [--region us --version 3.3]
+//   bench_cross_references FOLDER           measure an application folder (generated there first
+//                                           when it does not exist)
+//
+// Prints "name value" per line.
+
+#include "foundation/Xml.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "parsing/CurrentView.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "search/CrossReferenceJobs.h"
+#include "trees/CrossReferences.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CorvaneApplication app(argc, argv);
+    xml::InitXmlLibrary();
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
+    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
+    cli.addOption({"region", "Region.", "code", "us"});
+    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
+    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    cli.process(app);
+
+    QTemporaryDir tmp;
+    QString folder = cli.positionalArguments().value(0);
+    const bool generate = folder.isEmpty() || !QFileInfo::exists(folder);
+    if (folder.isEmpty()) folder = tmp.path();
+    if (generate) {
+        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
+                                                           cli.value("region"), cli.value("version"));
+        const auto written = ectdgen::WriteApplication(description, folder);
+        if (!written.ok) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
+            return 1;
+        }
+    }
+
+    // The open, as the open benchmark measures it: read, merge, every leaf's lifecycle status.
+    TDmParse parse;
+    DmParse = &parse;
+    parse.ShowWarningInfo = false;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    QElapsedTimer t;
+    t.start();
+    parse.FillBackboneInfoList(folder);
+    BuildMergedView(parse);
+    InvalidateLifecycleIndex();
+    std::vector<TLeafInfo*> leaves;
+    for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
+        for (TItemNodeInfo* r : s->ItemNodeInfoList)
+            if (r->NodeType == ntLeaf && r->LeafInfo) leaves.push_back(r->LeafInfo);
+    StoreLeafLifecycleStatuses(leaves, false);
+    const double openSeconds = t.elapsed() / 1000.0;
+
+    // On the main thread, over every leaf.
+    t.restart();
+    QList<PItemNodeInfo> shared;
+    BuildReferrencedFileList(shared, nullptr);
+    const double collectSeconds = t.elapsed() / 1000.0;
+    const std::size_t candidates = CrossReferenceCandidates().size();
+
+    // The background run into the built table of contents.
+    TTreeHost host;
+    TVirtualStringTree tree;
+    tree.setObjectName("VSTeCTDTOC");
+    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    tree.SetDisplay(display);
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });
+    AddApplicationToTreeView(parse, &tree, nullptr);
+    ExpandFirstLevelNodes(&tree);
+    TCrossReferenceJobs jobs(host);
+    QEventLoop loop;
+    int found = -1;
+    QObject::connect(&jobs, &TCrossReferenceJobs::collected, [&](TVirtualStringTree*, int n) {
+        found = n;
+        loop.quit();
+    });
+    t.restart();
+    if (!jobs.Start(&tree)) {
+        std::fprintf(stderr, "no run started\n");
+        return 1;
+    }
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double runSeconds = t.elapsed() / 1000.0;
+
+    std::printf("leaves %zu\n", candidates);
+    std::printf("shared_leaves %lld\n", static_cast<long long>(shared.size()));
+    std::printf("open_seconds %.3f\n", openSeconds);
+    std::printf("cross_references_seconds %.3f\n", collectSeconds);
+    std::printf("cross_references_background_seconds %.3f\n", runSeconds);
+    std::printf("background_shared_leaves %d\n", found);
+    std::printf("ratio_cross_references_open %.3f\n", openSeconds > 0 ? collectSeconds / openSeconds : 0.0);
+    std::printf("ratio_background_open %.3f\n", openSeconds > 0 ? runSeconds / openSeconds : 0.0);
+    std::printf("target_ratio 0.5\n");
+    DmParse = nullptr;
+    return found >= 0 && collectSeconds <= openSeconds / 2 && runSeconds <= openSeconds / 2 ? 0 : 2;
+}

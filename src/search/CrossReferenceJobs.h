@@ -1,0 +1,40 @@
+#pragma once
+// The background collection of leaves that share a file: one run at a time per tree, started
+// when the tree is built, cancelled and waited for before the tree is cleared and at exit. The
+// run reads a snapshot taken on the main thread; its result is written into the records, the
+// host's `GloLeafList` and the trees on the main thread.
+
+#include <QList>
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+class TTreeHost;
+class TVirtualStringTree;
+class TWorker;
+
+class TCrossReferenceJobs : public QObject {
+    Q_OBJECT
+public:
+    explicit TCrossReferenceJobs(TTreeHost& Host, QObject* Parent = nullptr);
+    ~TCrossReferenceJobs() override; // shuts down
+
+    // Cancels the tree's run, if any, and starts a new one over the open application. Its result
+    // becomes the host's `GloLeafList` and is flagged in `Tree` and in each of `AlsoFlag`. False
+    // when nothing was started (no application, or a Japanese one).
+    bool Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag = {});
+    // Asks the tree's run to stop and waits for it, serving events meanwhile; its result is dropped.
+    void Cancel(TVirtualStringTree* Tree);
+    // Cancel for every tree.
+    void Shutdown();
+    bool IsRunning(TVirtualStringTree* Tree) const;
+
+signals:
+    // A run ended on the main thread and its result was written; `Shared`: the leaves found.
+    void collected(TVirtualStringTree* Tree, int Shared);
+
+private:
+    TTreeHost& m_host;
+    std::map<TVirtualStringTree*, std::unique_ptr<TWorker>> m_workers;
+};

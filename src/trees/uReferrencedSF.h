@@ -1,0 +1,85 @@
+#pragma once
+// "Cross-references": the leaves that share a file, grouped by file, sequence and section; a leaf
+// is located in its tree by a click and opens by a double click or "Open selected document".
+
+#include "foundation/DefineUnit.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TVirtualStringTree;
+struct TVirtualNode;
+
+class TFrmReferrencedSF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmReferrencedSF(QWidget* parent = nullptr);
+    ~TFrmReferrencedSF() override;
+
+    // Relative path of the file to open the list at; empty for none.
+    QString fromTag;
+    // Text of the heading and of the root node.
+    QString DisplayInfo;
+    // The records to show (the model's; the window shows copies).
+    QList<PItemNodeInfo> ALeafList;
+    // The tree the records belong to.
+    QPointer<QTreeView> vstTree;
+    // The view of the table of contents (a deleting leaf names what it deletes in the cumulative
+    // view).
+    TTOCViewType TOCViewType = vtCurrentView;
+
+    QLabel* lbAppInfo = nullptr;
+    QTreeWidget* vstReferedSame = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QPushButton* btnOK = nullptr;
+    QMenu* pmReferedSame = nullptr;
+    QAction* miExpandAll = nullptr;
+    QAction* miCollapseAll = nullptr;
+    QAction* miOpenSelected = nullptr;
+    QAction* miProperties = nullptr;
+
+    // Rebuilds the tree from ALeafList.
+    void AddLeafInfoToLV();
+    // The record copy a node of the list stands for (leaf nodes only), and the node's kind.
+    PItemNodeInfo ItemRecord(const QTreeWidgetItem* item) const;
+    static TNodeType ItemKind(const QTreeWidgetItem* item);
+
+    void vstReferedSameClick(QTreeWidgetItem* item);
+    void OpenSelectedDocument();
+    void PropertiesClick();
+
+    // The main window's services: showing the left pane and the page holding a tree, opening a
+    // record in a tab (an existing tab comes to the front), and the properties of a leaf.
+    std::function<void()> RecoverLeftPane;
+    std::function<void(QTreeView*)> ShowTreePage;
+    std::function<void(PItemNodeInfo)> OpenRecord;
+    std::function<void(PItemNodeInfo)> ShowProperties;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void UpdateCommands(QTreeWidgetItem* item);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TNodeType kind, const QString& text);
+    std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
+};
+
+// Expands the sequence nodes of the leaf's sequence and focuses, selects and flashes every node
+// of `Tree` that shows the leaf (same sequence number, ID and reference; for a regional leaf of a
+// Japanese application, same sequence number and reference). The last node focused; null when
+// none.
+TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf);

@@ -1,0 +1,338 @@
+// What the user sees of leaves that share a file and of a document's revisions: the flags the
+// background run writes once the table of contents is built, the "Cross-references" window from
+// the Report menu (grouped by file and sequence, a leaf located by a click), the tree click that
+// refreshes the open windows, "View Revisions" over new, append, replace and delete, and closing
+// the window while a run goes on.
+
+#include "EctdGenerator.h"
+
+#include "documents/DocumentTabs.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "shell/UMain.h"
+#include "shell/WindowLookup.h"
+#include "shell/uSubmissionHistory.h"
+#include "support/TestSupport.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeImages.h"
+#include "trees/CrossReferences.h"
+#include "trees/VirtualTree.h"
+#include "trees/uReferrencedSF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+QString Name(const TLeafInfo* leaf)
+{
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber + "/" + leaf->ID : QString();
+}
+
+class CrossReferenceWindow : public ::testing::Test {
+protected:
+    QTemporaryDir user;
+    QTemporaryDir data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    QStringList messages;
+    QString folder;
+
+    void SetUp() override
+    {
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return int(mrOk);
+        });
+        folder = data.filePath("shared");
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), folder, options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+
+    std::unique_ptr<TFrmMain> OpenWindow()
+    {
+        const QStringList args;
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->show();
+        w->OpenApplicationOrSequence(folder);
+        return w;
+    }
+
+    // The first node of the tree showing the leaf "sequence/ID"; sequence nodes are filled on
+    // the way.
+    static TVirtualNode* Find(TVirtualStringTree* tree, const QString& name)
+    {
+        for (int round = 0; round < 10; ++round) {
+            TVirtualNode* found = nullptr;
+            QList<TVirtualNode*> closed;
+            tree->Walk(nullptr, [&](TVirtualNode* n) {
+                if (!found && n->Data.NodeType == ntLeaf && Name(n->Data.LeafInfo) == name) found = n;
+                if (n->ChildCount() > 0 && !tree->IsExpanded(n)) closed << n;
+            });
+            if (found) {
+                for (TVirtualNode* p = found->Parent; p && p != tree->RootNode(); p = p->Parent) tree->SetExpanded(p, true);
+                return found;
+            }
+            if (closed.isEmpty()) return nullptr;
+            for (TVirtualNode* n : closed) tree->SetExpanded(n, true);
+        }
+        return nullptr;
+    }
+
+    // Clicks a node as the user does.
+    static void Click(TVirtualStringTree* tree, TVirtualNode* node)
+    {
+        tree->scrollTo(tree->ViewIndexOf(node));
+        // The rows laid out after the expansions before the pointer goes to one.
+        QApplication::processEvents();
+        const QRect rect = tree->visualRect(tree->ViewIndexOf(node));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(tree->FocusedNode(), node) << "the click hit the node";
+    }
+
+    static QString ShownText(TVirtualStringTree* tree, TVirtualNode* node)
+    {
+        return tree->Model()->data(tree->Model()->IndexOf(node)).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000))
+        << w->GloLeafList.size();
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    for (const char* shared : {"0000/qos", "0001/qos-again", "0002/qos-third", "0000/intro", "0001/intro-upper"}) {
+        SCOPED_TRACE(shared);
+        TVirtualNode* n = Find(toc, shared);
+        ASSERT_NE(n, nullptr);
+        EXPECT_TRUE(ShownText(toc, n).endsWith(">")) << ShownText(toc, n).toStdString();
+        EXPECT_TRUE(ShownText(toc, n).contains(" <Cross-reference: ")) << ShownText(toc, n).toStdString();
+    }
+    TVirtualNode* alone = Find(toc, "0000/co");
+    ASSERT_NE(alone, nullptr);
+    EXPECT_FALSE(ShownText(toc, alone).contains("Cross-reference"));
+
+    // Report menu "Cross-references...".
+    auto* command = w->findChild<QAction*>("CrossReferences1");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    ASSERT_NE(frm, nullptr);
+    ASSERT_TRUE(frm->isVisible());
+    QTreeWidget* list = frm->vstReferedSame;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = list->topLevelItem(0);
+    EXPECT_EQ(root->text(0), w->AppDisplayInfo);
+    // One file node per file: the references differing in case name one file.
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* qos = nullptr;
+    QTreeWidgetItem* intro = nullptr;
+    for (int i = 0; i < root->childCount(); ++i) {
+        const QString path = root->child(i)->text(0).toLower();
+        if (path.endsWith("qos.pdf")) qos = root->child(i);
+        if (path.endsWith("introduction.pdf")) intro = root->child(i);
+    }
+    ASSERT_NE(qos, nullptr);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(qos->childCount(), 3) << "one sequence node per leaf";
+    EXPECT_EQ(intro->childCount(), 2);
+    EXPECT_EQ(TFrmReferrencedSF::ItemKind(qos), ntReferedFile);
+    EXPECT_EQ(TFrmReferrencedSF::ItemKind(qos->child(0)), ntReferedSection);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    // A click on a leaf of the window locates it in the table of contents.
+    QTreeWidgetItem* leafItem = nullptr;
+    std::vector<QTreeWidgetItem*> stack{qos};
+    while (!stack.empty() && !leafItem) {
+        QTreeWidgetItem* i = stack.back();
+        stack.pop_back();
+        if (const TItemNodeInfo* r = frm->ItemRecord(i); r && Name(GetLeafInfoOfNode(r)) == "0002/qos-third") leafItem = i;
+        for (int c = 0; c < i->childCount(); ++c) stack.push_back(i->child(c));
+    }
+    ASSERT_NE(leafItem, nullptr);
+    EXPECT_EQ(leafItem->text(0), "Quality summary third");
+    for (QTreeWidgetItem* p = leafItem->parent(); p; p = p->parent()) p->setExpanded(true);
+    list->scrollToItem(leafItem);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(leafItem).center());
+    ASSERT_NE(toc->FocusedNode(), nullptr);
+    EXPECT_EQ(Name(toc->FocusedNode()->Data.LeafInfo), "0002/qos-third");
+    EXPECT_TRUE(frm->btnOpen->isEnabled());
+}
+
+// While the window shows, a click in the table of contents lists what the clicked leaf shares;
+// the file of the clicked leaf is selected.
+TEST_F(CrossReferenceWindow, TreeClickRefreshesTheOpenWindow)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    w->findChild<QAction*>("CrossReferences1")->trigger();
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    ASSERT_TRUE(frm->isVisible());
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    TVirtualNode* intro = Find(toc, "0000/intro");
+    ASSERT_NE(intro, nullptr);
+    // The node focused by the press, then the tree's click (a synthetic press on this tree gives
+    // no click of the view here; the sequence tree's below does).
+    toc->SetFocusedNode(intro);
+    emit toc->nodeClicked(intro);
+    EXPECT_EQ(frm->fromTag, GetLeafRelativePath(intro->Data.LeafInfo));
+    ASSERT_EQ(frm->ALeafList.size(), 1);
+    EXPECT_EQ(Name(GetLeafInfoOfNode(frm->ALeafList[0])), "0001/intro-upper");
+    QTreeWidgetItem* current = frm->vstReferedSame->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(TFrmReferrencedSF::ItemKind(current), ntReferedFile);
+    EXPECT_EQ(frm->fromTag, GetLeafRelativePath(intro->Data.LeafInfo));
+    // The listed leaf names the file in capitals: the clicked leaf's file is still the one chosen.
+    EXPECT_EQ(current->text(0).toLower().replace('\\', '/'), frm->fromTag.toLower().replace('\\', '/'));
+}
+
+// "View Revisions" of the sequence tree's menu lists the four versions of a document in
+// sequence order, with their operations, modified files, statuses and pictures; a tree click
+// on another leaf of a changed document refreshes it, a click on a new leaf leaves it.
+TEST_F(CrossReferenceWindow, RevisionsOfNewAppendReplaceDelete)
+{
+    auto w = OpenWindow();
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = nav.SequenceTree();
+    TVirtualNode* replacement = Find(seq, "0002/limits-r");
+    ASSERT_NE(replacement, nullptr);
+    seq->SetFocusedNode(replacement);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* revisions = w->findChild<QAction*>("ViewRevisions1");
+    ASSERT_TRUE(revisions->isVisible());
+    ASSERT_TRUE(revisions->isEnabled());
+    revisions->trigger();
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    ASSERT_TRUE(history->isVisible());
+    QTreeWidget* rows = history->lvHistory;
+    ASSERT_EQ(rows->topLevelItemCount(), 4);
+    const QString replaced = lang->GetCommonStr("ectd.lifecycle.status.replaced");
+    const QString deleted = lang->GetCommonStr("ectd.lifecycle.status.deleted");
+    ASSERT_FALSE(replaced.isEmpty());
+    struct Row {
+        const char* id;
+        const char* operation;
+        const char* modified;
+    };
+    const Row expected[] = {{"0000/limits", "new", ""},
+                            {"0001/limits-a", "append", "0000/limits"},
+                            {"0002/limits-r", "replace", "0000/limits"},
+                            {"0003/limits-d", "delete", "0002/limits-r"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QTreeWidgetItem* r = rows->topLevelItem(i);
+        EXPECT_EQ(r->text(2), expected[i].id);
+        EXPECT_EQ(r->text(4), expected[i].operation);
+        EXPECT_EQ(r->text(5), expected[i].modified);
+    }
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(2)) << "the row of the sequence asked about";
+    // Statuses: the first version was replaced, the replacement deleted; the deletion has none.
+    EXPECT_EQ(rows->topLevelItem(0)->text(6), replaced);
+    EXPECT_EQ(rows->topLevelItem(2)->text(6), deleted);
+    EXPECT_EQ(rows->topLevelItem(3)->text(6), lang->GetCommonStr("str.na"));
+    // Pictures: each row's lifecycle state; the deletion its own.
+    EXPECT_EQ(rows->topLevelItem(3)->icon(0).cacheKey(), TreeImage(lsDeleteLeaf).cacheKey());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TLeafInfo* leaf = TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(i));
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(rows->topLevelItem(i)->icon(0).cacheKey(), TreeImage(GetLeafLifecycleStatus(leaf)).cacheKey());
+    }
+    EXPECT_NE(TreeImage(GetLeafLifecycleStatus(TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(0)))).cacheKey(),
+              TreeImage(GetLeafLifecycleStatus(TFrmSubmissionHistory::RowLeaf(rows->topLevelItem(2)))).cacheKey());
+
+    // A click on a new leaf that nothing changed leaves the window as it is.
+    TVirtualNode* cover = Find(seq, "0002/cover-0002");
+    ASSERT_NE(cover, nullptr);
+    Click(seq, cover);
+    ASSERT_EQ(rows->topLevelItemCount(), 4);
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(2));
+    // A click on the append shows the same versions with its own row selected.
+    TVirtualNode* append = Find(seq, "0001/limits-a");
+    ASSERT_NE(append, nullptr);
+    Click(seq, append);
+    ASSERT_EQ(rows->topLevelItemCount(), 4);
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(1));
+}
+
+// Closing the window (and opening again) while the run may still be collecting: the run is
+// stopped and waited for before anything it reads goes.
+TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto w = OpenWindow();
+        w->OpenApplicationOrSequence(folder);
+        w->close();
+    }
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+}
+
+// The tree menu's "Leafs reference the same file": on a shared leaf the window opens at its file;
+// on a leaf nobody shares the command is disabled.
+TEST_F(CrossReferenceWindow, TreeMenuCommand)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    auto* command = w->findChild<QAction*>("LeafListreferrencedthesamefile1");
+    ASSERT_NE(command, nullptr);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+
+    TVirtualNode* alone = Find(toc, "0000/co");
+    ASSERT_NE(alone, nullptr);
+    toc->SetFocusedNode(alone);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_FALSE(command->isEnabled());
+    command->trigger();
+    EXPECT_FALSE(frm->isVisible());
+
+    TVirtualNode* third = Find(toc, "0002/qos-third");
+    ASSERT_NE(third, nullptr);
+    toc->SetFocusedNode(third);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    ASSERT_TRUE(frm->isVisible());
+    QStringList listed;
+    for (PItemNodeInfo r : frm->ALeafList) listed << Name(GetLeafInfoOfNode(r));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"0000/qos", "0001/qos-again"}));
+    QTreeWidgetItem* current = frm->vstReferedSame->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(TFrmReferrencedSF::ItemKind(current), ntReferedFile);
+    EXPECT_EQ(current->childCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
