@@ -1,5 +1,6 @@
 #include "review/AnnotatedObject.h"
 
+#include "foundation/DefineUnit.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "review/XmlModule.h"
@@ -58,4 +59,13 @@ bool TAnnotatedObject::EqualTo(const TAnnotatedObject* OtherAnnotatedObject) con
     if (t == QLatin1String("Module")) return common && sectionName == o.sectionName;
     if (t == QLatin1String("Submission")) return common;
     return false;
+}
+
+QString ReviewSectionKey(const TSectionInfo* Section)
+{
+    if (!Section) return {};
+    QString key = Section->TagName;
+    for (const TPropertyValueObject* v : Section->PropertyValueObjectList)
+        if (v) key += QLatin1Char('_') + v->Value;
+    return key;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TSectionInfo;
+
 class TAnnotatedObject {
 public:
     QString objectType; // "Submission", "Module", "Section", "Leaf", "Document", "NeeSSection",
@@ -23,3 +25,6 @@ public:
     // Whether both keys name the same item (page number and server path never count).
     bool EqualTo(const TAnnotatedObject* OtherAnnotatedObject) const;
 };
+
+// The key text of a section: its tag name, then "_" and each of its attribute values in order.
+QString ReviewSectionKey(const TSectionInfo* Section);

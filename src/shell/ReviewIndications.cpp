@@ -297,15 +297,6 @@ TReviewKeyContext TReviewKeyContext::FromParse(const TDmParse& Parse)
     return c;
 }
 
-QString ReviewSectionKey(const TSectionInfo* Section)
-{
-    if (!Section) return {};
-    QString key = Section->TagName;
-    for (const TPropertyValueObject* v : Section->PropertyValueObjectList)
-        if (v) key += QLatin1Char('_') + v->Value;
-    return key;
-}
-
 std::unique_ptr<TAnnotatedObject> GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree*,
                                                            const TVirtualNode* Node)
 {

@@ -42,9 +42,6 @@ struct TReviewKeyContext {
     static TReviewKeyContext FromParse(const TDmParse& Parse);
 };
 
-// A section's key: its tag name, then "_" and each of its attribute values in order.
-QString ReviewSectionKey(const TSectionInfo* Section);
-
 // The key of a tree node, by the node's kind and its parents in the tree; null when the node
 // (or its record) is missing the model object the kind needs. Kinds that carry no review
 // information get a key with empty fields.

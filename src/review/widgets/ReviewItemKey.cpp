@@ -37,15 +37,6 @@ const TLeafInfo* linkedLeafOf(const TItemNodeInfo* item)
 
 } // namespace
 
-QString ReviewSectionKey(const TSectionInfo* section)
-{
-    if (!section) return QString();
-    QString key = section->TagName;
-    for (const TPropertyValueObject* v : section->PropertyValueObjectList)
-        if (v) key += QLatin1Char('_') + v->Value;
-    return key;
-}
-
 bool IsReviewDocumentItem(const TItemNodeInfo* item)
 {
     return item && (item->NodeType == ntLeaf || item->NodeType == ntPhysicsFile || item->NodeType == ntSTFLeaf);

@@ -14,8 +14,5 @@ class TSectionInfo;
 // Null when the item has no key. The key's eCTDPath is the hand-off value, its page empty.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item);
 
-// The section's tag name followed, for each attribute value in order, by "_" and the value.
-QString ReviewSectionKey(const TSectionInfo* section);
-
 // Whether the item is a document (a leaf, a NeeS file, a study document).
 bool IsReviewDocumentItem(const TItemNodeInfo* item);
