@@ -48,6 +48,8 @@ class THandoffSession;
 class TNavigationPane;
 class TCacheConfig;
 class TChecksumController;
+class TExportController;
+class TReviewReports;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
@@ -200,6 +202,10 @@ public:
     void CreateChecksumControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
     void CreateSearchControl();
+    TExportController* ExportControl = nullptr; // the table-of-contents and folder exports
+    void CreateExportControl();
+    TReviewReports* ReviewReports = nullptr; // the review report windows
+    void CreateReviewReports();
     TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
     TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries

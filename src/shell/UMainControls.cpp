@@ -260,8 +260,7 @@ void TFrmMain::DisableUnbuiltCommands()
                        M31,
                        M41,
                        M51,
-                       NotesAndTasks1,
-                       ReviewStatusReport1})
+                       NotesAndTasks1})
         KeepUnbuiltCommandDisabled(a);
     // A tool bar's button follows its action.
     for (QAction* a : ToolBar1->actions()) {
