@@ -95,6 +95,7 @@ TExportOutcome TExportController::RunCopies(const TExportPlan& Plan, const QStri
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setValue(0);
+    progress.show();
 
     TWorker worker;
     bool ended = false;

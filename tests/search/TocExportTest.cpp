@@ -28,7 +28,10 @@
 #include <QDirIterator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -349,3 +352,29 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     EXPECT_GT(c.LastOutcome().Written + c.LastOutcome().Existing, 3);
 }
 
+
+TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritten)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("doc.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(source, QByteArray(4 * 1024, 'x')));
+    TExportPlan plan;
+    plan.Folder = dir.filePath("out");
+    for (int i = 0; i < 4000; ++i) plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
+    QWidget window;
+    TExportController c(nullptr, nullptr, &window);
+    // The user presses Cancel as soon as the progress window is there.
+    QTimer::singleShot(0, &window, [&window] {
+        auto* progress = window.findChild<QProgressDialog*>("dlgExportProgress");
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    const TExportOutcome o = c.RunCopies(plan, "Export");
+    EXPECT_TRUE(o.Canceled);
+    EXPECT_LT(o.Written, 4000);
+    EXPECT_EQ(AllFiles(plan.Folder).size(), o.Written);
+    EXPECT_EQ(window.findChild<QProgressDialog*>("dlgExportProgress"), nullptr);
+}
