@@ -230,6 +230,14 @@ int ExportListViewToExcel(const QString& FileName, const TReportList& List, cons
     return sheet.close(error) ? 1 : 0;
 }
 
+bool WriteTextWorkbook(const QString& FileName, const QList<QStringList>& Cells, QString* error)
+{
+    Sheet sheet(SpreadsheetFileName(FileName));
+    for (int r = 0; r < Cells.size(); ++r)
+        for (int c = 0; c < Cells.at(r).size(); ++c) sheet.write(r, c, Cells.at(r).at(c));
+    return sheet.close(error);
+}
+
 int ExportVerifyReportToHtml(const QString& FileName, const TReportList& List, const QString& Title,
                              const QString& StatusCaption, const std::function<QString(int row)>& StatusOf,
                              QString* error)

@@ -36,6 +36,10 @@ int ExportListViewToText(const QString& FileName, const TReportList& List, const
 int ExportListViewToExcel(const QString& FileName, const TReportList& List, const QString& Title,
                           QString* error = nullptr);
 
+// A workbook of text cells: row r, column c of the sheet holds Cells[r][c] (blank values leave
+// the cell empty). Written under SpreadsheetFileName(FileName).
+bool WriteTextWorkbook(const QString& FileName, const QList<QStringList>& Cells, QString* error = nullptr);
+
 // The checksum report's own layout: the list's columns and, after them, a status column headed
 // `StatusCaption` whose value for row r is `StatusOf(r)`.
 int ExportVerifyReportToHtml(const QString& FileName, const TReportList& List, const QString& Title,

@@ -25,6 +25,9 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
 #include "search/ChecksumController.h"
+#include "search/ExportController.h"
+#include "review/User.h"
+#include "reviewreports/ReviewReportWindows.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "search/uVerifyResult.h"
@@ -146,6 +149,8 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     new TShellDialogs(*this);
     new TItemCommands(*this);
     CrossRefControl = new TCrossReferenceController(*this);
+    CreateExportControl();
+    CreateReviewReports();
     CreateSearchControl();
     CreateAppListControl();
     TreeControl = new TTreeCommands(*this);
@@ -243,6 +248,59 @@ void TFrmMain::CreateChecksumControl()
     connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
     connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl,
             &TChecksumController::ValidationReport1Click);
+}
+
+void TFrmMain::CreateExportControl()
+{
+    ExportControl = new TExportController(m_nav->TocTree(), m_nav->SequenceTree(), this);
+    ExportControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ExportControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
+    ExportControl->CumulativeView = [this] { return TOCViewType == vtCumulativeView; };
+    ExportControl->CurrentTocTree = ChecksumControl->CurrentTocTree;
+    ExportControl->AddToMenu(pmVSTeCTD);
+}
+
+void TFrmMain::CreateReviewReports()
+{
+    ReviewReports = new TReviewReports(this);
+    ReviewReports->Service = []() -> TTesselInterface* {
+        return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn() ? &TesselGlobalInstance->TesselInteface
+                                                                          : nullptr;
+    };
+    ReviewReports->Context = [] {
+        TReviewReportContext c;
+        if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) {
+            c.UserName = TesselGlobalInstance->GlobalUser->userName;
+            c.Users = TesselGlobalInstance->UserNameItems.value_or(QList<TUserNameItem>());
+        }
+        if (DmParse && DmParse->BackboneInfoManager) {
+            const TBackboneInfoManager& m = *DmParse->BackboneInfoManager;
+            c.EctdNum = m.TesselECTDNum;
+            c.EctdPath = m.TesselECTDPath;
+            c.EctdSeqNum = m.TesselEctdSeqNum;
+            c.NeeS = m.BackboneType == btNeeSApp || m.BackboneType == btNeeSSubm;
+        }
+        c.ContainsSTF = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->ContainSTF;
+        return c;
+    };
+    ReviewReports->ApplicationCaption = [] {
+        return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Caption : QString();
+    };
+    ReviewReports->TitleOf = [](const QString& sequence, const QString& leafId) {
+        return LookUpDocumentTitle(DmParse ? DmParse->ApplicationInfo : nullptr, sequence, leafId);
+    };
+    connect(ReviewStatusReport1, &QAction::triggered, ReviewReports,
+            [this] { ReviewReports->Show(TFrmReviewReport::rkReviewStatus); });
+    // The other report commands of the Collaboration menu.
+    const auto add = [this](const char* name, const QString& text, TFrmReviewReport::TKind kind) {
+        QAction* a = Collaboration1->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, ReviewReports, [this, kind] { ReviewReports->Show(kind); });
+        return a;
+    };
+    add("ReviewTasksReport1", QStringLiteral("Review &Tasks Report..."), TFrmReviewReport::rkTasks);
+    add("miReviewCommentReport1", QStringLiteral("Review &Notes Report..."), TFrmReviewReport::rkNotes);
+    add("CommentSearch1", QStringLiteral("Comment Search"), TFrmReviewReport::rkCommentSearch);
 }
 
 TFrmMain::~TFrmMain()

@@ -50,6 +50,8 @@ class TCacheConfig;
 class TChecksumController;
 class TReportsController;
 class TCrossReferenceController;
+class TExportController;
+class TReviewReports;
 class TSearchController;
 class TFilterCommands;
 class TSequenceView;
@@ -210,6 +212,10 @@ public:
     void CreateReportsControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
     void CreateSearchControl();
+    TExportController* ExportControl = nullptr; // the table-of-contents and folder exports
+    void CreateExportControl();
+    TReviewReports* ReviewReports = nullptr; // the review report windows
+    void CreateReviewReports();
     TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
     TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
@@ -469,8 +475,6 @@ private:
     void FormDestroy();
     void CreateControls();
     void CreateMenus();
-    // Keeps the commands whose work is not built yet disabled (menus and tool buttons).
-    void DisableUnbuiltCommands();
     void CreateTimers();
     void ShowStartPages();
     void ApplyInstallationLanguage();

@@ -241,14 +241,6 @@ void TFrmMain::CreateMenus()
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
-void TFrmMain::DisableUnbuiltCommands()
-{
-    // The commands whose work is not built yet: they show, but stay disabled. Each leaves this
-    // list when its work is built.
-    for (QAction* a : {ReviewStatusReport1})
-        KeepUnbuiltCommandDisabled(a);
-}
-
 void TFrmMain::CreateControls()
 {
     QStyle* st = style();
@@ -495,7 +487,6 @@ void TFrmMain::CreateControls()
     StatusBar1->addPermanentWidget(STLOM);
     StatusBar1->addPermanentWidget(ProgressBar1);
 
-    DisableUnbuiltCommands();
 }
 
 void TFrmMain::CreateTimers()

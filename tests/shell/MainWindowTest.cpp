@@ -1077,7 +1077,7 @@ void CollectCommands(QMenu* menu, QList<QAction*>& out)
 
 } // namespace
 
-TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisabled)
+TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
 {
     auto w = window();
     w->show();
@@ -1102,27 +1102,15 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomethingAndTheUnbuiltOnesAreDisab
     // The view switches and display modes of the navigation pane are wired by its own controller.
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
-    const QStringList unbuilt{"ReviewStatusReport1"};
     QStringList doNothing;
-    QStringList seen;
     for (QAction* a : commands) {
-        seen << a->objectName();
         if (navigationPane.contains(a->objectName())) continue;
         if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
     }
     EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
-    for (const QString& name : unbuilt) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(seen.contains(name));
-        auto* a = w->findChild<QAction*>(name);
-        ASSERT_NE(a, nullptr);
-        EXPECT_FALSE(a->isEnabled());
-        a->setEnabled(true);
-        EXPECT_FALSE(a->isEnabled()) << "stays disabled when its menu is enabled";
-    }
     // The commands that are built stay enabled and connected.
     for (const char* name : {"OpenO1", "ExitX1", "CloseAllTabs1", "CloseThisTab1", "miCopyLinkTab", "OfflineWorkspace1",
-                             "TOC1", "FolderView1"}) {
+                             "TOC1", "FolderView1", "CrossReferences1", "PrintJob1", "SectionAttributes1"}) {
         auto* a = w->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;

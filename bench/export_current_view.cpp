@@ -1,0 +1,117 @@
+// Exporting the current view of a large application to a spreadsheet: from the start of the
+// export of the current-view node to the written workbook, printed next to the time of opening
+// the same application (the target: at most twice that time).
+//
+//   bench_export_current_view                 generate 300 sequences / 60,000 leaves, then measure
+//   bench_export_current_view --sequences N --leaves M [--region us --version 3.3]
+//   bench_export_current_view FOLDER          measure an application folder
+
+#include "foundation/DefineUnit.h"
+#include "foundation/Xml.h"
+#include "foundation/widgets/CorvaneApplication.h"
+#include "parsing/ParseModule.h"
+#include "search/ListExport.h"
+#include "search/TocExport.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+class BenchHost : public QWidget, public TTreeHost { };
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CorvaneApplication app(argc, argv);
+    xml::InitXmlLibrary();
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
+    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
+    cli.addOption({"region", "Region.", "code", "us"});
+    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
+    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    cli.process(app);
+
+    QTemporaryDir tmp;
+    QString folder = cli.positionalArguments().value(0);
+    if (folder.isEmpty()) {
+        std::printf("generating %s sequences / %s leaves ...\n", qPrintable(cli.value("sequences")),
+                    qPrintable(cli.value("leaves")));
+        std::fflush(stdout);
+        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
+                                                           cli.value("region"), cli.value("version"));
+        const auto written = ectdgen::WriteApplication(description, tmp.filePath("app"));
+        if (!written.ok) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
+            return 1;
+        }
+        folder = tmp.filePath("app");
+    }
+
+    // The open, timed as bench_open_application times it: reading every sequence.
+    TDmParse parse;
+    DmParse = &parse;
+    parse.ShowWarningInfo = false;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    QElapsedTimer t;
+    t.start();
+    parse.FillBackboneInfoList(folder);
+    const double openSeconds = t.elapsed() / 1000.0;
+
+    // The table of contents as the window shows it after the open.
+    BenchHost host;
+    auto* tree = new TVirtualStringTree(&host);
+    tree->setObjectName("VSTeCTDTOC");
+    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    tree->SetDisplay(display);
+    tree->resize(600, 900);
+    tree->show();
+    AddApplicationToTreeView(parse, tree, nullptr);
+    TVirtualNode* current = FindCurrentViewNode(tree);
+    if (!current) {
+        std::fprintf(stderr, "no current view\n");
+        return 1;
+    }
+    FillNodeOnFirstExpansion(parse, tree, current, display.get());
+    QCoreApplication::processEvents();
+
+    TTocExportContext ctx;
+    ctx.AppDisplayInfo = parse.ApplicationInfo ? parse.ApplicationInfo->Caption : QString();
+    const QString file = tmp.filePath("current-view.xls");
+    t.restart();
+    const QList<TExcelToc> rows = TreeExcelRows(tree, current, ctx);
+    const double rowSeconds = t.elapsed() / 1000.0;
+    QString error;
+    const bool ok = WriteTextWorkbook(file, TreeExcelCells(rows, ctx), &error);
+    const double exportSeconds = t.elapsed() / 1000.0;
+    if (!ok) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    std::printf("rows %d\n", int(rows.size()));
+    std::printf("workbook_mb %.1f\n", QFileInfo(tmp.filePath("current-view.xlsx")).size() / 1048576.0);
+    std::printf("open_seconds %.2f\n", openSeconds);
+    std::printf("export_rows_seconds %.2f\n", rowSeconds);
+    std::printf("export_seconds %.2f\n", exportSeconds);
+    std::printf("export_to_open_ratio %.2f\n", openSeconds > 0 ? exportSeconds / openSeconds : 0.0);
+    DmParse = nullptr;
+    return 0;
+}

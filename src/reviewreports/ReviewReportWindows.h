@@ -1,0 +1,114 @@
+#pragma once
+// The review report windows: "Review Status Report", "Review Tasks Report", "Review Notes Report"
+// and "Comment Search". Each lists what the review server holds for the open application under
+// its filters (ReviewReports.h), sorts by a clicked column (again: the other way) and exports the
+// list as HTML, text or a spreadsheet. TReviewReports opens them from the main window's
+// commands.
+
+#include "reviewreports/ReviewReports.h"
+
+#include <QDialog>
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TReportListView;
+class TTesselInterface;
+
+// A date picker with its check box: the date counts only while the box is checked.
+struct TCheckedDatePicker {
+    QCheckBox* Box = nullptr;
+    QDateTimeEdit* Edit = nullptr;
+    std::optional<QDateTime> Value() const;
+};
+
+class TFrmReviewReport : public QDialog {
+    Q_OBJECT
+public:
+    enum TKind { rkReviewStatus, rkTasks, rkNotes, rkCommentSearch };
+
+    TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+    ~TFrmReviewReport() override;
+
+    TKind Kind() const { return m_kind; }
+    // The title of exports (the application's caption) and the document-title lookup.
+    QString ExportTitle;
+    std::function<QString(const QString& Sequence, const QString& LeafId)> TitleOf;
+    // The save dialog (replaced in tests); empty: cancelled.
+    std::function<QString(const QString& Proposed)> AskExportFileName;
+
+    // Fetches from the server and fills the list (what showing the window does).
+    void Load();
+    // Fills the list again from what was fetched, with the filters as the controls show them.
+    void Fill();
+    void btnExportClick();
+    // A click on a column heading.
+    void SortByColumn(int Column);
+    // "Search" of the comment search; "Clear All" of the tasks report.
+    void btnSearchClick();
+    void btnClearAllClick();
+
+    TReportListView* List = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnClose = nullptr;
+    QComboBox* CBShowObjects = nullptr;
+    QComboBox* CBStatus = nullptr;
+    QCheckBox* CBShowMyItems = nullptr;
+    QComboBox* CBTaskCategory = nullptr;
+    QComboBox* CBRequester = nullptr;
+    QComboBox* CBAssignTo = nullptr;
+    QComboBox* cbAuthor = nullptr;
+    QLineEdit* edtSearchStr = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnClearAll = nullptr;
+    TCheckedDatePicker CreateFrom, CreateTo, DueFrom, DueTo;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void BuildControls();
+    QString UserOf(const QComboBox* Box) const; // the chosen user's name; empty for the first entry
+    // Whether the checked ranges are in order; else the message and the picker focused.
+    bool CheckRanges(TCheckedDatePicker* Changed);
+
+    TKind m_kind;
+    TReviewReportContext m_ctx;
+    TTesselInterface* m_service = nullptr;
+    bool m_loaded = false;
+    bool m_filling = false;
+    QList<TNote> m_notes;
+    QList<TTask> m_tasks;
+    QList<TReviewStatusIndication> m_statuses;
+    int nSortColIndex = 0;
+    int nOriginalIndex = 0;
+    int nSortDescOrAsc = 1;
+};
+
+// The report commands of the main window.
+class TReviewReports : public QObject {
+    Q_OBJECT
+public:
+    explicit TReviewReports(QWidget* Parent);
+
+    // What the reports read of the session and the open application.
+    std::function<TTesselInterface*()> Service;
+    std::function<TReviewReportContext()> Context;
+    std::function<QString()> ApplicationCaption;
+    std::function<QString(const QString&, const QString&)> TitleOf;
+    // Lets tests see (and close) each window before it runs modally.
+    std::function<void(TFrmReviewReport&)> BeforeShow;
+
+    // Opens a report; nothing without a review service.
+    void Show(TFrmReviewReport::TKind Kind);
+
+private:
+    QWidget* m_parent;
+};

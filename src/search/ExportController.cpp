@@ -1,0 +1,259 @@
+#include "search/ExportController.h"
+
+#include "foundation/DefineUnit.h"
+#include "foundation/LangModule.h"
+#include "foundation/Paths.h"
+#include "foundation/ProgramLog.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "platform/DesktopServices.h"
+#include "search/ListExport.h"
+#include "search/TocExport.h"
+#include "search/Worker.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+
+namespace {
+
+QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
+
+const int kMostListedFailures = 15;
+
+} // namespace
+
+TExportController::TExportController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, QWidget* Parent)
+    : QObject(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
+{
+    setObjectName(QStringLiteral("ExportController"));
+    ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
+    ExporttoWordDocument1->setObjectName(QStringLiteral("ExporttoWordDocument1"));
+    mniExportCurrentView = new QAction(QStringLiteral("Export Baseline Sequence"), this);
+    mniExportCurrentView->setObjectName(QStringLiteral("mniExportCurrentView"));
+    mniSaveSection = new QAction(QStringLiteral("Export Section"), this);
+    mniSaveSection->setObjectName(QStringLiteral("mniSaveSection"));
+    connect(ExporttoWordDocument1, &QAction::triggered, this, [this] { ExporttoWordDocument1Click(); });
+    connect(mniExportCurrentView, &QAction::triggered, this, [this] { mniExportCurrentViewClick(); });
+    connect(mniSaveSection, &QAction::triggered, this, [this] { mniSaveSectionClick(); });
+}
+
+TExportController::~TExportController() = default;
+
+void TExportController::AddToMenu(QMenu* Menu)
+{
+    if (!Menu) return;
+    Menu->addSeparator();
+    Menu->addAction(ExporttoWordDocument1);
+    Menu->addAction(mniExportCurrentView);
+    Menu->addAction(mniSaveSection);
+    connect(Menu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
+}
+
+void TExportController::updateMenu()
+{
+    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    const bool tocFocused = m_toc && m_toc->FocusedNode();
+    ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
+    mniExportCurrentView->setEnabled(!m_running && tocFocused && DmParse && DmParse->ApplicationInfo
+                                     && DmParse->BackboneInfoManager->BackboneType == btApplication);
+    mniSaveSection->setEnabled(!m_running && tocFocused);
+}
+
+QString TExportController::askFolder(const QString& title)
+{
+    if (AskFolder) return AskFolder(title);
+    return QFileDialog::getExistingDirectory(m_parent, title);
+}
+
+bool TExportController::mayWriteInto(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) return true;
+    const QString text =
+        common("msg.export.folder.exists", "The folder \"%1\" exists already. Documents in it are kept; other files "
+                                           "of the export are written again. Continue?")
+            .arg(QDir::toNativeSeparators(folder));
+    return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
+}
+
+TExportOutcome TExportController::RunCopies(const TExportPlan& Plan, const QString& Title)
+{
+    TExportOutcome outcome;
+    if (Plan.Copies.isEmpty()) return outcome;
+    QProgressDialog progress(Title, common("str.cancel", "Cancel"), 0, int(Plan.Copies.size()), m_parent);
+    progress.setObjectName(QStringLiteral("dlgExportProgress"));
+    progress.setWindowTitle(TalveraCaption());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    progress.show();
+
+    TWorker worker;
+    bool ended = false;
+    const QList<TExportCopy> copies = Plan.Copies;
+    connect(&progress, &QProgressDialog::canceled, &worker, [&worker] { worker.RequestStop(); });
+    connect(&worker, &TWorker::finished, &progress, [&ended](bool) { ended = true; });
+    const int step = std::max(1, int(copies.size()) / 200);
+    worker.Start([&copies, &outcome, &progress, step](TWorker& w) {
+        TExportOutcome o = RunExportCopies(copies, &w.StopFlag(), [&w, &progress, step](int done, int total) {
+            if (done % step == 0 || done == total) w.Post([&progress, done] { progress.setValue(done); });
+        });
+        w.Post([&outcome, o] { outcome = o; });
+    });
+    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    progress.close();
+    return outcome;
+}
+
+void TExportController::report(const QString& title, const QString& where, const TExportOutcome& outcome)
+{
+    m_last = outcome;
+    WriteLog(QStringLiteral("%1: %2 written, %3 existing kept, %4 failed%5 (%6)")
+                 .arg(title)
+                 .arg(outcome.Written)
+                 .arg(outcome.Existing)
+                 .arg(outcome.Failed.size())
+                 .arg(outcome.Canceled ? QStringLiteral(", cancelled") : QString(), where));
+    if (!outcome.Canceled && outcome.Failed.isEmpty()) return;
+    QString text;
+    if (outcome.Canceled)
+        text = common("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
+                   .arg(QDir::toNativeSeparators(where));
+    if (!outcome.Failed.isEmpty()) {
+        if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+        text += common("msg.export.failed.files", "These files could not be written:");
+        const int shown = std::min<int>(int(outcome.Failed.size()), kMostListedFailures);
+        for (int i = 0; i < shown; ++i) text += QStringLiteral("\r\n") + outcome.Failed.at(i);
+        if (outcome.Failed.size() > shown)
+            text += QStringLiteral("\r\n... (%1 more, see the log)").arg(outcome.Failed.size() - shown);
+    }
+    TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
+}
+
+void TExportController::mniExportCurrentViewClick()
+{
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse || !DmParse->ApplicationInfo) return;
+    const QString chosen = askFolder(mniExportCurrentView->text());
+    if (chosen.isEmpty()) return;
+    const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    m_running = true;
+    const TExportPlan plan = PlanBaselineExport(*DmParse, chosen, handOff);
+    if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
+        m_running = false;
+        return;
+    }
+    TExportOutcome outcome = RunCopies(plan, mniExportCurrentView->text());
+    for (const QString& r : plan.Refused) outcome.Failed << r;
+    if (!outcome.Canceled) WriteBaselineXmlFiles(*DmParse, plan.Folder, outcome);
+    m_running = false;
+    report(mniExportCurrentView->text(), plan.Folder, outcome);
+}
+
+void TExportController::mniSaveSectionClick()
+{
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse) return;
+    const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
+    if (chosen.isEmpty()) return;
+    TVirtualNode* node = m_toc->FocusedNode();
+    if (!node) return;
+    m_running = true;
+    const TExportPlan plan =
+        PlanSectionExport(*DmParse, m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
+    if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
+        m_running = false;
+        return;
+    }
+    TExportOutcome outcome = RunCopies(plan, mniSaveSection->text());
+    for (const QString& r : plan.Refused) outcome.Failed << r;
+    m_running = false;
+    report(mniSaveSection->text(), plan.Folder, outcome);
+}
+
+void TExportController::ExporttoWordDocument1Click()
+{
+    if (m_running) return;
+    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
+    const bool withDocuments =
+        TalveraMessageDlg(common("msg.mainunit.export.toc.with.contents",
+                                 "Do you want to export the documents together with the table of contents?"),
+                          TalveraCaption(), mtConfirmation, {mbYes, mbNo})
+        == mrYes;
+
+    QString base;
+    if (DmParse && DmParse->ApplicationInfo) {
+        if (DmParse->BackboneInfoManager->BackboneType == btApplication)
+            base = DmParse->ApplicationInfo->Caption;
+        else if (DmParse->BackboneInfoManager->BackboneType == btSubmission && DmParse->SubmissionInfo)
+            base = DmParse->SubmissionInfo->ApplicationNumber;
+    }
+    const QString baseName = ExportSubfolderName(QString(base).replace(QLatin1Char('/'), QLatin1Char('_')));
+    const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmm"));
+    QString fileName = AskExportFileName
+        ? AskExportFileName(proposed)
+        : QFileDialog::getSaveFileName(m_parent, QString(), proposed + QStringLiteral(".xls"),
+                                       QStringLiteral("HTML File (*.html);;Txt File (*.txt);;Excel File (*.xls)"));
+    if (fileName.isEmpty()) return;
+    const QString lower = fileName.toLower();
+    const bool html = lower.endsWith(QLatin1String(".html"));
+    const bool text = lower.endsWith(QLatin1String(".txt"));
+    const bool excel = lower.endsWith(QLatin1String(".xls"));
+    if (!html && !text && !excel) return;
+    if (withDocuments) {
+        const QFileInfo chosen(fileName);
+        fileName = chosen.absolutePath() + QLatin1Char('/') + baseName + QLatin1Char('/') + chosen.fileName();
+    }
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        TalveraMessageDlg(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder), TalveraCaption(),
+                          mtWarning, {mbOK});
+        return;
+    }
+
+    TTocExportContext ctx;
+    ctx.AppDisplayInfo = AppDisplayInfo ? AppDisplayInfo() : QString();
+    ctx.HandOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    ctx.CumulativeView = CumulativeView && CumulativeView();
+    TExportPlan plan;
+    plan.Folder = paths::CleanPath(folder);
+    TVirtualNode* node = tree->FocusedNode();
+    m_running = true;
+    QStringList lines;
+    QList<TExcelToc> rows;
+    if (excel)
+        rows = TreeExcelRows(tree, node, ctx, withDocuments ? &plan : nullptr);
+    else
+        lines = TreeOutlineLines(tree, node, html, ctx, withDocuments ? &plan : nullptr);
+    TExportOutcome outcome;
+    if (withDocuments) {
+        outcome = RunCopies(plan, ExporttoWordDocument1->text().remove(QLatin1Char('&')));
+        for (const QString& r : plan.Refused) outcome.Failed << r;
+    }
+    QString error;
+    const QString written = excel ? SpreadsheetFileName(fileName) : fileName;
+    const bool ok = excel ? WriteTextWorkbook(fileName, TreeExcelCells(rows, ctx), &error)
+                          : WriteUtf16Lines(fileName, lines, &error);
+    m_running = false;
+    if (ok)
+        ++outcome.Written;
+    else {
+        if (excel) WriteLog(QStringLiteral("Export Excel file exception:") + error);
+        outcome.Failed.prepend(written + QStringLiteral(": ") + error);
+    }
+    report(ExporttoWordDocument1->text().remove(QLatin1Char('&')), written, outcome);
+    if (ok && !outcome.Canceled
+        && TalveraMessageDlg(common("msg.export.open.file", "The file is written. Do you want to open it?"),
+                             TalveraCaption(), mtConfirmation, {mbYes, mbNo})
+            == mrYes)
+        DesktopServices::instance()->openFile(written);
+}
