@@ -113,20 +113,31 @@ void TTreeCommands::CreateTocItems()
     QMenu* m = m_window.pmVSTeCTD;
     m->addSeparator();
     auto& t = m_toc;
+    // An item whose command another controller already made takes that action, moved to its
+    // place in this menu; otherwise the item is made here.
+    const auto adopt = [this, m](const char* existing, const char* name, const char* caption) {
+        if (QAction* a = m_window.findChild<QAction*>(QString::fromLatin1(existing))) {
+            m->removeAction(a);
+            m->addAction(a);
+            m_adopted.insert(a);
+            return a;
+        }
+        return item(m, name, caption);
+    };
     t[piOpen] = item(m, "Open1", "&Open");
     t[piOpenInNewWindow] = item(m, "OpenInNewWindow1", "Open in &New Window");
     t[piOpenInDefaultPDFReader] = item(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
     t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in IE &Browser");
     t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in Windows Explorer");
     t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
-    t[piLeafsReferenceSameFile] = item(m, "Leafsreferencethesamefile1", "Leafs reference the same file");
+    t[piLeafsReferenceSameFile] = adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
     t[piViewRevisions] = m_window.findChild<QAction*>(QStringLiteral("ViewRevisions1"));
     t[piChronology] = m_window.findChild<QAction*>(QStringLiteral("Properties1"));
     t[piSeparatorBeforeCoverLetter] = m->addSeparator();
     t[piSeparatorBeforeCoverLetter]->setObjectName(QStringLiteral("N30"));
-    t[piOpenCoverLetter] = item(m, "OpenCoverLetter1", "Open Cover Letter");
-    t[piOpenApplicationForm] = item(m, "OpenApplicationForm1", "Open Application Form");
-    t[piRegulatoryActivityView] = item(m, "ActivityView1", "&Regulatory Activity View");
+    t[piOpenCoverLetter] = adopt("OpenCoverLetter1", "OpenCoverLetter1", "Open Cover Letter");
+    t[piOpenApplicationForm] = adopt("OpenApplicationForm1", "OpenApplicationForm1", "Open Application Form");
+    t[piRegulatoryActivityView] = adopt("ActivityView1", "ActivityView1", "&Regulatory Activity View");
     t[piTrackingTable] = item(m, "TrackingTable2", "&Tracking Table");
     t[piViewThisSectionOnly] = m_window.Viewthissectiononly1;
     t[piSwitchView] = item(m, "SwitchViewType", "Switch to Cu&mulative View");
@@ -136,13 +147,13 @@ void TTreeCommands::CreateTocItems()
     t[piExpandAll] = item(m, "ExpandAll2", "&Expand All");
     t[piCollapseAll] = item(m, "CollapseAll2", "Co&llapse All");
     m->addSeparator();
-    t[piAddToPrintJob] = item(m, "AddToPrintJob1", "Add To Print &Job");
+    t[piAddToPrintJob] = adopt("miAddToPrint", "AddToPrintJob1", "Add To Print &Job");
     t[piAddToBookmarks] = item(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
     t[piAddToDocumentList] = item(m, "AddToMyDocumentList1", "Add To My &Document List");
     t[piVerifyChecksum] = m_window.ValidateV1;
-    t[piExportTOC] = item(m, "ExportTableofContents1", "E&xport Table of Contents...");
-    t[piExportSection] = item(m, "ExportSection1", "Export Section");
-    t[piExportBaseline] = item(m, "ExportBaselineSequence1", "Export Baseline Sequence");
+    t[piExportTOC] = adopt("ExporttoWordDocument1", "ExportTableofContents1", "E&xport Table of Contents...");
+    t[piExportSection] = adopt("mniSaveSection", "ExportSection1", "Export Section");
+    t[piExportBaseline] = adopt("mniExportCurrentView", "ExportBaselineSequence1", "Export Baseline Sequence");
     m->addSeparator();
     t[piNotes] = item(m, "Notes1", "&Notes...");
     t[piTasks] = item(m, "Tasks1", "&Tasks...");
@@ -157,7 +168,7 @@ void TTreeCommands::CreateTocItems()
                             piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piAddToDocumentList,
                             piExportTOC, piExportSection, piExportBaseline, piNotes, piTasks, piSetReviewStatusDialog,
                             piSetReviewStatusMenu, piSetRegulatoryStatus})
-        KeepUnbuiltCommandDisabled(t[i]);
+        if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
     TDocumentTabs& tabs = m_window.Documents();
@@ -312,12 +323,9 @@ void TTreeCommands::pmTOCPopup()
     // What the Properties dialog and the revisions window can show narrows their items further.
     const bool properties = m_toc[piChronology] && m_toc[piChronology]->isEnabled();
     const bool revisions = m_toc[piViewRevisions] && m_toc[piViewRevisions]->isEnabled();
-    for (int i = 0; i < piItemCount; ++i) apply(m_toc[size_t(i)], state[size_t(i)]);
-    if (QAction* a = m_toc[piChronology]) {
-        // The application's chronology report is still to come.
-        const bool chronology = state[piChronology].CaptionKey == QLatin1String("msg.mainunit.mi.chronology");
-        a->setEnabled(a->isEnabled() && properties && !chronology);
-    }
+    for (int i = 0; i < piItemCount; ++i)
+        if (!m_adopted.contains(m_toc[size_t(i)])) apply(m_toc[size_t(i)], state[size_t(i)]);
+    if (QAction* a = m_toc[piChronology]) a->setEnabled(a->isEnabled() && properties);
     if (QAction* a = m_toc[piViewRevisions]) a->setEnabled(a->isEnabled() && revisions);
     m_toc[piViewThisSectionOnly]->setProperty("Tag", state[piViewThisSectionOnly].Tag);
     // The other items of the menu are no part of this popup's answer and stay as they are.

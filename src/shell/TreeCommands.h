@@ -8,6 +8,7 @@
 #include "trees/TocPopup.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <array>
 #include <memory>
@@ -62,6 +63,9 @@ private:
 
     TFrmMain& m_window;
     std::array<QAction*, piItemCount> m_toc{};
+    // Items whose command another controller made: placed here, shown and enabled by that
+    // controller.
+    QSet<QAction*> m_adopted;
     std::array<QAction*, fpItemCount> m_fv{};
     std::array<QAction*, fpItemCount> m_nees{};
     TNeESList m_neesEntries;

@@ -51,7 +51,9 @@ private:
 bool WriteFakeProgram(const QString& dir, const QString& name, const QByteArray& output = QByteArray())
 {
     const QString path = dir + "/" + name;
-    QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_RECORD\"\n";
+    // The record appears whole (written aside, then renamed), so a test never reads half of it.
+    QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_RECORD.part\"\n"
+                        "/bin/mv \"$FAKE_RECORD.part\" \"$FAKE_RECORD\"\n";
     if (!output.isEmpty()) script += "printf '%s\\n' '" + output + "'\n";
     script += "exit ${FAKE_EXIT:-0}\n";
     return WriteFile(path, script)

@@ -112,7 +112,9 @@ protected:
         QApplication::processEvents();
         const QRect rect = tree->visualRect(tree->ViewIndexOf(node));
         ASSERT_TRUE(rect.isValid());
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+        // Near the start of the row: a long row's middle can lie beyond the pane's edge.
+        const QPoint at(rect.left() + qMin(8, rect.width() / 2), rect.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         ASSERT_EQ(tree->FocusedNode(), node) << "the click hit the node";
     }
 
