@@ -10,6 +10,7 @@
 #include "search/SearchController.h"
 #include "shell/BookmarksPane.h"
 #include "shell/DocumentInfo.h"
+#include "shell/ReviewCommands.h"
 #include "shell/UMain.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
@@ -165,9 +166,8 @@ void TTreeCommands::CreateTocItems()
 
     // Built elsewhere, or still to come: kept disabled until their work exists.
     for (TTocPopupItem i : {piCopyLink, piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
-                            piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piAddToDocumentList,
-                            piExportTOC, piExportSection, piExportBaseline, piNotes, piTasks, piSetReviewStatusDialog,
-                            piSetReviewStatusMenu, piSetRegulatoryStatus})
+                            piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piExportTOC, piExportSection,
+                            piExportBaseline, piSetReviewStatusMenu, piSetRegulatoryStatus})
         if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
@@ -189,6 +189,19 @@ void TTreeCommands::CreateTocItems()
     connect(t[piExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
     connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
     connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });
+    // The review commands of the focused item go to the review controller of the window.
+    connect(t[piNotes], &QAction::triggered, this, [this] {
+        if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+    });
+    connect(t[piTasks], &QAction::triggered, this, [this] {
+        if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+    });
+    connect(t[piSetReviewStatusDialog], &QAction::triggered, this, [this] {
+        if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+    });
+    connect(t[piAddToDocumentList], &QAction::triggered, this, [this] {
+        if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(ShownTree());
+    });
     // Shown last: the answer replaces whatever the menu's other handlers set.
     connect(m, &QMenu::aboutToShow, this, [this] { pmTOCPopup(); });
 }
@@ -216,9 +229,16 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        for (TFolderPopupItem i :
-             {fpLeafsReferenceSameFile, fpNotes, fpTasks, fpSetReviewStatusDialog, fpSetReviewStatusMenu})
-            KeepUnbuiltCommandDisabled(a[i]);
+        for (TFolderPopupItem i : {fpLeafsReferenceSameFile, fpSetReviewStatusMenu}) KeepUnbuiltCommandDisabled(a[i]);
+        connect(a[fpNotes], &QAction::triggered, this, [this] {
+            if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+        });
+        connect(a[fpTasks], &QAction::triggered, this, [this] {
+            if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+        });
+        connect(a[fpSetReviewStatusDialog], &QAction::triggered, this, [this] {
+            if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+        });
         return m;
     };
     pmFV = build("pmFV", m_fv);

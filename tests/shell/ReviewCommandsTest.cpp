@@ -177,6 +177,30 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(pane->VSTNotes->topLevelItemCount(), 0);
 }
 
+TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    toc->SetFocusedNode(leaf);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    ASSERT_NE(pane, nullptr);
+    for (const char* name : {"Notes1", "Tasks1"}) {
+        SCOPED_TRACE(name);
+        auto* a = w->pmVSTeCTD->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isVisible());
+        ASSERT_TRUE(a->isEnabled());
+        pane->close();
+        a->trigger();
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_EQ(pane->ItemNodeInfo, &leaf->Data);
+    }
+    EXPECT_EQ(pane->ShowNoteOrTask, swTaskWithoutDoc);
+}
+
 TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDocument)
 {
     auto w = start("reviewer");
