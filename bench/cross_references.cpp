@@ -24,12 +24,11 @@
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
-#include "EctdGenerator.h"
+#include "BenchSupport.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,35 +41,19 @@ int main(int argc, char** argv)
     xml::InitXmlLibrary();
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
-    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
-    cli.addOption({"region", "Region.", "code", "us"});
-    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
-    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    bench::AddApplicationOptions(cli);
     cli.process(app);
 
     QTemporaryDir tmp;
-    QString folder = cli.positionalArguments().value(0);
-    const bool generate = folder.isEmpty() || !QFileInfo::exists(folder);
-    if (folder.isEmpty()) folder = tmp.path();
-    if (generate) {
-        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
-                                                           cli.value("region"), cli.value("version"));
-        const auto written = ectdgen::WriteApplication(description, folder);
-        if (!written.ok) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
-            return 1;
-        }
-    }
+    const QString folder = bench::ApplicationFolder(cli, tmp);
+    if (folder.isEmpty()) return 1;
 
     // The open, as the open benchmark measures it: read, merge, every leaf's lifecycle status.
     TDmParse parse;
     DmParse = &parse;
-    parse.ShowWarningInfo = false;
-    parse.BackboneInfoManager->BackboneType = btApplication;
     QElapsedTimer t;
     t.start();
-    parse.FillBackboneInfoList(folder);
+    bench::TimedOpen(parse, folder);
     BuildMergedView(parse);
     InvalidateLifecycleIndex();
     std::vector<TLeafInfo*> leaves;

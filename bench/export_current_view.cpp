@@ -19,7 +19,7 @@
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
-#include "EctdGenerator.h"
+#include "BenchSupport.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -42,38 +42,19 @@ int main(int argc, char** argv)
     xml::InitXmlLibrary();
     QCommandLineParser cli;
     cli.addHelpOption();
-    cli.addOption({"sequences", "Sequences to generate.", "n", "300"});
-    cli.addOption({"leaves", "Leaves to generate in all.", "n", "60000"});
-    cli.addOption({"region", "Region.", "code", "us"});
-    cli.addOption({"version", "Module-1 version.", "v", "3.3"});
-    cli.addPositionalArgument("folder", "An application folder to measure instead.");
+    bench::AddApplicationOptions(cli);
     cli.process(app);
 
     QTemporaryDir tmp;
-    QString folder = cli.positionalArguments().value(0);
-    if (folder.isEmpty()) {
-        std::printf("generating %s sequences / %s leaves ...\n", qPrintable(cli.value("sequences")),
-                    qPrintable(cli.value("leaves")));
-        std::fflush(stdout);
-        const auto description = ectdgen::LargeApplication(cli.value("sequences").toInt(), cli.value("leaves").toInt(),
-                                                           cli.value("region"), cli.value("version"));
-        const auto written = ectdgen::WriteApplication(description, tmp.filePath("app"));
-        if (!written.ok) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
-            return 1;
-        }
-        folder = tmp.filePath("app");
-    }
+    const QString folder = bench::ApplicationFolder(cli, tmp);
+    if (folder.isEmpty()) return 1;
 
     // The open, timed as bench_open_application times it: reading every sequence.
     TDmParse parse;
     DmParse = &parse;
-    parse.ShowWarningInfo = false;
-    parse.BackboneInfoManager->BackboneType = btApplication;
+    const double openSeconds = bench::TimedOpen(parse, folder);
     QElapsedTimer t;
     t.start();
-    parse.FillBackboneInfoList(folder);
-    const double openSeconds = t.elapsed() / 1000.0;
 
     // The table of contents as the window shows it after the open.
     BenchHost host;
