@@ -21,6 +21,11 @@ void TFrmMain::SetupActivityAndStudyViews()
     ActivityControl = new TActivityView(*this, m_nav->ActivityPage(), m_nav->ActivityInstruction(),
                                         m_nav->ActivitySwitch(), this);
     ActivityControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
+    ActivityControl->TreeMade = [this](TVirtualStringTree* tree) {
+        Documents().WatchTree(tree);
+        connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
+                [this](TVirtualNode* node) { ForgetJumpTarget(node); });
+    };
     StudyControl = new TStudyViews(*this, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                    m_nav->StudyPages(), this);
     StudyControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };

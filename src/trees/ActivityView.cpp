@@ -399,6 +399,7 @@ TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo>
     tree->hide();
     layout->addWidget(tree, 1);
     g->Tree = tree;
+    if (TreeMade) TreeMade(tree);
     connect(tree, &TVirtualStringTree::nodeExpanded, this,
             [this, tree](TVirtualNode* node) { AVTreeExpanded(tree, node); });
     connect(tree, &TVirtualStringTree::mousePressedAt, this, [tree](TVirtualNode* node, Qt::MouseButton) {
@@ -474,7 +475,9 @@ void TActivityView::RemoveGroup(Group* G)
     if (m_rightClicked == G) m_rightClicked = nullptr;
     std::unique_ptr<Group> gone = std::move(*it);
     m_groups.erase(it);
-    // The tree (whose records point at the activity) goes before the activity record.
+    // The tree (whose records point at the activity) goes before the activity record; its nodes
+    // are let go through the tree first, so that tabs opened from them keep copies.
+    if (gone->Box && gone->Tree) gone->Tree->Clear();
     delete gone->Box.data();
     gone.reset();
     ShowEmptyState();

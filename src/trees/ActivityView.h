@@ -107,6 +107,9 @@ public:
 
     // Called with the focused record of an activity tree to open (double click, Enter, "&Open").
     std::function<void(TVirtualStringTree*, TVirtualNode*)> OpenNode;
+    // Called with each group's tree once it is made, so that what keeps records of tree nodes
+    // (the document tabs) hears of its nodes going.
+    std::function<void(TVirtualStringTree*)> TreeMade;
 
 private:
     struct Group;
