@@ -91,20 +91,20 @@ void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissio
     // 1. The sequences S names as related.
     for (TSubmissionInfo* t : all) {
         if (!t) continue;
-        bool seed = false;
-        if (region == QLatin1String("eu")) seed = euRelated(S).contains(t->SequenceNumber);
-        else if (region == QLatin1String("ch")) seed = chRelated(S).contains(t->SequenceNumber);
+        bool namedByS = false;
+        if (region == QLatin1String("eu")) namedByS = euRelated(S).contains(t->SequenceNumber);
+        else if (region == QLatin1String("ch")) namedByS = chRelated(S).contains(t->SequenceNumber);
         else if (us33) {
             if (const auto* set = us33Set(S))
                 for (const auto& entry : *set)
                     if (entry && entry->ApplicationInfo && entry->SubmissionInfo
                         && entry->ApplicationInfo->AppNumber == t->ApplicationNumber
                         && entry->SubmissionInfo->SubmissionID == t->SequenceNumber)
-                        seed = true;
+                        namedByS = true;
         } else {
-            seed = S->RelatedSeqNumberList.contains(t->SequenceNumber);
+            namedByS = S->RelatedSeqNumberList.contains(t->SequenceNumber);
         }
-        if (seed) add(t);
+        if (namedByS) add(t);
     }
     // 2. Every sequence that names a member (or S) as related, until nothing is added.
     for (bool added = true; added;) {
