@@ -6,6 +6,8 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
+#include "foundation/widgets/UnbuiltCommands.h"
+#include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -13,6 +15,7 @@
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
+#include "trees/FilterCommands.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
@@ -21,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QToolBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -274,6 +279,8 @@ struct TActivityView::Group {
     QString Hint;
     bool Open = false;
     bool Cumulative = false; // the tree shows the cumulative view
+    bool SectionOnly = false; // "View this section only" is on for the tree
+    bool FilterStale = false; // filters changed while another group was open
 };
 
 TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction, QToolButton* Switch,
@@ -297,24 +304,8 @@ TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction
     m_removeAction->setObjectName(QStringLiteral("RemovefromActivityView1"));
     connect(m_removeAction, &QAction::triggered, this, [this] { RemovefromActivityView1Click(); });
 
-    m_treeMenu = new QMenu(Page);
-    m_treeMenu->setObjectName(QStringLiteral("PMActivityView"));
-    miAVOpen = m_treeMenu->addAction(QStringLiteral("&Open"));
-    miAVOpen->setObjectName(QStringLiteral("miAVOpen"));
-    miAVSwitchTo = m_treeMenu->addAction(QStringLiteral("Switch to Cu&mulative View"));
-    miAVSwitchTo->setObjectName(QStringLiteral("miAVSwitchTo"));
-    miAVExpandAll = m_treeMenu->addAction(QStringLiteral("&Expand All"));
-    miAVExpandAll->setObjectName(QStringLiteral("miAVExpandAll"));
-    miAVCollapseAll = m_treeMenu->addAction(QStringLiteral("Co&llapse All"));
-    miAVCollapseAll->setObjectName(QStringLiteral("miAVCollapseAll"));
-    connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(); });
-    connect(miAVOpen, &QAction::triggered, this, [this] {
-        TVirtualStringTree* tree = GetAVTreeInOpened();
-        if (tree && tree->FocusedNode() && OpenNode) OpenNode(tree, tree->FocusedNode());
-    });
-    connect(miAVSwitchTo, &QAction::triggered, this, [this] { miAVSwitchToClick(); });
-    connect(miAVExpandAll, &QAction::triggered, this, [this] { miAVExpandAllClick(); });
-    connect(miAVCollapseAll, &QAction::triggered, this, [this] { miAVCollapseAllClick(); });
+    MakePopup();
+    MakeFilterButtons();
 
     if (m_switch) {
         m_switch->setCheckable(true);
@@ -402,16 +393,19 @@ TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo>
     if (TreeMade) TreeMade(tree);
     connect(tree, &TVirtualStringTree::nodeExpanded, this,
             [this, tree](TVirtualNode* node) { AVTreeExpanded(tree, node); });
-    connect(tree, &TVirtualStringTree::mousePressedAt, this, [tree](TVirtualNode* node, Qt::MouseButton) {
+    connect(tree, &TVirtualStringTree::mousePressedAt, this, [this, tree](TVirtualNode* node, Qt::MouseButton) {
         tree->SetFocusedNode(node);
+        m_popupTree = tree;
     });
     auto open = [this, tree](TVirtualNode* node) {
         if (node && OpenNode) OpenNode(tree, node);
     };
     connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
     connect(tree, &TVirtualStringTree::enterPressed, this, open);
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            [this, tree](const QPoint& p) { m_treeMenu->popup(tree->viewport()->mapToGlobal(p)); });
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& p) {
+        m_popupTree = tree;
+        m_treeMenu->popup(tree->viewport()->mapToGlobal(p));
+    });
 
     // The root: a current view over the activity's sequences, filled on first opening.
     TVirtualNode* root = AddKindNode(tree, nullptr, ntCurrent);
@@ -441,6 +435,11 @@ void TActivityView::AVGroupOpen(Group* G)
         G->Tree->SetExpanded(root, true);
         // A failing first fill is tried once more.
         if (!G->Tree->IsExpanded(root)) G->Tree->SetExpanded(root, true);
+    } else if (G->FilterStale) {
+        // The filters changed while the group was closed.
+        G->FilterStale = false;
+        m_host.isForFilter = true;
+        DoAllFilters(m_host, G->Tree, ftActivity, false);
     }
     G->Tree->viewport()->update();
 }
@@ -450,21 +449,28 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
     if (!Node || !DmParse) return;
     const TNodeType kind = Node->Data.NodeType;
     if (kind != ntCurrent && kind != ntSTFCompositeSection) return;
+    bool filled = false;
     if (HasLoadingChild(Node)) {
         BusyGuard busy(QStringLiteral("activity"));
         QApplication::setOverrideCursor(Qt::BusyCursor);
         m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
         try {
-            FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+            filled = FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("The activity view cannot be filled: ") + QString::fromUtf8(e.what()));
         }
         m_host.ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
     }
-    if (kind == ntCurrent) {
+    if (filled && NodeFilled) NodeFilled(Tree, Node);
+    // A first fill passes through the filters too, so that sections left empty are hidden as
+    // in the table of contents.
+    if (kind == ntCurrent && (filled || m_host.GlobalFilter.Filtered)) {
         m_host.isForFilter = true;
-        if (m_host.GlobalFilter.Filtered) DoAllFilters(m_host, Tree, 2, false);
+        DoAllFilters(m_host, Tree, ftActivity, false);
+        if (Group* g = GroupOf(Tree)) g->FilterStale = false;
+    } else if (filled && m_host.GlobalFilter.Filtered) {
+        DoAllFilters(m_host, Tree, Node, ftActivity);
     }
 }
 
@@ -508,6 +514,12 @@ void TActivityView::ReBuildActivityView()
     }
 }
 
+void TActivityView::SortAVTreeAscending()
+{
+    for (const auto& g : m_groups)
+        if (g->Tree && g->Tree->GetFirst()) g->Tree->Sort(g->Tree->RootNode(), true);
+}
+
 void TActivityView::ShowEmptyState()
 {
     const bool empty = m_groups.empty();
@@ -547,7 +559,12 @@ void TActivityView::miAVSwitchToClick()
         ResetCompositeSections(tree);
         m_display->RefreshLifecycleStates(tree, nullptr);
     }
-    if (toCumulative) DoAllFilters(m_host, tree, 2, false);
+    if (toCumulative) {
+        // The cumulative view shows every section again.
+        open->SectionOnly = false;
+        m_host.aOnlySectionList.Clear(tree);
+        DoAllFilters(m_host, tree, ftActivity, false);
+    }
     tree->viewport()->update();
     if (TVirtualNode* f = tree->FocusedNode()) tree->scrollTo(tree->ViewIndexOf(f));
     ShowSwitch();
@@ -555,7 +572,7 @@ void TActivityView::miAVSwitchToClick()
 
 void TActivityView::miAVExpandAllClick()
 {
-    TVirtualStringTree* tree = GetAVTreeInOpened();
+    TVirtualStringTree* tree = PopupTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -570,36 +587,233 @@ void TActivityView::miAVExpandAllClick()
 
 void TActivityView::miAVCollapseAllClick()
 {
-    TVirtualStringTree* tree = GetAVTreeInOpened();
+    TVirtualStringTree* tree = PopupTree();
     if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) collapseSubtree(tree, node);
 }
 
-void TActivityView::PMActivityViewPopup()
+void TActivityView::MakePopup()
 {
-    for (QAction* a : m_treeMenu->actions()) a->setVisible(false);
-    TVirtualStringTree* tree = GetAVTreeInOpened();
+    m_treeMenu = new QMenu(m_page);
+    m_treeMenu->setObjectName(QStringLiteral("PMActivityView"));
+    auto add = [this](TActivityPopupItem i, const char* name, const char* caption) {
+        QAction* a = m_treeMenu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        m_items[std::size_t(i)] = a;
+    };
+    auto submenu = [this](TActivityPopupItem i, const char* name, const char* caption) {
+        QMenu* m = m_treeMenu->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m_items[std::size_t(i)] = m->menuAction();
+    };
+    add(apOpen, "miAVOpen", "&Open");
+    add(apOpenInNewWindow, "miAVOpenInNewWindow", "Open in &New Window");
+    add(apOpenInDefaultPDFReader, "mniOpeninDefaultPDFReader2", "Open in &Default PDF Reader");
+    add(apOpenInBrowser, "mniOpeninIEBrowser2", "Open in IE &Browser");
+    add(apLifecycle, "miAVLifecycle", "&Lifecycle");
+    add(apSwitchTo, "miAVSwitchTo", "Switch to Cu&mulative View");
+    m_treeMenu->addSeparator();
+    add(apExpandAll, "miAVExpandAll", "&Expand All");
+    add(apCollapseAll, "miAVCollapseAll", "Co&llapse All");
+    m_items[apSeparatorBeforeCopyLink] = m_treeMenu->addSeparator();
+    m_items[apSeparatorBeforeCopyLink]->setObjectName(QStringLiteral("N45"));
+    add(apCopyLink, "miAVCopyLink", "&Copy Link");
+    add(apProperties, "miAVProperties", "&Properties...");
+    add(apAddToPrintJob, "miAVAddToPrintJob", "Add to Print Job");
+    add(apAddToBookmarks, "miAVAddToBookmarks", "Add to Bookmarks");
+    add(apVerifyChecksum, "VerifyCheckSum1", "Verify Checksum");
+    add(apViewThisSectionOnly, "Viewthissectiononly2", "&View this section only");
+    add(apLocate, "mniAVLocateInWindowsExplore", "&Locate in Windows Explorer");
+    m_treeMenu->addSeparator();
+    add(apNotes, "Notes2", "Notes...");
+    add(apTasks, "Tasks2", "Tasks...");
+    add(apSetReviewStatusDialog, "SetReviewStatus2", "Set Review Status...");
+    submenu(apSetReviewStatusMenu, "SetReviewStatus3", "Set Review Status");
+    submenu(apSetRegulatoryStatus, "SetRegulatoryStatus2", "Set Regulatory Status");
+    add(apAddToDocumentList, "AddtoMyDocumentList1", "Add to My &Document List");
+    // The review-status submenus have no entries of their own yet.
+    for (TActivityPopupItem i : {apSetReviewStatusMenu, apSetRegulatoryStatus}) KeepUnbuiltCommandDisabled(m_items[i]);
+    for (QAction* a : m_items) a->setVisible(false);
+
+    connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(PopupTree()); });
+    connect(m_items[apOpen], &QAction::triggered, this, [this] {
+        TVirtualStringTree* tree = PopupTree();
+        if (tree && tree->FocusedNode() && OpenNode) OpenNode(tree, tree->FocusedNode());
+    });
+    connect(m_items[apSwitchTo], &QAction::triggered, this, [this] { miAVSwitchToClick(); });
+    connect(m_items[apExpandAll], &QAction::triggered, this, [this] { miAVExpandAllClick(); });
+    connect(m_items[apCollapseAll], &QAction::triggered, this, [this] { miAVCollapseAllClick(); });
+    connect(m_items[apCopyLink], &QAction::triggered, this, [this] { miAVCopyLinkClick(); });
+    connect(m_items[apViewThisSectionOnly], &QAction::triggered, this, [this] { Viewthissectiononly2Click(); });
+}
+
+void TActivityView::MakeFilterButtons()
+{
+    // The buttons go on the page's tool bar (the one holding the view switch).
+    auto* bar = m_switch ? qobject_cast<QToolBar*>(m_switch->parentWidget()) : nullptr;
+    if (!bar) {
+        bar = new QToolBar(m_page);
+        bar->setObjectName(QStringLiteral("ToolBarAVFilters"));
+        if (auto* layout = qobject_cast<QBoxLayout*>(m_page->layout())) layout->insertWidget(0, bar);
+    }
+    auto button = [bar](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+    bar->addSeparator();
+    static const char* const names[5] = {"tbAVM1", "tbAVM2", "tbAVM3", "tbAVM4", "tbAVM5"};
+    for (int i = 0; i < 5; ++i) {
+        tbAVM[i] = button(names[i], QStringLiteral("M%1").arg(i + 1), QStringLiteral("Hide Module %1").arg(i + 1));
+        tbAVM[i]->setCheckable(true);
+        connect(tbAVM[i], &QToolButton::clicked, this, [this, i] {
+            // The state comes back from the filter state (ShowModuleFilters).
+            tbAVM[i]->setChecked(!tbAVM[i]->isChecked());
+            emit moduleButtonClicked(i + 1);
+        });
+    }
+    tbAVReverse = button("tbAVReverse", QStringLiteral("R"), QStringLiteral("Reverse the module filters"));
+    connect(tbAVReverse, &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
+    tbAVFilterSettings = button("tbAVFilterSettings", QStringLiteral("Filter"), QString());
+    tbAVFilterSettings->setCheckable(true);
+    connect(tbAVFilterSettings, &QToolButton::clicked, this, [this] {
+        tbAVFilterSettings->setChecked(!tbAVFilterSettings->isChecked());
+        emit filterSettingsRequested();
+    });
+    RzPnlRAVSubMat = new QLabel(m_page);
+    RzPnlRAVSubMat->setObjectName(QStringLiteral("RzPnlRAVSubMat"));
+    RzPnlRAVSubMat->setMargin(2);
+    RzPnlRAVSubMat->hide();
+    if (auto* layout = qobject_cast<QBoxLayout*>(m_page->layout())) {
+        const int at = layout->indexOf(bar);
+        layout->insertWidget(at >= 0 ? at + 1 : 0, RzPnlRAVSubMat);
+    }
+}
+
+QToolButton* TActivityView::ModuleButton(int Tag) const
+{
+    if (Tag >= 1 && Tag <= 5) return tbAVM[Tag - 1];
+    return Tag == 6 ? tbAVReverse : nullptr;
+}
+
+void TActivityView::ShowModuleFilters(const bool Hidden[5], const QStringList& Hints)
+{
+    for (int i = 0; i < 5; ++i) {
+        tbAVM[i]->setChecked(Hidden[i]);
+        if (i < Hints.size()) tbAVM[i]->setToolTip(Hints[i]);
+    }
+}
+
+void TActivityView::ShowFilterState(bool On, const QString& Hint)
+{
+    tbAVFilterSettings->setChecked(On);
+    tbAVFilterSettings->setToolTip(Hint);
+}
+
+void TActivityView::ShowViewMode(const QString& Category)
+{
+    RzPnlRAVSubMat->setText(Category);
+    RzPnlRAVSubMat->setVisible(!Category.isEmpty());
+}
+
+void TActivityView::DoAllAVFilters(bool IsNeedFullExpand)
+{
+    for (const auto& g : m_groups) {
+        if (!g->Open) {
+            g->FilterStale = true;
+            continue;
+        }
+        g->FilterStale = false;
+        if (g->Tree && g->Tree->GetFirst()) {
+            m_host.isForFilter = true;
+            DoAllFilters(m_host, g->Tree, ftActivity, IsNeedFullExpand);
+        }
+    }
+}
+
+bool TActivityView::IsSectionOnly(const TVirtualStringTree* Tree) const
+{
+    const Group* g = GroupOf(Tree);
+    return g && g->SectionOnly;
+}
+
+void TActivityView::Viewthissectiononly2Click()
+{
+    TVirtualStringTree* tree = PopupTree();
+    Group* g = GroupOf(tree);
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
-    if (!node) return;
-    switch (node->Data.NodeType) {
-    case ntCurrent:
-        miAVSwitchTo->setVisible(true);
-        break;
-    case ntSection:
-    case ntSTFCompositeSection:
-    case ntSTFSection:
-        miAVExpandAll->setVisible(true);
-        miAVCollapseAll->setVisible(true);
-        break;
-    case ntLeaf:
-    case ntSTFLeaf: {
-        const TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
-        miAVOpen->setVisible(leaf != nullptr);
-        miAVOpen->setEnabled(leaf && leaf->operation != QLatin1String("delete"));
-        break;
+    if (!g || !node || IsFilterPassRunning(tree)) return;
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
+    if (g->SectionOnly) {
+        g->SectionOnly = false;
+        m_host.FilteredSectionsNameList.clear();
+        m_host.aOnlySectionList.Clear(tree);
+    } else {
+        if (node->Data.NodeType != ntSection && node->Data.NodeType != ntSubmission) return;
+        g->SectionOnly = true;
+        CollectSectionOnlyNodes(m_host, node, tree);
     }
-    default:
-        break;
+    m_host.isForFilter = true;
+    DoAllFilters(m_host, tree, ftActivity, false);
+}
+
+TVirtualStringTree* TActivityView::PopupTree() const
+{
+    if (m_popupTree && GroupOf(m_popupTree.data())) return m_popupTree.data();
+    return GetAVTreeInOpened();
+}
+
+void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
+{
+    m_popupTree = Tree;
+    TActivityPopupInput in;
+    Group* g = GroupOf(Tree);
+    TVirtualNode* node = g ? Tree->FocusedNode() : nullptr;
+    in.HasTree = g != nullptr;
+    in.HasFocusedNode = node != nullptr;
+    if (node) {
+        in.Kind = node->Data.NodeType;
+        in.Backbone = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        if (in.Kind == ntLeaf || in.Kind == ntSTFLeaf) {
+            TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
+            in.HasLinkedLeaf = leaf != nullptr;
+            if (leaf) {
+                in.Operation = leaf->operation;
+                if (leaf->operation == QLatin1String("new")) leaf->Status = GetLeafLifecycleStatus(leaf);
+                in.LifecycleStatus = leaf->Status;
+                in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
+                in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+            }
+        }
+        in.Cumulative = g->Cumulative;
+        in.SectionOnly = g->SectionOnly;
+        in.Handoff = IsHandoff && IsHandoff();
+        in.Review = m_host.ReviewIndications();
+        in.ReviewAddressKnown = in.Review.LoggedIn;
     }
+    const TActivityPopupState state = ActivityPopupItems(in);
+    for (int i = 0; i < apItemCount; ++i) {
+        QAction* a = m_items[std::size_t(i)];
+        const TPopupItemState& st = state[std::size_t(i)];
+        a->setVisible(st.Visible);
+        if (i != apSetReviewStatusMenu && i != apSetRegulatoryStatus) a->setEnabled(st.Enabled);
+        if (!st.CaptionKey.isEmpty()) a->setText(LangTextOrKey(st.CaptionKey.toLatin1().constData()));
+    }
+    m_items[apViewThisSectionOnly]->setProperty("Tag", state[apViewThisSectionOnly].Tag);
+}
+
+void TActivityView::miAVCopyLinkClick()
+{
+    TVirtualStringTree* tree = PopupTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    const TLeafInfo* leaf = node ? GetLeafInfoOfNode(&node->Data) : nullptr;
+    if (!leaf) return;
+    const QString text = GetLeafURL(leaf);
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 QString TActivityView::GroupCaption(int Index) const

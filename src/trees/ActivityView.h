@@ -15,18 +15,22 @@
 // Main thread only.
 
 #include "foundation/DefineUnit.h"
+#include "trees/ActivityPopup.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QToolBar;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -73,6 +77,8 @@ public:
     void BuildActivityView(TSubmissionInfo* S);
     // Every group removed and built again from its sequences.
     void ReBuildActivityView();
+    // Every activity tree sorted again (after the order settings changed).
+    void SortAVTreeAscending();
     // Every group removed (a new open, the window's end).
     void Clear();
     // Removes the group of `Tree` (nothing when no group has that tree).
@@ -84,6 +90,34 @@ public:
     // Expand All and Collapse All of the activity popup, on the open group's focused node.
     void miAVExpandAllClick();
     void miAVCollapseAllClick();
+    // "&Copy Link": the document address of the focused leaf (or study leaf) on the clipboard.
+    void miAVCopyLinkClick();
+
+    // ---- Filters ----
+    // The full filter pass on the open group's tree. The other groups' trees are filtered
+    // when they are opened next.
+    void DoAllAVFilters(bool IsNeedFullExpand);
+    // The module buttons show the module flags (down: the module is hidden).
+    void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
+    // The filter-settings button shows the filter on or off.
+    void ShowFilterState(bool On, const QString& Hint);
+    // The panel naming the subject-matter category applied; hidden for an empty name.
+    void ShowViewMode(const QString& Category);
+    // tbAVM1..tbAVM5 (1-5) and tbAVReverse (6).
+    QToolButton* ModuleButton(int Tag) const;
+    QToolButton* FilterSettingsButton() const { return tbAVFilterSettings; }
+    QLabel* ViewModePanel() const { return RzPnlRAVSubMat; }
+    // "&View this section only" of the popup: on for the focused section of the popup's tree,
+    // or off again when it is on for that tree. Each group keeps its own mode.
+    void Viewthissectiononly2Click();
+    bool IsSectionOnly(const TVirtualStringTree* Tree) const;
+
+    // ---- Popup ----
+    QAction* PopupItem(TActivityPopupItem Item) const { return m_items[std::size_t(Item)]; }
+    // The tree the popup was last opened on (the open group's tree before that).
+    TVirtualStringTree* PopupTree() const;
+    // Sets the popup's items for the focused node of `Tree` (what a right click on it does).
+    void PMActivityViewPopup(TVirtualStringTree* Tree);
 
     int GroupCount() const { return int(m_groups.size()); }
     QString GroupCaption(int Index) const;
@@ -110,6 +144,17 @@ public:
     // Called with each group's tree once it is made, so that what keeps records of tree nodes
     // (the document tabs) hears of its nodes going.
     std::function<void(TVirtualStringTree*)> TreeMade;
+    // Called after a node of a group's tree was filled: the root, a study-file composite
+    // (review indications, shared-file flags).
+    std::function<void(TVirtualStringTree*, TVirtualNode*)> NodeFilled;
+    // Whether the program runs in server hand-off mode.
+    std::function<bool()> IsHandoff;
+
+signals:
+    // A module button (tag 1-5) or the reverse button (6) was clicked.
+    void moduleButtonClicked(int Tag);
+    // The filter-settings button was clicked.
+    void filterSettingsRequested();
 
 private:
     struct Group;
@@ -117,8 +162,9 @@ private:
     void RemoveGroup(Group* G);
     void AVGroupOpen(Group* G);
     void AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node);
-    void PMActivityViewPopup();
     void ShowSwitch();
+    void MakeFilterButtons();
+    void MakePopup();
     void ShowEmptyState();
     Group* GroupOf(const TVirtualStringTree* Tree) const;
 
@@ -135,8 +181,11 @@ private:
     QMenu* m_removeMenu = nullptr;
     QAction* m_removeAction = nullptr;
     QMenu* m_treeMenu = nullptr;
-    QAction* miAVOpen = nullptr;
-    QAction* miAVSwitchTo = nullptr;
-    QAction* miAVExpandAll = nullptr;
-    QAction* miAVCollapseAll = nullptr;
+    std::array<QAction*, apItemCount> m_items{};
+    QPointer<TVirtualStringTree> m_popupTree;
+    QAction*& miAVSwitchTo = m_items[apSwitchTo];
+    QToolButton* tbAVM[5] = {};
+    QToolButton* tbAVReverse = nullptr;
+    QToolButton* tbAVFilterSettings = nullptr;
+    QLabel* RzPnlRAVSubMat = nullptr;
 };

@@ -156,7 +156,7 @@ void TFilterCommands::RunPasses()
     if (TVirtualStringTree* toc = TocTree ? TocTree() : nullptr) DoAllFilters(m_host, toc, ftTableOfContents, false);
     if (TVirtualStringTree* seq = SequenceTree ? SequenceTree() : nullptr)
         DoAllFilters(m_host, seq, ftSequences, false);
-    // The activity view has no trees in this build: nothing more to filter.
+    if (ActivityFilters) ActivityFilters(false);
 }
 
 void TFilterCommands::ModuleButtonClick(int Tag)
@@ -206,6 +206,8 @@ void TFilterCommands::ReviewToggleClick(int Tag, bool Pressed)
         FillReviewList(m_host, t, seq);
         DoAllFilters(m_host, seq, ftSequences, false);
     }
+    // The activity trees use the list built for the sequence tree.
+    if (ActivityFilters) ActivityFilters(false);
     if (WriteConfig) WriteConfig();
 }
 

@@ -50,6 +50,8 @@ public:
     // The window's ResetToCurrentView and ResetAllFilters (they also reset its controls).
     std::function<void()> ResetToCurrentView;
     std::function<void()> ResetAllFilters;
+    // The full pass over the activity view's open group (DoAllAVFilters).
+    std::function<void(bool)> ActivityFilters;
     // Shown or hidden: the view-mode panels that name the applied category.
     std::function<void(const QString&)> ShowViewMode;
 

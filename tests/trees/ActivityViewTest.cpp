@@ -4,14 +4,19 @@
 
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
+#include "parsing/Lifecycle.h"
 #include "trees/ActivityView.h"
+#include "trees/FilterCommands.h"
+#include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
@@ -28,6 +33,10 @@ class TestHost : public QWidget, public TTreeHost { };
 
 const QString kSummary = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
 
+const QString kLiterature = QStringLiteral("m3-quality/m3-3-literature-references");
+
+// Each sequence has a summary (module 2) and a literature reference (module 3); the literature
+// reference of 0002 replaces the one of 0000.
 ectdgen::SequenceDescription sequence(const QString& number, const QStringList& related)
 {
     ectdgen::SequenceDescription s;
@@ -38,7 +47,17 @@ ectdgen::SequenceDescription sequence(const QString& number, const QStringList& 
     leaf.section = kSummary;
     leaf.id = QStringLiteral("doc") + number;
     leaf.title = QStringLiteral("Summary of ") + number;
-    s.leaves = {leaf};
+    ectdgen::LeafDescription literature;
+    if (number == QLatin1String("0002")) {
+        literature.operation = ectdgen::Operation::Replace;
+        literature.modifiedId = QStringLiteral("lit0000");
+        literature.modifiedSequence = QStringLiteral("0000");
+    } else {
+        literature.section = kLiterature;
+        literature.title = QStringLiteral("Literature of ") + number;
+    }
+    literature.id = QStringLiteral("lit") + number;
+    s.leaves = {leaf, literature};
     return s;
 }
 
@@ -192,6 +211,8 @@ struct Page {
     std::unique_ptr<TActivityView> view;
     Page()
     {
+        // The filter state after an open: every submission type shown.
+        if (DmParse) host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(button);
         layout->addWidget(instruction);
@@ -315,4 +336,257 @@ TEST(ActivityGroups, RebuildingKeepsEveryActivity)
     p.view->Clear();
     EXPECT_EQ(p.view->GroupCount(), 0);
     EXPECT_TRUE(p.view->SequenceInAVList().isEmpty());
+}
+
+// ---- Filters, popup, "View this section only" ----
+
+namespace {
+
+// The module section `module` ("m2", "m3") right below the activity root.
+TVirtualNode* moduleNode(TVirtualStringTree* tree, const char* module)
+{
+    TVirtualNode* root = tree ? tree->GetFirst() : nullptr;
+    if (!root) return nullptr;
+    for (const auto& child : root->Children)
+        if (child->Data.NodeType == ntSection && child->Data.SectionInfo
+            && child->Data.SectionInfo->TagName.startsWith(QLatin1String(module)))
+            return child.get();
+    return nullptr;
+}
+
+bool moduleShown(TVirtualStringTree* tree, const char* module)
+{
+    TVirtualNode* n = moduleNode(tree, module);
+    return n && tree->IsVisible(n);
+}
+
+// The leaf whose ID is `id`.
+TVirtualNode* leafNode(TVirtualStringTree* tree, const QString& id)
+{
+    TVirtualNode* found = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!found && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == id) found = n;
+    });
+    return found;
+}
+
+// The page with the filter commands wired as the window wires them.
+struct FilteredPage : Page {
+    TFilterCommands filters{host, nullptr};
+    FilteredPage()
+    {
+        filters.ActivityFilters = [this](bool full) { view->DoAllAVFilters(full); };
+        filters.UpdateModuleFilterButtons = [this] {
+            const TGlobalFilter& f = host.GlobalFilter;
+            const bool hidden[5] = {f.Module1Filter, f.Module2Filter, f.Module3Filter, f.Module4Filter, f.Module5Filter};
+            view->ShowModuleFilters(hidden, {});
+        };
+        QObject::connect(view.get(), &TActivityView::moduleButtonClicked, &filters,
+                         [this](int tag) { filters.ModuleButtonClick(tag); });
+    }
+    // The user's road to a popup item: focus the node, right-click the tree, pick the item.
+    QAction* popupOn(TVirtualStringTree* tree, TVirtualNode* node, TActivityPopupItem item)
+    {
+        tree->SetFocusedNode(node);
+        emit tree->customContextMenuRequested(QPoint(2, 2));
+        view->PMActivityView()->hide();
+        return view->PopupItem(item);
+    }
+};
+
+} // namespace
+
+// The module buttons filter the open group's tree at once and a closed group's tree when it is
+// opened; the buttons show the module flags.
+TEST(ActivityFilters, ModuleButtonsFilterEveryGroupOfEuAndUsApplications)
+{
+    for (const char* region : {"eu", "us"}) {
+        SCOPED_TRACE(region);
+        OpenApp o(relatedApp(QString::fromLatin1(region), QLatin1String(region) == QLatin1String("eu") ? "3.0.1" : "3.3"));
+        ASSERT_TRUE(o.ok);
+        FilteredPage p;
+        p.view->BuildActivityView(o.seq("0001"));
+        p.view->BuildActivityView(o.seq("0004"));
+        ASSERT_EQ(p.view->GroupCount(), 2);
+        TVirtualStringTree* first = p.view->GroupTree(0);
+        TVirtualStringTree* second = p.view->GroupTree(1);
+        ASSERT_TRUE(moduleShown(second, "m3"));
+
+        QToolButton* m3 = p.view->ModuleButton(3);
+        ASSERT_NE(m3, nullptr);
+        m3->click();
+        EXPECT_TRUE(p.host.GlobalFilter.Module3Filter);
+        EXPECT_TRUE(m3->isChecked());
+        EXPECT_FALSE(moduleShown(second, "m3"));
+        EXPECT_TRUE(moduleShown(second, "m2"));
+        // The closed group follows when it is opened.
+        EXPECT_TRUE(moduleShown(first, "m3"));
+        p.view->OpenGroup(0);
+        EXPECT_FALSE(moduleShown(first, "m3"));
+        EXPECT_TRUE(moduleShown(first, "m2"));
+
+        m3->click();
+        EXPECT_FALSE(p.host.GlobalFilter.Module3Filter);
+        EXPECT_FALSE(m3->isChecked());
+        EXPECT_TRUE(moduleShown(first, "m3"));
+
+        // Reverse: every module flag turns over.
+        p.view->ModuleButton(6)->click();
+        EXPECT_FALSE(moduleShown(first, "m2"));
+        EXPECT_FALSE(moduleShown(first, "m3"));
+        for (int tag = 1; tag <= 5; ++tag) EXPECT_TRUE(p.view->ModuleButton(tag)->isChecked()) << tag;
+    }
+}
+
+// Which popup items show and which are enabled, by the focused node, on the trees themselves.
+TEST(ActivityPopup, ItemsFollowTheFocusedNode)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    FilteredPage p;
+    p.view->BuildActivityView(o.seq("0000"));
+    TVirtualStringTree* tree = p.view->GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    auto shown = [&](TActivityPopupItem i) { return p.view->PopupItem(i)->isVisible(); };
+    auto enabled = [&](TActivityPopupItem i) { return p.view->PopupItem(i)->isEnabled(); };
+
+    p.popupOn(tree, tree->GetFirst(), apOpen);
+    EXPECT_TRUE(shown(apSwitchTo));
+    EXPECT_FALSE(shown(apOpen));
+    EXPECT_FALSE(shown(apExpandAll));
+
+    p.popupOn(tree, moduleNode(tree, "m3"), apOpen);
+    EXPECT_TRUE(shown(apExpandAll));
+    EXPECT_TRUE(shown(apCollapseAll));
+    EXPECT_TRUE(shown(apViewThisSectionOnly));
+    EXPECT_FALSE(shown(apOpen));
+    EXPECT_FALSE(shown(apSwitchTo));
+
+    // A document nothing changed: no lifecycle to show.
+    TVirtualNode* summary = leafNode(tree, QStringLiteral("doc0001"));
+    ASSERT_NE(summary, nullptr);
+    p.popupOn(tree, summary, apOpen);
+    for (TActivityPopupItem i : {apOpen, apOpenInNewWindow, apLifecycle, apCopyLink, apProperties, apAddToPrintJob,
+                                 apAddToBookmarks, apVerifyChecksum, apLocate})
+        EXPECT_TRUE(shown(i)) << i;
+    EXPECT_TRUE(enabled(apOpen));
+    EXPECT_FALSE(enabled(apLifecycle));
+    EXPECT_FALSE(shown(apViewThisSectionOnly));
+    EXPECT_EQ(shown(apOpenInDefaultPDFReader),
+              summary->Data.LeafInfo->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+    // Without a review session the review items stay hidden.
+    for (TActivityPopupItem i : {apNotes, apTasks, apSetReviewStatusDialog, apAddToDocumentList})
+        EXPECT_FALSE(shown(i)) << i;
+
+    // The replacement of a document: its lifecycle can be shown.
+    TVirtualNode* replacement = leafNode(tree, QStringLiteral("lit0002"));
+    ASSERT_NE(replacement, nullptr);
+    p.popupOn(tree, replacement, apLifecycle);
+    EXPECT_TRUE(shown(apLifecycle));
+    EXPECT_TRUE(enabled(apLifecycle));
+
+    // "&Copy Link" puts the document's address on the clipboard.
+    p.popupOn(tree, summary, apCopyLink)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), summary->Data.LeafInfo->url);
+}
+
+// The rules of the popup where the fixture has no node: deleted documents, the hand-off mode,
+// NeeS applications and a review user's rights.
+TEST(ActivityPopup, ItemsOfDeletedDocumentsHandoffAndReview)
+{
+    auto leaf = [](const char* operation) {
+        TActivityPopupInput in;
+        in.HasTree = in.HasFocusedNode = in.HasLinkedLeaf = true;
+        in.Kind = ntLeaf;
+        in.Operation = QString::fromLatin1(operation);
+        in.LifecycleStatus = lsReplaced;
+        return in;
+    };
+    {
+        const TActivityPopupState s = ActivityPopupItems(leaf("delete"));
+        for (TActivityPopupItem i : {apOpen, apOpenInNewWindow, apAddToPrintJob, apAddToBookmarks, apVerifyChecksum,
+                                     apLocate})
+            EXPECT_FALSE(s[i].Enabled) << i;
+        EXPECT_TRUE(s[apLifecycle].Enabled);
+        EXPECT_FALSE(s[apCopyLink].Visible);
+    }
+    {
+        TActivityPopupInput in = leaf("replace");
+        in.Handoff = true;
+        in.ImageIndex = 11;
+        const TActivityPopupState s = ActivityPopupItems(in);
+        EXPECT_FALSE(s[apLocate].Visible);
+        EXPECT_FALSE(s[apVerifyChecksum].Visible);
+        EXPECT_FALSE(s[apAddToPrintJob].Enabled);
+        EXPECT_EQ(s[apOpenInNewWindow].CaptionKey, QStringLiteral("msg.mainunit.mi.save"));
+        EXPECT_TRUE(s[apCopyLink].Visible);
+    }
+    {
+        TActivityPopupInput in = leaf("new");
+        in.ReviewAddressKnown = in.Review.LoggedIn = true;
+        in.Review.reviewNote = QStringLiteral("1");
+        in.Review.createTask = QStringLiteral("0");
+        in.Review.reviewStatus = QStringLiteral("2");
+        in.OriginalUrlIsPdf = true;
+        const TActivityPopupState s = ActivityPopupItems(in);
+        EXPECT_TRUE(s[apNotes].Visible);
+        EXPECT_FALSE(s[apTasks].Visible);
+        EXPECT_TRUE(s[apSetReviewStatusMenu].Visible);
+        EXPECT_TRUE(s[apAddToDocumentList].Visible);
+        EXPECT_TRUE(s[apOpenInDefaultPDFReader].Visible);
+        EXPECT_TRUE(s[apLifecycle].Enabled);
+    }
+    {
+        TActivityPopupInput in;
+        in.HasTree = in.HasFocusedNode = true;
+        in.Kind = ntSection;
+        in.Backbone = btNeeSApp;
+        EXPECT_FALSE(ActivityPopupItems(in)[apViewThisSectionOnly].Visible);
+        in.Backbone = btApplication;
+        EXPECT_TRUE(ActivityPopupItems(in)[apViewThisSectionOnly].Visible);
+        in.HasFocusedNode = false;
+        const TActivityPopupState none = ActivityPopupItems(in);
+        for (const TPopupItemState& item : none) EXPECT_FALSE(item.Visible);
+    }
+}
+
+// "View this section only" keeps the focused section of one group's tree; the other group's
+// tree stays whole, the item turns the mode off again, and the cumulative view ends it.
+TEST(ActivitySectionOnly, EachGroupKeepsItsOwnMode)
+{
+    OpenApp o(relatedApp("us", "3.3"));
+    ASSERT_TRUE(o.ok);
+    FilteredPage p;
+    p.view->BuildActivityView(o.seq("0000"));
+    p.view->BuildActivityView(o.seq("0003"));
+    TVirtualStringTree* first = p.view->GroupTree(0);
+    TVirtualStringTree* second = p.view->GroupTree(1);
+
+    QAction* only = p.popupOn(second, moduleNode(second, "m3"), apViewThisSectionOnly);
+    ASSERT_TRUE(only->isVisible());
+    EXPECT_EQ(only->property("Tag").toInt(), 0);
+    only->trigger();
+    EXPECT_TRUE(p.view->IsSectionOnly(second));
+    EXPECT_FALSE(moduleShown(second, "m2"));
+    EXPECT_TRUE(moduleShown(second, "m3"));
+
+    p.view->OpenGroup(0);
+    EXPECT_FALSE(p.view->IsSectionOnly(first));
+    EXPECT_TRUE(moduleShown(first, "m2"));
+    EXPECT_TRUE(moduleShown(first, "m3"));
+
+    p.view->OpenGroup(1);
+    only = p.popupOn(second, moduleNode(second, "m3"), apViewThisSectionOnly);
+    EXPECT_EQ(only->property("Tag").toInt(), 1);
+    only->trigger();
+    EXPECT_FALSE(p.view->IsSectionOnly(second));
+    EXPECT_TRUE(moduleShown(second, "m2"));
+
+    // The cumulative view shows every section again.
+    p.popupOn(second, moduleNode(second, "m3"), apViewThisSectionOnly)->trigger();
+    ASSERT_FALSE(moduleShown(second, "m2"));
+    p.button->click();
+    EXPECT_EQ(p.host.AVViewType, vtCumulativeView);
+    EXPECT_FALSE(p.view->IsSectionOnly(second));
+    EXPECT_TRUE(moduleShown(second, "m2"));
 }
