@@ -9,6 +9,7 @@
 #include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
 #include "shell/UMain.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
@@ -113,6 +114,8 @@ TVirtualStringTree* TReviewCommands::CommandTree() const
     if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
     if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
     if (nav.IsPageShown(TNavigationPane::pgFolders)) return nav.FolderTree();
+    if (nav.IsPageShown(TNavigationPane::pgActivities) && m_window.ActivityControl)
+        return m_window.ActivityControl->GetAVTreeInOpened();
     return nullptr;
 }
 

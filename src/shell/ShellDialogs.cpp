@@ -14,6 +14,7 @@
 #include "shell/uAbout.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeFilters.h"
 #include "trees/VirtualTree.h"
@@ -224,6 +225,14 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     if (changes.emptySectionsChanged) {
         if (toc && toc->TopLevelCount() > 0) DoAllFilters(m_window, toc, ftTableOfContents, false);
         if (seq && seq->TopLevelCount() > 0) DoAllFilters(m_window, seq, ftSequences, false);
+    }
+    // The activity trees: built again for new captions, sorted for a new order, filtered.
+    if (TActivityView* activities = m_window.ActivityControl) {
+        if (changes.needToRefreshTree)
+            activities->ReBuildActivityView();
+        else if (changes.leafOrderChanged || changes.fileTagOrderChanged)
+            activities->SortAVTreeAscending();
+        if (changes.emptySectionsChanged) activities->DoAllAVFilters(false);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/DocumentInfo.h"
 #include "shell/ReviewCommands.h"
 #include "shell/UMain.h"
+#include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
@@ -289,6 +290,8 @@ TVirtualStringTree* TTreeCommands::ShownTree() const
         return nav.NeeSTree();
     case TNavigationPane::pgStudies:
         return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
+    case TNavigationPane::pgActivities:
+        return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
     default:
         return nullptr;
     }

@@ -40,7 +40,7 @@ public:
     void pmTOCPopup();
     void pmFVPopup();
     void pmNeESCVPopup();
-    // The tree of the page shown (null for the activity page, whose groups hold their trees).
+    // The tree of the page shown (for the activity page: the open group's tree).
     TVirtualStringTree* ShownTree() const;
     void btnOpenNodeClick();
     void btnCloseNodeClick();

@@ -614,7 +614,6 @@ void TFrmMain::FormDestroy()
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
-    SequenceInAVList.clear();
     // The activity trees point into the model freed below.
     if (ActivityControl) ActivityControl->Clear();
     DestroyReviewJobs();

@@ -184,7 +184,6 @@ public:
     bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
     QList<TNeESCumulative*> FolderStructList; // owned with its entries
-    QStringList SequenceInAVList;
     quint8 RefreshFrom = 0;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
@@ -532,7 +531,11 @@ private:
     void SetupTrees();
     // The activity and study pages (UMainViews.cpp).
     void SetupActivityAndStudyViews();
+    void SetupActivityFilters();
+    void SetupActivityPopup();
     void ActivityView1Click();
+    // "&Lifecycle" of the activity popup: the versions of the focused leaf.
+    void miAVLifecycleClick();
     void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node);
     void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
     // Every road to the current or cumulative view (View menu, switch command, tool button).

@@ -328,7 +328,6 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 {
     // 1.
     m_nav->ShowActivityInstruction();
-    SequenceInAVList.clear();
     UpdateMenusForBackbone();
 
     // 2.
@@ -488,7 +487,9 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 {
-    m_nav->ShowFilterState(AONOrOFF, LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
+    const QString hint = LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off");
+    m_nav->ShowFilterState(AONOrOFF, hint);
+    if (ActivityControl) ActivityControl->ShowFilterState(AONOrOFF, hint);
 }
 
 void TFrmMain::UpdateModuleFilterButtons()
@@ -501,6 +502,7 @@ void TFrmMain::UpdateModuleFilterButtons()
         hints << LangText(flags[i] ? "str.show" : "str.hide") + QLatin1Char(' ') + title;
     }
     m_nav->ShowModuleFilters(flags, hints);
+    if (ActivityControl) ActivityControl->ShowModuleFilters(flags, hints);
     // Shown, hidden, or shown with some of its sections filtered out (module 2 while a category
     // that keeps part of it is applied).
     int pictures[5];
@@ -538,6 +540,7 @@ void TFrmMain::ResetAllFilters()
     SequentialDisplay1->setChecked(true);
     m_nav->ClearFilterButtons();
     STViewMode->clear();
+    if (ActivityControl) ActivityControl->ShowViewMode(QString());
 }
 
 void TFrmMain::ResetToCurrentView()

@@ -12,6 +12,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "trees/ActivityView.h"
 #include "trees/FilterCommands.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceView.h"
@@ -107,6 +108,14 @@ void TFrmMain::Filters1Click()
         WriteConfigItemToXml(ConfigItem);
         isForFilter = true;
         TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
+        if (m_nav->IsPageShown(TNavigationPane::pgActivities)) {
+            ActivityControl->DoAllAVFilters(true);
+            ActViewFiltered = true;
+            UpdateModuleFilterButtons();
+            SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+            ServeCloseRequestedWhileBusy();
+            return;
+        }
         TVirtualStringTree* tree =
             m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
         DoAllFilters(*this, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);

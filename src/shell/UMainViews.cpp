@@ -7,14 +7,29 @@
 #include "documents/DocumentTabs.h"
 
 #include "foundation/EventPump.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "search/ChecksumController.h"
+#include "shell/BookmarksPane.h"
+#include "shell/DocumentInfo.h"
+#include "shell/ReviewCommands.h"
+#include "shell/ReviewSession.h"
+#include "shell/ReviewThreads.h"
+#include "shell/TreeCommands.h"
+#include "shell/uDetail.h"
+#include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
+#include "trees/CrossReferences.h"
+#include "trees/FilterCommands.h"
 #include "trees/NavigationPane.h"
 #include "trees/StudyViews.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 void TFrmMain::SetupActivityAndStudyViews()
 {
@@ -23,9 +38,27 @@ void TFrmMain::SetupActivityAndStudyViews()
     ActivityControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
     ActivityControl->TreeMade = [this](TVirtualStringTree* tree) {
         Documents().WatchTree(tree);
-        connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
-                [this](TVirtualNode* node) { ForgetJumpTarget(node); });
+        // The pane's expand and collapse buttons follow the focused node as in the table of contents.
+        connect(tree, &TVirtualStringTree::focusedNodeChanged, this, [this](TVirtualNode* node) {
+            if (!node) return;
+            const TNodeType kind = node->Data.NodeType;
+            m_nav->SetExpandButtonsEnabled(kind != ntApplication && kind != ntCurrent && kind != ntSubmission
+                                           && kind != ntLeaf && kind != ntSTFLeaf);
+        });
+        connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this, [this](TVirtualNode* node) {
+            ForgetJumpTarget(node);
+            // The review items of the activity trees point at their records.
+            if (TesselGlobalInstance) TesselGlobalInstance->ReviewStatusItemsRAV.RemoveNodes(node);
+        });
     };
+    ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
+        if (CrossReferencesApply()) FlagCrossReferencedLeaves(tree, GloLeafList, node);
+        if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser)
+            ReviewJobs->UpdateNode(tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
+    };
+    ActivityControl->IsHandoff = [this] { return IsHandShakeProtocol(); };
+    SetupActivityFilters();
+    SetupActivityPopup();
     StudyControl = new TStudyViews(*this, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                    m_nav->StudyPages(), this);
     StudyControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
@@ -49,6 +82,10 @@ void TFrmMain::SetupActivityAndStudyViews()
             [this, sequences](const QPoint& p) { pmVSTeCTD->popup(sequences->viewport()->mapToGlobal(p)); });
 
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
+        if (m_nav->IsPageShown(TNavigationPane::pgActivities) && !BusyGuard::IsBusy() && !ActViewFiltered) {
+            if (ActivityControl->GroupCount() > 0) ActivityControl->DoAllAVFilters(GlobalFilter.Filtered);
+            ActViewFiltered = true;
+        }
         if (!m_nav->IsPageShown(TNavigationPane::pgStudies) || BusyGuard::IsBusy()) return;
         if (needToRefreshSTF) StudyControl->needToRefreshSTF = true;
         needToRefreshSTF = false;
@@ -81,4 +118,106 @@ void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     record.NeedFreeManually = false;
     m_documents->OpenDocFile(&record, true);
     m_documents->pcContentChange();
+}
+
+// ---- The activity view's filters ----
+
+void TFrmMain::SetupActivityFilters()
+{
+    // The page's module and filter buttons do what the table of contents' buttons do.
+    connect(ActivityControl, &TActivityView::moduleButtonClicked, m_nav, &TNavigationPane::moduleButtonClicked);
+    connect(ActivityControl, &TActivityView::filterSettingsRequested, m_nav, &TNavigationPane::filterSettingsRequested);
+    ActivityControl->FilterSettingsButton()->setMenu(FilterControl->Menu());
+    ActivityControl->FilterSettingsButton()->setPopupMode(QToolButton::MenuButtonPopup);
+    FilterControl->ActivityFilters = [this](bool full) { ActivityControl->DoAllAVFilters(full); };
+    FilterControl->ShowViewMode = [this, shown = FilterControl->ShowViewMode](const QString& category) {
+        if (shown) shown(category);
+        ActivityControl->ShowViewMode(category);
+    };
+}
+
+// ---- The activity view's popup ----
+
+void TFrmMain::SetupActivityPopup()
+{
+    TActivityView* av = ActivityControl;
+    TDocumentTabs& tabs = Documents();
+    // The record of the focused node of the tree the popup was opened on.
+    auto record = [av]() -> PItemNodeInfo {
+        TVirtualStringTree* tree = av->PopupTree();
+        PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
+        if (r) {
+            r->BelongTovstTree = tree;
+            r->BelongToNode = tree->FocusedNode();
+        }
+        return r;
+    };
+    connect(av->PopupItem(apOpenInNewWindow), &QAction::triggered, this, [&tabs, record] {
+        if (PItemNodeInfo r = record()) tabs.OpenItemInNewWindow(r);
+    });
+    connect(av->PopupItem(apOpenInDefaultPDFReader), &QAction::triggered, this, [&tabs, record] {
+        if (PItemNodeInfo r = record()) tabs.OpenItemOutside(r, false);
+    });
+    connect(av->PopupItem(apOpenInBrowser), &QAction::triggered, this, [&tabs, record] {
+        if (PItemNodeInfo r = record()) tabs.OpenItemOutside(r, true);
+    });
+    connect(av->PopupItem(apLocate), &QAction::triggered, this, [&tabs, record] {
+        if (PItemNodeInfo r = record()) tabs.LocateItemInExplorer(r);
+    });
+    connect(av->PopupItem(apLifecycle), &QAction::triggered, this, [this] { miAVLifecycleClick(); });
+    connect(av->PopupItem(apProperties), &QAction::triggered, this, [this, record] {
+        if (PItemNodeInfo r = record()) ShowItemProperties(r, AppDisplayInfo);
+    });
+    connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
+        TVirtualStringTree* tree = av->PopupTree();
+        if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
+        AddSubtreeToPrintList(tree, tree->FocusedNode(), [this](PItemNodeInfo r) { DocumentInfoControl->AddToPrintList(r); });
+    });
+    connect(av->PopupItem(apAddToBookmarks), &QAction::triggered, this, [this, av] {
+        TVirtualStringTree* tree = av->PopupTree();
+        if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
+        AddSubtreeToOfflineList(tree, tree->FocusedNode(),
+                                [this](PItemNodeInfo r) { DocumentInfoControl->AddToOfflineList(r); });
+        if (TreeControl) TreeControl->Bookmarks()->ShowBookmarksPage();
+    });
+    connect(av->PopupItem(apVerifyChecksum), &QAction::triggered, this, [this, av] {
+        TVirtualStringTree* tree = av->PopupTree();
+        if (tree && ChecksumControl) ChecksumControl->VerifySubtree(tree, tree->FocusedNode());
+    });
+    // The review commands act on the tree of the page in front: the open group's tree.
+    connect(av->PopupItem(apNotes), &QAction::triggered, this, [this] {
+        if (ReviewControl) ReviewControl->miNotesClick();
+    });
+    connect(av->PopupItem(apTasks), &QAction::triggered, this, [this] {
+        if (ReviewControl) ReviewControl->miTasksClick();
+    });
+    connect(av->PopupItem(apSetReviewStatusDialog), &QAction::triggered, this, [this] {
+        if (ReviewControl) ReviewControl->miSetReviewStatusClick();
+    });
+    connect(av->PopupItem(apAddToDocumentList), &QAction::triggered, this, [this, av] {
+        if (ReviewControl) ReviewControl->miAddToMyDocumentListClick(av->PopupTree());
+    });
+}
+
+void TFrmMain::miAVLifecycleClick()
+{
+    TVirtualStringTree* tree = ActivityControl->PopupTree();
+    PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(FrmSubmissionHistory);
+    if (!r || !history) return;
+    r->BelongTovstTree = tree;
+    PumpEventsNow();
+    if (r->NodeType == ntLeaf && r->LeafInfo) {
+        history->FillVersions(r->LeafInfo, tree);
+    } else if (r->NodeType == ntSTFLeaf) {
+        // The versions of the study document's own leaf; nothing without one.
+        TLeafInfo* leaf = GetLeafInfoOfNode(r);
+        if (!leaf) return;
+        history->FillVersions(leaf, tree, true);
+    } else {
+        return;
+    }
+    history->show();
+    history->raise();
+    ShowStatusText(QString());
 }

@@ -7,6 +7,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "shell/UMain.h"
+#include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/StudyViews.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,24 @@ ectdgen::ApplicationDescription euApp()
         s.leaves = {leaf};
         app.sequences << s;
     }
+    return app;
+}
+
+// euApp with a module-3 document in 0000 that 0001 replaces.
+ectdgen::ApplicationDescription euAppWithLifecycle()
+{
+    ectdgen::ApplicationDescription app = euApp();
+    ectdgen::LeafDescription literature;
+    literature.section = QStringLiteral("m3-quality/m3-3-literature-references");
+    literature.id = QStringLiteral("lit0000");
+    literature.title = QStringLiteral("Literature");
+    app.sequences[0].leaves << literature;
+    ectdgen::LeafDescription replacement;
+    replacement.operation = ectdgen::Operation::Replace;
+    replacement.id = QStringLiteral("lit0001");
+    replacement.modifiedId = QStringLiteral("lit0000");
+    replacement.modifiedSequence = QStringLiteral("0000");
+    app.sequences[1].leaves << replacement;
     return app;
 }
 
@@ -179,4 +200,93 @@ TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCateg
     nav.ShowPage(TNavigationPane::pgTOC);
     nav.ShowPage(TNavigationPane::pgStudies);
     EXPECT_EQ(outline->GetFirst(), root);
+}
+
+namespace {
+
+TVirtualNode* moduleSection(TVirtualStringTree* tree, const char* module)
+{
+    TVirtualNode* root = tree ? tree->GetFirst() : nullptr;
+    if (!root) return nullptr;
+    for (const auto& child : root->Children)
+        if (child->Data.NodeType == ntSection && child->Data.SectionInfo
+            && child->Data.SectionInfo->TagName.startsWith(QLatin1String(module)))
+            return child.get();
+    return nullptr;
+}
+
+} // namespace
+
+// The activity page's module buttons work with the window's filter state (the table of contents'
+// buttons follow), and the activity popup's "&Lifecycle" and "Add to Bookmarks" reach the
+// window's revisions window and bookmarks.
+TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
+{
+    auto w = window();
+    open(*w, euAppWithLifecycle(), "eu");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    sequences->SetFocusedNode(sequenceNode(sequences, "0000"));
+    emit w->pmVSTeCTD->aboutToShow();
+    w->ActivityView1->trigger();
+    TActivityView* activities = w->ActivityControl;
+    TVirtualStringTree* tree = activities->GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    TVirtualNode* m3 = moduleSection(tree, "m3");
+    ASSERT_NE(m3, nullptr);
+    ASSERT_TRUE(tree->IsVisible(m3));
+
+    // Module 3 hidden from the activity page: the window's flag, the activity tree and the
+    // table of contents' button.
+    activities->ModuleButton(3)->click();
+    EXPECT_TRUE(w->GlobalFilter.Module3Filter);
+    EXPECT_FALSE(tree->IsVisible(m3));
+    EXPECT_TRUE(activities->ModuleButton(3)->isChecked());
+    auto* tocButton = w->findChild<QToolButton*>(QStringLiteral("tbnM3"));
+    ASSERT_NE(tocButton, nullptr);
+    EXPECT_TRUE(tocButton->isChecked());
+    activities->ModuleButton(3)->click();
+    EXPECT_FALSE(w->GlobalFilter.Module3Filter);
+    EXPECT_TRUE(tree->IsVisible(m3));
+
+    // The replacement's lifecycle, from the popup of the activity tree.
+    TVirtualNode* replacement = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!replacement && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "lit0001")
+            replacement = n;
+    });
+    ASSERT_NE(replacement, nullptr);
+    tree->SetFocusedNode(replacement);
+    emit tree->customContextMenuRequested(QPoint(2, 2));
+    activities->PMActivityView()->hide();
+    QAction* lifecycle = activities->PopupItem(apLifecycle);
+    ASSERT_TRUE(lifecycle->isVisible());
+    ASSERT_TRUE(lifecycle->isEnabled());
+    lifecycle->trigger();
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
+    ASSERT_EQ(history->lvHistory->topLevelItemCount(), 2);
+    EXPECT_EQ(history->lvHistory->topLevelItem(0)->text(2), QStringLiteral("0000/lit0000"));
+    EXPECT_EQ(history->lvHistory->topLevelItem(1)->text(2), QStringLiteral("0001/lit0001"));
+    history->hide();
+
+    // The pane's "Collapse All" button acts on the open group's tree.
+    ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
+    tree->SetExpanded(m3, true);
+    tree->SetFocusedNode(m3);
+    auto* collapse = w->findChild<QToolButton*>(QStringLiteral("btnCloseNode"));
+    ASSERT_NE(collapse, nullptr);
+    collapse->click();
+    EXPECT_FALSE(tree->IsExpanded(m3));
+    tree->SetFocusedNode(replacement);
+
+    // "Add to Bookmarks" lists the document on the bookmarks page.
+    const int bookmarks = w->lvOfflineList->topLevelItemCount();
+    emit tree->customContextMenuRequested(QPoint(2, 2));
+    activities->PMActivityView()->hide();
+    ASSERT_TRUE(activities->PopupItem(apAddToBookmarks)->isEnabled());
+    activities->PopupItem(apAddToBookmarks)->trigger();
+    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), bookmarks + 1);
 }
