@@ -3,11 +3,11 @@
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
-#include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "search/ListExport.h"
 #include "search/ReportList.h"
+#include "trees/ActivityView.h"
 #include "trees/TreeImages.h"
 
 #include <QAction>
@@ -24,46 +24,6 @@
 
 namespace {
 
-QStringList euRelated(const TSubmissionInfo* s)
-{
-    QStringList out;
-    for (const TEuEnvelope* e : s->EuEnvelopeList) {
-        if (const auto* old = dynamic_cast<const TEu20Envelope*>(e)) out << old->RelatedSeqNumbers;
-        else if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(e)) out << e30->RelatedSeqNumbers;
-    }
-    return out;
-}
-
-QStringList chRelated(const TSubmissionInfo* s)
-{
-    QStringList out;
-    for (const TCHEnvelope* e : s->CHEnvelopeList)
-        if (e) out << e->RelatedECTDSequences;
-    return out;
-}
-
-const std::vector<std::unique_ptr<TUS33Application>>* us33Set(const TSubmissionInfo* s)
-{
-    return s->USAdmin && s->USAdmin->US33Admin ? &s->USAdmin->US33Admin->ApplicationSet : nullptr;
-}
-
-// Whether `s` names `x` as related, by the rule of the region `region`.
-bool namesAsRelated(const TSubmissionInfo* s, const TSubmissionInfo* x, const QString& region, bool us33)
-{
-    if (region == QLatin1String("eu")) return euRelated(s).contains(x->SequenceNumber);
-    if (region == QLatin1String("ch")) return chRelated(s).contains(x->SequenceNumber);
-    if (us33) {
-        if (const auto* set = us33Set(s))
-            for (const auto& entry : *set)
-                if (entry && entry->ApplicationInfo && entry->SubmissionInfo
-                    && entry->ApplicationInfo->AppNumber == s->ApplicationNumber
-                    && entry->SubmissionInfo->SubmissionID == x->SequenceNumber)
-                    return true;
-        return false;
-    }
-    return s->RelatedSeqNumberList.contains(x->SequenceNumber);
-}
-
 int sequenceInt(const QString& number)
 {
     bool ok = false;
@@ -77,70 +37,17 @@ void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissio
 {
     const TApplicationInfo* app = Parse.ApplicationInfo;
     if (!app || !S) return;
-    const QString region = S->Region;
-    const bool us33 = app->ContainsUS33Sequence;
-    const auto& all = app->GetSubmissionList();
-    // The activity's sequences, each once by number.
-    std::vector<TSubmissionInfo*> members;
-    auto add = [&](TSubmissionInfo* t) {
-        for (const TSubmissionInfo* m : members)
-            if (m->SequenceNumber == t->SequenceNumber) return false;
-        members.push_back(t);
-        return true;
-    };
-    // 1. The sequences S names as related.
-    for (TSubmissionInfo* t : all) {
-        if (!t) continue;
-        bool namedByS = false;
-        if (region == QLatin1String("eu")) namedByS = euRelated(S).contains(t->SequenceNumber);
-        else if (region == QLatin1String("ch")) namedByS = chRelated(S).contains(t->SequenceNumber);
-        else if (us33) {
-            if (const auto* set = us33Set(S))
-                for (const auto& entry : *set)
-                    if (entry && entry->ApplicationInfo && entry->SubmissionInfo
-                        && entry->ApplicationInfo->AppNumber == t->ApplicationNumber
-                        && entry->SubmissionInfo->SubmissionID == t->SequenceNumber)
-                        namedByS = true;
-        } else {
-            namedByS = S->RelatedSeqNumberList.contains(t->SequenceNumber);
-        }
-        if (namedByS) add(t);
-    }
-    // 2. Every sequence that names a member (or S) as related, until nothing is added.
-    for (bool added = true; added;) {
-        added = false;
-        std::vector<TSubmissionInfo*> targets = members;
-        targets.push_back(S);
-        for (TSubmissionInfo* x : targets)
-            for (TSubmissionInfo* t : all)
-                if (t && namesAsRelated(t, x, region, us33 && region != QLatin1String("eu") && region != QLatin1String("ch"))
-                    && add(t))
-                    added = true;
-    }
-    // 3. S itself.
-    add(S);
-    // 4. The numbers in integer order; the first sequence and the title.
+    // The activity view's grouping: S, what it names and what points at a member, until none joins.
+    const std::unique_ptr<TApplicationInfo> activity = MakeActivity(Parse, *app, S);
+    if (!activity) return;
+    std::vector<TSubmissionInfo*> members = activity->GetSubmissionList();
+    // The numbers in integer order; the first sequence and the title.
     std::stable_sort(members.begin(), members.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
         return sequenceInt(a->SequenceNumber) < sequenceInt(b->SequenceNumber);
     });
     TSubmissionInfo* F = members.front();
-    QString title;
-    if (F->Region == QLatin1String("eu")) {
-        if (!F->EuEnvelopeList.empty())
-            title = Parse.GetEUEnvelopECTDNumbers(F->EuEnvelopeList.front()) + QStringLiteral("- ")
-                + TDmParse::GetEUEnvelopSeqNumber(F->EuEnvelopeList.front());
-    } else if (F->Region == QLatin1String("ch")) {
-        if (!F->CHEnvelopeList.empty() && F->CHEnvelopeList.front()) {
-            const TCHEnvelope* e = F->CHEnvelopeList.front();
-            for (const QString& n : e->ApplicationNumbers) title += n + QLatin1Char(' ');
-            title += QStringLiteral("- ") + e->ECTDSequence;
-        }
-    } else {
-        title = (F->Region == QLatin1String("ca") ? F->SubmissionIdentifier : F->ApplicationNumber) + QStringLiteral(" - ")
-            + F->SequenceNumber;
-    }
     auto item = std::make_unique<TReguActListItem>();
-    item->actTitle = title;
+    item->actTitle = ActivityKeyOf(Parse, F).Text;
     for (const TSubmissionInfo* m : members) item->actSequenceList << m->SequenceNumber;
     item->actSubmInfo = F;
     TReguActListItem::AddToReguList(std::move(item), List);
