@@ -16,6 +16,7 @@
 #include "trees/VirtualTree.h"
 
 #include <QFrame>
+#include <QMenu>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -43,6 +44,13 @@ TReviewContext sessionContext()
         return service.GetAllReviewTaskUserNames();
     };
     return c;
+}
+
+// The user's right of one kind: "0" without a user.
+QString userRight(QString TUserPrivilege::*right)
+{
+    const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
+    return user ? user->privilege.*right : QStringLiteral("0");
 }
 
 bool isNeeS()
@@ -87,6 +95,19 @@ TReviewCommands::TReviewCommands(TFrmMain& window) : QObject(&window), m_window(
         m_pane->TimerRefreshNotesTimer();
     });
     createToolStrip();
+    // The tab menu shows its review items afresh each time it opens; the user's rights then take
+    // away what they do not allow, as they do everywhere else.
+    connect(m_window.Documents().TabMenu(), &QMenu::aboutToShow, this, [this] {
+        if (!DmParse || !DmParse->BackboneInfoManager || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty())
+            return;
+        QMenu* menu = m_window.Documents().TabMenu();
+        const auto hide = [menu](const char* name) {
+            if (auto* a = menu->findChild<QAction*>(QString::fromLatin1(name))) a->setVisible(false);
+        };
+        if (userRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) hide("Notes1");
+        if (userRight(&TUserPrivilege::createTask) == QLatin1String("0")) hide("Tasks1");
+        if (userRight(&TUserPrivilege::reviewStatus) != QLatin1String("2")) hide("SetReviewStatus1");
+    });
 }
 
 PItemNodeInfo TReviewCommands::activeRecord() const
@@ -368,17 +389,6 @@ void TReviewCommands::SetPageNoteTaskButtonsVisible(bool value)
     tbtnAddNotePLV->setVisible(value);
     tbtnAddTaskPLV->setVisible(value);
 }
-
-namespace {
-
-// The user's right of one kind: "0" without a user.
-QString userRight(QString TUserPrivilege::*right)
-{
-    const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
-    return user ? user->privilege.*right : QStringLiteral("0");
-}
-
-} // namespace
 
 void TReviewCommands::tbtnSetRevStatusSubmReadyClick()
 {

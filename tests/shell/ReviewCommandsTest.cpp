@@ -436,6 +436,15 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
     ASSERT_TRUE(notes->isEnabled());
     notes->click();
     EXPECT_TRUE(pane->isVisible());
+
+    // The tab menu offers the notes and tasks but no status to a reader, each time it opens.
+    QMenu* menu = w->Documents().TabMenu();
+    for (int round = 0; round < 2; ++round) {
+        emit menu->aboutToShow();
+        EXPECT_TRUE(Named<QAction>(*w, "Notes1")->isVisible());
+        EXPECT_TRUE(Named<QAction>(*w, "Tasks1")->isVisible());
+        EXPECT_FALSE(Named<QAction>(*w, "SetReviewStatus1")->isVisible());
+    }
 }
 
 TEST_F(ReviewCommandsTest, WithoutAReviewServerADocumentShowsNoToolStrip)
