@@ -363,8 +363,11 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     ASSERT_EQ(review.notes().size(), 1) << boxes.join("|").toStdString();
     EXPECT_EQ(review.notes()[0].annotatedObject.pageNum, "");
     EXPECT_EQ(review.notes()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+    // The generated documents are PDFs: the page buttons have a page to work on.
+    ASSERT_TRUE(pdf);
     const int page = w->Documents().GetCurrentPageNum();
-    if (pdf && page > 0) {
+    ASSERT_GT(page, 0);
+    {
         button("tbtnAddNotePLV")->click();
         ASSERT_TRUE(pane->IsOperating());
         EXPECT_TRUE(pane->rbPageLV->isChecked());
@@ -391,7 +394,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     ASSERT_EQ(review.tasks().size(), 1);
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.pageNum, "");
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.leafId, leaf->Data.LeafInfo->ID);
-    if (pdf && page > 0) {
+    {
         button("tbtnAddTaskPLV")->click();
         EXPECT_EQ(dialogs, 2);
         EXPECT_FALSE(wholeDocument);
