@@ -271,11 +271,11 @@ void TDocumentTabs::SetupDocumentTabs()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    miNotes = item("miNotes", QStringLiteral("Notes..."));
-    miTasks = item("miTasks", QStringLiteral("Tasks..."));
-    miSetReviewStatus = item("miSetReviewStatus", QStringLiteral("Set Review Status"));
+    miNotes = item("Notes1", QStringLiteral("Notes..."));
+    miTasks = item("Tasks1", QStringLiteral("Tasks..."));
+    miSetReviewStatus = item("SetReviewStatus1", QStringLiteral("Set Review Status"));
     SetReviewStatus1 = new QMenu(pmPageContent);
-    SetReviewStatus1->setObjectName(QStringLiteral("SetReviewStatus1"));
+    SetReviewStatus1->setObjectName(QStringLiteral("pmSetReviewStatus1"));
     for (const char* status : {"Not Reviewed", "Need Attention", "Q.C. Pass"}) {
         QAction* a = SetReviewStatus1->addAction(QString::fromLatin1(status));
         a->setObjectName(QStringLiteral("SetReviewStatus1_") + QString::fromLatin1(status).remove(QLatin1Char(' ')).remove(QLatin1Char('.')));

@@ -1,5 +1,7 @@
 #include "reviewreports/ReviewReportWindows.h"
 
+#include "reviewreports/DocumentList.h"
+
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -218,7 +221,14 @@ void TFrmReviewReport::BuildControls()
 void TFrmReviewReport::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
-    if (!m_loaded) Load();
+    // Every time the window is shown (not when the desktop restores it) it is filled afresh.
+    if (!Event->spontaneous() || !m_loaded) Load();
+}
+
+void TFrmReviewReport::SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service)
+{
+    m_ctx = Ctx;
+    m_service = Service;
 }
 
 QString TFrmReviewReport::UserOf(const QComboBox* Box) const
@@ -231,6 +241,11 @@ void TFrmReviewReport::Load()
 {
     m_loaded = true;
     m_filling = true;
+    for (QComboBox* c : {CBShowObjects, CBStatus, CBTaskCategory, CBRequester, CBAssignTo, cbAuthor})
+        if (c) c->clear();
+    m_notes.clear();
+    m_tasks.clear();
+    m_statuses.clear();
     TAnnotatedObject app;
     app.ectdNum = m_ctx.EctdNum;
     app.eCTDPath = m_ctx.EctdPath;
@@ -239,9 +254,8 @@ void TFrmReviewReport::Load()
             CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
             CBStatus->addItem(ReviewAllText());
             if (m_service) CBStatus->addItems(m_service->GetAllReviewStatus());
-            if (m_service)
-                m_statuses = m_service->GetReviewStatusIndications(QString(), m_ctx.EctdPath, m_ctx.EctdNum,
-                                                                   QString(), false);
+            // The items the session keeps for the report's tree, with their indications as now.
+            if (StatusItems) m_statuses = StatusItems();
         } else if (m_kind == rkTasks) {
             CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
             FillUsers(CBRequester, m_ctx.Users);
@@ -375,25 +389,29 @@ void TFrmReviewReport::btnClearAllClick()
     Fill();
 }
 
-void TFrmReviewReport::btnExportClick()
+void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QString& Prefix, const QString& Title,
+                          const std::function<QString(const QString&)>& Ask)
 {
-    if (List->List().RowCount() == 0) return;
-    const QString proposed =
-        QString::fromLatin1(Info(m_kind).prefix) + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-    const QString fileName = AskExportFileName
-        ? AskExportFileName(proposed)
-        : QFileDialog::getSaveFileName(this, QString(), proposed + QStringLiteral(".html"),
-                                       QStringLiteral("Excel (*.xls);;Text (*.txt);;Html (*.html)"));
+    if (List.RowCount() == 0) return;
+    const QString proposed = Prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
+    const QString fileName = Ask ? Ask(proposed)
+                                 : QFileDialog::getSaveFileName(Parent, QString(), proposed + QStringLiteral(".html"),
+                                                                QStringLiteral("Excel (*.xls);;Text (*.txt);;Html (*.html)"));
     if (fileName.isEmpty()) return;
     QString error;
     const QString lower = fileName.toLower();
     if (!lower.endsWith(QLatin1String(".xls")) && !lower.endsWith(QLatin1String(".txt"))
         && !lower.endsWith(QLatin1String(".html")))
         return;
-    if (ExportReviewReport(fileName, List->List(), ExportTitle, &error) == 0) {
+    if (ExportReviewReport(fileName, List, Title, &error) == 0) {
         WriteLog(QStringLiteral("Export of the review report failed: ") + error);
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
     }
+}
+
+void TFrmReviewReport::btnExportClick()
+{
+    ExportReviewReportAs(this, List->List(), QString::fromLatin1(Info(m_kind).prefix), ExportTitle, AskExportFileName);
 }
 
 TReviewReports::TReviewReports(QWidget* Parent) : QObject(Parent), m_parent(Parent)
@@ -401,13 +419,54 @@ TReviewReports::TReviewReports(QWidget* Parent) : QObject(Parent), m_parent(Pare
     setObjectName(QStringLiteral("ReviewReports"));
 }
 
+TFrmReviewReport* TReviewReports::StatusReport()
+{
+    if (!m_statusReport) {
+        // A window of its own that stays on top of the main window, hidden until asked for.
+        m_statusReport = new TFrmReviewReport(TFrmReviewReport::rkReviewStatus, TReviewReportContext(), nullptr);
+        m_statusReport->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        m_statusReport->setModal(false);
+        m_statusReport->hide();
+    }
+    return m_statusReport;
+}
+
+TReviewReports::~TReviewReports() { delete m_statusReport; }
+
 void TReviewReports::Show(TFrmReviewReport::TKind Kind)
 {
     TTesselInterface* service = Service ? Service() : nullptr;
     if (!service) return;
+    if (Kind == TFrmReviewReport::rkReviewStatus) {
+        TFrmReviewReport* form = StatusReport();
+        if (form->isVisible()) {
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+        form->SetSession(Context ? Context() : TReviewReportContext(), service);
+        form->ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
+        form->TitleOf = TitleOf;
+        form->StatusItems = StatusItems;
+        form->show();
+        return;
+    }
     TFrmReviewReport form(Kind, Context ? Context() : TReviewReportContext(), service, m_parent);
     form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
     form.TitleOf = TitleOf;
     if (BeforeShow) BeforeShow(form);
+    form.exec();
+}
+
+void TReviewReports::ShowDocumentList()
+{
+    TTesselInterface* service = Service ? Service() : nullptr;
+    if (!service) return;
+    TFrmDocumentList form(Context ? Context() : TReviewReportContext(), service, m_parent);
+    form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
+    form.TitleOf = TitleOf;
+    form.TitleByPath = TitleByPath;
+    form.RefreshIndications = RefreshIndications;
+    if (BeforeShowDocumentList) BeforeShowDocumentList(form);
     form.exec();
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -19,6 +20,7 @@ class QDateTimeEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class TFrmDocumentList;
 class TReportListView;
 class TTesselInterface;
 
@@ -43,6 +45,13 @@ public:
     std::function<QString(const QString& Sequence, const QString& LeafId)> TitleOf;
     // The save dialog (replaced in tests); empty: cancelled.
     std::function<QString(const QString& Proposed)> AskExportFileName;
+
+    // The session and application the window reports on (the status report is one window for
+    // the program and takes them again each time it is shown).
+    void SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service);
+    // The status report's items: the session's items of the report's tree, their indications
+    // refreshed first.
+    std::function<QList<TReviewStatusReportItem>()> StatusItems;
 
     // Fetches from the server and fills the list (what showing the window does).
     void Load();
@@ -86,29 +95,50 @@ private:
     bool m_filling = false;
     QList<TNote> m_notes;
     QList<TTask> m_tasks;
-    QList<TReviewStatusIndication> m_statuses;
+    QList<TReviewStatusReportItem> m_statuses;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;
 };
+
+// "&Export..." of a report window: nothing for an empty list; the name proposed is `Prefix`
+// followed by the local time as "yyyyMMddhhmm"; the list is written by the chosen name's ending
+// (ReviewReports.h); a failure is said.
+void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QString& Prefix, const QString& Title,
+                          const std::function<QString(const QString&)>& Ask);
 
 // The report commands of the main window.
 class TReviewReports : public QObject {
     Q_OBJECT
 public:
     explicit TReviewReports(QWidget* Parent);
+    ~TReviewReports() override;
 
     // What the reports read of the session and the open application.
     std::function<TTesselInterface*()> Service;
     std::function<TReviewReportContext()> Context;
     std::function<QString()> ApplicationCaption;
     std::function<QString(const QString&, const QString&)> TitleOf;
+    // The items of the status report (TFrmReviewReport::StatusItems).
+    std::function<QList<TReviewStatusReportItem>()> StatusItems;
+    // "My Document List": the document title by sequence and relative path, and the review
+    // indications of the trees after statuses were set.
+    std::function<QString(const QString&, const QString&)> TitleByPath;
+    std::function<void()> RefreshIndications;
     // Lets tests see (and close) each window before it runs modally.
     std::function<void(TFrmReviewReport&)> BeforeShow;
+    std::function<void(TFrmDocumentList&)> BeforeShowDocumentList;
 
-    // Opens a report; nothing without a review service.
+    // Opens a report; nothing without a review service. The status report is one window for the
+    // program, shown without being modal (brought to the front when it shows already); the
+    // others run modally.
     void Show(TFrmReviewReport::TKind Kind);
+    // "My Document List...": modal; nothing without a review service.
+    void ShowDocumentList();
+    // The program's one status report window, created hidden on first use.
+    TFrmReviewReport* StatusReport();
 
 private:
     QWidget* m_parent;
+    QPointer<TFrmReviewReport> m_statusReport;
 };

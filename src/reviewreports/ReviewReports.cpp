@@ -4,6 +4,7 @@
 #include "foundation/DefineUnit.h"
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
+#include "parsing/DocumentLocation.h"
 #include "search/ListExport.h"
 
 namespace {
@@ -124,27 +125,30 @@ QList<TReportRow> ReviewTaskRows(const QList<TTask>& Tasks, const TReviewReportC
     return rows;
 }
 
-QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusIndication>& Items, const TReviewReportContext& Ctx,
+QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusReportItem>& Items, const TReviewReportContext& Ctx,
                                    const TReviewStatusFilter& Filter,
                                    const std::function<QString(const QString&, const QString&)>& TitleOf)
 {
     QList<TReportRow> rows;
     QList<const TAnnotatedObject*> listed;
-    for (const TReviewStatusIndication& item : Items) {
-        const TAnnotatedObject& key = item.AnnotatedObject;
-        if (Filter.MyItemsOnly && item.userName != Ctx.UserName) continue;
+    for (const TReviewStatusReportItem& item : Items) {
+        const TAnnotatedObject& key = item.Key;
+        if (!Ctx.NeeS && item.UnderCurrentView) continue;
+        if (Filter.MyItemsOnly && item.UserName != Ctx.UserName) continue;
         if (!PassesObjectsFilter(Filter.Objects, key.objectType)) continue;
-        if (Filters(Filter.Status) && item.status != Filter.Status) continue;
-        if (!Ctx.EctdPath.isEmpty() && key.eCTDPath != Ctx.EctdPath) continue;
+        if (Filters(Filter.Status) && item.Status != Filter.Status) continue;
+        if (key.eCTDPath != Ctx.EctdPath) continue;
         bool twice = false;
         for (const TAnnotatedObject* k : listed) twice = twice || k->EqualTo(&key);
         if (twice) continue;
         listed << &key;
         TReportRow row;
         row.Caption = OrSpace(key.objectType);
-        const QString title = key.leafId.isEmpty() || !TitleOf ? QString() : TitleOf(key.ectdSeqNum, key.leafId);
-        row.SubItems << OrSpace(key.ectdNum) << OrSpace(key.ectdSeqNum) << OrSpace(key.sectionName)
-                     << OrSpace(key.leafId) << OrSpace(title) << OrSpace(item.status);
+        QString title = item.LeafTitle;
+        if (title.isEmpty() && !key.leafId.isEmpty() && TitleOf) title = TitleOf(key.ectdSeqNum, key.leafId);
+        row.SubItems << OrSpace(key.ectdNum) << OrSpace(key.ectdSeqNum)
+                     << OrSpace(item.SectionTitle.isEmpty() ? key.sectionName : item.SectionTitle)
+                     << OrSpace(key.leafId) << OrSpace(title) << OrSpace(item.Status);
         row.Data = &item;
         rows << row;
     }
@@ -166,6 +170,19 @@ QString LookUpDocumentTitle(const TApplicationInfo* App, const QString& Sequence
                 return docs[i]->title.trimmed().isEmpty() ? docs[i]->LinkLeafInfo->title : docs[i]->title;
             }
         }
+    }
+    return {};
+}
+
+QString LookUpDocumentTitleByPath(const TApplicationInfo* App, const QString& SequenceNumber,
+                                  const QString& RelativePath)
+{
+    if (!App || RelativePath.isEmpty()) return {};
+    for (const TSubmissionInfo* s : App->GetSubmissionList()) {
+        if (s->SequenceNumber != SequenceNumber) continue;
+        for (const TItemNodeInfo* rec : s->ItemNodeInfoList)
+            if (rec->NodeType == ntLeaf && rec->LeafInfo && GetLeafRelativePath(rec->LeafInfo) == RelativePath)
+                return rec->LeafInfo->title;
     }
     return {};
 }

@@ -26,6 +26,7 @@ struct TReviewReportContext {
     QString EctdNum, EctdPath, EctdSeqNum; // the application's review keys
     bool NeeS = false;
     bool ContainsSTF = false;
+    QString StatusPrivilege; // the user's review-status right: "0", "1" or "2"
 };
 
 // The "str.all" text (first entry of every filter list).
@@ -76,16 +77,27 @@ QList<TReportRow> ReviewTaskRows(const QList<TTask>& Tasks, const TReviewReportC
 
 // ---- Review status report ----
 
+// One tree item that can carry a review status, as the session keeps it for a tree.
+struct TReviewStatusReportItem {
+    TAnnotatedObject Key;
+    QString SectionTitle; // the section title its record shows; empty: the key's section name
+    QString LeafTitle; // the document title its record shows; empty: looked up by leaf ID
+    QString UserName; // user of the last review status applied
+    QString Status; // the review status its tree record shows
+    bool UnderCurrentView = false;
+};
+
 struct TReviewStatusFilter {
     QString Objects; // empty or the all-text: every item
     QString Status; // empty or the all-text: every status
     bool MyItemsOnly = false;
 };
-// The review statuses the report lists: items of another server path are left out, an item
-// whose key equals one listed already is listed once; then the filter. Row: object type;
-// application number; sequence number; section name; leaf ID; document title (by
+// The items the report lists: outside NeeS the items under the current view are left out; then
+// the filter; items of another server path are left out, and an item whose key equals one listed
+// already is listed once. Row: object type; application number; sequence number; section name
+// (the item's section title, else the key's); leaf ID; document title (the item's, else by
 // `TitleOf(sequence, leaf ID)` when there is a leaf ID); status. An empty value shows as " ".
-QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusIndication>& Items, const TReviewReportContext& Ctx,
+QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusReportItem>& Items, const TReviewReportContext& Ctx,
                                    const TReviewStatusFilter& Filter,
                                    const std::function<QString(const QString&, const QString&)>& TitleOf);
 
@@ -93,6 +105,10 @@ QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusIndication>& Items, 
 // the first leaf record of that sequence with the ID, or a study document whose leaf has it (the
 // document's title, else the leaf's). Empty when none.
 QString LookUpDocumentTitle(const TApplicationInfo* App, const QString& SequenceNumber, const QString& LeafId);
+// The same lookup by the document's relative path: the first leaf of that sequence whose relative
+// path equals `RelativePath`.
+QString LookUpDocumentTitleByPath(const TApplicationInfo* App, const QString& SequenceNumber,
+                                  const QString& RelativePath);
 
 // Writes the list by the lower-cased ending of `FileName` (".xls", ".txt", ".html"); 0 for
 // any other ending (nothing written) or a failure.

@@ -151,17 +151,17 @@ void TTreeCommands::CreateTocItems()
     m->addSeparator();
     t[piAddToPrintJob] = adopt("miAddToPrint", "AddToPrintJob1", "Add To Print &Job");
     t[piAddToBookmarks] = item(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
-    t[piAddToDocumentList] = item(m, "AddToMyDocumentList1", "Add To My &Document List");
+    t[piAddToDocumentList] = item(m, "miAddToMyDocumentList", "Add To My &Document List");
     t[piVerifyChecksum] = m_window.ValidateV1;
     t[piExportTOC] = adopt("ExporttoWordDocument1", "ExportTableofContents1", "E&xport Table of Contents...");
     t[piExportSection] = adopt("mniSaveSection", "ExportSection1", "Export Section");
     t[piExportBaseline] = adopt("mniExportCurrentView", "ExportBaselineSequence1", "Export Baseline Sequence");
     m->addSeparator();
-    t[piNotes] = item(m, "Notes1", "&Notes...");
-    t[piTasks] = item(m, "Tasks1", "&Tasks...");
-    t[piSetReviewStatusDialog] = item(m, "SetReviewStatus1", "&Set Review Status...");
+    t[piNotes] = item(m, "miNotes", "&Notes...");
+    t[piTasks] = item(m, "miTasks", "&Tasks...");
+    t[piSetReviewStatusDialog] = item(m, "miSetReviewStatus", "&Set Review Status...");
     t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
-    t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("SetReviewStatus2"));
+    t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("miSetReviewStatusLeaf"));
     t[piSetRegulatoryStatus] = m->addMenu(QStringLiteral("Set Regulatory Status"))->menuAction();
     t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
 

@@ -278,6 +278,8 @@ void TFrmMain::CreateReviewReports()
             c.EctdNum = m.TesselECTDNum;
             c.EctdPath = m.TesselECTDPath;
             c.EctdSeqNum = m.TesselEctdSeqNum;
+            if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser)
+                c.StatusPrivilege = TesselGlobalInstance->GlobalUser->privilege.reviewStatus;
             c.NeeS = m.BackboneType == btNeeSApp || m.BackboneType == btNeeSSubm;
         }
         c.ContainsSTF = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->ContainSTF;
@@ -289,18 +291,41 @@ void TFrmMain::CreateReviewReports()
     ReviewReports->TitleOf = [](const QString& sequence, const QString& leafId) {
         return LookUpDocumentTitle(DmParse ? DmParse->ApplicationInfo : nullptr, sequence, leafId);
     };
-    connect(ReviewStatusReport1, &QAction::triggered, ReviewReports,
-            [this] { ReviewReports->Show(TFrmReviewReport::rkReviewStatus); });
+    ReviewReports->TitleByPath = [](const QString& sequence, const QString& relativePath) {
+        return LookUpDocumentTitleByPath(DmParse ? DmParse->ApplicationInfo : nullptr, sequence, relativePath);
+    };
+    ReviewReports->StatusItems = [this] { return ReviewControl->StatusReportItems(); };
+    ReviewReports->RefreshIndications = [this] { ReviewControl->RefreshIndications(); };
+    // The status report is the program's one window of its kind.
+    delete FrmReviewStatusReport;
+    FrmReviewStatusReport = ReviewReports->StatusReport();
+    // The report and the list work on the sequence tree outside NeeS: that page comes to the front.
+    const auto showSequences = [this] {
+        const TBackboneType t = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        if (t != btNeeSApp && t != btNeeSSubm && !m_nav->IsPageShown(TNavigationPane::pgSequences))
+            m_nav->ShowPage(TNavigationPane::pgSequences);
+    };
+    connect(miReviewStatusReport, &QAction::triggered, ReviewReports, [this, showSequences] {
+        showSequences();
+        ReviewReports->Show(TFrmReviewReport::rkReviewStatus);
+    });
     // The other report commands of the Collaboration menu.
-    const auto add = [this](const char* name, const QString& text, TFrmReviewReport::TKind kind) {
+    const auto add = [this](const char* name, const QString& text) {
         QAction* a = Collaboration1->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, ReviewReports, [this, kind] { ReviewReports->Show(kind); });
         return a;
     };
-    add("ReviewTasksReport1", QStringLiteral("Review &Tasks Report..."), TFrmReviewReport::rkTasks);
-    add("miReviewCommentReport1", QStringLiteral("Review &Notes Report..."), TFrmReviewReport::rkNotes);
-    add("CommentSearch1", QStringLiteral("Comment Search"), TFrmReviewReport::rkCommentSearch);
+    const auto report = [this](QAction* a, TFrmReviewReport::TKind kind) {
+        connect(a, &QAction::triggered, ReviewReports, [this, kind] { ReviewReports->Show(kind); });
+    };
+    report(add("ReviewTasksReport1", QStringLiteral("Review &Tasks Report...")), TFrmReviewReport::rkTasks);
+    report(add("miReviewCommentReport1", QStringLiteral("Review &Notes Report...")), TFrmReviewReport::rkNotes);
+    miMyDocumentList = add("miMyDocumentList", QStringLiteral("My &Document List..."));
+    connect(miMyDocumentList, &QAction::triggered, ReviewReports, [this, showSequences] {
+        showSequences();
+        ReviewReports->ShowDocumentList();
+    });
+    report(add("CommentSearch1", QStringLiteral("Comment Search")), TFrmReviewReport::rkCommentSearch);
 }
 
 TFrmMain::~TFrmMain()

@@ -291,7 +291,8 @@ public:
     QAction* M41 = nullptr;
     QAction* M51 = nullptr;
     QMenu* Collaboration1 = nullptr;
-    QAction* ReviewStatusReport1 = nullptr;
+    QAction* miReviewStatusReport = nullptr;
+    QAction* miMyDocumentList = nullptr;
     QAction* NotesAndTasks1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* OnlineHelp1 = nullptr;

@@ -219,7 +219,7 @@ void TFrmMain::CreateMenus()
 
     Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
     NotesAndTasks1 = addItem(Collaboration1, "NotesAndTasks1", QStringLiteral("&Notes and Tasks"));
-    ReviewStatusReport1 = addItem(Collaboration1, "ReviewStatusReport1", QStringLiteral("&Review Status Report"));
+    miReviewStatusReport = addItem(Collaboration1, "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
 
     Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
     OnlineHelp1 = addItem(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));

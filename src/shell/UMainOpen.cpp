@@ -468,7 +468,7 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 {
     Collaboration1->menuAction()->setVisible(isVisible);
     NotesAndTasks1->setVisible(isVisible);
-    ReviewStatusReport1->setVisible(isVisible);
+    miReviewStatusReport->setVisible(isVisible);
     // The review entries of the popups, wherever they are; the add-to-document-list entries and
     // the entries inside submenus keep their own visibility.
     for (const char* name :

@@ -527,7 +527,9 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
     locked.BtnOKClick();
     EXPECT_EQ(server.reviewStatuses()[0].status, "Need Attention");
 
-    TFrmEditReviewStatusSimple simple(service.GetAllReviewStatus());
+    TFrmEditReviewStatusSimple simple(&service);
+    simple.FormShow();
+    EXPECT_EQ(simple.CBReviewStatus->currentIndex(), -1);
     simple.CBReviewStatus->setCurrentIndex(2);
     simple.BtnOK->click();
     EXPECT_EQ(simple.result(), QDialog::Accepted);

@@ -239,16 +239,47 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     EXPECT_EQ(Column(f, 1), reversed);
 }
 
-TEST_F(ReviewReportsTest, TheStatusReportListsEachItemOnceAndFilters)
+static TReviewStatusReportItem Item(const TAnnotatedObject& key, const QString& status, const QString& user)
+{
+    TReviewStatusReportItem i;
+    i.Key = key;
+    i.Status = status;
+    i.UserName = user;
+    return i;
+}
+
+TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
 {
     TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws);
     f.TitleOf = [](const QString& seq, const QString& leaf) {
         return seq == "0001" && leaf == "L1" ? QStringLiteral("Cover letter") : QString();
     };
+    // The items as the session keeps them for the tree: the status is the one their records show,
+    // whatever the server holds; the titles the records carry come first.
+    TReviewStatusReportItem study = Item(Key("STFLeaf", "0001", "S1"), "Q.C. Pass", "author");
+    study.LeafTitle = "Study report 12";
+    TReviewStatusReportItem section = Item(Key("Section", "0002", ""), "Q.C. Pass", "reviewer");
+    section.SectionTitle = "2.3 Introduction";
+    TReviewStatusReportItem current = Item(Key("Leaf", "0004", "L4"), "Need Attention", "reviewer");
+    current.UnderCurrentView = true;
+    int asked = 0;
+    f.StatusItems = [&] {
+        ++asked;
+        return QList<TReviewStatusReportItem>{Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
+                                              study,
+                                              section,
+                                              Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
+                                              Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
+                                              current};
+    };
     f.Load();
-    // The item of another server path is not listed; sorted by object type, ignoring case.
+    EXPECT_EQ(asked, 1);
+    // The item of another server path, the second record of L1 and the item under the current view
+    // are not listed; sorted by object type, ignoring case.
     EXPECT_EQ(Column(f, 0), (QStringList{"Leaf", "Section", "STFLeaf"}));
-    EXPECT_EQ(Column(f, 5), (QStringList{"Cover letter", " ", " "}));
+    EXPECT_EQ(Column(f, 3), (QStringList{"m2-3-introduction", "2.3 Introduction", "m2-3-introduction"}));
+    EXPECT_EQ(Column(f, 5), (QStringList{"Cover letter", " ", "Study report 12"}));
+    EXPECT_EQ(Column(f, 6), (QStringList{"Need Attention", "Q.C. Pass", "Q.C. Pass"}));
     f.CBShowObjects->setCurrentText("Leafs Only");
     EXPECT_EQ(Column(f, 0), QStringList{"Leaf"});
     f.CBShowObjects->setCurrentIndex(0);
@@ -256,15 +287,20 @@ TEST_F(ReviewReportsTest, TheStatusReportListsEachItemOnceAndFilters)
     EXPECT_EQ(Column(f, 0).size(), 2);
     f.CBShowMyItems->setChecked(true);
     EXPECT_EQ(Column(f, 0), QStringList{"Section"});
+    // For NeeS the items under the current view count too.
+    TReviewReportContext nees = Ctx();
+    nees.NeeS = true;
+    EXPECT_EQ(ReviewStatusRows({current}, nees, {}, {}).size(), 1);
+    EXPECT_EQ(ReviewStatusRows({current}, Ctx(), {}, {}).size(), 0);
 }
 
 TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
 {
-    TReviewStatusIndication a, b;
-    a.AnnotatedObject = Key("Leaf", "0001", "L1");
-    b.AnnotatedObject = a.AnnotatedObject;
-    b.AnnotatedObject.pageNum = "3";
-    a.status = b.status = "Q.C. Pass";
+    TReviewStatusReportItem a, b;
+    a.Key = Key("Leaf", "0001", "L1");
+    b.Key = a.Key;
+    b.Key.pageNum = "3";
+    a.Status = b.Status = "Q.C. Pass";
     TReviewReportContext ctx;
     ctx.EctdPath = "/apps/123456";
     EXPECT_EQ(ReviewStatusRows({a, b}, ctx, {}, {}).size(), 1);
@@ -273,6 +309,41 @@ TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
     EXPECT_FALSE(PassesObjectsFilter("Leafs Only", ""));
     EXPECT_TRUE(PassesObjectsFilter("Moduless Only", "Module"));
     EXPECT_FALSE(PassesObjectsFilter("Leafs Only", "STFLeaf"));
+}
+
+TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
+{
+    QWidget parent;
+    TReviewReports reports(&parent);
+    reports.Service = [this] { return &ws; };
+    reports.Context = [this] { return Ctx(); };
+    int asked = 0;
+    reports.StatusItems = [&] {
+        ++asked;
+        return QList<TReviewStatusReportItem>{Item(Key("Leaf", "0001", "L1"), asked == 1 ? "Need Attention" : "Q.C. Pass",
+                                                   "reviewer")};
+    };
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    TFrmReviewReport* f = reports.StatusReport();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->isModal());
+    EXPECT_TRUE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Column(*f, 6), QStringList{"Need Attention"});
+    // Asked again while it shows: the same window, not filled again.
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    EXPECT_EQ(reports.StatusReport(), f);
+    EXPECT_EQ(asked, 1);
+    // Closed and asked again: the same window shows what the session holds now.
+    f->btnClose->click();
+    EXPECT_FALSE(f->isVisible());
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    EXPECT_EQ(reports.StatusReport(), f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Column(*f, 6), QStringList{"Q.C. Pass"});
+    // The lists are filled afresh, not added to.
+    EXPECT_EQ(f->CBStatus->count(), 1 + ws.GetAllReviewStatus().size());
+    f->close();
 }
 
 TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)

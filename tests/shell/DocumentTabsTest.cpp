@@ -396,7 +396,7 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
                      Named<QAction>(*w, "miAddToBookmarks")->isEnabled(),
                      Named<QAction>(*w, "miVerifyChecksum")->isEnabled(),
                      Named<QAction>(*w, "miPageProperties")->isEnabled(),
-                     Named<QAction>(*w, "miNotes")->isVisible()};
+                     Named<QAction>(*w, "Notes1")->isVisible()};
     };
     // Bookmarks and Properties work for a leaf.
     EXPECT_TRUE(state() == (State{true, true, true, true, true, true, false})) << "a PDF leaf, no review server";

@@ -11,11 +11,17 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "review/widgets/EditReviewStatus.h"
+#include "review/widgets/EditReviewStatusSimple.h"
+#include "review/widgets/EditTask.h"
 #include "review/widgets/FlowNotesAndTasks.h"
 #include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewCommands.h"
+#include "reviewreports/DocumentList.h"
+#include "reviewreports/ReviewReportWindows.h"
+#include "search/ReportList.h"
 #include "shell/UMain.h"
+#include "shell/ReviewWindowFixture.h"
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
@@ -27,6 +33,10 @@
 #include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -46,64 +56,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-class ReviewCommandsTest : public ::testing::Test {
+class ReviewCommandsTest : public ReviewWindowFixture {
 protected:
-    QTemporaryDir app, user, home, cacheParent;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ScopedEnv homeDir{"HOME", home.path()};
-    HandoffServer server;
-    ReviewServer review;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    THttpTimeouts savedTimeouts;
-    QString savedDisplayName;
-    QStringList boxes;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
-                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
-        ASSERT_TRUE(server.isListening());
-        ASSERT_TRUE(server.addApplication(ectdgen::SampleUsApplication()).ok);
-        ASSERT_TRUE(review.start());
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        savedTimeouts = GetHttpTimeouts();
-        SetHttpTimeouts({500, 1500, 1500});
-        savedDisplayName = QGuiApplication::applicationDisplayName();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        SetHttpTimeouts(savedTimeouts);
-        QGuiApplication::setApplicationDisplayName(savedDisplayName);
-        DmLang = savedLang;
-    }
-
-    std::unique_ptr<TFrmMain> start(const QString& userName)
-    {
-        HandoffMessageOptions options;
-        options.extraCallbacks = review.handoffCallbacks("/apps/123456", userName);
-        server.setMessageOptions(options);
-        const QStringList args{"rurev://" + server.messageUrl()};
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil(
-            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
-            10000));
-        SpinUntil([] { return false; }, 200);
-        return w;
-    }
+    std::unique_ptr<TFrmMain> start(const QString& userName) { return openWindow(userName); }
 
     // The first document node of the table of contents, expanding sections on the way.
     static TVirtualNode* firstLeaf(TVirtualStringTree* tree)
@@ -187,7 +142,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
     emit w->pmVSTeCTD->aboutToShow();
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
     ASSERT_NE(pane, nullptr);
-    for (const char* name : {"Notes1", "Tasks1"}) {
+    for (const char* name : {"miNotes", "miTasks"}) {
         SCOPED_TRACE(name);
         auto* a = w->pmVSTeCTD->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr);
@@ -219,7 +174,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
 
-    auto* notes = w->findChild<QAction*>("miNotes");
+    auto* notes = w->findChild<QAction*>("Notes1");
     ASSERT_NE(notes, nullptr);
     ASSERT_TRUE(notes->isEnabled());
     notes->trigger();
@@ -229,7 +184,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     EXPECT_EQ(pane->ItemNodeInfo, w->Documents().Entries()[0]);
     EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewNotes);
 
-    auto* tasks = w->findChild<QAction*>("miTasks");
+    auto* tasks = w->findChild<QAction*>("Tasks1");
     ASSERT_NE(tasks, nullptr);
     tasks->trigger();
     EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewTasks);
@@ -334,4 +289,268 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     // A second time adds nothing.
     EXPECT_EQ(w->ReviewControl->miAddToMyDocumentListClick(toc), 0);
     EXPECT_EQ(review.myReviewStatuses().size(), added);
+}
+
+namespace {
+
+// The first document of the table of contents whose file is a PDF (any document when none is).
+TVirtualNode* firstPdfLeaf(TVirtualStringTree* tree)
+{
+    TVirtualNode* any = nullptr;
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+        if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo) continue;
+        if (!any) any = n;
+        if (n->Data.LeafInfo->url.endsWith(".pdf", Qt::CaseInsensitive)) return n;
+    }
+    return any;
+}
+
+} // namespace
+
+TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfIt)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    ASSERT_NE(firstLeaf(toc), nullptr);
+    TVirtualNode* leaf = firstPdfLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    w->Documents().OpenDocFile(&leaf->Data, true);
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    PItemNodeInfo record = w->Documents().Entries()[0];
+    auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    const bool pdf = record->docType == dtPDF;
+    auto button = [&](const char* name) {
+        auto* b = strip->findChild<QToolButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    // The page buttons are there for a PDF only.
+    EXPECT_EQ(button("tbtnAddNotePLV")->isVisible(), pdf);
+    EXPECT_EQ(button("tbtnAddTaskPLV")->isVisible(), pdf);
+
+    struct Mark {
+        const char* button;
+        const char* status;
+    };
+    for (const Mark& m : {Mark{"tbtnSetRevStatusNeedFix", "Need Attention"}, Mark{"tbtnSetRevStatusSubmReady", "Q.C. Pass"}}) {
+        SCOPED_TRACE(m.button);
+        QToolButton* b = button(m.button);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled());
+        b->click();
+        ASSERT_EQ(review.reviewStatuses().size(), 1);
+        EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
+        EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+        EXPECT_EQ(record->ReviewStatus, m.status);
+    }
+
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    ASSERT_NE(pane, nullptr);
+    button("tbtnViewTasks")->click();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->ItemNodeInfo, record);
+    EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewTasks);
+    button("tbtnViewNotes")->click();
+    EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewNotes);
+
+    // A note of the whole document, then (for a PDF) one of the page shown.
+    button("tbtnAddNoteDocLV")->click();
+    ASSERT_TRUE(pane->IsOperating());
+    EXPECT_TRUE(pane->rbDocLV->isChecked());
+    pane->MMNote->setPlainText("The whole document");
+    pane->btnSaveComment->click();
+    ASSERT_EQ(review.notes().size(), 1) << boxes.join("|").toStdString();
+    EXPECT_EQ(review.notes()[0].annotatedObject.pageNum, "");
+    EXPECT_EQ(review.notes()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+    // The generated documents are PDFs: the page buttons have a page to work on.
+    ASSERT_TRUE(pdf);
+    const int page = w->Documents().GetCurrentPageNum();
+    ASSERT_GT(page, 0);
+    {
+        button("tbtnAddNotePLV")->click();
+        ASSERT_TRUE(pane->IsOperating());
+        EXPECT_TRUE(pane->rbPageLV->isChecked());
+        EXPECT_EQ(pane->edtPageNum->text(), QString::number(page));
+        pane->MMNote->setPlainText("This page");
+        pane->btnSaveComment->click();
+        ASSERT_EQ(review.notes().size(), 2);
+        EXPECT_EQ(review.notes()[1].annotatedObject.pageNum, QString::number(page));
+    }
+
+    // A task of the whole document: the dialog proposes the entire document.
+    int dialogs = 0;
+    bool wholeDocument = false;
+    pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        ++dialogs;
+        wholeDocument = dlg.rbDocLV->isChecked();
+        dlg.CBTaskCategory->setCurrentIndex(0);
+        dlg.MMJobDesc->setPlainText(QStringLiteral("Task %1").arg(dialogs));
+        dlg.BtnOK->click();
+    };
+    button("tbntAddTaskDocLV")->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(wholeDocument);
+    ASSERT_EQ(review.tasks().size(), 1);
+    EXPECT_EQ(review.tasks()[0].AnnotatedObject.pageNum, "");
+    EXPECT_EQ(review.tasks()[0].AnnotatedObject.leafId, leaf->Data.LeafInfo->ID);
+    {
+        button("tbtnAddTaskPLV")->click();
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_FALSE(wholeDocument);
+        ASSERT_EQ(review.tasks().size(), 2);
+        EXPECT_EQ(review.tasks()[1].AnnotatedObject.pageNum, QString::number(page));
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
+{
+    auto w = start("reader");
+    TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
+    ASSERT_NE(leaf, nullptr);
+    w->Documents().OpenDocFile(&leaf->Data, true);
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
+    ASSERT_NE(strip, nullptr);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    ASSERT_NE(pane, nullptr);
+    int dialogs = 0;
+    pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        ++dialogs;
+        dlg.BtnOK->click();
+    };
+    // The read-only rights lock the writing buttons; clicked anyway, the handlers ask again.
+    for (const char* name : {"tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "tbtnAddNoteDocLV", "tbntAddTaskDocLV"}) {
+        SCOPED_TRACE(name);
+        auto* b = strip->findChild<QToolButton*>(name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isEnabled());
+        b->setEnabled(true);
+        b->click();
+        EXPECT_FALSE(pane->IsOperating());
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(review.reviewStatuses().isEmpty());
+    EXPECT_TRUE(review.notes().isEmpty());
+    EXPECT_TRUE(review.tasks().isEmpty());
+    // Looking is allowed.
+    auto* notes = strip->findChild<QToolButton*>("tbtnViewNotes");
+    ASSERT_TRUE(notes->isEnabled());
+    notes->click();
+    EXPECT_TRUE(pane->isVisible());
+
+    // The tab menu offers the notes and tasks but no status to a reader, each time it opens.
+    QMenu* menu = w->Documents().TabMenu();
+    for (int round = 0; round < 2; ++round) {
+        emit menu->aboutToShow();
+        EXPECT_TRUE(Named<QAction>(*w, "Notes1")->isVisible());
+        EXPECT_TRUE(Named<QAction>(*w, "Tasks1")->isVisible());
+        EXPECT_FALSE(Named<QAction>(*w, "SetReviewStatus1")->isVisible());
+    }
+}
+
+TEST_F(ReviewCommandsTest, WithoutAReviewServerADocumentShowsNoToolStrip)
+{
+    // A hand-off open that names no review server.
+    auto w = openWindow("reviewer", false);
+    TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
+    ASSERT_NE(leaf, nullptr);
+    w->Documents().OpenDocFile(&leaf->Data, true);
+    ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
+    auto* panel = w->findChild<QFrame*>("pnDockNotesTasks");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << "the document panel with its Prev and Next buttons stays";
+    auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible());
+}
+
+TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatusesTheTreeShows)
+{
+    auto w = start("reviewer");
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    ASSERT_TRUE(w->miReviewStatusReport->isVisible());
+    ASSERT_TRUE(w->miReviewStatusReport->isEnabled());
+    w->miReviewStatusReport->trigger();
+    EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
+    auto* report = qobject_cast<TFrmReviewReport*>(w->FrmReviewStatusReport);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_FALSE(report->isModal());
+    // Every row is an item the session keeps for the sequence tree, not yet reviewed.
+    const TReportList& rows = report->List->List();
+    ASSERT_GT(rows.RowCount(), 1);
+    const TReviewStatusReportItem* document = nullptr;
+    for (const TReportRow& r : rows.Rows) {
+        EXPECT_EQ(r.Value(1), DmParse->BackboneInfoManager->TesselECTDNum);
+        EXPECT_EQ(r.Value(6), "Not Reviewed");
+        if (!document && r.Value(0) == "Leaf") document = static_cast<const TReviewStatusReportItem*>(r.Data);
+    }
+    ASSERT_NE(document, nullptr);
+    const TAnnotatedObject key = document->Key;
+    bool inSession = false;
+    for (int i = 0; i < TesselGlobalInstance->ReviewStatusItemsSeqV.Count(); ++i)
+        inSession = inSession || TesselGlobalInstance->ReviewStatusItemsSeqV.Item(i)->AnnotatedObject.EqualTo(&key);
+    EXPECT_TRUE(inSession);
+    report->close();
+
+    // A status set meanwhile on the server reaches the tree's records when the report is shown again.
+    TReviewStatus status;
+    status.annotatedObject = key;
+    status.status = "Need Attention";
+    TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
+    w->miReviewStatusReport->trigger();
+    ASSERT_TRUE(report->isVisible());
+    QStringList statuses;
+    for (const TReportRow& r : report->List->List().Rows)
+        if (static_cast<const TReviewStatusReportItem*>(r.Data)->Key.EqualTo(&key)) statuses << r.Value(6);
+    EXPECT_EQ(statuses, QStringList{"Need Attention"});
+    report->close();
+}
+
+TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollaborationMenu)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    TVirtualNode* section = leaf->Parent;
+    toc->SetFocusedNode(section);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* add = w->pmVSTeCTD->findChild<QAction*>("miAddToMyDocumentList");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    const int listed = review.myReviewStatuses().size();
+    ASSERT_GT(listed, 0);
+
+    ASSERT_NE(w->miMyDocumentList, nullptr);
+    ASSERT_TRUE(w->miMyDocumentList->isVisible());
+    ASSERT_TRUE(w->miMyDocumentList->isEnabled());
+    int shown = 0;
+    QStringList titles, statuses;
+    w->ReviewReports->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+        ++shown;
+        f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
+            dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
+            dlg.BtnOK->click();
+        };
+        QTimer::singleShot(0, &f, [&f, &titles, &statuses] {
+            for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
+            f.LVObjects->selectAll();
+            f.btnSetReviewStatus->click();
+            for (const TReportRow& r : f.LVObjects->List().Rows) statuses << r.Value(5);
+            f.btnClose->click();
+        });
+    };
+    w->miMyDocumentList->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
+    EXPECT_EQ(titles.size(), listed);
+    EXPECT_TRUE(titles.contains(leaf->Data.LeafInfo->title)) << titles.join("|").toStdString();
+    EXPECT_EQ(statuses, QStringList(listed, QStringLiteral("Q.C. Pass")));
+    int passed = 0;
+    for (const TReviewStatus& s : review.reviewStatuses()) passed += s.status == "Q.C. Pass";
+    EXPECT_EQ(passed, listed);
 }

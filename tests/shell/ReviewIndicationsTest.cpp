@@ -20,6 +20,7 @@
 #include "shell/ReviewStartup.h"
 #include "shell/ReviewThreads.h"
 #include "shell/UMain.h"
+#include "shell/ReviewWindowFixture.h"
 #include "shell/WindowLookup.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceView.h"
@@ -453,29 +454,12 @@ TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
 
 namespace {
 
-class ReviewThreadsTest : public ::testing::Test {
+class ReviewThreadsTest : public ReviewWindowFixture {
 protected:
-    QTemporaryDir app, user, home, cacheParent;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ScopedEnv homeDir{"HOME", home.path()};
-    HandoffServer server;
-    ReviewServer review;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    THttpTimeouts savedTimeouts;
-    QString savedDisplayName;
-    QStringList boxes;
-
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
-                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
-        ASSERT_TRUE(server.isListening());
-        ASSERT_TRUE(server.addApplication(ectdgen::SampleUsApplication()).ok);
-        ASSERT_TRUE(review.start());
+        ReviewWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         QList<ReviewServerUser> users = reviewserver::DefaultReviewUsers();
         ReviewServerUser noStatus;
         noStatus.userName = "nostatus";
@@ -485,40 +469,12 @@ protected:
         noNotes.reviewNote = "0";
         users << noStatus << noNotes;
         review.setUsers(users);
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        savedTimeouts = GetHttpTimeouts();
-        SetHttpTimeouts({500, 1500, 1500});
-        savedDisplayName = QGuiApplication::applicationDisplayName();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        SetHttpTimeouts(savedTimeouts);
-        QGuiApplication::setApplicationDisplayName(savedDisplayName);
-        DmLang = savedLang;
     }
 
     std::unique_ptr<TFrmMain> start(const QString& userName)
     {
-        HandoffMessageOptions options;
-        options.extraCallbacks = review.handoffCallbacks("/apps/123456", userName);
-        server.setMessageOptions(options);
-        const QStringList args{"rurev://" + server.messageUrl()};
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil(
-            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
-            10000));
-        SpinUntil([] { return false; }, 200);
-        EXPECT_TRUE(jobs(*p).WaitForAll(5000));
+        auto w = openWindow(userName);
+        EXPECT_TRUE(jobs(*w).WaitForAll(5000));
         return w;
     }
     static TReviewIndicationJobs& jobs(TFrmMain& w) { return *Named<TReviewIndicationJobs>(w, "ReviewJobs"); }

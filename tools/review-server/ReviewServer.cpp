@@ -567,8 +567,19 @@ struct ReviewServer::Impl {
     QString myList(const QString& userName) const
     {
         QString x;
-        for (const TMyReviewStatus& m : myReviewStatuses)
-            if (m.userName == userName) x += writeMyReviewStatus(m);
+        for (const TMyReviewStatus& m : myReviewStatuses) {
+            if (m.userName != userName) continue;
+            // An entry names a document; the status it reports is the document's status as now.
+            TMyReviewStatus current = m;
+            const QString item = itemIdentity(m.reviewStatus.annotatedObject);
+            for (const Stored<TReviewStatus>& s : reviewStatuses)
+                if (itemIdentity(s.record.annotatedObject) == item) {
+                    current.reviewStatus.status = s.record.status;
+                    current.reviewStatus.id = s.record.id;
+                    break;
+                }
+            x += writeMyReviewStatus(current);
+        }
         if (x.isEmpty()) return QStringLiteral("<null/>");
         x = QStringLiteral("<list>") + x + QStringLiteral("</list>");
         // This service has always sent its ampersands unescaped.

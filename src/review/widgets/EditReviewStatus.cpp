@@ -1,6 +1,7 @@
 #include "review/widgets/EditReviewStatus.h"
 
 #include "foundation/LangModule.h"
+#include "review/widgets/EditReviewStatusSimple.h"
 #include "foundation/ProgramLog.h"
 #include "trees/VirtualTree.h"
 
@@ -65,10 +66,8 @@ void TFrmEditReviewStatus::showEvent(QShowEvent* event)
 void TFrmEditReviewStatus::FormShow()
 {
     m_shown = true;
-    CBReviewStatus->clear();
+    FillReviewStatusList(CBReviewStatus, m_context.Service);
     if (!m_context.Service) return;
-    CBReviewStatus->addItems(m_context.Service->GetAllReviewStatus());
-    CBReviewStatus->setCurrentIndex(-1);
     ReviewStatus.reset();
     if (AnnotatedObject) {
         try {

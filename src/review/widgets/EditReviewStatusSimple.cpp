@@ -1,6 +1,7 @@
 #include "review/widgets/EditReviewStatusSimple.h"
 
 #include "foundation/LangModule.h"
+#include "review/TesselInterface.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,7 +9,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmEditReviewStatusSimple::TFrmEditReviewStatusSimple(const QStringList& statuses, QWidget* parent) : QDialog(parent)
+void FillReviewStatusList(QComboBox* Box, TTesselInterface* Service)
+{
+    Box->clear();
+    if (!Service) return;
+    Box->addItems(Service->GetAllReviewStatus());
+    Box->setCurrentIndex(-1);
+}
+
+TFrmEditReviewStatusSimple::TFrmEditReviewStatusSimple(TTesselInterface* Service, QWidget* parent)
+    : QDialog(parent), m_service(Service)
 {
     setObjectName(QStringLiteral("FrmEditReviewStatusSimple"));
     setWindowTitle(QStringLiteral("Review Status"));
@@ -18,7 +28,6 @@ TFrmEditReviewStatusSimple::TFrmEditReviewStatusSimple(const QStringList& status
     label->setObjectName(QStringLiteral("lblReviewStatus"));
     CBReviewStatus = new QComboBox(this);
     CBReviewStatus->setObjectName(QStringLiteral("CBReviewStatus"));
-    CBReviewStatus->addItems(statuses);
     BtnOK = new QPushButton(QStringLiteral("&OK"), this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
     BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -36,6 +45,18 @@ TFrmEditReviewStatusSimple::TFrmEditReviewStatusSimple(const QStringList& status
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+}
+
+void TFrmEditReviewStatusSimple::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) FormShow();
+}
+
+void TFrmEditReviewStatusSimple::FormShow()
+{
+    m_shown = true;
+    FillReviewStatusList(CBReviewStatus, m_service);
 }
 
 QString TFrmEditReviewStatusSimple::ChosenStatus() const { return CBReviewStatus->currentText(); }
