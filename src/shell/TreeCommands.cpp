@@ -220,8 +220,16 @@ void TTreeCommands::CreateTocItems()
     t[piSetReviewStatusDialog] = item(m, "SetReviewStatus1", "&Set Review Status...");
     t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
     t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("SetReviewStatus2"));
-    t[piSetRegulatoryStatus] = m->addMenu(QStringLiteral("Set Regulatory Status"))->menuAction();
+    QMenu* regulatory = m->addMenu(QStringLiteral("Set Regulatory Status"));
+    t[piSetRegulatoryStatus] = regulatory->menuAction();
     t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
+    QAction* approved = regulatory->addAction(QStringLiteral("Approved"));
+    approved->setObjectName(QStringLiteral("mniRegulatoryApproved1"));
+    connect(approved, &QAction::triggered, this, [this] {
+        const TTesselConst fallback;
+        const TTesselConst& words = DmParse && DmParse->TesselConst ? *DmParse->TesselConst : fallback;
+        m_window.SetReviewStatusMenuClick(words.RegulatoryApproved);
+    });
 
     // The cross-reference and export controllers say on every showing whether their command
     // can run.
@@ -231,7 +239,7 @@ void TTreeCommands::CreateTocItems()
     // Built elsewhere, or still to come: kept disabled until their work exists.
     for (TTocPopupItem i : {piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
                             piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection,
-                            piExportBaseline, piSetRegulatoryStatus})
+                            piExportBaseline})
         if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };

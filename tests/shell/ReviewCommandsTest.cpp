@@ -375,4 +375,12 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+
+    // "Approved" of "Set Regulatory Status" sets the regulatory approval on the same item.
+    auto* approved = w->pmVSTeCTD->findChild<QAction*>("mniRegulatoryApproved1");
+    ASSERT_NE(approved, nullptr);
+    approved->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
+    EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
 }
