@@ -48,6 +48,7 @@ void apply(QAction* a, const TPopupItemState& s)
     a->setVisible(s.Visible);
     a->setEnabled(s.Enabled);
     if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
+    if (s.Image >= 0) a->setIcon(TreeImage(s.Image));
 }
 
 bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }

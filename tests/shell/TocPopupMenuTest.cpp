@@ -19,6 +19,7 @@
 #include "shell/TreeCommands.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
@@ -401,4 +402,26 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     EXPECT_EQ(opened->LeafInfo->ID, "limits");
     EXPECT_EQ(opened->BelongToNode, focused);
     EXPECT_EQ(opened->BelongTovstTree, toc);
+}
+
+TEST_F(TocPopupMenuTest, ItemPicturesFollowTheNodeKind)
+{
+    auto w = open("us");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    QAction* properties = Item(*w, "Properties1");
+    ASSERT_NE(properties, nullptr);
+    // The application's chronology, then a document's properties, then the application again.
+    RightClick(*w, toc, toc->GetFirst());
+    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
+    TVirtualNode* leaf = Leaf(toc, "limits");
+    ASSERT_NE(leaf, nullptr);
+    RightClick(*w, toc, leaf);
+    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(23).cacheKey());
+    TVirtualNode* section = Section(toc, "m2-common-technical-document-summaries");
+    ASSERT_NE(section, nullptr);
+    RightClick(*w, toc, section);
+    EXPECT_EQ(Item(*w, "ExpandAll2")->icon().cacheKey(), TreeImage(18).cacheKey());
+    RightClick(*w, toc, toc->GetFirst());
+    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
 }
