@@ -9,6 +9,8 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "shell/DocumentInfo.h"
+#include "trees/MatchItemInfo.h"
+#include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -94,8 +96,13 @@ void TBookmarksPane::lvOfflineListDblClick()
             return;
         }
         item->NeedFreeManually = false;
+        item->BelongTovstTree = TocTree ? TocTree() : nullptr;
         if (ShowTocPage) ShowTocPage();
+        // The bookmarked item is shown in the table of contents before it opens.
+        if (TocTree) MatchItemInfoToATreeV(item, TocTree());
         m_tabs.OpenDocFile(item, true);
+        // A node is only kept by a record that a tab shows (the tabs forget removed nodes).
+        if (!m_tabs.Entries().contains(item)) item->BelongToNode = nullptr;
         return;
     }
     m_tabs.OpenPlainFile(b->LocalFileName, b->BelongTovstTree);
@@ -132,6 +139,26 @@ void TBookmarksPane::SortListViewByColumn(int Column)
         return CompareListTexts(a->text(column), b->text(column), column) < 0;
     });
     m_list->addTopLevelItems(rows);
+}
+
+bool TBookmarksPane::ToolButton10Click()
+{
+    if (m_pages->currentIndex() != 0) {
+        if (m_list->topLevelItemCount() == 0) return false;
+        if (TalveraMessageDlg(LangText("msg.mainunit.confirm.clear.mybriefcase"), TalveraCaption(), mtConfirmation,
+                              {mbOK, mbCancel})
+            != mrOk)
+            return false;
+        m_info.ClearOfflineList();
+        return true;
+    }
+    if (!HasSearchResults || !HasSearchResults()) return false;
+    if (TalveraMessageDlg(LangText("msg.mainunit.confirm.clear.searchresult"), TalveraCaption(), mtConfirmation,
+                          {mbOK, mbCancel})
+        != mrOk)
+        return false;
+    if (ClearSearchResults) ClearSearchResults();
+    return true;
 }
 
 void TBookmarksPane::ShowBookmarksPage()

@@ -10,12 +10,14 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDocumentInfo;
 class TDocumentTabs;
 class TMainWindowServices;
 class TOfflineNodeInfo;
+class TVirtualStringTree;
 
 class TBookmarksPane : public QObject {
     Q_OBJECT
@@ -27,6 +29,15 @@ public:
     std::function<void()> ShowPane;
     // Activates the table-of-contents page (before a bookmarked tree item opens).
     std::function<void()> ShowTocPage;
+    // The table-of-contents tree, in which an opened bookmark's item is shown.
+    std::function<TVirtualStringTree*()> TocTree;
+    // The search-results page: whether its shown lists hold rows, and emptying the shown list.
+    std::function<bool()> HasSearchResults;
+    std::function<void()> ClearSearchResults;
+
+    // The pane's "Clear" button (`sbtnClearAllResults`), made by the window beside the pane's
+    // other buttons.
+    QToolButton* sbtnClearAllResults = nullptr;
 
     QMenu* PMOffline = nullptr;
     QAction* miOpen = nullptr; // "&Open"
@@ -42,6 +53,9 @@ public:
     // A click on a column header: the same column again turns the order round.
     void SortListViewByColumn(int Column);
     void ShowBookmarksPage();
+    // "Clear": after the user's OK, empties the bookmarks (bookmarks page) or the search results
+    // (first page). True when something was emptied.
+    bool ToolButton10Click();
 
 private:
     TMainWindowServices& m_services;

@@ -4,9 +4,12 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UnbuiltCommands.h"
+#include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "search/ChecksumController.h"
+#include "search/ReportList.h"
+#include "search/ReportsController.h"
 #include "search/SearchController.h"
 #include "shell/BookmarksPane.h"
 #include "shell/DocumentInfo.h"
@@ -15,15 +18,20 @@
 #include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeImages.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -41,9 +49,31 @@ void apply(QAction* a, const TPopupItemState& s)
     a->setVisible(s.Visible);
     a->setEnabled(s.Enabled);
     if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
+    if (s.Image >= 0) a->setIcon(TreeImage(s.Image));
 }
 
 bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
+
+// The review-status submenu, emptied and filled with the statuses the user may set (all but the
+// regulatory approval), each with the picture of its status.
+void FillReviewStatusMenu(QMenu* menu, const QStringList& statuses, const std::function<void(const QString&)>& set)
+{
+    if (!menu) return;
+    menu->clear();
+    const TTesselConst fallback;
+    const TTesselConst& words = DmParse && DmParse->TesselConst ? *DmParse->TesselConst : fallback;
+    for (const QString& status : statuses) {
+        if (status.toUpper() == words.RegulatoryApproved.toUpper()) continue;
+        QAction* a = menu->addAction(status);
+        if (status == words.ReviewRtatusNeedAttention)
+            a->setIcon(TreeImage(46));
+        else if (status == words.ReviewRtatusQCPass)
+            a->setIcon(TreeImage(47));
+        else if (status != words.ReviewRtatusNotReviewed)
+            a->setIcon(TreeImage(0));
+        QObject::connect(a, &QAction::triggered, menu, [set, status] { set(status); });
+    }
+}
 
 } // namespace
 
@@ -100,6 +130,15 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
         if (!m_window.Navigation().IsPageShown(TNavigationPane::pgTOC))
             m_window.Navigation().ShowPage(TNavigationPane::pgTOC);
     };
+    m_bookmarks->TocTree = [this] { return m_window.Navigation().TocTree(); };
+    if (TSearchController* search = m_window.SearchControl) {
+        m_bookmarks->HasSearchResults = [search] {
+            return search->lvSearchResult->ReportModel()->rowCount() > 0
+                || search->lvSearchResultSTF->ReportModel()->rowCount() > 0;
+        };
+        m_bookmarks->ClearSearchResults = [search] { search->mniRemoveAllSRClick(); };
+    }
+    CreateClearButton();
     for (QAction* a : {m_window.OfflineWorkspace1, m_window.MyBriefcase1})
         connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
     connect(m_window.tbnBookmarks, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
@@ -109,6 +148,27 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
 }
 
 TTreeCommands::~TTreeCommands() = default;
+
+void TTreeCommands::CreateClearButton()
+{
+    // "Clear" sits with the pane's other buttons at the right of its page tabs, before "Export".
+    QWidget* strip = m_window.pcBottom->cornerWidget(Qt::TopRightCorner);
+    auto* row = strip ? qobject_cast<QBoxLayout*>(strip->layout()) : nullptr;
+    QWidget* host = strip ? strip : m_window.pcBottom;
+    auto* clear = new QToolButton(host);
+    clear->setObjectName(QStringLiteral("sbtnClearAllResults"));
+    clear->setText(QStringLiteral("Clear"));
+    clear->setAutoRaise(true);
+    if (row) {
+        QWidget* exportButton = strip->findChild<QWidget*>(QStringLiteral("sbtnExportSR"));
+        const int at = exportButton ? row->indexOf(exportButton) : -1;
+        row->insertWidget(at < 0 ? row->count() : at, clear);
+    } else {
+        m_window.pcBottom->setCornerWidget(clear, Qt::TopRightCorner);
+    }
+    m_bookmarks->sbtnClearAllResults = clear;
+    connect(clear, &QToolButton::clicked, this, [this] { m_bookmarks->ToolButton10Click(); });
+}
 
 void TTreeCommands::CreateTocItems()
 {
@@ -162,13 +222,26 @@ void TTreeCommands::CreateTocItems()
     t[piSetReviewStatusDialog] = item(m, "miSetReviewStatus", "&Set Review Status...");
     t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
     t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("miSetReviewStatusLeaf"));
-    t[piSetRegulatoryStatus] = m->addMenu(QStringLiteral("Set Regulatory Status"))->menuAction();
+    QMenu* regulatory = m->addMenu(QStringLiteral("Set Regulatory Status"));
+    t[piSetRegulatoryStatus] = regulatory->menuAction();
     t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
+    QAction* approved = regulatory->addAction(QStringLiteral("Approved"));
+    approved->setObjectName(QStringLiteral("mniRegulatoryApproved1"));
+    connect(approved, &QAction::triggered, this, [this] {
+        const TTesselConst fallback;
+        const TTesselConst& words = DmParse && DmParse->TesselConst ? *DmParse->TesselConst : fallback;
+        m_window.SetReviewStatusMenuClick(words.RegulatoryApproved);
+    });
+
+    // The cross-reference and export controllers say on every showing whether their command
+    // can run.
+    for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
+        if (m_adopted.contains(t[i])) m_controllerEnables.insert(t[i]);
 
     // Built elsewhere, or still to come: kept disabled until their work exists.
-    for (TTocPopupItem i : {piCopyLink, piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
-                            piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piExportTOC, piExportSection,
-                            piExportBaseline, piSetReviewStatusMenu, piSetRegulatoryStatus})
+    for (TTocPopupItem i : {piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
+                            piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection,
+                            piExportBaseline})
         if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
@@ -187,6 +260,11 @@ void TTreeCommands::CreateTocItems()
         if (auto* r = record()) tabs.LocateItemInExplorer(r);
     });
     connect(t[piSwitchView], &QAction::triggered, m_window.SwitchView1, &QAction::trigger);
+    connect(t[piCopyLink], &QAction::triggered, this, [this] { miCopyLinkClick(); });
+    // The same window as the View menu's "&Tracking Table".
+    connect(t[piTrackingTable], &QAction::triggered, this, [this] {
+        if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
+    });
     connect(t[piExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
     connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
     connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });
@@ -230,7 +308,7 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        for (TFolderPopupItem i : {fpLeafsReferenceSameFile, fpSetReviewStatusMenu}) KeepUnbuiltCommandDisabled(a[i]);
+        KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
         connect(a[fpNotes], &QAction::triggered, this, [this] {
             if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
         });
@@ -313,6 +391,9 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
     const TSubmissionInfo* s = r.SubmInfo;
     if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
+    // A section knows its sequence through the sequence node above it.
+    for (const TVirtualNode* p = Node->Parent; !s && p && p != Tree->RootNode(); p = p->Parent)
+        s = p->Data.SubmInfo;
     in.SequenceRegion = s ? s->Region : in.Region;
     in.ShowCoverLetterMenu = s && s->ShowCoverLetterMenu;
     in.View = m_window.TOCViewType;
@@ -341,17 +422,53 @@ void TTreeCommands::pmTOCPopup()
 {
     TNavigationPane& nav = m_window.Navigation();
     TVirtualStringTree* tree = nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree() : nav.TocTree();
-    const TTocPopupInput in = TocPopupInputFor(tree, tree->FocusedNode());
+    TVirtualNode* node = tree->FocusedNode();
+    const TTocPopupInput in = TocPopupInputFor(tree, node);
     const TTocPopupState state = TocPopupItems(in);
+    // A module-1 section offers its sequence's information under "Properties".
+    const bool m1Section = in.IsModule1Node && node && node->Data.SectionInfo;
+    if (m1Section) node->Data.SectionInfo->IsM1SectionNode = true;
+
+    // Whether another controller lets its command run this time. Those controllers ran before
+    // this (they were connected first). An action hidden at its last showing reads as disabled
+    // whatever its controller set since, so it is shown before it is asked.
+    const auto controllerAllows = [](QAction* a) {
+        a->setVisible(true);
+        return a->isEnabled();
+    };
     // What the Properties dialog and the revisions window can show narrows their items further.
-    const bool properties = m_toc[piChronology] && m_toc[piChronology]->isEnabled();
-    const bool revisions = m_toc[piViewRevisions] && m_toc[piViewRevisions]->isEnabled();
-    for (int i = 0; i < piItemCount; ++i)
-        if (!m_adopted.contains(m_toc[size_t(i)])) apply(m_toc[size_t(i)], state[size_t(i)]);
-    if (QAction* a = m_toc[piChronology]) a->setEnabled(a->isEnabled() && properties);
-    if (QAction* a = m_toc[piViewRevisions]) a->setEnabled(a->isEnabled() && revisions);
+    const bool properties = m_toc[piChronology] && (controllerAllows(m_toc[piChronology]) || m1Section);
+    const bool revisions = m_toc[piViewRevisions] && controllerAllows(m_toc[piViewRevisions]);
+    // The answer governs every item, also those whose command another controller made; where
+    // that controller decides on each showing whether its command can run, its "no" still
+    // disables the item the answer shows.
+    for (int i = 0; i < piItemCount; ++i) {
+        QAction* a = m_toc[size_t(i)];
+        if (!a) continue;
+        const bool allowed = !m_controllerEnables.contains(a) || controllerAllows(a);
+        apply(a, state[size_t(i)]);
+        if (m_adopted.contains(a)) a->setEnabled(state[size_t(i)].Enabled && allowed);
+    }
+    if (QAction* a = m_toc[piChronology]) a->setEnabled(state[piChronology].Enabled && properties);
+    if (QAction* a = m_toc[piViewRevisions]) a->setEnabled(state[piViewRevisions].Enabled && revisions);
     m_toc[piViewThisSectionOnly]->setProperty("Tag", state[piViewThisSectionOnly].Tag);
+    if (state[piSetReviewStatusMenu].Visible) FillReviewStatusMenu(m_toc[piSetReviewStatusMenu]->menu());
     // The other items of the menu are no part of this popup's answer and stay as they are.
+}
+
+void TTreeCommands::miCopyLinkClick()
+{
+    TNavigationPane& nav = m_window.Navigation();
+    TVirtualStringTree* tree = nullptr;
+    if (nav.IsPageShown(TNavigationPane::pgTOC))
+        tree = nav.TocTree();
+    else if (nav.IsPageShown(TNavigationPane::pgSequences))
+        tree = nav.SequenceTree();
+    const TLeafInfo* leaf = GetLeafInfoOfNode(FocusedRecord(tree));
+    if (!leaf) return;
+    // In hand-off mode the document's server address, else its path.
+    const QString text = m_window.IsHandShakeProtocol() ? GetLeafURL(leaf) : leaf->url;
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 // ---- Folder and NeeS popups ----
@@ -359,6 +476,13 @@ void TTreeCommands::pmTOCPopup()
 void TTreeCommands::ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State)
 {
     for (int i = 0; i < fpItemCount; ++i) apply(Items[size_t(i)], State[size_t(i)]);
+    if (State[fpSetReviewStatusMenu].Visible) FillReviewStatusMenu(Items[fpSetReviewStatusMenu]->menu());
+}
+
+void TTreeCommands::FillReviewStatusMenu(QMenu* Menu)
+{
+    ::FillReviewStatusMenu(Menu, m_window.ReviewStatusList,
+                           [this](const QString& status) { m_window.SetReviewStatusMenuClick(status); });
 }
 
 void TTreeCommands::pmFVPopup()

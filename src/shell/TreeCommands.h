@@ -38,6 +38,8 @@ public:
     // The answer for the focused node of the table-of-contents or sequence page.
     TTocPopupInput TocPopupInputFor(TVirtualStringTree* Tree, TVirtualNode* Node) const;
     void pmTOCPopup();
+    // "&Copy Link": the focused document's location on the clipboard.
+    void miCopyLinkClick();
     void pmFVPopup();
     void pmNeESCVPopup();
     // The tree of the page shown (for the activity page: the open group's tree).
@@ -58,14 +60,19 @@ public:
 private:
     void CreateTocItems();
     void CreateFolderMenus();
+    void CreateClearButton();
+    void FillReviewStatusMenu(QMenu* Menu);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
     void ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State);
 
     TFrmMain& m_window;
     std::array<QAction*, piItemCount> m_toc{};
-    // Items whose command another controller made: placed here, shown and enabled by that
-    // controller.
+    // Items whose command another controller made: placed here and shown as the popup's answer
+    // says.
     QSet<QAction*> m_adopted;
+    // Of those, the items whose controller enables them on every showing by whether their
+    // command can run.
+    QSet<QAction*> m_controllerEnables;
     std::array<QAction*, fpItemCount> m_fv{};
     std::array<QAction*, fpItemCount> m_nees{};
     TNeESList m_neesEntries;

@@ -84,14 +84,35 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     w->ExportControl->AskFolder = [this](const QString&) { return out.path(); };
     w->ExportControl->AskExportFileName = [this](const QString&) { return out.filePath("toc.html"); };
 
-    emit w->pmVSTeCTD->aboutToShow();
     QAction* baseline = Command(*w, "mniExportCurrentView");
     QAction* section = Command(*w, "mniSaveSection");
     QAction* outline = Command(*w, "ExporttoWordDocument1");
     ASSERT_TRUE(baseline && section && outline);
+
+    // The application offers the outline only; the current view the baseline as well; a section
+    // its own export.
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
+    EXPECT_FALSE(baseline->isVisible());
+    EXPECT_FALSE(section->isVisible());
+    TVirtualNode* current = nullptr;
+    toc->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!current && n->Data.NodeType == ntCurrent) current = n;
+    });
+    ASSERT_NE(current, nullptr);
+    toc->SetExpanded(current, true);
+    TVirtualNode* module = current->FirstChild();
+    ASSERT_TRUE(module && module->Data.NodeType == ntSection);
+    toc->SetFocusedNode(module);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_TRUE(section->isVisible() && section->isEnabled());
+    EXPECT_FALSE(baseline->isVisible());
+    toc->SetFocusedNode(current);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_TRUE(baseline->isVisible());
     EXPECT_TRUE(baseline->isEnabled());
-    EXPECT_TRUE(section->isEnabled());
-    EXPECT_TRUE(outline->isEnabled());
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
 
     baseline->trigger();
     const QString exported = out.filePath(DmParse->ApplicationInfo->PhysicalFolderName);

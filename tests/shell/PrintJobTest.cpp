@@ -137,12 +137,18 @@ protected:
         return w;
     }
 
-    // Runs the tree menu's "Add To Print Job" on the first top node of the table of contents.
+    // Runs the tree menu's "Add To Print Job" on the current view of the table of contents (the
+    // application item itself does not offer it).
     void AddWholeApplication(TFrmMain& w)
     {
         TVirtualStringTree* toc = w.Navigation().TocTree();
         ASSERT_NE(toc->GetFirst(), nullptr);
-        toc->SetFocusedNode(toc->GetFirst());
+        TVirtualNode* current = nullptr;
+        toc->Walk(nullptr, [&current](TVirtualNode* n) {
+            if (!current && n->Data.NodeType == ntCurrent) current = n;
+        });
+        ASSERT_NE(current, nullptr);
+        toc->SetFocusedNode(current);
         emit w.pmVSTeCTD->aboutToShow();
         auto* add = w.findChild<QAction*>("miAddToPrint");
         ASSERT_NE(add, nullptr);

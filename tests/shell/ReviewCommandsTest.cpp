@@ -554,3 +554,52 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     for (const TReviewStatus& s : review.reviewStatuses()) passed += s.status == "Q.C. Pass";
     EXPECT_EQ(passed, listed);
 }
+
+// The tree popup's "Set Review Status" submenu of a user with the full status right: every
+// status the server offers but the regulatory approval, and a chosen one is sent for the item.
+TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
+{
+    auto w = start("reviewer");
+    ASSERT_FALSE(w->ReviewStatusList.isEmpty());
+    // A server that also offers the regulatory approval (in its own letter case).
+    w->ReviewStatusList << "approved";
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    toc->SetFocusedNode(leaf);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* submenu = w->pmVSTeCTD->findChild<QAction*>("miSetReviewStatusLeaf");
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_TRUE(submenu->isVisible());
+    ASSERT_TRUE(submenu->isEnabled());
+    EXPECT_FALSE(w->pmVSTeCTD->findChild<QAction*>("miSetReviewStatus")->isVisible());
+    QStringList offered;
+    QAction* attention = nullptr;
+    for (QAction* a : submenu->menu()->actions()) {
+        offered << a->text();
+        if (a->text() == "Need Attention") attention = a;
+    }
+    QStringList expected = w->ReviewStatusList;
+    expected.removeIf([](const QString& s) { return s.toUpper() == "APPROVED"; });
+    EXPECT_EQ(offered, expected);
+    ASSERT_NE(attention, nullptr);
+    // Shown twice, the submenu lists each status once.
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_EQ(submenu->menu()->actions().size(), expected.size());
+    attention = nullptr;
+    for (QAction* a : submenu->menu()->actions())
+        if (a->text() == "Need Attention") attention = a;
+    ASSERT_NE(attention, nullptr);
+    attention->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
+    EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+
+    // "Approved" of "Set Regulatory Status" sets the regulatory approval on the same item.
+    auto* approved = w->pmVSTeCTD->findChild<QAction*>("mniRegulatoryApproved1");
+    ASSERT_NE(approved, nullptr);
+    approved->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
+    EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+}

@@ -310,7 +310,8 @@ TEST_F(TopBarTest, DisplayTextsOfTreeItems)
     EXPECT_EQ(text, "/tmp/linked.pdf");
 }
 
-// "Open Cover Letter" and "Open Application Form" from the tree menu on the application item.
+// "Open Cover Letter" and "Open Application Form" from the tree menu on a sequence of the
+// sequences page (the application item does not offer them).
 TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
 {
     for (const RegionCase& c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"},
@@ -325,15 +326,22 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         w->OpenApplicationOrSequence(fresh.path());
-        TVirtualStringTree* toc = w->Navigation().TocTree();
-        ASSERT_NE(toc->GetFirst(), nullptr);
-        toc->SetFocusedNode(toc->GetFirst());
+        w->Navigation().ShowPage(TNavigationPane::pgSequences);
+        TVirtualStringTree* sequences = w->Navigation().SequenceTree();
+        ASSERT_NE(sequences->GetFirst(), nullptr);
+        TVirtualNode* sequence = nullptr;
+        sequences->Walk(nullptr, [&sequence](TVirtualNode* n) {
+            if (!sequence && n->Data.NodeType == ntSubmission) sequence = n;
+        });
+        ASSERT_NE(sequence, nullptr);
+        sequences->SetFocusedNode(sequence);
         emit w->pmVSTeCTD->aboutToShow();
         auto* cover = w->findChild<QAction*>("OpenCoverLetter1");
         auto* form = w->findChild<QAction*>("OpenApplicationForm1");
         ASSERT_NE(cover, nullptr);
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(cover->isVisible());
+        ASSERT_TRUE(cover->isEnabled());
         cover->trigger();
         const int covers = w->Documents().Count();
         ASSERT_GE(covers, 1) << messages.join("|").toStdString();
@@ -349,9 +357,10 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         EXPECT_EQ(w->Documents().Count(), covers);
 
         if (std::string(c.region) == "us" || std::string(c.region) == "ca") {
-            toc->SetFocusedNode(toc->GetFirst());
+            sequences->SetFocusedNode(sequence);
             emit w->pmVSTeCTD->aboutToShow();
             ASSERT_TRUE(form->isVisible());
+            ASSERT_TRUE(form->isEnabled());
             form->trigger();
             EXPECT_GT(w->Documents().Count(), covers) << messages.join("|").toStdString();
         }
