@@ -8,6 +8,7 @@
 #include "parsing/ParseModule.h"
 #include "search/ChecksumController.h"
 #include "search/SearchController.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/BookmarksPane.h"
 #include "shell/DocumentInfo.h"
 #include "shell/ReviewCommands.h"
@@ -167,7 +168,7 @@ void TTreeCommands::CreateTocItems()
     // Built elsewhere, or still to come: kept disabled until their work exists.
     for (TTocPopupItem i : {piCopyLink, piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
                             piRegulatoryActivityView, piTrackingTable, piAddToPrintJob, piExportTOC, piExportSection,
-                            piExportBaseline, piSetReviewStatusMenu, piSetRegulatoryStatus})
+                            piExportBaseline, piSetRegulatoryStatus})
         if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
@@ -190,6 +191,8 @@ void TTreeCommands::CreateTocItems()
     connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
     connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });
     // The review commands of the focused item go to the review controller of the window.
+    if (QMenu* statuses = t[piSetReviewStatusMenu]->menu())
+        connect(statuses, &QMenu::aboutToShow, this, [this, statuses] { m_window.FillReviewStatusMenu(statuses); });
     connect(t[piNotes], &QAction::triggered, this, [this] {
         if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
     });
@@ -229,7 +232,14 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        for (TFolderPopupItem i : {fpLeafsReferenceSameFile, fpSetReviewStatusMenu}) KeepUnbuiltCommandDisabled(a[i]);
+        if (QMenu* statuses = a[fpSetReviewStatusMenu]->menu())
+            connect(statuses, &QMenu::aboutToShow, this, [this, statuses] { m_window.FillReviewStatusMenu(statuses); });
+        // The NeeS view never offers the shared-file list.
+        if (&a == &m_nees) KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
+        else
+            connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this] {
+                if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click();
+            });
         connect(a[fpNotes], &QAction::triggered, this, [this] {
             if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
         });
@@ -443,7 +453,11 @@ void TTreeCommands::btnCloseNodeClick()
 void TTreeCommands::FolderPageShown()
 {
     TVirtualStringTree* tree = m_window.Navigation().FolderTree();
-    if (!tree->GetFirst()) AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+    if (!tree->GetFirst()) {
+        AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+        // The files that leaves share are marked once the tree stands.
+        if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(tree);
+    }
     if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
 }
 

@@ -11,6 +11,7 @@
 #include "parsing/ParseModule.h"
 #include "review/ReviewStatus.h"
 #include "review/User.h"
+#include "review/widgets/ReviewControls.h"
 #include "shell/ReviewIndications.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
@@ -182,6 +183,19 @@ TReviewIndications TFrmMain::ReviewIndications() const
         r.RegulatoryApproved = DmParse->TesselConst->RegulatoryApproved;
     }
     return r;
+}
+
+void TFrmMain::SetPageNoteTaskButtonsVisible(bool Value) { ::SetPageNoteTaskButtonsVisible(this, Value); }
+
+void TFrmMain::FillReviewStatusMenu(QMenu* Menu)
+{
+    if (!Menu) return;
+    Menu->clear();
+    for (const QString& status : std::as_const(ReviewStatusList)) {
+        if (status.trimmed().isEmpty()) continue;
+        QAction* a = Menu->addAction(status);
+        connect(a, &QAction::triggered, this, [this, a] { SetReviewStatusMenuClick(a->text()); });
+    }
 }
 
 void TFrmMain::HideReviewFilterControls()

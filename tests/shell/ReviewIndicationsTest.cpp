@@ -807,3 +807,46 @@ TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
     w.reset();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
+
+// The table-of-contents popup's "Set Review Status" submenu lists the statuses the server knows;
+// choosing one stores it for the focused leaf.
+TEST_F(ReviewThreadsTest, TheTreePopupsReviewStatusSubmenuSetsTheChosenStatus)
+{
+    auto w = start("reviewer");
+    ASSERT_FALSE(w->ReviewStatusList.isEmpty());
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    ExpandFirstLevelNodes(toc);
+    ASSERT_TRUE(jobs(*w).WaitForAll(5000));
+    TVirtualNode* leaf = firstLeaf(toc, FindCurrentViewNode(toc));
+    ASSERT_NE(leaf, nullptr);
+    toc->SetFocusedNode(leaf);
+    const TAnnotatedObject key = *GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), toc, leaf);
+
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* submenuAction = w->findChild<QAction*>("SetReviewStatus2");
+    ASSERT_NE(submenuAction, nullptr);
+    ASSERT_TRUE(submenuAction->isVisible());
+    ASSERT_TRUE(submenuAction->isEnabled());
+    QMenu* submenu = submenuAction->menu();
+    ASSERT_NE(submenu, nullptr);
+    emit submenu->aboutToShow();
+    QStringList captions;
+    QAction* needAttention = nullptr;
+    for (QAction* a : submenu->actions()) {
+        captions << a->text();
+        if (a->text() == "Need Attention") needAttention = a;
+    }
+    EXPECT_EQ(captions, w->ReviewStatusList);
+    ASSERT_NE(needAttention, nullptr);
+    // Shown twice, the list is not doubled.
+    emit submenu->aboutToShow();
+    EXPECT_EQ(submenu->actions().size(), captions.size());
+
+    submenu->actions()[captions.indexOf("Need Attention")]->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
+    EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
+    EXPECT_EQ(leaf->Data.ReviewStatus, "Need Attention");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
