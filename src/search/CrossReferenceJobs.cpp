@@ -18,7 +18,26 @@ TCrossReferenceJobs::TCrossReferenceJobs(TTreeHost& Host, QObject* Parent) : QOb
 
 TCrossReferenceJobs::~TCrossReferenceJobs() { Shutdown(); }
 
-bool TCrossReferenceJobs::Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag)
+namespace {
+
+// The leaves of the records found, each marked and its record given the suffix.
+QList<TLeafInfo*> MarkFound(const std::vector<PItemNodeInfo>& Found)
+{
+    QList<TLeafInfo*> leaves;
+    leaves.reserve(qsizetype(Found.size()));
+    for (PItemNodeInfo r : Found) {
+        TLeafInfo* leaf = GetLeafInfoOfNode(r);
+        if (!leaf) continue;
+        leaf->referSameFile = true;
+        r->displayText = CrossReferenceSuffix(leaf);
+        leaves << leaf;
+    }
+    return leaves;
+}
+
+} // namespace
+
+bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
 {
     if (!Tree) return false;
     Cancel(Tree);
@@ -28,31 +47,42 @@ bool TCrossReferenceJobs::Start(TVirtualStringTree* Tree, const QList<TVirtualSt
     // The snapshot is all the run reads: the model may change on the main thread meanwhile.
     auto candidates = std::make_shared<const std::vector<TCrossRefCandidate>>(CrossReferenceCandidates());
     QPointer<TVirtualStringTree> tree(Tree);
+    TWorker* w = worker.get();
+    return w->Start([this, w, candidates, tree, Apply](TWorker& job) {
+        auto found = std::make_shared<std::vector<PItemNodeInfo>>();
+        if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
+        job.Post([this, w, found, tree, Apply] {
+            // A cancelled run's result belongs to a model that may be going.
+            if (w->StopRequested()) return;
+            const int shared = Apply(*found);
+            emit collected(tree, shared);
+        });
+    });
+}
+
+bool TCrossReferenceJobs::Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag)
+{
+    QPointer<TVirtualStringTree> tree(Tree);
     QList<QPointer<TVirtualStringTree>> others;
     for (TVirtualStringTree* t : AlsoFlag)
         if (t && t != Tree) others << t;
-    TWorker* w = worker.get();
-    return w->Start([this, w, candidates, tree, others](TWorker& job) {
-        auto found = std::make_shared<std::vector<PItemNodeInfo>>();
-        if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
-        job.Post([this, w, found, tree, others] {
-            // A cancelled run's result belongs to a model that may be going.
-            if (w->StopRequested()) return;
-            QList<TLeafInfo*> leaves;
-            leaves.reserve(qsizetype(found->size()));
-            for (PItemNodeInfo r : *found) {
-                TLeafInfo* leaf = GetLeafInfoOfNode(r);
-                if (!leaf) continue;
-                leaf->referSameFile = true;
-                r->displayText = CrossReferenceSuffix(leaf);
-                leaves << leaf;
-            }
-            m_host.GloLeafList = leaves;
-            if (tree) FlagCrossReferencedLeaves(tree, leaves);
-            for (const auto& t : others)
-                if (t) FlagCrossReferencedLeaves(t, leaves);
-            emit collected(tree, int(leaves.size()));
-        });
+    return Run(Tree, [this, tree, others](const std::vector<PItemNodeInfo>& found) {
+        const QList<TLeafInfo*> leaves = MarkFound(found);
+        m_host.GloLeafList = leaves;
+        if (tree) FlagCrossReferencedLeaves(tree, leaves);
+        for (const auto& t : others)
+            if (t) FlagCrossReferencedLeaves(t, leaves);
+        return int(leaves.size());
+    });
+}
+
+bool TCrossReferenceJobs::StartFolder(TVirtualStringTree* FolderTree)
+{
+    QPointer<TVirtualStringTree> tree(FolderTree);
+    return Run(FolderTree, [tree](const std::vector<PItemNodeInfo>& found) {
+        const QList<TLeafInfo*> leaves = MarkFound(found);
+        if (tree) FlagSharedFolderFiles(tree, QList<PItemNodeInfo>(found.begin(), found.end()));
+        return int(leaves.size());
     });
 }
 

@@ -7,8 +7,12 @@
 #include <QList>
 #include <QObject>
 
+#include "foundation/DefineUnit.h"
+
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class TTreeHost;
 class TVirtualStringTree;
@@ -24,6 +28,9 @@ public:
     // becomes the host's `GloLeafList` and is flagged in `Tree` and in each of `AlsoFlag`. False
     // when nothing was started (no application, or a Japanese one).
     bool Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag = {});
+    // The same run for the folder view: the files of `FolderTree` that leaves share are marked
+    // (the leaves found get their flag and suffix too; the host's `GloLeafList` stays as it is).
+    bool StartFolder(TVirtualStringTree* FolderTree);
     // Asks the tree's run to stop and waits for it, serving events meanwhile; its result is dropped.
     void Cancel(TVirtualStringTree* Tree);
     // Cancel for every tree.
@@ -35,6 +42,11 @@ signals:
     void collected(TVirtualStringTree* Tree, int Shared);
 
 private:
+    using TApply = std::function<int(const std::vector<PItemNodeInfo>& Found)>;
+    // Cancels the tree's run and starts one whose result `Apply` writes on the main thread
+    // (answering how many were found) unless the run was cancelled meanwhile.
+    bool Run(TVirtualStringTree* Tree, TApply Apply);
+
     TTreeHost& m_host;
     std::map<TVirtualStringTree*, std::unique_ptr<TWorker>> m_workers;
 };

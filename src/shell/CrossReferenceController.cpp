@@ -55,6 +55,7 @@ TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject
             m_window.Documents().OpenDocFile(record, true);
         };
         m_frm->ShowProperties = [this](PItemNodeInfo record) { ShowItemProperties(record, m_window.AppDisplayInfo); };
+        m_frm->ShowStatusText = [this](const QString& text) { m_window.ShowStatusText(text); };
     }
 
     // The run starts when the table of contents is built; its result also flags the sequence tree.
@@ -63,7 +64,10 @@ TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject
         m_window.threadRSEnd = false;
         if (!m_jobs->Start(tree, {pane.SequenceTree()})) m_window.threadRSEnd = true;
     });
-    connect(m_jobs, &TCrossReferenceJobs::collected, this, [this] { m_window.threadRSEnd = true; });
+    connect(m_jobs, &TCrossReferenceJobs::collected, this, [this](TVirtualStringTree* tree) {
+        if (IsFolderTree(tree)) m_window.threadFVRSEnd = true;
+        else m_window.threadRSEnd = true;
+    });
     connect(&nav, &TNavigationPane::treeClicked, this,
             [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCClick(tree, node); });
 
@@ -82,16 +86,30 @@ TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject
 
 TCrossReferenceController::~TCrossReferenceController() = default;
 
+bool TCrossReferenceController::IsFolderTree(const TVirtualStringTree* Tree) const
+{
+    return Tree && Tree == m_window.Navigation().FolderTree();
+}
+
 void TCrossReferenceController::Cancel(TVirtualStringTree* Tree)
 {
     m_jobs->Cancel(Tree);
-    m_window.threadRSEnd = true;
+    if (IsFolderTree(Tree)) m_window.threadFVRSEnd = true;
+    else m_window.threadRSEnd = true;
 }
 
 void TCrossReferenceController::Shutdown()
 {
     m_jobs->Shutdown();
     m_window.threadRSEnd = true;
+    m_window.threadFVRSEnd = true;
+}
+
+void TCrossReferenceController::StartFolderRun(TVirtualStringTree* FolderTree)
+{
+    if (!FolderTree || !FolderTree->GetFirst()) return;
+    m_window.threadFVRSEnd = false;
+    if (!m_jobs->StartFolder(FolderTree)) m_window.threadFVRSEnd = true;
 }
 
 void TCrossReferenceController::UpdateMenu()
@@ -122,6 +140,11 @@ void TCrossReferenceController::ShowCollection(PItemNodeInfo Asked, const QStrin
         WriteLog(QStringLiteral("Error occured in btnReferenceListClick(). Error msg: ") + QString::fromUtf8(e.what()));
         return;
     }
+    ShowFilledWindow();
+}
+
+void TCrossReferenceController::ShowFilledWindow()
+{
     if (m_frm->ALeafList.isEmpty()) {
         TalveraMessageDlg(LangText("msg.no.reference.same.file", "No other leaf references the same file."),
                           TalveraCaption(), mtInformation, {mbOK});
@@ -172,6 +195,32 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
     if (!leaf) return;
     const QString tag = GetLeafRelativePath(leaf);
     ShowCollection(r, leaf->title, &tag, r->BelongTovstTree);
+}
+
+void TCrossReferenceController::LeafListreferencedthesamefile2Click()
+{
+    TVirtualStringTree* folder = m_window.Navigation().FolderTree();
+    const TItemNodeInfo* r = folder ? TVirtualStringTree::GetNodeData(folder->FocusedNode()) : nullptr;
+    if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo) return;
+    const QString file = r->PhysicsFileInfo->LongFileName;
+    m_frm->DisplayInfo = file;
+    m_frm->vstTree = m_window.Navigation().SequenceTree();
+    m_frm->TOCViewType = m_window.TOCViewType;
+    // The leaves naming this file, when at least two different leaves do.
+    const QString key = NormalisedLocation(file);
+    std::vector<TCrossRefCandidate> naming;
+    for (TCrossRefCandidate& c : CrossReferenceCandidates())
+        if (c.Leaf && NormalisedLocation(c.Leaf->url) == key)
+            naming.push_back(std::move(c));
+    std::vector<PItemNodeInfo> found;
+    try {
+        CollectSharedFileRecords(naming, found);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Error occured in btnReferenceListClick(). Error msg: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    m_frm->ALeafList = QList<PItemNodeInfo>(found.begin(), found.end());
+    ShowFilledWindow();
 }
 
 void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtualNode* Node)

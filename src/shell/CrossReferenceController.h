@@ -2,7 +2,8 @@
 // The main window's cross-reference and revision follow-ups: the background run that flags the
 // leaves sharing a file (started when the table of contents is built, stopped before a tree is
 // cleared and at exit), the "Cross-references" window and its commands (Report menu, tree menu,
-// tab menu), and the tree click that refreshes the open revisions and cross-reference windows.
+// tab menu, folder-view menu), the run that marks the folder-view files leaves share (started
+// when the folder view is built), and the tree click that refreshes the open revisions and cross-reference windows.
 
 #include "foundation/DefineUnit.h"
 
@@ -34,6 +35,10 @@ public:
     void LeafListreferrencedthesamefile1Click();
     // Tab menu "Leaf List referenced the same file": those of the active tab's document.
     void LeafListreferencedthesamefile1Click();
+    // Folder-view menu "Leafs reference the same file": the leaves naming the focused file.
+    void LeafListreferencedthesamefile2Click();
+    // The folder view was built: its files shared by leaves are marked in the background.
+    void StartFolderRun(TVirtualStringTree* FolderTree);
     // A click in the table-of-contents or sequence tree.
     void VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtualNode* Node);
 
@@ -45,7 +50,10 @@ private:
     // Fills the window's list with the collection for `Asked` and shows or rebuilds it; an empty
     // result says so instead.
     void ShowCollection(PItemNodeInfo Asked, const QString& DisplayInfo, const QString* FromTag, QTreeView* Tree);
+    // The window's list filled: shows or rebuilds the window; an empty list says so instead.
+    void ShowFilledWindow();
     void UpdateMenu();
+    bool IsFolderTree(const TVirtualStringTree* Tree) const;
 
     TFrmMain& m_window;
     TFrmReferrencedSF* m_frm = nullptr;

@@ -2,6 +2,7 @@
 #include "search/SearchController.h"
 
 #include "documents/DocumentTabs.h"
+#include "foundation/EventPump.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
@@ -157,11 +158,17 @@ void TShellDialogs::PropertiesClick()
 void TShellDialogs::ViewRevisionsClick()
 {
     TVirtualStringTree* tree = MenuTree();
-    TLeafInfo* leaf = RecordLeaf(tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr);
+    PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
+    TLeafInfo* leaf = RecordLeaf(r);
     if (!leaf || !m_history) return;
-    m_history->FillVersions(leaf, tree);
+    r->BelongTovstTree = tree;
+    m_window.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
+    PumpEventsNow();
+    // A study file's document lists the versions of the leaf it links to, named by sequence and ID.
+    m_history->FillVersions(leaf, tree, r->NodeType == ntSTFLeaf);
     m_history->show();
     m_history->raise();
+    m_window.ShowStatusText(QString());
 }
 
 // ---- Options ----

@@ -11,6 +11,7 @@
 #include "search/ReportList.h"
 #include "search/ReportsController.h"
 #include "search/SearchController.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/BookmarksPane.h"
 #include "shell/DocumentInfo.h"
 #include "shell/ReviewCommands.h"
@@ -308,7 +309,12 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
+        // The NeeS view never offers the shared-file list.
+        if (&a == &m_nees) KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
+        else
+            connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this] {
+                if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click();
+            });
         connect(a[fpNotes], &QAction::triggered, this, [this] {
             if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
         });
@@ -570,7 +576,11 @@ void TTreeCommands::btnCloseNodeClick()
 void TTreeCommands::FolderPageShown()
 {
     TVirtualStringTree* tree = m_window.Navigation().FolderTree();
-    if (!tree->GetFirst()) AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+    if (!tree->GetFirst()) {
+        AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+        // The files that leaves share are marked once the tree stands.
+        if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(tree);
+    }
     if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
 }
 

@@ -154,6 +154,9 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateSearchControl();
     CreateAppListControl();
     TreeControl = new TTreeCommands(*this);
+    connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
+        if (NewTab) SetPageNoteTaskButtonsVisible(false);
+    });
 }
 
 void TFrmMain::CreateSearchControl()

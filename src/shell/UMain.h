@@ -505,6 +505,9 @@ public:
     // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
     // focused item of the shown page's tree is sent to the review server and shown at once.
     void SetReviewStatusMenuClick(const QString& Caption);
+    // Shows or hides "Add Note to the page" and "Add Task to the page" of the review tool strip;
+    // hidden whenever a document opens in a new tab.
+    void SetPageNoteTaskButtonsVisible(bool Value);
 
 private:
 

@@ -11,6 +11,7 @@
 #include "parsing/ParseModule.h"
 #include "review/ReviewStatus.h"
 #include "review/User.h"
+#include "review/widgets/ReviewControls.h"
 #include "shell/ReviewIndications.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
@@ -183,6 +184,8 @@ TReviewIndications TFrmMain::ReviewIndications() const
     }
     return r;
 }
+
+void TFrmMain::SetPageNoteTaskButtonsVisible(bool Value) { ::SetPageNoteTaskButtonsVisible(this, Value); }
 
 void TFrmMain::HideReviewFilterControls()
 {

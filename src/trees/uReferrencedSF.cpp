@@ -1,5 +1,6 @@
 #include "trees/uReferrencedSF.h"
 
+#include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
 #include "parsing/Lifecycle.h"
@@ -283,7 +284,7 @@ void TFrmReferrencedSF::vstReferedSameClick(QTreeWidgetItem* item)
     if (!record) return;
     if (RecoverLeftPane) RecoverLeftPane();
     if (ShowTreePage) ShowTreePage(vstTree);
-    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data())) LocateLeafNode(tree, GetLeafInfoOfNode(record));
+    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data())) LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText);
 }
 
 void TFrmReferrencedSF::OpenSelectedDocument()
@@ -301,7 +302,7 @@ void TFrmReferrencedSF::PropertiesClick()
     if (ShowTreePage) ShowTreePage(vstTree);
     PItemNodeInfo shown = record;
     if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data()))
-        if (TVirtualNode* node = LocateLeafNode(tree, GetLeafInfoOfNode(record))) shown = &node->Data;
+        if (TVirtualNode* node = LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText)) shown = &node->Data;
     if (ShowProperties) ShowProperties(shown);
 }
 
@@ -331,9 +332,24 @@ void TFrmReferrencedSF::closeEvent(QCloseEvent* event)
 
 // ---- Finding a leaf in a tree ----
 
-TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf)
+TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
+                             const std::function<void(const QString&)>& ShowStatusText)
 {
     if (!Tree || !Leaf || Tree->TopLevelCount() == 0) return nullptr;
+    // The status says so while sequences load; it is cleared however the search ends.
+    struct Status {
+        const std::function<void(const QString&)>& show;
+        explicit Status(const std::function<void(const QString&)>& s) : show(s)
+        {
+            if (show) show(LangTextOrKey("msg.mainunit.processing.data"));
+        }
+        ~Status()
+        {
+            if (show) show(QString());
+        }
+    } status(ShowStatusText);
+    // The status shows before the work.
+    if (ShowStatusText) PumpEventsNow();
     const QString sequence = SequenceOf(Leaf);
     // The sequence nodes of the leaf's sequence load their children.
     std::vector<TVirtualNode*> sequences;

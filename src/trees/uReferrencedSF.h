@@ -67,6 +67,8 @@ public:
     std::function<void(QTreeView*)> ShowTreePage;
     std::function<void(PItemNodeInfo)> OpenRecord;
     std::function<void(PItemNodeInfo)> ShowProperties;
+    // The main window's status text (shown while a leaf is looked for, then cleared).
+    std::function<void(const QString&)> ShowStatusText;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,5 +83,7 @@ private:
 // Expands the sequence nodes of the leaf's sequence and focuses, selects and flashes every node
 // of `Tree` that shows the leaf (same sequence number, ID and reference; for a regional leaf of a
 // Japanese application, same sequence number and reference). The last node focused; null when
-// none.
-TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf);
+// none. `ShowStatusText`, when set, shows "msg.mainunit.processing.data" meanwhile and is cleared
+// after.
+TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
+                             const std::function<void(const QString&)>& ShowStatusText = {});

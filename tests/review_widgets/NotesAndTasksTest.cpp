@@ -8,10 +8,13 @@
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "review/widgets/EditTask.h"
 #include "review/widgets/FlowNotesAndTasks.h"
+#include "review/widgets/ReviewControls.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -537,3 +540,143 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
 }
 
 } // namespace
+
+// A document shown page by page: "Show Current Page Notes" lists the notes of the page in the tab
+// that the user may see (public ones, and private ones the user wrote), "Show All Notes" those of
+// every page; another user's private note never shows.
+TEST_F(NotesAndTasksTest, CurrentPageAndAllNotesShowWhatTheUserMaySee)
+{
+    const struct {
+        const char* comment;
+        const char* author;
+        const char* isPublic;
+        const char* page;
+        bool onPage3;
+        bool inAll;
+    } notes[] = {
+        {"Public on three", "author", "1", "3", true, true},
+        {"Mine private on three", "reviewer", "0", "3", true, true},
+        {"Their private on three", "author", "0", "3", false, false},
+        {"Public on four", "author", "1", "4", false, true},
+        {"Public on thirty", "author", "1", "30", false, true},
+    };
+    for (const auto& n : notes) {
+        TNote note;
+        note.annotatedObject = keyFor(&leaf);
+        note.annotatedObject.pageNum = n.page;
+        note.comment = n.comment;
+        note.author = n.author;
+        note.isPublic = n.isPublic;
+        note.Status = "Open";
+        service.SaveNote(note);
+    }
+    auto p = pane(&leaf, swNote);
+    // A click on the choice, then the refresh the timer runs for a PDF page.
+    p->rbShowCurrent->click();
+    p->RefreshNotesTree();
+    for (const auto& n : notes)
+        EXPECT_EQ(nodeWithText(*p, n.comment) != nullptr, n.onPage3) << "current page: " << n.comment;
+
+    p->rbShowAll->click();
+    p->RefreshNotesTree();
+    for (const auto& n : notes)
+        EXPECT_EQ(nodeWithText(*p, n.comment) != nullptr, n.inAll) << "all pages: " << n.comment;
+}
+
+TEST(ReviewControlsTest, GetParentNodeFindsTheNodeHoldingTheNoteIdExactly)
+{
+    QTreeWidget tree;
+    auto add = [](QTreeWidgetItem* item, int kind, const QString& id) {
+        item->setData(0, NotesTreeKindRole, kind);
+        if (!id.isNull()) item->setData(0, NotesTreeIdRole, id);
+        return item;
+    };
+    QTreeWidgetItem* page = add(new QTreeWidgetItem(&tree, {"Page 1"}), nkPage, QString());
+    QTreeWidgetItem* ten = add(new QTreeWidgetItem(page, {"ten"}), nkNote, "10");
+    QTreeWidgetItem* reply = add(new QTreeWidgetItem(ten, {"reply"}), nkReply, "11");
+    QTreeWidgetItem* one = add(new QTreeWidgetItem(&tree, {"one"}), nkNote, "1");
+    add(new QTreeWidgetItem(&tree, {"one again"}), nkNote, "1");
+    const struct {
+        const char* id;
+        QTreeWidgetItem* expected;
+    } cases[] = {{"10", ten}, {"11", reply}, {"1", one}, {"", nullptr}, {"01", nullptr}, {"12", nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(GetParentNode(&tree, c.id), c.expected) << c.id;
+    EXPECT_EQ(GetParentNode(nullptr, "1"), nullptr);
+}
+
+TEST(ReviewControlsTest, NotesListsByPageAndUser)
+{
+    QList<TNote> all;
+    const struct {
+        const char* id;
+        const char* author;
+        const char* isPublic;
+        const char* page;
+    } rows[] = {{"a", "me", "1", "3"}, {"b", "me", "0", "3"}, {"c", "other", "0", "3"},
+                {"d", "other", "1", "03"}, {"e", "", "0", "3"}, {"f", "other", "1", "4"}};
+    for (const auto& r : rows) {
+        TNote n;
+        n.id = r.id;
+        n.author = r.author;
+        n.isPublic = r.isPublic;
+        n.annotatedObject.pageNum = r.page;
+        n.hasAddedToTree = true;
+        all << n;
+    }
+    QList<TNote> current;
+    const QList<int> at = GetCurrentNotesList(all, current, 3, "me");
+    QStringList ids;
+    for (const TNote& n : current) ids << n.id;
+    EXPECT_EQ(ids, (QStringList{"a", "b"}));
+    EXPECT_EQ(at, (QList<int>{0, 1}));
+    EXPECT_FALSE(all[0].hasAddedToTree);
+    EXPECT_TRUE(all[2].hasAddedToTree) << "a note left out keeps its flag";
+
+    InitAllNotesList(all, "me");
+    QString hidden;
+    for (const TNote& n : all)
+        if (n.hasAddedToTree) hidden += n.id;
+    EXPECT_EQ(hidden, "ce");
+}
+
+// The drop-down list of a combo box: a width wider than the box is taken as it is; a narrower one
+// grows to the widest item, and 10 pixels are added.
+TEST(ReviewControlsTest, ComboDropDownWidth)
+{
+    QComboBox box;
+    box.resize(150, 24);
+    const QString longText(60, QChar('W'));
+    box.addItems({"short", longText});
+    const int widest = QFontMetrics(box.font()).horizontalAdvance(longText);
+    ASSERT_GT(widest, 150);
+    SetComboDropDownWidth(&box, 400);
+    EXPECT_EQ(ComboDropDownWidth(&box), 400);
+    EXPECT_EQ(box.view()->minimumWidth(), 400);
+    SetComboDropDownWidth(&box, 100);
+    EXPECT_EQ(ComboDropDownWidth(&box), widest + 10);
+    QComboBox narrow;
+    narrow.resize(150, 24);
+    narrow.addItem("x");
+    SetComboDropDownWidth(&narrow, 120);
+    EXPECT_EQ(ComboDropDownWidth(&narrow), 130);
+}
+
+// "Add Task": the "Assign To" list of the dialog opens at least 200 pixels wide.
+TEST_F(NotesAndTasksTest, AssignToListOfTheTaskDialogIsWidened)
+{
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    int width = -1;
+    int boxWidth = -1;
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        width = ComboDropDownWidth(dlg.CBAssignTo);
+        boxWidth = dlg.CBAssignTo->width();
+        dlg.reject();
+    };
+    ASSERT_TRUE(p->tbtnAddTask->isEnabled());
+    p->tbtnAddTask->click();
+    ASSERT_GT(boxWidth, 0) << "the dialog was shown";
+    EXPECT_GE(width, 200);
+    if (boxWidth <= 200) {
+        EXPECT_EQ(width, 200);
+    }
+}

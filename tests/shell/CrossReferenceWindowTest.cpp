@@ -12,6 +12,8 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "search/CrossReferenceJobs.h"
+#include "shell/CrossReferenceController.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uSubmissionHistory.h"
@@ -25,11 +27,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 using testsupport::ScopedEnv;
@@ -117,6 +124,8 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         ASSERT_EQ(tree->FocusedNode(), node) << "the click hit the node";
     }
+
+    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
 
     static QString ShownText(TVirtualStringTree* tree, TVirtualNode* node)
     {
@@ -337,4 +346,196 @@ TEST_F(CrossReferenceWindow, TreeMenuCommand)
     EXPECT_EQ(TFrmReferrencedSF::ItemKind(current), ntReferedFile);
     EXPECT_EQ(current->childCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+namespace {
+
+// The file nodes of the folder view, by path relative to the application folder ("/", lower case).
+QMap<QString, TVirtualNode*> FolderFiles(TVirtualStringTree* tree, const QString& root)
+{
+    QMap<QString, TVirtualNode*> files;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntPhysicsFile || !n->Data.PhysicsFileInfo) return;
+        QString path = n->Data.PhysicsFileInfo->LongFileName;
+        path.replace('\\', '/');
+        files.insert(path.mid(root.size() + 1).toLower(), n);
+    });
+    return files;
+}
+
+} // namespace
+
+// Showing the folder view builds it and marks, in the background, the files that several leaves
+// name (names differing only in case count as one file); the folder menu's "Leafs reference the
+// same file" lists the leaves naming the focused file.
+TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
+{
+    auto w = OpenWindow();
+    auto* folderView = w->findChild<QAction*>("FolderView1");
+    ASSERT_NE(folderView, nullptr);
+    folderView->trigger();
+    auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
+    ASSERT_NE(tree->GetFirst(), nullptr) << "the folder view is built when shown";
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->threadFVRSEnd; }, 15000));
+
+    const QMap<QString, TVirtualNode*> files = FolderFiles(tree, folder);
+    ASSERT_TRUE(files.contains("0000/m2/23-qos/qos.pdf")) << files.keys().join("|").toStdString();
+    const struct {
+        const char* file;
+        bool shared;
+    } cases[] = {
+        {"0000/m2/23-qos/qos.pdf", true},                // named by three leaves
+        {"0000/m2/22-intro/introduction.pdf", true},     // named by two, in different case
+        {"0000/index.xml", false},                       // no leaf
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(files.contains(c.file));
+        EXPECT_EQ(files[c.file]->Data.PhysicsFileInfo->referSameFile, c.shared);
+    }
+    // A document named by one leaf only is not marked.
+    int marked = 0;
+    for (TVirtualNode* n : files) marked += n->Data.PhysicsFileInfo->referSameFile ? 1 : 0;
+    EXPECT_EQ(marked, 2);
+
+    // The folder menu on the shared file.
+    auto* command = w->findChild<QAction*>("miFVLeafsReferenceSameFile");
+    ASSERT_NE(command, nullptr);
+    auto* pmFV = w->findChild<QMenu*>("pmFV");
+    ASSERT_NE(pmFV, nullptr);
+    tree->SetFocusedNode(files["0000/m2/22-intro/introduction.pdf"]);
+    emit pmFV->aboutToShow();
+    ASSERT_TRUE(command->isVisible());
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    ASSERT_TRUE(frm->isVisible());
+    QStringList listed;
+    for (PItemNodeInfo r : frm->ALeafList) listed << Name(GetLeafInfoOfNode(r));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"0000/intro", "0001/intro-upper"}));
+    EXPECT_EQ(frm->lbAppInfo->text(), files["0000/m2/22-intro/introduction.pdf"]->Data.PhysicsFileInfo->LongFileName);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    // A file nobody shares: the command is not offered.
+    tree->SetFocusedNode(files["0000/index.xml"]);
+    emit pmFV->aboutToShow();
+    EXPECT_FALSE(command->isVisible());
+}
+
+// The folder run is stopped and waited for when the window closes or another open clears the
+// folder view, whatever point it reached.
+TEST_F(CrossReferenceWindow, FolderRunEndsCleanlyAtExitAndReopen)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto w = OpenWindow();
+        w->findChild<QAction*>("FolderView1")->trigger();
+        auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
+        if (i == 1) {
+            // Another open clears the folder view under the run.
+            w->OpenApplicationOrSequence(folder);
+        }
+        w->close();
+        EXPECT_TRUE(w->threadFVRSEnd);
+        EXPECT_TRUE(w->threadRSEnd);
+        EXPECT_FALSE(w->CrossRefControl->Jobs().IsRunning(tree));
+    }
+}
+
+// While a leaf of the cross-reference window is looked for in its tree, and while "View
+// Revisions" builds its list, the status bar says the data is being processed; it is empty
+// afterwards.
+TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000));
+    auto* status = Named<QLabel>(*w, "RzStatusPane1");
+    const QString processing = text("msg.mainunit.processing.data");
+    ASSERT_FALSE(processing.isEmpty());
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+
+    // Locating: the status read when the tree's current node moves.
+    QStringList seen;
+    QObject::connect(toc->selectionModel(), &QItemSelectionModel::currentChanged, w.get(),
+                     [&] { seen << status->text(); });
+    w->findChild<QAction*>("CrossReferences1")->trigger();
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    ASSERT_TRUE(frm->isVisible());
+    QTreeWidgetItem* leafItem = nullptr;
+    for (QTreeWidgetItemIterator it(frm->vstReferedSame); *it && !leafItem; ++it)
+        if (TFrmReferrencedSF::ItemKind(*it) == ntLeaf) leafItem = *it;
+    ASSERT_NE(leafItem, nullptr);
+    for (QTreeWidgetItem* p = leafItem->parent(); p; p = p->parent()) p->setExpanded(true);
+    frm->vstReferedSame->scrollToItem(leafItem);
+    QTest::mouseClick(frm->vstReferedSame->viewport(), Qt::LeftButton, {},
+                      frm->vstReferedSame->visualItemRect(leafItem).center());
+    ASSERT_FALSE(seen.isEmpty()) << "the leaf was located";
+    EXPECT_EQ(seen.last(), processing);
+    EXPECT_TRUE(status->text().isEmpty());
+
+    // "View Revisions" on a replaced leaf.
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    QString whenShown;
+    struct ShowSpy : QObject {
+        QLabel* label;
+        QString* out;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show) *out = label->text();
+            return false;
+        }
+    } spy;
+    spy.label = status;
+    spy.out = &whenShown;
+    history->installEventFilter(&spy);
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = w->Navigation().SequenceTree();
+    TVirtualNode* limits = Find(seq, "0002/limits-r");
+    ASSERT_NE(limits, nullptr);
+    seq->SetFocusedNode(limits);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* revisions = w->findChild<QAction*>("ViewRevisions1");
+    ASSERT_TRUE(revisions->isEnabled());
+    revisions->trigger();
+    history->removeEventFilter(&spy);
+    ASSERT_TRUE(history->isVisible());
+    EXPECT_EQ(whenShown, processing);
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_GE(history->lvHistory->topLevelItemCount(), 2);
+}
+
+// Opening a document in a new tab hides the review tool strip's "Add Note to the page" and "Add
+// Task to the page" (tool buttons or tool-bar actions) until the new tab says otherwise.
+TEST_F(CrossReferenceWindow, OpeningADocumentHidesThePageNoteAndTaskButtons)
+{
+    auto w = OpenWindow();
+    auto* strip = new QToolBar(w.get());
+    strip->setObjectName("tbarFlowingTool");
+    w->addToolBar(Qt::RightToolBarArea, strip);
+    auto* note = new QToolButton(strip);
+    note->setObjectName("tbtnAddNotePLV");
+    QAction* noteAction = strip->addWidget(note);
+    QAction* task = strip->addAction("Add Task to the page");
+    task->setObjectName("tbtnAddTaskPLV");
+    auto* other = new QToolButton(strip);
+    other->setObjectName("tbtnAddNoteDocLV");
+    QAction* otherAction = strip->addWidget(other);
+    strip->show();
+    ASSERT_TRUE(note->isVisible());
+    ASSERT_TRUE(task->isVisible());
+
+    w->findChild<QAction*>("FolderView1")->trigger();
+    auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
+    const QMap<QString, TVirtualNode*> files = FolderFiles(tree, folder);
+    ASSERT_TRUE(files.contains("0000/m2/23-qos/qos.pdf"));
+    tree->SetFocusedNode(files["0000/m2/23-qos/qos.pdf"]);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(noteAction->isVisible());
+    EXPECT_FALSE(task->isVisible());
+    EXPECT_TRUE(otherAction->isVisible()) << "the other buttons stay";
+
+    w->SetPageNoteTaskButtonsVisible(true);
+    EXPECT_TRUE(noteAction->isVisible());
+    EXPECT_TRUE(task->isVisible());
 }

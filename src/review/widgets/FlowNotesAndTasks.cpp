@@ -8,6 +8,7 @@
 #include "parsing/ParseModule.h"
 #include "review/XmlModule.h"
 #include "review/widgets/EditTask.h"
+#include "review/widgets/ReviewControls.h"
 #include "review/widgets/ReviewItemKey.h"
 
 #include <QCheckBox>
@@ -37,9 +38,8 @@
 
 namespace {
 
-enum NodeKind { nkNote = 0, nkReply = 1, nkRoot = 2, nkPage = 3, nkDocument = 4 };
-constexpr int KindRole = Qt::UserRole + 1;
-constexpr int IdRole = Qt::UserRole + 2;
+constexpr int KindRole = NotesTreeKindRole;
+constexpr int IdRole = NotesTreeIdRole;
 constexpr int PageRole = Qt::UserRole + 3;
 constexpr int TaskRole = Qt::UserRole + 4;
 constexpr int kMaxPasses = 11;
@@ -361,7 +361,7 @@ bool TFrmFlowNotesTasks::IsDocumentItem() const { return IsReviewDocumentItem(It
 
 bool TFrmFlowNotesTasks::canSee(const TNote& note) const
 {
-    return note.isPublic == QLatin1String("1") || (!note.author.isEmpty() && note.author == m_context.UserName());
+    return !IsNoteHiddenFrom(note, m_context.UserName());
 }
 
 bool TFrmFlowNotesTasks::canSee(const TTask& task) const
@@ -400,14 +400,7 @@ const TTask* TFrmFlowNotesTasks::TaskOfRow(const QTreeWidgetItem* row) const
     return nullptr;
 }
 
-QTreeWidgetItem* TFrmFlowNotesTasks::nodeOfNote(const QString& id) const
-{
-    for (QTreeWidgetItemIterator it(VSTNotes); *it; ++it) {
-        const int kind = kindOf(*it);
-        if ((kind == nkNote || kind == nkReply) && (*it)->data(0, IdRole).toString() == id) return *it;
-    }
-    return nullptr;
-}
+QTreeWidgetItem* TFrmFlowNotesTasks::nodeOfNote(const QString& id) const { return GetParentNode(VSTNotes, id); }
 
 QTreeWidgetItem* TFrmFlowNotesTasks::focusedNode() const { return VSTNotes->currentItem(); }
 
@@ -662,18 +655,10 @@ int TFrmFlowNotesTasks::placeNotes(const QList<int>& order, bool ShowClosed, boo
 void TFrmFlowNotesTasks::ShowNotesToTree(bool ShowClosed)
 {
     VSTNotes->clear();
-    const QString page = QString::number(prePageNum);
-    QList<int> order;
     CurrentList.clear();
-    for (int i = 0; i < AllNotesList.size(); ++i) {
-        TNote& n = AllNotesList[i];
-        n.hasAddedToTree = true;
-        if (n.annotatedObject.pageNum == page && canSee(n)) {
-            n.hasAddedToTree = false;
-            CurrentList.append(n);
-            order.append(i);
-        }
-    }
+    // Notes of other pages count as placed.
+    for (TNote& n : AllNotesList) n.hasAddedToTree = true;
+    const QList<int> order = GetCurrentNotesList(AllNotesList, CurrentList, prePageNum, m_context.UserName());
     placeNotes(order, ShowClosed, false, nullptr);
     VSTNotes->expandAll();
 }
@@ -687,12 +672,10 @@ void TFrmFlowNotesTasks::BuildAllNotesTree(bool ShowClosed)
         if (pa != pb) return pa < pb;
         return ParseReviewDateTime(a.createTime) > ParseReviewDateTime(b.createTime);
     });
+    // Notes hidden from this user count as placed.
+    InitAllNotesList(AllNotesList, m_context.UserName());
     QList<int> order;
-    for (int i = 0; i < AllNotesList.size(); ++i) {
-        // Notes hidden from this user count as placed.
-        AllNotesList[i].hasAddedToTree = !canSee(AllNotesList[i]);
-        order.append(i);
-    }
+    for (int i = 0; i < AllNotesList.size(); ++i) order.append(i);
     auto* root = new QTreeWidgetItem(VSTNotes, {ItemText(ItemNodeInfo)});
     root->setData(0, KindRole, nkRoot);
     placeNotes(order, ShowClosed, true, root);
@@ -1259,6 +1242,7 @@ void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg)
     for (const TUserNameItem& u : users)
         dlg.CBAssignTo->addItem(u.displayname.isEmpty() ? u.userName : u.displayname, u.userName);
     dlg.CBAssignTo->setCurrentIndex(-1);
+    SetComboDropDownWidth(dlg.CBAssignTo, 200);
     try {
         dlg.CBStatus->addItems(service->GetAllTaskStatuses());
     } catch (const std::exception& e) {
