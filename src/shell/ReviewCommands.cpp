@@ -113,6 +113,8 @@ TVirtualStringTree* TReviewCommands::CommandTree() const
     if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
     if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
     if (nav.IsPageShown(TNavigationPane::pgFolders)) return nav.FolderTree();
+    if (nav.IsPageShown(TNavigationPane::pgStudies))
+        return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
     return nullptr;
 }
 

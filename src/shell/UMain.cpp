@@ -38,6 +38,7 @@
 #include "shell/CrossReferenceController.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ItemCommands.h"
+#include "shell/StudyCommands.h"
 #include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
@@ -154,6 +155,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateSearchControl();
     CreateAppListControl();
     TreeControl = new TTreeCommands(*this);
+    StudyCommands = new TStudyCommands(*this);
 }
 
 void TFrmMain::CreateSearchControl()

@@ -7,6 +7,7 @@
 #include "documents/DocumentTabs.h"
 
 #include "foundation/EventPump.h"
+#include "shell/StudyCommands.h"
 #include "parsing/ParseModule.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
@@ -52,7 +53,10 @@ void TFrmMain::SetupActivityAndStudyViews()
         if (!m_nav->IsPageShown(TNavigationPane::pgStudies) || BusyGuard::IsBusy()) return;
         if (needToRefreshSTF) StudyControl->needToRefreshSTF = true;
         needToRefreshSTF = false;
-        StudyControl->PageShown(LoadSTFView);
+        if (StudyCommands)
+            StudyCommands->StudyPageShown();
+        else
+            StudyControl->PageShown(LoadSTFView);
     });
 }
 
