@@ -9,7 +9,6 @@
 #include "search/UReguActivtityList.h"
 #include "search/USectionAttrList.h"
 #include "search/UStudyList.h"
-#include "search/uSTFFileNameList.h"
 #include "search/uSubmissionMatrix.h"
 #include "platform/DesktopServices.h"
 #include "trees/VirtualTree.h"
@@ -149,18 +148,17 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
 void TReportsController::DisplayStudyList1Click()
 {
     if (!hasTocNodes() || !DmParse) return;
-    if (ShowStudyPage && !ShowStudyPage()) return;
-    // Study tagging files that could not be read while the study view was built.
-    if (!IsHandShakeProtocol()) {
-        QStringList missing;
-        for (const QString& name : DmParse->STFFileNameList())
-            if (!missing.contains(name)) missing << name;
-        if (!missing.isEmpty()) {
-            TFrmSTFFileNameList errors(m_parent);
-            errors.SetFileNames(missing);
-            showModal(errors);
-        }
+    if (RequestStudyList) {
+        RequestStudyList();
+        return;
     }
+    if (ShowStudyPage && !ShowStudyPage()) return;
+    ShowStudyList();
+}
+
+void TReportsController::ShowStudyList()
+{
+    if (!hasTocNodes() || !DmParse) return;
     TStudyList studies;
     {
         WaitCursor wait;

@@ -34,6 +34,9 @@ public:
     // Shows the navigation pane when hidden and its study page; builds the study tree when it has
     // not been built yet. False when there is no study view.
     std::function<bool()> ShowStudyPage;
+    // "&Studies" asks for the study page first (the list follows with ShowStudyList once the page
+    // is up); unset, the list is shown at once.
+    std::function<void()> RequestStudyList;
     // Shows a report window modally (tests look at the window here instead).
     std::function<void(QDialog& Window)> ShowModal;
     // Follows a PDF link of another file (the tab's link handler): false when the target could
@@ -48,6 +51,8 @@ public:
     void ListofSectionAttributes1Click();
     // "&Studies".
     void DisplayStudyList1Click();
+    // The studies of the study tree in their window.
+    void ShowStudyList();
     // "&Regulatory Activities".
     void DisplayRegulatoryActivityList1Click();
     // "&Promotional Materials".

@@ -166,6 +166,8 @@ TVirtualStringTree* TReviewCommands::CommandTree() const
     if (nav.IsPageShown(TNavigationPane::pgFolders)) return nav.FolderTree();
     if (nav.IsPageShown(TNavigationPane::pgActivities) && m_window.ActivityControl)
         return m_window.ActivityControl->GetAVTreeInOpened();
+    if (nav.IsPageShown(TNavigationPane::pgStudies))
+        return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
     return nullptr;
 }
 

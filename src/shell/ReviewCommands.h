@@ -24,8 +24,8 @@ public:
 
     TFrmFlowNotesTasks* Pane() const { return m_pane; }
 
-    // The tree the review commands work on: the table of contents or the sequences, the NeeS
-    // tree for NeeS; null when another page is in front.
+    // The tree the review commands work on: the table of contents, the sequences, the folders or
+    // the study tree in front, the NeeS tree for NeeS; null when another page is in front.
     TVirtualStringTree* CommandTree() const;
 
     // Notes and tasks of the focused tree item.

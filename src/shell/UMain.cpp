@@ -38,6 +38,7 @@
 #include "shell/CrossReferenceController.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ItemCommands.h"
+#include "shell/StudyCommands.h"
 #include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
 #include "viewercommon/ViewerMessages.h"
@@ -157,6 +158,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) SetPageNoteTaskButtonsVisible(false);
     });
+    StudyCommands = new TStudyCommands(*this);
 }
 
 void TFrmMain::CreateSearchControl()

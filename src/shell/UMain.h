@@ -57,6 +57,7 @@ class TFilterCommands;
 class TSequenceView;
 class TActivityView;
 class TStudyViews;
+class TStudyCommands;
 class TAppListPane;
 class TAddSequence;
 class TDocumentInfo;
@@ -304,6 +305,7 @@ public:
     TSequenceView* SequenceControl = nullptr; // the "Sequences" page
     TActivityView* ActivityControl = nullptr; // the "Regulatory Activity View" page
     TStudyViews* StudyControl = nullptr; // the "Study View" page
+    TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
     void SequencesPageShown();
     void SetupFilterCommands();

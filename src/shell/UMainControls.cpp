@@ -513,9 +513,9 @@ void TFrmMain::CreateTimers()
     Timer3 = make("Timer3", 500);
     Timer4 = make("Timer4", 500);
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
-    // The studies dialog and the tree repaint arm and handle these; until they
-    // exist a tick only disarms its timer.
-    for (TTimer* t : {TimerBuildStudyList, Timer3, Timer4})
+    // The tree repaint arms and handles these; until it exists a tick only disarms its timer.
+    // (The studies list's timer is the study commands'.)
+    for (TTimer* t : {Timer3, Timer4})
         connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/EventPump.h"
 #include "parsing/Lifecycle.h"
+#include "shell/StudyCommands.h"
 #include "parsing/ParseModule.h"
 #include "search/ChecksumController.h"
 #include "shell/BookmarksPane.h"
@@ -89,7 +90,10 @@ void TFrmMain::SetupActivityAndStudyViews()
         if (!m_nav->IsPageShown(TNavigationPane::pgStudies) || BusyGuard::IsBusy()) return;
         if (needToRefreshSTF) StudyControl->needToRefreshSTF = true;
         needToRefreshSTF = false;
-        StudyControl->PageShown(LoadSTFView);
+        if (StudyCommands)
+            StudyCommands->StudyPageShown();
+        else
+            StudyControl->PageShown(LoadSTFView);
     });
 }
 

@@ -7,7 +7,9 @@
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "trees/CrossReferences.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeHost.h"
@@ -15,6 +17,10 @@
 #include "trees/VirtualTree.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QHash>
+#include <QMouseEvent>
+#include <QSet>
 #include <QTabWidget>
 
 #include <exception>
@@ -137,7 +143,58 @@ int TStudyViewDisplay::GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode
 {
     if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail))
         return expanded ? 1 : 0;
+    if (node && node->Data.NodeType == ntSTFCompositeSection) {
+        // A study below a category has no module section above it: the section its record came
+        // from tells the module.
+        const TItemNodeInfo* from = node->Data.ParentItemNodeInfo;
+        const bool m4 = GetParentModuleName(node) == QLatin1String("m4-")
+            || (from && from->SectionInfo && from->SectionInfo->TagName.startsWith(QLatin1String("m4")));
+        return m4 ? 51 : 30;
+    }
     return TTocDisplay::GetStateImageIndex(tree, node, expanded);
+}
+
+TNodePaint TStudyViewDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected)
+{
+    if (!node || !m_studyHost) return TTocDisplay::GetPaint(tree, node, focused, selected);
+    TItemNodeInfo& r = node->Data;
+    const QColor yellow(255, 255, 0);
+    if (r.NodeType == ntSubmission) {
+        TNodePaint paint;
+        if (r.TakeNeedFlash()) {
+            paint.Background = yellow;
+            tree->StartFlashTimer();
+        }
+        return paint;
+    }
+    // The colours of the table of contents without its review marks, which differ here.
+    const bool privilege = m_studyHost->isUserHasPrivilege;
+    m_studyHost->isUserHasPrivilege = false;
+    TNodePaint paint = TTocDisplay::GetPaint(tree, node, focused, selected);
+    m_studyHost->isUserHasPrivilege = privilege;
+
+    const TSTFDocContent* doc = r.NodeType == ntSTFLeaf ? docOf(r) : nullptr;
+    const bool document = r.NodeType == ntLeaf || (doc && doc->LinkLeafInfo);
+    if (!document || !privilege) return paint;
+    const TReviewIndications review = m_studyHost->ReviewIndications();
+    if (!review.LoggedIn) return paint;
+    const QString none = QStringLiteral("0");
+    const bool highlighted = focused || selected;
+    if (paint.Parts.empty()) paint.Parts.push_back({GetText(tree, node), {}, {}, false});
+    if (review.createTask != none && r.HasTasks)
+        for (TTextPart& p : paint.Parts) p.Underline = true;
+    if (review.reviewStatus != none && !r.ReviewStatus.isEmpty()) {
+        if (r.ReviewStatus == review.NeedAttention)
+            paint.ReviewImage = 4;
+        else if (r.ReviewStatus == review.QCPass)
+            paint.ReviewImage = 5;
+        if (paint.ReviewImage >= 0) paint.TextIndent = 16;
+    }
+    if (review.reviewNote != none && r.HasNotes) {
+        for (TTextPart& p : paint.Parts) p.Color = highlighted ? yellow : QColor(0, 0, 255);
+        if (!highlighted) paint.Background = yellow;
+    }
+    return paint;
 }
 
 int TStudyViewDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b)
@@ -340,6 +397,73 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
     Dest->viewport()->update();
 }
 
+// ---- Cross-references among the nodes of a study tree ----------------------------------------
+
+void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)
+{
+    ALeafList.clear();
+    if (!Tree) return;
+    const auto isLeaf = [](const TItemNodeInfo* r) { return r && (r->NodeType == ntLeaf || r->NodeType == ntSTFLeaf); };
+    std::vector<TCrossRefCandidate> candidates;
+    QHash<QString, std::vector<int>> byLocation;
+    Tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!isLeaf(&n->Data)) return;
+        TCrossRefCandidate c = CrossReferenceCandidate(&n->Data);
+        if (!c.Leaf) return;
+        if (!c.Key.isEmpty()) byLocation[c.Key].push_back(int(candidates.size()));
+        candidates.push_back(std::move(c));
+    });
+    std::vector<PItemNodeInfo> asked;
+    if (!Asked) {
+        for (const TCrossRefCandidate& c : candidates) asked.push_back(c.Record);
+    } else if (isLeaf(Asked)) {
+        asked.push_back(Asked);
+    }
+    QSet<QString> added;
+    const QChar sep(0x1f);
+    for (PItemNodeInfo r : asked) {
+        const TCrossRefCandidate self = CrossReferenceCandidate(r);
+        if (!self.Leaf || self.Key.isEmpty()) continue;
+        const auto group = byLocation.constFind(self.Key);
+        if (group == byLocation.constEnd()) continue;
+        for (int i : *group) {
+            const TCrossRefCandidate& x = candidates[size_t(i)];
+            if (!x.HasHref || (x.Sequence == self.Sequence && x.ID == self.ID)) continue;
+            const QString identity = x.ID + sep + x.Sequence + sep + x.Key;
+            if (added.contains(identity)) continue;
+            added.insert(identity);
+            TLeafInfo* leaf = GetLeafInfoOfNode(x.Record);
+            if (!leaf) continue;
+            leaf->referSameFile = true;
+            x.Record->displayText = CrossReferenceSuffix(leaf);
+            ALeafList.append(x.Record);
+        }
+    }
+}
+
+void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within)
+{
+    if (!Outline || !DmParse || !DmParse->BackboneInfoManager) return;
+    if (DmParse->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
+    std::vector<TVirtualNode*> containers;
+    Outline->Walk(Within, [&](TVirtualNode* n) {
+        TItemNodeInfo& r = n->Data;
+        TLeafInfo* leaf = nullptr;
+        if (r.NodeType == ntLeaf)
+            leaf = r.LeafInfo;
+        else if (r.NodeType == ntSTFLeaf && docOf(r))
+            leaf = docOf(r)->LinkLeafInfo;
+        else if (r.NodeType != ntLeaf && r.NodeType != ntSTFLeaf)
+            containers.push_back(n);
+        if (!leaf) return;
+        leaf->Status = GetLeafLifecycleStatus(leaf);
+        if (leaf->Status == lsDeleted || leaf->Status == lsReplaced || leaf->operation == QLatin1String("delete"))
+            Outline->SetIsVisible(n, false);
+    });
+    // Deepest first: a section whose last shown child went is judged after that child.
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it) ApplyEmptyNodeVisibility(Host, Outline, *it);
+}
+
 // ---- The page --------------------------------------------------------------------------------
 
 TStudyViews::TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
@@ -360,8 +484,26 @@ TStudyViews::TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStrin
         };
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
         connect(tree, &TVirtualStringTree::enterPressed, this, open);
+        tree->viewport()->installEventFilter(this);
     }
     if (pcStudyView) connect(pcStudyView, &QTabWidget::currentChanged, this, [this] { pcStudyViewChange(); });
+}
+
+bool TStudyViews::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(Event);
+        for (TVirtualStringTree* tree : {VSTSTF, VSTSTFCategoryView}) {
+            if (Watched != tree->viewport() || mouse->button() != Qt::LeftButton) continue;
+            TVirtualNode* node = tree->NodeAt(mouse->position().toPoint());
+            if (!node || node->Data.NodeType != ntSTFCompositeSection) continue;
+            tree->SetFocusedNode(node);
+            if (OpenNode) OpenNode(tree, node);
+            // The tree would expand or collapse the node on this double click.
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
@@ -370,15 +512,16 @@ void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+        if (Tree == VSTSTF) HideOutdatedOutlineDocuments(m_host, VSTSTF, Node);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("A study cannot be opened: ") + QString::fromUtf8(e.what()));
     }
     QApplication::restoreOverrideCursor();
 }
 
-void TStudyViews::PageShown(bool& LoadSTFView)
+bool TStudyViews::PageShown(bool& LoadSTFView)
 {
-    if (!VSTeCTDTOC->GetFirst() || !DmParse || BuildingStudyView) return;
+    if (!VSTeCTDTOC->GetFirst() || !DmParse || BuildingStudyView) return false;
     if (!VSTSTF->GetFirst()) {
         LoadSTFView = true;
     } else if (needToRefreshSTF) {
@@ -387,19 +530,22 @@ void TStudyViews::PageShown(bool& LoadSTFView)
         LoadSTFView = true;
         needToRefreshSTF = false;
     }
-    if (!LoadSTFView) return;
+    if (!LoadSTFView) return false;
     m_host.whoIsOnTop = wiOutline;
     BuildingStudyView = true;
+    if (BuildProgress) BuildProgress(true);
     struct Done {
         TStudyViews* v;
         ~Done()
         {
             v->BuildingStudyView = false;
             v->m_host.ShowStatusText(QString());
+            if (v->BuildProgress) v->BuildProgress(false);
         }
     } done{this};
     VSTSTF->Clear();
     VSTSTFCategoryView->Clear();
+    if (DmParse->OpenedApplication()) DmParse->STFFileNameList().clear();
     if (pcStudyView) pcStudyView->setCurrentIndex(0);
     BuildSTFViewTree(m_host, *DmParse, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(DmParse->ApplicationInfo));
     LoadSTFView = false;
@@ -410,6 +556,8 @@ void TStudyViews::PageShown(bool& LoadSTFView)
     BuildingStudyView = false;
     VSTSTF->Sort(nullptr, true);
     RefreshStudyViewNodes(VSTSTF);
+    HideOutdatedOutlineDocuments(m_host, VSTSTF);
+    return true;
 }
 
 void TStudyViews::pcStudyViewChange()

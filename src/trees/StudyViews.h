@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 
 class QTabWidget;
@@ -37,6 +39,10 @@ public:
     QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
     int GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded) override;
     int CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b) override;
+    // The table-of-contents colours, with the study trees' review marks: on documents only (a
+    // task underlines, "need attention" and "QC pass" get their picture, a note is drawn blue on
+    // yellow); sequences are drawn plainly.
+    TNodePaint GetPaint(TVirtualStringTree* tree, TVirtualNode* node, bool focused, bool selected) override;
 
 private:
     TTreeHost* m_studyHost;
@@ -56,6 +62,19 @@ void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc,
 // Builds the category tree from the outline `Source` into `Dest` (emptied first).
 void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest);
 
+// The leaves among the nodes of a study tree that name the file of another leaf of that tree
+// (another sequence number or ID): of the leaf or study leaf record `Asked`, or, when null, of
+// every leaf and study leaf node of the tree; each leaf once (by ID, sequence and location).
+// Marks each found leaf (`referSameFile`) and sets its record's `displayText` to the
+// cross-reference suffix.
+void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked);
+
+// The outline of an application in its current view shows documents in their latest state: the
+// leaves and study documents below `Within` (null: the whole tree) that are replaced, deleted or
+// delete operations are hidden, and the containers left without a shown child follow
+// ConfigItem.ShowEmptySections. Other views and single sequences keep every node.
+void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within = nullptr);
+
 // The page's controller: builds the trees when they are first needed, the tab switch, the trees'
 // expansion and opening.
 class TStudyViews : public QObject {
@@ -65,8 +84,9 @@ public:
                 QTabWidget* Pages, QObject* Parent);
 
     // The study page was shown: builds the outline when it is empty or `LoadSTFView` asks for it
-    // (the flag is cleared), then focuses its first node.
-    void PageShown(bool& LoadSTFView);
+    // (the flag is cleared), then focuses its first node. The study tagging files that could not
+    // be read are listed anew by each build. True when the outline was built.
+    bool PageShown(bool& LoadSTFView);
     // The outline and category tabs: the category tree is built on its first showing.
     void pcStudyViewChange();
     // Expand All and Collapse All of the category tree's focused node.
@@ -78,6 +98,12 @@ public:
     bool needToRefreshSTF = false;
     // Opens a node's document (double click or Enter on a leaf, study leaf or study).
     std::function<void(TVirtualStringTree*, TVirtualNode*)> OpenNode;
+    // Told when an outline build starts (true) and when it has ended (false), also after a failure.
+    std::function<void(bool Starting)> BuildProgress;
+
+protected:
+    // A double click on a study opens its file and leaves the node as it was.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Expanded(TVirtualStringTree* Tree, TVirtualNode* Node);

@@ -200,6 +200,8 @@ protected:
         };
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
         command->trigger();
+        // The studies list follows the study page's change with a timer of its own.
+        if (!shown) testsupport::SpinUntil([&shown] { return shown; }, 1000);
         return shown;
     }
 };

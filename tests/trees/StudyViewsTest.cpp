@@ -19,12 +19,18 @@
 #include <QMap>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-class TestHost : public QWidget, public TTreeHost { };
+class TestHost : public QWidget, public TTreeHost {
+public:
+    // What the review session tells the trees (nobody logged in unless a test says so).
+    TReviewIndications review;
+    TReviewIndications ReviewIndications() const override { return review; }
+};
 
 const QString kControlled = QStringLiteral(
     "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
@@ -276,4 +282,143 @@ TEST(StudyViews, AnApplicationWithoutStudiesLeavesBothTreesEmpty)
     EXPECT_EQ(p.outline->GetFirst(), nullptr);
     p.pages->setCurrentIndex(1);
     EXPECT_EQ(p.category->GetFirst(), nullptr);
+}
+
+TEST(StudyViews, ReplacedDocumentsLeaveTheOutlineOfTheCurrentViewOnly)
+{
+    ectdgen::ApplicationDescription app = studyApp();
+    ectdgen::SequenceDescription s1;
+    s1.number = QStringLiteral("0001");
+    ectdgen::LeafDescription replace;
+    replace.operation = ectdgen::Operation::Replace;
+    replace.modifiedId = QStringLiteral("stfA-0");
+    replace.modifiedSequence = QStringLiteral("0000");
+    s1.leaves = {replace};
+    app.sequences << s1;
+    StudyPage p(app);
+    ASSERT_TRUE(p.ok);
+    const auto shownDocuments = [&p](TVirtualStringTree* tree) {
+        TVirtualNode* study = compositeOf(tree, "EX-1");
+        EXPECT_NE(study, nullptr);
+        if (!study) return QStringList();
+        tree->SetExpanded(study, true);
+        QStringList shown;
+        for (TVirtualNode* n : nodesOfKind(tree, ntSTFLeaf, study))
+            if (n->Visible) shown << text(tree, n).section(QStringLiteral(" <"), 0, 0);
+        shown.sort();
+        return shown;
+    };
+    bool load = true;
+    p.views->PageShown(load);
+    EXPECT_EQ(shownDocuments(p.outline), QStringList{"Synopsis A"});
+
+    // The cumulative view keeps the replaced document.
+    p.host.TOCViewType = vtCumulativeView;
+    p.views->needToRefreshSTF = true;
+    p.views->PageShown(load);
+    EXPECT_EQ(shownDocuments(p.outline), (QStringList{"Body A", "Synopsis A"}));
+}
+
+TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    QList<TVirtualNode*> opened;
+    p.views->OpenNode = [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; };
+    p.host.resize(800, 600);
+    p.pages->resize(800, 600);
+    p.host.show();
+    bool load = true;
+    p.views->PageShown(load);
+    TVirtualNode* study = compositeOf(p.outline, "TOX-1");
+    ASSERT_NE(study, nullptr);
+    for (TVirtualNode* n = study->Parent; n && n != p.outline->RootNode(); n = n->Parent) p.outline->SetExpanded(n, true);
+    ASSERT_FALSE(p.outline->IsExpanded(study));
+    const QRect cell = p.outline->visualRect(p.outline->ViewIndexOf(study));
+    ASSERT_TRUE(cell.isValid());
+    const QPoint at(std::min(cell.center().x(), p.outline->viewport()->width() / 2), cell.center().y());
+    QTest::mouseClick(p.outline->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(p.outline->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), study);
+    EXPECT_FALSE(p.outline->IsExpanded(study));
+    // A double click elsewhere still toggles: a section opens.
+    p.outline->SetExpanded(study->Parent, false);
+    const QRect sectionCell = p.outline->visualRect(p.outline->ViewIndexOf(study->Parent));
+    const QPoint sectionAt(std::min(sectionCell.center().x(), p.outline->viewport()->width() / 2),
+                           sectionCell.center().y());
+    QTest::mouseClick(p.outline->viewport(), Qt::LeftButton, {}, sectionAt);
+    QTest::mouseDClick(p.outline->viewport(), Qt::LeftButton, {}, sectionAt);
+    EXPECT_TRUE(p.outline->IsExpanded(study->Parent));
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(StudyViews, NonclinicalStudiesKeepTheirPictureUnderACategory)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    p.pages->setCurrentIndex(1);
+    const std::vector<TVirtualNode*> details = nodesOfKind(p.category, ntCategoryDetail);
+    ASSERT_EQ(details.size(), 2u);
+    for (TVirtualStringTree* tree : {p.outline, p.category}) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        TVirtualNode* tox = compositeOf(tree, "TOX-1", tree == p.category ? details[1] : nullptr);
+        TVirtualNode* ex = compositeOf(tree, "ex-1", tree == p.category ? details[1] : nullptr);
+        ASSERT_TRUE(tox && ex);
+        EXPECT_EQ(tree->Display()->GetStateImageIndex(tree, tox, false), 51);
+        EXPECT_EQ(tree->Display()->GetStateImageIndex(tree, ex, false), 30);
+    }
+}
+
+TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    TVirtualNode* study = compositeOf(p.outline, "EX-1");
+    ASSERT_NE(study, nullptr);
+    p.outline->SetExpanded(study, true);
+    const std::vector<TVirtualNode*> documents = nodesOfKind(p.outline, ntSTFLeaf, study);
+    const std::vector<TVirtualNode*> sections = nodesOfKind(p.outline, ntSTFSection, study);
+    ASSERT_FALSE(documents.empty());
+    ASSERT_FALSE(sections.empty());
+    TVirtualNode* doc = documents.front();
+    TVirtualNode* section = sections.front();
+    p.host.isUserHasPrivilege = true;
+    p.host.review.LoggedIn = true;
+    p.host.review.reviewNote = p.host.review.createTask = p.host.review.reviewStatus = "2";
+    p.host.review.NeedAttention = "Need Attention";
+    p.host.review.QCPass = "Q.C. Pass";
+    p.host.review.RegulatoryApproved = "Approved";
+    for (TVirtualNode* n : {doc, section}) {
+        n->Data.HasNotes = n->Data.HasTasks = true;
+        n->Data.ReviewStatus = "Q.C. Pass";
+    }
+    TTreeDisplay* display = p.outline->Display();
+    const TNodePaint marked = display->GetPaint(p.outline, doc, false, false);
+    EXPECT_EQ(marked.ReviewImage, 5);
+    EXPECT_EQ(marked.Background, QColor(255, 255, 0));
+    ASSERT_FALSE(marked.Parts.empty());
+    for (const TTextPart& part : marked.Parts) {
+        EXPECT_EQ(part.Color, QColor(0, 0, 255)) << part.Text.toStdString();
+        EXPECT_TRUE(part.Underline);
+    }
+    // Selected: the note's text turns yellow on the highlight.
+    const TNodePaint selected = display->GetPaint(p.outline, doc, true, true);
+    ASSERT_FALSE(selected.Parts.empty());
+    EXPECT_EQ(selected.Parts.front().Color, QColor(255, 255, 0));
+    EXPECT_FALSE(selected.Background.isValid());
+    // A study section shows no review mark.
+    const TNodePaint plain = display->GetPaint(p.outline, section, false, false);
+    EXPECT_EQ(plain.ReviewImage, -1);
+    EXPECT_FALSE(plain.Background.isValid());
+    // The regulatory status has no picture in the study trees; without the user's right nothing shows.
+    doc->Data.ReviewStatus = "Approved";
+    EXPECT_EQ(display->GetPaint(p.outline, doc, false, false).ReviewImage, -1);
+    p.host.isUserHasPrivilege = false;
+    const TNodePaint none = display->GetPaint(p.outline, doc, false, false);
+    EXPECT_FALSE(none.Background.isValid());
 }
