@@ -62,6 +62,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const double residentAfterRead = bench::ResidentMiB();
     BuildMergedView(parse); // the merged documents are timed, then dropped as the viewer drops them
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
+    const long peakOfMerge = bench::PeakMemoryKiB();
 
     const std::vector<TLeafInfo*> allLeaves = workOutStatuses(parse);
     const double total = t.elapsed() / 1000.0;
@@ -88,6 +89,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     // Where the peak lies: while reading, or while merging on top of what the reading keeps.
     std::printf("peak of the read     %.1f MB   (%.1f MB held after it)\n", peakOfRead / 1024.0,
                 residentAfterRead);
+    std::printf("peak of the merge    %.1f MB\n", peakOfMerge / 1024.0);
     if (counts) {
         int current = 0;
         for (const auto& [status, n] : byStatus)
