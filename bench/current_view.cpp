@@ -11,13 +11,11 @@
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
-#include "trees/TocDisplay.h"
-#include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
-#include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"
+#include "BenchTocTree.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -47,14 +45,9 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
 
-    TTreeHost host;
-    TVirtualStringTree tree;
-    tree.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, &parse);
-    tree.SetDisplay(display);
-    tree.resize(600, 900);
-    tree.show();
-    AddApplicationToTreeView(parse, &tree, nullptr);
+    bench::TocTree toc(parse, true);
+    TVirtualStringTree& tree = *toc.Tree();
+    TTocDisplay* display = toc.Display();
     tree.SetExpanded(tree.GetFirst(), true);
     QCoreApplication::processEvents();
 
@@ -69,7 +62,7 @@ int main(int argc, char** argv)
 
     TVirtualNode* current = tree.GetFirst()->FirstChild();
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
-                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display); });
     // The first paint of the tree that shows rows below the expanded current view, whenever the
     // expansion lets it happen.
     double paintSeconds = -1;

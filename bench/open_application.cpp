@@ -58,8 +58,11 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     parse.ReadingThreadCount = threads;
     bench::TimedOpen(parse, folder);
     const double readSeconds = t.elapsed() / 1000.0;
+    const long peakOfRead = bench::PeakMemoryKiB();
+    const double residentAfterRead = bench::ResidentMiB();
     BuildMergedView(parse); // the merged documents are timed, then dropped as the viewer drops them
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
+    const long peakOfMerge = bench::PeakMemoryKiB();
 
     const std::vector<TLeafInfo*> allLeaves = workOutStatuses(parse);
     const double total = t.elapsed() / 1000.0;
@@ -83,6 +86,10 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const long peak = bench::PeakMemoryKiB();
     std::printf("peak memory          %.1f MB = %.1f x the XML (target <= 12)\n", peak / 1024.0,
                 peak * 1024.0 / double(bytes ? bytes : 1));
+    // Where the peak lies: while reading, or while merging on top of what the reading keeps.
+    std::printf("peak of the read     %.1f MB   (%.1f MB held after it)\n", peakOfRead / 1024.0,
+                residentAfterRead);
+    std::printf("peak of the merge    %.1f MB\n", peakOfMerge / 1024.0);
     if (counts) {
         int current = 0;
         for (const auto& [status, n] : byStatus)

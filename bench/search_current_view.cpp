@@ -13,28 +13,17 @@
 #include "parsing/ParseModule.h"
 #include "search/ReportList.h"
 #include "search/SearchThread.h"
-#include "trees/TocDisplay.h"
-#include "trees/TreeBuilding.h"
-#include "trees/TreeExpansion.h"
-#include "trees/TreeHost.h"
-#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"
+#include "BenchTocTree.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-class BenchHost : public QWidget, public TTreeHost { };
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,21 +47,10 @@ int main(int argc, char** argv)
     t.start();
 
     // The table of contents as the window shows it after the open: the current view filled.
-    BenchHost host;
-    auto* tree = new TVirtualStringTree(&host);
-    tree->setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, &parse);
-    tree->SetDisplay(display);
-    tree->resize(600, 900);
-    tree->show();
-    AddApplicationToTreeView(parse, tree, nullptr);
-    TVirtualNode* current = FindCurrentViewNode(tree);
-    if (!current) {
-        std::fprintf(stderr, "no current view\n");
-        return 1;
-    }
-    FillNodeOnFirstExpansion(parse, tree, current, display.get());
-    QCoreApplication::processEvents();
+    bench::TocTree toc(parse, false);
+    TVirtualStringTree* tree = toc.Tree();
+    TVirtualNode* current = toc.FillCurrentView();
+    if (!current) return 1;
 
     // The pattern: of a few candidates, the one whose share of the current view's documents is
     // nearest to one in ten.

@@ -305,12 +305,9 @@ public:
     QString xlink_show;
     QString xlink_actuate;
     QString title;
-    QString baseURL;
     QString modified_file;
     QString url;
     QString containerFile;
-    QString indexPath;
-    int refCnt = 0;
     QString elementName;
     QString application_version;
     QString version;
@@ -322,19 +319,21 @@ public:
     QString SectionValue;
     QString SectionSpecificCountry;
     TSubmissionInfo* SubmInfo = nullptr;
-    TChecksumVerifyStatus ChecksumVerifyStatus = cvsUnverified;
-    std::uint8_t Status = StatusNotWorkedOut;
     QString OwnerFileName;
-    int ImageIndex = 0;
     QString ActualChecksum;
-    TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
     QString parentSecProperties;
-    bool referSameFile = false;
     QString relativePath;
     std::vector<TSTFProperty*> STFPropertyList;
     std::vector<TSTFFileTag*> STFFileTagList;
     TStudySection* StudySection = nullptr;
     QString OriginalURL;
+    // The small members together at the end, without holes between them: an open holds one
+    // record per document, and the record fits the allocator's 768-byte class this way.
+    int ImageIndex = 0;
+    TChecksumVerifyStatus ChecksumVerifyStatus = cvsUnverified;
+    TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
+    std::uint8_t Status = StatusNotWorkedOut;
+    bool referSameFile = false;
 };
 
 // The open application. Owns its submission types and the two compressed merged documents;

@@ -994,7 +994,7 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
     }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()),
                                       url.isEmpty() ? nullptr : url.constData(), nullptr, options);
     if (!doc || !ctxt->wellFormed) {

@@ -161,7 +161,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         containerPath = documentFile;
         Node.setAttribute(QStringLiteral("container_file"), containerPath);
     }
-    leaf->containerFile = containerPath;
+    leaf->containerFile = ShareReadValue(containerPath);
 
     // The sequence the container file belongs to.
     const bool hasContainer = !containerPath.trimmed().isEmpty();
@@ -181,34 +181,40 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         const QString* found = find(name);
         return found ? *found : QString();
     };
+    // The values that repeat from leaf to leaf are held once.
+    const auto shared = [&find](QLatin1StringView name) {
+        const QString* found = find(name);
+        return found ? ShareReadValue(*found) : QString();
+    };
     leaf->ID = value(QLatin1StringView("ID"));
     GetLeafAttributeSuffix(attributes, leaf->parentSecProperties);
+    leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
     leaf->checksum = value(QLatin1StringView("checksum"));
-    leaf->checksum_type = value(QLatin1StringView("checksum-type"));
-    leaf->operation = value(QLatin1StringView("operation"));
+    leaf->checksum_type = shared(QLatin1StringView("checksum-type"));
+    leaf->operation = shared(QLatin1StringView("operation"));
     leaf->xlink_href = value(QLatin1StringView("xlink:href"));
-    leaf->xlink_type = value(QLatin1StringView("xlink:type"));
+    leaf->xlink_type = shared(QLatin1StringView("xlink:type"));
     const QString* modifiedFile = find(QLatin1StringView("modified-file"));
     leaf->modified_file = modifiedFile ? *modifiedFile : value(QLatin1StringView("modified-leaf"));
     leaf->url = value(QLatin1StringView("abs_url"));
     leaf->title = withoutLineBreaks(Node.firstChildElement(QStringLiteral("title")).text());
-    leaf->elementName = Node.name();
-    leaf->application_version = value(QLatin1StringView("application-version"));
-    leaf->version = value(QLatin1StringView("version"));
-    leaf->font_library = value(QLatin1StringView("font-library"));
-    leaf->keywords = value(QLatin1StringView("keywords"));
+    leaf->elementName = ShareReadValue(Node.name());
+    leaf->application_version = shared(QLatin1StringView("application-version"));
+    leaf->version = shared(QLatin1StringView("version"));
+    leaf->font_library = shared(QLatin1StringView("font-library"));
+    leaf->keywords = shared(QLatin1StringView("keywords"));
     for (const auto& [name, text] : attributes) {
         if (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink"))) {
-            leaf->xmlns_xlink = text;
+            leaf->xmlns_xlink = ShareReadValue(text);
             break;
         }
     }
-    leaf->xlink_role = value(QLatin1StringView("xlink:role"));
-    leaf->xlink_show = value(QLatin1StringView("xlink:show"));
-    leaf->xlink_actuate = value(QLatin1StringView("xlink:actuate"));
+    leaf->xlink_role = shared(QLatin1StringView("xlink:role"));
+    leaf->xlink_show = shared(QLatin1StringView("xlink:show"));
+    leaf->xlink_actuate = shared(QLatin1StringView("xlink:actuate"));
 
     const xml::Node section = FindSectionAncestor(Node);
-    leaf->SectionNodeName = section.name();
+    leaf->SectionNodeName = ShareReadValue(section.name());
 
     // The country of a country-specific section.
     try {
@@ -221,9 +227,9 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         if (countrySection) {
             const QString country = countrySection.attribute(QStringLiteral("country"));
             if (!country.trimmed().isEmpty())
-                leaf->SectionSpecificCountry = GetDestinationCodeDisp(*UserSettings, country);
+                leaf->SectionSpecificCountry = ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
             else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
-                leaf->SectionSpecificCountry = ExtractCountryTag(leaf->parentSecProperties);
+                leaf->SectionSpecificCountry = ShareReadValue(ExtractCountryTag(leaf->parentSecProperties));
         }
     } catch (const std::exception&) {
         leaf->SectionSpecificCountry.clear();
@@ -236,7 +242,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         region = LastSequenceForReader(*this) ? LastSequenceForReader(*this)->Region : QString();
     else
         region = ApplicationRegionForReader(*this);
-    leaf->SectionValue = GetTitleFromTitleList(leaf->SectionNodeName, region, false);
+    leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
 
     // Where the document lies. The location is worked out as written and never opened here.
     if (!leaf->xlink_href.trimmed().isEmpty()) {
@@ -246,7 +252,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         leaf->relativePath = GetRelativePathFromURL(leaf->url, ectdNum);
     }
 
-    leaf->OwnerFileName = containerPath;
+    leaf->OwnerFileName = ShareReadValue(containerPath);
     if (hasContainer)
         ResolveLeafOwner(*this, leaf, containerPath, SubmInfo);
     else

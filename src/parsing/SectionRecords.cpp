@@ -11,10 +11,25 @@
 
 namespace {
 
-// Shown as month/day/year: characters 5-6, "/", the last two characters, "/", the first four.
-QString issueDateDisplay(const QString& yyyymmdd)
+// An issue date shown as month/day/year. Written as "yyyymmdd" or "yyyy-mm-dd"; any other form
+// (a year alone, a date in words) is shown as written rather than cut into pieces.
+QString issueDateDisplay(const QString& date)
 {
-    return yyyymmdd.mid(4, 2) + QLatin1Char('/') + yyyymmdd.right(2) + QLatin1Char('/') + yyyymmdd.left(4);
+    const auto digits = [&date](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i)
+            if (date[i] < QLatin1Char('0') || date[i] > QLatin1Char('9')) return false;
+        return true;
+    };
+    qsizetype monthAt = 0;
+    if (date.size() == 8 && digits(0, 8))
+        monthAt = 4;
+    else if (date.size() == 10 && digits(0, 4) && date[4] == QLatin1Char('-') && digits(5, 2)
+             && date[7] == QLatin1Char('-') && digits(8, 2))
+        monthAt = 5;
+    else
+        return date;
+    const qsizetype dayAt = date.size() - 2;
+    return date.mid(monthAt, 2) + QLatin1Char('/') + date.mid(dayAt, 2) + QLatin1Char('/') + date.left(4);
 }
 
 } // namespace

@@ -48,6 +48,26 @@ TSubmissionInfo* LastSequenceForReader(const TDmParse& parse)
     return parse.SubmissionInfo;
 }
 
+QString ShareReadValue(const QString& value)
+{
+    if (value.isEmpty()) return value;
+    // The commonest values need no look-up and no buffer of their own.
+    static const QString common[] = {
+        QStringLiteral("new"),    QStringLiteral("replace"), QStringLiteral("append"), QStringLiteral("delete"),
+        QStringLiteral("md5"),    QStringLiteral("MD5"),     QStringLiteral("simple"), QStringLiteral("leaf"),
+        QStringLiteral("1.0"),    QStringLiteral("en"),
+    };
+    if (value.size() <= 7)
+        for (const QString& c : common)
+            if (c == value) return c;
+    TSequenceRead* read = t_currentRead;
+    if (!read) return value;
+    const auto known = read->SharedValues.constFind(value);
+    if (known != read->SharedValues.cend()) return *known;
+    read->SharedValues.insert(value);
+    return value;
+}
+
 void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback)
 {
     leaf->SubmInfo = fallback;

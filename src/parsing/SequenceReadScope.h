@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,7 @@ struct TSequenceRead {
     QString LastContainerPath;
     bool LastContainerExists = false;
     QHash<QString, QString> Titles; // region + "\n" + element name -> section title
+    QSet<QString> SharedValues; // see ShareReadValue
 };
 
 // Makes `read` the current read of this thread while alive.
@@ -96,6 +98,11 @@ TModelStore& ReadingStore();
 // The application's region and the sequence read last, as readers may see them.
 QString ApplicationRegionForReader(const TDmParse& parse);
 TSubmissionInfo* LastSequenceForReader(const TDmParse& parse);
+
+// `value`, sharing its text with an equal value read before: the values many elements repeat (an
+// operation, a checksum type, an element name, a section's attributes) are then held once instead
+// of once per element. Outside a scope the value is given back as it is.
+QString ShareReadValue(const QString& value);
 
 // Gives `leaf` the sequence that owns the file `containerPath`, or `fallback` when none does.
 // Inside a scope the leaf gets `fallback` now and the look-up is made when the read is committed.

@@ -465,6 +465,40 @@ TEST_F(ParserTest, SectionRecords)
     EXPECT_TRUE(noSequence->PropertyValueObjectList.empty());
 }
 
+// The issue date of a promotional-material section is shown month/day/year whichever of the two
+// written forms it comes in; a form that cannot be read as a date is shown as written.
+TEST_F(ParserTest, IssueDatesOfEveryFormShowMonthDayYear)
+{
+    TSubmissionInfo* us = addSequence("0000", "us", "3.3");
+    const struct {
+        const char* written;
+        const char* shown;
+    } cases[] = {
+        {"20240301", "03/01/2024"},
+        {"2024-03-01", "03/01/2024"},
+        {" 2024-12-31 ", "12/31/2024"},
+        {"2024", "2024"},
+        {"2024-03", "2024-03"},
+        {"01 March 2024", "01 March 2024"},
+        {"2024/03/01", "2024/03/01"},
+        {"2024-3-1", "2024-3-1"},
+        {"2024030", "2024030"},
+    };
+    for (const auto& c : cases) {
+        const xml::Node root = load(app("0000/m1/us/us-regional.xml"),
+                                    QStringLiteral("<fda-regional:fda-regional xmlns:fda-regional=\"urn:fda\"><m1-regional>"
+                                                   "<m1-15-2-1-material issue-date=\"%1\"><leaf/></m1-15-2-1-material>"
+                                                   "</m1-regional></fda-regional:fda-regional>")
+                                        .arg(QString::fromUtf8(c.written))
+                                        .toUtf8());
+        TSectionInfo* material = p->CreateSectionInfo(root.firstChildElement().firstChildElement(), us);
+        ASSERT_EQ(material->PropertyValueObjectList.size(), 1u) << c.written;
+        EXPECT_EQ(material->PropertyValueObjectList[0]->Value, c.shown) << c.written;
+        EXPECT_TRUE(material->CompositeName.endsWith(QStringLiteral(" <%1>").arg(QString::fromUtf8(c.shown))))
+            << c.written << ": " << material->CompositeName.toStdString();
+    }
+}
+
 TEST_F(ParserTest, SpecificSectionsOfTheEuGetStandInEnvelopes)
 {
     struct Case {
