@@ -701,6 +701,13 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInf
                 }
                 pcContentChange();
             });
+    // Its loading shows in the window's status bar.
+    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateStarted, this,
+            [this](TFrameWebBrowser*) { emit browserNavigateStarted(); });
+    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::progressChanged, this,
+            [this](TFrameWebBrowser*, int progress, int progressMax) { emit browserProgressChanged(progress, progressMax); });
+    connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateComplete, this,
+            [this](TFrameWebBrowser*, bool) { emit browserNavigateComplete(); });
 }
 
 // ---- The tab of an item ----

@@ -191,6 +191,10 @@ signals:
     void reviewNotesRequested(PItemNodeInfo record);
     void reviewTasksRequested(PItemNodeInfo record);
     void reviewStatusRequested(PItemNodeInfo record, const QString& status);
+    // A web tab's page began to load, went on and ended (the status bar's progress).
+    void browserNavigateStarted();
+    void browserProgressChanged(int progress, int progressMax);
+    void browserNavigateComplete();
 
 private:
     void SetupDocumentTabs();

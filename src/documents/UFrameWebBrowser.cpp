@@ -5,9 +5,13 @@
 #include "foundation/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 
+#include <functional>
+
 #include <QFileInfo>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
@@ -19,6 +23,32 @@ QString realFolder(const QString& folder)
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? QString() : paths::CleanPath(canonical);
 }
+
+// The page a new window gets: it shows nothing, hands the first real address it is sent to on
+// and goes.
+class TNewWindowPage : public QWebEnginePage {
+public:
+    TNewWindowPage(QWebEngineProfile* profile, QObject* parent, std::function<void(const QUrl&)> caught)
+        : QWebEnginePage(profile, parent), m_caught(std::move(caught))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || url.isEmpty() || url.scheme() == QLatin1String("about")) return false;
+        if (m_caught) {
+            auto caught = std::move(m_caught);
+            m_caught = nullptr;
+            deleteLater();
+            caught(url);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QUrl&)> m_caught;
+};
 
 } // namespace
 
@@ -65,6 +95,14 @@ bool TDocumentWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, 
     return !cancel;
 }
 
+QWebEnginePage* TDocumentWebPage::createWindow(WebWindowType)
+{
+    QPointer<TDocumentWebPage> self(this);
+    return new TNewWindowPage(profile(), this, [self](const QUrl& url) {
+        if (self) emit self->newWindowRequested(url);
+    });
+}
+
 TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("FrameWebBrowser"));
@@ -98,6 +136,21 @@ TFrameWebBrowser::TFrameWebBrowser(QWidget* AOwner) : QWidget(AOwner)
             });
     connect(WebBrowser, &QWebEngineView::urlChanged, this,
             [this](const QUrl&) { emit commandStateChanged(this, CanGoBack(), CanGoForward()); });
+    connect(WebBrowser, &QWebEngineView::loadStarted, this, [this] { emit navigateStarted(this); });
+    connect(WebBrowser, &QWebEngineView::loadProgress, this,
+            [this](int progress) { emit progressChanged(this, progress, 100); });
+    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) { emit navigateComplete(this, ok); });
+    connect(page, &TDocumentWebPage::newWindowRequested, this, &TFrameWebBrowser::OpenNewWindow);
+}
+
+void TFrameWebBrowser::OpenNewWindow(const QUrl& url)
+{
+    if (url.isEmpty()) return;
+    bool cancel = false;
+    emit beforeNavigate(this, url, &cancel);
+    if (cancel) return;
+    // Shown here, as a link followed in the tab; the request filter still decides what loads.
+    if (url.isLocalFile()) NavigateTo(url.toLocalFile());
 }
 
 TFrameWebBrowser::~TFrameWebBrowser()

@@ -21,9 +21,14 @@ public:
 
 signals:
     void navigationRequested(const QUrl& url, bool isMainFrame, bool* cancel);
+    // A link or script asked for a new window; `url` is the address it was to show.
+    void newWindowRequested(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // The engine has no windows of its own: the new window is a page that only catches the
+    // address it is sent to and hands it on.
+    QWebEnginePage* createWindow(WebWindowType type) override;
 };
 
 // What a submission's document may load in its tab: file addresses inside the allowed folders
@@ -67,12 +72,21 @@ public:
     // Shows another local document in place of the current one (a link followed in the tab):
     // its folder is allowed too, and the navigation is not offered to beforeNavigate again.
     void NavigateTo(const QString& localFile);
+    // A new window asked for by the document: the browser lets it open, which here means the
+    // address is offered to beforeNavigate as a followed link and, when that lets it pass,
+    // shown in this tab.
+    void OpenNewWindow(const QUrl& url);
 
 signals:
     // Before the browser follows a link or loads an address; set *cancel to stop it.
     void beforeNavigate(TFrameWebBrowser* frame, const QUrl& url, bool* cancel);
     // The back (command 2) and forward (command 1) states after a navigation.
     void commandStateChanged(TFrameWebBrowser* frame, bool canGoBack, bool canGoForward);
+    // A page load began (after beforeNavigate let it pass), went on (`progress` of
+    // `progressMax`) and ended (also when it failed or was stopped).
+    void navigateStarted(TFrameWebBrowser* frame);
+    void progressChanged(TFrameWebBrowser* frame, int progress, int progressMax);
+    void navigateComplete(TFrameWebBrowser* frame, bool ok);
 
 private:
     bool m_downloaded = false;

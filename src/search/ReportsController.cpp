@@ -212,9 +212,10 @@ void TReportsController::mmPromotionalMaterialClick()
     if (!hasTocNodes()) return;
     QList<TPromotionalMaterialRecord> records;
     TVirtualStringTree* tree = m_toc;
+    const TDmParse* parse = DmParse;
     if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),
                              [&](const std::atomic<bool>& stop, const TReportProgress&) {
-                                 records = CollectPromotionalMaterials(tree, &stop);
+                                 records = CollectPromotionalMaterials(tree, &stop, parse);
                              }))
         return;
     TFrmPromotionalMaterailRpt window(m_parent);

@@ -2,6 +2,7 @@
 
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
+#include "foundation/widgets/FlyPanel.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
@@ -47,26 +48,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     b->setAutoRaise(true);
     return b;
 }
-
-// Hover colouring of the thin bar.
-class THoverColour : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-            w->setAutoFillBackground(true);
-            QPalette p = w->palette();
-            p.setColor(QPalette::Window, event->type() == QEvent::Enter ? QColor(255, 231, 162)
-                                                                         : QApplication::palette().color(QPalette::Button));
-            w->setPalette(p);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -178,9 +159,7 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
             [this, ResultsPage](int page) { sbtnExportSR->setVisible(m_pages->widget(page) == ResultsPage); });
 
     // The thin bar the pane minimises to.
-    pnlThinBottom = new QFrame(Parent);
-    pnlThinBottom->setObjectName(QStringLiteral("pnlThinBottom"));
-    pnlThinBottom->setFrameShape(QFrame::StyledPanel);
+    pnlThinBottom = NewFlyPanel(Parent, "pnlThinBottom", QFrame::StyledPanel);
     pnlThinBottom->setFixedHeight(kThinBarHeight);
     auto* tl = new QHBoxLayout(pnlThinBottom);
     tl->setContentsMargins(6, 0, 6, 0);
@@ -192,7 +171,7 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
                             QStringLiteral("Show Search Results and Bookmarks Pane"));
     tl->addWidget(bar, 1);
     tl->addWidget(show);
-    pnlThinBottom->installEventFilter(new THoverColour(pnlThinBottom));
+    ColourOnHover(pnlThinBottom, QApplication::palette().color(QPalette::Button), QColor(255, 231, 162));
     bar->installEventFilter(this);
     pnlThinBottom->hide();
     connect(show, &QToolButton::clicked, this, [this] { SearchResult1Click(); });

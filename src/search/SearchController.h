@@ -19,6 +19,7 @@
 #include <memory>
 
 class QFrame;
+class TFlyPanel;
 class QLabel;
 class QMenu;
 class QAction;
@@ -65,7 +66,7 @@ public:
     TSearchThread* Thread() const { return m_thread; }
     TReportListView* lvSearchResult = nullptr;
     TReportListView* lvSearchResultSTF = nullptr;
-    QFrame* pnlThinBottom = nullptr; // placed by the window below the lower area
+    TFlyPanel* pnlThinBottom = nullptr; // placed by the window below the lower area
     QLabel* lbSearching = nullptr;
     QToolButton* btnStopSearchEx = nullptr;
     QToolButton* sbtnExportSR = nullptr;

@@ -2,42 +2,97 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
 #include "search/ListExport.h"
 #include "search/ReportList.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// A section met on the walk: its tree node when the tree holds one, and the section.
+// A section met on the walk: its tree node when the tree holds one, and the section. A node the
+// tree has not filled yet stands for the same sections of every sequence it will show: the walk
+// below it reads them from the model, the sections of equal tag and attributes taken as one.
 struct TWalkedSection {
     TVirtualNode* Node = nullptr;
-    TSectionInfo* Section = nullptr;
+    QList<TSectionInfo*> Sections;
+    TSectionInfo* Section() const { return Sections.value(0); }
 };
 
+bool isFilled(const TVirtualNode* node)
+{
+    const TVirtualNode* first = node ? node->FirstChild() : nullptr;
+    return first && first->Data.NodeType != ntTempLoading;
+}
+
+// What makes two sequences' sections the same row of a merged view.
+QString sameSectionKey(const TSectionInfo* s)
+{
+    QString key = s->TagName;
+    for (const TPropertyValueObject* p : s->PropertyValueObjectList)
+        if (p) key += QChar(0x1f) + p->PropertyName + QLatin1Char('=') + p->Value;
+    return key;
+}
+
+// The child sections of `sections` (one section per sequence), merged in the order first met.
+QList<TWalkedSection> mergedChildren(const QList<TSectionInfo*>& sections)
+{
+    QList<TWalkedSection> out;
+    QHash<QString, qsizetype> index;
+    for (const TSectionInfo* parent : sections) {
+        if (!parent) continue;
+        for (const TChildeCTDObj& child : parent->ChildECTDsList) {
+            if (child.objType != ntSection) continue;
+            TSectionInfo* s = child.As<TSectionInfo>();
+            if (!s) continue;
+            const QString key = sameSectionKey(s);
+            const auto found = index.constFind(key);
+            if (found != index.constEnd()) {
+                out[*found].Sections << s;
+            } else {
+                index.insert(key, out.size());
+                out << TWalkedSection{nullptr, {s}};
+            }
+        }
+    }
+    return out;
+}
+
 // The child sections of a walked section: the tree's children once the node has been filled, else
-// (a node not expanded yet holds only its placeholder) the model's children of the section.
+// (a node not expanded yet holds only its placeholder) the model's.
 QList<TWalkedSection> childSections(const TWalkedSection& parent)
 {
     QList<TWalkedSection> out;
-    TVirtualNode* first = parent.Node ? parent.Node->FirstChild() : nullptr;
-    const PItemNodeInfo firstRecord = TVirtualStringTree::GetNodeData(first);
-    if (first && firstRecord && firstRecord->NodeType != ntTempLoading) {
-        for (TVirtualNode* n = first; n; n = n->NextSibling()) {
+    if (isFilled(parent.Node)) {
+        for (TVirtualNode* n = parent.Node->FirstChild(); n; n = n->NextSibling()) {
             const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
-            if (r && r->NodeType == ntSection && r->SectionInfo) out << TWalkedSection{n, r->SectionInfo};
+            if (r && r->NodeType == ntSection && r->SectionInfo) out << TWalkedSection{n, {r->SectionInfo}};
         }
         return out;
     }
-    if (!parent.Section) return out;
-    for (const TChildeCTDObj& child : parent.Section->ChildECTDsList)
-        if (child.objType == ntSection)
-            if (TSectionInfo* s = child.As<TSectionInfo>()) out << TWalkedSection{nullptr, s};
+    return mergedChildren(parent.Sections);
+}
+
+// The sequences a top node not filled yet will show, oldest first: every sequence of the
+// application below the current view, the node's own below a sequence node.
+QList<const TSubmissionInfo*> sequencesOf(TVirtualNode* top, const TDmParse* Parse)
+{
+    QList<const TSubmissionInfo*> out;
+    const PItemNodeInfo r = TVirtualStringTree::GetNodeData(top);
+    if (!r) return out;
+    if (r->NodeType == ntSubmission && r->SubmInfo) {
+        out << r->SubmInfo;
+    } else if (r->NodeType == ntCurrent && Parse && Parse->ApplicationInfo) {
+        const auto& list = Parse->ApplicationInfo->GetSubmissionList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (*it) out << *it;
+    }
     return out;
 }
 
@@ -51,46 +106,59 @@ QString attributeValue(const TSectionInfo* s, const char* name)
 } // namespace
 
 QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStringTree* Tree,
-                                                              const std::atomic<bool>* stop)
+                                                              const std::atomic<bool>* stop, const TDmParse* Parse)
 {
     QList<TPromotionalMaterialRecord> out;
     if (!Tree || !Tree->GetFirst()) return out;
     TVirtualNode* c = Tree->GetFirst()->FirstChild();
     if (!c) return out;
     TWalkedSection m;
-    for (TVirtualNode* n = c->FirstChild(); n && !m.Node; n = n->NextSibling())
-        if (IsModule1Node(Tree, n)) {
-            const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
-            m = TWalkedSection{n, r ? r->SectionInfo : nullptr};
-        }
-    if (!m.Node) return out;
+    if (isFilled(c)) {
+        for (TVirtualNode* n = c->FirstChild(); n && !m.Node; n = n->NextSibling())
+            if (IsModule1Node(Tree, n)) {
+                const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
+                m = TWalkedSection{n, {r ? r->SectionInfo : nullptr}};
+            }
+        if (!m.Node || !m.Section()) return out;
+    } else {
+        // Not expanded yet: the module-1 section of each sequence the node will show.
+        for (const TSubmissionInfo* s : sequencesOf(c, Parse))
+            for (const TChildeCTDObj& top : s->SectionsList) {
+                TSectionInfo* section = top.objType == ntSection ? top.As<TSectionInfo>() : nullptr;
+                if (section && section->TagName.startsWith(QLatin1String("m1"))) {
+                    m.Sections << section;
+                    break;
+                }
+            }
+        if (m.Sections.isEmpty()) return out;
+    }
     auto record = [Tree](const TWalkedSection& w) {
         TPromotionalMaterialRecord r;
-        r.PMSectionTagName = w.Section->TagName;
-        r.PMSectionTitle = w.Section->CompositeName;
+        r.PMSectionTagName = w.Section()->TagName;
+        r.PMSectionTitle = w.Section()->CompositeName;
         r.PMSectionNode = w.Node;
         r.PMSectionTree = const_cast<TVirtualStringTree*>(Tree);
         return r;
     };
     for (const TWalkedSection& a : childSections(m)) {
         if (stop && stop->load()) break;
-        if (a.Section->TagName != QLatin1String("m1-15-promotional-material") || a.Section->PropertyValueObjectList.empty())
+        if (a.Section()->TagName != QLatin1String("m1-15-promotional-material") || a.Section()->PropertyValueObjectList.empty())
             continue;
         TPromotionalMaterialRecord ra = record(a);
-        ra.PMAudienceType = a.Section->PropertyValueObjectList.front()->Value;
+        ra.PMAudienceType = a.Section()->PropertyValueObjectList.front()->Value;
         out << ra;
         for (const TWalkedSection& b : childSections(a)) {
-            if (b.Section->TagName != QLatin1String("m1-15-2-materials") || b.Section->PropertyValueObjectList.empty())
+            if (b.Section()->TagName != QLatin1String("m1-15-2-materials") || b.Section()->PropertyValueObjectList.empty())
                 continue;
             TPromotionalMaterialRecord rb = record(b);
-            rb.PMDocType = b.Section->PropertyValueObjectList.front()->Value;
+            rb.PMDocType = b.Section()->PropertyValueObjectList.front()->Value;
             out << rb;
             for (const TWalkedSection& d : childSections(b)) {
-                if (d.Section->TagName != QLatin1String("m1-15-2-1-material")) continue;
+                if (d.Section()->TagName != QLatin1String("m1-15-2-1-material")) continue;
                 TPromotionalMaterialRecord rd = record(d);
-                rd.PMType = attributeValue(d.Section, "promotional-material-type");
-                rd.MaterialID = attributeValue(d.Section, "material-id");
-                rd.IssueDate = attributeValue(d.Section, "issue-date");
+                rd.PMType = attributeValue(d.Section(), "promotional-material-type");
+                rd.MaterialID = attributeValue(d.Section(), "material-id");
+                rd.IssueDate = attributeValue(d.Section(), "issue-date");
                 out << rd;
             }
         }

@@ -11,13 +11,17 @@
 
 class QLabel;
 class TReportListView;
+class TDmParse;
 class TVirtualStringTree;
 struct TVirtualNode;
 
 // Walks the tree by its child links (expanding nothing): the module-1 section under the first
 // child of the first top-level node, its audience sections, their material groups and materials.
+// Below a node the tree has not filled yet, the sections come from `Parse`'s model: those of every
+// sequence the node will show, equal ones once; the tree is left as it is.
 QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStringTree* Tree,
-                                                              const std::atomic<bool>* stop = nullptr);
+                                                              const std::atomic<bool>* stop = nullptr,
+                                                              const TDmParse* Parse = nullptr);
 
 class TFrmPromotionalMaterailRpt : public TReportWindow {
     Q_OBJECT

@@ -10,6 +10,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/ConfigItem.h"
+#include "foundation/widgets/FlyPanel.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "shell/OpenFolder.h"
 #include "trees/TreeHost.h"
@@ -347,7 +348,7 @@ public:
     QFrame* pnlToolApplist = nullptr;
     QToolButton* sbHideApplist = nullptr;
     QToolButton* sbCloseApplist = nullptr;
-    QFrame* FlyPanelThinApplist = nullptr;
+    TFlyPanel* FlyPanelThinApplist = nullptr;
     QFrame* pnlSR = nullptr;
     QTabWidget* pcBottom = nullptr;
     QWidget* tsSearchResult = nullptr; // the results page; its lists are the search controller's

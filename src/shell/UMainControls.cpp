@@ -3,6 +3,7 @@
 
 #include "shell/UMain.h"
 
+#include "documents/BrowserProgress.h"
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
 #include "shell/HandoffSession.h"
@@ -10,6 +11,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
+#include "foundation/widgets/FlyPanel.h"
 #include "trees/NavigationPane.h"
 #include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UnbuiltCommands.h"
@@ -438,7 +440,8 @@ void TFrmMain::CreateControls()
     pnlToolApplist->adjustSize();
     rightLayout->addWidget(pnlApplistSR);
 
-    FlyPanelThinApplist = NewNamedPanel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
+    FlyPanelThinApplist = NewFlyPanel(right, "FlyPanelThinApplist", QFrame::StyledPanel);
+    ColourOnHover(FlyPanelThinApplist, palette().color(QPalette::Button), QColor(255, 231, 162));
     FlyPanelThinApplist->setFixedHeight(22);
     FlyPanelThinApplist->setCursor(Qt::PointingHandCursor);
     auto* thinApp = new QHBoxLayout(FlyPanelThinApplist);
@@ -486,7 +489,8 @@ void TFrmMain::CreateControls()
     StatusBar1->addPermanentWidget(STViewMode);
     StatusBar1->addPermanentWidget(STLOM);
     StatusBar1->addPermanentWidget(ProgressBar1);
-
+    // The loading of the web tabs' pages.
+    (new TBrowserProgress(ProgressBar1, this))->Watch(m_documents);
 }
 
 void TFrmMain::CreateTimers()

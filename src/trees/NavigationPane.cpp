@@ -6,6 +6,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
+#include "foundation/widgets/FlyPanel.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
@@ -153,7 +154,7 @@ void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
         NewNamedToolButton(pnlThinLeft, "sbtnRecoverPCLeft", QStringLiteral(">>"),
                            st->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Restore the navigation pane"));
     thin->addWidget(sbtnRecoverPCLeft);
-    FlyPanelTOC = NewNamedPanel(pnlThinLeft, "FlyPanelTOC");
+    FlyPanelTOC = NewFlyPanel(pnlThinLeft, "FlyPanelTOC");
     setBackground(FlyPanelTOC, kThinBarColour);
     FlyPanelTOC->setCursor(Qt::PointingHandCursor);
     auto* fly = new QVBoxLayout(FlyPanelTOC);
@@ -165,6 +166,8 @@ void TNavigationPane::CreateThinBar(QWidget* body, QBoxLayout* layout)
     fly->addStretch(1);
     thin->addWidget(FlyPanelTOC, 1);
     FlyPanelTOC->installEventFilter(this);
+    connect(FlyPanelTOC, &TFlyPanel::OnMouseEnter, this, [this] { FlyPanelTOCMouseEnter(); });
+    connect(FlyPanelTOC, &TFlyPanel::OnMouseLeave, this, [this] { FlyPanelTOCMouseLeave(); });
     rzlbTOC->installEventFilter(this);
     connect(sbtnRecoverPCLeft, &QToolButton::clicked, this, [this] { Restore(); });
     layout->addWidget(pnlThinLeft);
@@ -548,11 +551,8 @@ bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
     if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
         emit geometryChanged();
     } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
-        if (t == QEvent::Enter)
-            FlyPanelTOCMouseEnter();
-        else if (t == QEvent::Leave)
-            FlyPanelTOCMouseLeave();
-        else if (t == QEvent::MouseButtonPress) {
+        // The hover is the panel's own (it is told also while the mouse is on its label).
+        if (t == QEvent::MouseButtonPress) {
             RestoreOnTableOfContents();
             return true;
         }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class TFlyPanel;
 class QAction;
 class QBoxLayout;
 class QEvent;
@@ -175,7 +176,7 @@ private:
     bool m_filterPictureOn = false;
 
     QFrame* pnlThinLeft = nullptr;
-    QFrame* FlyPanelTOC = nullptr;
+    TFlyPanel* FlyPanelTOC = nullptr;
     QLabel* rzlbTOC = nullptr;
     QToolButton* sbtnRecoverPCLeft = nullptr;
     QFrame* pnlAllLeft = nullptr;

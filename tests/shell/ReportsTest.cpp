@@ -21,6 +21,7 @@
 #include "search/uSubmissionMatrix.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
+#include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
@@ -34,10 +35,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -413,6 +416,112 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
         for (const TReportRow& row : list.Rows) titles << qMakePair(row.Caption, QString("TITLE"));
         ExpectGolden(data.filePath("promo.html"), "promotional-materials.html", titles);
     }));
+}
+
+// The reports read every section of the application, also below tree nodes not read yet (a node
+// holding only its placeholder), and they leave the trees as they are.
+struct UnexpandedCase {
+    const char* name;
+    QList<QStringList> sequences; // per sequence, its leaf paths
+    Rows promotional;             // the rows after the title column
+    QStringList attributes;       // the section attribute list's module-3 sections by sequence
+};
+
+// The fields of collected records: audience, document type, type, material id, issue date.
+Rows FieldsOf(const QList<TPromotionalMaterialRecord>& records)
+{
+    Rows out;
+    for (const TPromotionalMaterialRecord& r : records)
+        out << QStringList{r.PMSectionTagName, r.PMAudienceType, r.PMDocType, r.PMType, r.MaterialID, r.IssueDate};
+    return out;
+}
+
+TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
+{
+    const QString pm = "m1-regional/m1-15-promotional-material";
+    const QString consumerMat = pm + "[promotional-material-audience-type=consumer]"
+                                     "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
+    const QString proMat = pm + "[promotional-material-audience-type=professional]"
+                                "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
+    const QString substance = kBody + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker]"
+                                      "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
+    const QList<UnexpandedCase> cases = {
+        {"one sequence",
+         {{consumerMat + "[promotional-material-type=print;material-id=MAT-1;issue-date=20240301]", substance}},
+         {{"consumer", "", "", "", ""}, {"", "material", "", "", ""}, {"", "", "print", "MAT-1", "03/01/2024"}},
+         {"0000: 3.2.S Drug Substance <examplinib, Maker>"}},
+        {"materials spread over two sequences",
+         {{consumerMat + "[material-id=MAT-1]"},
+          {consumerMat + "[material-id=MAT-2]", proMat + "[material-id=MAT-3]", substance}},
+         {{"consumer", "", "", "", ""},
+          {"", "material", "", "", ""},
+          {"", "", "", "MAT-1", ""},
+          {"", "", "", "MAT-2", ""},
+          {"professional", "", "", "", ""},
+          {"", "material", "", "", ""},
+          {"", "", "", "MAT-3", ""}},
+         {"0001: 3.2.S Drug Substance <examplinib, Maker>"}},
+    };
+    for (const UnexpandedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        QDir(data.filePath("app")).removeRecursively();
+        ectdgen::ApplicationDescription a;
+        a.region = "us";
+        a.m1Version = "3.3";
+        for (int i = 0; i < c.sequences.size(); ++i) {
+            ectdgen::SequenceDescription s = Sequence(QString("%1").arg(i, 4, 10, QChar('0')), QString("2024-0%1-15").arg(i + 1));
+            int n = 0;
+            for (const QString& path : c.sequences[i]) {
+                ++n;
+                s.leaves << Leaf(QString("leaf-%1-%2").arg(i).arg(n), path, QString("Document %1-%2").arg(i).arg(n));
+            }
+            a.sequences << s;
+        }
+        open(a);
+        // Whatever the Sequences page has not read yet stays unread.
+        TVirtualStringTree* sequences = w->Navigation().SequenceTree();
+        QList<TVirtualNode*> unread;
+        for (TVirtualNode* n = sequences->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+            if (HasLoadingChild(n)) unread << n;
+
+        Rows shown;
+        ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(w->PromotionalMaterials1, [&](TFrmPromotionalMaterailRpt& r) {
+            for (const TReportRow& row : r.lvPromotionalMt->List().Rows) {
+                EXPECT_FALSE(row.Value(0).isEmpty()) << "every row names its section";
+                QStringList values;
+                for (int col = 1; col < r.lvPromotionalMt->List().ColumnCount(); ++col) values << row.Value(col);
+                shown << values;
+            }
+        }));
+        EXPECT_EQ(shown, c.promotional) << Show(shown);
+        QStringList shape;
+        ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributes1, [&](TFrmSectionAttr& f) {
+            for (int i = 0; i < f.vstSectionAttr->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* seq = f.vstSectionAttr->topLevelItem(i);
+                QStringList children;
+                for (int k = 0; k < seq->childCount(); ++k)
+                    if (seq->child(k)->text(0).startsWith("3.2")) children << seq->child(k)->text(0);
+                if (!children.isEmpty()) shape << seq->text(0) + ": " + children.join("; ");
+            }
+        }));
+        EXPECT_EQ(shape, c.attributes) << shape.join("\n").toStdString();
+        for (TVirtualNode* n : unread) EXPECT_TRUE(HasLoadingChild(n)) << "the report read nothing into the tree";
+
+        // A current view not read yet gives the records the read one gives, and stays unread.
+        const QList<TPromotionalMaterialRecord> read = CollectPromotionalMaterials(w->Navigation().TocTree(), nullptr, DmParse);
+        ASSERT_FALSE(read.isEmpty());
+        TVirtualStringTree scratch;
+        TVirtualNode* app = scratch.AddChild(nullptr);
+        app->Data.NodeType = ntApplication;
+        TVirtualNode* current = scratch.AddChild(app);
+        current->Data.NodeType = ntCurrent;
+        AddLoadingNode(&scratch, current);
+        EXPECT_EQ(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, DmParse)), FieldsOf(read))
+            << Show(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, DmParse))) << "\n" << Show(FieldsOf(read));
+        EXPECT_TRUE(HasLoadingChild(current));
+        EXPECT_TRUE(CollectPromotionalMaterials(&scratch, nullptr, nullptr).isEmpty()) << "no model, no records";
+    }
 }
 
 TEST(PromotionalMaterialsCollect, AnEmptyTreeOrOneWithoutModuleOneGivesNoRecord)

@@ -1,0 +1,96 @@
+// The main window's thin bars light up while the mouse is on them: the navigation pane's bar
+// after the pane is folded, the application list's after the list is minimised.
+
+#include "foundation/LangModule.h"
+#include "foundation/widgets/FlyPanel.h"
+#include "foundation/widgets/UTalveraMessageBox.h"
+#include "shell/UMain.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+class FlyPanelsTest : public ::testing::Test {
+protected:
+    QTemporaryDir app, user;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = nullptr;
+    std::unique_ptr<TFrmMain> w;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        savedLang = DmLang;
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+        const QStringList noArgs;
+        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->resize(1000, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+    template <class T> T* named(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
+    static QColor colourOf(const QWidget* panel) { return panel->palette().color(QPalette::Window); }
+    static void moveOnto(QWidget* target) { QTest::mouseMove(target, target->rect().center()); }
+};
+
+} // namespace
+
+TEST_F(FlyPanelsTest, TheNavigationBarLightsUpWhileTheMouseIsOnIt)
+{
+    auto* bar = named<TFlyPanel>("FlyPanelTOC");
+    auto* hide = named<QToolButton>("btnHidePanel");
+    auto* label = named<QLabel>("rzlbTOC");
+    ASSERT_TRUE(bar && hide && label);
+    hide->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    const QColor normal(128, 128, 128), hot(149, 149, 149);
+    EXPECT_EQ(colourOf(bar), normal);
+
+    moveOnto(bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
+    // Its label lies on it: the bar stays lit.
+    moveOnto(label);
+    QApplication::processEvents();
+    EXPECT_EQ(colourOf(bar), hot);
+    moveOnto(named<QStackedWidget>("pnlContent"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 5000)) << colourOf(bar).name().toStdString();
+}
+
+TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
+{
+    auto* bar = named<TFlyPanel>("FlyPanelThinApplist");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(w->sbHideApplist, nullptr);
+    w->sbHideApplist->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    const QColor normal = colourOf(bar);
+    const QColor hot(255, 231, 162);
+    ASSERT_NE(normal, hot);
+
+    moveOnto(bar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == hot; }, 5000)) << colourOf(bar).name().toStdString();
+    moveOnto(named<QStackedWidget>("pnlContent"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf(bar) == normal; }, 5000)) << colourOf(bar).name().toStdString();
+}
