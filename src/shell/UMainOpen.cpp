@@ -29,6 +29,7 @@
 #include "search/ChecksumController.h"
 #include "search/SearchController.h"
 #include "search/uVerifyResult.h"
+#include "trees/FilterCommands.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeFilters.h"
@@ -489,6 +490,7 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 {
     m_nav->ShowFilterState(AONOrOFF, LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off"));
+    if (!AONOrOFF && FilterControl) FilterControl->CheckShowAll();
 }
 
 void TFrmMain::UpdateModuleFilterButtons()
