@@ -3,6 +3,7 @@
 #include "foundation/FileKinds.h"
 #include "foundation/Http.h"
 #include "foundation/Paths.h"
+#include "foundation/StudyPackageDownload.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/ParseModule.h"
 
@@ -14,10 +15,12 @@ TDownloadSTF::TDownloadSTF(const QString& cacheRoot, std::atomic<bool>* finished
     : QThread(parent), m_cacheRoot(paths::CleanPath(cacheRoot)), m_finished(finished)
 {
     setObjectName(QStringLiteral("TDownloadSTF"));
+    ++StudyPackageDownloads;
 }
 
 TDownloadSTF::~TDownloadSTF()
 {
+    --StudyPackageDownloads;
     RequestStop();
     wait();
 }

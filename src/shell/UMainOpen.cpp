@@ -29,6 +29,7 @@
 #include "search/ChecksumController.h"
 #include "search/SearchController.h"
 #include "search/uVerifyResult.h"
+#include "trees/FilterCommands.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeFilters.h"
@@ -490,6 +491,7 @@ void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
     const QString hint = LangText(AONOrOFF ? "msg.mainunit.filter.is.on" : "msg.mainunit.filter.is.off");
     m_nav->ShowFilterState(AONOrOFF, hint);
     if (ActivityControl) ActivityControl->ShowFilterState(AONOrOFF, hint);
+    if (!AONOrOFF && FilterControl) FilterControl->CheckShowAll();
 }
 
 void TFrmMain::UpdateModuleFilterButtons()

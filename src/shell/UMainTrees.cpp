@@ -211,7 +211,8 @@ void TFrmMain::SetupFilterCommands()
         UpdateModuleFilterButtons();
         ServeCloseRequestedWhileBusy();
     });
-    // The review toggles: the one tool bar holds one copy of each. The review session shows them.
+    // The review toggles: each page's bar holds a copy of each, both go down and up together. The
+    // review session shows them.
     connect(m_nav, &TNavigationPane::reviewToggleClicked, this, [this, ready](int tag, bool down) {
         static const char* const hints[5] = {"str.show.qc.pending", "str.show.doc.with.notes",
                                              "str.show.doc.with.tasks", "str.show.my.items", nullptr};

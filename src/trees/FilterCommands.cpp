@@ -116,7 +116,11 @@ void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree,
     else
         Host.SeqSectionOnly = false;
     Host.FilteredSectionsNameList.clear();
-    Host.aOnlySectionList.Clear();
+    // Only this tree's kept-out nodes go: the other tree may still be in its own mode.
+    if (Tree)
+        Host.aOnlySectionList.Clear(Tree);
+    else
+        Host.aOnlySectionList.Clear();
     if (Tree)
         for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
 }

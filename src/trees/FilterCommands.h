@@ -72,6 +72,8 @@ public:
     // on the focused node, or off when the mode is on for that tree.
     void ViewThisSectionOnlyClick(bool IsToc);
     bool IsSectionOnly(bool IsToc) const;
+    // The filter buttons went off: no category stays checked, "Show All" is.
+    void CheckShowAll() { CheckCategory(mniSubjectMatterAll); }
 
 private:
     void RunPasses();

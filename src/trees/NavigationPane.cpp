@@ -7,6 +7,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/FlyPanel.h"
+#include "foundation/StudyPackageDownload.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
@@ -32,6 +33,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QSignalBlocker>
@@ -134,9 +136,12 @@ void TNavigationPane::SetupTrees()
         connect(tree, &TVirtualStringTree::mousePressedAt, this,
                 [this, tree](TVirtualNode* node, Qt::MouseButton) { VSTeCTDTOCMouseDown(tree, node); });
     }
-    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
+    for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this,
                 [this](TVirtualNode*) { emit nodeDoubleClicked(); });
+        // A double click on a study-file node opens its file and leaves the node as it was.
+        tree->viewport()->installEventFilter(this);
+    }
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV})
         connect(tree, &TVirtualStringTree::nodeExpanded, this,
                 [this, tree](TVirtualNode* node) { VSTeCTDTOCExpanded(tree, node); });
@@ -199,57 +204,6 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     left->addWidget(title);
     connect(btnHidePanel, &QToolButton::clicked, this, [this] { Collapse(); });
 
-    ToolBar8 = new QToolBar(pnlAllLeft);
-    ToolBar8->setObjectName(QStringLiteral("ToolBar8"));
-    ToolBar8->setIconSize(QSize(16, 16));
-    ToolBar8->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const char* const moduleNames[5] = {"tbnM1", "tbnM2", "tbnM3", "tbnM4", "tbnM5"};
-    for (int i = 0; i < 5; ++i) {
-        tbnM[i] = NewNamedToolButton(ToolBar8, moduleNames[i], QStringLiteral("M%1").arg(i + 1), QIcon(),
-                                     QStringLiteral("Show Module %1").arg(i + 1));
-        tbnM[i]->setCheckable(true);
-        tbnM[i]->setIcon(modulePicture(i + 1, 0));
-        ToolBar8->addWidget(tbnM[i]);
-        connect(tbnM[i], &QToolButton::clicked, this, [this, i] { emit moduleButtonClicked(i + 1); });
-    }
-    tbnMReverse = NewNamedToolButton(ToolBar8, "tbnMReverse", QStringLiteral("R"), QIcon(),
-                                     QStringLiteral("Reverse the module filters"));
-    tbnMReverse->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar8->addWidget(tbnMReverse);
-    connect(tbnMReverse, &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
-    const char* const reviewNames[5] = {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll",
-                                        "tbtnApprovedView"};
-    const char* const reviewTexts[5] = {"QC", "N", "T", "My", "A"};
-    for (int i = 0; i < 5; ++i) {
-        tbtnReview[i] = NewNamedToolButton(ToolBar8, reviewNames[i], QString::fromLatin1(reviewTexts[i]), QIcon());
-        tbtnReview[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tbtnReview[i]->setCheckable(true);
-        m_reviewActions << ToolBar8->addWidget(tbtnReview[i]);
-        connect(tbtnReview[i], &QToolButton::clicked, this, [this, i](bool down) { emit reviewToggleClicked(i + 1, down); });
-    }
-    SetReviewTogglesVisible(false);
-    ToolBar8->addSeparator();
-    tbnFilterSettings = NewNamedToolButton(ToolBar8, "tbnFilterSettings", QStringLiteral("Filter"),
-                                           st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    tbnFilterSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tbnFilterSettings->setIcon(filterPicture(false));
-    tbnFilterSettings->setCheckable(true);
-    ToolBar8->addWidget(tbnFilterSettings);
-    tbnCumulativeView = NewNamedToolButton(ToolBar8, "tbnCumulativeView", QStringLiteral("Cumulative View"),
-                                           st->standardIcon(QStyle::SP_BrowserReload));
-    tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tbnCumulativeView->setCheckable(true);
-    tbnCumulativeView->setEnabled(false);
-    ToolBar8->addWidget(tbnCumulativeView);
-    btnOpenNode = NewNamedToolButton(ToolBar8, "btnOpenNode", QStringLiteral("Expand All"),
-                                     st->standardIcon(QStyle::SP_ArrowDown));
-    btnOpenNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar8->addWidget(btnOpenNode);
-    btnCloseNode = NewNamedToolButton(ToolBar8, "btnCloseNode", QStringLiteral("Collapse All"),
-                                      st->standardIcon(QStyle::SP_ArrowUp));
-    btnCloseNode->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar8->addWidget(btnCloseNode);
-    left->addWidget(ToolBar8);
 
     pcLeft = new QTabWidget(pnlAllLeft);
     pcLeft->setObjectName(QStringLiteral("pcLeft"));
@@ -260,10 +214,14 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     VSTeCTDTOC->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(VSTeCTDTOC, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { emit tocMenuRequested(VSTeCTDTOC->viewport()->mapToGlobal(p)); });
+    CreateFilterBar(m_bars[0], tsTOC, true);
     tsTOC->layout()->addWidget(VSTeCTDTOC);
     tsSequenceView = page(pcLeft, "tsSequenceView", QStringLiteral("Sequences"));
     VSTeCTDSV = tree(tsSequenceView, "VSTeCTDSV");
+    CreateFilterBar(m_bars[1], tsSequenceView, false);
     tsSequenceView->layout()->addWidget(VSTeCTDSV);
+    // The review toggles wait hidden until a review session shows them.
+    SetReviewTogglesVisible(false);
     tsActivityView = page(pcLeft, "tsActivityView", QStringLiteral("Regulatory Activity View"));
     auto* avBar = new QToolBar(tsActivityView);
     avBar->setObjectName(QStringLiteral("ToolBarAV"));
@@ -310,12 +268,99 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     layout->addWidget(Splitter1);
 
-    connect(tbnFilterSettings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
-    connect(btnOpenNode, &QToolButton::clicked, this, [this] { emit expandAllRequested(); });
-    connect(btnCloseNode, &QToolButton::clicked, this, [this] { emit collapseAllRequested(); });
     connect(pcLeft, &QTabWidget::currentChanged, this, [this] { emit pageChanged(); });
     connect(tbnCumulativeView, &QToolButton::toggled, this,
             [this](bool cumulative) { emit viewSwitchToggled(cumulative); });
+}
+
+void TNavigationPane::CreateFilterBar(TFilterBar& Bar, QWidget* Page, bool Toc)
+{
+    QStyle* st = Page->style();
+    // The names the language, position and privilege tables find the controls by.
+    const char* const moduleNames[2][6] = {{"tbM1", "tbM2", "tbM3", "tbM4", "tbM5", "tbMReverse"},
+                                           {"tbM1sv", "tbM2sv", "tbM3sv", "tbM4sv", "tbM5sv", "tnMReversesv"}};
+    const char* const toggleNames[2][5] = {
+        {"tbtnFNotReviewed2", "tbtnHasNote2", "tbtnHasTask2", "tbtnMyAll2", "tbtnApprovedView"},
+        {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll", "tbtnApprovedView2"}};
+    const char* const toggleTexts[5] = {"QC", "N", "T", "My", "A"};
+    const int k = Toc ? 0 : 1;
+
+    Bar.Bar = new QToolBar(Page);
+    Bar.Bar->setObjectName(QString::fromLatin1(Toc ? "ToolBar8" : "ToolBarSV"));
+    Bar.Bar->setIconSize(QSize(16, 16));
+    Bar.Bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int i = 0; i < 5; ++i) {
+        QToolButton* b = NewNamedToolButton(Bar.Bar, moduleNames[k][i], QStringLiteral("M%1").arg(i + 1), QIcon(),
+                                            QStringLiteral("Show Module %1").arg(i + 1));
+        b->setCheckable(true);
+        b->setIcon(modulePicture(i + 1, 0));
+        Bar.Bar->addWidget(b);
+        Bar.Modules[i] = b;
+        // The button shows the filter state; the click only asks for the change.
+        connect(b, &QToolButton::clicked, this, [this, i] { emit moduleButtonClicked(i + 1); });
+    }
+    Bar.Modules[5] = NewNamedToolButton(Bar.Bar, moduleNames[k][5], QStringLiteral("R"), QIcon(),
+                                        QStringLiteral("Reverse the module filters"));
+    Bar.Modules[5]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Bar.Bar->addWidget(Bar.Modules[5]);
+    connect(Bar.Modules[5], &QToolButton::clicked, this, [this] { emit moduleButtonClicked(6); });
+    Bar.Bar->addSeparator();
+
+    // The review toggles take a row of their own below: the pane is too narrow for both.
+    Bar.Review = new QToolBar(Page);
+    Bar.Review->setObjectName(QString::fromLatin1(Toc ? "tlbTOCAnnotation" : "tlbSVAnnotation"));
+    Bar.Review->setIconSize(QSize(16, 16));
+    for (int i = 0; i < 5; ++i) {
+        QToolButton* b = NewNamedToolButton(Bar.Review, toggleNames[k][i], QString::fromLatin1(toggleTexts[i]), QIcon());
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setCheckable(true);
+        if (i == 4) b->setToolTip(QStringLiteral("Approved"));
+        Bar.Toggles[i] = b;
+        Bar.ToggleActions << Bar.Review->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, i, k](bool down) {
+            m_toggleClickedOn[i] = k;
+            emit reviewToggleClicked(i + 1, down);
+        });
+    }
+
+    Bar.Settings = NewNamedToolButton(Bar.Bar, Toc ? "BtnFiltersSetting" : "tbFilterSettingssv",
+                                      QStringLiteral("Filter"), filterPicture(false));
+    Bar.Settings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Bar.Settings->setCheckable(true);
+    Bar.Bar->addWidget(Bar.Settings);
+    connect(Bar.Settings, &QToolButton::clicked, this, [this] { emit filterSettingsRequested(); });
+    if (Toc) {
+        tbnCumulativeView = NewNamedToolButton(Bar.Bar, "tbnCumulativeView", QStringLiteral("Cumulative View"),
+                                               st->standardIcon(QStyle::SP_BrowserReload));
+        tbnCumulativeView->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        tbnCumulativeView->setCheckable(true);
+        tbnCumulativeView->setEnabled(false);
+        Bar.Bar->addWidget(tbnCumulativeView);
+    }
+    Bar.Expand = NewNamedToolButton(Bar.Bar, Toc ? "btnOpenNode" : "btnOpenNodesv", QStringLiteral("Expand All"),
+                                    st->standardIcon(QStyle::SP_ArrowDown));
+    Bar.Expand->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Bar.Bar->addWidget(Bar.Expand);
+    Bar.Collapse = NewNamedToolButton(Bar.Bar, Toc ? "btnCloseNode" : "btnCloseNodesv",
+                                      QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    Bar.Collapse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Bar.Bar->addWidget(Bar.Collapse);
+    connect(Bar.Expand, &QToolButton::clicked, this, [this] { emit expandAllRequested(); });
+    connect(Bar.Collapse, &QToolButton::clicked, this, [this] { emit collapseAllRequested(); });
+    if (Toc) {
+        ToolBar8 = Bar.Bar;
+        btnOpenNode = Bar.Expand;
+        btnCloseNode = Bar.Collapse;
+    }
+    Page->layout()->addWidget(Bar.Bar);
+    Page->layout()->addWidget(Bar.Review);
+}
+
+const TNavigationPane::TFilterBar* TNavigationPane::FilterBar(TPage Page) const
+{
+    if (Page == pgTOC) return &m_bars[0];
+    if (Page == pgSequences) return &m_bars[1];
+    return nullptr;
 }
 
 // ---- Pages ----
@@ -379,7 +424,10 @@ void TNavigationPane::ShowActivityInstruction() { mmAVInstruction->show(); }
 
 // ---- Filter tool bar ----
 
-void TNavigationPane::SetFilterBarEnabled(bool Enabled) { ToolBar8->setEnabled(Enabled); }
+void TNavigationPane::SetFilterBarEnabled(bool Enabled)
+{
+    for (const TFilterBar& b : m_bars) b.Bar->setEnabled(Enabled);
+}
 
 namespace {
 
@@ -422,50 +470,80 @@ void TNavigationPane::ShowModulePictures(const int States[5])
 {
     for (int i = 0; i < 5; ++i) {
         m_modulePictures[i] = States[i];
-        tbnM[i]->setIcon(modulePicture(i + 1, States[i]));
+        for (const TFilterBar& b : m_bars) b.Modules[i]->setIcon(modulePicture(i + 1, States[i]));
     }
 }
 
 void TNavigationPane::ShowFilterState(bool On, const QString& Hint)
 {
     m_filterPictureOn = On;
-    tbnFilterSettings->setIcon(filterPicture(On));
-    tbnFilterSettings->setChecked(On);
-    tbnFilterSettings->setToolTip(Hint);
+    for (const TFilterBar& b : m_bars) {
+        b.Settings->setIcon(filterPicture(On));
+        b.Settings->setChecked(On);
+        b.Settings->setToolTip(Hint);
+    }
 }
 
 void TNavigationPane::ShowModuleFilters(const bool Hidden[5], const QStringList& Hints)
 {
-    for (int i = 0; i < 5; ++i) {
-        tbnM[i]->setChecked(Hidden[i]);
-        tbnM[i]->setToolTip(Hints.value(i));
-    }
+    for (int i = 0; i < 5; ++i)
+        for (const TFilterBar& b : m_bars) {
+            b.Modules[i]->setChecked(Hidden[i]);
+            b.Modules[i]->setToolTip(Hints.value(i));
+        }
 }
 
 void TNavigationPane::ClearFilterButtons()
 {
-    for (QToolButton* b : tbnM) b->setChecked(false);
-    tbnFilterSettings->setChecked(false);
+    for (const TFilterBar& b : m_bars) {
+        for (int i = 0; i < 5; ++i) b.Modules[i]->setChecked(false);
+        b.Settings->setChecked(false);
+    }
+}
+
+QToolButton* TNavigationPane::ModuleButton(TPage Page, int Index) const
+{
+    const TFilterBar* b = FilterBar(Page);
+    return b && Index >= 0 && Index <= 5 ? b->Modules[Index] : nullptr;
+}
+
+QToolButton* TNavigationPane::FilterSettingsButton(TPage Page) const
+{
+    const TFilterBar* b = FilterBar(Page);
+    return b ? b->Settings : nullptr;
+}
+
+QToolButton* TNavigationPane::ReviewToggle(int Tag, TPage Page) const
+{
+    const TFilterBar* b = FilterBar(Page);
+    return b && Tag >= 1 && Tag <= 5 ? b->Toggles[Tag - 1] : nullptr;
 }
 
 void TNavigationPane::SetReviewTogglesVisible(bool Visible)
 {
-    for (QAction* a : m_reviewActions) a->setVisible(Visible);
+    for (const TFilterBar& b : m_bars) {
+        b.Review->setVisible(Visible);
+        for (QAction* a : b.ToggleActions) a->setVisible(Visible);
+    }
 }
 
 void TNavigationPane::ShowReviewToggle(int Tag, bool Down, const QString& Hint)
 {
-    QToolButton* b = ReviewToggle(Tag);
-    if (!b) return;
-    const QSignalBlocker quiet(b);
-    b->setChecked(Down);
-    b->setToolTip(Hint);
+    if (Tag < 1 || Tag > 5) return;
+    for (int k = 0; k < 2; ++k) {
+        QToolButton* b = m_bars[k].Toggles[Tag - 1];
+        const QSignalBlocker quiet(b);
+        b->setChecked(Down);
+        if (!Down || k == m_toggleClickedOn[Tag - 1]) b->setToolTip(Hint);
+    }
 }
 
 void TNavigationPane::SetFilterMenu(QMenu* Menu)
 {
-    tbnFilterSettings->setMenu(Menu);
-    tbnFilterSettings->setPopupMode(QToolButton::MenuButtonPopup);
+    for (const TFilterBar& b : m_bars) {
+        b.Settings->setMenu(Menu);
+        b.Settings->setPopupMode(QToolButton::MenuButtonPopup);
+    }
 }
 
 void TNavigationPane::ShowViewSwitch(bool Cumulative, const QString& Hint)
@@ -492,8 +570,10 @@ void TNavigationPane::SetActivitySwitchHint(const QString& Hint) { tbnAVCV->setT
 
 void TNavigationPane::SetExpandButtonsEnabled(bool Enabled)
 {
-    btnOpenNode->setEnabled(Enabled);
-    btnCloseNode->setEnabled(Enabled);
+    for (const TFilterBar& b : m_bars) {
+        b.Expand->setEnabled(Enabled);
+        b.Collapse->setEnabled(Enabled);
+    }
 }
 
 // ---- Collapse, restore and width ----
@@ -548,6 +628,17 @@ void TNavigationPane::FlyPanelTOCMouseLeave() { setBackground(FlyPanelTOC, kThin
 bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonDblClick && VSTeCTDTOC && VSTeCTDSV
+        && (watched == VSTeCTDTOC->viewport() || watched == VSTeCTDSV->viewport())) {
+        auto* tree = watched == VSTeCTDTOC->viewport() ? VSTeCTDTOC : VSTeCTDSV;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        TVirtualNode* node = e->button() == Qt::LeftButton ? tree->NodeAt(e->position().toPoint()) : nullptr;
+        if (node && node->Data.NodeType == ntSTFCompositeSection) {
+            tree->SetFocusedNode(node);
+            emit tree->nodeDoubleClicked(node);
+            return true;
+        }
+    }
     if (watched == pnlAllLeft && (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
         emit geometryChanged();
     } else if (watched == FlyPanelTOC || watched == rzlbTOC) {
@@ -608,6 +699,16 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     bool filled = false;
     if (HasLoadingChild(node)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A sequence's study files may still be arriving: wait for the package, with the loading
+        // window up (the download ends, fetched or not, by setting the flag).
+        auto downloading = [] { return StudyPackageDownloads > 0 && !DmParse->DownloadSTFFinished; };
+        if (tree == VSTeCTDSV && kind == ntSubmission && downloading()) {
+            m_services.ShowLoading();
+            while (downloading()) {
+                PumpEventsNow();
+                QThread::msleep(10);
+            }
+        }
         tree->RepaintNode(node->FirstChild());
         PumpEventsNow();
         m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));

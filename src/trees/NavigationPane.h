@@ -79,11 +79,15 @@ public:
     // The activity page shows its instruction until an activity is built.
     void ShowActivityInstruction();
 
-    // ---- Filter tool bar ----
+    // ---- Filter tool bars ----
+    // The table-of-contents and sequence pages each have a filter tool bar of their own: the five
+    // module buttons and the reverse button, the review toggles, the filter-settings button (with
+    // the subject-matter menu) and Expand All / Collapse All. Both bars show the one filter state:
+    // the module buttons, the filter button and the two copies of each review toggle go together.
     void SetFilterBarEnabled(bool Enabled);
-    // The filter-settings button pressed or not, with its hint.
+    // The filter-settings buttons pressed or not, with their hint.
     void ShowFilterState(bool On, const QString& Hint);
-    // The five module buttons: pressed while their module is hidden, with their hints.
+    // The five module buttons of both bars: pressed while their module is hidden, with their hints.
     void ShowModuleFilters(const bool Hidden[5], const QStringList& Hints);
     // The pictures of the module buttons: 0 shown, 1 hidden, 2 partly shown.
     void ShowModulePictures(const int States[5]);
@@ -91,12 +95,17 @@ public:
     int ModulePicture(int Index) const { return m_modulePictures[Index]; }
     bool FilterPictureOn() const { return m_filterPictureOn; }
     void ClearFilterButtons();
-    // The five review toggles (tags 1-5): hidden until a review session shows them.
-    QToolButton* ReviewToggle(int Tag) const { return (Tag >= 1 && Tag <= 5) ? tbtnReview[Tag - 1] : nullptr; }
+    // A module button (0-4; 5 the reverse button) and the filter-settings button of a page's bar
+    // (`pgTOC` or `pgSequences`; null for other pages).
+    QToolButton* ModuleButton(TPage Page, int Index) const;
+    QToolButton* FilterSettingsButton(TPage Page) const;
+    // The review toggle of tag 1-5 on a page's bar: hidden until a review session shows them.
+    QToolButton* ReviewToggle(int Tag, TPage Page = pgTOC) const;
     void SetReviewTogglesVisible(bool Visible);
-    // Pressed or released, with the hint for the state.
+    // Both copies of a review toggle pressed or released. Pressed, the copy the user clicked takes
+    // `Hint`; released, both copies do.
     void ShowReviewToggle(int Tag, bool Down, const QString& Hint);
-    // The drop-down menu of the filter-settings button.
+    // The drop-down menu of the filter-settings buttons.
     void SetFilterMenu(QMenu* Menu);
     // The cumulative-view switch of the table of contents: pressed in the cumulative view.
     void ShowViewSwitch(bool Cumulative, const QString& Hint);
@@ -182,15 +191,27 @@ private:
     QFrame* pnlAllLeft = nullptr;
     QLabel* lblNavigationPane = nullptr;
     QToolButton* btnHidePanel = nullptr;
-    QToolBar* ToolBar8 = nullptr; // filter tool bar
-    QToolButton* tbnM[5] = {};
-    QToolButton* tbnMReverse = nullptr;
-    QToolButton* tbtnReview[5] = {};
-    QList<QAction*> m_reviewActions;
-    QToolButton* tbnFilterSettings = nullptr;
+    // One page's filter tool bar.
+    struct TFilterBar {
+        QToolBar* Bar = nullptr;
+        QToolButton* Modules[6] = {}; // M1..M5 and the reverse button
+        QToolBar* Review = nullptr; // the review toggles, a row below the bar
+        QToolButton* Toggles[5] = {};
+        QList<QAction*> ToggleActions;
+        QToolButton* Settings = nullptr;
+        QToolButton* Expand = nullptr;
+        QToolButton* Collapse = nullptr;
+    };
+    void CreateFilterBar(TFilterBar& Bar, QWidget* Page, bool Toc);
+    const TFilterBar* FilterBar(TPage Page) const;
+
+    TFilterBar m_bars[2]; // table of contents, sequences
+    QToolBar* ToolBar8 = nullptr; // the table of contents' filter tool bar
     QToolButton* tbnCumulativeView = nullptr;
     QToolButton* btnOpenNode = nullptr; // Expand All
     QToolButton* btnCloseNode = nullptr; // Collapse All
+    // The copy of each review toggle the user clicked last (0 table of contents, 1 sequences).
+    int m_toggleClickedOn[5] = {};
     QToolButton* tbnAVCV = nullptr;
     QTabWidget* pcLeft = nullptr;
     QWidget* tsTOC = nullptr;

@@ -243,7 +243,7 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     EXPECT_TRUE(w->GlobalFilter.Module3Filter);
     EXPECT_FALSE(tree->IsVisible(m3));
     EXPECT_TRUE(activities->ModuleButton(3)->isChecked());
-    auto* tocButton = w->findChild<QToolButton*>(QStringLiteral("tbnM3"));
+    auto* tocButton = w->findChild<QToolButton*>(QStringLiteral("tbM3"));
     ASSERT_NE(tocButton, nullptr);
     EXPECT_TRUE(tocButton->isChecked());
     activities->ModuleButton(3)->click();

@@ -3,6 +3,7 @@
 // this section only" of the tree menu, and the sequence tree with its "Go to:" box.
 
 #include "foundation/LangModule.h"
+#include "foundation/StudyPackageDownload.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
@@ -10,6 +11,7 @@
 #include "trees/FilterCommands.h"
 #include "trees/NavigationPane.h"
 #include "trees/SequenceView.h"
+#include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 
@@ -20,10 +22,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -169,8 +174,8 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
     const struct {
         const char* button;
         QSet<QString> hidden;
-    } cases[] = {{"tbnM1", {"cover"}}, {"tbnM2", {"qos", "ncov"}}, {"tbnM3", {"m3doc"}}, {"tbnM4", {"tox"}},
-                 {"tbnM5", {"csr"}}};
+    } cases[] = {{"tbM1", {"cover"}}, {"tbM2", {"qos", "ncov"}}, {"tbM3", {"m3doc"}}, {"tbM4", {"tox"}},
+                 {"tbM5", {"csr"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         auto* b = w->findChild<QToolButton*>(c.button);
@@ -181,12 +186,12 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
         EXPECT_EQ(w->Navigation().ModulePicture(b->objectName().right(1).toInt() - 1), 1);
         EXPECT_TRUE(w->Navigation().FilterPictureOn());
         EXPECT_TRUE(w->GlobalFilter.Filtered);
-        EXPECT_TRUE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "the filter button shows on";
+        EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "the filter button shows on";
         b->click();
         EXPECT_EQ(shownLeaves(toc), kAll);
         EXPECT_FALSE(b->isChecked());
         EXPECT_FALSE(w->GlobalFilter.Filtered);
-        EXPECT_FALSE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked());
+        EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
     }
 }
 
@@ -195,13 +200,13 @@ TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverse
     auto w = openWindow(moduleApplication());
     TVirtualStringTree* toc = openedToc(*w);
     w->FilteredSectionsNameList = QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
-    w->findChild<QToolButton*>("tbnM3")->click();
+    w->findChild<QToolButton*>("tbM3")->click();
     EXPECT_EQ(w->FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
-    w->findChild<QToolButton*>("tbnM3")->click();
+    w->findChild<QToolButton*>("tbM3")->click();
     EXPECT_EQ(shownLeaves(toc), kAll - QSet<QString>{"qos"});
 
     // Reverse: every module hidden, the section filter emptied; the tree keeps its root.
-    auto* reverse = w->findChild<QToolButton*>("tbnMReverse");
+    auto* reverse = w->findChild<QToolButton*>("tbMReverse");
     ASSERT_NE(reverse, nullptr);
     reverse->click();
     EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
@@ -216,7 +221,7 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
 {
     auto w = openWindow(moduleApplication());
     TVirtualStringTree* toc = openedToc(*w);
-    QMenu* menu = w->findChild<QToolButton*>("tbnFilterSettings")->menu();
+    QMenu* menu = w->findChild<QToolButton*>("BtnFiltersSetting")->menu();
     ASSERT_NE(menu, nullptr) << "the filter button drops down the categories";
     auto entry = [&](const char* name) {
         for (QAction* a : menu->actions())
@@ -244,7 +249,7 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
         EXPECT_TRUE(a->isChecked());
         EXPECT_FALSE(entry("mniSubjectMatterAll")->isChecked());
         EXPECT_TRUE(w->GlobalFilter.Filtered);
-        EXPECT_TRUE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked());
+        EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
         EXPECT_FALSE(w->isBuildingSM);
         ASSERT_NE(toc->GetFirst(), nullptr);
         EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
@@ -258,7 +263,7 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
     EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
     EXPECT_FALSE(w->GlobalFilter.Module1Filter || w->GlobalFilter.Module2Filter || w->GlobalFilter.Module3Filter
                  || w->GlobalFilter.Module4Filter || w->GlobalFilter.Module5Filter);
-    EXPECT_FALSE(w->findChild<QToolButton*>("tbnFilterSettings")->isChecked()) << "filter is off";
+    EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "filter is off";
     EXPECT_FALSE(w->Navigation().FilterPictureOn());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Navigation().ModulePicture(i), 0);
 }
@@ -356,13 +361,13 @@ TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps
         emit box->activated(0);
         EXPECT_EQ(seqTree->FocusedNode(), appNode);
         // The module buttons filter the sequence tree as well.
-        w->findChild<QToolButton*>("tbnM1")->click();
+        w->findChild<QToolButton*>("tbM1")->click();
         for (const auto& seq : appNode->Children)
             for (const auto& c : seq->Children)
                 if (c->Data.NodeType == ntSection && c->Data.SectionInfo->TagName.startsWith("m1")) {
                     EXPECT_FALSE(c->Visible) << c->Data.SectionInfo->TagName.toStdString();
                 }
-        w->findChild<QToolButton*>("tbnM1")->click();
+        w->findChild<QToolButton*>("tbM1")->click();
     }
 }
 
@@ -372,7 +377,10 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     TVirtualStringTree* toc = openedToc(*w);
     QToolButton* notes = w->Navigation().ReviewToggle(2);
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->objectName(), "tbtnHasNote");
+    EXPECT_EQ(notes->objectName(), "tbtnHasNote2");
+    QToolButton* otherCopy = w->Navigation().ReviewToggle(2, TNavigationPane::pgSequences);
+    ASSERT_NE(otherCopy, nullptr);
+    EXPECT_EQ(otherCopy->objectName(), "tbtnHasNote");
     // The review session writes the flags; here one document has notes.
     toc->Walk(nullptr, [](TVirtualNode* n) {
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "tox") n->Data.HasNotes = true;
@@ -380,12 +388,226 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     w->Navigation().SetReviewTogglesVisible(true);
     notes->click();
     EXPECT_TRUE(notes->isChecked());
+    EXPECT_TRUE(otherCopy->isChecked()) << "both copies share the state";
     EXPECT_TRUE(w->ReviewToggles.HasNote);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
     EXPECT_TRUE(w->GlobalFilter.Filtered);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
     notes->click();
+    EXPECT_FALSE(otherCopy->isChecked());
     EXPECT_FALSE(w->ReviewToggles.HasNote);
     EXPECT_EQ(shownLeaves(toc), kAll);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
+}
+
+// ---- The Sequences page's own filter tool bar ----
+
+namespace {
+
+// The sequence tree shown and every sequence filled.
+TVirtualStringTree* openedSequences(TFrmMain& w)
+{
+    w.Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = w.Navigation().SequenceTree();
+    if (TVirtualNode* app = seq->GetFirst())
+        for (const auto& s : app->Children) seq->SetExpanded(s.get(), true);
+    return seq;
+}
+
+QToolButton* button(TFrmMain& w, const QString& name) { return w.findChild<QToolButton*>(name); }
+
+} // namespace
+
+TEST_F(FilterCommandsTest, TheSequencePagesModuleButtonsFilterTheSequenceTreeAndShowOnBothBars)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    TVirtualStringTree* seq = openedSequences(*w);
+    ASSERT_EQ(shownLeaves(seq), kAll);
+    const struct {
+        const char* module;
+        QSet<QString> hidden;
+    } cases[] = {{"1", {"cover"}}, {"2", {"qos", "ncov"}}, {"3", {"m3doc"}}, {"4", {"tox"}}, {"5", {"csr"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        QToolButton* own = button(*w, QStringLiteral("tbM%1sv").arg(c.module));
+        QToolButton* tocs = button(*w, QStringLiteral("tbM%1").arg(c.module));
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(tocs, nullptr);
+        ASSERT_TRUE(own->isVisible()) << "the page in front shows its own bar";
+        EXPECT_FALSE(tocs->isVisible()) << "the other page's bar is not in front";
+        own->click();
+        EXPECT_EQ(shownLeaves(seq), kAll - c.hidden);
+        EXPECT_EQ(shownLeaves(toc), kAll - c.hidden) << "the module flags are one state for both trees";
+        EXPECT_TRUE(own->isChecked());
+        EXPECT_TRUE(tocs->isChecked());
+        EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
+        EXPECT_TRUE(button(*w, "BtnFiltersSetting")->isChecked());
+        own->click();
+        EXPECT_EQ(shownLeaves(seq), kAll);
+        EXPECT_FALSE(own->isChecked());
+        EXPECT_FALSE(tocs->isChecked());
+        EXPECT_FALSE(button(*w, "tbFilterSettingssv")->isChecked());
+    }
+    // The reverse button of the page hides all five modules; the tree keeps its root.
+    button(*w, "tnMReversesv")->click();
+    EXPECT_TRUE(shownLeaves(seq).isEmpty());
+    ASSERT_NE(seq->GetFirst(), nullptr);
+    EXPECT_TRUE(seq->GetFirst()->Visible);
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(button(*w, QStringLiteral("tbM%1").arg(i))->isChecked());
+    button(*w, "tnMReversesv")->click();
+    EXPECT_EQ(shownLeaves(seq), kAll);
+    // The page's filter button drops down the subject-matter categories too.
+    QMenu* menu = button(*w, "tbFilterSettingssv")->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, button(*w, "BtnFiltersSetting")->menu());
+    emit menu->aboutToShow();
+    w->FilterControl->CategoryAction(TFilterCommands::smClinical)->trigger();
+    EXPECT_EQ(shownLeaves(seq), QSet<QString>{"csr"});
+    EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
+    w->FilterControl->ShowAllAction()->trigger();
+    EXPECT_EQ(shownLeaves(seq), kAll);
+}
+
+TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    TVirtualStringTree* seq = openedSequences(*w);
+    // The review session writes the flags into both trees' records.
+    for (TVirtualStringTree* t : {toc, seq})
+        t->Walk(nullptr, [](TVirtualNode* n) {
+            if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "m3doc")
+                n->Data.HasTasks = true;
+        });
+    w->Navigation().SetReviewTogglesVisible(true);
+    QToolButton* tasks = button(*w, "tbtnHasTask");
+    ASSERT_NE(tasks, nullptr);
+    // The tool bar lays its buttons out when events run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tasks->isVisible(); }, 2000))
+        << "the sequence page's copy is on its own bar";
+    EXPECT_TRUE(w->findChild<QWidget*>("tlbSVAnnotation")->isAncestorOf(tasks));
+    tasks->click();
+    EXPECT_TRUE(w->ReviewToggles.HasTask);
+    EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
+    EXPECT_TRUE(button(*w, "tbtnHasTask2")->isChecked()) << "the table of contents' copy goes down too";
+    EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.turn.off.filter"));
+    // Released from the other page: both copies up, both trees whole again.
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    button(*w, "tbtnHasTask2")->click();
+    EXPECT_FALSE(w->ReviewToggles.HasTask);
+    EXPECT_FALSE(tasks->isChecked());
+    EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.show.doc.with.tasks"));
+    EXPECT_EQ(shownLeaves(seq), kAll);
+    EXPECT_EQ(shownLeaves(toc), kAll);
+}
+
+TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
+{
+    auto w = openWindow(moduleApplication());
+    TVirtualStringTree* toc = openedToc(*w);
+    TVirtualStringTree* seq = openedSequences(*w);
+    // Right-click on a section of the sequence tree: the tree menu offers the command.
+    TVirtualNode* m3 = findSection(seq, "m3-quality");
+    ASSERT_NE(m3, nullptr);
+    seq->SetFocusedNode(m3);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
+    w->Viewthissectiononly1->trigger();
+    EXPECT_TRUE(w->SeqSectionOnly);
+    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
+    EXPECT_EQ(shownLeaves(toc), kAll) << "the table of contents keeps its own state";
+
+    // The table of contents gets a mode of its own on another section.
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
+    TVirtualNode* m5 = findSection(toc, "m5-clinical-study-reports");
+    ASSERT_NE(m5, nullptr);
+    toc->SetFocusedNode(m5);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.this.section.only"));
+    w->Viewthissectiononly1->trigger();
+    EXPECT_TRUE(w->TocSectionOnly);
+    EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
+    EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
+
+    // Ending the table of contents' mode leaves the sequence tree's mode as it was, also through
+    // the next pass over the sequence tree.
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
+    w->Viewthissectiononly1->trigger();
+    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_TRUE(w->SeqSectionOnly);
+    EXPECT_EQ(shownLeaves(toc), kAll);
+    button(*w, "tbM4")->click();
+    button(*w, "tbM4")->click();
+    EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
+
+    // And the sequence page ends its own.
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    seq->SetFocusedNode(m3);
+    emit w->pmVSTeCTD->aboutToShow();
+    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
+    w->Viewthissectiononly1->trigger();
+    EXPECT_FALSE(w->SeqSectionOnly);
+    EXPECT_EQ(shownLeaves(seq), kAll);
+}
+
+// ---- The sequence tree's own handlers ----
+
+TEST_F(FilterCommandsTest, ASequenceFillsOnlyOnceTheStudyPackageHasArrived)
+{
+    auto w = openWindow(ectdgen::SmallApplication("us", "3.3"));
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = w->Navigation().SequenceTree();
+    ASSERT_NE(seq->GetFirst(), nullptr);
+    TVirtualNode* sequence = seq->GetFirst()->FirstChild();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(HasLoadingChild(sequence));
+    // Without a download nothing is waited for, whatever the flag says.
+    DmParse->DownloadSTFFinished = false;
+    TVirtualNode* other = seq->GetFirst()->LastChild();
+    ASSERT_NE(other, sequence);
+    seq->SetExpanded(other, true);
+    EXPECT_FALSE(HasLoadingChild(other));
+    // The package download is under way; it ends a little later.
+    ++StudyPackageDownloads;
+    QTimer::singleShot(150, [] { DmParse->DownloadSTFFinished = true; });
+    QElapsedTimer clock;
+    clock.start();
+    seq->SetExpanded(sequence, true);
+    EXPECT_GE(clock.elapsed(), 140) << "the fill waited for the download";
+    EXPECT_TRUE(DmParse->DownloadSTFFinished);
+    --StudyPackageDownloads;
+    EXPECT_FALSE(HasLoadingChild(sequence));
+}
+
+TEST_F(FilterCommandsTest, ADoubleClickOnAStudyFileNodeOpensItAndLeavesItsExpansionAlone)
+{
+    auto w = openWindow(ectdgen::SampleUsApplication(), "us");
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* tree = w->Navigation().SequenceTree();
+    TVirtualNode* composite = nullptr;
+    for (int round = 0; round < 12 && !composite; ++round) {
+        QList<TVirtualNode*> collapsed;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!composite && n->Data.NodeType == ntSTFCompositeSection) composite = n;
+            if (n->ChildCount() > 0 && !tree->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) tree->SetExpanded(n, true);
+    }
+    ASSERT_NE(composite, nullptr);
+    ASSERT_GT(composite->ChildCount(), 0);
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        tree->SetExpanded(composite, expanded);
+        tree->scrollTo(tree->ViewIndexOf(composite));
+        const QRect at = tree->visualRect(tree->ViewIndexOf(composite));
+        ASSERT_TRUE(at.isValid());
+        w->JumpToNode = nullptr;
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at.center());
+        EXPECT_EQ(tree->IsExpanded(composite), expanded);
+        EXPECT_EQ(w->JumpToNode, composite) << "the double click opened the study file";
+    }
 }

@@ -562,10 +562,10 @@ TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
     auto w = window();
     EXPECT_TRUE(w->GlobalFilter.Module2Filter);
     w->show();
-    EXPECT_TRUE(Named<QToolButton>(*w, "tbnFilterSettings")->isChecked());
-    EXPECT_EQ(Named<QToolButton>(*w, "tbnFilterSettings")->toolTip(), text("msg.mainunit.filter.is.on"));
-    EXPECT_TRUE(Named<QToolButton>(*w, "tbnM2")->isChecked());
-    EXPECT_FALSE(Named<QToolButton>(*w, "tbnM1")->isChecked());
+    EXPECT_TRUE(Named<QToolButton>(*w, "BtnFiltersSetting")->isChecked());
+    EXPECT_EQ(Named<QToolButton>(*w, "BtnFiltersSetting")->toolTip(), text("msg.mainunit.filter.is.on"));
+    EXPECT_TRUE(Named<QToolButton>(*w, "tbM2")->isChecked());
+    EXPECT_FALSE(Named<QToolButton>(*w, "tbM1")->isChecked());
 }
 
 TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)

@@ -603,14 +603,25 @@ TEST_F(ReviewThreadsTest, TheRightsDecideTheReviewFilterButtonsAndTheCollaborati
         SCOPED_TRACE(c.user);
         auto w = start(QString::fromLatin1(c.user));
         QStringList shown;
+        auto onBar = [&](QWidget* b) {
+            QToolBar* bar = qobject_cast<QToolBar*>(b->parentWidget());
+            EXPECT_NE(bar, nullptr) << b->objectName().toStdString();
+            if (bar)
+                for (QAction* a : bar->actions())
+                    if (bar->widgetForAction(a) == b) return a->isVisible();
+            return false;
+        };
         for (const QString& name : all) {
             QToolButton* b = Named<QToolButton>(*w, name.toLatin1().constData());
-            QToolBar* bar = qobject_cast<QToolBar*>(b->parentWidget());
-            ASSERT_NE(bar, nullptr);
-            for (QAction* a : bar->actions())
-                if (bar->widgetForAction(a) == b && a->isVisible()) shown << name;
+            if (onBar(b)) shown << name;
+            // Each toggle has a twin on the other page's bar, hidden or shown with it.
+            QToolButton* twin = Named<QToolButton>(*w, (name + "2").toLatin1().constData());
+            EXPECT_EQ(onBar(twin), onBar(b)) << name.toStdString();
         }
         EXPECT_EQ(shown, c.shown);
+        // The two review-filter bars go when no toggle stays.
+        for (const char* bar : {"tlbTOCAnnotation", "tlbSVAnnotation"})
+            EXPECT_EQ(!Named<QToolBar>(*w, bar)->isHidden(), !c.shown.isEmpty()) << bar;
         EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.collaboration);
     }
 }

@@ -73,9 +73,19 @@ TEST(NavigationPane, OwnsTheLeftSidesNamedWidgets)
                              "lblNavigationPane",
                              "btnHidePanel",
                              "ToolBar8",
-                             "tbnM1",
-                             "tbnM5",
-                             "tbnFilterSettings",
+                             "tbM1",
+                             "tbM5",
+                             "tbMReverse",
+                             "ToolBarSV",
+                             "tbM1sv",
+                             "tbM5sv",
+                             "tnMReversesv",
+                             "tbFilterSettingssv",
+                             "tlbTOCAnnotation",
+                             "tlbSVAnnotation",
+                             "btnOpenNodesv",
+                             "btnCloseNodesv",
+                             "BtnFiltersSetting",
                              "tbnCumulativeView",
                              "btnOpenNode",
                              "btnCloseNode",
@@ -151,7 +161,7 @@ TEST(NavigationPane, ItsToolBarButtonsReachTheWindowAsSignals)
     Pane p;
     QSignalSpy filters(&p.pane, &TNavigationPane::filterSettingsRequested);
     QSignalSpy views(&p.pane, &TNavigationPane::viewSwitchToggled);
-    QTest::mouseClick(p.named<QToolButton>("tbnFilterSettings"), Qt::LeftButton);
+    QTest::mouseClick(p.named<QToolButton>("BtnFiltersSetting"), Qt::LeftButton);
     EXPECT_EQ(filters.count(), 1);
     p.pane.SetViewSwitchEnabled(true);
     QTest::mouseClick(p.named<QToolButton>("tbnCumulativeView"), Qt::LeftButton);
@@ -162,6 +172,100 @@ TEST(NavigationPane, ItsToolBarButtonsReachTheWindowAsSignals)
     EXPECT_EQ(views.count(), 1);
     EXPECT_FALSE(p.named<QToolButton>("tbnCumulativeView")->isChecked());
     EXPECT_EQ(p.named<QToolButton>("tbnCumulativeView")->toolTip(), "hint");
+}
+
+TEST(NavigationPane, EachPageHasItsOwnFilterBarOnTheOneFilterState)
+{
+    Pane p;
+    // Each bar sits on its own page, with the tree below it.
+    const std::pair<const char*, const char*> bars[] = {{"ToolBar8", "tsTOC"}, {"ToolBarSV", "tsSequenceView"}};
+    for (const auto& [bar, page] : bars) EXPECT_TRUE(p.named<QWidget>(page)->isAncestorOf(p.named<QWidget>(bar))) << bar;
+    const struct {
+        TNavigationPane::TPage page;
+        const char* modules[6];
+        const char* settings;
+        const char* review;
+        const char* toggles[5];
+    } pages[] = {
+        {TNavigationPane::pgTOC,
+         {"tbM1", "tbM2", "tbM3", "tbM4", "tbM5", "tbMReverse"},
+         "BtnFiltersSetting",
+         "tlbTOCAnnotation",
+         {"tbtnFNotReviewed2", "tbtnHasNote2", "tbtnHasTask2", "tbtnMyAll2", "tbtnApprovedView"}},
+        {TNavigationPane::pgSequences,
+         {"tbM1sv", "tbM2sv", "tbM3sv", "tbM4sv", "tbM5sv", "tnMReversesv"},
+         "tbFilterSettingssv",
+         "tlbSVAnnotation",
+         {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll", "tbtnApprovedView2"}},
+    };
+    QSignalSpy modules(&p.pane, &TNavigationPane::moduleButtonClicked);
+    QSignalSpy toggles(&p.pane, &TNavigationPane::reviewToggleClicked);
+    QSignalSpy settings(&p.pane, &TNavigationPane::filterSettingsRequested);
+    QSignalSpy expand(&p.pane, &TNavigationPane::expandAllRequested);
+    p.pane.SetReviewTogglesVisible(true);
+    for (const auto& pg : pages) {
+        SCOPED_TRACE(pg.settings);
+        p.pane.ShowPage(pg.page);
+        for (int i = 0; i < 6; ++i) {
+            QToolButton* b = p.named<QToolButton>(pg.modules[i]);
+            EXPECT_EQ(p.pane.ModuleButton(pg.page, i), b);
+            EXPECT_TRUE(b->isVisible()) << pg.modules[i];
+            modules.clear();
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_EQ(modules.count(), 1);
+            EXPECT_EQ(modules.front().front().toInt(), i + 1);
+        }
+        for (int t = 1; t <= 5; ++t) {
+            QToolButton* b = p.named<QToolButton>(pg.toggles[t - 1]);
+            EXPECT_EQ(p.pane.ReviewToggle(t, pg.page), b);
+            EXPECT_TRUE(p.named<QWidget>(pg.review)->isAncestorOf(b));
+            toggles.clear();
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_EQ(toggles.count(), 1);
+            EXPECT_EQ(toggles.front().at(0).toInt(), t);
+            EXPECT_TRUE(toggles.front().at(1).toBool());
+            // The window answers for both copies; the clicked one takes the pressed hint.
+            p.pane.ShowReviewToggle(t, true, "off");
+            EXPECT_TRUE(p.pane.ReviewToggle(t, TNavigationPane::pgTOC)->isChecked());
+            EXPECT_TRUE(p.pane.ReviewToggle(t, TNavigationPane::pgSequences)->isChecked());
+            EXPECT_EQ(b->toolTip(), "off");
+            p.pane.ShowReviewToggle(t, false, "show");
+            EXPECT_FALSE(p.pane.ReviewToggle(t, TNavigationPane::pgTOC)->isChecked());
+            EXPECT_FALSE(p.pane.ReviewToggle(t, TNavigationPane::pgSequences)->isChecked());
+            EXPECT_EQ(p.pane.ReviewToggle(t, TNavigationPane::pgTOC)->toolTip(), "show");
+            EXPECT_EQ(p.pane.ReviewToggle(t, TNavigationPane::pgSequences)->toolTip(), "show");
+        }
+        settings.clear();
+        QTest::mouseClick(p.named<QToolButton>(pg.settings), Qt::LeftButton);
+        EXPECT_EQ(settings.count(), 1);
+        EXPECT_EQ(p.pane.FilterSettingsButton(pg.page), p.named<QToolButton>(pg.settings));
+    }
+    expand.clear();
+    QTest::mouseClick(p.named<QToolButton>("btnOpenNodesv"), Qt::LeftButton);
+    EXPECT_EQ(expand.count(), 1);
+
+    // The filter state shows on both bars alike.
+    const bool hidden[5] = {false, true, false, false, true};
+    p.pane.ShowModuleFilters(hidden, {"a", "b", "c", "d", "e"});
+    p.pane.ShowFilterState(true, "on");
+    for (const auto& pg : pages) {
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(p.named<QToolButton>(pg.modules[i])->isChecked(), hidden[i]) << pg.modules[i];
+            EXPECT_EQ(p.named<QToolButton>(pg.modules[i])->toolTip(), QString(QChar('a' + i)));
+        }
+        EXPECT_TRUE(p.named<QToolButton>(pg.settings)->isChecked());
+        EXPECT_EQ(p.named<QToolButton>(pg.settings)->toolTip(), "on");
+    }
+    p.pane.ClearFilterButtons();
+    for (const auto& pg : pages) {
+        for (const char* m : pg.modules) EXPECT_FALSE(p.named<QToolButton>(m)->isChecked()) << m;
+        EXPECT_FALSE(p.named<QToolButton>(pg.settings)->isChecked());
+    }
+    // Until a review session shows them, neither bar shows review toggles.
+    p.pane.SetReviewTogglesVisible(false);
+    p.pane.ShowPage(TNavigationPane::pgTOC);
+    EXPECT_FALSE(p.named<QWidget>("tlbTOCAnnotation")->isVisible());
+    EXPECT_FALSE(p.named<QWidget>("tbtnHasNote2")->isVisible());
 }
 
 TEST(NavigationPane, TreeClicksAndKeysReachTheWindow)
