@@ -607,6 +607,8 @@ TEST_F(FilterCommandsTest, ADoubleClickOnAStudyFileNodeOpensItAndLeavesItsExpans
         ASSERT_TRUE(at.isValid());
         w->JumpToNode = nullptr;
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at.center());
+        // The double click leaves the button down; let it go, as the hand does.
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at.center());
         EXPECT_EQ(tree->IsExpanded(composite), expanded);
         EXPECT_EQ(w->JumpToNode, composite) << "the double click opened the study file";
     }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStringList>
 
 #include <memory>
@@ -34,6 +36,12 @@ TEST_P(FlyPanelHover, TellsEachEnterAndLeave)
     for (QEvent::Type t : GetParam().events) {
         if (t == QEvent::Enter) {
             QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&panel, &e);
+        } else if (t == QEvent::MouseButtonPress) {
+            QMouseEvent e(t, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&panel, &e);
+        } else if (t == QEvent::Resize) {
+            QResizeEvent e(QSize(40, 220), panel.size());
             QApplication::sendEvent(&panel, &e);
         } else {
             QEvent e(t);
