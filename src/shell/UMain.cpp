@@ -716,6 +716,14 @@ void TFrmMain::SetLoadingClose(QObject*)
     if (frmLoading && frmLoading->isVisible() && !ExportingContent) frmLoading->close();
 }
 
+void TFrmMain::ShowLoadingWindow(bool Show)
+{
+    if (Show)
+        ShowLoading();
+    else
+        SetLoadingClose();
+}
+
 // ---- Window messages ----
 
 bool TFrmMain::event(QEvent* event)

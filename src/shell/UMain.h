@@ -399,7 +399,10 @@ public:
     void SetTesselMenuOptionsVisible(bool isVisible);
     void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
     void UpdateModuleFilterButtons();
-    void ShowViewTypeInStatusBar();
+    // For the table-of-contents and study pages the table of contents' view, for the activity
+    // page the activity trees' view; nothing for the other pages.
+    void ShowViewTypeInStatusBar() override;
+    void ShowLoadingWindow(bool Show) override;
     // The lifecycle-mode panel: the text of the window's LifecycleModel.
     void ShowLifecycleModeInStatusBar();
     void ResetAllFilters();

@@ -518,7 +518,16 @@ void TFrmMain::UpdateModuleFilterButtons()
 
 void TFrmMain::ShowViewTypeInStatusBar()
 {
-    RzStatusPane2->setText(LangText(TOCViewType == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
+    TTOCViewType type;
+    if (m_nav->IsPageShown(TNavigationPane::pgTOC) || m_nav->IsPageShown(TNavigationPane::pgStudies))
+        type = TOCViewType;
+    else if (m_nav->IsPageShown(TNavigationPane::pgActivities))
+        type = AVViewType;
+    else {
+        RzStatusPane2->clear();
+        return;
+    }
+    RzStatusPane2->setText(LangText(type == vtCurrentView ? "ectd.current.view" : "ectd.cumulative.view"));
 }
 
 void TFrmMain::ShowLifecycleModeInStatusBar()

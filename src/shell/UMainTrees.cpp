@@ -265,11 +265,10 @@ void TFrmMain::ShowPageViewControls()
         CurrentView1->setVisible(false);
         CumulativeView1->setVisible(false);
         m_nav->SetViewSwitchVisible(false);
-        RzStatusPane2->clear();
     } else if (m_nav->IsPageShown(TNavigationPane::pgTOC)) {
         CurrentView1->setVisible(application);
         CumulativeView1->setVisible(application);
         m_nav->SetViewSwitchVisible(application);
-        ShowViewTypeInStatusBar();
     }
+    ShowViewTypeInStatusBar();
 }

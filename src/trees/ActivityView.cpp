@@ -452,8 +452,12 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
     bool filled = false;
     if (HasLoadingChild(Node)) {
         BusyGuard busy(QStringLiteral("activity"));
+        // Filling a group's root merges its sequences: that takes long enough for the loading window.
+        const bool root = kind == ntCurrent;
+        if (root) m_host.ShowLoadingWindow(true);
         QApplication::setOverrideCursor(Qt::BusyCursor);
         m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
+        if (root) PumpEventsNow();
         try {
             filled = FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
         } catch (const std::exception& e) {
@@ -461,6 +465,7 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         }
         m_host.ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
+        if (root) m_host.ShowLoadingWindow(false);
     }
     if (filled && NodeFilled) NodeFilled(Tree, Node);
     // A first fill passes through the filters too, so that sections left empty are hidden as
@@ -568,6 +573,7 @@ void TActivityView::miAVSwitchToClick()
     tree->viewport()->update();
     if (TVirtualNode* f = tree->FocusedNode()) tree->scrollTo(tree->ViewIndexOf(f));
     ShowSwitch();
+    m_host.ShowViewTypeInStatusBar();
 }
 
 void TActivityView::miAVExpandAllClick()

@@ -83,4 +83,8 @@ public:
     virtual TVirtualStringTree* TocTree() const { return nullptr; }
     // The filter buttons show the filter on or off (the passes call it at their end).
     virtual void SetFilterSettingsBtnStatus(bool /*AONOrOFF*/) { }
+    // The loading window around a long fill of a tree: shown, then closed.
+    virtual void ShowLoadingWindow(bool /*Show*/) { }
+    // The status pane names the view (current or cumulative) of the page in front.
+    virtual void ShowViewTypeInStatusBar() { }
 };

@@ -5,6 +5,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
@@ -174,6 +175,51 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
     open(*w, euApp(), "eu2");
     EXPECT_EQ(activities->GroupCount(), 0);
     EXPECT_FALSE(nav.ActivityInstruction()->isHidden());
+}
+
+// The status pane names the view of the page in front: the activity trees' own on the activity
+// page, the table of contents' on its page, nothing on the folder page. A group's first filling
+// shows the loading window.
+TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
+{
+    auto w = window();
+    open(*w, euApp(), "eu");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+
+    TFrmLoading* loading = w->frmLoading;
+    ASSERT_NE(loading, nullptr);
+    struct ShowCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show) ++shown;
+            return false;
+        }
+    } counter;
+    loading->installEventFilter(&counter);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    sequences->SetFocusedNode(sequenceNode(sequences, "0001"));
+    emit w->pmVSTeCTD->aboutToShow();
+    w->ActivityView1->trigger();
+    ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
+    loading->removeEventFilter(&counter);
+    EXPECT_GE(counter.shown, 1);
+    EXPECT_FALSE(loading->isVisible());
+
+    const QString current = LangText("ectd.current.view"), cumulative = LangText("ectd.cumulative.view");
+    EXPECT_EQ(w->RzStatusPane2->text(), current);
+    nav.ActivitySwitch()->click();
+    ASSERT_EQ(w->AVViewType, vtCumulativeView);
+    EXPECT_EQ(w->RzStatusPane2->text(), cumulative);
+
+    nav.ShowPage(TNavigationPane::pgTOC);
+    EXPECT_EQ(w->RzStatusPane2->text(), current);
+    nav.ShowPage(TNavigationPane::pgFolders);
+    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+    nav.ShowPage(TNavigationPane::pgActivities);
+    EXPECT_EQ(w->RzStatusPane2->text(), cumulative);
 }
 
 TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCategoryTabTheCategories)
