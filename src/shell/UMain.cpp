@@ -644,8 +644,10 @@ void TFrmMain::FormDestroy()
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
     FilteredSectionsNameList.clear();
-    // The activity trees point into the model freed below.
+    // The trees point into the model freed below: their nodes go first (the study records
+    // listed in their sequences take themselves out of those lists as they go).
     if (ActivityControl) ActivityControl->Clear();
+    for (TVirtualStringTree* tree : m_nav->Trees()) tree->Clear();
     DestroyReviewJobs();
     delete TesselGlobalInstance;
     TesselGlobalInstance = nullptr;
