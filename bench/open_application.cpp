@@ -47,8 +47,8 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
 {
     const QStringList files = bench::XmlFiles(folder);
     const qint64 bytes = bench::TotalSize(files);
-    const double floor = bench::SecondsOfTool(QStringLiteral("xmllint"),
-                                              {QStringLiteral("--valid"), QStringLiteral("--noout")}, files);
+    const double floor =
+        bench::SecondsOfTool(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout")}, files);
 
     QElapsedTimer t;
     t.start();
@@ -60,7 +60,9 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const double readSeconds = t.elapsed() / 1000.0;
     const long peakOfRead = bench::PeakMemoryKiB();
     const double residentAfterRead = bench::ResidentMiB();
-    BuildMergedView(parse); // the merged documents are timed, then dropped as the viewer drops them
+    // The backbones were merged while they were read; the regional files are merged here. The
+    // merged documents are timed, then dropped as the viewer drops them.
+    BuildMergedView(parse);
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
     const long peakOfMerge = bench::PeakMemoryKiB();
 
@@ -74,8 +76,8 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
 
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
-    std::printf("open                 %.2f s   (read %.2f, merge %.2f, lifecycle %.2f)\n", total, readSeconds,
-                mergeSeconds, lifecycleSeconds);
+    std::printf("open                 %.2f s   (read with the backbone merge %.2f, merge %.2f, lifecycle %.2f)\n",
+                total, readSeconds, mergeSeconds, lifecycleSeconds);
     const int threadsUsed = parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, threadsUsed,
                 QThread::idealThreadCount());
@@ -87,8 +89,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     std::printf("peak memory          %.1f MB = %.1f x the XML (target <= 12)\n", peak / 1024.0,
                 peak * 1024.0 / double(bytes ? bytes : 1));
     // Where the peak lies: while reading, or while merging on top of what the reading keeps.
-    std::printf("peak of the read     %.1f MB   (%.1f MB held after it)\n", peakOfRead / 1024.0,
-                residentAfterRead);
+    std::printf("peak of the read     %.1f MB   (%.1f MB held after it)\n", peakOfRead / 1024.0, residentAfterRead);
     std::printf("peak of the merge    %.1f MB\n", peakOfMerge / 1024.0);
     if (counts) {
         int current = 0;

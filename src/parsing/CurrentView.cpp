@@ -49,9 +49,16 @@ struct LoadedSequence {
 };
 
 // Loads a sequence's documents and, when `merger` is given, prepares them for their merges.
-LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger)
+// Without `withBackbone` only the regional file is loaded (the backbone was merged already).
+LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger, bool withBackbone)
 {
     LoadedSequence loaded;
+    if (!withBackbone) {
+        loaded.hasBackbone = true;
+        loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
+        if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
+        return loaded;
+    }
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
     if (loaded.hasBackbone) loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
     if (merger && loaded.hasBackbone) merger->PrepareNewerBackbone(*loaded.backbone);
@@ -132,6 +139,10 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
 static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
 {
     TMergedView view;
+    // The backbones merged while the application was read, when they were (dropped otherwise:
+    // the view is built once per open, later views merge again).
+    std::unique_ptr<TBackboneMergeAhead> ahead =
+        &app == parse.ApplicationInfo ? parse.TakeBackboneMergeAhead() : nullptr;
     std::vector<TSubmissionInfo*> sequences = app.GetSubmissionList();
     // Oldest first: the list is kept newest first by sequence number.
     std::stable_sort(sequences.begin(), sequences.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
@@ -149,8 +160,15 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
             merger.MergeRegionalXml(view.Regional, newer, newerPrepared);
     };
 
+    if (ahead) {
+        view.Backbone = ahead->TakeBackbone(sequences, merger);
+        ahead.reset();
+    }
+    // Merged ahead, every sequence's backbone is in it: only the regional files are left.
+    const bool backboneMerged = !view.Backbone.isNull();
+
     std::size_t first = 0;
-    while (first < sequences.size()
+    while (!backboneMerged && first < sequences.size()
            && !loadIfPresent(view.Backbone,
                              sequences[first]->BackboneInfo ? sequences[first]->BackboneInfo->BackboneUrl : QString()))
         ++first;
@@ -158,7 +176,7 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     loadIfPresent(view.Regional, sequences[first]->RegionXmlFileName);
 
     if (first + 1 == sequences.size()) {
-        merger.MergeBackboneXml(view.Backbone, nullptr);
+        if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, nullptr);
         mergeRegional(nullptr, false);
         return view;
     }
@@ -173,9 +191,11 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
             PumpEvents();
             if (parse.OpenStopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
-            xml::Document backbone;
-            if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
-            merger.MergeBackboneXml(view.Backbone, &backbone);
+            if (!backboneMerged) {
+                xml::Document backbone;
+                if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
+                merger.MergeBackboneXml(view.Backbone, &backbone);
+            }
             xml::Document regional;
             if (loadIfPresent(regional, s->RegionXmlFileName)) mergeRegional(&regional, false);
         }
@@ -187,17 +207,72 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     Disposal disposal;
     const int loaders = std::clamp(threads + 1, 1, 6);
     TOrderedWork<LoadedSequence> loads(
-        int(first) + 1, count, loaders, 4 * loaders,
-        [&sequences, preparing](int index, int&) { return loadSequence(sequences[std::size_t(index)], preparing); });
+        int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing, backboneMerged](int index, int&) {
+            return loadSequence(sequences[std::size_t(index)], preparing, !backboneMerged);
+        });
     for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
         if (parse.OpenStopped()) return {}; // the loaders end after the sequence each loads
         LoadedSequence loaded = loads.Take(i);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
-        merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
+        if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
         if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));
     }
     return view;
+}
+
+// ------------------------------------------------------------------ merged while reading
+
+TBackboneMergeAhead::TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app) : m_parse(parse), m_app(app) { }
+
+TBackboneMergeAhead::~TBackboneMergeAhead() = default;
+
+void TBackboneMergeAhead::Drop()
+{
+    m_dropped = true;
+    m_backbone = xml::Document();
+    m_sequences.clear();
+    m_merger.reset();
+}
+
+void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Document> backbone)
+{
+    if (m_dropped) return;
+    if (!s || !backbone || backbone->isNull()
+        || (!m_sequences.empty()
+            && m_sequences.back()->SequenceNumber.compare(s->SequenceNumber, Qt::CaseInsensitive) >= 0)) {
+        Drop();
+        return;
+    }
+    try {
+        if (m_sequences.empty()) {
+            m_merger = std::make_unique<TSequenceMerger>(m_parse, m_app);
+            m_merger->SetNewerDocumentsUsedUp(true);
+            m_backbone = std::move(*backbone);
+        } else {
+            m_merger->MergeBackboneXml(m_backbone, backbone.get());
+        }
+        m_sequences.push_back(s);
+    } catch (const std::exception& e) {
+        // The view merges on its own later; the open goes on.
+        WriteLog(QStringLiteral("The backbones are not merged while reading: ") + QString::fromUtf8(e.what()));
+        Drop();
+    }
+}
+
+xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst,
+                                                const TSequenceMerger& merger)
+{
+    xml::Document taken;
+    const bool same = !m_dropped && m_merger && !m_sequences.empty()
+        && std::equal(oldestFirst.begin(), oldestFirst.end(), m_sequences.begin(), m_sequences.end())
+        && merger.MergesBackbonesAs(*m_merger);
+    if (same) {
+        if (m_sequences.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
+        taken = std::move(m_backbone);
+    }
+    Drop();
+    return taken;
 }

@@ -1,4 +1,5 @@
 #include "parsing/ParseModule.h"
+#include "parsing/CurrentView.h"
 
 #include "foundation/Folders.h"
 #include "foundation/MemoryRelease.h"
@@ -56,6 +57,7 @@ void TDmParse::NewApplication()
     BackboneInfoManager->ClearBackboneInfoList();
     BackboneInfoManager->SingleBackboneInfo = nullptr;
 
+    m_backboneMergeAhead.reset();
     const bool hadModel = m_application != nullptr;
     const std::weak_ptr<TOpenedApplication> previous = m_application;
     auto next = std::make_shared<TOpenedApplication>();

@@ -206,6 +206,13 @@ public:
     std::atomic<bool> StopOpen{false};
     bool OpenStopped() const { return StopOpen.load(std::memory_order_relaxed); }
 
+    // Whether an application's backbones are merged for its current view while they are read
+    // (see TBackboneMergeAhead); off, the view's merge parses them again.
+    bool MergeBackbonesWhileReading = true;
+    // The backbones merged while the open application was read, handed over once; null when
+    // none were (a single sequence, the logical section order, a read that ended early).
+    std::unique_ptr<class TBackboneMergeAhead> TakeBackboneMergeAhead();
+
     // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
     // and builds ApplicationInfo from them.
     void FillBackboneInfoList(const QString& RootPath);
@@ -300,6 +307,11 @@ private:
     // DTDs read during one open on the calling thread, by file.
     std::unique_ptr<struct TDtdCache> m_dtdCache;
     void ClearDtdCache();
+    // The merge of the backbones read so far, and the backbone of the read committed last (when
+    // reads keep theirs).
+    std::unique_ptr<class TBackboneMergeAhead> m_backboneMergeAhead;
+    bool m_keepReadBackbones = false;
+    std::unique_ptr<xml::Document> m_committedBackbone;
     // GetLeafAttributeSuffix over the attributes of a leaf element already listed.
     void GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text);
 

@@ -155,6 +155,11 @@ TSequenceMerger::TSequenceMerger(TDmParse& parse, const TApplicationInfo& app)
     }
 }
 
+bool TSequenceMerger::MergesBackbonesAs(const TSequenceMerger& other) const
+{
+    return m_isJP == other.m_isJP && m_latestNames == other.m_latestNames && m_sectionOrder == other.m_sectionOrder;
+}
+
 QString TSequenceMerger::GetLatestSpecSectionName(const QString& preVerSpecName) const
 {
     return m_latestNames.value(preVerSpecName, preVerSpecName);

@@ -56,6 +56,10 @@ public:
     // (trimmed, any case) its "modified-leaf", else its "modified-file"; "" otherwise.
     static QString GetNodeModifiedFile(const xml::Node& element);
 
+    // Whether this merger folds backbones exactly as `other` does (the same region kind, names
+    // and section order); the regional merges may still differ.
+    bool MergesBackbonesAs(const TSequenceMerger& other) const;
+
     // The element name as the newest regional module 1 spells it, from the region's
     // section-change history; the name itself when no change applies.
     QString GetLatestSpecSectionName(const QString& preVerSpecName) const;

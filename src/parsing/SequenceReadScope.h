@@ -14,6 +14,7 @@
 // Outside a scope every reader works directly on the shared state, as it always did.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/Xml.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -62,6 +63,10 @@ struct TSequenceRead {
     bool SetsBackboneEncoding = false; // TBackboneInfoManager::BackboneEncoding = "UTF-8"
     std::optional<bool> IsCroatia; // for TBackboneInfoManager::isCroatia
     bool Failed = false; // an exception left the read (worker threads only)
+    // Asked for: the sequence's backbone document, kept as the read left it (comments removed,
+    // every leaf given its "container_file") for the current view's merge.
+    bool KeepBackbone = false;
+    std::unique_ptr<xml::Document> Backbone;
 
     // The shared values the readers were shown, and whether they used them.
     QString ApplicationRegion;

@@ -1,5 +1,6 @@
 // Reading a folder: finding its sequences, reading each sequence (backbone, DTD check, regional
 // file, envelope, sections) and building the application from them.
+#include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ViewRestructure.h"
 
@@ -444,6 +445,7 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
 TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo)
 {
     TSequenceRead read(ApplicationInfo ? ApplicationInfo->Region : QString(), SubmissionInfo, m_dtdCache.get());
+    read.KeepBackbone = m_keepReadBackbones;
     try {
         TSequenceReadScope scope(read);
         read.Result = ReadSequence(BackboneInfo);
@@ -474,6 +476,7 @@ TSubmissionInfo* TDmParse::CommitSequence(TSequenceRead& read)
     }
     read.OwnerLookups.clear();
     ModelStore().Adopt(std::move(read.Store));
+    m_committedBackbone = read.Result ? std::move(read.Backbone) : nullptr;
     return read.Result;
 }
 
@@ -683,6 +686,8 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         s->TWSubmInfo->ApplicationNum = s->ApplicationNumber;
         s->TWSubmInfo->SequenceNum = s->SequenceNumber;
     }
+    if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone)
+        read->Backbone = std::move(backbone);
     return ReadingStore().Adopt(std::move(subm));
 }
 
@@ -804,8 +809,27 @@ void TDmParse::BuildInternalAppInfo()
             AddWarning(QStringLiteral(
                            "The sequence %1 in %2 has the same number as a sequence already opened; it is not shown.")
                            .arg(s->SequenceNumber, WarningLocation(bb->BackboneRootUrl)));
+            return false;
         }
+        return true;
     };
+    // The backbones of an application are merged for its current view as they are read (not
+    // with the logical section order, which the reading applies to each backbone first).
+    m_backboneMergeAhead.reset();
+    m_committedBackbone.reset();
+    std::unique_ptr<TBackboneMergeAhead> mergeAhead;
+    if (MergeBackbonesWhileReading && !ShowSectionInLogical && BackboneInfoManager->BackboneType == btApplication
+        && BackboneInfoManager->GetBackboneInfoCount() > 1)
+        mergeAhead = std::make_unique<TBackboneMergeAhead>(*this, *ApplicationInfo);
+    m_keepReadBackbones = mergeAhead != nullptr;
+    struct StopKeeping {
+        TDmParse* parse;
+        ~StopKeeping()
+        {
+            parse->m_keepReadBackbones = false;
+            parse->m_committedBackbone.reset();
+        }
+    } stopKeeping{this};
 
     try {
         const int count = BackboneInfoManager->GetBackboneInfoCount();
@@ -825,9 +849,13 @@ void TDmParse::BuildInternalAppInfo()
             if (i == 1 && threads > 1) {
                 const QString region = ApplicationInfo ? ApplicationInfo->Region : QString();
                 TSubmissionInfo* const last = SubmissionInfo;
+                const bool keep = m_keepReadBackbones;
+                // Kept backbones wait for their merge: the reads stay a few sequences ahead of it.
+                const int window = keep ? 4 * threads : 0;
                 ahead = std::make_unique<SequenceReadAhead>(
-                    1, count, threads, 0, [=, this, &backbones](int index, WorkerDtds& dtds) {
+                    1, count, threads, window, [=, this, &backbones](int index, WorkerDtds& dtds) {
                         auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
+                        read->KeepBackbone = keep;
                         try {
                             TSequenceReadScope scope(*read);
                             read->Result = ReadSequence(backbones[std::size_t(index)]);
@@ -863,7 +891,15 @@ void TDmParse::BuildInternalAppInfo()
             if (i == 0) ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
             if (ApplicationInfo->RegionDtdVersion < s->M1DTDVersion)
                 ApplicationInfo->RegionDtdVersion = s->M1DTDVersion;
-            addSequence(bb, s);
+            const bool added = addSequence(bb, s);
+            if (mergeAhead) {
+                if (added)
+                    mergeAhead->Add(s, std::move(m_committedBackbone));
+                else
+                    mergeAhead->Drop();
+                if (mergeAhead->Dropped()) mergeAhead.reset();
+            }
+            m_committedBackbone.reset();
         }
         if (versions.size() >= 2) ApplicationInfo->IsMixedDtd = true;
 
@@ -893,7 +929,9 @@ void TDmParse::BuildInternalAppInfo()
                     if (TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb)) {
                         if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;
                         addSequence(bb, s);
+                        mergeAhead.reset(); // read apart from the others: the view merges them all
                     }
+                    m_committedBackbone.reset();
                 }
             }
         }
@@ -922,6 +960,7 @@ void TDmParse::BuildInternalAppInfo()
             }
         }
         LifecycleModel = lmDoNotCascade;
+        if (!OpenStopped()) m_backboneMergeAhead = std::move(mergeAhead);
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
         AddWarning(QStringLiteral(
@@ -965,5 +1004,7 @@ void TDmParse::BuildInternalAppInfo()
         WriteLog(QStringLiteral("LoadAllSubmissionTypes: ") + QString::fromUtf8(e.what()));
     }
 }
+
+std::unique_ptr<TBackboneMergeAhead> TDmParse::TakeBackboneMergeAhead() { return std::move(m_backboneMergeAhead); }
 
 QString TDmParse::DmLangText(const QString& key) const { return LangText(key); }

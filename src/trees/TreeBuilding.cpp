@@ -682,6 +682,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             xml::ParseError e1, e2;
             if (view.Backbone.load(index.filePath(), &e1) && view.Regional.load(reg.filePath(), &e2)) {
                 cached = true;
+                Parse.TakeBackboneMergeAhead(); // not needed: its memory goes now
             } else {
                 WriteLog(QStringLiteral("The compiled table of contents cannot be read, it is merged again: %1")
                              .arg(e1.message.isEmpty() ? e2.message : e1.message));

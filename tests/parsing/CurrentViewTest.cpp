@@ -1,11 +1,17 @@
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
+#include "parsing/SequenceMerge.h"
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,4 +96,120 @@ TEST(CurrentView, OldestSequenceWithoutRegionalFileAndSingleSequences)
         EXPECT_GT(countLeaves(view.Backbone, &containers), 0);
         EXPECT_TRUE(containers) << "a single sequence is still prepared by the merge";
     }
+}
+
+namespace {
+
+// The merged documents of an open of `folder`, as bytes: backbone, then regional.
+std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeWhileReading, bool logicalOrder = false)
+{
+    testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    TDmParse parse;
+    DmParse = &parse;
+    parse.ShowWarningInfo = false;
+    parse.ShowSectionInLogical = logicalOrder;
+    parse.MergeBackbonesWhileReading = mergeWhileReading;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    parse.FillBackboneInfoList(folder);
+    const TMergedView view = BuildMergedView(parse);
+    DmParse = nullptr;
+    return {view.Backbone.toBytes(false), view.Regional.toBytes(false)};
+}
+
+std::vector<TSubmissionInfo*> oldestFirst(const TApplicationInfo& app)
+{
+    std::vector<TSubmissionInfo*> list = app.GetSubmissionList();
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+TEST(CurrentView, BackbonesMergedWhileReadingGiveTheDocumentsMergedFromTheFiles)
+{
+    for (const auto& [region, version] : {std::pair{"us", "3.3"}, std::pair{"eu", "3.0.1"}, std::pair{"jp", "1.0"}}) {
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(6, 240, region, version), dir.path(), options).ok);
+        const auto fromFiles = mergedBytes(dir.path(), false);
+        ASSERT_FALSE(fromFiles.first.isEmpty()) << region;
+        {
+            // The view takes the merge made while reading (it does not merge from the files).
+            Opened o(dir.path());
+            std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
+            ASSERT_TRUE(ahead) << region;
+            const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+            EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger).toBytes(false)
+                        == fromFiles.first)
+                << region;
+        }
+        const auto whileReading = mergedBytes(dir.path(), true);
+        EXPECT_TRUE(whileReading.first == fromFiles.first) << region;
+        EXPECT_TRUE(whileReading.second == fromFiles.second) << region;
+        // The logical order regroups each backbone as it is read: the view merges from the files.
+        EXPECT_TRUE(mergedBytes(dir.path(), true, true) == mergedBytes(dir.path(), false, true)) << region;
+    }
+}
+
+TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWay)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options).ok);
+    const QByteArray expected = mergedBytes(dir.path(), false).first;
+
+    enum Change { None, Reversed, OneLess, OtherRegion };
+    for (const Change change : {None, Reversed, OneLess, OtherRegion}) {
+        Opened o(dir.path());
+        std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
+        ASSERT_TRUE(ahead) << "an application of several sequences is merged while read";
+        EXPECT_FALSE(o.parse.TakeBackboneMergeAhead()) << "handed over once";
+        std::vector<TSubmissionInfo*> sequences = oldestFirst(*o.parse.ApplicationInfo);
+        ASSERT_EQ(sequences.size(), 4u);
+        if (change == Reversed) std::reverse(sequences.begin(), sequences.end());
+        if (change == OneLess) sequences.pop_back();
+        // The section order of another region's titles places sections otherwise.
+        const QString region = o.parse.ApplicationInfo->Region;
+        if (change == OtherRegion) o.parse.ApplicationInfo->Region = QStringLiteral("eu");
+        const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+        o.parse.ApplicationInfo->Region = region;
+        const xml::Document taken = ahead->TakeBackbone(sequences, merger);
+        if (change == None) {
+            EXPECT_TRUE(taken.toBytes(false) == expected);
+        } else {
+            EXPECT_TRUE(taken.isNull()) << int(change);
+        }
+        EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger).isNull()) << "once";
+    }
+}
+
+TEST(CurrentView, MergeWhileReadingEndsAtASequenceOutOfOrder)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options).ok);
+    Opened o(dir.path());
+    const std::vector<TSubmissionInfo*> sequences = oldestFirst(*o.parse.ApplicationInfo);
+    auto backboneOf = [](const TSubmissionInfo* s) {
+        auto doc = std::make_unique<xml::Document>();
+        EXPECT_TRUE(doc->load(s->BackboneInfo->BackboneUrl));
+        return doc;
+    };
+    TBackboneMergeAhead ahead(o.parse, *o.parse.ApplicationInfo);
+    ahead.Add(sequences[0], backboneOf(sequences[0]));
+    ahead.Add(sequences[2], backboneOf(sequences[2]));
+    EXPECT_FALSE(ahead.Dropped());
+    ahead.Add(sequences[1], backboneOf(sequences[1]));
+    EXPECT_TRUE(ahead.Dropped()) << "an older sequence after a newer one";
+    const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+    EXPECT_TRUE(ahead.TakeBackbone(sequences, merger).isNull());
+
+    TBackboneMergeAhead missing(o.parse, *o.parse.ApplicationInfo);
+    missing.Add(sequences[0], backboneOf(sequences[0]));
+    missing.Add(sequences[1], nullptr);
+    EXPECT_TRUE(missing.Dropped()) << "a sequence without its backbone";
 }

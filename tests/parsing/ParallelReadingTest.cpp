@@ -1,6 +1,7 @@
 // Reading an application with worker threads gives exactly what reading it on the calling thread
 // gives: the model with every field of every sequence, section and leaf (the sequence each leaf
-// belongs to included), the warnings, the log, the lifecycle statuses and the merged documents.
+// belongs to included), the warnings, the log, the lifecycle statuses and the merged documents,
+// also when the backbones are merged while they are read instead of from the files afterwards.
 
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
@@ -103,7 +104,7 @@ struct Opened {
     QStringList log;
 };
 
-Opened openWith(const QString& folder, int threads, bool validate)
+Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhileReading = true)
 {
     testsupport::LogCapture capture;
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
@@ -113,6 +114,7 @@ Opened openWith(const QString& folder, int threads, bool validate)
         DmParse = &parse;
         parse.ReadingThreadCount = threads;
         parse.ShowWarningInfo = validate;
+        parse.MergeBackbonesWhileReading = mergeWhileReading;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         o.model = describeOpen(parse);
@@ -151,10 +153,12 @@ TEST_P(ParallelReading, WorkerThreadsGiveWhatTheCallingThreadGives)
     ASSERT_TRUE(written.ok) << written.error.toStdString();
 
     for (const bool validate : {true, false}) {
-        const Opened serial = openWith(dir.path(), 1, validate);
+        // The reference: one sequence after the other, the current view merged from the files.
+        const Opened serial = openWith(dir.path(), 1, validate, false);
         ASSERT_GT(serial.model.size(), 500) << "the open read the leaves";
         ASSERT_FALSE(serial.backbone.isEmpty());
-        for (const int threads : {2, 4}) {
+        // Then with the backbones merged as they are read, on the calling thread and on workers.
+        for (const int threads : {1, 2, 4}) {
             const Opened parallel = openWith(dir.path(), threads, validate);
             ASSERT_EQ(parallel.model.size(), serial.model.size()) << threads << " threads";
             for (qsizetype i = 0; i < serial.model.size(); ++i)
