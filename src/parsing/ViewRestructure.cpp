@@ -359,10 +359,12 @@ private:
     QHash<QString, std::vector<std::pair<int, int>>> m_entriesById; // ID -> (chain, entry)
 };
 
+bool hasLevelsBelow(const xml::Node& c) { return c.isElement() && c.firstChild() && c.name() != kLeaf; }
+
 void restructureElement(const xml::Node& element, bool isJapanese)
 {
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
-        if (c.isElement() && c.firstChild() && c.name() != kLeaf) restructureElement(c, isJapanese);
+        if (hasLevelsBelow(c)) restructureElement(c, isJapanese);
     TChainRestructure(element, isJapanese).Run();
     PumpEvents(); // a large view takes a while: the window is served between sections
 }
@@ -598,6 +600,19 @@ void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication)
 {
     if (!rootNode.isElement()) return;
     restructureElement(rootNode, isJapaneseApplication);
+}
+
+void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication)
+{
+    // A level's chains only move its own children, and what lies below a child moves with it:
+    // the levels can be taken in any order.
+    if (!rootNode.isElement()) return;
+    TChainRestructure(rootNode, isJapaneseApplication).Run();
+}
+
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication)
+{
+    if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication);
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)

@@ -33,6 +33,13 @@ class TSequenceMerger;
 // parent only when its own "container_file" is greater (ignoring case).
 void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication);
 
+// RestructureMergedXML in steps, for a view built section by section: the children of
+// `rootNode` (RestructureMergedXMLRoot), and each child element of it, at any time before or
+// after (RestructureMergedXMLChild). Once every child has had its step the result is that of
+// RestructureMergedXML on the root.
+void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication);
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication);
+
 // Groups the "doc-content" elements of the Japanese regional index that modify one another
 // into the last-positioned one of each group, in every "content-block" / "document" below.
 void RestructureMergedJPRegionXML(xml::Node rootNode);

@@ -27,6 +27,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -725,7 +726,12 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         }
     }
     PumpEvents();
-    RestructureMergedXML(B, japanese);
+    // Built in parts, each top section of the backbone is restructured when its rows are made:
+    // the first level shows without waiting for the whole backbone.
+    if (Parts)
+        RestructureMergedXMLRoot(B, japanese);
+    else
+        RestructureMergedXML(B, japanese);
     if (R) {
         if (japanese)
             RestructureMergedJPRegionXML(R);
@@ -790,14 +796,15 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         xml::Node element;
         TVirtualNode* node;
         bool japanese;
+        bool backbone; // a child of the merged backbone's root, restructured when its rows are made
     };
     std::vector<TopSection> tops;
-    auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool recordTree, bool jp) {
+    auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool recordTree, bool jp, bool backbone) {
         TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
         node->Data.SectionInfo = section;
         node->Data.BelongTovstTree = recordTree ? TreeView : nullptr;
         node->Data.ParentItemNodeInfo = nullptr;
-        tops.push_back({element, node, jp});
+        tops.push_back({element, node, jp, backbone});
     };
     if (R) {
         int position = 0;
@@ -806,17 +813,18 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             if (!japanese) {
                 if (R.children().size() > position) {
                     if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
-                    addTop(module1, Parse.CreateSectionInfo(module1, S0), true, false);
+                    addTop(module1, Parse.CreateSectionInfo(module1, S0), true, false, false);
                 }
             } else {
                 const QList<xml::Node> children = module1.children();
-                if (!children.isEmpty()) addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, true);
+                if (!children.isEmpty())
+                    addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, true, false);
             }
         }
     }
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
-        if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, false);
+        if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, false, true);
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
@@ -832,6 +840,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         staging.Row = top.node->Row;
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
+        if (top.backbone) RestructureMergedXMLChild(top.element, japanese);
         if (top.japanese)
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
@@ -839,6 +848,12 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
     if (keepView) {
+        // The backbone's own module 1 section (the regional file's leaf) is no top section.
+        std::unordered_set<const void*> restructured;
+        for (const TopSection& top : tops)
+            if (top.backbone) restructured.insert(top.element.raw());
+        for (const xml::Node& child : sections)
+            if (!restructured.count(child.raw())) RestructureMergedXMLChild(child, japanese);
         Parse.ApplicationInfo->SaveMergedXMLToStream(
             [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
                 QByteArray text = root.toUtf8(false);

@@ -482,3 +482,39 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
     const QSet<QString> extra = shownKeys - inForce - holders;
     EXPECT_TRUE(extra.isEmpty()) << "shown but superseded: " << QStringList(extra.values()).join(", ").toStdString();
 }
+
+// The current view is built in parts in the window (each top section restructured when its rows
+// are made) and at once elsewhere; the merged documents kept for the exports are the same, and so
+// are they when the backbones were merged from the files instead of while they were read.
+TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, GetParam().region, GetParam().version),
+                                          dir.path(), options)
+                    .ok);
+    QByteArray backbone[2], regional[2];
+    for (const bool inParts : {true, false}) {
+        Opened o(dir.path());
+        if (!inParts) {
+            o.parse.MergeBackbonesWhileReading = false;
+            o.parse.NewApplication();
+            o.parse.BackboneInfoManager->BackboneType = btApplication;
+            o.parse.FillBackboneInfoList(dir.path());
+        }
+        TVirtualNode* current = o.currentView();
+        ASSERT_NE(current, nullptr);
+        if (inParts) {
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+        } else {
+            o.tree.DeleteNode(current->FirstChild());
+            AddSubNodesToCurrentNode(o.parse, &o.tree, current, nullptr, nullptr);
+        }
+        backbone[inParts] = o.parse.ApplicationInfo->GetUnzippedBackboneStream();
+        regional[inParts] = o.parse.ApplicationInfo->GetUnzippedRegionalStream();
+    }
+    ASSERT_TRUE(backbone[0].contains("<leaf"));
+    EXPECT_TRUE(backbone[1] == backbone[0]);
+    EXPECT_TRUE(regional[1] == regional[0]);
+}
