@@ -247,9 +247,12 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     // Where the document lies. The location is worked out as written and never opened here.
     if (!leaf->xlink_href.trimmed().isEmpty()) {
         const QString baseFolder = GetHrefFolder(leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile);
+        // Both are grown piece by piece; every leaf keeps them, at their size, for the whole open.
         leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);
+        leaf->url.squeeze();
         leaf->OriginalURL = leaf->url;
         leaf->relativePath = GetRelativePathFromURL(leaf->url, ectdNum);
+        leaf->relativePath.squeeze();
     }
 
     leaf->OwnerFileName = ShareReadValue(containerPath);
