@@ -356,6 +356,17 @@ TNeESCumulative* TNeESCumulative::AddToChildList(std::unique_ptr<TNeESCumulative
     return ChildList.back().get();
 }
 
+const TCategoryNode& TItemNodeInfo::CategoryNodeInfo() const
+{
+    static const TCategoryNode none;
+    return m_category ? *m_category : none;
+}
+
+void TItemNodeInfo::SetCategoryNodeInfo(TCategoryNode category)
+{
+    m_category = std::make_shared<const TCategoryNode>(std::move(category));
+}
+
 bool TItemNodeInfo::TakeNeedFlash()
 {
     const bool flash = NeedFlash;

@@ -623,7 +623,8 @@ public:
 // and the per-node objects (MetaDataInfo, PhysicsFolderInfo, PhysicsFileInfo,
 // TempLoadingObject) belong to whoever made the node.
 struct TItemNodeInfo : public TModelObject {
-    TNodeType NodeType = ntApplication;
+    // Grouped by kind so that the record packs without gaps: one is made per node of every tree
+    // and per item of every sequence.
     TApplicationInfo* AppInfo = nullptr;
     TSubmissionInfo* SubmInfo = nullptr;
     TSectionInfo* SectionInfo = nullptr;
@@ -634,52 +635,63 @@ struct TItemNodeInfo : public TModelObject {
     TPhysicsFileInfo* PhysicsFileInfo = nullptr;
     TTempLoadingObject* TempLoadingObject = nullptr;
     PItemNodeInfo ParentItemNodeInfo = nullptr;
-    bool NeedFreeManually = false;
-    int STFDocContentIndex = 0;
-    int STFFileTagIndex = 0;
     TStudySection* StudySection = nullptr;
-    TCategoryNode CategoryNodeInfo;
     TAnnotationInfo* AnnotationInfo = nullptr;
     TValidationResult* ValidationResult = nullptr;
-    bool ShowBackMenu = false;
     PVirtualNode BelongToNode = nullptr;
-    bool HasNotes = false;
-    bool HasTasks = false;
-    bool HasRegulatoryApproved = false;
+    TNeESCumulative* ANeESObj = nullptr;
+    QTreeView* BelongTovstTree = nullptr;
+
     QString ReviewStatus;
-    bool DocumentHasNotes = false;
-    bool DocumentHasTasks = false;
     QString DocumentReviewStatus;
-    bool CanBeFiltered = false;
     QString UserName;
-    bool ShowBackButton = false;
-    bool ShowForwardButton = false;
     QString NotLeafInfo;
-    bool NeedFlash = false;
-    int PDFPageCount = 0;
     QString MyOpenNoteCount;
     QString MyOpenTaskCount;
-    bool ShouldBeVisible = false;
-    bool UnderCurrentView = false;
-    TNeESCumulative* ANeESObj = nullptr;
-    bool isUnderCurrentView = false;
-    QTreeView* BelongTovstTree = nullptr;
-    int orderIndex = 0;
     QString displayText;
     QString colorSequenceText;
     QString colorSDateText;
     QString colorSTypeText;
-    bool isRepeatSection = false;
-    bool tempNotFiltered = false;
     QString nodeDisplayStr;
     QString stfSectionFileTagName;
+
+    TNodeType NodeType = ntApplication;
+    int STFDocContentIndex = 0;
+    int STFFileTagIndex = 0;
+    int PDFPageCount = 0;
+    int orderIndex = 0;
     int iActiveDocID = 0;
     TDocType docType = dtPDF;
+
+    bool NeedFreeManually = false;
+    bool ShowBackMenu = false;
+    bool HasNotes = false;
+    bool HasTasks = false;
+    bool HasRegulatoryApproved = false;
+    bool DocumentHasNotes = false;
+    bool DocumentHasTasks = false;
+    bool CanBeFiltered = false;
+    bool ShowBackButton = false;
+    bool ShowForwardButton = false;
+    bool NeedFlash = false;
+    bool ShouldBeVisible = false;
+    bool UnderCurrentView = false;
+    bool isUnderCurrentView = false;
+    bool isRepeatSection = false;
+    bool tempNotFiltered = false;
     bool hasRemovedRedundantLeafs = false;
+
+    // The category a node of the study views stands for; empty on every other node (held apart:
+    // few nodes have one).
+    const TCategoryNode& CategoryNodeInfo() const;
+    void SetCategoryNodeInfo(TCategoryNode category);
 
     // For painting: answers whether the node is to be drawn highlighted now, and clears the
     // request, so that one request highlights exactly one painting.
     bool TakeNeedFlash();
+
+private:
+    std::shared_ptr<const TCategoryNode> m_category;
 };
 
 // Restructuring of the merged current view.

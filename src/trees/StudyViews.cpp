@@ -58,7 +58,10 @@ bool sameCategory(const TSTFCategory* c, const TCategoryNode& d)
     return c && c->Name == d.cgName && c->InfoType == d.cgInfoType && c->Value == d.cgValue;
 }
 
-QString sequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
+QString sequenceOf(const TLeafInfo* leaf)
+{
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+}
 
 // A copy of `source` with its whole subtree below `parent`.
 TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const TVirtualNode* source)
@@ -82,8 +85,7 @@ TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const 
 
 TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, TDmParse* parse, const bool* building)
     : TTocDisplay(host, parse), m_studyHost(host), m_building(building)
-{
-}
+{ }
 
 QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
 {
@@ -117,15 +119,16 @@ QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         return text;
     }
     case ntStudySection:
-        return r.StudySection ? QLatin1Char('<') + r.StudySection->StudyID + QStringLiteral("> ")
-                + r.StudySection->StudyTitle
-                              : QString();
+        return r.StudySection
+            ? QLatin1Char('<') + r.StudySection->StudyID + QStringLiteral("> ") + r.StudySection->StudyTitle
+            : QString();
     case ntCategory:
-        return r.CategoryNodeInfo.cgName;
-    case ntCategoryDetail:
-        if (r.CategoryNodeInfo.cgInfoType == QLatin1String(TSTFLeafInfo::StandInCategoryText))
-            return r.CategoryNodeInfo.cgValue;
-        return QLatin1Char('[') + r.CategoryNodeInfo.cgInfoType + QStringLiteral("] ") + r.CategoryNodeInfo.cgValue;
+        return r.CategoryNodeInfo().cgName;
+    case ntCategoryDetail: {
+        const TCategoryNode& category = r.CategoryNodeInfo();
+        if (category.cgInfoType == QLatin1String(TSTFLeafInfo::StandInCategoryText)) return category.cgValue;
+        return QLatin1Char('[') + category.cgInfoType + QStringLiteral("] ") + category.cgValue;
+    }
     default:
         return TTocDisplay::GetText(tree, node);
     }
@@ -133,16 +136,16 @@ QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
 
 QString TStudyViewDisplay::GetHint(TVirtualStringTree* tree, TVirtualNode* node)
 {
-    if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail
-                 || node->Data.NodeType == ntApplication))
+    if (node
+        && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail
+            || node->Data.NodeType == ntApplication))
         return GetText(tree, node);
     return TTocDisplay::GetHint(tree, node);
 }
 
 int TStudyViewDisplay::GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node, bool expanded)
 {
-    if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail))
-        return expanded ? 1 : 0;
+    if (node && (node->Data.NodeType == ntCategory || node->Data.NodeType == ntCategoryDetail)) return expanded ? 1 : 0;
     if (node && node->Data.NodeType == ntSTFCompositeSection) {
         // A study below a category has no module section above it: the section its record came
         // from tells the module.
@@ -230,8 +233,8 @@ int TStudyViewDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, T
             return x.STFDocContentIndex - y.STFDocContentIndex;
         case oltFileName:
             if (!dx || !dy || !dx->LinkLeafInfo || !dy->LinkLeafInfo) return 0;
-            return QString::compare(GetLastPathSegment(dx->LinkLeafInfo->url), GetLastPathSegment(dy->LinkLeafInfo->url),
-                                    Qt::CaseInsensitive);
+            return QString::compare(GetLastPathSegment(dx->LinkLeafInfo->url),
+                                    GetLastPathSegment(dy->LinkLeafInfo->url), Qt::CaseInsensitive);
         case oltLeafTitle:
             if (!dx || !dy) return 0;
             if (!dx->title.trimmed().isEmpty() && !dy->title.trimmed().isEmpty())
@@ -254,8 +257,7 @@ bool HoldsUS33Sequence(const TApplicationInfo* App)
     return false;
 }
 
-void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
-                      bool Is33)
+void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline, bool Is33)
 {
     if (!Toc || !Outline) return;
     Outline->Clear();
@@ -343,17 +345,19 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
     std::vector<TVirtualNode*> details;
     for (const QString& name : names) {
         TVirtualNode* category = AddKindNode(Dest, root, ntCategory);
-        category->Data.CategoryNodeInfo.cgName = name;
+        TCategoryNode named;
+        named.cgName = name;
+        category->Data.SetCategoryNodeInfo(std::move(named));
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             if (it->cgName != name) continue;
             TVirtualNode* detail = AddKindNode(Dest, category, ntCategoryDetail);
-            detail->Data.CategoryNodeInfo = *it;
+            detail->Data.SetCategoryNodeInfo(*it);
             details.push_back(detail);
         }
     }
     // 6. What each detail holds.
     for (TVirtualNode* detail : details) {
-        const TCategoryNode& cat = detail->Data.CategoryNodeInfo;
+        const TCategoryNode& cat = detail->Data.CategoryNodeInfo();
         Source->Walk(nullptr, [&](TVirtualNode* n) {
             const TItemNodeInfo& r = n->Data;
             if (r.NodeType == ntSTFCompositeSection && r.STFLeafInfo) {
@@ -373,10 +377,11 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
                     // The detail's study is a copy of its own: its version list grows, the
                     // outline's stays.
                     for (TLeafInfo* v : r.STFLeafInfo->STFLeafInfoList) {
-                        const bool listed = std::any_of(
-                            existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [v](const TLeafInfo* l) {
-                                return v && l && l->ID == v->ID && sequenceOf(l) == sequenceOf(v);
-                            });
+                        const bool listed =
+                            std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
+                                        [v](const TLeafInfo* l) {
+                                            return v && l && l->ID == v->ID && sequenceOf(l) == sequenceOf(v);
+                                        });
                         if (v && !listed) existing->STFLeafInfoList.push_back(v);
                     }
                 } else {
@@ -480,7 +485,8 @@ TStudyViews::TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStrin
         auto open = [this, tree](TVirtualNode* node) {
             if (!node) return;
             const TNodeType kind = node->Data.NodeType;
-            if ((kind == ntLeaf || kind == ntSTFLeaf || kind == ntSTFCompositeSection) && OpenNode) OpenNode(tree, node);
+            if ((kind == ntLeaf || kind == ntSTFLeaf || kind == ntSTFCompositeSection) && OpenNode)
+                OpenNode(tree, node);
         };
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
         connect(tree, &TVirtualStringTree::enterPressed, this, open);
