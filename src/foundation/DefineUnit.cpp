@@ -356,6 +356,26 @@ TNeESCumulative* TNeESCumulative::AddToChildList(std::unique_ptr<TNeESCumulative
     return ChildList.back().get();
 }
 
+bool TLeafRareAttributes::IsEmpty() const
+{
+    return xlink_role.isEmpty() && xlink_show.isEmpty() && xlink_actuate.isEmpty() && font_library.isEmpty()
+        && keywords.isEmpty() && xmlns_xlink.isEmpty() && xml_lang.isEmpty();
+}
+
+const TLeafRareAttributes& TLeafInfo::rare() const
+{
+    static const TLeafRareAttributes none;
+    return m_rare ? *m_rare : none;
+}
+
+void TLeafInfo::SetRareAttributes(TLeafRareAttributes attributes)
+{
+    if (attributes.IsEmpty())
+        m_rare.reset();
+    else
+        m_rare = std::make_shared<const TLeafRareAttributes>(std::move(attributes));
+}
+
 const TCategoryNode& TItemNodeInfo::CategoryNodeInfo() const
 {
     static const TCategoryNode none;

@@ -291,6 +291,19 @@ public:
     void UpdateCompositeName();
 };
 
+// The attributes of a leaf element that few leaves carry.
+struct TLeafRareAttributes {
+    QString xlink_role;
+    QString xlink_show;
+    QString xlink_actuate;
+    QString font_library;
+    QString keywords;
+    QString xmlns_xlink;
+    QString xml_lang;
+
+    bool IsEmpty() const;
+};
+
 class TLeafInfo : public TModelObject {
 public:
     static constexpr std::uint8_t StatusNotWorkedOut = 254;
@@ -301,9 +314,6 @@ public:
     QString operation;
     QString xlink_href;
     QString xlink_type;
-    QString xlink_role;
-    QString xlink_show;
-    QString xlink_actuate;
     QString title;
     QString modified_file;
     QString url;
@@ -311,10 +321,6 @@ public:
     QString elementName;
     QString application_version;
     QString version;
-    QString font_library;
-    QString keywords;
-    QString xmlns_xlink;
-    QString xml_lang;
     QString SectionNodeName;
     QString SectionValue;
     QString SectionSpecificCountry;
@@ -334,6 +340,20 @@ public:
     TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
     std::uint8_t Status = StatusNotWorkedOut;
     bool referSameFile = false;
+
+    // Attributes that few leaf elements carry, held apart from the leaf: empty when absent.
+    const QString& xlink_role() const { return rare().xlink_role; }
+    const QString& xlink_show() const { return rare().xlink_show; }
+    const QString& xlink_actuate() const { return rare().xlink_actuate; }
+    const QString& font_library() const { return rare().font_library; }
+    const QString& keywords() const { return rare().keywords; }
+    const QString& xmlns_xlink() const { return rare().xmlns_xlink; }
+    const QString& xml_lang() const { return rare().xml_lang; }
+    void SetRareAttributes(TLeafRareAttributes attributes);
+
+private:
+    const TLeafRareAttributes& rare() const;
+    std::shared_ptr<const TLeafRareAttributes> m_rare; // null while none is set
 };
 
 // The open application. Owns its submission types and the two compressed merged documents;

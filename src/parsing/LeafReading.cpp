@@ -201,17 +201,20 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->elementName = ShareReadValue(Node.name());
     leaf->application_version = shared(QLatin1StringView("application-version"));
     leaf->version = shared(QLatin1StringView("version"));
-    leaf->font_library = shared(QLatin1StringView("font-library"));
-    leaf->keywords = shared(QLatin1StringView("keywords"));
+    TLeafRareAttributes rare;
+    rare.font_library = shared(QLatin1StringView("font-library"));
+    rare.keywords = shared(QLatin1StringView("keywords"));
     for (const auto& [name, text] : attributes) {
         if (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink"))) {
-            leaf->xmlns_xlink = ShareReadValue(text);
+            rare.xmlns_xlink = ShareReadValue(text);
             break;
         }
     }
-    leaf->xlink_role = shared(QLatin1StringView("xlink:role"));
-    leaf->xlink_show = shared(QLatin1StringView("xlink:show"));
-    leaf->xlink_actuate = shared(QLatin1StringView("xlink:actuate"));
+    rare.xlink_role = shared(QLatin1StringView("xlink:role"));
+    rare.xlink_show = shared(QLatin1StringView("xlink:show"));
+    rare.xlink_actuate = shared(QLatin1StringView("xlink:actuate"));
+    rare.xml_lang = shared(QLatin1StringView("xml:lang"));
+    leaf->SetRareAttributes(std::move(rare));
 
     const xml::Node section = FindSectionAncestor(Node);
     leaf->SectionNodeName = ShareReadValue(section.name());

@@ -1021,22 +1021,22 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     }
 
     d.EdtOperation->setText(Leaf->operation);
-    d.EdtFontLibrary->setText(Leaf->font_library);
+    d.EdtFontLibrary->setText(Leaf->font_library());
     d.EdtChecksum->setText(Leaf->checksum);
     d.EdtOrigUrl->setText(Leaf->modified_file);
     d.EdtOrigUrl->setVisible(true);
     d.EdtApplicationVersion->setText(Leaf->application_version);
-    d.EdtKeywords->setText(Leaf->keywords);
+    d.EdtKeywords->setText(Leaf->keywords());
     d.EdtLeafID->setText(Leaf->ID);
     d.EdtVersion->setText(Leaf->version);
     d.EdtChecksumType->setText(Leaf->checksum_type);
-    d.EdtXmlnsXlink->setText(Leaf->xmlns_xlink);
+    d.EdtXmlnsXlink->setText(Leaf->xmlns_xlink());
     d.EdtlXlinkType->setText(Leaf->xlink_type);
-    d.EdtXlinkRole->setText(Leaf->xlink_role);
+    d.EdtXlinkRole->setText(Leaf->xlink_role());
     d.EdtXlinkHref->setText(Leaf->xlink_href);
-    d.EdtXlinkShow->setText(Leaf->xlink_show);
-    d.EdtXmlLang->setText(Leaf->xml_lang);
-    d.EdtXlinkActuate->setText(Leaf->xlink_actuate);
+    d.EdtXlinkShow->setText(Leaf->xlink_show());
+    d.EdtXmlLang->setText(Leaf->xml_lang());
+    d.EdtXlinkActuate->setText(Leaf->xlink_actuate());
     d.lbContainerFile->setText(Leaf->containerFile);
 
     auto addRows = [](QTreeWidget* view, const auto& list) {

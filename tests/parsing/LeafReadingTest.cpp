@@ -236,11 +236,12 @@ Overall	Summary
         EXPECT_EQ(leaf->xlink_type, "simple");
         EXPECT_EQ(leaf->application_version, "PDF 1.4");
         EXPECT_EQ(leaf->version, "1");
-        EXPECT_EQ(leaf->font_library, "f");
-        EXPECT_EQ(leaf->keywords, "k");
-        EXPECT_EQ(leaf->xlink_role, "r");
-        EXPECT_EQ(leaf->xlink_show, "s");
-        EXPECT_EQ(leaf->xlink_actuate, "a");
+        EXPECT_EQ(leaf->font_library(), "f");
+        EXPECT_EQ(leaf->keywords(), "k");
+        EXPECT_EQ(leaf->xlink_role(), "r");
+        EXPECT_EQ(leaf->xlink_show(), "s");
+        EXPECT_EQ(leaf->xlink_actuate(), "a");
+        EXPECT_EQ(leaf->xml_lang(), "");
         EXPECT_EQ(leaf->elementName, "leaf");
         EXPECT_EQ(leaf->title, "QualityOverall\tSummary") << "line breaks removed, not replaced, then trimmed";
         EXPECT_EQ(leaf->SectionNodeName, "m2-3-quality-overall-summary");
@@ -252,6 +253,20 @@ Overall	Summary
         EXPECT_EQ(leaf->Status, 254);
         EXPECT_EQ(leaf->parentSecProperties, "") << "every attribute is a listed leaf attribute";
     }
+}
+
+TEST_F(ParserTest, LeafLanguageIsReadAndStillShownInTheCaption)
+{
+    addSequence("0000");
+    const QString index = app("0000/index.xml");
+    const xml::Node root = load(index, kBackboneHead + R"(
+<m2-common-technical-document-summaries><m2-3-quality-overall-summary>
+ <leaf ID="L1" operation="new" xlink:href="m2/23-qos/qos.pdf" xml:lang="de"><title>Q</title></leaf>
+</m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>)");
+    TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
+    EXPECT_EQ(leaf->xml_lang(), "de") << "the detail window's language field";
+    EXPECT_EQ(leaf->keywords(), "");
+    EXPECT_TRUE(leaf->parentSecProperties.contains("xml:lang")) << leaf->parentSecProperties.toStdString();
 }
 
 TEST_F(ParserTest, ModifiedFileAndAbsoluteUrl)
@@ -474,23 +489,20 @@ TEST_F(ParserTest, IssueDatesOfEveryFormShowMonthDayYear)
         const char* written;
         const char* shown;
     } cases[] = {
-        {"20240301", "03/01/2024"},
-        {"2024-03-01", "03/01/2024"},
-        {" 2024-12-31 ", "12/31/2024"},
-        {"2024", "2024"},
-        {"2024-03", "2024-03"},
-        {"01 March 2024", "01 March 2024"},
-        {"2024/03/01", "2024/03/01"},
-        {"2024-3-1", "2024-3-1"},
+        {"20240301", "03/01/2024"},     {"2024-03-01", "03/01/2024"},
+        {" 2024-12-31 ", "12/31/2024"}, {"2024", "2024"},
+        {"2024-03", "2024-03"},         {"01 March 2024", "01 March 2024"},
+        {"2024/03/01", "2024/03/01"},   {"2024-3-1", "2024-3-1"},
         {"2024030", "2024030"},
     };
     for (const auto& c : cases) {
-        const xml::Node root = load(app("0000/m1/us/us-regional.xml"),
-                                    QStringLiteral("<fda-regional:fda-regional xmlns:fda-regional=\"urn:fda\"><m1-regional>"
-                                                   "<m1-15-2-1-material issue-date=\"%1\"><leaf/></m1-15-2-1-material>"
-                                                   "</m1-regional></fda-regional:fda-regional>")
-                                        .arg(QString::fromUtf8(c.written))
-                                        .toUtf8());
+        const xml::Node root =
+            load(app("0000/m1/us/us-regional.xml"),
+                 QStringLiteral("<fda-regional:fda-regional xmlns:fda-regional=\"urn:fda\"><m1-regional>"
+                                "<m1-15-2-1-material issue-date=\"%1\"><leaf/></m1-15-2-1-material>"
+                                "</m1-regional></fda-regional:fda-regional>")
+                     .arg(QString::fromUtf8(c.written))
+                     .toUtf8());
         TSectionInfo* material = p->CreateSectionInfo(root.firstChildElement().firstChildElement(), us);
         ASSERT_EQ(material->PropertyValueObjectList.size(), 1u) << c.written;
         EXPECT_EQ(material->PropertyValueObjectList[0]->Value, c.shown) << c.written;
