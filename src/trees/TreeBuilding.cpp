@@ -27,7 +27,6 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -848,12 +847,9 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
     if (keepView) {
-        // The backbone's own module 1 section (the regional file's leaf) is no top section.
-        std::unordered_set<const void*> restructured;
-        for (const TopSection& top : tops)
-            if (top.backbone) restructured.insert(top.element.raw());
-        for (const xml::Node& child : sections)
-            if (!restructured.count(child.raw())) RestructureMergedXMLChild(child, japanese);
+        // Every child of the backbone's root but the first is a top section, restructured with
+        // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
+        if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese);
         Parse.ApplicationInfo->SaveMergedXMLToStream(
             [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
                 QByteArray text = root.toUtf8(false);
