@@ -5,6 +5,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -105,8 +106,7 @@ void TStudyCommands::CreateMenu(bool Outline)
     m->setObjectName(QString::fromLatin1(Outline ? "PMSTF" : "PMCategoryView"));
     auto& a = Outline ? m_outline : m_category;
     const auto add = [m, &a](TStudyPopupItem i, const char* name, const char* caption) {
-        a[i] = m->addAction(QString::fromUtf8(caption));
-        a[i]->setObjectName(QString::fromLatin1(name));
+        a[i] = AddNamedAction(m, name, QString::fromUtf8(caption));
     };
     if (Outline) {
         add(spOpen, "miSTFOpen", "Open");

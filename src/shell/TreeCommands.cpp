@@ -3,6 +3,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/widgets/NamedControls.h"
 #include "foundation/widgets/UnbuiltCommands.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
@@ -38,9 +39,7 @@ namespace {
 
 QAction* item(QMenu* menu, const char* name, const char* caption)
 {
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
+    return AddNamedAction(menu, name, QString::fromUtf8(caption));
 }
 
 // Shows an item as the popup's answer says; texts come from the language file.
@@ -193,7 +192,8 @@ void TTreeCommands::CreateTocItems()
     t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in IE &Browser");
     t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in Windows Explorer");
     t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
-    t[piLeafsReferenceSameFile] = adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
+    t[piLeafsReferenceSameFile] =
+        adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
     t[piViewRevisions] = m_window.findChild<QAction*>(QStringLiteral("ViewRevisions1"));
     t[piChronology] = m_window.findChild<QAction*>(QStringLiteral("Properties1"));
     t[piSeparatorBeforeCoverLetter] = m->addSeparator();
@@ -241,8 +241,7 @@ void TTreeCommands::CreateTocItems()
 
     // Built elsewhere, or still to come: kept disabled until their work exists.
     for (TTocPopupItem i : {piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
-                            piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection,
-                            piExportBaseline})
+                            piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection, piExportBaseline})
         if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
@@ -310,7 +309,8 @@ void TTreeCommands::CreateFolderMenus()
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
         // The NeeS view never offers the shared-file list.
-        if (&a == &m_nees) KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
+        if (&a == &m_nees)
+            KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
         else
             connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this] {
                 if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click();
@@ -398,8 +398,7 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     const TSubmissionInfo* s = r.SubmInfo;
     if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
     // A section knows its sequence through the sequence node above it.
-    for (const TVirtualNode* p = Node->Parent; !s && p && p != Tree->RootNode(); p = p->Parent)
-        s = p->Data.SubmInfo;
+    for (const TVirtualNode* p = Node->Parent; !s && p && p != Tree->RootNode(); p = p->Parent) s = p->Data.SubmInfo;
     in.SequenceRegion = s ? s->Region : in.Region;
     in.ShowCoverLetterMenu = s && s->ShowCoverLetterMenu;
     in.View = m_window.TOCViewType;

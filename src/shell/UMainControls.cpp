@@ -45,13 +45,6 @@ namespace {
 
 constexpr int kTopStripHeight = 34;
 
-QAction* addItem(QMenu* menu, const char* name, const QString& caption)
-{
-    auto* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
 QAction* addSeparator(QMenu* menu, const char* name)
 {
     QAction* a = menu->addSeparator();
@@ -147,95 +140,98 @@ void TFrmMain::CreateMenus()
     QStyle* st = style();
 
     File1 = addMenu(bar, this, "File1", QStringLiteral("&File"));
-    OpenO1 = addItem(File1, "OpenO1", QStringLiteral("&Open Application/Sequence..."));
+    OpenO1 = AddNamedAction(File1, "OpenO1", QStringLiteral("&Open Application/Sequence..."));
     OpenO1->setShortcut(QKeySequence::Open);
-    AddInprogressSequence1 = addItem(File1, "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
-    MyBriefcase1 = addItem(File1, "MyBriefcase1", QStringLiteral("&Bookmarks"));
+    AddInprogressSequence1 = AddNamedAction(File1, "AddInprogressSequence1", QStringLiteral("&Add Sequence..."));
+    MyBriefcase1 = AddNamedAction(File1, "MyBriefcase1", QStringLiteral("&Bookmarks"));
     N2 = addSeparator(File1, "N2");
     N3 = addSeparator(File1, "N3");
-    ExitX1 = addItem(File1, "ExitX1", QStringLiteral("E&xit"));
+    ExitX1 = AddNamedAction(File1, "ExitX1", QStringLiteral("E&xit"));
     m_openFolder = new TOpenFolder(*this, *this, this);
     m_openFolder->AttachReopenMenu(File1, N2, N3);
     connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
-    TOC1 = addItem(View1, "TOC1", QStringLiteral("Table of &Content"));
-    FolderView1 = addItem(View1, "FolderView1", QStringLiteral("Folder View"));
-    CurrentView1 = addItem(View1, "CurrentView1", QStringLiteral("C&urrent View"));
+    TOC1 = AddNamedAction(View1, "TOC1", QStringLiteral("Table of &Content"));
+    FolderView1 = AddNamedAction(View1, "FolderView1", QStringLiteral("Folder View"));
+    CurrentView1 = AddNamedAction(View1, "CurrentView1", QStringLiteral("C&urrent View"));
     CurrentView1->setCheckable(true);
     CurrentView1->setChecked(true);
-    CumulativeView1 = addItem(View1, "CumulativeView1", QStringLiteral("Cu&mulative View"));
+    CumulativeView1 = AddNamedAction(View1, "CumulativeView1", QStringLiteral("Cu&mulative View"));
     CumulativeView1->setCheckable(true);
-    SwitchView1 = addItem(View1, "SwitchView1", QStringLiteral("&Switch to Cumulative View"));
+    SwitchView1 = AddNamedAction(View1, "SwitchView1", QStringLiteral("&Switch to Cumulative View"));
     addSeparator(View1, "N4");
-    HierarchicalDisplay1 = addItem(View1, "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay1 = addItem(View1, "SequentialDisplay1", QStringLiteral("Se&quential Display"));
+    HierarchicalDisplay1 = AddNamedAction(View1, "HierarchicalDisplay1", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay1 = AddNamedAction(View1, "SequentialDisplay1", QStringLiteral("Se&quential Display"));
     addSeparator(View1, "N5");
-    ApplicationList1 = addItem(View1, "ApplicationList1", QStringLiteral("Application List"));
-    ViewingHistory1 = addItem(View1, "ViewingHistory1", QStringLiteral("Viewing History"));
-    Favorites1 = addItem(View1, "Favorites1", QStringLiteral("Favorites"));
+    ApplicationList1 = AddNamedAction(View1, "ApplicationList1", QStringLiteral("Application List"));
+    ViewingHistory1 = AddNamedAction(View1, "ViewingHistory1", QStringLiteral("Viewing History"));
+    Favorites1 = AddNamedAction(View1, "Favorites1", QStringLiteral("Favorites"));
     addSeparator(View1, "N6");
-    SearchResults1 = addItem(View1, "SearchResults1", QStringLiteral("Search &Results"));
-    OfflineWorkspace1 = addItem(View1, "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
-    TrackingTable1 = addItem(View1, "TrackingTable1", QStringLiteral("&Tracking Table"));
-    Filters1 = addItem(View1, "Filters1", QStringLiteral("&Filters"));
-    GroupByRelatedSequence2 = addItem(View1, "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
+    SearchResults1 = AddNamedAction(View1, "SearchResults1", QStringLiteral("Search &Results"));
+    OfflineWorkspace1 = AddNamedAction(View1, "OfflineWorkspace1", QStringLiteral("My &Briefcase"));
+    TrackingTable1 = AddNamedAction(View1, "TrackingTable1", QStringLiteral("&Tracking Table"));
+    Filters1 = AddNamedAction(View1, "Filters1", QStringLiteral("&Filters"));
+    GroupByRelatedSequence2 =
+        AddNamedAction(View1, "GroupByRelatedSequence2", QStringLiteral("&Group by Related Sequence"));
     addSeparator(View1, "N7");
-    Options1 = addItem(View1, "Options1", QStringLiteral("&Options..."));
+    Options1 = AddNamedAction(View1, "Options1", QStringLiteral("&Options..."));
 
     Search1 = addMenu(bar, this, "Search1", QStringLiteral("&Search"));
-    SearchTOC1 = addItem(Search1, "SearchTOC1", QStringLiteral("&Search..."));
+    SearchTOC1 = AddNamedAction(Search1, "SearchTOC1", QStringLiteral("&Search..."));
     SearchTOC1->setShortcut(QKeySequence::Find);
-    SearchStudies1 = addItem(Search1, "SearchStudies1", QStringLiteral("Search S&tudies..."));
+    SearchStudies1 = AddNamedAction(Search1, "SearchStudies1", QStringLiteral("Search S&tudies..."));
 
     Report1 = addMenu(bar, this, "Report1", QStringLiteral("&Report"));
-    Studies1 = addItem(Report1, "Studies1", QStringLiteral("&Studies"));
-    RegulatoryActivities1 = addItem(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities"));
+    Studies1 = AddNamedAction(Report1, "Studies1", QStringLiteral("&Studies"));
+    RegulatoryActivities1 = AddNamedAction(Report1, "RegulatoryActivities1", QStringLiteral("&Regulatory Activities"));
     N1 = addSeparator(Report1, "N1");
-    CrossReferences1 = addItem(Report1, "CrossReferences1", QStringLiteral("C&ross-references"));
-    Chronology1 = addItem(Report1, "Chronology1", QStringLiteral("C&hronology"));
-    SectionAttributes1 = addItem(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes"));
-    PromotionalMaterials1 = addItem(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials"));
+    CrossReferences1 = AddNamedAction(Report1, "CrossReferences1", QStringLiteral("C&ross-references"));
+    Chronology1 = AddNamedAction(Report1, "Chronology1", QStringLiteral("C&hronology"));
+    SectionAttributes1 = AddNamedAction(Report1, "SectionAttributes1", QStringLiteral("Section &Attributes"));
+    PromotionalMaterials1 = AddNamedAction(Report1, "PromotionalMaterials1", QStringLiteral("&Promotional Materials"));
     N18 = addSeparator(Report1, "N18");
     ChecksumVerificationReport1 =
-        addItem(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report"));
+        AddNamedAction(Report1, "ChecksumVerificationReport1", QStringLiteral("Checksum &Verification Report"));
 
     Discover1 = addMenu(bar, this, "Discover1", QStringLiteral("&Tools"));
-    FindNew1 = addItem(Discover1, "FindNew1", QStringLiteral("&Discover Submissions..."));
-    PrintJob1 = addItem(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
+    FindNew1 = AddNamedAction(Discover1, "FindNew1", QStringLiteral("&Discover Submissions..."));
+    PrintJob1 = AddNamedAction(Discover1, "PrintJob1", QStringLiteral("&Print Job"));
 
     Document1 = addMenu(bar, this, "Document1", QStringLiteral("&Document"));
-    CloseAllTabs1 = addItem(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
+    CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
 
     NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));
-    OC1 = addItem(NeeS1, "OC1", QStringLiteral("CTD TOC"));
-    M11 = addItem(NeeS1, "M11", QStringLiteral("M1 TOC"));
-    M21 = addItem(NeeS1, "M21", QStringLiteral("M2 TOC"));
-    M31 = addItem(NeeS1, "M31", QStringLiteral("M3 TOC"));
-    M41 = addItem(NeeS1, "M41", QStringLiteral("M4 TOC"));
-    M51 = addItem(NeeS1, "M51", QStringLiteral("M5 TOC"));
+    OC1 = AddNamedAction(NeeS1, "OC1", QStringLiteral("CTD TOC"));
+    M11 = AddNamedAction(NeeS1, "M11", QStringLiteral("M1 TOC"));
+    M21 = AddNamedAction(NeeS1, "M21", QStringLiteral("M2 TOC"));
+    M31 = AddNamedAction(NeeS1, "M31", QStringLiteral("M3 TOC"));
+    M41 = AddNamedAction(NeeS1, "M41", QStringLiteral("M4 TOC"));
+    M51 = AddNamedAction(NeeS1, "M51", QStringLiteral("M5 TOC"));
 
     Collaboration1 = addMenu(bar, this, "Collaboration1", QStringLiteral("&Collaboration"));
-    NotesAndTasks1 = addItem(Collaboration1, "NotesAndTasks1", QStringLiteral("&Notes and Tasks"));
-    miReviewStatusReport = addItem(Collaboration1, "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
+    NotesAndTasks1 = AddNamedAction(Collaboration1, "NotesAndTasks1", QStringLiteral("&Notes and Tasks"));
+    miReviewStatusReport =
+        AddNamedAction(Collaboration1, "miReviewStatusReport", QStringLiteral("Review &Status Report..."));
 
     Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
-    OnlineHelp1 = addItem(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));
-    Updates1 = addItem(Help1, "Updates1", QStringLiteral("Updates..."));
+    OnlineHelp1 = AddNamedAction(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));
+    Updates1 = AddNamedAction(Help1, "Updates1", QStringLiteral("Updates..."));
     addSeparator(Help1, "N8");
-    AboutA1 = addItem(Help1, "AboutA1", QStringLiteral("&About Talvera Corvane..."));
+    AboutA1 = AddNamedAction(Help1, "AboutA1", QStringLiteral("&About Talvera Corvane..."));
 
     pmVSTeCTD = new QMenu(this);
     pmVSTeCTD->setObjectName(QStringLiteral("pmVSTeCTD"));
-    HierarchicalDisplay2 = addItem(pmVSTeCTD, "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
-    SequentialDisplay2 = addItem(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
-    PromotionalMaterials2 = addItem(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
-    ValidateV1 = addItem(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
-    Viewthissectiononly1 = addItem(pmVSTeCTD, "Viewthissectiononly1", QStringLiteral("View this section only"));
+    HierarchicalDisplay2 = AddNamedAction(pmVSTeCTD, "HierarchicalDisplay2", QStringLiteral("&Hierarchical Display"));
+    SequentialDisplay2 = AddNamedAction(pmVSTeCTD, "SequentialDisplay2", QStringLiteral("Se&quential Display"));
+    PromotionalMaterials2 =
+        AddNamedAction(pmVSTeCTD, "PromotionalMaterials2", QStringLiteral("&Promotional Materials"));
+    ValidateV1 = AddNamedAction(pmVSTeCTD, "ValidateV1", QStringLiteral("&Verify Checksum"));
+    Viewthissectiononly1 = AddNamedAction(pmVSTeCTD, "Viewthissectiononly1", QStringLiteral("View this section only"));
 
     OpenO1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     AddInprogressSequence1->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
@@ -506,11 +502,10 @@ void TFrmMain::CreateTimers()
         SetOpenCommandsVisible(false);
         ApplyHandoffLook(title);
     });
-    connect(m_handoff, &THandoffSession::openFolderRequested, this,
-            [this](const QString& folder) {
-                OpenApplicationOrSequence(folder);
-                StartReviewSession();
-            });
+    connect(m_handoff, &THandoffSession::openFolderRequested, this, [this](const QString& folder) {
+        OpenApplicationOrSequence(folder);
+        StartReviewSession();
+    });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);
@@ -519,8 +514,7 @@ void TFrmMain::CreateTimers()
     connect(TimerTessel, &TTimer::OnTimer, this, [this] { TimerTesselTimer(); });
     // The tree repaint arms and handles these; until it exists a tick only disarms its timer.
     // (The studies list's timer is the study commands'.)
-    for (TTimer* t : {Timer3, Timer4})
-        connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
+    for (TTimer* t : {Timer3, Timer4}) connect(t, &TTimer::OnTimer, t, [t] { t->SetEnabled(false); });
 }
 
 // ---- Navigation pane and top bar ----

@@ -2,6 +2,7 @@
 // and the groups with their trees, popups and view switch.
 
 #include "trees/ActivityView.h"
+#include "foundation/widgets/NamedControls.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
@@ -214,7 +215,8 @@ QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity,
     } else if (region == QLatin1String("eu")) {
         type = Parse.GetFormatEUSubmissionType(Q);
     } else if (region == QLatin1String("tw")) {
-        type = Q->TWSubmInfo ? Parse.getFormatedSubmissionType(Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
+        type =
+            Q->TWSubmInfo ? Parse.getFormatedSubmissionType(Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
     } else {
         type = Parse.getFormatedSubmissionType(Q->SubmissionType, region);
     }
@@ -283,8 +285,7 @@ struct TActivityView::Group {
     bool FilterStale = false; // filters changed while another group was open
 };
 
-TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction, QToolButton* Switch,
-                             QObject* Parent)
+TActivityView::TActivityView(TTreeHost& Host, QWidget* Page, QLabel* Instruction, QToolButton* Switch, QObject* Parent)
     : QObject(Parent), m_host(Host), m_page(Page), m_instruction(Instruction), m_switch(Switch)
 {
     m_display = std::make_shared<TActivityDisplay>(&m_host);
@@ -602,9 +603,7 @@ void TActivityView::MakePopup()
     m_treeMenu = new QMenu(m_page);
     m_treeMenu->setObjectName(QStringLiteral("PMActivityView"));
     auto add = [this](TActivityPopupItem i, const char* name, const char* caption) {
-        QAction* a = m_treeMenu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        m_items[std::size_t(i)] = a;
+        m_items[std::size_t(i)] = AddNamedAction(m_treeMenu, name, QString::fromUtf8(caption));
     };
     auto submenu = [this](TActivityPopupItem i, const char* name, const char* caption) {
         QMenu* m = m_treeMenu->addMenu(QString::fromUtf8(caption));

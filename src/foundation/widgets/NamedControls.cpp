@@ -1,6 +1,7 @@
 #include "foundation/widgets/NamedControls.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QToolButton>
 
 QToolButton* NewNamedToolButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
@@ -21,4 +22,11 @@ QFrame* NewNamedPanel(QWidget* parent, const char* name, QFrame::Shape shape)
     f->setObjectName(QString::fromLatin1(name));
     f->setFrameShape(shape);
     return f;
+}
+
+QAction* AddNamedAction(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
 }
