@@ -1,10 +1,10 @@
 #include "parsing/ParseModule.h"
-#include "parsing/CurrentView.h"
 
 #include "foundation/Folders.h"
 #include "foundation/MemoryRelease.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
+#include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/SequenceReadScope.h"
 
