@@ -10,6 +10,7 @@
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "search/md5.h"
+#include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
@@ -43,10 +44,7 @@ bool IsSkippedStatus(const TLeafInfo* leaf)
 
 // The module folder ("m1" .. "m5") a relative document path ("0003\m2\...") lies in: its
 // characters 6 and 7.
-QString ModuleOfRelativePath(const QString& relativePath)
-{
-    return paths::ToDiskPath(relativePath).mid(5, 2);
-}
+QString ModuleOfRelativePath(const QString& relativePath) { return paths::ToDiskPath(relativePath).mid(5, 2); }
 
 // The key that ties a leaf element of a backbone or regional document to the model's leaf: the
 // relative path of the file that holds it and the leaf's ID.
@@ -250,7 +248,8 @@ void RewriteLeaves(const xml::Node& root, const QHash<QString, TLeafInfo*>& leav
     for (const xml::Node& e : elements) {
         if (!removed.contains(e.raw())) continue;
         bool inside = false;
-        for (xml::Node p = e.parent(); p && p.isElement() && !inside; p = p.parent()) inside = removed.contains(p.raw());
+        for (xml::Node p = e.parent(); p && p.isElement() && !inside; p = p.parent())
+            inside = removed.contains(p.raw());
         if (!inside) outermost << e;
     }
     for (xml::Node& e : outermost) e.remove();
@@ -377,7 +376,8 @@ TExportPlan PlanBaselineExport(TDmParse& Parse, const QString& Folder, bool Hand
         while (it.hasNext()) {
             const QString file = it.next();
             if (QFileInfo(file).isSymLink()) continue;
-            const auto target = paths::SafeJoin(plan.Folder, QStringLiteral("util/") + QDir(util).relativeFilePath(file));
+            const auto target =
+                paths::SafeJoin(plan.Folder, QStringLiteral("util/") + QDir(util).relativeFilePath(file));
             if (target) plan.Copies << TExportCopy{file, *target, false};
         }
     }
@@ -419,19 +419,21 @@ void SetBaselineSequenceNumber(xml::Document& Document, const QString& Region, c
         path = Version < QLatin1String("3.3")
             ? QStringLiteral("/fda-regional:fda-regional/admin/application-information/submission/sequence-number")
             : QStringLiteral(
-                  "/fda-regional:fda-regional/admin/application-set/application/submission-information/sequence-number");
+                "/fda-regional:fda-regional/admin/application-set/application/submission-information/sequence-number");
     else if (Region == QLatin1String("eu")) {
         path = QStringLiteral("/eu:eu-backbone/eu-envelope/envelope");
         childSequence = true;
     } else if (Region == QLatin1String("ca"))
-        path = Version < QLatin1String("2.2") ? QStringLiteral("/hcsc:ectd/introduction/ectd-submission-info/sequence-number")
-                                              : QStringLiteral("/hcsc_ectd/ectd-regulatory-transaction-information/sequence-number");
+        path = Version < QLatin1String("2.2")
+            ? QStringLiteral("/hcsc:ectd/introduction/ectd-submission-info/sequence-number")
+            : QStringLiteral("/hcsc_ectd/ectd-regulatory-transaction-information/sequence-number");
     else if (Region == QLatin1String("au"))
         path = QStringLiteral("/tga_ectd/au-envelope/sequence-number");
     else if (Region == QLatin1String("ch"))
         path = QStringLiteral("/ch:ch-backbone/ch-envelope/envelope/ectd-sequence");
     else if (Region == QLatin1String("tw"))
-        path = QStringLiteral("/doh:doh/admin/applicant-information/application-information/submission/sequence-number");
+        path =
+            QStringLiteral("/doh:doh/admin/applicant-information/application-information/submission/sequence-number");
     else if (Region == QLatin1String("gc")) {
         path = QStringLiteral("/gc:gc-backbone/gc-envelope/envelope");
         childSequence = true;
@@ -482,14 +484,17 @@ void WriteBaselineXmlFiles(TDmParse& Parse, const QString& AppFolder, TExportOut
     xml::Document ownRegional;
     if (!first->RegionXmlFileName.isEmpty()) ownRegional.load(paths::ResolveCaseInsensitive(first->RegionXmlFileName));
 
-    // The merged view is kept once the table of contents showed the current view; before that
-    // it is merged here.
+    // The merged view is kept once the table of contents showed the current view (its backbone
+    // not when the view was built from what the reading kept); otherwise it is merged here, made
+    // ready as the view makes it.
     QByteArray mergedBackbone = jp ? QByteArray() : app->GetUnzippedBackboneStream();
     QByteArray mergedRegional = jp ? QByteArray() : app->GetUnzippedRegionalStream();
     if (!jp && mergedBackbone.isEmpty()) {
-        TMergedView view = BuildMergedView(Parse);
+        TMergedView view = BuildCurrentViewDocuments(Parse);
         if (!view.Backbone.isNull()) mergedBackbone = view.Backbone.toBytes(false);
-        if (!view.Regional.isNull() && view.Regional.documentElement()) mergedRegional = view.Regional.toBytes(false);
+        if (mergedRegional.isEmpty() && !view.Regional.isNull() && view.Regional.documentElement()
+            && view.Regional.documentElement().firstChild())
+            mergedRegional = view.Regional.toBytes(false);
     }
 
     // Regional first: the backbone's regional leaf takes its checksum.
@@ -564,7 +569,8 @@ TExportPlan PlanSectionExport(TDmParse& Parse, TVirtualStringTree* Tree, TVirtua
 {
     TExportPlan plan;
     if (!Tree || !Node || !Parse.ApplicationInfo) return plan;
-    plan.Folder = paths::CleanPath(Folder) + QLatin1Char('/') + ExportSubfolderName(Parse.ApplicationInfo->AppFolderName);
+    plan.Folder =
+        paths::CleanPath(Folder) + QLatin1Char('/') + ExportSubfolderName(Parse.ApplicationInfo->AppFolderName);
     LoadSubtree(Tree, Node);
     while (IsTreeFilling(Tree)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QSet<QString> planned;

@@ -645,6 +645,63 @@ void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNo
 
 // ---- The current view ----
 
+namespace {
+
+// The merged documents made ready to be shown as the current view of `A` and kept for the
+// exports: comments removed, the regional sections under their newest names, the logical order
+// when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`:
+// each child then gets its own step). The regional root to show; null when there is none.
+xml::Node prepareViewDocuments(TDmParse& Parse, const TApplicationInfo& A, TMergedView& view, bool backboneInParts)
+{
+    const bool japanese = A.Region == QLatin1String("jp");
+    const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
+    if (B) xml::RemoveXMLComments(B);
+    xml::Node R;
+    if (!view.Regional.isNull()) {
+        R = view.Regional.documentElement();
+        if (R && !R.firstChild()) R = xml::Node();
+        if (R) xml::RemoveXMLComments(R);
+    }
+
+    if (A.GetSubmissionCount() > 1 && R) {
+        TSequenceMerger merger(Parse, A);
+        UpdateLatestSpecSectionName(R,
+                                    [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+    }
+    if (Parse.ShowSectionInLogical) {
+        try {
+            if (B) applyLogicalOrder(B);
+            if (R && !japanese) applyLogicalOrder(R);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("An error was occured when reset section logical: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    PumpEvents();
+    if (B) {
+        if (backboneInParts)
+            RestructureMergedXMLRoot(B, japanese);
+        else
+            RestructureMergedXML(B, japanese);
+    }
+    if (R) {
+        if (japanese)
+            RestructureMergedJPRegionXML(R);
+        else
+            RestructureMergedXML(R, false);
+    }
+    return R;
+}
+
+} // namespace
+
+TMergedView BuildCurrentViewDocuments(TDmParse& Parse)
+{
+    if (!Parse.ApplicationInfo) return {};
+    TMergedView view = BuildMergedView(Parse);
+    prepareViewDocuments(Parse, *Parse.ApplicationInfo, view, false);
+    return view;
+}
+
 void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                               TApplicationInfo* SpecialAppInfo, const TCurrentViewParts* Parts)
 {
@@ -703,40 +760,9 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     PumpEvents();
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
     if (!B) return;
-    xml::RemoveXMLComments(B);
-    xml::Node R;
-    if (!view.Regional.isNull()) {
-        R = view.Regional.documentElement();
-        if (R && !R.firstChild()) R = xml::Node();
-        if (R) xml::RemoveXMLComments(R);
-    }
-
-    if (sequences.size() > 1 && R) {
-        TSequenceMerger merger(Parse, *A);
-        UpdateLatestSpecSectionName(R,
-                                    [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
-    }
-    if (Parse.ShowSectionInLogical) {
-        try {
-            applyLogicalOrder(B);
-            if (R && !japanese) applyLogicalOrder(R);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("An error was occured when reset section logical: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    PumpEvents();
     // Built in parts, each top section of the backbone is restructured when its rows are made:
     // the first level shows without waiting for the whole backbone.
-    if (Parts)
-        RestructureMergedXMLRoot(B, japanese);
-    else
-        RestructureMergedXML(B, japanese);
-    if (R) {
-        if (japanese)
-            RestructureMergedJPRegionXML(R);
-        else
-            RestructureMergedXML(R, false);
-    }
+    const xml::Node R = prepareViewDocuments(Parse, *A, view, Parts != nullptr);
     PumpEvents();
     // The merged view kept for the exports: the regional part now (module 1 changes below), the
     // backbone, which the walk only reads, once the rows are made (built in parts).

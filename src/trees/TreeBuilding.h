@@ -9,6 +9,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/Xml.h"
+#include "parsing/CurrentView.h"
 
 #include <QString>
 
@@ -64,6 +65,9 @@ struct TCurrentViewParts {
 // without, every row is added under ParentNode as it is made.
 void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                               TApplicationInfo* SpecialAppInfo = nullptr, const TCurrentViewParts* Parts = nullptr);
+// The merged documents of the open application's current view, as the view shows them and keeps
+// them for the exports (for an export made before the view was shown, or without what it kept).
+TMergedView BuildCurrentViewDocuments(TDmParse& Parse);
 // The recursive walker over the children of a backbone or regional element.
 void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                           PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,

@@ -126,7 +126,8 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
     const QStringList before = LeavesInForce(app.parse);
     ASSERT_GT(before.size(), 3);
     const QString physical = app.parse.ApplicationInfo->PhysicalFolderName;
-    const QString regionalName = QFileInfo(app.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
+    const QString regionalName =
+        QFileInfo(app.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
 
     QTemporaryDir out;
     const TExportOutcome outcome = ExportBaselineSequence(app.parse, out.path(), false);
@@ -183,6 +184,41 @@ INSTANTIATE_TEST_SUITE_P(Regions, BaselineExport,
                                            BaselineCase{"us_3_3", "us", "3.3", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The baseline export writes the same files whether the table of contents kept the merged view
+// (after showing the current view) or the export merges the sequences itself.
+TEST_P(BaselineExport, WritesTheSameFilesWithOrWithoutTheKeptMergedView)
+{
+    const BaselineCase& c = GetParam();
+    const ectdgen::ApplicationDescription description = ectdgen::SmallApplication(c.region, c.version);
+    OpenApp shown(description);
+    ASSERT_TRUE(shown.ok);
+    QTemporaryDir withView;
+    ASSERT_TRUE(ExportBaselineSequence(shown.parse, withView.path(), false).Failed.isEmpty());
+    const QString physical = shown.parse.ApplicationInfo->PhysicalFolderName;
+    const QString regionalName =
+        QFileInfo(shown.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
+
+    // The same application read but never shown: nothing kept, the export merges.
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    TDmParse read;
+    DmParse = &read;
+    read.ShowWarningInfo = false;
+    read.BackboneInfoManager->BackboneType = btApplication;
+    read.FillBackboneInfoList(shown.folder);
+    ASSERT_TRUE(read.ApplicationInfo->GetUnzippedBackboneStream().isEmpty());
+    QTemporaryDir withoutView;
+    ASSERT_TRUE(ExportBaselineSequence(read, withoutView.path(), false).Failed.isEmpty());
+    DmParse = &shown.parse;
+
+    for (const QString& file : {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName}) {
+        QFile a(withView.path() + QLatin1Char('/') + physical + file),
+            b(withoutView.path() + QLatin1Char('/') + physical + file);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly)) << a.fileName().toStdString();
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << b.fileName().toStdString();
+        EXPECT_EQ(a.readAll().toStdString(), b.readAll().toStdString()) << file.toStdString();
+    }
+}
+
 TEST(BaselineExport, TheRegionalSequenceNumberBecomesZeroZeroZeroZero)
 {
     struct Case {
@@ -192,20 +228,24 @@ TEST(BaselineExport, TheRegionalSequenceNumberBecomesZeroZeroZeroZero)
         const char* path;
     };
     const Case cases[] = {
-        {"us", "3.2", "<fda-regional:fda-regional xmlns:fda-regional=\"x\"><admin><application-information><submission>"
-                      "<sequence-number>0007</sequence-number></submission></application-information></admin>"
-                      "</fda-regional:fda-regional>",
+        {"us", "3.2",
+         "<fda-regional:fda-regional xmlns:fda-regional=\"x\"><admin><application-information><submission>"
+         "<sequence-number>0007</sequence-number></submission></application-information></admin>"
+         "</fda-regional:fda-regional>",
          "/fda-regional:fda-regional/admin/application-information/submission/sequence-number"},
-        {"us", "3.3", "<fda-regional:fda-regional xmlns:fda-regional=\"x\"><admin><application-set><application>"
-                      "<submission-information><sequence-number>0007</sequence-number></submission-information>"
-                      "</application></application-set></admin></fda-regional:fda-regional>",
+        {"us", "3.3",
+         "<fda-regional:fda-regional xmlns:fda-regional=\"x\"><admin><application-set><application>"
+         "<submission-information><sequence-number>0007</sequence-number></submission-information>"
+         "</application></application-set></admin></fda-regional:fda-regional>",
          "/fda-regional:fda-regional/admin/application-set/application/submission-information/sequence-number"},
-        {"eu", "2.0", "<eu:eu-backbone xmlns:eu=\"x\"><eu-envelope><envelope><sequence>0007</sequence></envelope>"
-                      "<envelope><sequence>0007</sequence></envelope></eu-envelope></eu:eu-backbone>",
+        {"eu", "2.0",
+         "<eu:eu-backbone xmlns:eu=\"x\"><eu-envelope><envelope><sequence>0007</sequence></envelope>"
+         "<envelope><sequence>0007</sequence></envelope></eu-envelope></eu:eu-backbone>",
          "/eu:eu-backbone/eu-envelope/envelope/sequence"},
         {"jp", "1.0", "<universal><document-identifier><doc-id>ABC-0007</doc-id></document-identifier></universal>",
          "/universal/document-identifier/doc-id"},
-        {"th", "1.0", "<th_ectd><envelope><sequence>0007</sequence></envelope></th_ectd>", "/th_ectd/envelope/sequence"},
+        {"th", "1.0", "<th_ectd><envelope><sequence>0007</sequence></envelope></th_ectd>",
+         "/th_ectd/envelope/sequence"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.region) + " " + c.version);
@@ -264,7 +304,8 @@ TEST(FolderExport, HostileReferencesWriteNothingOutsideTheTarget)
 
     for (const QString& f : AllFiles(root.path())) EXPECT_TRUE(paths::IsInsideFolder(f, target)) << f.toStdString();
     EXPECT_EQ(AllFiles(outside.path()), QStringList{bait});
-    for (const QString& f : AllFiles(target)) EXPECT_NE(testsupport::ReadFile(f), QByteArray("secret")) << f.toStdString();
+    for (const QString& f : AllFiles(target))
+        EXPECT_NE(testsupport::ReadFile(f), QByteArray("secret")) << f.toStdString();
     // Both refusals are told.
     const QString told = baseline.Failed.join('\n');
     EXPECT_TRUE(told.contains(QStringLiteral("leaves the export folder"))) << told.toStdString();
@@ -333,8 +374,10 @@ TEST(FolderExport, TheSectionExportSkipsHiddenAndDeleteLeavesAndKeepsRelativePat
     int deletes = 0;
     app.toc->Walk(current, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo) return;
-        if (n->Data.LeafInfo->operation == "delete") ++deletes;
-        else if (!hidden && app.toc->IsVisible(n)) hidden = n;
+        if (n->Data.LeafInfo->operation == "delete")
+            ++deletes;
+        else if (!hidden && app.toc->IsVisible(n))
+            hidden = n;
     });
     ASSERT_NE(hidden, nullptr);
     app.toc->SetIsVisible(hidden, false);
