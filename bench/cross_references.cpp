@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     bench::TimedOpen(parse, folder);
-    BuildMergedView(parse);
+    BuildMergedView(parse, *parse.ApplicationInfo, true);
     InvalidateLifecycleIndex();
     std::vector<TLeafInfo*> leaves;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())

@@ -62,7 +62,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const double residentAfterRead = bench::ResidentMiB();
     // The backbones were merged while they were read; the regional files are merged here. The
     // merged documents are timed, then dropped as the viewer drops them.
-    BuildMergedView(parse);
+    BuildMergedView(parse, *parse.ApplicationInfo, true);
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
     const long peakOfMerge = bench::PeakMemoryKiB();
 
@@ -114,7 +114,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
         for (int i = 2; i <= repeat; ++i) {
             parse.NewApplication();
             bench::TimedOpen(parse, folder);
-            BuildMergedView(parse);
+            BuildMergedView(parse, *parse.ApplicationInfo, true);
             workOutStatuses(parse);
             last = bench::ResidentMiB();
             std::printf("rss                  %.0f MB   (after open %d)\n", last, i);

@@ -121,13 +121,13 @@ TMergedView BuildMergedView(TDmParse& parse)
     return BuildMergedView(parse, *parse.ApplicationInfo);
 }
 
-static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app);
+static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed);
 
-TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
+TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed)
 {
     // Running out of memory or threads ends the merge, not the program: the view stays empty.
     try {
-        return buildMergedView(parse, app);
+        return buildMergedView(parse, app, thinLeavesAllowed);
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("The current view cannot be built, not enough memory: ") + QString::fromUtf8(e.what()));
     } catch (const std::system_error& e) {
@@ -136,7 +136,7 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app)
     return {};
 }
 
-static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
+static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed)
 {
     TMergedView view;
     // The backbones merged while the application was read, when they were (dropped otherwise:
@@ -161,7 +161,8 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     };
 
     if (ahead) {
-        view.Backbone = ahead->TakeBackbone(sequences, merger);
+        view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed);
+        view.ThinLeaves = !view.Backbone.isNull() && ahead->ThinLeaves();
         ahead.reset();
     }
     // Merged ahead, every sequence's backbone is in it: only the regional files are left.
@@ -223,9 +224,82 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app)
     return view;
 }
 
+// ------------------------------------------------------------------ thinned leaves
+
+TReadLeafIndex::TReadLeafIndex(const TApplicationInfo& app)
+{
+    for (const TSubmissionInfo* s : app.GetSubmissionList()) Add(*s);
+}
+
+void TReadLeafIndex::Add(const TSubmissionInfo& s)
+{
+    for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
+        const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+        if (!leaf || leaf->ID.isEmpty()) continue;
+        QHash<QString, const TLeafInfo*>& byId = m_byContainer[leaf->containerFile];
+        // An ID given twice in one file names no leaf for certain.
+        const auto it = byId.find(leaf->ID);
+        if (it == byId.end())
+            byId.insert(leaf->ID, leaf);
+        else if (it.value() != leaf)
+            it.value() = nullptr;
+    }
+}
+
+const TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
+{
+    const auto container = m_byContainer.constFind(containerFile);
+    return container == m_byContainer.cend() ? nullptr : container->value(id, nullptr);
+}
+
+int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
+                   const std::function<bool(const QString&)>& listedApart)
+{
+    if (!root) return 0;
+    TReadLeafIndex records;
+    records.Add(s);
+    const QString kContainer = QStringLiteral("container_file");
+    const QString kId = QStringLiteral("ID");
+    const QString kTitle = QStringLiteral("title");
+    struct Given {
+        QString name;
+        QString TLeafInfo::*field;
+    };
+    std::vector<Given> given;
+    for (const Given& g : {Given{QStringLiteral("checksum"), &TLeafInfo::checksum},
+                           Given{QStringLiteral("checksum-type"), &TLeafInfo::checksum_type},
+                           Given{QStringLiteral("xlink:type"), &TLeafInfo::xlink_type},
+                           Given{QStringLiteral("application-version"), &TLeafInfo::application_version}})
+        // An attribute the records do not list apart is part of every leaf's section properties.
+        if (listedApart(g.name)) given.push_back(g);
+
+    int thinned = 0;
+    std::vector<xml::Node> pending{root};
+    while (!pending.empty()) {
+        const xml::Node element = pending.back();
+        pending.pop_back();
+        for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
+        if (element.name() != QLatin1String("leaf")) continue;
+        const TLeafInfo* record = records.Find(element.attribute(kContainer), element.attribute(kId));
+        if (!record) continue;
+        xml::Node leaf = element;
+        for (const Given& g : given)
+            if (leaf.hasAttribute(g.name) && leaf.attribute(g.name) == record->*g.field) leaf.removeAttribute(g.name);
+        for (xml::Node c = leaf.firstChild(); c;) {
+            xml::Node next = c.nextSibling();
+            if ((c.isElement() && c.name() == kTitle) || (c.isText() && c.text().trimmed().isEmpty())) c.remove();
+            c = next;
+        }
+        ++thinned;
+    }
+    return thinned;
+}
+
 // ------------------------------------------------------------------ merged while reading
 
-TBackboneMergeAhead::TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app) : m_parse(parse), m_app(app) { }
+TBackboneMergeAhead::TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app, bool thinLeaves)
+    : m_parse(parse), m_app(app), m_thinLeaves(thinLeaves)
+{ }
 
 TBackboneMergeAhead::~TBackboneMergeAhead() = default;
 
@@ -263,10 +337,10 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
 }
 
 xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst,
-                                                const TSequenceMerger& merger)
+                                                const TSequenceMerger& merger, bool thinLeavesAllowed)
 {
     xml::Document taken;
-    const bool same = !m_dropped && m_merger && !m_sequences.empty()
+    const bool same = !m_dropped && m_merger && !m_sequences.empty() && (thinLeavesAllowed || !m_thinLeaves)
         && std::equal(oldestFirst.begin(), oldestFirst.end(), m_sequences.begin(), m_sequences.end())
         && merger.MergesBackbonesAs(*m_merger);
     if (same) {

@@ -4,6 +4,10 @@
 
 #include "foundation/Xml.h"
 
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,10 +15,15 @@ class TDmParse;
 class TApplicationInfo;
 class TSequenceMerger;
 class TSubmissionInfo;
+class TLeafInfo;
 
 struct TMergedView {
     xml::Document Backbone;
     xml::Document Regional; // empty when no sequence has a regional file
+    // The backbone was merged from what the reading kept, its leaves thinned (ThinReadLeaves):
+    // fit for the view, whose leaf records take the rest from the reading's (TReadLeafIndex),
+    // not to be written out or kept as the merged view.
+    bool ThinLeaves = false;
 };
 
 // Loads the oldest sequence's documents and merges every newer sequence into them (a single
@@ -22,7 +31,31 @@ struct TMergedView {
 // logged and passed over. The shared sequence list is not re-sorted.
 TMergedView BuildMergedView(TDmParse& parse);
 // The same over the sequences of `app` (the activity views merge a subset of the sequences).
-TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app);
+// `thinLeavesAllowed`: the backbone may be one whose leaves were thinned.
+TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed = false);
+
+// Thins the leaves of a backbone the reading of `s` kept for the current view's merge: each
+// "leaf" element that the reading made exactly one record of gives up what its record already
+// holds and neither the merge nor the view's nesting reads: its title, and its checksum,
+// checksum type, link type and application version (those of them `listedApart` answers true
+// for: the leaf attributes no section property shows). Every other attribute stays. Answers how
+// many leaves were thinned.
+int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
+                   const std::function<bool(const QString&)>& listedApart);
+
+// The leaf records the reading made, by container file and ID: what a thinned leaf gave up.
+class TReadLeafIndex {
+public:
+    TReadLeafIndex() = default;
+    explicit TReadLeafIndex(const TApplicationInfo& app);
+    // Indexes the leaves of `s` as well.
+    void Add(const TSubmissionInfo& s);
+    // The record of the leaf with `id` in `containerFile`; null when none, or several.
+    const TLeafInfo* Find(const QString& containerFile, const QString& id) const;
+
+private:
+    QHash<QString, QHash<QString, const TLeafInfo*>> m_byContainer;
+};
 
 // The backbones of an application folded into the current view's backbone while the sequences
 // are read, from the documents the reading parsed: the view then does not parse them again.
@@ -32,8 +65,9 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app);
 // read may still change after the first sequence). Main thread only.
 class TBackboneMergeAhead {
 public:
-    // Uses `parse` and `app` as they stand when the first sequence is added.
-    TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app);
+    // Uses `parse` and `app` as they stand when the first sequence is added. `thinLeaves`: the
+    // backbones added have their leaves thinned.
+    TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app, bool thinLeaves);
     ~TBackboneMergeAhead();
     TBackboneMergeAhead(const TBackboneMergeAhead&) = delete;
     TBackboneMergeAhead& operator=(const TBackboneMergeAhead&) = delete;
@@ -46,9 +80,12 @@ public:
     void Drop();
     bool Dropped() const { return m_dropped; }
 
-    // The merged backbone when it was merged from exactly `oldestFirst`, the way `merger` merges;
-    // else a null document (and the result is dropped). Once.
-    xml::Document TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst, const TSequenceMerger& merger);
+    // The merged backbone when it was merged from exactly `oldestFirst`, the way `merger` merges,
+    // and its leaves are whole or `thinLeavesAllowed`; else a null document (and the result is
+    // dropped). Once.
+    xml::Document TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst, const TSequenceMerger& merger,
+                               bool thinLeavesAllowed);
+    bool ThinLeaves() const { return m_thinLeaves; }
 
 private:
     TDmParse& m_parse;
@@ -57,4 +94,5 @@ private:
     xml::Document m_backbone;
     std::vector<const TSubmissionInfo*> m_sequences;
     bool m_dropped = false;
+    bool m_thinLeaves = false;
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/Paths.h"
+#include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/SequenceReadScope.h"
 
@@ -189,17 +190,27 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->ID = value(QLatin1StringView("ID"));
     GetLeafAttributeSuffix(attributes, leaf->parentSecProperties);
     leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
-    leaf->checksum = value(QLatin1StringView("checksum"));
-    leaf->checksum_type = shared(QLatin1StringView("checksum-type"));
     leaf->operation = shared(QLatin1StringView("operation"));
     leaf->xlink_href = value(QLatin1StringView("xlink:href"));
-    leaf->xlink_type = shared(QLatin1StringView("xlink:type"));
+    // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
+    // reading made of it; the same document, named the same way.
+    const TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
+    if (read && (read->xlink_href != leaf->xlink_href || read->operation != leaf->operation)) read = nullptr;
+    const auto given = [&find, &shared, read](QLatin1StringView name, const QString& fromRead) {
+        return find(name) ? shared(name) : read ? fromRead : QString();
+    };
+    const QString* checksum = find(QLatin1StringView("checksum"));
+    leaf->checksum = checksum ? *checksum : read ? read->checksum : QString();
+    leaf->checksum_type = given(QLatin1StringView("checksum-type"), read ? read->checksum_type : QString());
+    leaf->xlink_type = given(QLatin1StringView("xlink:type"), read ? read->xlink_type : QString());
     const QString* modifiedFile = find(QLatin1StringView("modified-file"));
     leaf->modified_file = modifiedFile ? *modifiedFile : value(QLatin1StringView("modified-leaf"));
     leaf->url = value(QLatin1StringView("abs_url"));
-    leaf->title = withoutLineBreaks(Node.firstChildElement(QStringLiteral("title")).text());
+    const xml::Node title = Node.firstChildElement(QStringLiteral("title"));
+    leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
     leaf->elementName = ShareReadValue(Node.name());
-    leaf->application_version = shared(QLatin1StringView("application-version"));
+    leaf->application_version =
+        given(QLatin1StringView("application-version"), read ? read->application_version : QString());
     leaf->version = shared(QLatin1StringView("version"));
     TLeafRareAttributes rare;
     rare.font_library = shared(QLatin1StringView("font-library"));
@@ -248,7 +259,13 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->SectionValue = ShareReadValue(GetTitleFromTitleList(leaf->SectionNodeName, region, false));
 
     // Where the document lies. The location is worked out as written and never opened here.
-    if (!leaf->xlink_href.trimmed().isEmpty()) {
+    if (read && !leaf->xlink_href.trimmed().isEmpty() && !leaf->containerFile.isEmpty()
+        && read->containerFile == leaf->containerFile) {
+        // Worked out by the reading from the same file and reference: shared with its record.
+        leaf->url = read->url;
+        leaf->OriginalURL = read->OriginalURL;
+        leaf->relativePath = read->relativePath;
+    } else if (!leaf->xlink_href.trimmed().isEmpty()) {
         const QString baseFolder = GetHrefFolder(leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile);
         // Both are grown piece by piece; every leaf keeps them, at their size, for the whole open.
         leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);

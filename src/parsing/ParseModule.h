@@ -209,9 +209,18 @@ public:
     // Whether an application's backbones are merged for its current view while they are read
     // (see TBackboneMergeAhead); off, the view's merge parses them again.
     bool MergeBackbonesWhileReading = true;
+    // Whether the backbones kept for that merge have their leaves thinned (ThinReadLeaves); off,
+    // they are kept whole.
+    bool ThinLeavesWhileReading = true;
     // The backbones merged while the open application was read, handed over once; null when
     // none were (a single sequence, the logical section order, a read that ended early).
     std::unique_ptr<class TBackboneMergeAhead> TakeBackboneMergeAhead();
+    // Whether this open thins them: not when the merged view is saved as the compiled table of
+    // contents.
+    bool ThinReadBackbones() const;
+    // While set, a leaf element without its checksum, checksum type, link type, application
+    // version or title takes them from the record the reading made of it (a thinned leaf).
+    void SetReadLeafIndex(const class TReadLeafIndex* index) { m_readLeaves = index; }
 
     // Finds the sequences of `RootPath` (BackboneInfoManager->BackboneType set by the caller)
     // and builds ApplicationInfo from them.
@@ -311,6 +320,8 @@ private:
     // reads keep theirs).
     std::unique_ptr<class TBackboneMergeAhead> m_backboneMergeAhead;
     bool m_keepReadBackbones = false;
+    bool m_thinReadBackbones = false;
+    const class TReadLeafIndex* m_readLeaves = nullptr;
     std::unique_ptr<xml::Document> m_committedBackbone;
     // GetLeafAttributeSuffix over the attributes of a leaf element already listed.
     void GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text);

@@ -66,6 +66,7 @@ struct TSequenceRead {
     // Asked for: the sequence's backbone document, kept as the read left it (comments removed,
     // every leaf given its "container_file") for the current view's merge.
     bool KeepBackbone = false;
+    bool ThinBackbone = false; // its leaves thinned (ThinReadLeaves) once the records are made
     std::unique_ptr<xml::Document> Backbone;
 
     // The shared values the readers were shown, and whether they used them.

@@ -446,6 +446,7 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
 {
     TSequenceRead read(ApplicationInfo ? ApplicationInfo->Region : QString(), SubmissionInfo, m_dtdCache.get());
     read.KeepBackbone = m_keepReadBackbones;
+    read.ThinBackbone = m_keepReadBackbones && m_thinReadBackbones;
     try {
         TSequenceReadScope scope(read);
         read.Result = ReadSequence(BackboneInfo);
@@ -686,8 +687,14 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         s->TWSubmInfo->ApplicationNum = s->ApplicationNumber;
         s->TWSubmInfo->SequenceNum = s->SequenceNumber;
     }
-    if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone)
+    if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone) {
+        // What the records hold goes from the kept leaves: the merged view holds every leaf of
+        // every sequence until the current view is built.
+        if (read->ThinBackbone && backbone && !backbone->isNull())
+            ThinReadLeaves(backbone->documentElement(), *subm,
+                           [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; });
         read->Backbone = std::move(backbone);
+    }
     return ReadingStore().Adopt(std::move(subm));
 }
 
@@ -820,8 +827,9 @@ void TDmParse::BuildInternalAppInfo()
     std::unique_ptr<TBackboneMergeAhead> mergeAhead;
     if (MergeBackbonesWhileReading && !ShowSectionInLogical && BackboneInfoManager->BackboneType == btApplication
         && BackboneInfoManager->GetBackboneInfoCount() > 1)
-        mergeAhead = std::make_unique<TBackboneMergeAhead>(*this, *ApplicationInfo);
+        mergeAhead = std::make_unique<TBackboneMergeAhead>(*this, *ApplicationInfo, ThinReadBackbones());
     m_keepReadBackbones = mergeAhead != nullptr;
+    m_thinReadBackbones = mergeAhead && mergeAhead->ThinLeaves();
     struct StopKeeping {
         TDmParse* parse;
         ~StopKeeping()
@@ -850,12 +858,14 @@ void TDmParse::BuildInternalAppInfo()
                 const QString region = ApplicationInfo ? ApplicationInfo->Region : QString();
                 TSubmissionInfo* const last = SubmissionInfo;
                 const bool keep = m_keepReadBackbones;
+                const bool thin = m_keepReadBackbones && m_thinReadBackbones;
                 // Kept backbones wait for their merge: the reads stay a few sequences ahead of it.
                 const int window = keep ? 4 * threads : 0;
                 ahead = std::make_unique<SequenceReadAhead>(
                     1, count, threads, window, [=, this, &backbones](int index, WorkerDtds& dtds) {
                         auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
                         read->KeepBackbone = keep;
+                        read->ThinBackbone = thin;
                         try {
                             TSequenceReadScope scope(*read);
                             read->Result = ReadSequence(backbones[std::size_t(index)]);
@@ -1006,5 +1016,10 @@ void TDmParse::BuildInternalAppInfo()
 }
 
 std::unique_ptr<TBackboneMergeAhead> TDmParse::TakeBackboneMergeAhead() { return std::move(m_backboneMergeAhead); }
+
+bool TDmParse::ThinReadBackbones() const
+{
+    return ThinLeavesWhileReading && !(HandshakeMsgProtocolType == ptWWW && SaveCompiledToc);
+}
 
 QString TDmParse::DmLangText(const QString& key) const { return LangText(key); }

@@ -748,7 +748,8 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         }
     }
     if (!cached) {
-        view = BuildMergedView(Parse, *A);
+        // Saved as the compiled table of contents, the merged backbone must be whole.
+        view = BuildMergedView(Parse, *A, !(allSequences && www && Parse.SaveCompiledToc));
         if (allSequences && www && Parse.SaveCompiledToc) {
             if (!Parse.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
                 view.Backbone.save(Parse.CompiledToCIndexFileName, true);
@@ -764,12 +765,22 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // the first level shows without waiting for the whole backbone.
     const xml::Node R = prepareViewDocuments(Parse, *A, view, Parts != nullptr);
     PumpEvents();
+    // The leaves thinned while the sequences were read take the rest from the reading's records.
+    std::unique_ptr<TReadLeafIndex> readLeaves;
+    if (view.ThinLeaves) readLeaves = std::make_unique<TReadLeafIndex>(*A);
+    struct ReadLeavesScope {
+        TDmParse& parse;
+        ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
+    } readLeavesScope{Parse};
+    Parse.SetReadLeafIndex(readLeaves.get());
     // The merged view kept for the exports: the regional part now (module 1 changes below), the
-    // backbone, which the walk only reads, once the rows are made (built in parts).
+    // backbone, which the walk only reads, once the rows are made (built in parts). A backbone of
+    // thinned leaves is not kept: the exports merge the sequences themselves.
     const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
+    const bool keepBackbone = keepView && !view.ThinLeaves;
     if (keepView) {
         if (!Parts) {
-            Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+            if (keepBackbone) Parse.ApplicationInfo->SaveMergedXMLToStream(B);
             Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
         } else if (R) {
             // Written out on the compressing thread while the window is served; nothing here
@@ -872,7 +883,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
             AddElementChildNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         if (Parts->SectionRows) Parts->SectionRows(top.node, &staging);
     }
-    if (keepView) {
+    if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
         if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese);
@@ -883,5 +894,11 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
                 documents.reset();
                 return text;
             });
+    } else if (keepView && view.ThinLeaves) {
+        // Nothing is kept; the documents are freed on the compressing thread all the same.
+        Parse.ApplicationInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
+            documents.reset();
+            return QByteArray();
+        });
     }
 }

@@ -29,10 +29,11 @@ int countLeaves(const xml::Document& doc, bool* allHaveContainer)
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TDmParse parse;
-    explicit Opened(const QString& folder)
+    explicit Opened(const QString& folder, bool thinLeaves = true)
     {
         DmParse = &parse;
         parse.ShowWarningInfo = false;
+        parse.ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -109,6 +110,7 @@ std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeW
     parse.ShowWarningInfo = false;
     parse.ShowSectionInLogical = logicalOrder;
     parse.MergeBackbonesWhileReading = mergeWhileReading;
+    parse.ThinLeavesWhileReading = false; // compared whole
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(folder);
     const TMergedView view = BuildMergedView(parse);
@@ -137,11 +139,11 @@ TEST(CurrentView, BackbonesMergedWhileReadingGiveTheDocumentsMergedFromTheFiles)
         ASSERT_FALSE(fromFiles.first.isEmpty()) << region;
         {
             // The view takes the merge made while reading (it does not merge from the files).
-            Opened o(dir.path());
+            Opened o(dir.path(), false);
             std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
             ASSERT_TRUE(ahead) << region;
             const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
-            EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger).toBytes(false)
+            EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false).toBytes(false)
                         == fromFiles.first)
                 << region;
         }
@@ -163,7 +165,7 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
 
     enum Change { None, Reversed, OneLess, OtherRegion };
     for (const Change change : {None, Reversed, OneLess, OtherRegion}) {
-        Opened o(dir.path());
+        Opened o(dir.path(), false);
         std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
         ASSERT_TRUE(ahead) << "an application of several sequences is merged while read";
         EXPECT_FALSE(o.parse.TakeBackboneMergeAhead()) << "handed over once";
@@ -176,13 +178,13 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
         if (change == OtherRegion) o.parse.ApplicationInfo->Region = QStringLiteral("eu");
         const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
         o.parse.ApplicationInfo->Region = region;
-        const xml::Document taken = ahead->TakeBackbone(sequences, merger);
+        const xml::Document taken = ahead->TakeBackbone(sequences, merger, false);
         if (change == None) {
             EXPECT_TRUE(taken.toBytes(false) == expected);
         } else {
             EXPECT_TRUE(taken.isNull()) << int(change);
         }
-        EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger).isNull()) << "once";
+        EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false).isNull()) << "once";
     }
 }
 
@@ -199,17 +201,118 @@ TEST(CurrentView, MergeWhileReadingEndsAtASequenceOutOfOrder)
         EXPECT_TRUE(doc->load(s->BackboneInfo->BackboneUrl));
         return doc;
     };
-    TBackboneMergeAhead ahead(o.parse, *o.parse.ApplicationInfo);
+    TBackboneMergeAhead ahead(o.parse, *o.parse.ApplicationInfo, false);
     ahead.Add(sequences[0], backboneOf(sequences[0]));
     ahead.Add(sequences[2], backboneOf(sequences[2]));
     EXPECT_FALSE(ahead.Dropped());
     ahead.Add(sequences[1], backboneOf(sequences[1]));
     EXPECT_TRUE(ahead.Dropped()) << "an older sequence after a newer one";
     const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
-    EXPECT_TRUE(ahead.TakeBackbone(sequences, merger).isNull());
+    EXPECT_TRUE(ahead.TakeBackbone(sequences, merger, false).isNull());
 
-    TBackboneMergeAhead missing(o.parse, *o.parse.ApplicationInfo);
+    TBackboneMergeAhead missing(o.parse, *o.parse.ApplicationInfo, false);
     missing.Add(sequences[0], backboneOf(sequences[0]));
     missing.Add(sequences[1], nullptr);
     EXPECT_TRUE(missing.Dropped()) << "a sequence without its backbone";
+}
+
+// Thinned while read, the merged backbone is only taken where thinned leaves are allowed (the
+// view); everything else (an export, the compiled table of contents) merges whole leaves from
+// the files.
+TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path(), options).ok);
+    const auto whole = mergedBytes(dir.path(), false);
+    {
+        Opened o(dir.path());
+        const TMergedView view = BuildMergedView(o.parse);
+        EXPECT_FALSE(view.ThinLeaves);
+        EXPECT_TRUE(view.Backbone.toBytes(false) == whole.first) << "merged from the files";
+    }
+    Opened o(dir.path());
+    const TMergedView view = BuildMergedView(o.parse, *o.parse.ApplicationInfo, true);
+    ASSERT_TRUE(view.ThinLeaves);
+    const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
+    ASSERT_GT(leaves.size(), 10);
+    int thinned = 0;
+    for (const xml::Node& leaf : leaves) {
+        EXPECT_TRUE(leaf.hasAttribute("ID") && leaf.hasAttribute("operation") && leaf.hasAttribute("container_file"))
+            << leaf.toString().toStdString();
+        // The leaf naming the regional file has no record of its own: it stays whole.
+        if (leaf.attribute("xlink:href").endsWith("-regional.xml")) {
+            EXPECT_TRUE(leaf.hasAttribute("checksum") && leaf.firstChildElement("title"));
+            continue;
+        }
+        // What the merge and the nesting read stays; what the records hold goes.
+        EXPECT_FALSE(leaf.hasAttribute("checksum") || leaf.hasAttribute("checksum-type")
+                     || leaf.hasAttribute("xlink:type") || leaf.firstChildElement("title"))
+            << leaf.toString().toStdString();
+        ++thinned;
+    }
+    EXPECT_GT(thinned, 10);
+    xml::Document wholeBackbone;
+    ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
+    EXPECT_EQ(leaves.size(), wholeBackbone.documentElement().selectNodes("//leaf").size());
+    EXPECT_EQ(view.Regional.toBytes(false), whole.second);
+}
+
+// A leaf gives up only what its one record holds with the same value, and only the attributes
+// the records list apart.
+TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
+{
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFromBytes(QByteArray(
+        "<ectd xmlns:xlink=\"http://www.w3c.org/1999/xlink\"><m2>"
+        "<leaf ID=\"a\" container_file=\"/s/index.xml\" checksum=\"c1\" checksum-type=\"md5\" xlink:type=\"simple\" "
+        "application-version=\"PDF 1.4\" operation=\"new\" xlink:href=\"a.pdf\">\n  <title>A</title>\n</leaf>"
+        "<leaf ID=\"b\" container_file=\"/s/index.xml\" checksum=\"other\" checksum-type=\"md5\"><title>B</title></leaf>"
+        "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
+        "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
+        "<leaf ID=\"none\" container_file=\"/s/index.xml\" checksum=\"c4\"><title>N</title></leaf>"
+        "</m2></ectd>")));
+    TLeafInfo a, b, twice1, twice2;
+    a.ID = "a";
+    a.checksum = "c1";
+    a.checksum_type = "md5";
+    a.xlink_type = "simple";
+    a.application_version = "PDF 1.4";
+    b.ID = "b";
+    b.checksum = "c2"; // not the element's
+    b.checksum_type = "md5";
+    twice1.ID = twice2.ID = "twice";
+    twice1.checksum = twice2.checksum = "c3";
+    for (TLeafInfo* l : {&a, &b, &twice1, &twice2}) l->containerFile = "/s/index.xml";
+    TItemNodeInfo items[4];
+    TSubmissionInfo s;
+    TLeafInfo* records[] = {&a, &b, &twice1, &twice2};
+    for (int i = 0; i < 4; ++i) {
+        items[i].NodeType = ntLeaf;
+        items[i].LeafInfo = records[i];
+        s.ItemNodeInfoList.push_back(&items[i]);
+    }
+    // The application version is shown among the section properties here: it stays.
+    const auto listedApart = [](const QString& name) { return name != "application-version"; };
+    EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, listedApart), 2);
+
+    const QList<xml::Node> leaves = doc.documentElement().selectNodes("//leaf");
+    ASSERT_EQ(leaves.size(), 5);
+    EXPECT_EQ(leaves[0].attributes().size(), 5) << "ID, container, version, operation, reference";
+    EXPECT_EQ(leaves[0].attribute("application-version"), "PDF 1.4");
+    EXPECT_FALSE(leaves[0].firstChild()) << "title and blank text gone";
+    EXPECT_EQ(leaves[1].attribute("checksum"), "other") << "a value the record does not hold stays";
+    EXPECT_FALSE(leaves[1].hasAttribute("checksum-type"));
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(leaves[i].attribute("checksum"), i == 4 ? "c4" : "c3") << "no single record: whole";
+        EXPECT_TRUE(leaves[i].firstChildElement("title"));
+    }
+    // The records a thinned leaf's row takes the rest from.
+    TApplicationInfo app;
+    TReadLeafIndex index;
+    index.Add(s);
+    EXPECT_EQ(index.Find("/s/index.xml", "a"), &a);
+    EXPECT_EQ(index.Find("/s/index.xml", "twice"), nullptr);
+    EXPECT_EQ(index.Find("/t/index.xml", "a"), nullptr);
 }

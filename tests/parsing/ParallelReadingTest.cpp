@@ -116,6 +116,7 @@ Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhi
         parse.ReadingThreadCount = threads;
         parse.ShowWarningInfo = validate;
         parse.MergeBackbonesWhileReading = mergeWhileReading;
+        parse.ThinLeavesWhileReading = false; // the documents are compared whole
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         o.model = describeOpen(parse);

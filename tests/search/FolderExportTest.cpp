@@ -48,13 +48,15 @@ struct OpenApp {
     TVirtualStringTree* toc = nullptr;
     bool ok = false;
 
-    explicit OpenApp(const ectdgen::ApplicationDescription& app, const std::function<void(const QString&)>& edit = {})
+    explicit OpenApp(const ectdgen::ApplicationDescription& app, const std::function<void(const QString&)>& edit = {},
+                     bool thinLeaves = true)
     {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         if (edit) edit(folder);
         DmParse = &parse;
         parse.ShowWarningInfo = false;
+        parse.ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
@@ -65,7 +67,9 @@ struct OpenApp {
         // The window shows the current view filled after an open.
         if (TVirtualNode* current = FindCurrentViewNode(toc)) FillLazyNode(toc, current);
         while (IsTreeFilling(toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ok = toc->GetFirst() != nullptr && !parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty();
+        // The merged view is kept once shown (its backbone only when merged from whole leaves).
+        ok = toc->GetFirst() != nullptr
+            && parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty() == (thinLeaves && app.sequences.size() > 1);
     }
     ~OpenApp() { DmParse = nullptr; }
 };
@@ -185,38 +189,45 @@ INSTANTIATE_TEST_SUITE_P(Regions, BaselineExport,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The baseline export writes the same files whether the table of contents kept the merged view
-// (after showing the current view) or the export merges the sequences itself.
-TEST_P(BaselineExport, WritesTheSameFilesWithOrWithoutTheKeptMergedView)
+// (after showing the current view from whole leaves), kept its regional part only (shown from the
+// thinned leaves the reading kept), or nothing (never shown): the export merges what is missing.
+TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
 {
     const BaselineCase& c = GetParam();
     const ectdgen::ApplicationDescription description = ectdgen::SmallApplication(c.region, c.version);
-    OpenApp shown(description);
-    ASSERT_TRUE(shown.ok);
-    QTemporaryDir withView;
-    ASSERT_TRUE(ExportBaselineSequence(shown.parse, withView.path(), false).Failed.isEmpty());
-    const QString physical = shown.parse.ApplicationInfo->PhysicalFolderName;
-    const QString regionalName =
-        QFileInfo(shown.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
-
-    // The same application read but never shown: nothing kept, the export merges.
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse read;
-    DmParse = &read;
-    read.ShowWarningInfo = false;
-    read.BackboneInfoManager->BackboneType = btApplication;
-    read.FillBackboneInfoList(shown.folder);
-    ASSERT_TRUE(read.ApplicationInfo->GetUnzippedBackboneStream().isEmpty());
-    QTemporaryDir withoutView;
-    ASSERT_TRUE(ExportBaselineSequence(read, withoutView.path(), false).Failed.isEmpty());
-    DmParse = &shown.parse;
-
-    for (const QString& file : {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName}) {
-        QFile a(withView.path() + QLatin1Char('/') + physical + file),
-            b(withoutView.path() + QLatin1Char('/') + physical + file);
-        ASSERT_TRUE(a.open(QIODevice::ReadOnly)) << a.fileName().toStdString();
-        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << b.fileName().toStdString();
-        EXPECT_EQ(a.readAll().toStdString(), b.readAll().toStdString()) << file.toStdString();
+    QString physical, regionalName;
+    QByteArray written[3][2];
+    for (int kept = 0; kept < 3; ++kept) {
+        SCOPED_TRACE(kept);
+        OpenApp shown(description, {}, kept == 1);
+        ASSERT_TRUE(shown.ok);
+        physical = shown.parse.ApplicationInfo->PhysicalFolderName;
+        regionalName = QFileInfo(shown.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
+        TDmParse read;
+        TDmParse* parse = &shown.parse;
+        if (kept == 2) {
+            // The same application read but never shown.
+            DmParse = &read;
+            read.ShowWarningInfo = false;
+            read.BackboneInfoManager->BackboneType = btApplication;
+            read.FillBackboneInfoList(shown.folder);
+            ASSERT_TRUE(read.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
+            parse = &read;
+        }
+        QTemporaryDir out;
+        ASSERT_TRUE(ExportBaselineSequence(*parse, out.path(), false).Failed.isEmpty());
+        DmParse = &shown.parse;
+        const QString files[2] = {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName};
+        for (int f = 0; f < 2; ++f) {
+            QFile file(out.path() + QLatin1Char('/') + physical + files[f]);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            written[kept][f] = file.readAll();
+        }
     }
+    ASSERT_TRUE(written[0][0].contains("<leaf"));
+    for (int kept = 1; kept < 3; ++kept)
+        for (int f = 0; f < 2; ++f)
+            EXPECT_EQ(written[kept][f].toStdString(), written[0][f].toStdString()) << kept << " " << f;
 }
 
 TEST(BaselineExport, TheRegionalSequenceNumberBecomesZeroZeroZeroZero)

@@ -174,8 +174,10 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     o.display->RefreshLifecycleStates(&o.tree, current);
     EXPECT_EQ(asSet(leafIds(o.tree, current, true)) & mine, (QSet<QString>{"A3", "B", "B2", "D"}));
 
-    // The merged view is kept compressed for the exports.
-    EXPECT_TRUE(o.parse.ApplicationInfo->GetUnzippedBackboneStream().contains("A3"));
+    // Merged from the thinned leaves the reading kept, the backbone is not kept for the exports
+    // (they merge the sequences themselves); the regional part is.
+    EXPECT_TRUE(o.parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty());
+    EXPECT_FALSE(o.parse.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
 
     // A second expansion adds nothing.
     const int children = current->ChildCount();
@@ -497,12 +499,12 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
     QByteArray backbone[2], regional[2];
     for (const bool inParts : {true, false}) {
         Opened o(dir.path());
-        if (!inParts) {
-            o.parse.MergeBackbonesWhileReading = false;
-            o.parse.NewApplication();
-            o.parse.BackboneInfoManager->BackboneType = btApplication;
-            o.parse.FillBackboneInfoList(dir.path());
-        }
+        // Whole leaves, so that the backbone is kept.
+        o.parse.MergeBackbonesWhileReading = inParts;
+        o.parse.ThinLeavesWhileReading = false;
+        o.parse.NewApplication();
+        o.parse.BackboneInfoManager->BackboneType = btApplication;
+        o.parse.FillBackboneInfoList(dir.path());
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
         if (inParts) {
@@ -517,4 +519,71 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
     ASSERT_TRUE(backbone[0].contains("<leaf"));
     EXPECT_TRUE(backbone[1] == backbone[0]);
     EXPECT_TRUE(regional[1] == regional[0]);
+}
+
+namespace {
+
+// Every row below `node`, one line each: its depth and kind, and what a leaf or section record
+// holds.
+QStringList describeRows(TVirtualStringTree& tree, TVirtualNode* node, const QString& root)
+{
+    QStringList rows;
+    auto local = [&root](QString path) { return path.replace(root, QStringLiteral("<app>")); };
+    tree.Walk(node, [&](TVirtualNode* n) {
+        int depth = 0;
+        for (TVirtualNode* p = n->Parent; p && p != node; p = p->Parent) ++depth;
+        QStringList f{QString::number(depth), QString::number(int(n->Data.NodeType)), shown(n) ? "shown" : "hidden"};
+        if (const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr) {
+            f << l->ID << l->checksum << l->checksum_type << l->operation << l->xlink_href << l->xlink_type << l->title
+              << l->modified_file << local(l->url) << local(l->OriginalURL) << l->relativePath
+              << local(l->containerFile) << l->elementName << l->application_version << l->version << l->SectionNodeName
+              << l->SectionValue << l->SectionSpecificCountry << local(l->OwnerFileName) << l->parentSecProperties
+              << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-") << QString::number(l->Status) << l->xml_lang()
+              << l->keywords() << l->font_library() << l->xlink_role();
+        } else if (const TSectionInfo* s = n->Data.SectionInfo) {
+            f << s->TagName << s->FriendlyName << s->CompositeName << s->RelativePath;
+        }
+        rows << f.join(QLatin1Char('|'));
+    });
+    return rows;
+}
+
+} // namespace
+
+// The reading keeps the backbones with their leaves thinned to what the merge needs; the rows of
+// the current view made from them hold what the rows made from whole leaves hold, in every
+// region.
+TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
+{
+    for (const RegionCase c :
+         {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"jp", "1.0"}}) {
+        SCOPED_TRACE(std::string(c.region) + " " + c.version);
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(8, 800, c.region, c.version), dir.path(), options).ok);
+        QStringList rows[2];
+        bool kept[2] = {false, false};
+        for (const bool thin : {true, false}) {
+            Opened o(dir.path());
+            o.parse.ThinLeavesWhileReading = thin;
+            o.parse.NewApplication();
+            o.parse.BackboneInfoManager->BackboneType = btApplication;
+            o.parse.FillBackboneInfoList(dir.path());
+            TVirtualNode* current = o.currentView();
+            ASSERT_NE(current, nullptr);
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+            o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse);
+            DoAllFilters(o.host, &o.tree, 0, false);
+            rows[thin] = describeRows(o.tree, current, dir.path());
+            kept[thin] = !o.parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty();
+        }
+        EXPECT_FALSE(kept[true]) << "the view was built from the thinned leaves";
+        EXPECT_TRUE(kept[false]);
+        ASSERT_GT(rows[false].size(), 200);
+        ASSERT_EQ(rows[true].size(), rows[false].size());
+        for (int i = 0; i < rows[false].size(); ++i)
+            ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
+    }
 }
