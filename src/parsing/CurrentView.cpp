@@ -252,7 +252,7 @@ const TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QStrin
     return container == m_byContainer.cend() ? nullptr : container->value(id, nullptr);
 }
 
-int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
+int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
                    const std::function<bool(const QString&)>& listedApart)
 {
     if (!root) return 0;
@@ -269,9 +269,10 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
     for (const Given& g : {Given{QStringLiteral("checksum"), &TLeafInfo::checksum},
                            Given{QStringLiteral("checksum-type"), &TLeafInfo::checksum_type},
                            Given{QStringLiteral("xlink:type"), &TLeafInfo::xlink_type},
-                           Given{QStringLiteral("application-version"), &TLeafInfo::application_version}})
+                           Given{QStringLiteral("application-version"), &TLeafInfo::application_version},
+                           Given{QStringLiteral("xlink:href"), &TLeafInfo::xlink_href}})
         // An attribute the records do not list apart is part of every leaf's section properties.
-        if (listedApart(g.name)) given.push_back(g);
+        if (listedApart(g.name) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(g);
 
     int thinned = 0;
     std::vector<xml::Node> pending{root};
@@ -290,6 +291,10 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
             if ((c.isElement() && c.name() == kTitle) || (c.isText() && c.text().trimmed().isEmpty())) c.remove();
             c = next;
         }
+        // The blank before it as well: the section still ends in its own.
+        if (const xml::Node before = leaf.previousSibling();
+            before && before.isText() && before.text().trimmed().isEmpty())
+            xml::Node(before).remove();
         ++thinned;
     }
     return thinned;

@@ -36,11 +36,12 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool t
 
 // Thins the leaves of a backbone the reading of `s` kept for the current view's merge: each
 // "leaf" element that the reading made exactly one record of gives up what its record already
-// holds and neither the merge nor the view's nesting reads: its title, and its checksum,
-// checksum type, link type and application version (those of them `listedApart` answers true
-// for: the leaf attributes no section property shows). Every other attribute stays. Answers how
-// many leaves were thinned.
-int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s,
+// holds and neither the merge nor the view's nesting reads: its title and the blank text around
+// it, and its checksum, checksum type, link type, application version and, with `references`
+// (not for Japanese applications, whose merge compares them), its reference (those of them
+// `listedApart` answers true for: the leaf attributes no section property shows). Every other
+// attribute stays. Answers how many leaves were thinned.
+int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool references,
                    const std::function<bool(const QString&)>& listedApart);
 
 // The leaf records the reading made, by container file and ID: what a thinned leaf gave up.

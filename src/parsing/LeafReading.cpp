@@ -191,11 +191,12 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     GetLeafAttributeSuffix(attributes, leaf->parentSecProperties);
     leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
     leaf->operation = shared(QLatin1StringView("operation"));
-    leaf->xlink_href = value(QLatin1StringView("xlink:href"));
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
     const TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
-    if (read && (read->xlink_href != leaf->xlink_href || read->operation != leaf->operation)) read = nullptr;
+    const QString* href = find(QLatin1StringView("xlink:href"));
+    if (read && (read->operation != leaf->operation || (href && *href != read->xlink_href))) read = nullptr;
+    leaf->xlink_href = href ? *href : read ? read->xlink_href : QString();
     const auto given = [&find, &shared, read](QLatin1StringView name, const QString& fromRead) {
         return find(name) ? shared(name) : read ? fromRead : QString();
     };

@@ -690,9 +690,13 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
     if (TSequenceRead* read = TSequenceReadScope::Current(); read && read->KeepBackbone) {
         // What the records hold goes from the kept leaves: the merged view holds every leaf of
         // every sequence until the current view is built.
-        if (read->ThinBackbone && backbone && !backbone->isNull())
-            ThinReadLeaves(backbone->documentElement(), *subm,
+        if (read->ThinBackbone && backbone && !backbone->isNull()) {
+            // The Japanese merge tells leaves apart by their references as well.
+            const QString region = ApplicationRegionForReader(*this);
+            const bool references = !region.isEmpty() && region != QLatin1String("jp") && subm->Region == region;
+            ThinReadLeaves(backbone->documentElement(), *subm, references,
                            [this](const QString& name) { return UserSettings->LeafAttrList.indexOf(name) >= 0; });
+        }
         read->Backbone = std::move(backbone);
     }
     return ReadingStore().Adopt(std::move(subm));

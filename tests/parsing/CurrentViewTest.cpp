@@ -237,7 +237,7 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     ASSERT_TRUE(view.ThinLeaves);
     const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
     ASSERT_GT(leaves.size(), 10);
-    int thinned = 0;
+    int thinned = 0, withoutReference = 0;
     for (const xml::Node& leaf : leaves) {
         EXPECT_TRUE(leaf.hasAttribute("ID") && leaf.hasAttribute("operation") && leaf.hasAttribute("container_file"))
             << leaf.toString().toStdString();
@@ -251,8 +251,12 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
                      || leaf.hasAttribute("xlink:type") || leaf.firstChildElement("title"))
             << leaf.toString().toStdString();
         ++thinned;
+        // The reference too, once the region is known to be another than Japan's (after the
+        // first sequence).
+        if (!leaf.hasAttribute("xlink:href")) ++withoutReference;
     }
     EXPECT_GT(thinned, 10);
+    EXPECT_GT(withoutReference, 5);
     xml::Document wholeBackbone;
     ASSERT_TRUE(wholeBackbone.loadFromBytes(whole.first));
     EXPECT_EQ(leaves.size(), wholeBackbone.documentElement().selectNodes("//leaf").size());
@@ -279,6 +283,7 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     a.checksum_type = "md5";
     a.xlink_type = "simple";
     a.application_version = "PDF 1.4";
+    a.xlink_href = "a.pdf";
     b.ID = "b";
     b.checksum = "c2"; // not the element's
     b.checksum_type = "md5";
@@ -295,7 +300,7 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     }
     // The application version is shown among the section properties here: it stays.
     const auto listedApart = [](const QString& name) { return name != "application-version"; };
-    EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, listedApart), 2);
+    EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, false, listedApart), 2);
 
     const QList<xml::Node> leaves = doc.documentElement().selectNodes("//leaf");
     ASSERT_EQ(leaves.size(), 5);
@@ -315,4 +320,9 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(index.Find("/s/index.xml", "a"), &a);
     EXPECT_EQ(index.Find("/s/index.xml", "twice"), nullptr);
     EXPECT_EQ(index.Find("/t/index.xml", "a"), nullptr);
+
+    // Outside Japanese applications the reference goes as well.
+    EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, true, listedApart), 2);
+    EXPECT_FALSE(leaves[0].hasAttribute("xlink:href"));
+    EXPECT_EQ(leaves[0].attributes().size(), 4);
 }
