@@ -28,10 +28,13 @@ struct Opened {
     TVirtualStringTree tree;
     std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
 
-    explicit Opened(const QString& folder, TBackboneType type = btApplication)
+    // `configure` sets the reading's switches before the folder is read.
+    explicit Opened(const QString& folder, TBackboneType type = btApplication,
+                    const std::function<void(TDmParse&)>& configure = {})
     {
         DmParse = &parse;
         parse.ShowWarningInfo = false;
+        if (configure) configure(parse);
         parse.BackboneInfoManager->BackboneType = type;
         parse.FillBackboneInfoList(folder);
         tree.setObjectName("VSTeCTDTOC");
@@ -498,13 +501,11 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
                     .ok);
     QByteArray backbone[2], regional[2];
     for (const bool inParts : {true, false}) {
-        Opened o(dir.path());
         // Whole leaves, so that the backbone is kept.
-        o.parse.MergeBackbonesWhileReading = inParts;
-        o.parse.ThinLeavesWhileReading = false;
-        o.parse.NewApplication();
-        o.parse.BackboneInfoManager->BackboneType = btApplication;
-        o.parse.FillBackboneInfoList(dir.path());
+        Opened o(dir.path(), btApplication, [inParts](TDmParse& p) {
+            p.MergeBackbonesWhileReading = inParts;
+            p.ThinLeavesWhileReading = false;
+        });
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
         if (inParts) {
@@ -566,11 +567,7 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
         QStringList rows[2];
         bool kept[2] = {false, false};
         for (const bool thin : {true, false}) {
-            Opened o(dir.path());
-            o.parse.ThinLeavesWhileReading = thin;
-            o.parse.NewApplication();
-            o.parse.BackboneInfoManager->BackboneType = btApplication;
-            o.parse.FillBackboneInfoList(dir.path());
+            Opened o(dir.path(), btApplication, [thin](TDmParse& p) { p.ThinLeavesWhileReading = thin; });
             TVirtualNode* current = o.currentView();
             ASSERT_NE(current, nullptr);
             ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
