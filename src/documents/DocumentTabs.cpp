@@ -368,7 +368,7 @@ PItemNodeInfo TDocumentTabs::NewPlainFileRecord(const QString& LongFileName, con
     owned.Record->NodeType = ntPhysicsFile;
     owned.Record->docType = ExtractFileExt(LongFileName).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
     owned.Record->NeedFreeManually = true;
-    owned.Record->NotLeafInfo = NotLeafInfo;
+    owned.Record->EditTexts().NotLeafInfo = NotLeafInfo;
     owned.Record->PhysicsFileInfo = owned.File.get();
     PItemNodeInfo record = owned.Record.get();
     m_ownedTabRecords.push_back(std::move(owned));
@@ -964,9 +964,9 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
 {
     const TItemNodeInfo* item = OpenedItemNodeInfoList[Index];
     if (!item) return pcContent->tabText(Index);
-    if (!item->NotLeafInfo.isEmpty() || item->NodeType == ntPhysicsFile) {
+    if (!item->Texts().NotLeafInfo.isEmpty() || item->NodeType == ntPhysicsFile) {
         const QString longName = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
-        const QString name = item->NotLeafInfo.isEmpty() ? longName : item->NotLeafInfo;
+        const QString name = item->Texts().NotLeafInfo.isEmpty() ? longName : item->Texts().NotLeafInfo;
         QString text = GetRelativePathFromURL(name);
         const TBackboneType type = backboneType();
         const QString appFolder = DmParse ? DmParse->ApplicationInfo->PhysicalFolderName : QString();
@@ -1102,7 +1102,7 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
         } else {
             return false;
         }
-        shown->NotLeafInfo.clear();
+        if (shown->HasTexts()) shown->EditTexts().NotLeafInfo.clear();
     } else {
         SetTabLook(tab, ExtractFileName(Target), TDmParse::GetImageIndex(Target), 0);
         shown = NewPlainFileRecord(LongFileName, key);
@@ -1456,7 +1456,8 @@ void TDocumentTabs::pmPageContentPopup()
             mniLocateInWindowsExplore1->setVisible(true);
             for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties})
                 a->setEnabled(false);
-            const QString name = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : item->NotLeafInfo;
+            const QString name =
+                item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : item->Texts().NotLeafInfo;
             openCaption(name);
             if (GetRelativePathFromURL(name).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
                 mniOpenInDefaultPDFReader5->setVisible(true);
@@ -1490,7 +1491,7 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
 {
     if (TabIndex < 0 || TabIndex >= OpenedItemNodeInfoList.size()) return QString();
     const TItemNodeInfo* item = OpenedItemNodeInfoList[TabIndex];
-    if (!item || !item->NotLeafInfo.isEmpty()) return QString();
+    if (!item || !item->Texts().NotLeafInfo.isEmpty()) return QString();
     const QString crlf = QStringLiteral("\r\n");
     auto label = [](const char* key, const char* fallback) {
         return DocumentText(key, fallback) + QStringLiteral(": ");
@@ -1543,8 +1544,8 @@ void TDocumentTabs::miCopyLinkTabClick()
     if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || !OpenedItemNodeInfoList[tab]) return;
     const TItemNodeInfo* item = OpenedItemNodeInfoList[tab];
     QString text;
-    if (!item->NotLeafInfo.isEmpty())
-        text = item->NotLeafInfo;
+    if (!item->Texts().NotLeafInfo.isEmpty())
+        text = item->Texts().NotLeafInfo;
     else if (item->NodeType == ntLeaf && item->LeafInfo)
         text = GetLeafURL(item->LeafInfo);
     else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo)

@@ -95,13 +95,13 @@ bool TDocumentTabs::ItemLocation(const TItemNodeInfo* Item, QString& Location, Q
     RelativePath.clear();
     if (!Item) return false;
     const bool handoff = IsHandShakeProtocol();
-    if (!Item->NotLeafInfo.isEmpty()) {
+    if (!Item->Texts().NotLeafInfo.isEmpty()) {
         if (!handoff) {
-            Location = Item->NotLeafInfo;
+            Location = Item->Texts().NotLeafInfo;
             return true;
         }
         if (Item->NodeType != ntPhysicsFile || !Item->PhysicsFileInfo) return false;
-        Location = Item->NotLeafInfo;
+        Location = Item->Texts().NotLeafInfo;
         RelativePath = GetRelativePathFromURL(Item->PhysicsFileInfo->LongFileName);
         return true;
     }
@@ -383,8 +383,8 @@ void TDocumentTabs::LocateItemInExplorer(const TItemNodeInfo* Item)
     if (!Item) return;
     QString path;
     const TLeafInfo* leaf = leafOf(Item);
-    if (!Item->NotLeafInfo.isEmpty())
-        path = Item->NotLeafInfo;
+    if (!Item->Texts().NotLeafInfo.isEmpty())
+        path = Item->Texts().NotLeafInfo;
     else if (leaf && leaf->operation != kDelete)
         path = leaf->url;
     else if (Item->NodeType == ntPhysicsFile && Item->PhysicsFileInfo)

@@ -291,6 +291,43 @@ public:
     void UpdateCompositeName();
 };
 
+// A part of a record that few records fill, made on its first write: until then it costs one
+// pointer and reads as an empty part. Copying the record copies the part, so a copy's part is
+// its own.
+template <class T> class TSparsePart {
+public:
+    TSparsePart() = default;
+    TSparsePart(const TSparsePart& other) : m_part(other.m_part ? std::make_unique<T>(*other.m_part) : nullptr) { }
+    TSparsePart& operator=(const TSparsePart& other)
+    {
+        if (!other.m_part)
+            m_part.reset();
+        else if (m_part)
+            *m_part = *other.m_part;
+        else
+            m_part = std::make_unique<T>(*other.m_part);
+        return *this;
+    }
+    TSparsePart(TSparsePart&&) noexcept = default;
+    TSparsePart& operator=(TSparsePart&&) noexcept = default;
+    ~TSparsePart() = default;
+
+    bool Exists() const { return m_part != nullptr; }
+    const T& Get() const
+    {
+        static const T empty;
+        return m_part ? *m_part : empty;
+    }
+    T& Edit()
+    {
+        if (!m_part) m_part = std::make_unique<T>();
+        return *m_part;
+    }
+
+private:
+    std::unique_ptr<T> m_part;
+};
+
 // The attributes of a leaf element that few leaves carry.
 struct TLeafRareAttributes {
     QString xlink_role;
@@ -302,6 +339,17 @@ struct TLeafRareAttributes {
     QString xml_lang;
 
     bool IsEmpty() const;
+};
+
+// The members of a leaf that few leaves fill: the properties and tags of a study tagging file's
+// leaf, the checksum worked out when checksums are verified, the version attribute and the
+// country of a country-specific section.
+struct TLeafExtras {
+    std::vector<TSTFProperty*> STFPropertyList;
+    std::vector<TSTFFileTag*> STFFileTagList;
+    QString ActualChecksum;
+    QString version;
+    QString SectionSpecificCountry;
 };
 
 class TLeafInfo : public TModelObject {
@@ -320,21 +368,16 @@ public:
     QString containerFile;
     QString elementName;
     QString application_version;
-    QString version;
     QString SectionNodeName;
     QString SectionValue;
-    QString SectionSpecificCountry;
     TSubmissionInfo* SubmInfo = nullptr;
     QString OwnerFileName;
-    QString ActualChecksum;
     QString parentSecProperties;
     QString relativePath;
-    std::vector<TSTFProperty*> STFPropertyList;
-    std::vector<TSTFFileTag*> STFFileTagList;
     TStudySection* StudySection = nullptr;
     QString OriginalURL;
     // The small members together at the end, without holes between them: an open holds one
-    // record per document, and the record fits the allocator's 768-byte class this way.
+    // record per document.
     int ImageIndex = 0;
     TChecksumVerifyStatus ChecksumVerifyStatus = cvsUnverified;
     TChecksumVerifyItem ChecksumVerifyItem = cviLeafFile;
@@ -351,10 +394,19 @@ public:
     const QString& xml_lang() const { return rare().xml_lang; }
     void SetRareAttributes(TLeafRareAttributes attributes);
 
+    // The members few leaves fill: reading costs nothing while none is set; EditExtras makes
+    // them, so it is for writing only.
+    const TLeafExtras& Extras() const { return m_extras.Get(); }
+    TLeafExtras& EditExtras() { return m_extras.Edit(); }
+    bool HasExtras() const { return m_extras.Exists(); }
+
 private:
     const TLeafRareAttributes& rare() const;
     std::shared_ptr<const TLeafRareAttributes> m_rare; // null while none is set
+    TSparsePart<TLeafExtras> m_extras;
 };
+// One record per document: kept within the allocator's 512-byte class.
+static_assert(sizeof(TLeafInfo) <= 512, "TLeafInfo grew past the 512-byte allocation class");
 
 // The open application. Owns its submission types and the two compressed merged documents;
 // the sequences belong to the store.
@@ -638,10 +690,27 @@ public:
     QString ResultXML;
 };
 
+// The texts of a tree node record: review indications, the file of a node that stands for no
+// leaf, and the parts of the shown text. Empty on nearly every record.
+struct TItemNodeTexts {
+    QString ReviewStatus;
+    QString DocumentReviewStatus;
+    QString UserName;
+    QString NotLeafInfo;
+    QString MyOpenNoteCount;
+    QString MyOpenTaskCount;
+    QString displayText;
+    QString colorSequenceText;
+    QString colorSDateText;
+    QString colorSTypeText;
+    QString nodeDisplayStr;
+    QString stfSectionFileTagName;
+};
+
 // The data of one tree node. A new record is all empty: null pointers, false flags, zero
-// numbers, empty texts. Copying a record copies its pointers; model objects are the store's,
-// and the per-node objects (MetaDataInfo, PhysicsFolderInfo, PhysicsFileInfo,
-// TempLoadingObject) belong to whoever made the node.
+// numbers, empty texts. Copying a record copies its pointers, and the copy gets texts of its
+// own; model objects are the store's, and the per-node objects (MetaDataInfo,
+// PhysicsFolderInfo, PhysicsFileInfo, TempLoadingObject) belong to whoever made the node.
 struct TItemNodeInfo : public TModelObject {
     // Grouped by kind so that the record packs without gaps: one is made per node of every tree
     // and per item of every sequence.
@@ -661,19 +730,6 @@ struct TItemNodeInfo : public TModelObject {
     PVirtualNode BelongToNode = nullptr;
     TNeESCumulative* ANeESObj = nullptr;
     QTreeView* BelongTovstTree = nullptr;
-
-    QString ReviewStatus;
-    QString DocumentReviewStatus;
-    QString UserName;
-    QString NotLeafInfo;
-    QString MyOpenNoteCount;
-    QString MyOpenTaskCount;
-    QString displayText;
-    QString colorSequenceText;
-    QString colorSDateText;
-    QString colorSTypeText;
-    QString nodeDisplayStr;
-    QString stfSectionFileTagName;
 
     TNodeType NodeType = ntApplication;
     int STFDocContentIndex = 0;
@@ -706,13 +762,23 @@ struct TItemNodeInfo : public TModelObject {
     const TCategoryNode& CategoryNodeInfo() const;
     void SetCategoryNodeInfo(TCategoryNode category);
 
+    // The node's texts, held apart until one is written: reading costs nothing while none is set;
+    // EditTexts makes them, so it is for writing only.
+    const TItemNodeTexts& Texts() const { return m_texts.Get(); }
+    TItemNodeTexts& EditTexts() { return m_texts.Edit(); }
+    bool HasTexts() const { return m_texts.Exists(); }
+
     // For painting: answers whether the node is to be drawn highlighted now, and clears the
     // request, so that one request highlights exactly one painting.
     bool TakeNeedFlash();
 
 private:
     std::shared_ptr<const TCategoryNode> m_category;
+    TSparsePart<TItemNodeTexts> m_texts;
 };
+// One record per node of every tree and per item of every sequence: kept within the allocator's
+// 224-byte class.
+static_assert(sizeof(TItemNodeInfo) <= 224, "TItemNodeInfo grew past the 224-byte allocation class");
 
 // Restructuring of the merged current view.
 class TXMLModifiedNode {

@@ -250,13 +250,14 @@ QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafC
     if (leaf.operation == QLatin1String("delete"))
         title = QLatin1Char('[') + LangText("str.delete.Upper") + QLatin1Char(']');
 
-    ItemNodeInfo->colorSDateText = dateText;
-    ItemNodeInfo->colorSTypeText = typeText;
+    TItemNodeTexts& texts = ItemNodeInfo->EditTexts();
+    texts.colorSDateText = dateText;
+    texts.colorSTypeText = typeText;
 
     QString suffix = QStringLiteral(" <");
     if (ConfigItem.ShowSequence && !IsBlankText(s->SequenceNumber)) {
         suffix += s->SequenceNumber;
-        ItemNodeInfo->colorSequenceText = s->SequenceNumber;
+        texts.colorSequenceText = s->SequenceNumber;
     }
     if (ConfigItem.ShowSubmissionDate && !IsBlankText(dateText)) suffix += QLatin1Char('/') + dateText;
     if (ConfigItem.ShowSubmissionType && !IsBlankText(typeText)) suffix += QLatin1Char('/') + typeText;

@@ -212,7 +212,9 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->elementName = ShareReadValue(Node.name());
     leaf->application_version =
         given(QLatin1StringView("application-version"), read ? read->application_version : QString());
-    leaf->version = shared(QLatin1StringView("version"));
+    // Held apart from the leaf: stored only when there is one, so most leaves get no extras.
+    if (QString version = shared(QLatin1StringView("version")); !version.isEmpty())
+        leaf->EditExtras().version = std::move(version);
     TLeafRareAttributes rare;
     rare.font_library = shared(QLatin1StringView("font-library"));
     rare.keywords = shared(QLatin1StringView("keywords"));
@@ -242,12 +244,14 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         if (countrySection) {
             const QString country = countrySection.attribute(QStringLiteral("country"));
             if (!country.trimmed().isEmpty())
-                leaf->SectionSpecificCountry = ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
+                leaf->EditExtras().SectionSpecificCountry =
+                    ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
             else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
-                leaf->SectionSpecificCountry = ShareReadValue(ExtractCountryTag(leaf->parentSecProperties));
+                leaf->EditExtras().SectionSpecificCountry =
+                    ShareReadValue(ExtractCountryTag(leaf->parentSecProperties));
         }
     } catch (const std::exception&) {
-        leaf->SectionSpecificCountry.clear();
+        if (leaf->HasExtras()) leaf->EditExtras().SectionSpecificCountry.clear();
     }
 
     QString region;

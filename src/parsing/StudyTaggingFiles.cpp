@@ -363,9 +363,9 @@ TLeafInfo* TDmParse::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* Subm
         if (name == QLatin1String("title"))
             leaf->title = child.text();
         else if (name == QLatin1String("property"))
-            leaf->STFPropertyList.push_back(ParseSTFPropertyNode(child));
+            leaf->EditExtras().STFPropertyList.push_back(ParseSTFPropertyNode(child));
         else if (name == QLatin1String("leaf-tag"))
-            leaf->STFFileTagList.push_back(ParseSTFFileTagNode(child));
+            leaf->EditExtras().STFFileTagList.push_back(ParseSTFFileTagNode(child));
     }
     if (leaf->xlink_href.trimmed().isEmpty()) return leaf;
 

@@ -61,7 +61,7 @@ TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
     job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
         && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
     job.status = leaf.ChecksumVerifyStatus;
-    job.actual = leaf.ActualChecksum;
+    job.actual = leaf.Extras().ActualChecksum;
     return job;
 }
 

@@ -29,7 +29,7 @@ QList<TLeafInfo*> MarkFound(const std::vector<PItemNodeInfo>& Found)
         TLeafInfo* leaf = GetLeafInfoOfNode(r);
         if (!leaf) continue;
         leaf->referSameFile = true;
-        r->displayText = CrossReferenceSuffix(leaf);
+        r->EditTexts().displayText = CrossReferenceSuffix(leaf);
         leaves << leaf;
     }
     return leaves;

@@ -185,7 +185,7 @@ bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options)
 bool SearchNodeInCountries(const TVirtualNode* Node, const TSearchOptions& Options)
 {
     if (!Options.FilterCountries || Node->Data.NodeType != ntLeaf || !Node->Data.LeafInfo) return true;
-    const QString country = Node->Data.LeafInfo->SectionSpecificCountry.trimmed();
+    const QString country = Node->Data.LeafInfo->Extras().SectionSpecificCountry.trimmed();
     if (country.isEmpty()) return true; // a document for every country
     for (const QString& c : Options.CheckedCountries)
         if (c.compare(country, Qt::CaseInsensitive) == 0) return true;

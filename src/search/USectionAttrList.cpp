@@ -109,7 +109,7 @@ const TItemNodeInfo* TFrmSectionAttr::RecordOf(const QTreeWidgetItem* Item) cons
 QString TFrmSectionAttr::NodeText(const TItemNodeInfo* Record) const
 {
     if (!Record) return QString();
-    if (Record->NodeType == ntSubmission) return Record->displayText;
+    if (Record->NodeType == ntSubmission) return Record->Texts().displayText;
     if (!Record->SectionInfo) return QString();
     if (Region == QLatin1String("jp") && Record->SectionInfo->TagName == QLatin1String("m1"))
         return QStringLiteral("1. ") + Record->SectionInfo->CompositeName;
@@ -135,7 +135,7 @@ void TFrmSectionAttr::BuildSectionTree()
         if (!seq) {
             auto record = std::make_unique<TItemNodeInfo>();
             record->NodeType = ntSubmission;
-            record->displayText = number;
+            record->EditTexts().displayText = number;
             seq = newItem(std::move(record), nullptr);
             sequenceNodes.insert(number, seq);
         }
@@ -238,7 +238,7 @@ bool TFrmSectionAttr::ExportToExcel(const QString& FileName, QString* error) con
         if (!r) continue;
         ++row;
         if (r->NodeType == ntSubmission) {
-            cells.append({row, 0, r->displayText});
+            cells.append({row, 0, r->Texts().displayText});
             continue;
         }
         const TSectionInfo* s = r->SectionInfo;

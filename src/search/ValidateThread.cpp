@@ -38,7 +38,7 @@ bool TValidateThread::Start(const QList<TLeafInfo*>& Items, int Threads)
                 TLeafInfo* leaf = index < m_items.size() ? m_items.at(index) : nullptr;
                 if (!leaf) return;
                 leaf->ChecksumVerifyStatus = o.status;
-                leaf->ActualChecksum = o.actual;
+                leaf->EditExtras().ActualChecksum = o.actual;
                 if (!o.error.isEmpty())
                     WriteLog(QStringLiteral("Checksum of ") + leaf->url + QStringLiteral(": ") + o.error);
                 emit verified(index, leaf, o.error);

@@ -239,7 +239,7 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
     p.setColor(QPalette::Disabled, QPalette::Text, colour);
     EdtVS->setPalette(p);
     EdtStatedChecksum->setText(leaf->checksum);
-    EdtActualChecksum->setText(leaf->ActualChecksum);
+    EdtActualChecksum->setText(leaf->Extras().ActualChecksum);
     EdtTitle->setText(leaf->title);
     EdtFile->setText(GetLeafURL(leaf));
 }

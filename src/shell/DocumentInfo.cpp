@@ -232,10 +232,11 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     }
     SetColour(m_bar.LblTop03, nullptr);
     m_bar.LblTop03->setWordWrap(false);
-    if (!Item->NotLeafInfo.isEmpty()) {
+    if (!Item->Texts().NotLeafInfo.isEmpty()) {
         const TBackboneType backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
         const bool nees = backbone == btNeeSApp || backbone == btNeeSSubm;
-        ShowTopLineFilePath(Item->NotLeafInfo, !(Item->NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
+        ShowTopLineFilePath(Item->Texts().NotLeafInfo,
+                            !(Item->Texts().NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
         return;
     }
     if (type == ntPhysicsFile) {

@@ -157,8 +157,8 @@ void TDocumentInfo::ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* 
         SetTopLineInfoEu(records.front());
         return;
     }
-    if (Leaf && !Leaf->SectionSpecificCountry.trimmed().isEmpty()) {
-        const QString country = Leaf->SectionSpecificCountry.toUpper();
+    if (Leaf && !Leaf->Extras().SectionSpecificCountry.trimmed().isEmpty()) {
+        const QString country = Leaf->Extras().SectionSpecificCountry.toUpper();
         const TEuEnvelope* chosen = records.front();
         for (const TEuEnvelope* e : records) {
             const QString name = CountryName(EnvelopeCountry(e)).toUpper();

@@ -27,8 +27,8 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
 {
     if (!ItemNodeInfo) return false;
     const TItemNodeInfo* item = ItemNodeInfo;
-    if (!item->NotLeafInfo.isEmpty()) {
-        DisplayText = item->NotLeafInfo;
+    if (!item->Texts().NotLeafInfo.isEmpty()) {
+        DisplayText = item->Texts().NotLeafInfo;
         return true;
     }
     DisplayText = LangText("ectd.ectd", "eCTD");

@@ -251,7 +251,7 @@ bool TReviewCommands::NotReviewed1Click(PItemNodeInfo record, const QString& sta
     s.annotatedObject = *key;
     s.status = QString(status).remove(QLatin1Char('&'));
     if (!service.UpdateReviewStatusList({s})) return false;
-    record->ReviewStatus = s.status;
+    record->EditTexts().ReviewStatus = s.status;
     if (m_pane && m_pane->isVisible()) m_pane->RefreshPane();
     RefreshIndications();
     WriteLog(QStringLiteral("Updated review status."));
@@ -482,7 +482,7 @@ QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
         r.SectionTitle = item->SectionTitle;
         r.LeafTitle = item->LeafTitle;
         r.UserName = item->userName;
-        r.Status = item->ItemNodeInfo ? item->ItemNodeInfo->ReviewStatus : QString();
+        r.Status = item->ItemNodeInfo ? item->ItemNodeInfo->Texts().ReviewStatus : QString();
         r.UnderCurrentView = item->UnderCurrentView;
         out << r;
     }

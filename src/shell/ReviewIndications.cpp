@@ -177,11 +177,12 @@ void resetRecord(TItemNodeInfo& r, const QString& notReviewed, bool underCurrent
     r.HasRegulatoryApproved = false;
     r.DocumentHasNotes = false;
     r.DocumentHasTasks = false;
-    r.MyOpenNoteCount = QStringLiteral("0");
-    r.MyOpenTaskCount = QStringLiteral("0");
-    r.UserName.clear();
-    r.ReviewStatus = notReviewed;
-    r.DocumentReviewStatus = notReviewed;
+    TItemNodeTexts& texts = r.EditTexts();
+    texts.MyOpenNoteCount = QStringLiteral("0");
+    texts.MyOpenTaskCount = QStringLiteral("0");
+    texts.UserName.clear();
+    texts.ReviewStatus = notReviewed;
+    texts.DocumentReviewStatus = notReviewed;
     r.UnderCurrentView = underCurrent;
 }
 
@@ -194,8 +195,9 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
     r.BelongToNode = node;
     r.BelongTovstTree = tree;
     if (!subTree) {
-        r.UserName.clear();
-        r.ReviewStatus = notReviewed;
+        TItemNodeTexts& texts = r.EditTexts();
+        texts.UserName.clear();
+        texts.ReviewStatus = notReviewed;
     }
     const bool neesApp = ctx.BackboneType == btNeeSApp;
     const bool neesSubm = ctx.BackboneType == btNeeSSubm;
@@ -309,7 +311,7 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
                                                      const TVirtualStringTree* TreeView, TGetAnnoObjForType)
 {
     if (!ItemNodeInfo) return nullptr;
-    if (!ItemNodeInfo->NotLeafInfo.isEmpty()) {
+    if (!ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) {
         auto key = std::make_unique<TAnnotatedObject>();
         key->eCTDPath = Ctx.TesselECTDPath;
         key->ApplicationRegion = Ctx.Region;
@@ -442,8 +444,8 @@ void UpdateNoteIndication(const QList<TNoteIndication>& Indications, const TRevi
         for (TReviewStatusItem* item : Items.Matching(ind.AnnotatedObject)) {
             TItemNodeInfo* r = item->ItemNodeInfo;
             if (!r) continue;
-            addName(r->UserName, ind.author);
-            r->MyOpenNoteCount = ind.myOpenNoteCount;
+            addName(r->EditTexts().UserName, ind.author);
+            r->EditTexts().MyOpenNoteCount = ind.myOpenNoteCount;
             r->HasNotes = hasIndication(ind.count, ind.openNoteCount, ShowClosedIndication);
         }
     }
@@ -456,9 +458,9 @@ void UpdateTaskIndication(const QList<TTaskIndication>& Indications, const TRevi
         for (TReviewStatusItem* item : Items.Matching(ind.AnnotatedObject)) {
             TItemNodeInfo* r = item->ItemNodeInfo;
             if (!r) continue;
-            addName(r->UserName, ind.createdBy);
-            addName(r->UserName, ind.assignedTo);
-            r->MyOpenTaskCount = ind.myOpenTaskCount;
+            addName(r->EditTexts().UserName, ind.createdBy);
+            addName(r->EditTexts().UserName, ind.assignedTo);
+            r->EditTexts().MyOpenTaskCount = ind.myOpenTaskCount;
             r->HasTasks = hasIndication(ind.count, ind.openTaskCount, ShowClosedIndication);
         }
     }
@@ -474,8 +476,8 @@ void UpdateReviewStatusIndication(const QList<TReviewStatusIndication>& Indicati
                 TItemNodeInfo* r = item->ItemNodeInfo;
                 if (!r) continue;
                 item->userName = ind.userName;
-                r->ReviewStatus = ind.status;
-                addName(r->UserName, ind.userName);
+                r->EditTexts().ReviewStatus = ind.status;
+                addName(r->EditTexts().UserName, ind.userName);
             } catch (const std::exception& e) {
                 WriteLog(QStringLiteral("update review status indication WithTimeStamp excpetion: ")
                          + QString::fromUtf8(e.what()));

@@ -63,7 +63,7 @@ bool HasProperties(const TItemNodeInfo* r)
     case ntSection:
         return r->SectionInfo && (r->SectionInfo->IsM1SectionNode || !r->SectionInfo->PropertyValueObjectList.empty());
     case ntLeaf:
-        return r->LeafInfo || !r->NotLeafInfo.isEmpty();
+        return r->LeafInfo || !r->Texts().NotLeafInfo.isEmpty();
     case ntPhysicsFile:
         return r->PhysicsFileInfo;
     case ntSTFCompositeSection:
@@ -111,8 +111,9 @@ TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(wind
         // A document reached by a link names itself; the application's text stays as it is.
         const bool document = record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile
             || record->NodeType == ntSTFLeaf;
-        ShowItemProperties(record, document && !record->NotLeafInfo.isEmpty() ? record->NotLeafInfo
-                                                                                : m_window.AppDisplayInfo);
+        ShowItemProperties(record,
+                           document && !record->Texts().NotLeafInfo.isEmpty() ? record->Texts().NotLeafInfo
+                                                                              : m_window.AppDisplayInfo);
     });
     connect(window.Options1, &QAction::triggered, this, [this] { Options1Click(); });
     connect(window.AboutA1, &QAction::triggered, this, [this] { AboutA1Click(); });

@@ -300,10 +300,10 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
         // The status as sent: an accelerator's "&" is no part of it.
         if (status == c->ReviewRtatusNotReviewed || status == c->ReviewRtatusNeedAttention
             || status == c->ReviewRtatusQCPass) {
-            r.ReviewStatus = status;
+            r.EditTexts().ReviewStatus = status;
             r.HasRegulatoryApproved = false;
         } else if (status == c->RegulatoryApproved) {
-            r.ReviewStatus = status;
+            r.EditTexts().ReviewStatus = status;
             r.HasRegulatoryApproved = true;
         }
     }

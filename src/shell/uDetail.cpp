@@ -1028,7 +1028,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
     d.EdtApplicationVersion->setText(Leaf->application_version);
     d.EdtKeywords->setText(Leaf->keywords());
     d.EdtLeafID->setText(Leaf->ID);
-    d.EdtVersion->setText(Leaf->version);
+    d.EdtVersion->setText(Leaf->Extras().version);
     d.EdtChecksumType->setText(Leaf->checksum_type);
     d.EdtXmlnsXlink->setText(Leaf->xmlns_xlink());
     d.EdtlXlinkType->setText(Leaf->xlink_type);
@@ -1054,8 +1054,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         d.pcDetail->setTabVisible(d.pcDetail->indexOf(d.tsStudy), true);
         d.EdtStudyNumber->setText(Leaf->StudySection->StudyID);
         d.MMStudyTitle->setPlainText(Leaf->StudySection->StudyTitle);
-        addRows(d.lvFileTags, Leaf->STFFileTagList);
-        addRows(d.lvProperties, Leaf->STFPropertyList);
+        addRows(d.lvFileTags, Leaf->Extras().STFFileTagList);
+        addRows(d.lvProperties, Leaf->Extras().STFPropertyList);
     }
 
     // Checksum: the first entry of the work list for the same document, else the leaf's own.
@@ -1258,8 +1258,8 @@ void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText)
             ShowSectionProperties(Item->SectionInfo);
         break;
     case ntLeaf:
-        if (Item->LeafInfo || !Item->NotLeafInfo.isEmpty())
-            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->NotLeafInfo, nullptr, nullptr);
+        if (Item->LeafInfo || !Item->Texts().NotLeafInfo.isEmpty())
+            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->Texts().NotLeafInfo, nullptr, nullptr);
         break;
     case ntPhysicsFile:
         if (Item->PhysicsFileInfo)

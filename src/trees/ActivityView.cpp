@@ -237,8 +237,8 @@ public:
     {
         if (node && node->Data.NodeType == ntCurrent) {
             QString text = LangTextOrKey(IsCumulative() ? "ectd.av.cumulative.view" : "ectd.av.current.view");
-            if (!text.contains(QLatin1String("%s"))) return text + QLatin1Char(' ') + node->Data.displayText;
-            return text.replace(QLatin1String("%s"), node->Data.displayText);
+            if (!text.contains(QLatin1String("%s"))) return text + QLatin1Char(' ') + node->Data.Texts().displayText;
+            return text.replace(QLatin1String("%s"), node->Data.Texts().displayText);
         }
         return TTocDisplay::GetText(tree, node);
     }
@@ -411,7 +411,7 @@ TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo>
     // The root: a current view over the activity's sequences, filled on first opening.
     TVirtualNode* root = AddKindNode(tree, nullptr, ntCurrent);
     root->Data.AppInfo = raw->Activity.get();
-    root->Data.displayText = Hint;
+    root->Data.EditTexts().displayText = Hint;
     AddLoadingNode(tree, root, QStringLiteral("..."));
 
     m_barLayout->insertWidget(m_barLayout->count() - 1, g->Box);

@@ -173,7 +173,7 @@ void BuildReferrencedFileList(QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Ask
         TLeafInfo* leaf = GetLeafInfoOfNode(r);
         if (!leaf) continue;
         leaf->referSameFile = true;
-        r->displayText = CrossReferenceSuffix(leaf);
+        r->EditTexts().displayText = CrossReferenceSuffix(leaf);
         ALeafList.append(r);
     }
 }
@@ -191,7 +191,7 @@ int FlagCrossReferencedLeaves(TVirtualStringTree* Tree, const QList<TLeafInfo*>&
         TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
         if (!leaf || !wanted.contains(LeafIdentity(leaf))) return;
         leaf->referSameFile = true;
-        n->Data.displayText = CrossReferenceSuffix(leaf);
+        n->Data.EditTexts().displayText = CrossReferenceSuffix(leaf);
         ++flagged;
     });
     if (flagged) Tree->viewport()->update();

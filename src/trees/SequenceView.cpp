@@ -113,13 +113,13 @@ QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QLis
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
     if (!first || first->Data.NodeType != ntApplication) return entries;
     const QString appText = Tree->Display() ? Tree->Display()->GetText(Tree, first) : QString();
-    first->Data.nodeDisplayStr = appText;
+    first->Data.EditTexts().nodeDisplayStr = appText;
     entries << appText;
     for (const auto& child : first->Children) {
         TVirtualNode* n = child.get();
         if (n->Data.NodeType != ntSubmission || !n->Data.SubmInfo) continue;
         const QString caption = Parse.GetFormatSubmissionCaption(n->Data.SubmInfo);
-        n->Data.nodeDisplayStr = caption;
+        n->Data.EditTexts().nodeDisplayStr = caption;
         entries << caption;
         Opened << n->Data.SubmInfo;
     }

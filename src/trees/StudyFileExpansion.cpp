@@ -178,7 +178,7 @@ TVirtualNode* addSectionNode(TVirtualStringTree* tree, TVirtualNode* composite, 
     node->Data.STFDocContentIndex = tag->STFDocContentIndex;
     node->Data.STFFileTagIndex = tag->STFFileTagIndex;
     node->Data.STFLeafInfo = L;
-    node->Data.stfSectionFileTagName = tag->Name;
+    node->Data.EditTexts().stfSectionFileTagName = tag->Name;
     node->Data.ParentItemNodeInfo = P;
     return node;
 }

@@ -115,7 +115,7 @@ QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         QString text = leaf->title.trimmed();
         if (leaf->SubmInfo) text += QStringLiteral(" <") + leaf->SubmInfo->SequenceNumber + QLatin1Char('>');
         if (!leaf->parentSecProperties.isEmpty()) text += leaf->parentSecProperties;
-        if (leaf->referSameFile) text += r.displayText;
+        if (leaf->referSameFile) text += r.Texts().displayText;
         return text;
     }
     case ntStudySection:
@@ -186,10 +186,10 @@ TNodePaint TStudyViewDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* n
     if (paint.Parts.empty()) paint.Parts.push_back({GetText(tree, node), {}, {}, false});
     if (review.createTask != none && r.HasTasks)
         for (TTextPart& p : paint.Parts) p.Underline = true;
-    if (review.reviewStatus != none && !r.ReviewStatus.isEmpty()) {
-        if (r.ReviewStatus == review.NeedAttention)
+    if (review.reviewStatus != none && !r.Texts().ReviewStatus.isEmpty()) {
+        if (r.Texts().ReviewStatus == review.NeedAttention)
             paint.ReviewImage = 4;
-        else if (r.ReviewStatus == review.QCPass)
+        else if (r.Texts().ReviewStatus == review.QCPass)
             paint.ReviewImage = 5;
         if (paint.ReviewImage >= 0) paint.TextIndent = 16;
     }
@@ -217,7 +217,8 @@ int TStudyViewDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, T
     }
     if (x.NodeType == ntSTFSection && y.NodeType == ntSTFSection) {
         if (config.OrderOfSTFFileTag == olsTagName)
-            return QString::compare(x.stfSectionFileTagName, y.stfSectionFileTagName, Qt::CaseInsensitive);
+            return QString::compare(x.Texts().stfSectionFileTagName, y.Texts().stfSectionFileTagName,
+                                    Qt::CaseInsensitive);
         const TSTFFileTag* tx = ownTagOf(x);
         const TSTFFileTag* ty = ownTagOf(y);
         if (!tx || !ty) return 0;
@@ -440,7 +441,7 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
             TLeafInfo* leaf = GetLeafInfoOfNode(x.Record);
             if (!leaf) continue;
             leaf->referSameFile = true;
-            x.Record->displayText = CrossReferenceSuffix(leaf);
+            x.Record->EditTexts().displayText = CrossReferenceSuffix(leaf);
             ALeafList.append(x.Record);
         }
     }

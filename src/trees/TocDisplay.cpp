@@ -191,7 +191,7 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
         if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
     if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
-    if (leaf->referSameFile) text += node->Data.displayText;
+    if (leaf->referSameFile) text += node->Data.Texts().displayText;
     return text;
 }
 
@@ -255,7 +255,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
     case ntApplication: {
         const QString text = ApplicationText(false);
         if (m_host) m_host->AppDisplayInfo = text;
-        r.nodeDisplayStr = text;
+        r.EditTexts().nodeDisplayStr = text;
         return text;
     }
     case ntCurrent:
@@ -263,8 +263,8 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         if (ViewType() == vtCumulativeView) return LangTextOrKey("ectd.cumulative.view");
         return {};
     case ntSubmission:
-        r.nodeDisplayStr = Parse().GetFormatSubmissionCaption(r.SubmInfo);
-        return r.nodeDisplayStr;
+        r.EditTexts().nodeDisplayStr = Parse().GetFormatSubmissionCaption(r.SubmInfo);
+        return r.Texts().nodeDisplayStr;
     case ntSection:
         return SectionText(tree, node, false);
     case ntLeaf:
@@ -455,8 +455,8 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
         // Split the text into its main part and the coloured sequence/date/type suffix.
         QString rest = text;
         QString tail;
-        if (leaf->referSameFile && !r.displayText.isEmpty() && rest.endsWith(r.displayText)) {
-            tail = r.displayText;
+        if (leaf->referSameFile && !r.Texts().displayText.isEmpty() && rest.endsWith(r.Texts().displayText)) {
+            tail = r.Texts().displayText;
             rest.chop(tail.size());
         }
         QString props;
@@ -477,12 +477,12 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             const TConfigItem& c = m_host->ConfigItem;
             QStringList shown;
             std::vector<std::pair<QString, QColor>> pieces;
-            if (c.ShowSequence && !r.colorSequenceText.isEmpty())
-                pieces.push_back({r.colorSequenceText, ColorFromStoredColor(c.ColorSequence)});
-            if (c.ShowSubmissionDate && !r.colorSDateText.trimmed().isEmpty())
-                pieces.push_back({r.colorSDateText, ColorFromStoredColor(c.ColorSDate)});
-            if (c.ShowSubmissionType && !r.colorSTypeText.trimmed().isEmpty())
-                pieces.push_back({r.colorSTypeText, ColorFromStoredColor(c.ColorSType)});
+            if (c.ShowSequence && !r.Texts().colorSequenceText.isEmpty())
+                pieces.push_back({r.Texts().colorSequenceText, ColorFromStoredColor(c.ColorSequence)});
+            if (c.ShowSubmissionDate && !r.Texts().colorSDateText.trimmed().isEmpty())
+                pieces.push_back({r.Texts().colorSDateText, ColorFromStoredColor(c.ColorSDate)});
+            if (c.ShowSubmissionType && !r.Texts().colorSTypeText.trimmed().isEmpty())
+                pieces.push_back({r.Texts().colorSTypeText, ColorFromStoredColor(c.ColorSType)});
             QString suffix = QStringLiteral(" <");
             for (std::size_t i = 0; i < pieces.size(); ++i)
                 suffix += (i ? QStringLiteral("/") : QString()) + pieces[i].first;
@@ -520,12 +520,12 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             if (!sequenceOrSection || singleSequence) {
                 if (review.createTask != QLatin1String("0") && r.HasTasks)
                     for (TTextPart& p : paint.Parts) p.Underline = true;
-                if (review.reviewStatus != QLatin1String("0") && !r.ReviewStatus.isEmpty()) {
-                    if (r.ReviewStatus == review.NeedAttention)
+                if (review.reviewStatus != QLatin1String("0") && !r.Texts().ReviewStatus.isEmpty()) {
+                    if (r.Texts().ReviewStatus == review.NeedAttention)
                         paint.ReviewImage = 4;
-                    else if (r.ReviewStatus == review.QCPass)
+                    else if (r.Texts().ReviewStatus == review.QCPass)
                         paint.ReviewImage = 5;
-                    else if (r.ReviewStatus == review.RegulatoryApproved)
+                    else if (r.Texts().ReviewStatus == review.RegulatoryApproved)
                         paint.ReviewImage = sequenceOrSection ? 5 : 8;
                     if (paint.ReviewImage >= 0) paint.TextIndent = sequenceOrSection ? 16 : 18;
                 }
@@ -575,7 +575,7 @@ int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtua
     }
     case ntSTFSection: {
         if (tagOrder == olsTagName)
-            return x.stfSectionFileTagName.compare(y.stfSectionFileTagName, Qt::CaseInsensitive);
+            return x.Texts().stfSectionFileTagName.compare(y.Texts().stfSectionFileTagName, Qt::CaseInsensitive);
         const TSTFFileTag* tx = fileTagOf(x);
         const TSTFFileTag* ty = fileTagOf(y);
         if (!tx || !ty) return 0;

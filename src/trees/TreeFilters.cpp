@@ -122,7 +122,7 @@ QString notReviewedValue()
 
 bool reviewStatusSet(const TItemNodeInfo& r, const QString& notReviewed)
 {
-    return !r.ReviewStatus.isEmpty() && r.ReviewStatus != notReviewed;
+    return !r.Texts().ReviewStatus.isEmpty() && r.Texts().ReviewStatus != notReviewed;
 }
 
 bool hasReviewFlags(const TItemNodeInfo& r, const QString& notReviewed)
@@ -332,8 +332,8 @@ private:
         }
         if (leaf->SubmInfo && f.SequenceFilters.contains(SequenceNumberOf(leaf->SubmInfo))) return false;
         // The country test is a substring test of the joined display names.
-        if (!f.CountryFilterStr.isEmpty() && !leaf->SectionSpecificCountry.isEmpty()
-            && f.CountryFilterStr.toUpper().contains(leaf->SectionSpecificCountry.toUpper()))
+        if (!f.CountryFilterStr.isEmpty() && !leaf->Extras().SectionSpecificCountry.isEmpty()
+            && f.CountryFilterStr.toUpper().contains(leaf->Extras().SectionSpecificCountry.toUpper()))
             return false;
         if (leaf->SubmInfo && !IsSequenceShown(f, leaf->SubmInfo)) return false;
         if (!isUnderCurrentView(n)) {
@@ -446,7 +446,7 @@ struct EmptyPass {
             if (!anyChildVisible) setShown(node, showEmpty);
         }
         if (container && review.LoggedIn && r.ShouldBeVisible
-            && (!showEmpty || IsNameInNameList(r.UserName, review.userName)))
+            && (!showEmpty || IsNameInNameList(r.Texts().UserName, review.userName)))
             ShowWithAncestors(host, node, tree);
         return true;
     }
@@ -661,7 +661,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
             continue;
         }
         const bool statusSet = reviewStatusSet(r, notReviewed);
-        const bool mine = IsNameInNameList(r.UserName, user);
+        const bool mine = IsNameInNameList(r.Texts().UserName, user);
         bool fail;
         if (Toggles.NotReviewed && !statusSet)
             fail = true;
@@ -671,8 +671,8 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
         bool add = fail;
         if (!fail && Toggles.MyAll && mine) {
             const bool nothing = !r.HasNotes && !r.HasTasks && !statusSet;
-            const bool onlyClosed = r.MyOpenNoteCount == QLatin1String("0") && r.MyOpenTaskCount == QLatin1String("0")
-                && !closedShown && !statusSet;
+            const bool onlyClosed = r.Texts().MyOpenNoteCount == QLatin1String("0")
+                && r.Texts().MyOpenTaskCount == QLatin1String("0") && !closedShown && !statusSet;
             add = nothing || onlyClosed;
         }
         if (add) {

@@ -38,7 +38,7 @@ QString SequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf
 QString AncestorCaption(const TItemNodeInfo* r)
 {
     TSectionInfo* s = r->SectionInfo;
-    if (!s) return r->displayText;
+    if (!s) return r->Texts().displayText;
     const QString region = Region();
     if (region == QLatin1String("jp") && s->TagName == QLatin1String("m1"))
         return QStringLiteral("1. ") + s->CompositeName;

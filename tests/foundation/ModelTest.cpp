@@ -494,6 +494,58 @@ TEST(ModelNodeRecord, FlashRequestHighlightsExactlyOnePainting)
     EXPECT_FALSE(copy.NeedFlash);
 }
 
+TEST(ModelNodeRecord, TextsAreMadeByTheFirstWriteAndEveryCopyHasItsOwn)
+{
+    TItemNodeInfo record;
+    EXPECT_TRUE(record.Texts().ReviewStatus.isEmpty());
+    EXPECT_TRUE(record.Texts().NotLeafInfo.isEmpty());
+    EXPECT_FALSE(record.HasTexts()) << "reading makes nothing";
+
+    record.EditTexts().ReviewStatus = U("Q.C. Pass");
+    record.EditTexts().NotLeafInfo = U("m1/us/cover.pdf");
+    ASSERT_TRUE(record.HasTexts());
+    EXPECT_EQ(record.Texts().ReviewStatus, "Q.C. Pass");
+    EXPECT_EQ(record.Texts().NotLeafInfo, "m1/us/cover.pdf");
+    EXPECT_TRUE(TItemNodeInfo().Texts().ReviewStatus.isEmpty()) << "the empty texts stay empty";
+
+    TItemNodeInfo copy = record;
+    copy.EditTexts().ReviewStatus = U("Need Attention");
+    EXPECT_EQ(copy.Texts().NotLeafInfo, "m1/us/cover.pdf");
+    EXPECT_EQ(record.Texts().ReviewStatus, "Q.C. Pass") << "the copy's texts are its own";
+
+    // Assigning replaces all the texts: none is kept from before, and none stays when the
+    // source has none.
+    TItemNodeInfo other;
+    other.EditTexts().UserName = U("reviewer");
+    other = record;
+    EXPECT_EQ(other.Texts().ReviewStatus, "Q.C. Pass");
+    EXPECT_TRUE(other.Texts().UserName.isEmpty());
+    const TItemNodeInfo none;
+    other = none;
+    EXPECT_FALSE(other.HasTexts());
+    EXPECT_TRUE(other.Texts().ReviewStatus.isEmpty());
+}
+
+TEST(ModelLeaf, ExtrasAreMadeByTheFirstWriteAndEveryCopyHasItsOwn)
+{
+    TLeafInfo leaf;
+    EXPECT_TRUE(leaf.Extras().ActualChecksum.isEmpty());
+    EXPECT_TRUE(leaf.Extras().STFFileTagList.empty());
+    EXPECT_FALSE(leaf.HasExtras()) << "reading makes nothing";
+
+    TSTFFileTag tag;
+    leaf.EditExtras().ActualChecksum = U("d41d8cd98f00b204e9800998ecf8427e");
+    leaf.EditExtras().STFFileTagList.push_back(&tag);
+    ASSERT_TRUE(leaf.HasExtras());
+
+    TLeafInfo copy = leaf;
+    copy.EditExtras().ActualChecksum.clear();
+    copy.EditExtras().STFFileTagList.clear();
+    EXPECT_EQ(leaf.Extras().ActualChecksum, "d41d8cd98f00b204e9800998ecf8427e") << "the copy's extras are its own";
+    ASSERT_EQ(leaf.Extras().STFFileTagList.size(), 1u);
+    EXPECT_EQ(leaf.Extras().STFFileTagList[0], &tag);
+}
+
 namespace {
 std::unique_ptr<TNeESCumulative> Level(TLevelType type, const char* display, int depth, const char* parent,
                                        const char* path)

@@ -197,7 +197,7 @@ TEST(LeafPaths, IsSTFLeaf)
         TLeafInfo leaf;
         leaf.url = c.url;
         leaf.application_version = c.appVersion;
-        leaf.version = c.version;
+        leaf.EditExtras().version = c.version;
         leaf.xlink_href = c.href;
         EXPECT_EQ(IsSTFLeaf(&leaf), c.expected) << c.url << " " << c.appVersion << " " << c.version;
     }
@@ -235,7 +235,7 @@ Overall	Summary
         EXPECT_EQ(leaf->operation, "new");
         EXPECT_EQ(leaf->xlink_type, "simple");
         EXPECT_EQ(leaf->application_version, "PDF 1.4");
-        EXPECT_EQ(leaf->version, "1");
+        EXPECT_EQ(leaf->Extras().version, "1");
         EXPECT_EQ(leaf->font_library(), "f");
         EXPECT_EQ(leaf->keywords(), "k");
         EXPECT_EQ(leaf->xlink_role(), "r");
@@ -253,6 +253,19 @@ Overall	Summary
         EXPECT_EQ(leaf->Status, 254);
         EXPECT_EQ(leaf->parentSecProperties, "") << "every attribute is a listed leaf attribute";
     }
+}
+
+TEST_F(ParserTest, PlainLeafGetsNoExtras)
+{
+    addSequence("0000");
+    const xml::Node root = load(app("0000/index.xml"), kBackboneHead + R"(
+<m2-common-technical-document-summaries><m2-3-quality-overall-summary>
+ <leaf ID="L1" operation="new" checksum="abc" checksum-type="md5" xlink:type="simple" xlink:href="m2/23-qos/qos.pdf">
+  <title>QOS</title></leaf></m2-3-quality-overall-summary></m2-common-technical-document-summaries></ectd:ectd>)");
+    const TLeafInfo* leaf = p->ParseLeafNode(root.selectSingleNode("//leaf"), nullptr);
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->ID, "L1");
+    EXPECT_FALSE(leaf->HasExtras()) << "no version and no country: nothing is held apart";
 }
 
 TEST_F(ParserTest, LeafLanguageIsReadAndStillShownInTheCaption)
@@ -384,7 +397,7 @@ TEST_F(ParserTest, CountryOfCountrySections)
             expected = destination(expected.mid(1));
             EXPECT_NE(expected, c.expected + 1) << "the shipped lists know the country";
         }
-        EXPECT_EQ(leaf->SectionSpecificCountry, expected) << c.region << " " << c.section;
+        EXPECT_EQ(leaf->Extras().SectionSpecificCountry, expected) << c.region << " " << c.section;
     }
 }
 

@@ -63,10 +63,10 @@ protected:
         ASSERT_TRUE(service.SetServiceURL(server.serviceUrl()));
         logIn("reviewer");
         leaf.NodeType = ntLeaf;
-        leaf.displayText = "Introduction";
+        leaf.EditTexts().displayText = "Introduction";
         leaf.PDFPageCount = 12;
         section.NodeType = ntSection;
-        section.displayText = "3.2.S Drug Substance";
+        section.EditTexts().displayText = "3.2.S Drug Substance";
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons&) {
             messages << msg;
             return kind == mtConfirmation ? mrYes : mrOk;

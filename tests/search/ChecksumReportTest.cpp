@@ -149,7 +149,7 @@ TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
     ASSERT_TRUE(WaitFor([&] { return ended; }));
 
     EXPECT_EQ(good->ChecksumVerifyStatus, cvsVerifiedSucc);
-    EXPECT_EQ(good->ActualChecksum, Md5Of(a));
+    EXPECT_EQ(good->Extras().ActualChecksum, Md5Of(a));
     EXPECT_EQ(wrong->ChecksumVerifyStatus, cvsVerifiedFailed);
     EXPECT_EQ(missing->ChecksumVerifyStatus, cvsFileNotFound);
     EXPECT_EQ(zero->ChecksumVerifyStatus, cvsVerifiedSucc);
@@ -279,7 +279,7 @@ TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
     for (int threads : {1, 4}) {
         for (TLeafInfo& l : leaves) {
             l.ChecksumVerifyStatus = cvsUnverified;
-            l.ActualChecksum.clear();
+            l.EditExtras().ActualChecksum.clear();
         }
         auto c = controller(threads);
         tree.SetFocusedNode(section);
@@ -305,14 +305,14 @@ TEST_F(ChecksumReportTest, CancelHalfWayLeavesOnlyWholeRows)
             shown << l;
             EXPECT_EQ(l->ChecksumVerifyStatus, cvsVerifiedSucc);
             if (l->ChecksumVerifyItem == cviLeafFile)
-                EXPECT_EQ(l->ActualChecksum, Md5Of(content));
+                EXPECT_EQ(l->Extras().ActualChecksum, Md5Of(content));
             else
-                EXPECT_EQ(l->ActualChecksum.size(), 32);
+                EXPECT_EQ(l->Extras().ActualChecksum.size(), 32);
         }
         for (const TLeafInfo& l : leaves)
             if (!shown.contains(&l)) {
                 EXPECT_EQ(l.ChecksumVerifyStatus, cvsUnverified) << l.ID.toStdString();
-                EXPECT_TRUE(l.ActualChecksum.isEmpty());
+                EXPECT_TRUE(l.Extras().ActualChecksum.isEmpty());
             }
     }
 }

@@ -357,7 +357,7 @@ TEST(SearchNodeTests, CountryFilterLetsCommonDocumentsThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
         TLeafInfo leaf;
-        leaf.SectionSpecificCountry = QString::fromLatin1(c.country);
+        leaf.EditExtras().SectionSpecificCountry = QString::fromLatin1(c.country);
         TVirtualNode node;
         node.Data.NodeType = ntLeaf;
         node.Data.LeafInfo = &leaf;

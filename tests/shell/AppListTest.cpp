@@ -845,12 +845,12 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     // Files without leaf data: the backbone shows its path, any other file is orphaned.
     TItemNodeInfo file;
     file.NodeType = ntLeaf;
-    file.NotLeafInfo = data.filePath("app/0000/index.xml");
+    file.EditTexts().NotLeafInfo = data.filePath("app/0000/index.xml");
     w->DocumentInfoControl->ShowDocumentTopLine(&file);
-    EXPECT_EQ(w->LblTop03->text(), file.NotLeafInfo);
+    EXPECT_EQ(w->LblTop03->text(), file.Texts().NotLeafInfo);
     EXPECT_FALSE(w->LblTop01->isVisible());
     EXPECT_FALSE(w->imgStatus->isVisible());
-    file.NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
+    file.EditTexts().NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
     w->DocumentInfoControl->ShowDocumentTopLine(&file);
     EXPECT_EQ(w->LblTop03->text(), text("str.orphaned.file"));
     EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));

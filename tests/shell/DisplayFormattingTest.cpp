@@ -307,11 +307,11 @@ TEST_F(DisplayTest, LeafCaptionFollowsTheDisplaySwitches)
         {false, false, false, "Cover letter"},
     };
     for (const Case& c : cases) {
-        node.colorSequenceText.clear();
+        node.EditTexts().colorSequenceText.clear();
         EXPECT_EQ(p.GetFormattedLeafTitle(&node, {c.seq, c.date, c.type}), QString(c.expected));
-        EXPECT_EQ(node.colorSDateText, "2012-05-14");
-        EXPECT_EQ(node.colorSTypeText, "Labeling Supplement");
-        EXPECT_EQ(node.colorSequenceText, c.seq ? "0003" : "");
+        EXPECT_EQ(node.Texts().colorSDateText, "2012-05-14");
+        EXPECT_EQ(node.Texts().colorSTypeText, "Labeling Supplement");
+        EXPECT_EQ(node.Texts().colorSequenceText, c.seq ? "0003" : "");
     }
 
     leaf.operation = "delete";

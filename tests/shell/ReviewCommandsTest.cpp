@@ -342,7 +342,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
-        EXPECT_EQ(record->ReviewStatus, m.status);
+        EXPECT_EQ(record->Texts().ReviewStatus, m.status);
     }
 
     auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);

@@ -252,7 +252,7 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
     // A record of a document reached by a link stands for the whole application.
     TItemNodeInfo linked;
     linked.NodeType = ntLeaf;
-    linked.NotLeafInfo = "m1/us/other.pdf";
+    linked.EditTexts().NotLeafInfo = "m1/us/other.pdf";
     auto app = GetAnnotatedObject(ctx, &linked, sv);
     ASSERT_TRUE(app);
     EXPECT_TRUE(app->objectType.isEmpty());
@@ -321,8 +321,8 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     FillInReviewStatusItemList(ctx, toc, tocItems, "Not Reviewed");
     const int tocCount = tocItems.Count();
     EXPECT_FALSE(tocForm->Data.HasNotes) << "a new item resets its record";
-    EXPECT_EQ(tocForm->Data.ReviewStatus, "Not Reviewed");
-    EXPECT_EQ(tocForm->Data.MyOpenNoteCount, "0");
+    EXPECT_EQ(tocForm->Data.Texts().ReviewStatus, "Not Reviewed");
+    EXPECT_EQ(tocForm->Data.Texts().MyOpenNoteCount, "0");
     EXPECT_EQ(tocForm->Data.BelongToNode, tocForm);
     EXPECT_EQ(tocForm->Data.BelongTovstTree, toc);
 
@@ -411,10 +411,10 @@ TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
     // A name that is part of a longer one already listed is not added again.
     UpdateNoteIndication({noteOf("reviewer", "2", "1", "1"), noteOf("review", "2", "1", "1")}, items, "1");
     EXPECT_TRUE(form.HasNotes);
-    EXPECT_EQ(form.UserName, "reviewer");
-    EXPECT_EQ(form.MyOpenNoteCount, "1");
+    EXPECT_EQ(form.Texts().UserName, "reviewer");
+    EXPECT_EQ(form.Texts().MyOpenNoteCount, "1");
     EXPECT_FALSE(cover.HasNotes) << "another key";
-    EXPECT_TRUE(cover.UserName.isEmpty());
+    EXPECT_TRUE(cover.Texts().UserName.isEmpty());
 
     // All notes closed: shown only while closed indications are shown.
     UpdateNoteIndication({noteOf("reviewer", "2", "0", "0")}, items, "1");
@@ -433,8 +433,8 @@ TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
     t.myOpenTaskCount = "0";
     UpdateTaskIndication({t}, items, "0");
     EXPECT_TRUE(form.HasTasks);
-    EXPECT_EQ(form.UserName, "reviewer,author,guest");
-    EXPECT_EQ(form.MyOpenTaskCount, "0");
+    EXPECT_EQ(form.Texts().UserName, "reviewer,author,guest");
+    EXPECT_EQ(form.Texts().MyOpenTaskCount, "0");
 
     TReviewStatusIndication none, qc;
     none.AnnotatedObject = formKey;
@@ -443,11 +443,11 @@ TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
     qc.status = "Q.C. Pass";
     qc.userName = "qc";
     UpdateReviewStatusIndication({none}, items);
-    EXPECT_EQ(form.ReviewStatus, "Not Reviewed") << "an empty status is skipped";
+    EXPECT_EQ(form.Texts().ReviewStatus, "Not Reviewed") << "an empty status is skipped";
     UpdateReviewStatusIndication({qc}, items);
-    EXPECT_EQ(form.ReviewStatus, "Q.C. Pass");
-    EXPECT_EQ(form.UserName, "reviewer,author,guest,qc");
-    EXPECT_EQ(cover.ReviewStatus, "Not Reviewed");
+    EXPECT_EQ(form.Texts().ReviewStatus, "Q.C. Pass");
+    EXPECT_EQ(form.Texts().UserName, "reviewer,author,guest,qc");
+    EXPECT_EQ(cover.Texts().ReviewStatus, "Not Reviewed");
 }
 
 // ---- Against the review server, in hand-off mode ----
@@ -525,12 +525,12 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     TVirtualNode* tocLeaf = leafNode(toc, leafId, FindCurrentViewNode(toc));
     ASSERT_NE(tocLeaf, nullptr);
     EXPECT_TRUE(tocLeaf->Data.HasNotes);
-    EXPECT_TRUE(tocLeaf->Data.UserName.startsWith("author")) << tocLeaf->Data.UserName.toStdString();
+    EXPECT_TRUE(tocLeaf->Data.Texts().UserName.startsWith("author")) << tocLeaf->Data.Texts().UserName.toStdString();
     EXPECT_TRUE(w->isUserHasPrivilege);
     // The tree draws it: blue text on yellow.
     const TNodePaint paint = TTocDisplay(w.get()).GetPaint(toc, tocLeaf, false, false);
     EXPECT_EQ(paint.Background, QColor(Qt::yellow));
-    EXPECT_EQ(tocLeaf->Data.ReviewStatus, "Need Attention");
+    EXPECT_EQ(tocLeaf->Data.Texts().ReviewStatus, "Need Attention");
     EXPECT_EQ(paint.ReviewImage, 4);
 
     // The Sequences page: each sequence asks when it is expanded, on a thread of its own.
@@ -715,7 +715,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
-    EXPECT_EQ(leafInSv->Data.ReviewStatus, "Need Attention");
+    EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Need Attention");
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
     w->SetReviewStatusMenuClick("Approved");
@@ -723,7 +723,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
     ASSERT_TRUE(jobs(*w).WaitForAll(5000));
-    EXPECT_EQ(leafInSv->Data.ReviewStatus, "Approved") << "the refreshed indications agree";
+    EXPECT_EQ(leafInSv->Data.Texts().ReviewStatus, "Approved") << "the refreshed indications agree";
 
     // A page without a review tree: nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);

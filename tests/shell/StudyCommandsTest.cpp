@@ -428,7 +428,8 @@ TEST_F(StudyCommandsTest, CrossReferencesAmongTheOutlinesDocuments)
     EXPECT_EQ(frm->ALeafList.front(), &bodyC->Data);
     EXPECT_TRUE(frm->isVisible());
     EXPECT_TRUE(GetLeafInfoOfNode(&bodyC->Data)->referSameFile);
-    EXPECT_TRUE(bodyC->Data.displayText.contains("shared-synopsis.pdf")) << bodyC->Data.displayText.toStdString();
+    EXPECT_TRUE(bodyC->Data.Texts().displayText.contains("shared-synopsis.pdf"))
+        << bodyC->Data.Texts().displayText.toStdString();
     EXPECT_EQ(frm->vstTree.data(), static_cast<QTreeView*>(outline()));
     frm->hide();
 

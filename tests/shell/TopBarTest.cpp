@@ -88,7 +88,7 @@ protected:
         if (!s) return nullptr;
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->operation != "delete"
-                && r->LeafInfo->url.endsWith(".pdf") && r->LeafInfo->SectionSpecificCountry.isEmpty())
+                && r->LeafInfo->url.endsWith(".pdf") && r->LeafInfo->Extras().SectionSpecificCountry.isEmpty())
                 return r;
         return nullptr;
     }
@@ -202,11 +202,11 @@ TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
     EXPECT_TRUE(w->LblTop02->isVisibleTo(w.get()));
 
     // A leaf of one country shows that country's record, without the list.
-    leaf->LeafInfo->SectionSpecificCountry = Country("de") + " (national)";
+    leaf->LeafInfo->EditExtras().SectionSpecificCountry = Country("de") + " (national)";
     info.ShowDocumentTopLine(leaf);
     EXPECT_FALSE(w->CbCountryList->isVisibleTo(w.get()));
     EXPECT_EQ(w->LblTop01->text(), Country("de") + " 0001-DE-1,DE-2");
-    leaf->LeafInfo->SectionSpecificCountry.clear();
+    leaf->LeafInfo->EditExtras().SectionSpecificCountry.clear();
 
     // The hint of a label is its text.
     QEvent enter(QEvent::Enter);
@@ -305,7 +305,7 @@ TEST_F(TopBarTest, DisplayTextsOfTreeItems)
     EXPECT_TRUE(GetDisplayText(&plain, text, link));
     EXPECT_EQ(text, "x.pdf");
     EXPECT_EQ(link, QString());
-    plain.NotLeafInfo = "/tmp/linked.pdf";
+    plain.EditTexts().NotLeafInfo = "/tmp/linked.pdf";
     EXPECT_TRUE(GetDisplayText(&plain, text, link));
     EXPECT_EQ(text, "/tmp/linked.pdf");
 }

@@ -112,11 +112,12 @@ TEST_F(CrossReferences, AllLeavesAndOneSequence)
     for (PItemNodeInfo r : all) {
         SCOPED_TRACE(Name(r).toStdString());
         EXPECT_TRUE(r->LeafInfo->referSameFile);
-        EXPECT_TRUE(r->displayText.startsWith(" <Cross-reference: ")) << r->displayText.toStdString();
-        EXPECT_TRUE(r->displayText.endsWith(GetLeafRelativePath(r->LeafInfo) + ">")) << r->displayText.toStdString();
+        EXPECT_TRUE(r->Texts().displayText.startsWith(" <Cross-reference: ")) << r->Texts().displayText.toStdString();
+        EXPECT_TRUE(r->Texts().displayText.endsWith(GetLeafRelativePath(r->LeafInfo) + ">"))
+            << r->Texts().displayText.toStdString();
     }
     EXPECT_FALSE(Record("0000/co")->LeafInfo->referSameFile);
-    EXPECT_TRUE(Record("0000/co")->displayText.isEmpty());
+    EXPECT_TRUE(Record("0000/co")->Texts().displayText.isEmpty());
 
     TItemNodeInfo sequence;
     sequence.NodeType = ntSubmission;

@@ -105,7 +105,7 @@ QString describeComposite(const TVirtualNode* composite)
         QStringList leaves;
         for (const auto& l : s->Children) leaves << describeLeaf(l.get());
         leaves.sort();
-        sections << s->Data.stfSectionFileTagName + QStringLiteral(": ") + leaves.join(QStringLiteral(", "));
+        sections << s->Data.Texts().stfSectionFileTagName + QStringLiteral(": ") + leaves.join(QStringLiteral(", "));
     }
     sections.sort();
     return sections.join(QStringLiteral(" | "));
@@ -334,9 +334,9 @@ TEST(StudyFileSingleFile, BothFileVersionsGiveOneSectionPerTagWithTheDocumentsCa
             QStringList gotTags;
             for (const auto& s : composite->Children) {
                 ASSERT_EQ(s->Data.NodeType, ntSTFSection);
-                gotTags << s->Data.stfSectionFileTagName;
+                gotTags << s->Data.Texts().stfSectionFileTagName;
                 // The section finds its tag again through its record: "[ich] tag".
-                EXPECT_EQ(o.display->GetText(sv, s.get()), "[ich] " + s->Data.stfSectionFileTagName);
+                EXPECT_EQ(o.display->GetText(sv, s.get()), "[ich] " + s->Data.Texts().stfSectionFileTagName);
                 for (const auto& l : s->Children) {
                     ASSERT_EQ(l->Data.NodeType, ntSTFLeaf);
                     const TSTFDocContent* d = docOf(l.get());
@@ -344,7 +344,7 @@ TEST(StudyFileSingleFile, BothFileVersionsGiveOneSectionPerTagWithTheDocumentsCa
                     ASSERT_NE(d->LinkLeafInfo, nullptr);
                     EXPECT_EQ(d->LinkLeafInfo->title, d->title);
                     EXPECT_EQ(l->Data.BelongTovstTree, sv);
-                    got[s->Data.stfSectionFileTagName] << d->title;
+                    got[s->Data.Texts().stfSectionFileTagName] << d->title;
                 }
             }
             for (auto& list : expected) list.sort();
@@ -705,7 +705,7 @@ TEST(StudyOutline, BothFileVersionsOpenInTheStudyTrees)
                 QStringList titles;
                 for (const auto& l : s->Children) titles << docOf(l.get())->title;
                 titles.sort();
-                got << s->Data.stfSectionFileTagName + ": " + titles.join(", ");
+                got << s->Data.Texts().stfSectionFileTagName + ": " + titles.join(", ");
             }
             got.sort();
             EXPECT_EQ(got, expected);

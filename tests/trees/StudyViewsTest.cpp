@@ -395,7 +395,7 @@ TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
     p.host.review.RegulatoryApproved = "Approved";
     for (TVirtualNode* n : {doc, section}) {
         n->Data.HasNotes = n->Data.HasTasks = true;
-        n->Data.ReviewStatus = "Q.C. Pass";
+        n->Data.EditTexts().ReviewStatus = "Q.C. Pass";
     }
     TTreeDisplay* display = p.outline->Display();
     const TNodePaint marked = display->GetPaint(p.outline, doc, false, false);
@@ -416,7 +416,7 @@ TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
     EXPECT_EQ(plain.ReviewImage, -1);
     EXPECT_FALSE(plain.Background.isValid());
     // The regulatory status has no picture in the study trees; without the user's right nothing shows.
-    doc->Data.ReviewStatus = "Approved";
+    doc->Data.EditTexts().ReviewStatus = "Approved";
     EXPECT_EQ(display->GetPaint(p.outline, doc, false, false).ReviewImage, -1);
     p.host.isUserHasPrivilege = false;
     const TNodePaint none = display->GetPaint(p.outline, doc, false, false);

@@ -537,10 +537,10 @@ QStringList describeRows(TVirtualStringTree& tree, TVirtualNode* node, const QSt
         if (const TLeafInfo* l = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr) {
             f << l->ID << l->checksum << l->checksum_type << l->operation << l->xlink_href << l->xlink_type << l->title
               << l->modified_file << local(l->url) << local(l->OriginalURL) << l->relativePath
-              << local(l->containerFile) << l->elementName << l->application_version << l->version << l->SectionNodeName
-              << l->SectionValue << l->SectionSpecificCountry << local(l->OwnerFileName) << l->parentSecProperties
-              << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-") << QString::number(l->Status) << l->xml_lang()
-              << l->keywords() << l->font_library() << l->xlink_role();
+              << local(l->containerFile) << l->elementName << l->application_version << l->Extras().version
+              << l->SectionNodeName << l->SectionValue << l->Extras().SectionSpecificCountry << local(l->OwnerFileName)
+              << l->parentSecProperties << (l->SubmInfo ? l->SubmInfo->SequenceNumber : "-")
+              << QString::number(l->Status) << l->xml_lang() << l->keywords() << l->font_library() << l->xlink_role();
         } else if (const TSectionInfo* s = n->Data.SectionInfo) {
             f << s->TagName << s->FriendlyName << s->CompositeName << s->RelativePath;
         }

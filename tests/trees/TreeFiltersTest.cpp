@@ -524,10 +524,10 @@ TEST(TreeFilters, ReviewTogglesKeepTheItemsWithNotesAndTheirPath)
         TVirtualNode* nc = findLeaf(o.tree, "nc");
         ASSERT_TRUE(qos1 && nc);
         qos1->Data.HasNotes = true;
-        qos1->Data.UserName = "alice,bob";
+        qos1->Data.EditTexts().UserName = "alice,bob";
         nc->Data.HasTasks = true;
-        nc->Data.UserName = "bob";
-        nc->Data.MyOpenTaskCount = "1";
+        nc->Data.EditTexts().UserName = "bob";
+        nc->Data.EditTexts().MyOpenTaskCount = "1";
         o.host.ReviewToggles = c.toggles;
         FillReviewList(o.host, c.toggles, &o.tree);
         o.host.GlobalFilter.Filtered = IsAnyFilterOn(o.host);

@@ -223,23 +223,23 @@ TEST(TreeRecords, CopyItemNodeInfoCopiesTextsAndPointersOnlyFromARecord)
     TLeafInfo leaf;
     source.NodeType = ntLeaf;
     source.LeafInfo = &leaf;
-    source.displayText = "shared";
-    source.stfSectionFileTagName = "synopsis";
+    source.EditTexts().displayText = "shared";
+    source.EditTexts().stfSectionFileTagName = "synopsis";
     source.STFDocContentIndex = 3;
     TItemNodeInfo dest;
     CopyItemNodeInfo(&source, &dest);
     EXPECT_EQ(dest.NodeType, ntLeaf);
     EXPECT_EQ(dest.LeafInfo, &leaf);
-    EXPECT_EQ(dest.displayText, "shared");
-    EXPECT_EQ(dest.stfSectionFileTagName, "synopsis");
+    EXPECT_EQ(dest.Texts().displayText, "shared");
+    EXPECT_EQ(dest.Texts().stfSectionFileTagName, "synopsis");
     EXPECT_EQ(dest.STFDocContentIndex, 3);
-    source.displayText = "changed";
-    EXPECT_EQ(dest.displayText, "shared") << "the texts are the copy's own";
+    source.EditTexts().displayText = "changed";
+    EXPECT_EQ(dest.Texts().displayText, "shared") << "the texts are the copy's own";
 
     TItemNodeInfo untouched;
-    untouched.displayText = "kept";
+    untouched.EditTexts().displayText = "kept";
     CopyItemNodeInfo(nullptr, &untouched);
-    EXPECT_EQ(untouched.displayText, "kept");
+    EXPECT_EQ(untouched.Texts().displayText, "kept");
     CopyItemNodeInfo(&source, nullptr);
 }
 

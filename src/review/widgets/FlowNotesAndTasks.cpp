@@ -455,7 +455,8 @@ QString TFrmFlowNotesTasks::ItemText(const TItemNodeInfo* item) const
     default:
         break;
     }
-    return item->displayText.isEmpty() ? item->nodeDisplayStr : item->displayText;
+    const TItemNodeTexts& texts = item->Texts();
+    return texts.displayText.isEmpty() ? texts.nodeDisplayStr : texts.displayText;
 }
 
 QString TFrmFlowNotesTasks::NoteNodeText(const TNote& note, bool withPage) const
@@ -556,7 +557,7 @@ void TFrmFlowNotesTasks::FetchKey()
 void TFrmFlowNotesTasks::RefreshNotesTree()
 {
     lbDocInfo->setText(m_host.DisplayText ? m_host.DisplayText(ItemNodeInfo) : ItemText(ItemNodeInfo));
-    if (!ItemNodeInfo || !ItemNodeInfo->NotLeafInfo.isEmpty()) return;
+    if (!ItemNodeInfo || !ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) return;
     const bool showClosed = cbShowClosed->isChecked();
     if (ShowNoteOrTask == swNote) {
         rbShowCurrent->setEnabled(true);
@@ -1116,7 +1117,7 @@ void TFrmFlowNotesTasks::TimerRefreshNotesTimer()
 void TFrmFlowNotesTasks::RefreshTasks()
 {
     lbDocInfo->setText(m_host.DisplayText ? m_host.DisplayText(ItemNodeInfo) : ItemText(ItemNodeInfo));
-    if (!ItemNodeInfo || !ItemNodeInfo->NotLeafInfo.isEmpty()) return;
+    if (!ItemNodeInfo || !ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) return;
     auto fetch = [this] {
         FetchKey();
         AllTaskList.clear();

@@ -49,7 +49,7 @@ std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item)
     auto key = std::make_unique<TAnnotatedObject>();
     key->eCTDPath = m->TesselECTDPath;
     if (DmParse->ApplicationInfo) key->ApplicationRegion = DmParse->ApplicationInfo->Region;
-    if (!item->NotLeafInfo.isEmpty()) {
+    if (!item->Texts().NotLeafInfo.isEmpty()) {
         key->ectdNum = m->TesselECTDNum;
         key->ectdSeqNum = m->TesselEctdSeqNum;
         return key;
