@@ -765,14 +765,19 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // the first level shows without waiting for the whole backbone.
     const xml::Node R = prepareViewDocuments(Parse, *A, view, Parts != nullptr);
     PumpEvents();
-    // The leaves thinned while the sequences were read take the rest from the reading's records.
+    // The leaves thinned while the sequences were read take the rest from the reading's records
+    // (indexed before the first rows with leaves, after the first level when built in parts).
     std::unique_ptr<TReadLeafIndex> readLeaves;
-    if (view.ThinLeaves) readLeaves = std::make_unique<TReadLeafIndex>(*A);
     struct ReadLeavesScope {
         TDmParse& parse;
         ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesScope{Parse};
-    Parse.SetReadLeafIndex(readLeaves.get());
+    auto indexReadLeaves = [&] {
+        if (!view.ThinLeaves || readLeaves) return;
+        readLeaves = std::make_unique<TReadLeafIndex>(*A);
+        Parse.SetReadLeafIndex(readLeaves.get());
+    };
+    if (!Parts) indexReadLeaves();
     // The merged view kept for the exports: the regional part now (module 1 changes below), the
     // backbone, which the walk only reads, once the rows are made (built in parts). A backbone of
     // thinned leaves is not kept: the exports merge the sequences themselves.
@@ -866,6 +871,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
 
     // The rows' leaves are read from here on: the index is complete before.
     if (lifecycleIndex.valid()) lifecycleIndex.wait();
+    indexReadLeaves();
     for (const TopSection& top : tops) {
         PumpEvents();
         if (Parse.OpenStopped()) return; // the open is dropped with what is built so far
