@@ -161,8 +161,9 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
     };
 
     if (ahead) {
-        view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed);
+        view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed, &view.ThinnedFiles);
         view.ThinLeaves = !view.Backbone.isNull() && ahead->ThinLeaves();
+        if (!view.ThinLeaves) view.ThinnedFiles.clear();
         ahead.reset();
     }
     // Merged ahead, every sequence's backbone is in it: only the regional files are left.
@@ -226,16 +227,18 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
 
 // ------------------------------------------------------------------ thinned leaves
 
-TReadLeafIndex::TReadLeafIndex(const TApplicationInfo& app)
+TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 {
-    for (const TSubmissionInfo* s : app.GetSubmissionList()) Add(*s);
+    for (const auto& [s, file] : view.ThinnedFiles)
+        if (s) Add(*s, file);
 }
 
-void TReadLeafIndex::Add(const TSubmissionInfo& s)
+void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
 {
+    if (containerFile.isEmpty()) return;
     for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
         const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
-        if (!leaf || leaf->ID.isEmpty()) continue;
+        if (!leaf || leaf->ID.isEmpty() || leaf->containerFile != containerFile) continue;
         QHash<QString, const TLeafInfo*>& byId = m_byContainer[leaf->containerFile];
         // An ID given twice in one file names no leaf for certain.
         const auto it = byId.find(leaf->ID);
@@ -256,8 +259,9 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
                    const std::function<bool(const QString&)>& listedApart)
 {
     if (!root) return 0;
+    const QString file = root.documentFileName();
     TReadLeafIndex records;
-    records.Add(s);
+    records.Add(s, file);
     const QString kContainer = QStringLiteral("container_file");
     const QString kId = QStringLiteral("ID");
     const QString kTitle = QStringLiteral("title");
@@ -274,16 +278,24 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         // An attribute the records do not list apart is part of every leaf's section properties.
         if (listedApart(g.name) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(g);
 
-    int thinned = 0;
+    // The document's own leaves, by ID: an ID given twice names neither for certain.
+    std::vector<std::pair<xml::Node, QString>> leaves;
+    QHash<QString, int> timesGiven;
     std::vector<xml::Node> pending{root};
     while (!pending.empty()) {
         const xml::Node element = pending.back();
         pending.pop_back();
         for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
         if (element.name() != QLatin1String("leaf")) continue;
-        const TLeafInfo* record = records.Find(element.attribute(kContainer), element.attribute(kId));
+        QString id = element.attribute(kId);
+        ++timesGiven[id];
+        if (element.attribute(kContainer) == file) leaves.emplace_back(element, std::move(id));
+    }
+
+    int thinned = 0;
+    for (auto& [leaf, id] : leaves) {
+        const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
         if (!record) continue;
-        xml::Node leaf = element;
         for (const Given& g : given)
             if (leaf.hasAttribute(g.name) && leaf.attribute(g.name) == record->*g.field) leaf.removeAttribute(g.name);
         for (xml::Node c = leaf.firstChild(); c;) {
@@ -313,6 +325,7 @@ void TBackboneMergeAhead::Drop()
     m_dropped = true;
     m_backbone = xml::Document();
     m_sequences.clear();
+    m_files.clear();
     m_merger.reset();
 }
 
@@ -326,6 +339,7 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
         return;
     }
     try {
+        QString file = backbone->fileName();
         if (m_sequences.empty()) {
             m_merger = std::make_unique<TSequenceMerger>(m_parse, m_app);
             m_merger->SetNewerDocumentsUsedUp(true);
@@ -334,6 +348,7 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
             m_merger->MergeBackboneXml(m_backbone, backbone.get());
         }
         m_sequences.push_back(s);
+        m_files.emplace_back(s, std::move(file));
     } catch (const std::exception& e) {
         // The view merges on its own later; the open goes on.
         WriteLog(QStringLiteral("The backbones are not merged while reading: ") + QString::fromUtf8(e.what()));
@@ -342,7 +357,8 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
 }
 
 xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst,
-                                                const TSequenceMerger& merger, bool thinLeavesAllowed)
+                                                const TSequenceMerger& merger, bool thinLeavesAllowed,
+                                                std::vector<std::pair<const TSubmissionInfo*, QString>>* files)
 {
     xml::Document taken;
     const bool same = !m_dropped && m_merger && !m_sequences.empty() && (thinLeavesAllowed || !m_thinLeaves)
@@ -351,6 +367,7 @@ xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInf
     if (same) {
         if (m_sequences.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
         taken = std::move(m_backbone);
+        if (files) *files = std::move(m_files);
     }
     Drop();
     return taken;

@@ -24,6 +24,8 @@ struct TMergedView {
     // fit for the view, whose leaf records take the rest from the reading's (TReadLeafIndex),
     // not to be written out or kept as the merged view.
     bool ThinLeaves = false;
+    // The sequences whose thinned backbones it holds, each with the file its leaves name.
+    std::vector<std::pair<const TSubmissionInfo*, QString>> ThinnedFiles;
 };
 
 // Loads the oldest sequence's documents and merges every newer sequence into them (a single
@@ -35,7 +37,8 @@ TMergedView BuildMergedView(TDmParse& parse);
 TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed = false);
 
 // Thins the leaves of a backbone the reading of `s` kept for the current view's merge: each
-// "leaf" element that the reading made exactly one record of gives up what its record already
+// "leaf" element of the document's own (its ID given once, the document named as its container)
+// that the reading made exactly one record of gives up what its record already
 // holds and neither the merge nor the view's nesting reads: its title and the blank text around
 // it, and its checksum, checksum type, link type, application version and, with `references`
 // (not for Japanese applications, whose merge compares them), its reference (those of them
@@ -48,9 +51,10 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 class TReadLeafIndex {
 public:
     TReadLeafIndex() = default;
-    explicit TReadLeafIndex(const TApplicationInfo& app);
-    // Indexes the leaves of `s` as well.
-    void Add(const TSubmissionInfo& s);
+    // The records of the leaves the view's thinned backbones hold.
+    explicit TReadLeafIndex(const TMergedView& view);
+    // Indexes the leaves of `s` as well, those that name `containerFile` as their container.
+    void Add(const TSubmissionInfo& s, const QString& containerFile);
     // The record of the leaf with `id` in `containerFile`; null when none, or several.
     const TLeafInfo* Find(const QString& containerFile, const QString& id) const;
 
@@ -83,9 +87,11 @@ public:
 
     // The merged backbone when it was merged from exactly `oldestFirst`, the way `merger` merges,
     // and its leaves are whole or `thinLeavesAllowed`; else a null document (and the result is
-    // dropped). Once.
+    // dropped). Once. `files`, when given, receives the sequences merged, each with its
+    // backbone's file.
     xml::Document TakeBackbone(const std::vector<TSubmissionInfo*>& oldestFirst, const TSequenceMerger& merger,
-                               bool thinLeavesAllowed);
+                               bool thinLeavesAllowed,
+                               std::vector<std::pair<const TSubmissionInfo*, QString>>* files = nullptr);
     bool ThinLeaves() const { return m_thinLeaves; }
 
 private:
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<TSequenceMerger> m_merger; // made with the first sequence
     xml::Document m_backbone;
     std::vector<const TSubmissionInfo*> m_sequences;
+    std::vector<std::pair<const TSubmissionInfo*, QString>> m_files;
     bool m_dropped = false;
     bool m_thinLeaves = false;
 };

@@ -774,7 +774,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     } readLeavesScope{Parse};
     auto indexReadLeaves = [&] {
         if (!view.ThinLeaves || readLeaves) return;
-        readLeaves = std::make_unique<TReadLeafIndex>(*A);
+        readLeaves = std::make_unique<TReadLeafIndex>(view);
         Parse.SetReadLeafIndex(readLeaves.get());
     };
     if (!Parts) indexReadLeaves();

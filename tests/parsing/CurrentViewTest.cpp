@@ -264,20 +264,26 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
 }
 
 // A leaf gives up only what its one record holds with the same value, and only the attributes
-// the records list apart.
+// the records list apart; only the document's own leaves, each ID given once, are thinned.
 TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
 {
     xml::Document doc;
-    ASSERT_TRUE(doc.loadFromBytes(QByteArray(
-        "<ectd xmlns:xlink=\"http://www.w3c.org/1999/xlink\"><m2>"
-        "<leaf ID=\"a\" container_file=\"/s/index.xml\" checksum=\"c1\" checksum-type=\"md5\" xlink:type=\"simple\" "
-        "application-version=\"PDF 1.4\" operation=\"new\" xlink:href=\"a.pdf\">\n  <title>A</title>\n</leaf>"
-        "<leaf ID=\"b\" container_file=\"/s/index.xml\" checksum=\"other\" checksum-type=\"md5\"><title>B</title></leaf>"
-        "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
-        "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
-        "<leaf ID=\"none\" container_file=\"/s/index.xml\" checksum=\"c4\"><title>N</title></leaf>"
-        "</m2></ectd>")));
-    TLeafInfo a, b, twice1, twice2;
+    ASSERT_TRUE(doc.loadFromBytes(
+        QByteArray("<ectd xmlns:xlink=\"http://www.w3c.org/1999/xlink\"><m2>"
+                   "<leaf ID=\"a\" container_file=\"/s/index.xml\" checksum=\"c1\" checksum-type=\"md5\" "
+                   "xlink:type=\"simple\" application-version=\"PDF 1.4\" operation=\"new\" "
+                   "xlink:href=\"a.pdf\">\n  <title>A</title>\n</leaf>"
+                   "<leaf ID=\"b\" container_file=\"/s/index.xml\" checksum=\"other\" checksum-type=\"md5\">"
+                   "<title>B</title></leaf>"
+                   "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
+                   "<leaf ID=\"twice\" container_file=\"/s/index.xml\" checksum=\"c3\"><title>T</title></leaf>"
+                   "<leaf ID=\"none\" container_file=\"/s/index.xml\" checksum=\"c4\"><title>N</title></leaf>"
+                   "<leaf ID=\"dup\" container_file=\"/s/index.xml\" checksum=\"c5\"><title>D</title></leaf>"
+                   "<leaf ID=\"dup\" container_file=\"/s/index.xml\" checksum=\"c6\"><title>E</title></leaf>"
+                   "<leaf ID=\"elsewhere\" container_file=\"/t/index.xml\" checksum=\"c7\"><title>X</title></leaf>"
+                   "</m2></ectd>"),
+        nullptr, QStringLiteral("/s/index.xml")));
+    TLeafInfo a, b, twice1, twice2, dup, elsewhere;
     a.ID = "a";
     a.checksum = "c1";
     a.checksum_type = "md5";
@@ -289,11 +295,16 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     b.checksum_type = "md5";
     twice1.ID = twice2.ID = "twice";
     twice1.checksum = twice2.checksum = "c3";
-    for (TLeafInfo* l : {&a, &b, &twice1, &twice2}) l->containerFile = "/s/index.xml";
-    TItemNodeInfo items[4];
+    dup.ID = "dup"; // one record, two elements
+    dup.checksum = "c5";
+    elsewhere.ID = "elsewhere"; // a leaf naming another sequence's file
+    elsewhere.checksum = "c7";
+    TLeafInfo* records[] = {&a, &b, &twice1, &twice2, &dup, &elsewhere};
+    for (TLeafInfo* l : records) l->containerFile = "/s/index.xml";
+    elsewhere.containerFile = "/t/index.xml";
+    TItemNodeInfo items[6];
     TSubmissionInfo s;
-    TLeafInfo* records[] = {&a, &b, &twice1, &twice2};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         items[i].NodeType = ntLeaf;
         items[i].LeafInfo = records[i];
         s.ItemNodeInfoList.push_back(&items[i]);
@@ -303,22 +314,23 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(ThinReadLeaves(doc.documentElement(), s, false, listedApart), 2);
 
     const QList<xml::Node> leaves = doc.documentElement().selectNodes("//leaf");
-    ASSERT_EQ(leaves.size(), 5);
+    ASSERT_EQ(leaves.size(), 8);
     EXPECT_EQ(leaves[0].attributes().size(), 5) << "ID, container, version, operation, reference";
     EXPECT_EQ(leaves[0].attribute("application-version"), "PDF 1.4");
     EXPECT_FALSE(leaves[0].firstChild()) << "title and blank text gone";
     EXPECT_EQ(leaves[1].attribute("checksum"), "other") << "a value the record does not hold stays";
     EXPECT_FALSE(leaves[1].hasAttribute("checksum-type"));
-    for (int i = 2; i < 5; ++i) {
-        EXPECT_EQ(leaves[i].attribute("checksum"), i == 4 ? "c4" : "c3") << "no single record: whole";
-        EXPECT_TRUE(leaves[i].firstChildElement("title"));
+    for (int i = 2; i < 8; ++i) {
+        EXPECT_TRUE(leaves[i].hasAttribute("checksum")) << "no single record of its own: whole, " << i;
+        EXPECT_TRUE(leaves[i].firstChildElement("title")) << i;
     }
-    // The records a thinned leaf's row takes the rest from.
-    TApplicationInfo app;
+
+    // The records a thinned leaf's row takes the rest from: those naming the given file.
     TReadLeafIndex index;
-    index.Add(s);
+    index.Add(s, "/s/index.xml");
     EXPECT_EQ(index.Find("/s/index.xml", "a"), &a);
     EXPECT_EQ(index.Find("/s/index.xml", "twice"), nullptr);
+    EXPECT_EQ(index.Find("/t/index.xml", "elsewhere"), nullptr);
     EXPECT_EQ(index.Find("/t/index.xml", "a"), nullptr);
 
     // Outside Japanese applications the reference goes as well.
