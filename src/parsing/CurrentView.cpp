@@ -161,9 +161,8 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
     };
 
     if (ahead) {
-        view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed, &view.ThinnedFiles);
-        view.ThinLeaves = !view.Backbone.isNull() && ahead->ThinLeaves();
-        if (!view.ThinLeaves) view.ThinnedFiles.clear();
+        view.Backbone = ahead->TakeBackbone(sequences, merger, thinLeavesAllowed,
+                                            ahead->ThinLeaves() ? &view.ThinnedFiles : nullptr);
         ahead.reset();
     }
     // Merged ahead, every sequence's backbone is in it: only the regional files are left.

@@ -20,12 +20,13 @@ class TLeafInfo;
 struct TMergedView {
     xml::Document Backbone;
     xml::Document Regional; // empty when no sequence has a regional file
+    // The sequences whose thinned backbones it holds, each with the file its leaves name; empty
+    // when its leaves are whole.
+    std::vector<std::pair<const TSubmissionInfo*, QString>> ThinnedFiles;
     // The backbone was merged from what the reading kept, its leaves thinned (ThinReadLeaves):
     // fit for the view, whose leaf records take the rest from the reading's (TReadLeafIndex),
     // not to be written out or kept as the merged view.
-    bool ThinLeaves = false;
-    // The sequences whose thinned backbones it holds, each with the file its leaves name.
-    std::vector<std::pair<const TSubmissionInfo*, QString>> ThinnedFiles;
+    bool ThinLeaves() const { return !ThinnedFiles.empty(); }
 };
 
 // Loads the oldest sequence's documents and merges every newer sequence into them (a single

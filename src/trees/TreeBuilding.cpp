@@ -773,7 +773,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
         ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesScope{Parse};
     auto indexReadLeaves = [&] {
-        if (!view.ThinLeaves || readLeaves) return;
+        if (!view.ThinLeaves() || readLeaves) return;
         readLeaves = std::make_unique<TReadLeafIndex>(view);
         Parse.SetReadLeafIndex(readLeaves.get());
     };
@@ -782,7 +782,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // backbone, which the walk only reads, once the rows are made (built in parts). A backbone of
     // thinned leaves is not kept: the exports merge the sequences themselves.
     const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
-    const bool keepBackbone = keepView && !view.ThinLeaves;
+    const bool keepBackbone = keepView && !view.ThinLeaves();
     if (keepView) {
         if (!Parts) {
             if (keepBackbone) Parse.ApplicationInfo->SaveMergedXMLToStream(B);
@@ -900,7 +900,7 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
                 documents.reset();
                 return text;
             });
-    } else if (keepView && view.ThinLeaves) {
+    } else if (keepView && view.ThinLeaves()) {
         // Nothing is kept; the documents are freed on the compressing thread all the same.
         Parse.ApplicationInfo->SaveMergedXMLToStream([documents = std::move(viewHolder)]() mutable {
             documents.reset();

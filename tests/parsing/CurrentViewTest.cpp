@@ -229,12 +229,12 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     {
         Opened o(dir.path());
         const TMergedView view = BuildMergedView(o.parse);
-        EXPECT_FALSE(view.ThinLeaves);
+        EXPECT_FALSE(view.ThinLeaves());
         EXPECT_TRUE(view.Backbone.toBytes(false) == whole.first) << "merged from the files";
     }
     Opened o(dir.path());
     const TMergedView view = BuildMergedView(o.parse, *o.parse.ApplicationInfo, true);
-    ASSERT_TRUE(view.ThinLeaves);
+    ASSERT_TRUE(view.ThinLeaves());
     const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
     ASSERT_GT(leaves.size(), 10);
     int thinned = 0, withoutReference = 0;
