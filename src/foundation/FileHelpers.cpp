@@ -124,30 +124,41 @@ bool IsBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* err
     return checkStat(fileName, st, maxBytes, error);
 }
 
-std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
+int OpenBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
 {
     const QByteArray native = QFile::encodeName(fileName);
     // Checked before opening: opening a FIFO for reading blocks until a writer comes.
-    if (!IsBoundedRegularFile(fileName, maxBytes, error)) return std::nullopt;
+    if (!IsBoundedRegularFile(fileName, maxBytes, error)) return -1;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error =
                 QStringLiteral("Cannot open file %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
+        return -1;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     // The name may have been swapped for something else between the two looks.
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !checkStat(fileName, st, maxBytes, error)) {
         if (error && error->isEmpty()) *error = QStringLiteral("Cannot read file %1").arg(fileName);
-        return std::nullopt;
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error)
+{
+    const int fd = OpenBoundedRegularFile(fileName, maxBytes, error);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    // One byte more than the file holds, so that the read that finds its end needs no larger copy.
+    bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(st.st_size) + 1)));
     qint64 got = 0;
     for (;;) {
         if (got == bytes.size()) {

@@ -42,6 +42,11 @@ void CopyFileBuffered(const QString& fileName, const QString& destName);
 // with `error` filled on refusal or failure.
 std::optional<QByteArray> ReadBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error = nullptr);
 
+// Opens, for reading, a file that must be a regular file of at most `maxBytes` bytes, with the
+// same checks as ReadBoundedRegularFile. The caller closes the descriptor and stops reading
+// past `maxBytes`. -1 with `error` filled on refusal or failure.
+int OpenBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error = nullptr);
+
 // Whether `fileName` is a regular file (after following links) of at most `maxBytes` bytes;
 // `error` tells why not.
 bool IsBoundedRegularFile(const QString& fileName, qint64 maxBytes, QString* error = nullptr);

@@ -20,11 +20,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace xml {
 
@@ -965,18 +969,97 @@ Document& Document::operator=(Document&& o) noexcept
     return *this;
 }
 
+namespace {
+
+// Feeds libxml2 a file through one 64 KiB block per thread, so that a document is parsed as it is
+// read: the file is never held whole, nor copied into the parser's own buffer.
+struct BoundedFileInput {
+    int fd = -1;
+    qint64 left = 0; // bytes still allowed
+    bool tooLarge = false;
+    int readError = 0;
+    char* block = nullptr;
+    int blockSize = 0;
+    int blockUsed = 0;
+    int blockEnd = 0;
+
+    static int read(void* context, char* buffer, int len)
+    {
+        auto* in = static_cast<BoundedFileInput*>(context);
+        if (in->blockUsed == in->blockEnd) {
+            ssize_t n;
+            do n = ::read(in->fd, in->block, std::size_t(in->blockSize));
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                in->readError = errno;
+                return -1;
+            }
+            if (n > in->left) {
+                in->tooLarge = true;
+                return -1;
+            }
+            in->left -= n;
+            in->blockUsed = 0;
+            in->blockEnd = int(n);
+            if (n == 0) return 0;
+        }
+        const int count = std::min(len, in->blockEnd - in->blockUsed);
+        std::memcpy(buffer, in->block + in->blockUsed, std::size_t(count));
+        in->blockUsed += count;
+        return count;
+    }
+    static int close(void*) { return 0; }
+};
+
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
+
+} // namespace
+
 bool Document::load(const QString& path, ParseError* error)
 {
+    InitXmlLibrary();
+    freeDoc(m_doc);
+    m_doc = nullptr;
     const QString resolved = paths::ResolveCaseInsensitive(path);
     QString why;
-    const std::optional<QByteArray> bytes = ReadBoundedRegularFile(resolved, kMaxXmlFileBytes, &why);
-    if (!bytes) {
+    const int fd = OpenBoundedRegularFile(resolved, kMaxXmlFileBytes, &why);
+    if (fd < 0) {
         if (error) *error = {why, 0};
-        freeDoc(m_doc);
-        m_doc = nullptr;
         return false;
     }
-    return loadFromBytes(*bytes, error, resolved);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    constexpr int kBlock = 64 * 1024;
+    thread_local std::unique_ptr<char[]> block(new char[kBlock]);
+    BoundedFileInput in;
+    in.fd = fd;
+    in.left = kMaxXmlFileBytes;
+    in.block = block.get();
+    in.blockSize = kBlock;
+
+    const QByteArray url = resolved.toUtf8();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        if (error) *error = {QStringLiteral("Out of memory"), 0};
+        return false;
+    }
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt, &BoundedFileInput::read, &BoundedFileInput::close, &in,
+                                  url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
+    if (in.tooLarge || in.readError) {
+        if (error)
+            *error = {in.tooLarge
+                          ? QStringLiteral("%1 is larger than %2 bytes, not read").arg(resolved).arg(kMaxXmlFileBytes)
+                          : QStringLiteral("Cannot read file %1: %2")
+                                .arg(resolved, QString::fromLocal8Bit(std::strerror(in.readError))),
+                      0};
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        return false;
+    }
+    return adopt(ctxt, doc, error, resolved);
 }
 
 bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const QString& baseUrl)
@@ -994,9 +1077,13 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
     }
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()),
-                                      url.isEmpty() ? nullptr : url.constData(), nullptr, options);
+                                      url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
+    return adopt(ctxt, doc, error, baseUrl);
+}
+
+bool Document::adopt(_xmlParserCtxt* ctxt, _xmlDoc* doc, ParseError* error, const QString& baseUrl)
+{
     if (!doc || !ctxt->wellFormed) {
         if (error) {
             const xmlError* e = xmlCtxtGetLastError(ctxt);

@@ -21,6 +21,7 @@
 #include <utility>
 
 struct _xmlDoc;
+struct _xmlParserCtxt;
 struct _xmlNode;
 
 namespace xml {
@@ -168,6 +169,9 @@ public:
     _xmlDoc* raw() const { return m_doc; }
 
 private:
+    // Takes the parsed document (freeing the context), or fills `error` and frees both.
+    bool adopt(_xmlParserCtxt* ctxt, _xmlDoc* doc, ParseError* error, const QString& baseUrl);
+
     _xmlDoc* m_doc = nullptr;
 };
 

@@ -91,3 +91,48 @@ TEST(XmlHostile, OnlyRegularFilesOfBoundedSizeAreRead)
     xml::Document ok;
     EXPECT_TRUE(ok.load(tmp.filePath("big.xml")));
 }
+
+TEST(XmlHostile, FilesAreReadWholeAcrossReadBlocksInEveryEncoding)
+{
+    // Long enough to be read in several blocks, with a character of several bytes placed across
+    // the first block's end (64 KiB) in UTF-8.
+    const QString filler = QString(65536 - 60, QLatin1Char('a'));
+    const QString text = filler + QStringLiteral("é€ü") + QString(70000, QLatin1Char('b')) + QStringLiteral("ß");
+    QTemporaryDir tmp;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray utf16 = "\xFF\xFE";
+    const QString utf16Text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"é\"><t>") + text + QStringLiteral("</t></r>");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QString latinText = text;
+    latinText.replace(QStringLiteral("€"), QString()); // not in ISO-8859-1
+    const Case cases[] = {
+        {"utf8", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"é\"><t>" + text + "</t></r>").toUtf8()},
+        {"latin1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\"><t>" + latinText.toLatin1() + "</t></r>"},
+        {"utf16", utf16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.filePath(QString::fromLatin1(c.name) + ".xml");
+        ASSERT_TRUE(testsupport::WriteFile(path, c.bytes));
+        xml::Document fromFile;
+        xml::ParseError e;
+        ASSERT_TRUE(fromFile.load(path, &e)) << e.message.toStdString();
+        const QString expected = QByteArray(c.name) == "latin1" ? latinText : text;
+        EXPECT_EQ(fromFile.documentElement().firstChildElement("t").text(), expected);
+        EXPECT_EQ(fromFile.documentElement().attribute("a"), QStringLiteral("é"));
+        EXPECT_EQ(fromFile.fileName(), path);
+    }
+    // Cut short inside an element: refused with the parser's message, not taken as complete.
+    const QString cut = tmp.filePath("cut.xml");
+    ASSERT_TRUE(testsupport::WriteFile(cut, "<r><t>" + QByteArray(100000, 'x')));
+    xml::Document doc;
+    xml::ParseError e;
+    EXPECT_FALSE(doc.load(cut, &e));
+    EXPECT_FALSE(e.message.isEmpty());
+    EXPECT_TRUE(doc.isNull());
+}
