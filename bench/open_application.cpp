@@ -58,12 +58,14 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     parse.ReadingThreadCount = threads;
     bench::TimedOpen(parse, folder);
     const double readSeconds = t.elapsed() / 1000.0;
+    const double cpuOfRead = bench::CpuSeconds() - cpuStart;
     const long peakOfRead = bench::PeakMemoryKiB();
     const double residentAfterRead = bench::ResidentMiB();
     // The backbones were merged while they were read; the regional files are merged here. The
     // merged documents are timed, then dropped as the viewer drops them.
     BuildMergedView(parse, *parse.ApplicationInfo, true);
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
+    const double cpuOfMerge = bench::CpuSeconds() - cpuStart - cpuOfRead;
     const long peakOfMerge = bench::PeakMemoryKiB();
 
     const std::vector<TLeafInfo*> allLeaves = workOutStatuses(parse);
@@ -81,6 +83,8 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const int threadsUsed = parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, threadsUsed,
                 QThread::idealThreadCount());
+    std::printf("cpu of the phases    %.2f s read, %.2f s merge, %.2f s lifecycle\n", cpuOfRead, cpuOfMerge,
+                cpu - cpuOfRead - cpuOfMerge);
     if (floor > 0) {
         std::printf("ratio cpu/floor      %.2f    (target <= 2.5)\n", cpu / floor);
         std::printf("ratio open/floor     %.2f    (target <= 2.5 with --threads 1)\n", total / floor);

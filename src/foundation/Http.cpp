@@ -217,6 +217,8 @@ QString DecodeURLText(const QString& Text)
 bool FindRelativePathParam(const QString& URL, QString* Path, int* Position)
 {
     static const QString key = QStringLiteral("relativepath=");
+    // Most addresses are plain paths: those without "=" are passed over at once.
+    if (!URL.contains(QLatin1Char('='))) return false;
     const int keyPos = URL.indexOf(key, 0, Qt::CaseInsensitive);
     if (keyPos < 0) return false;
     QString rest = URL.mid(keyPos + key.size());

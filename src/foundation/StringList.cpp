@@ -2,8 +2,9 @@
 
 int StringList::indexOf(const QString& s) const
 {
+    // Case is folded one UTF-16 unit at a time, so texts of different lengths never match.
     for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].compare(s, m_cs) == 0) return i;
+        if (m_items[i].size() == s.size() && m_items[i].compare(s, m_cs) == 0) return i;
     return -1;
 }
 

@@ -183,9 +183,14 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
     int bestPos = -1;
     for (int i = 0; i + 5 < path.size(); ++i) {
         if (path[i] != QLatin1Char('\\') || path[i + 5] != QLatin1Char('\\')) continue;
-        const QString number = path.mid(i + 1, 4);
-        if (!IsSequenceNum(number)) continue;
-        const int value = number.toInt();
+        int value = 0;
+        bool digits = true;
+        for (int k = i + 1; k <= i + 4 && digits; ++k) {
+            const char16_t c = path[k].unicode();
+            digits = c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        if (!digits) continue;
         if (best < 0 || value < best) {
             best = value;
             bestPos = i + 1;

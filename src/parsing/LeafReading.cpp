@@ -299,14 +299,14 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
 void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text)
 {
     Text.clear();
+    const StringList& left = UserSettings->LeafAttrList;
     for (auto it = attributes.crbegin(); it != attributes.crend(); ++it) {
         const QString& name = it->first;
-        const QString lower = name.toLower();
-        if (UserSettings->LeafAttrList.indexOf(lower) >= 0) continue;
+        if (left.indexOf(left.caseSensitivity() == Qt::CaseInsensitive ? name : name.toLower()) >= 0) continue;
         QString value = it->second;
-        if (lower == QLatin1String("country"))
+        if (name.compare(QLatin1String("country"), Qt::CaseInsensitive) == 0)
             value = GetDestinationCodeDisp(*UserSettings, value);
-        else if (lower == QLatin1String("xml:lang"))
+        else if (name.compare(QLatin1String("xml:lang"), Qt::CaseInsensitive) == 0)
             value = GetLanguageDisp(*UserSettings, value);
         Text += QStringLiteral(" [") + name + QStringLiteral(": ") + value + QLatin1Char(']');
     }

@@ -21,6 +21,14 @@ QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
     QString reference = RelativePath;
     reference.replace(QLatin1Char('\\'), QLatin1Char('/'));
 
+    // Most references name no "./" or "../" at all: those are joined without a search.
+    const auto hasDotSlash = [](const QString& text) {
+        for (qsizetype i = 1; i < text.size(); ++i)
+            if (text[i] == QLatin1Char('/') && text[i - 1] == QLatin1Char('.')) return true;
+        return false;
+    };
+    if (!hasDotSlash(base) && !hasDotSlash(reference)) return base + reference;
+
     static const QString up = QStringLiteral("../");
     const int climbs = int(reference.count(up));
     if (climbs > 0) {

@@ -64,6 +64,8 @@ TEST(LeafPaths, GetAbsolutePathEx)
         // Every "../" counts, wherever it stands, and every "./" goes.
         {"/app/0001/", "m1/../x.pdf", "/app/m1/x.pdf"},
         {"/app/0000/", "./m1/./us/a.pdf", "/app/0000/m1/us/a.pdf"},
+        {"/app/./0001/", "m2\\a.pdf", "/app/0001/m2/a.pdf"},
+        {"/app/0001/", ".\\m2\\a.pdf", "/app/0001/m2/a.pdf"},
         {"/app/0000/", "m1\\us\\a.xml", "/app/0000/m1/us/a.xml"},
         {"/app/0000", "m2/x.pdf", "/app/0000/m2/x.pdf"},
         {"/app/0000/", "", "/app/0000/"},
@@ -159,6 +161,9 @@ TEST(LeafPaths, RelativePathFromUrl)
         {"/data/0002/0001/m2/a.pdf", "", "0001\\m2\\a.pdf"},
         // Four digits that are not a whole folder do not count.
         {"/data/00012/m2/a.pdf", "", "data\\00012\\m2\\a.pdf"},
+        // Nor do four characters that are not all digits.
+        {"/data/0a01/12 4/0003/m2/a.pdf", "", "0003\\m2\\a.pdf"},
+        {"/data/0a01/m2/a.pdf", "", "data\\0a01\\m2\\a.pdf"},
         {"https://srv/get?ReLativePath=0001\\m2\\a.pdf}", "", "0001\\m2\\a.pdf"},
         {"http://srv/get?x=1&relativepath={1}", "", "{1"},
         {"HTTP://srv/docs/0001/a.pdf", "", "HTTP://srv/docs/0001/a.pdf"},
