@@ -45,24 +45,44 @@ public:
     static constexpr qsizetype kLongest = 40;
 
     // The text of `size` UTF-8 bytes (at most kLongest), as QString::fromUtf8 gives it.
-    QString text(const char* utf8, qsizetype size)
+    QString text(const char* utf8, qsizetype size) { return entry(utf8, size).text; }
+
+    // The same for a NUL-terminated text. Names are held once in the parser's dictionary, so the
+    // same name comes at the same address again and again: that is tried before any hashing.
+    QString text(const char* utf8)
     {
-        Entry& e = m_entries[qHash(QByteArrayView(utf8, size)) % m_entries.size()];
-        if (e.size != size || std::memcmp(e.bytes, utf8, std::size_t(size)) != 0) {
-            e.size = size;
-            std::memcpy(e.bytes, utf8, std::size_t(size));
-            e.text = QString::fromUtf8(QByteArrayView(utf8, size));
-        }
+        const Entry*& byAddress = m_byAddress[(reinterpret_cast<quintptr>(utf8) >> 3) % m_byAddress.size()];
+        if (byAddress && byAddress->address == utf8
+            && std::strncmp(byAddress->bytes, utf8, std::size_t(byAddress->size)) == 0 && utf8[byAddress->size] == '\0')
+            return byAddress->text;
+        const std::size_t size = std::strlen(utf8);
+        if (size > std::size_t(kLongest)) return QString::fromUtf8(QByteArrayView(utf8, qsizetype(size)));
+        Entry& e = entry(utf8, qsizetype(size));
+        e.address = utf8;
+        byAddress = &e;
         return e.text;
     }
 
 private:
     struct Entry {
         qsizetype size = -1;
+        const char* address = nullptr; // where the text was last found
         char bytes[kLongest];
         QString text;
     };
+    Entry& entry(const char* utf8, qsizetype size)
+    {
+        Entry& e = m_entries[qHash(QByteArrayView(utf8, size)) % m_entries.size()];
+        if (e.size != size || std::memcmp(e.bytes, utf8, std::size_t(size)) != 0) {
+            e.size = size;
+            e.address = nullptr;
+            std::memcpy(e.bytes, utf8, std::size_t(size));
+            e.text = QString::fromUtf8(QByteArrayView(utf8, size));
+        }
+        return e;
+    }
     std::array<Entry, 256> m_entries;
+    std::array<const Entry*, 128> m_byAddress{};
 };
 
 thread_local RecentTexts t_recentTexts;
@@ -71,9 +91,7 @@ thread_local RecentTexts t_recentTexts;
 QString RepeatedQ(const xmlChar* s)
 {
     if (!s || !*s) return Q(s);
-    const std::size_t size = std::strlen(reinterpret_cast<const char*>(s));
-    if (size > std::size_t(RecentTexts::kLongest)) return Q(s);
-    return t_recentTexts.text(reinterpret_cast<const char*>(s), qsizetype(size));
+    return t_recentTexts.text(reinterpret_cast<const char*>(s));
 }
 
 QString writtenName(const xmlChar* prefix, const xmlChar* name)
@@ -89,48 +107,7 @@ QString writtenName(const xmlChar* prefix, const xmlChar* name)
     return t_recentTexts.text(written, qsizetype(p + 1 + n));
 }
 
-// A name as UTF-8, without allocating for the usual short names.
-class Utf8Name {
-public:
-    explicit Utf8Name(const QString& name)
-    {
-        bool ascii = true;
-        for (const QChar c : name) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        if (ascii) {
-            m_bytes.resize(name.size());
-            for (qsizetype i = 0; i < name.size(); ++i) m_bytes[i] = char(name[i].unicode());
-        } else {
-            const QByteArray utf8 = name.toUtf8();
-            m_bytes.append(utf8.constData(), utf8.size());
-        }
-        const char* colon =
-            static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_bytes.size())));
-        m_colon = colon ? colon - m_bytes.constData() : -1;
-        m_bytes.append('\0');
-    }
-    const xmlChar* data() const { return reinterpret_cast<const xmlChar*>(m_bytes.constData()); }
-
-    // Whether a node written as prefix:local (no prefix when null or empty) has this name.
-    bool isWrittenAs(const xmlChar* prefix, const xmlChar* local) const
-    {
-        if (prefix && *prefix) {
-            if (m_colon <= 0) return false;
-            const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
-            return qsizetype(p) == m_colon && std::memcmp(prefix, m_bytes.constData(), p) == 0
-                && xmlStrEqual(local, data() + m_colon + 1);
-        }
-        return xmlStrEqual(local, data());
-    }
-
-private:
-    QVarLengthArray<char, 96> m_bytes; // NUL-terminated
-    qsizetype m_colon = -1; // index of the first ":"; -1 when there is none
-};
+using Utf8Name = xml::Name;
 
 // The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
 // without the copy.
@@ -500,6 +477,48 @@ void Node::setText(const QString& text)
     xmlFree(escaped);
 }
 
+Name::Name(const QString& name) : m_text(name)
+{
+    bool ascii = true;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        m_bytes.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) m_bytes[i] = char(name[i].unicode());
+    } else {
+        const QByteArray utf8 = name.toUtf8();
+        m_bytes.append(utf8.constData(), utf8.size());
+    }
+    const char* colon = static_cast<const char*>(std::memchr(m_bytes.constData(), ':', std::size_t(m_bytes.size())));
+    m_colon = colon ? colon - m_bytes.constData() : -1;
+    m_bytes.append('\0');
+    m_xmlns = name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"));
+}
+
+bool Name::isWrittenAs(const unsigned char* prefix, const unsigned char* local) const
+{
+    const auto* bytes = reinterpret_cast<const xmlChar*>(m_bytes.constData());
+    if (prefix && *prefix) {
+        if (m_colon <= 0) return false;
+        const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
+        return qsizetype(p) == m_colon && std::memcmp(prefix, m_bytes.constData(), p) == 0
+            && xmlStrEqual(local, bytes + m_colon + 1);
+    }
+    return xmlStrEqual(local, bytes);
+}
+
+static xmlAttrPtr findAttr(xmlNodePtr node, const Name& written)
+{
+    if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
+    for (xmlAttrPtr a = node->properties; a; a = a->next)
+        if (written.isWrittenAs(a->ns ? a->ns->prefix : nullptr, a->name)) return a;
+    return nullptr;
+}
+
 static xmlAttrPtr findAttr(xmlNodePtr node, const QString& name)
 {
     if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
@@ -557,6 +576,69 @@ void Node::removeAttribute(const QString& name)
     if (xmlAttrPtr a = findAttr(m_node, name)) xmlRemoveProp(a);
 }
 
+bool Node::hasAttribute(const Name& name) const
+{
+    return findAttr(m_node, name) || (name.isNamespaceDeclaration() && findNsDecl(m_node, name.text()));
+}
+
+QString Node::attribute(const Name& name) const
+{
+    if (xmlAttrPtr a = findAttr(m_node, name)) return attributeText(a);
+    if (name.isNamespaceDeclaration())
+        if (xmlNsPtr ns = findNsDecl(m_node, name.text())) return Q(ns->href);
+    return {};
+}
+
+void Node::removeAttribute(const Name& name)
+{
+    if (xmlAttrPtr a = findAttr(m_node, name)) xmlRemoveProp(a);
+}
+
+bool Node::removeAttributeWithValue(const Name& name, QStringView value)
+{
+    xmlAttrPtr a = findAttr(m_node, name);
+    if (!a) return false;
+    const xmlNodePtr c = a->children;
+    bool equal = false;
+    if (!c) {
+        equal = value.isEmpty();
+    } else if (!c->next && c->type == XML_TEXT_NODE && c->content) {
+        // ASCII is compared in place; anything else through the text.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c->content);
+        qsizetype i = 0;
+        bool ascii = true;
+        for (; bytes[i]; ++i) {
+            if (bytes[i] >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (i >= value.size() || value[i].unicode() != bytes[i]) break;
+        }
+        if (!ascii)
+            equal = attributeText(a) == value;
+        else
+            equal = !bytes[i] && i == value.size();
+    } else {
+        equal = attributeText(a) == value;
+    }
+    if (equal) xmlRemoveProp(a);
+    return equal;
+}
+
+bool Node::is(const Name& name) const
+{
+    return m_node && m_node->type == XML_ELEMENT_NODE
+        && name.isWrittenAs(m_node->ns ? m_node->ns->prefix : nullptr, m_node->name);
+}
+
+bool Node::isBlankText() const
+{
+    if (!isText()) return false;
+    for (const xmlChar* c = m_node->content; c && *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    return true;
+}
+
 QList<std::pair<QString, QString>> Node::attributes() const
 {
     QList<std::pair<QString, QString>> out;
@@ -602,6 +684,14 @@ Node Node::firstChildElement(const QString& name) const
     const auto wanted = nameToMatch(name);
     for (xmlNodePtr c = m_node->children; c; c = c->next)
         if (matches(c, wanted)) return Node(c);
+    return Node();
+}
+
+Node Node::firstChildElement(const Name& name) const
+{
+    if (!m_node) return Node();
+    for (xmlNodePtr c = m_node->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && name.isWrittenAs(c->ns ? c->ns->prefix : nullptr, c->name)) return Node(c);
     return Node();
 }
 

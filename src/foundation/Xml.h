@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <QStringList>
 #include <memory>
 #include <utility>
@@ -34,6 +35,23 @@ inline constexpr qint64 kMaxXmlFileBytes = qint64(256) * 1024 * 1024;
 inline constexpr qint64 kMaxDtdFileBytes = qint64(8) * 1024 * 1024;
 // What the entity references of one document may add up to, had they been expanded.
 inline constexpr qint64 kMaxEntityExpansion = qint64(1024) * 1024;
+
+// A name as written ("leaf", "xlink:href"), prepared once for many look-ups: the QString
+// overloads of Node prepare theirs on every call.
+class Name {
+public:
+    explicit Name(const QString& name);
+    const QString& text() const { return m_text; }
+    // Whether a node or attribute written as prefix:local (no prefix when null or empty) has it.
+    bool isWrittenAs(const unsigned char* prefix, const unsigned char* local) const;
+    bool isNamespaceDeclaration() const { return m_xmlns; }
+
+private:
+    QString m_text;
+    QVarLengthArray<char, 48> m_bytes; // UTF-8, NUL-terminated
+    qsizetype m_colon = -1; // index of the first ":"; -1 when there is none
+    bool m_xmlns = false; // "xmlns" or "xmlns:..."
+};
 
 // Non-owning handle to a node of a Document. Cheap to copy; valid while its document lives.
 class Node {
@@ -66,6 +84,16 @@ public:
     QString attribute(const QString& name) const;
     void setAttribute(const QString& name, const QString& value);
     void removeAttribute(const QString& name);
+    // The same with a prepared name.
+    bool hasAttribute(const Name& name) const;
+    QString attribute(const Name& name) const;
+    void removeAttribute(const Name& name);
+    // Removes the attribute when it is written with exactly `value`; whether it was.
+    bool removeAttributeWithValue(const Name& name, QStringView value);
+    // Whether an element is written with this name.
+    bool is(const Name& name) const;
+    // Whether a text node (text or CDATA) holds nothing but blanks (space, tab, line breaks).
+    bool isBlankText() const;
     // All attributes as written, namespace declarations first.
     QList<std::pair<QString, QString>> attributes() const;
 
@@ -76,6 +104,7 @@ public:
     Node previousSibling() const;
     Node firstChildElement(const QString& name = QString()) const;
     Node nextSiblingElement(const QString& name = QString()) const;
+    Node firstChildElement(const Name& name) const;
     QList<Node> children() const; // any kind
     QList<Node> childElements(const QString& name = QString()) const;
     int childElementCount() const;

@@ -261,21 +261,25 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     const QString file = root.documentFileName();
     TReadLeafIndex records;
     records.Add(s, file);
-    const QString kContainer = QStringLiteral("container_file");
-    const QString kId = QStringLiteral("ID");
-    const QString kTitle = QStringLiteral("title");
+    static const xml::Name kLeaf(QStringLiteral("leaf"));
+    static const xml::Name kContainer(QStringLiteral("container_file"));
+    static const xml::Name kId(QStringLiteral("ID"));
+    static const xml::Name kTitle(QStringLiteral("title"));
     struct Given {
-        QString name;
+        xml::Name name;
         QString TLeafInfo::*field;
     };
-    std::vector<Given> given;
-    for (const Given& g : {Given{QStringLiteral("checksum"), &TLeafInfo::checksum},
-                           Given{QStringLiteral("checksum-type"), &TLeafInfo::checksum_type},
-                           Given{QStringLiteral("xlink:type"), &TLeafInfo::xlink_type},
-                           Given{QStringLiteral("application-version"), &TLeafInfo::application_version},
-                           Given{QStringLiteral("xlink:href"), &TLeafInfo::xlink_href}})
+    static const Given kGiven[] = {
+        {xml::Name(QStringLiteral("checksum")), &TLeafInfo::checksum},
+        {xml::Name(QStringLiteral("checksum-type")), &TLeafInfo::checksum_type},
+        {xml::Name(QStringLiteral("xlink:type")), &TLeafInfo::xlink_type},
+        {xml::Name(QStringLiteral("application-version")), &TLeafInfo::application_version},
+        {xml::Name(QStringLiteral("xlink:href")), &TLeafInfo::xlink_href},
+    };
+    std::vector<const Given*> given;
+    for (const Given& g : kGiven)
         // An attribute the records do not list apart is part of every leaf's section properties.
-        if (listedApart(g.name) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(g);
+        if (listedApart(g.name.text()) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(&g);
 
     // The document's own leaves, by ID: an ID given twice names neither for certain.
     std::vector<std::pair<xml::Node, QString>> leaves;
@@ -285,7 +289,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         const xml::Node element = pending.back();
         pending.pop_back();
         for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
-        if (element.name() != QLatin1String("leaf")) continue;
+        if (!element.is(kLeaf)) continue;
         QString id = element.attribute(kId);
         ++timesGiven[id];
         if (element.attribute(kContainer) == file) leaves.emplace_back(element, std::move(id));
@@ -295,17 +299,14 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     for (auto& [leaf, id] : leaves) {
         const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
         if (!record) continue;
-        for (const Given& g : given)
-            if (leaf.hasAttribute(g.name) && leaf.attribute(g.name) == record->*g.field) leaf.removeAttribute(g.name);
+        for (const Given* g : given) leaf.removeAttributeWithValue(g->name, record->*g->field);
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();
-            if ((c.isElement() && c.name() == kTitle) || (c.isText() && c.text().trimmed().isEmpty())) c.remove();
+            if (c.is(kTitle) || c.isBlankText()) c.remove();
             c = next;
         }
         // The blank before it as well: the section still ends in its own.
-        if (const xml::Node before = leaf.previousSibling();
-            before && before.isText() && before.text().trimmed().isEmpty())
-            xml::Node(before).remove();
+        if (xml::Node before = leaf.previousSibling(); before.isBlankText()) before.remove();
         ++thinned;
     }
     return thinned;

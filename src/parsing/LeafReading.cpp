@@ -155,12 +155,14 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 
     // The file that holds the element. A leaf copied into another document keeps naming it.
     const QString documentFile = Node.documentFileName();
+    static const xml::Name kContainerFile(QStringLiteral("container_file"));
+    static const xml::Name kTitle(QStringLiteral("title"));
     QString containerPath;
-    if (Node.hasAttribute(QStringLiteral("container_file"))) {
-        containerPath = Node.attribute(QStringLiteral("container_file"));
+    if (Node.hasAttribute(kContainerFile)) {
+        containerPath = Node.attribute(kContainerFile);
     } else {
         containerPath = documentFile;
-        Node.setAttribute(QStringLiteral("container_file"), containerPath);
+        Node.setAttribute(kContainerFile.text(), containerPath);
     }
     leaf->containerFile = ShareReadValue(containerPath);
 
@@ -207,7 +209,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     const QString* modifiedFile = find(QLatin1StringView("modified-file"));
     leaf->modified_file = modifiedFile ? *modifiedFile : value(QLatin1StringView("modified-leaf"));
     leaf->url = value(QLatin1StringView("abs_url"));
-    const xml::Node title = Node.firstChildElement(QStringLiteral("title"));
+    const xml::Node title = Node.firstChildElement(kTitle);
     leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
     leaf->elementName = ShareReadValue(Node.name());
     leaf->application_version =
@@ -299,10 +301,25 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
 void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text)
 {
     Text.clear();
+    // Every leaf asks about the same few attribute names: the answers are kept per thread for as
+    // long as the settings hold the same list.
+    struct LeftOut {
+        QStringList list;
+        Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+        QHash<QString, bool> byName;
+    };
+    thread_local LeftOut known;
     const StringList& left = UserSettings->LeafAttrList;
+    if (known.list != left.items() || known.cs != left.caseSensitivity()) {
+        known.list = left.items();
+        known.cs = left.caseSensitivity();
+        known.byName.clear();
+    }
     for (auto it = attributes.crbegin(); it != attributes.crend(); ++it) {
         const QString& name = it->first;
-        if (left.indexOf(left.caseSensitivity() == Qt::CaseInsensitive ? name : name.toLower()) >= 0) continue;
+        auto isLeftOut = known.byName.constFind(name);
+        if (isLeftOut == known.byName.cend()) isLeftOut = known.byName.insert(name, left.indexOf(name.toLower()) >= 0);
+        if (*isLeftOut) continue;
         QString value = it->second;
         if (name.compare(QLatin1String("country"), Qt::CaseInsensitive) == 0)
             value = GetDestinationCodeDisp(*UserSettings, value);

@@ -211,3 +211,61 @@ TEST(Xml, MovingChildrenKeepsHandlesAndRefusesImpossibleMoves)
     EXPECT_FALSE(other.documentElement().moveChildToEnd(d)) << "only inside one document";
     EXPECT_EQ(root.toString(), "<r><d/><b><c><a>one</a>text</c></b></r>");
 }
+
+TEST(Xml, PreparedNamesFindWhatTheTextNamesFind)
+{
+    Document d = parse(R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink" xmlns:eu="http://europa.eu.int">
+<leaf ID="a" xlink:href="x.pdf" href="plain" eu:ID="prefixed" checksum="c&amp;d" title="é"><title>t</title>
+ </leaf></r>)");
+    const Node leaf = d.documentElement().firstChildElement("leaf");
+    for (const char* n : {"ID", "xlink:href", "href", "eu:ID", "checksum", "title", "xmlns:xlink", "missing",
+                          "xlink:ID", "other:href"}) {
+        const QString text = QString::fromUtf8(n);
+        const Name name(text);
+        EXPECT_EQ(leaf.hasAttribute(name), leaf.hasAttribute(text)) << n;
+        EXPECT_EQ(leaf.attribute(name), leaf.attribute(text)) << n;
+    }
+    EXPECT_TRUE(leaf.is(Name("leaf")));
+    EXPECT_FALSE(leaf.is(Name("eu:leaf")));
+    EXPECT_EQ(leaf.firstChildElement(Name("title")), leaf.firstChildElement("title"));
+    EXPECT_TRUE(leaf.firstChildElement(Name("title")).firstChild().isText());
+    EXPECT_FALSE(leaf.firstChildElement(Name("title")).firstChild().isBlankText());
+    Node(leaf).appendText(" \t\r\n");
+    EXPECT_TRUE(leaf.lastChild().isBlankText());
+    Node(leaf).appendText(QString(QChar(0xA0))); // not a blank of XML
+    EXPECT_FALSE(leaf.lastChild().isBlankText());
+    EXPECT_FALSE(leaf.isBlankText()); // an element is no text
+}
+
+TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
+{
+    struct Case {
+        const char* attribute; // as written inside the element
+        const char* name;
+        const char* value;
+        bool removed;
+    };
+    const Case cases[] = {
+        {R"(checksum="abc")", "checksum", "abc", true},
+        {R"(checksum="abc")", "checksum", "abd", false},
+        {R"(checksum="abc")", "checksum", "ab", false},
+        {R"(checksum="abc")", "checksum", "abcd", false},
+        {R"(checksum="")", "checksum", "", true},
+        {R"(checksum="")", "checksum", "a", false},
+        {R"(title="é")", "title", "é", true},
+        {R"(title="é")", "title", "e", false},
+        {R"(title="a&amp;b")", "title", "a&b", true},
+        {R"(xlink:href="x.pdf")", "xlink:href", "x.pdf", true},
+        {R"(xlink:href="x.pdf")", "href", "x.pdf", false},
+        {R"(other="abc")", "checksum", "abc", false},
+    };
+    for (const Case& c : cases) {
+        Document d =
+            parse(QByteArray(R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf )") + c.attribute + "/></r>");
+        Node leaf = d.documentElement().firstChildElement("leaf");
+        const Name name(QString::fromUtf8(c.name));
+        const bool had = leaf.hasAttribute(name);
+        EXPECT_EQ(leaf.removeAttributeWithValue(name, QString::fromUtf8(c.value)), c.removed) << c.attribute;
+        EXPECT_EQ(leaf.hasAttribute(name), had && !c.removed) << c.attribute;
+    }
+}

@@ -423,6 +423,14 @@ TEST_F(ParserTest, LeafAttributeSuffixRunsFromLastToFirst)
     EXPECT_EQ(text, "");
     p->GetLeafAttributeSuffix(xml::Node(), text);
     EXPECT_EQ(text, "");
+
+    // The names left out follow the settings' list as it is now, also when changed after a read.
+    p->UserSettings->LeafAttrList.add("A");
+    p->GetLeafAttributeSuffix(leaves[0], text);
+    EXPECT_EQ(text, " [country: " + destination("de") + "]");
+    p->UserSettings->LeafAttrList.removeAt(p->UserSettings->LeafAttrList.indexOf("a"));
+    p->GetLeafAttributeSuffix(leaves[0], text);
+    EXPECT_EQ(text, " [country: " + destination("de") + "] [a: first]");
 }
 
 TEST_F(ParserTest, SubmissionByContainerFile)
