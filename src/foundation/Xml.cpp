@@ -1061,8 +1061,8 @@ Document& Document::operator=(Document&& o) noexcept
 
 namespace {
 
-// Feeds libxml2 a file through one 64 KiB block per thread, so that a document is parsed as it is
-// read: the file is never held whole, nor copied into the parser's own buffer.
+// Feeds libxml2 a file through one 64 KiB block, so that a document is parsed as it is read: the
+// file is never held whole, nor copied into the parser's own buffer.
 struct BoundedFileInput {
     int fd = -1;
     qint64 left = 0; // bytes still allowed
@@ -1123,7 +1123,7 @@ bool Document::load(const QString& path, ParseError* error)
         ~Closer() { ::close(fd); }
     } closer{fd};
     constexpr int kBlock = 64 * 1024;
-    thread_local std::unique_ptr<char[]> block(new char[kBlock]);
+    const std::unique_ptr<char[]> block(new char[kBlock]);
     BoundedFileInput in;
     in.fd = fd;
     in.left = kMaxXmlFileBytes;

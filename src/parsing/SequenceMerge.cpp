@@ -13,6 +13,11 @@ const QString kLeaf = QStringLiteral("leaf");
 const QString kStudyLeaf = QStringLiteral("study-leaf");
 const QString kDocContent = QStringLiteral("doc-content");
 const QString kContainerFile = QStringLiteral("container_file");
+// The same names prepared for the walks that look at every element.
+const xml::Name kLeafName(kLeaf);
+const xml::Name kStudyLeafName(kStudyLeaf);
+const xml::Name kDocContentName(kDocContent);
+const xml::Name kContainerFileName(kContainerFile);
 const QString kM1Old = QStringLiteral("m1-administrative-information-and-prescribing-information");
 const QString kM1New = QStringLiteral("m1-administrative-and-product-information");
 
@@ -193,13 +198,12 @@ void TSequenceMerger::SetContainerFile(const xml::Node& element, const QString& 
 {
     for (xml::Node child = element.firstChild(); child; child = child.nextSibling()) {
         if (!child.isElement()) continue;
-        const QString name = child.name();
-        if (name == kLeaf || name == kStudyLeaf || (m_isJP && name == kDocContent)) {
-            if (!child.hasAttribute(kContainerFile)) {
+        if (child.is(kLeafName) || child.is(kStudyLeafName) || (m_isJP && child.is(kDocContentName))) {
+            if (!child.hasAttribute(kContainerFileName)) {
                 child.setAttribute(kContainerFile, fileName);
                 if (seen) seen->insert(fileName);
             } else if (seen) {
-                seen->insert(child.attribute(kContainerFile));
+                seen->insert(child.attribute(kContainerFileName));
             }
         } else {
             SetContainerFile(child, fileName, seen);
