@@ -16,8 +16,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QVarLengthArray>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <memory>
 #include <utility>
 

@@ -173,20 +173,18 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
         || URL.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return URL;
 
-    QString path = URL;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-
     // The sequence numbers are tried from "0000" upwards and the first one found as a folder
     // wins: that is the lowest number among the "\NNNN\" folders of the path, taken at its
-    // first occurrence. Occurrences may share their back-slashes ("\0001\0002\").
+    // first occurrence. Occurrences may share their back-slashes ("\0001\0002\"). "/" reads as "\".
+    const auto separator = [&URL](int i) { return URL[i] == QLatin1Char('\\') || URL[i] == QLatin1Char('/'); };
     int best = -1;
     int bestPos = -1;
-    for (int i = 0; i + 5 < path.size(); ++i) {
-        if (path[i] != QLatin1Char('\\') || path[i + 5] != QLatin1Char('\\')) continue;
+    for (int i = 0; i + 5 < URL.size(); ++i) {
+        if (!separator(i) || !separator(i + 5)) continue;
         int value = 0;
         bool digits = true;
         for (int k = i + 1; k <= i + 4 && digits; ++k) {
-            const char16_t c = path[k].unicode();
+            const char16_t c = URL[k].unicode();
             digits = c >= u'0' && c <= u'9';
             value = value * 10 + (c - u'0');
         }
@@ -196,8 +194,14 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
             bestPos = i + 1;
         }
     }
-    if (bestPos >= 0) return path.mid(bestPos);
+    if (bestPos >= 0) {
+        relative = URL.mid(bestPos);
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return relative;
+    }
 
+    QString path = URL;
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     if (EctdNum.isEmpty()) {
         const int slash = path.indexOf(QLatin1Char('\\'));
         return slash >= 0 ? path.mid(slash + 1) : path;

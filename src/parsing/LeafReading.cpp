@@ -17,6 +17,7 @@ namespace {
 
 QString withoutLineBreaks(const QString& text)
 {
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) return text.trimmed();
     QString t = TDmParse::WideStrReplace(text, QStringLiteral("\r"), QString(), rfReplaceAll);
     t = TDmParse::WideStrReplace(t, QStringLiteral("\n"), QString(), rfReplaceAll);
     return t.trimmed();
@@ -24,8 +25,9 @@ QString withoutLineBreaks(const QString& text)
 
 bool isCountrySection(const xml::Node& node)
 {
-    const QString name = node.name().toLower();
-    return name == QLatin1String("specific") || name == QLatin1String("pi-doc");
+    const QString name = node.name();
+    return name.compare(QLatin1String("specific"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -59,7 +61,7 @@ xml::Node TDmParse::FindSectionAncestor(const xml::Node& Node)
 {
     if (!Node) return {};
     for (xml::Node p = Node.parent(); p && p.isElement(); p = p.parent())
-        if (p.name().toLower() != QLatin1String("leaf")) return p;
+        if (p.name().compare(QLatin1String("leaf"), Qt::CaseInsensitive) != 0) return p;
     return {};
 }
 
