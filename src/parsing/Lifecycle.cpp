@@ -794,10 +794,13 @@ void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool Also
             if (AlsoImageIndex) leaf->ImageIndex = status;
         }
     };
-    // Small lists are not worth a thread.
+    // Small lists are not worth a thread. The work goes from leaf to leaf through the index and is
+    // bound by memory, as the reading is: measured, eight threads finished no sooner than four and
+    // took a sixth more processor time.
     constexpr std::size_t kPerThread = 4096;
-    const std::size_t threads =
-        std::min<std::size_t>(std::max(1, QThread::idealThreadCount()), (Leaves.size() + kPerThread - 1) / kPerThread);
+    constexpr int kMostThreads = 4;
+    const std::size_t threads = std::min<std::size_t>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
+                                                      (Leaves.size() + kPerThread - 1) / kPerThread);
     if (threads <= 1) {
         work(0, Leaves.size());
         return;
