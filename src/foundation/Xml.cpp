@@ -107,8 +107,6 @@ QString writtenName(const xmlChar* prefix, const xmlChar* name)
     return t_recentTexts.text(written, qsizetype(p + 1 + n));
 }
 
-using Utf8Name = xml::Name;
-
 // The text of an attribute, as xmlNodeListGetString gives it; the usual single text node is read
 // without the copy.
 // Text and CDATA of `node` and its descendants appended to `out`; an entity reference is
@@ -521,13 +519,10 @@ static xmlAttrPtr findAttr(xmlNodePtr node, const Name& written)
 
 static xmlAttrPtr findAttr(xmlNodePtr node, const QString& name)
 {
-    if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
     // Compared as UTF-8, prefix and local part apart, without building a text per attribute.
     // An unbound "p:name" attribute is kept by the parser under its full name and matches too.
-    const Utf8Name written(name);
-    for (xmlAttrPtr a = node->properties; a; a = a->next)
-        if (written.isWrittenAs(a->ns ? a->ns->prefix : nullptr, a->name)) return a;
-    return nullptr;
+    if (!node || node->type != XML_ELEMENT_NODE || !node->properties) return nullptr;
+    return findAttr(node, Name(name));
 }
 
 static xmlNsPtr findNsDecl(xmlNodePtr node, const QString& name)
@@ -666,16 +661,16 @@ Node Node::previousSibling() const { return Node(m_node ? m_node->prev : nullptr
 
 // Whether `n` is an element written with `name` (any element for an empty name); the name is
 // compared as UTF-8 without building a text per node.
-static bool matches(xmlNodePtr n, const std::optional<Utf8Name>& name)
+static bool matches(xmlNodePtr n, const std::optional<Name>& name)
 {
     if (n->type != XML_ELEMENT_NODE) return false;
     return !name || name->isWrittenAs(n->ns ? n->ns->prefix : nullptr, n->name);
 }
 
-static std::optional<Utf8Name> nameToMatch(const QString& name)
+static std::optional<Name> nameToMatch(const QString& name)
 {
     if (name.isEmpty()) return std::nullopt;
-    return Utf8Name(name);
+    return Name(name);
 }
 
 Node Node::firstChildElement(const QString& name) const

@@ -237,10 +237,10 @@ TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
 {
     if (containerFile.isEmpty()) return;
+    QHash<QString, const TLeafInfo*>& byId = m_byContainer[containerFile];
     for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
         const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
         if (!leaf || leaf->ID.isEmpty() || leaf->containerFile != containerFile) continue;
-        QHash<QString, const TLeafInfo*>& byId = m_byContainer[leaf->containerFile];
         // An ID given twice in one file names no leaf for certain.
         const auto it = byId.find(leaf->ID);
         if (it == byId.end())
@@ -326,7 +326,6 @@ void TBackboneMergeAhead::Drop()
 {
     m_dropped = true;
     m_backbone = xml::Document();
-    m_sequences.clear();
     m_files.clear();
     m_merger.reset();
 }
@@ -335,21 +334,20 @@ void TBackboneMergeAhead::Add(const TSubmissionInfo* s, std::unique_ptr<xml::Doc
 {
     if (m_dropped) return;
     if (!s || !backbone || backbone->isNull()
-        || (!m_sequences.empty()
-            && m_sequences.back()->SequenceNumber.compare(s->SequenceNumber, Qt::CaseInsensitive) >= 0)) {
+        || (!m_files.empty()
+            && m_files.back().first->SequenceNumber.compare(s->SequenceNumber, Qt::CaseInsensitive) >= 0)) {
         Drop();
         return;
     }
     try {
         QString file = backbone->fileName();
-        if (m_sequences.empty()) {
+        if (m_files.empty()) {
             m_merger = std::make_unique<TSequenceMerger>(m_parse, m_app);
             m_merger->SetNewerDocumentsUsedUp(true);
             m_backbone = std::move(*backbone);
         } else {
             m_merger->MergeBackboneXml(m_backbone, backbone.get());
         }
-        m_sequences.push_back(s);
         m_files.emplace_back(s, std::move(file));
     } catch (const std::exception& e) {
         // The view merges on its own later; the open goes on.
@@ -363,11 +361,12 @@ xml::Document TBackboneMergeAhead::TakeBackbone(const std::vector<TSubmissionInf
                                                 std::vector<std::pair<const TSubmissionInfo*, QString>>* files)
 {
     xml::Document taken;
-    const bool same = !m_dropped && m_merger && !m_sequences.empty() && (thinLeavesAllowed || !m_thinLeaves)
-        && std::equal(oldestFirst.begin(), oldestFirst.end(), m_sequences.begin(), m_sequences.end())
+    const bool same = !m_dropped && m_merger && !m_files.empty() && (thinLeavesAllowed || !m_thinLeaves)
+        && std::equal(oldestFirst.begin(), oldestFirst.end(), m_files.begin(), m_files.end(),
+                      [](const TSubmissionInfo* s, const auto& merged) { return s == merged.first; })
         && merger.MergesBackbonesAs(*m_merger);
     if (same) {
-        if (m_sequences.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
+        if (m_files.size() == 1) m_merger->MergeBackboneXml(m_backbone, nullptr);
         taken = std::move(m_backbone);
         if (files) *files = std::move(m_files);
     }

@@ -100,7 +100,7 @@ private:
     const TApplicationInfo& m_app;
     std::unique_ptr<TSequenceMerger> m_merger; // made with the first sequence
     xml::Document m_backbone;
-    std::vector<const TSubmissionInfo*> m_sequences;
+    // The sequences merged, oldest first, each with its backbone's file.
     std::vector<std::pair<const TSubmissionInfo*, QString>> m_files;
     bool m_dropped = false;
     bool m_thinLeaves = false;
