@@ -12,6 +12,7 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlIO.h>
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -72,7 +75,7 @@ private:
     };
     Entry& entry(const char* utf8, qsizetype size)
     {
-        Entry& e = m_entries[qHash(QByteArrayView(utf8, size)) % m_entries.size()];
+        Entry& e = m_entries[quickHash(utf8, size) % m_entries.size()];
         if (e.size != size || std::memcmp(e.bytes, utf8, std::size_t(size)) != 0) {
             e.size = size;
             e.address = nullptr;
@@ -80,6 +83,23 @@ private:
             e.text = QString::fromUtf8(QByteArrayView(utf8, size));
         }
         return e;
+    }
+    // A few words of the text, mixed: an entry is compared in full before it is used, so a
+    // collision costs only a conversion, and most texts looked up are met once.
+    static std::size_t quickHash(const char* s, qsizetype size)
+    {
+        std::uint64_t head = 0, middle = 0, tail = 0;
+        if (size >= 8) {
+            std::memcpy(&head, s, 8);
+            std::memcpy(&tail, s + size - 8, 8);
+            if (size > 16) std::memcpy(&middle, s + size / 2 - 4, 8);
+        } else {
+            std::memcpy(&head, s, std::size_t(size));
+        }
+        std::uint64_t h = head * 0x9E3779B97F4A7C15ull;
+        h ^= (middle + std::uint64_t(size)) * 0xC2B2AE3D27D4EB4Full;
+        h ^= tail * 0xFF51AFD7ED558CCDull;
+        return std::size_t(h ^ (h >> 29) ^ (h >> 47));
     }
     std::array<Entry, 256> m_entries;
     std::array<const Entry*, 128> m_byAddress{};
@@ -296,6 +316,13 @@ void reconcileCopiedNamespaces(xmlNodePtr added)
 struct DocPrivate {
     QList<std::pair<QByteArray, QByteArray>> prefixes; // every prefixed declaration of the document
     bool scanned = false;
+    // Told apart from any other document, even one later made at the same address.
+    const quint64 serial = nextSerial();
+    static quint64 nextSerial()
+    {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
     QString fileName; // the file the document was loaded from
 };
 
@@ -324,6 +351,7 @@ void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out
 struct XPathThreadCache {
     xmlXPathContextPtr context = nullptr;
     std::unordered_map<QString, xmlXPathCompExprPtr> compiled;
+    quint64 registeredFor = 0; // the document whose prefixes the context holds; 0 for none
 
     XPathThreadCache() = default;
     XPathThreadCache(const XPathThreadCache&) = delete;
@@ -365,27 +393,36 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
     xmlXPathCompExprPtr comp = cache.compile(expr);
     if (!comp) return nullptr;
     xmlXPathContextPtr ctx = cache.context;
-    xmlXPathRegisteredNsCleanup(ctx);
     ctx->doc = doc;
     ctx->node = node;
     ctx->contextSize = -1;
     ctx->proximityPosition = -1;
-    // Prefixes in scope of the node win over the document-wide list.
+    // The document-wide prefixes are registered once for a run of queries on one document.
     auto* priv = static_cast<DocPrivate*>(doc->_private);
-    if (priv) {
-        if (!priv->scanned) {
-            scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes);
-            priv->scanned = true;
-        }
-        for (const auto& e : priv->prefixes) xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
+    if (priv && !priv->scanned) {
+        scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes);
+        priv->scanned = true;
     }
-    if (xmlNsPtr* list = xmlGetNsList(doc, node)) {
-        for (xmlNsPtr* p = list; *p; ++p)
-            if ((*p)->prefix) xmlXPathRegisterNs(ctx, (*p)->prefix, (*p)->href);
-        xmlFree(list);
+    const quint64 serial = priv ? priv->serial : 0;
+    if (serial == 0 || serial != cache.registeredFor) {
+        xmlXPathRegisteredNsCleanup(ctx);
+        if (priv)
+            for (const auto& e : priv->prefixes) xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
+        cache.registeredFor = serial;
     }
+    // The prefixes in scope of the node, nearest first, win over the document-wide ones: the
+    // context looks in this list before its registered prefixes.
+    xmlNsPtr* inScope = xmlGetNsList(doc, node);
+    int inScopeCount = 0;
+    if (inScope)
+        while (inScope[inScopeCount]) ++inScopeCount;
+    ctx->namespaces = inScope;
+    ctx->nsNr = inScopeCount;
     xmlXPathObjectPtr result = xmlXPathCompiledEval(comp, ctx);
     // The context must not keep pointing into a document that may be freed before the next query.
+    ctx->namespaces = nullptr;
+    ctx->nsNr = 0;
+    if (inScope) xmlFree(inScope);
     ctx->doc = nullptr;
     ctx->node = nullptr;
     return result;
@@ -564,6 +601,24 @@ void Node::setAttribute(const QString& name, const QString& value)
         }
     }
     xmlSetProp(m_node, X(name.toUtf8()), X(v));
+}
+
+void Node::setAttribute(const Name& name, const QString& value)
+{
+    if (!isElement()) return;
+    if (name.hasPrefix() || name.isNamespaceDeclaration()) {
+        setAttribute(name.text(), value);
+        return;
+    }
+    const QByteArray v = value.toUtf8();
+    if (xmlAttrPtr a = findAttr(m_node, name)) {
+        xmlChar* escaped = xmlEncodeSpecialChars(m_node->doc, X(v));
+        xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), escaped);
+        xmlFree(escaped);
+        return;
+    }
+    // Not there yet: added without a second search.
+    xmlNewProp(m_node, reinterpret_cast<const xmlChar*>(name.utf8()), X(v));
 }
 
 void Node::removeAttribute(const QString& name)
@@ -1099,6 +1154,22 @@ struct BoundedFileInput {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT;
 
+// The parser keeps no table of the attributes that are IDs: nothing looks them up (documents are
+// parsed without their DTD, and no query calls id()). The flag is set when the document starts,
+// as reading applies its options (which clear it) first.
+void startDocumentWithoutIds(void* context)
+{
+    xmlSAX2StartDocument(context);
+    static_cast<xmlParserCtxtPtr>(context)->loadsubset |= XML_SKIP_IDS;
+}
+
+xmlParserCtxtPtr newParserContext()
+{
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt && ctxt->sax) ctxt->sax->startDocument = startDocumentWithoutIds;
+    return ctxt;
+}
+
 } // namespace
 
 bool Document::load(const QString& path, ParseError* error)
@@ -1126,7 +1197,7 @@ bool Document::load(const QString& path, ParseError* error)
     in.blockSize = kBlock;
 
     const QByteArray url = resolved.toUtf8();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = newParserContext();
     if (!ctxt) {
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;
@@ -1157,7 +1228,7 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
         return false;
     }
     const QByteArray url = baseUrl.toUtf8();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = newParserContext();
     if (!ctxt) {
         if (error) *error = {QStringLiteral("Out of memory"), 0};
         return false;

@@ -45,6 +45,9 @@ public:
     // Whether a node or attribute written as prefix:local (no prefix when null or empty) has it.
     bool isWrittenAs(const unsigned char* prefix, const unsigned char* local) const;
     bool isNamespaceDeclaration() const { return m_xmlns; }
+    bool hasPrefix() const { return m_colon >= 0; }
+    // UTF-8, NUL-terminated.
+    const char* utf8() const { return m_bytes.constData(); }
 
 private:
     QString m_text;
@@ -88,6 +91,7 @@ public:
     bool hasAttribute(const Name& name) const;
     QString attribute(const Name& name) const;
     void removeAttribute(const Name& name);
+    void setAttribute(const Name& name, const QString& value);
     // Removes the attribute when it is written with exactly `value`; whether it was.
     bool removeAttributeWithValue(const Name& name, QStringView value);
     // Whether an element is written with this name.

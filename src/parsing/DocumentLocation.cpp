@@ -176,15 +176,16 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
     // The sequence numbers are tried from "0000" upwards and the first one found as a folder
     // wins: that is the lowest number among the "\NNNN\" folders of the path, taken at its
     // first occurrence. Occurrences may share their back-slashes ("\0001\0002\"). "/" reads as "\".
-    const auto separator = [&URL](int i) { return URL[i] == QLatin1Char('\\') || URL[i] == QLatin1Char('/'); };
+    const char16_t* const text = QStringView(URL).utf16();
+    const auto separator = [text](qsizetype i) { return text[i] == u'\\' || text[i] == u'/'; };
     int best = -1;
-    int bestPos = -1;
-    for (int i = 0; i + 5 < URL.size(); ++i) {
+    qsizetype bestPos = -1;
+    for (qsizetype i = 0; i + 5 < URL.size(); ++i) {
         if (!separator(i) || !separator(i + 5)) continue;
         int value = 0;
         bool digits = true;
-        for (int k = i + 1; k <= i + 4 && digits; ++k) {
-            const char16_t c = URL[k].unicode();
+        for (qsizetype k = i + 1; k <= i + 4 && digits; ++k) {
+            const char16_t c = text[k];
             digits = c >= u'0' && c <= u'9';
             value = value * 10 + (c - u'0');
         }

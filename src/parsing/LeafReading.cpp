@@ -164,7 +164,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         containerPath = Node.attribute(kContainerFile);
     } else {
         containerPath = documentFile;
-        Node.setAttribute(kContainerFile.text(), containerPath);
+        Node.setAttribute(kContainerFile, containerPath);
     }
     leaf->containerFile = ShareReadValue(containerPath);
 
@@ -179,7 +179,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     const auto attributes = Node.attributes();
     const auto find = [&attributes](QLatin1StringView name) {
         for (const auto& attribute : attributes)
-            if (attribute.first == name) return &attribute.second;
+            if (attribute.first.size() == name.size() && attribute.first == name) return &attribute.second;
         return static_cast<const QString*>(nullptr);
     };
     const auto value = [&find](QLatin1StringView name) {

@@ -171,23 +171,30 @@ bool isRenamedName(const QString& name)
 
 QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& Region, bool isCurrTitle)
 {
+    // While a sequence is read, every leaf asks for the title of its section: each title is
+    // looked up once per read.
+    TSequenceRead* read = TSequenceReadScope::Current();
+    if (read && !isCurrTitle && read->LastTitle.Set && read->LastTitle.TagName == TagName
+        && read->LastTitle.Region == Region)
+        return read->LastTitle.Title;
+    const auto remember = [&](const QString& title) {
+        if (read && !isCurrTitle) read->LastTitle = {true, TagName, Region, title};
+        return title;
+    };
     QString name = TagName == QLatin1String("m1-regional")
         ? QStringLiteral("m1-administrative-information-and-prescribing-information")
         : TagName;
     if (isCurrTitle) name = newerName(name);
-    // While a sequence is read, every leaf asks for the title of its section: each title is
-    // looked up once per read.
-    TSequenceRead* read = TSequenceReadScope::Current();
     const QString memoKey = read ? Region + QLatin1Char('\n') + name : QString();
     if (read) {
         const auto known = read->Titles.constFind(memoKey);
-        if (known != read->Titles.cend()) return *known;
+        if (known != read->Titles.cend()) return remember(*known);
     }
     const StringList* list = TitleListOf(Region);
     const QString title = list ? list->value(name) : QString();
     const QString result = title.isEmpty() ? name : title;
     if (read) read->Titles.insert(memoKey, result);
-    return result;
+    return remember(result);
 }
 
 QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QString& Region, bool isCurrTitle)

@@ -80,6 +80,11 @@ struct TSequenceRead {
     QString LastContainerPath;
     bool LastContainerExists = false;
     QHash<QString, QString> Titles; // region + "\n" + element name -> section title
+    // The title asked for last: the leaves of a section ask for the same one, one after another.
+    struct {
+        bool Set = false;
+        QString TagName, Region, Title;
+    } LastTitle;
     QSet<QString> SharedValues; // see ShareReadValue
 };
 

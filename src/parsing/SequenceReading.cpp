@@ -879,6 +879,7 @@ void TDmParse::BuildInternalAppInfo()
                         // The read's own caches are dropped here rather than on the calling thread.
                         read->DtdCache = nullptr;
                         read->Titles = {};
+                        read->LastTitle = {};
                         read->SharedValues = {};
                         return read;
                     });

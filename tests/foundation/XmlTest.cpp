@@ -102,6 +102,54 @@ TEST(Xml, RepeatedQueriesSeeOnlyTheirOwnDocument)
     EXPECT_EQ(c.documentElement().selectText("x"), "plain") << "a freed document leaves nothing behind";
 }
 
+// A prefix bound again inside the document means, below that element, what the element binds;
+// elsewhere the document's first binding holds. Queries go back and forth on one document.
+TEST(Xml, APrefixMeansWhatItMeansWhereTheQueryStarts)
+{
+    Document d = parse(R"(<r xmlns:p="urn:a"><p:x>top</p:x><s xmlns:p="urn:b"><p:x>inner</p:x></s>)"
+                       R"(<t><q:z xmlns:q="urn:q">deep</q:z></t></r>)");
+    const Node root = d.documentElement();
+    const Node s = root.firstChildElement("s");
+    const Node t = root.firstChildElement("t");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(s.selectText("p:x"), "inner");
+        EXPECT_EQ(root.selectText("p:x"), "top");
+        EXPECT_EQ(root.selectNodes("//p:x").size(), 1) << "the first binding is the document's";
+        EXPECT_EQ(s.selectNodes("//p:x").size(), 1) << "the element's own binding";
+        EXPECT_EQ(s.selectText("//p:x"), "inner");
+        EXPECT_EQ(t.selectText("q:z"), "deep") << "declared below, known document-wide";
+        EXPECT_EQ(root.selectText("//q:z"), "deep");
+    }
+}
+
+// Texts read from a document come back as written, however alike they are: texts that differ
+// only in the middle, or only in length, each keep their own value, read in any order.
+TEST(Xml, AlikeTextsAreReadEachAsWritten)
+{
+    QStringList values;
+    for (int length : {3, 8, 9, 16, 17, 23, 31, 40, 41})
+        for (int at : {0, length / 3, length / 2, length - 1})
+            for (char c : {'a', 'b'}) {
+                QString v(length, QLatin1Char('x'));
+                v[at] = QLatin1Char(c);
+                values.append(v);
+            }
+    values.removeDuplicates();
+    QByteArray xml = "<r>";
+    for (const QString& v : values) xml += "<e v=\"" + v.toUtf8() + "\"/>";
+    xml += "</r>";
+    Document d = parse(xml);
+    QList<Node> elements = d.documentElement().childElements("e");
+    ASSERT_EQ(elements.size(), values.size());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < values.size(); ++i) {
+            const int k = round == 0 ? i : int(values.size()) - 1 - i;
+            EXPECT_EQ(elements[k].attribute(QStringLiteral("v")), values[k]);
+            EXPECT_EQ(elements[k].attributes().value(0).second, values[k]);
+        }
+    }
+}
+
 TEST(Xml, ExternalEntitiesAndNetworkDtdAreNeverLoaded)
 {
     QTemporaryDir dir;
@@ -224,6 +272,14 @@ TEST(Xml, PreparedNamesFindWhatTheTextNamesFind)
         const Name name(text);
         EXPECT_EQ(leaf.hasAttribute(name), leaf.hasAttribute(text)) << n;
         EXPECT_EQ(leaf.attribute(name), leaf.attribute(text)) << n;
+
+        // Setting through either name writes the same document.
+        Document byText = parse(d.toBytes(false));
+        Document byName = parse(d.toBytes(false));
+        Node(byText.documentElement().firstChildElement("leaf")).setAttribute(text, QStringLiteral("v<&\"é"));
+        Node(byName.documentElement().firstChildElement("leaf")).setAttribute(name, QStringLiteral("v<&\"é"));
+        EXPECT_EQ(byName.toBytes(false), byText.toBytes(false)) << n;
+        EXPECT_EQ(byName.documentElement().firstChildElement("leaf").attribute(name), QStringLiteral("v<&\"é")) << n;
     }
     EXPECT_TRUE(leaf.is(Name("leaf")));
     EXPECT_FALSE(leaf.is(Name("eu:leaf")));
