@@ -1163,10 +1163,32 @@ void startDocumentWithoutIds(void* context)
     static_cast<xmlParserCtxtPtr>(context)->loadsubset |= XML_SKIP_IDS;
 }
 
+// Blanks between tags are never made into nodes: loading drops every whitespace-only text node
+// (normalise), so the blanks that would make one are dropped as they are read. Only a run that
+// would start a text node of its own and that a tag, comment or section follows is dropped;
+// blanks that join other text go on as they are.
+void charactersWithoutBlankRuns(void* context, const xmlChar* text, int length)
+{
+    const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+    const xmlParserInputPtr input = ctxt->input;
+    if (ctxt->node && input && input->cur && text + length == input->cur && *input->cur == '<'
+        && (!ctxt->node->last || ctxt->node->last->type != XML_TEXT_NODE)) {
+        bool blank = true;
+        for (int i = 0; i < length && blank; ++i)
+            blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+        if (blank) return;
+    }
+    xmlSAX2Characters(context, text, length);
+}
+
 xmlParserCtxtPtr newParserContext()
 {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (ctxt && ctxt->sax) ctxt->sax->startDocument = startDocumentWithoutIds;
+    if (ctxt && ctxt->sax) {
+        ctxt->sax->startDocument = startDocumentWithoutIds;
+        ctxt->sax->characters = charactersWithoutBlankRuns;
+        ctxt->sax->ignorableWhitespace = charactersWithoutBlankRuns;
+    }
     return ctxt;
 }
 

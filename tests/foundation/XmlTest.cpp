@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 using namespace xml;
 
@@ -37,6 +38,26 @@ TEST(Xml, NamesAreComparedAsWrittenWithPrefix)
     EXPECT_TRUE(leaf.hasAttribute("ID"));
 }
 
+// The children of `n` in short: <name> for an element, [text], {CDATA}, # for a comment, ? for a
+// processing instruction.
+QString Outline(const Node& n)
+{
+    QString out;
+    for (Node c = n.firstChild(); c; c = c.nextSibling()) {
+        if (c.isElement())
+            out += QLatin1Char('<') + c.name() + QLatin1Char('>');
+        else if (c.isComment())
+            out += QLatin1Char('#');
+        else if (c.raw()->type == XML_PI_NODE)
+            out += QLatin1Char('?');
+        else if (c.raw()->type == XML_CDATA_SECTION_NODE)
+            out += QLatin1Char('{') + c.text() + QLatin1Char('}');
+        else
+            out += QLatin1Char('[') + c.text() + QLatin1Char(']');
+    }
+    return out;
+}
+
 TEST(Xml, NamespaceDeclarationsAreListedFirstAsAttributes)
 {
     Document d = parse(R"(<root b="2" xmlns="urn:default" xmlns:x="urn:x" a="1"/>)");
@@ -59,6 +80,46 @@ TEST(Xml, BlankTextNodesAreRemovedSoFirstChildIsAnElement)
     EXPECT_EQ(a.firstChild().nextSibling().name(), "c");
     EXPECT_EQ(a.firstChild().text(), " keep ") << "non-blank text is kept as written";
     EXPECT_EQ(a.children().size(), 2);
+}
+
+// Only text that is blank as a whole goes: blanks that run into other text stay, wherever the
+// reading's blocks happen to end, from a file or from memory.
+TEST(Xml, BlanksJoiningOtherTextAreKept)
+{
+    const QString spaces(70000, QLatin1Char(' '));
+    struct Case {
+        QByteArray body;
+        QString outline;
+    };
+    const Case cases[] = {
+        {"foo&amp;  <b/>", "[foo&  ]<b>"},
+        {"  &amp; x", "[  & x]"},
+        {"  <![CDATA[ ]]>  ", "{ }"},
+        {" <!--c--> text ", "#[ text ]"},
+        {"x<b/>   <c/>y", "[x]<b><c>[y]"},
+        {"\n  <b/>\n", "<b>"},
+        {"  &#32;  <b/>", "<b>"},
+        {"  &#65;  <b/>", "[  A  ]<b>"},
+        {" x ", "[ x ]"},
+        {"\t\r\n <?pi x?> ", "?"},
+        {spaces.toUtf8() + "z", "[" + spaces + "z]"},
+        {spaces.toUtf8() + "<b/>" + spaces.toUtf8(), "<b>"},
+        {"z" + spaces.toUtf8() + "<b/>", "[z" + spaces + "]<b>"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blanks.xml");
+    for (const Case& c : cases) {
+        for (int padding : {0, 65536 - 40, 65536 - 14, 65536 - 11, 65536 - 9}) {
+            const QByteArray text = "<!--" + QByteArray(padding, 'p') + "-->\n<a>" + c.body + "</a>";
+            Document fromMemory = parse(text);
+            testsupport::WriteFile(path, text);
+            Document fromFile;
+            ASSERT_TRUE(fromFile.load(path));
+            const QString& expected = c.outline;
+            EXPECT_EQ(Outline(fromMemory.documentElement()), expected) << c.body.left(40).constData() << padding;
+            EXPECT_EQ(Outline(fromFile.documentElement()), expected) << c.body.left(40).constData() << padding;
+        }
+    }
 }
 
 TEST(Xml, XPathWithPrefixesAndDefaultNamespace)
