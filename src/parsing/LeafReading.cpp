@@ -5,6 +5,7 @@
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/Paths.h"
+#include "foundation/TextAddressMemo.h"
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/SequenceReadScope.h"
@@ -223,7 +224,8 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     rare.font_library = shared(QLatin1StringView("font-library"));
     rare.keywords = shared(QLatin1StringView("keywords"));
     for (const auto& [name, text] : attributes) {
-        if (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink"))) {
+        if (!name.isEmpty() && name.back() == QLatin1Char('k')
+            && (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink")))) {
             rare.xmlns_xlink = ShareReadValue(text);
             break;
         }
@@ -309,6 +311,7 @@ void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& 
         QStringList list;
         Qt::CaseSensitivity cs = Qt::CaseInsensitive;
         QHash<QString, bool> byName;
+        TextAddressMemo<bool> byAddress; // names read from documents come at the same address
     };
     thread_local LeftOut known;
     const StringList& left = UserSettings->LeafAttrList;
@@ -316,12 +319,17 @@ void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& 
         known.list = left.items();
         known.cs = left.caseSensitivity();
         known.byName.clear();
+        known.byAddress.clear();
     }
     for (auto it = attributes.crbegin(); it != attributes.crend(); ++it) {
         const QString& name = it->first;
-        auto isLeftOut = known.byName.constFind(name);
-        if (isLeftOut == known.byName.cend()) isLeftOut = known.byName.insert(name, left.indexOf(name.toLower()) >= 0);
-        if (*isLeftOut) continue;
+        const bool* leftOut = known.byAddress.find(name);
+        if (!leftOut) {
+            auto byName = known.byName.constFind(name);
+            if (byName == known.byName.cend()) byName = known.byName.insert(name, left.indexOf(name.toLower()) >= 0);
+            leftOut = &known.byAddress.insert(name, *byName);
+        }
+        if (*leftOut) continue;
         QString value = it->second;
         if (name.compare(QLatin1String("country"), Qt::CaseInsensitive) == 0)
             value = GetDestinationCodeDisp(*UserSettings, value);

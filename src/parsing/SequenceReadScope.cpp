@@ -53,19 +53,20 @@ QString ShareReadValue(const QString& value)
     if (value.isEmpty()) return value;
     // The commonest values need no look-up and no buffer of their own.
     static const QString common[] = {
-        QStringLiteral("new"),    QStringLiteral("replace"), QStringLiteral("append"), QStringLiteral("delete"),
-        QStringLiteral("md5"),    QStringLiteral("MD5"),     QStringLiteral("simple"), QStringLiteral("leaf"),
-        QStringLiteral("1.0"),    QStringLiteral("en"),
+        QStringLiteral("new"), QStringLiteral("replace"), QStringLiteral("append"), QStringLiteral("delete"),
+        QStringLiteral("md5"), QStringLiteral("MD5"),     QStringLiteral("simple"), QStringLiteral("leaf"),
+        QStringLiteral("1.0"), QStringLiteral("en"),
     };
     if (value.size() <= 7)
         for (const QString& c : common)
             if (c == value) return c;
     TSequenceRead* read = t_currentRead;
     if (!read) return value;
+    if (const QString* given = read->SharedByAddress.find(value)) return *given;
     const auto known = read->SharedValues.constFind(value);
-    if (known != read->SharedValues.cend()) return *known;
+    if (known != read->SharedValues.cend()) return read->SharedByAddress.insert(value, *known);
     read->SharedValues.insert(value);
-    return value;
+    return read->SharedByAddress.insert(value, value);
 }
 
 void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback)

@@ -14,6 +14,7 @@
 // Outside a scope every reader works directly on the shared state, as it always did.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/TextAddressMemo.h"
 #include "foundation/Xml.h"
 
 #include <QByteArray>
@@ -86,6 +87,7 @@ struct TSequenceRead {
         QString TagName, Region, Title;
     } LastTitle;
     QSet<QString> SharedValues; // see ShareReadValue
+    TextAddressMemo<QString> SharedByAddress; // the same, for a value given again at the same address
 };
 
 // Makes `read` the current read of this thread while alive.

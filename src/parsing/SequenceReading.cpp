@@ -881,6 +881,7 @@ void TDmParse::BuildInternalAppInfo()
                         read->Titles = {};
                         read->LastTitle = {};
                         read->SharedValues = {};
+                        read->SharedByAddress.clear();
                         return read;
                     });
             }
