@@ -537,13 +537,15 @@ Name::Name(const QString& name) : m_text(name)
 bool Name::isWrittenAs(const unsigned char* prefix, const unsigned char* local) const
 {
     const auto* bytes = reinterpret_cast<const xmlChar*>(m_bytes.constData());
+    if (!local) return false;
     if (prefix && *prefix) {
-        if (m_colon <= 0) return false;
+        if (m_colon <= 0 || *prefix != bytes[0]) return false;
         const std::size_t p = std::strlen(reinterpret_cast<const char*>(prefix));
         return qsizetype(p) == m_colon && std::memcmp(prefix, m_bytes.constData(), p) == 0
-            && xmlStrEqual(local, bytes + m_colon + 1);
+            && std::strcmp(reinterpret_cast<const char*>(local), m_bytes.constData() + m_colon + 1) == 0;
     }
-    return xmlStrEqual(local, bytes);
+    // Most names asked about differ from the first letter on.
+    return *local == bytes[0] && std::strcmp(reinterpret_cast<const char*>(local), m_bytes.constData()) == 0;
 }
 
 static xmlAttrPtr findAttr(xmlNodePtr node, const Name& written)

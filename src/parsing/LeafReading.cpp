@@ -179,8 +179,15 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     // from the list, as Node::attribute would give them.
     const auto attributes = Node.attributes();
     const auto find = [&attributes](QLatin1StringView name) {
-        for (const auto& attribute : attributes)
-            if (attribute.first.size() == name.size() && attribute.first == name) return &attribute.second;
+        for (const auto& attribute : attributes) {
+            // Compared in place: the names asked for are ASCII, and most differ early.
+            const QString& written = attribute.first;
+            if (written.size() != name.size()) continue;
+            const QChar* c = written.constData();
+            qsizetype i = 0;
+            while (i < name.size() && c[i].unicode() == uchar(name[i].toLatin1())) ++i;
+            if (i == name.size()) return &attribute.second;
+        }
         return static_cast<const QString*>(nullptr);
     };
     const auto value = [&find](QLatin1StringView name) {
