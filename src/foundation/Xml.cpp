@@ -646,10 +646,9 @@ void Node::removeAttribute(const Name& name)
     if (xmlAttrPtr a = findAttr(m_node, name)) xmlRemoveProp(a);
 }
 
-bool Node::removeAttributeWithValue(const Name& name, QStringView value)
+// Whether the attribute is written with exactly `value`.
+static bool holdsValue(xmlAttrPtr a, QStringView value)
 {
-    xmlAttrPtr a = findAttr(m_node, name);
-    if (!a) return false;
     const xmlNodePtr c = a->children;
     bool equal = false;
     if (!c) {
@@ -673,8 +672,23 @@ bool Node::removeAttributeWithValue(const Name& name, QStringView value)
     } else {
         equal = attributeText(a) == value;
     }
-    if (equal) xmlRemoveProp(a);
     return equal;
+}
+
+bool Node::removeAttributeWithValue(const Name& name, QStringView value)
+{
+    xmlAttrPtr a = findAttr(m_node, name);
+    if (!a || !holdsValue(a, value)) return false;
+    xmlRemoveProp(a);
+    return true;
+}
+
+bool Node::attributeEquals(const Name& name, QStringView value) const
+{
+    if (xmlAttrPtr a = findAttr(m_node, name)) return holdsValue(a, value);
+    if (name.isNamespaceDeclaration())
+        if (xmlNsPtr ns = findNsDecl(m_node, name.text())) return Q(ns->href) == value;
+    return value.isEmpty();
 }
 
 bool Node::is(const Name& name) const

@@ -94,6 +94,8 @@ public:
     void setAttribute(const Name& name, const QString& value);
     // Removes the attribute when it is written with exactly `value`; whether it was.
     bool removeAttributeWithValue(const Name& name, QStringView value);
+    // Whether attribute(name) == value, without making the text of the attribute.
+    bool attributeEquals(const Name& name, QStringView value) const;
     // Whether an element is written with this name.
     bool is(const Name& name) const;
     // Whether a text node (text or CDATA) holds nothing but blanks (space, tab, line breaks).

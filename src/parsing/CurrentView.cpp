@@ -294,7 +294,7 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
         if (!element.is(kLeaf)) continue;
         QString id = element.attribute(kId);
         ++timesGiven[id];
-        if (element.attribute(kContainer) == file) leaves.emplace_back(element, std::move(id));
+        if (element.attributeEquals(kContainer, file)) leaves.emplace_back(element, std::move(id));
     }
 
     int thinned = 0;

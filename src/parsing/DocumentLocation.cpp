@@ -196,8 +196,10 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
         }
     }
     if (bestPos >= 0) {
-        relative = URL.mid(bestPos);
-        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        // Copied from there in one pass, "/" written as "\".
+        relative = QString(URL.size() - bestPos, Qt::Uninitialized);
+        auto* out = reinterpret_cast<char16_t*>(relative.data());
+        for (qsizetype i = bestPos; i < URL.size(); ++i) out[i - bestPos] = text[i] == u'/' ? u'\\' : text[i];
         return relative;
     }
 

@@ -375,6 +375,8 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         {R"(xlink:href="x.pdf")", "xlink:href", "x.pdf", true},
         {R"(xlink:href="x.pdf")", "href", "x.pdf", false},
         {R"(other="abc")", "checksum", "abc", false},
+        {R"(other="abc")", "checksum", "", false},
+        {R"(xmlns:p="urn:p")", "xmlns:p", "urn:p", false},
     };
     for (const Case& c : cases) {
         Document d =
@@ -382,6 +384,10 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         Node leaf = d.documentElement().firstChildElement("leaf");
         const Name name(QString::fromUtf8(c.name));
         const bool had = leaf.hasAttribute(name);
+        EXPECT_EQ(leaf.attributeEquals(name, QString::fromUtf8(c.value)),
+                  leaf.attribute(name) == QString::fromUtf8(c.value))
+            << c.attribute << " " << c.value;
+        EXPECT_FALSE(leaf.attributeEquals(name, QStringLiteral("other"))) << c.attribute;
         EXPECT_EQ(leaf.removeAttributeWithValue(name, QString::fromUtf8(c.value)), c.removed) << c.attribute;
         EXPECT_EQ(leaf.hasAttribute(name), had && !c.removed) << c.attribute;
     }
