@@ -584,14 +584,20 @@ QString Node::attribute(const QString& name) const
     return {};
 }
 
+// Gives an attribute that is there the value `utf8`.
+static void replaceAttributeValue(xmlAttrPtr a, const QByteArray& utf8)
+{
+    xmlChar* escaped = xmlEncodeSpecialChars(a->doc, X(utf8));
+    xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), escaped);
+    xmlFree(escaped);
+}
+
 void Node::setAttribute(const QString& name, const QString& value)
 {
     if (!isElement()) return;
     const QByteArray v = value.toUtf8();
     if (xmlAttrPtr a = findAttr(m_node, name)) {
-        xmlChar* escaped = xmlEncodeSpecialChars(m_node->doc, X(v));
-        xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), escaped);
-        xmlFree(escaped);
+        replaceAttributeValue(a, v);
         return;
     }
     const int colon = name.indexOf(QLatin1Char(':'));
@@ -614,9 +620,7 @@ void Node::setAttribute(const Name& name, const QString& value)
     }
     const QByteArray v = value.toUtf8();
     if (xmlAttrPtr a = findAttr(m_node, name)) {
-        xmlChar* escaped = xmlEncodeSpecialChars(m_node->doc, X(v));
-        xmlNodeSetContent(reinterpret_cast<xmlNodePtr>(a), escaped);
-        xmlFree(escaped);
+        replaceAttributeValue(a, v);
         return;
     }
     // Not there yet: added without a second search.
