@@ -174,11 +174,14 @@ QString attributeText(xmlAttrPtr a)
     return QString::fromUtf8(v);
 }
 
+// A blank of XML: space, tab or line break.
+bool isBlankChar(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 bool isBlank(const xmlChar* s)
 {
     if (!s) return true;
     for (; *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
+        if (!isBlankChar(*s)) return false;
     return true;
 }
 
@@ -404,7 +407,7 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
         priv->scanned = true;
     }
     const quint64 serial = priv ? priv->serial : 0;
-    if (serial == 0 || serial != cache.registeredFor) {
+    if (serial != cache.registeredFor) {
         xmlXPathRegisteredNsCleanup(ctx);
         if (priv)
             for (const auto& e : priv->prefixes) xmlXPathRegisterNs(ctx, X(e.first), X(e.second));
@@ -690,9 +693,7 @@ bool Node::removeAttributeWithValue(const Name& name, QStringView value)
 bool Node::attributeEquals(const Name& name, QStringView value) const
 {
     if (xmlAttrPtr a = findAttr(m_node, name)) return holdsValue(a, value);
-    if (name.isNamespaceDeclaration())
-        if (xmlNsPtr ns = findNsDecl(m_node, name.text())) return Q(ns->href) == value;
-    return value.isEmpty();
+    return attribute(name) == value; // a namespace declaration, or nothing
 }
 
 bool Node::is(const Name& name) const
@@ -701,13 +702,7 @@ bool Node::is(const Name& name) const
         && name.isWrittenAs(m_node->ns ? m_node->ns->prefix : nullptr, m_node->name);
 }
 
-bool Node::isBlankText() const
-{
-    if (!isText()) return false;
-    for (const xmlChar* c = m_node->content; c && *c; ++c)
-        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
-    return true;
-}
+bool Node::isBlankText() const { return isText() && isBlank(m_node->content); }
 
 QList<std::pair<QString, QString>> Node::attributes() const
 {
@@ -1192,12 +1187,9 @@ void charactersWithoutBlankRuns(void* context, const xmlChar* text, int length)
     const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
     const xmlParserInputPtr input = ctxt->input;
     if (ctxt->node && input && input->cur && text + length == input->cur && *input->cur == '<'
-        && (!ctxt->node->last || ctxt->node->last->type != XML_TEXT_NODE)) {
-        bool blank = true;
-        for (int i = 0; i < length && blank; ++i)
-            blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
-        if (blank) return;
-    }
+        && (!ctxt->node->last || ctxt->node->last->type != XML_TEXT_NODE)
+        && std::all_of(text, text + length, isBlankChar))
+        return;
     xmlSAX2Characters(context, text, length);
 }
 
