@@ -33,6 +33,8 @@ double SecondsOfTool(const QString& program, const QStringList& arguments, const
 
 // Processor time of this process so far (user and system, all threads).
 double CpuSeconds();
+// The part of it spent in the kernel.
+double SystemCpuSeconds();
 // The most memory this process has held, and what it holds now.
 long PeakMemoryKiB();
 double ResidentMiB();

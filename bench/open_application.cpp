@@ -53,6 +53,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     QElapsedTimer t;
     t.start();
     const double cpuStart = bench::CpuSeconds();
+    const double systemStart = bench::SystemCpuSeconds();
     TDmParse parse;
     DmParse = &parse;
     parse.ReadingThreadCount = threads;
@@ -74,6 +75,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const int leaves = int(allLeaves.size());
     for (const TLeafInfo* leaf : allLeaves) ++byStatus[leaf->Status];
     const double cpu = bench::CpuSeconds() - cpuStart;
+    const double systemCpu = bench::SystemCpuSeconds() - systemStart;
     const double lifecycleSeconds = total - readSeconds - mergeSeconds;
 
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
@@ -83,6 +85,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     const int threadsUsed = parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, threadsUsed,
                 QThread::idealThreadCount());
+    std::printf("of it in the kernel  %.2f s   (mostly clearing fresh pages)\n", systemCpu);
     std::printf("cpu of the phases    %.2f s read, %.2f s merge, %.2f s lifecycle\n", cpuOfRead, cpuOfMerge,
                 cpu - cpuOfRead - cpuOfMerge);
     if (floor > 0) {

@@ -5,9 +5,13 @@
 // the open frees (the parsed documents, on the reading threads) is reused by the next (the
 // merge and the lifecycle index, on others) instead of lying in an arena of its own. Measured
 // on a large application against four arenas: a peak a tenth lower, a tenth less processor
-// time, and fewer huge pages held by an idle window. jemalloc reads this at start-up;
+// time, and fewer huge pages held by an idle window. The thread caches are made deeper than
+// jemalloc's default (up to 2,000 small objects of a size, eight times a slab): a reading thread
+// allocates and frees nodes and texts in bursts of thousands, and with the default depth it went
+// to the shared arena, and waited on its lock, for most of them. Measured on the same
+// application: a sixth less user time, the same peak. jemalloc reads this at start-up;
 // MALLOC_CONF in the environment still overrides it.
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1";
+const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1,tcache_nslots_small_max:2000,lg_tcache_nslots_mul:3";
 }
