@@ -1020,9 +1020,120 @@ void Node::remove()
     m_node = nullptr;
 }
 
+namespace {
+
+// A query of plain child steps: "a/b[2]/c", "./a", "a/@b", "@b" or ".". Walked over the tree
+// directly it selects what the XPath engine selects, in the same order, at a fraction of the
+// cost; most queries (every field of a regional envelope) are of this kind.
+class PlainPath {
+public:
+    // False for any other expression, which the engine answers.
+    bool parse(QStringView path)
+    {
+        m_count = 0;
+        if (path == u".") return true;
+        if (path.startsWith(u"./")) path = path.mid(2);
+        const qsizetype n = path.size();
+        qsizetype i = 0;
+        for (;;) {
+            if (i >= n || m_count == kMostSteps) return false;
+            Step& step = m_steps[m_count++];
+            step = Step();
+            if (path[i] == u'@') {
+                step.attribute = true;
+                ++i;
+            }
+            const qsizetype start = i;
+            if (i >= n || !isNameStart(path[i].unicode())) return false;
+            while (i < n && isNameChar(path[i].unicode())) ++i;
+            step.name = path.mid(start, i - start);
+            if (i < n && path[i] == u'[' && !step.attribute) {
+                const qsizetype digits = ++i;
+                while (i < n && i - digits < 6 && path[i] >= u'0' && path[i] <= u'9')
+                    step.position = step.position * 10 + (path[i++].unicode() - u'0');
+                // "[0]", an expression or a function in the brackets: the engine's.
+                if (i == digits || step.position == 0 || i >= n || path[i] != u']') return false;
+                ++i;
+            }
+            if (i == n) return true;
+            if (step.attribute || path[i] != u'/') return false;
+            ++i;
+        }
+    }
+
+    // The nodes selected from the element `context`, in document order: the children of one
+    // parent follow those of the parent before it, and a plain name is one in no namespace (the
+    // elements of a default namespace are read into none).
+    void select(xmlNodePtr context, QList<Node>& out) const
+    {
+        std::vector<xmlNodePtr> current{context};
+        std::vector<xmlNodePtr> next;
+        for (int s = 0; s < m_count && !current.empty(); ++s) {
+            const Step& step = m_steps[s];
+            next.clear();
+            for (xmlNodePtr parent : current) {
+                if (step.attribute) {
+                    for (xmlAttrPtr a = parent->properties; a; a = a->next)
+                        if (!a->ns && written(a->name, step.name)) {
+                            next.push_back(reinterpret_cast<xmlNodePtr>(a));
+                            break;
+                        }
+                    continue;
+                }
+                int seen = 0;
+                for (xmlNodePtr c = parent->children; c; c = c->next) {
+                    if (c->type != XML_ELEMENT_NODE || c->ns || !written(c->name, step.name)) continue;
+                    if (step.position == 0) {
+                        next.push_back(c);
+                    } else if (++seen == step.position) {
+                        next.push_back(c);
+                        break;
+                    }
+                }
+            }
+            current.swap(next);
+        }
+        out.reserve(qsizetype(current.size()));
+        for (xmlNodePtr n : current) out.append(Node(n));
+    }
+
+private:
+    struct Step {
+        QStringView name;
+        int position = 0; // among the parent's children of that name; 0 for all
+        bool attribute = false;
+    };
+    static bool isNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+    static bool isNameChar(char16_t c) { return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
+    // Whether the name in the tree is `name`, which is ASCII.
+    static bool written(const xmlChar* inTree, QStringView name)
+    {
+        qsizetype i = 0;
+        for (; i < name.size(); ++i)
+            if (inTree[i] != name[i].unicode()) return false;
+        return inTree[i] == 0;
+    }
+    static constexpr int kMostSteps = 16;
+    std::array<Step, kMostSteps> m_steps;
+    int m_count = 0;
+};
+
+// The nodes of a plain path from an element; false when the engine must answer.
+bool selectPlain(xmlNodePtr node, const QString& xpath, QList<Node>& out)
+{
+    if (!node || !node->doc || node->type != XML_ELEMENT_NODE) return false;
+    PlainPath path;
+    if (!path.parse(xpath)) return false;
+    path.select(node, out);
+    return true;
+}
+
+} // namespace
+
 QList<Node> Node::selectNodes(const QString& xpath) const
 {
     QList<Node> out;
+    if (selectPlain(m_node, xpath, out)) return out;
     xmlXPathObjectPtr r = evaluate(m_node, xpath);
     if (!r) return out;
     if (r->type == XPATH_NODESET && r->nodesetval) {
@@ -1034,6 +1145,7 @@ QList<Node> Node::selectNodes(const QString& xpath) const
 
 Node Node::selectSingleNode(const QString& xpath) const
 {
+    if (QList<Node> plain; selectPlain(m_node, xpath, plain)) return plain.value(0);
     xmlXPathObjectPtr r = evaluate(m_node, xpath);
     Node n;
     if (r && r->type == XPATH_NODESET && r->nodesetval && r->nodesetval->nodeNr > 0)
@@ -1044,6 +1156,7 @@ Node Node::selectSingleNode(const QString& xpath) const
 
 QString Node::selectText(const QString& xpath) const
 {
+    if (QList<Node> plain; selectPlain(m_node, xpath, plain)) return plain.isEmpty() ? QString() : plain.first().text();
     xmlXPathObjectPtr r = evaluate(m_node, xpath);
     if (!r) return {};
     QString s;

@@ -392,3 +392,68 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         EXPECT_EQ(leaf.hasAttribute(name), had && !c.removed) << c.attribute;
     }
 }
+
+// Queries made of plain child steps are the most common ones (every field of a regional envelope
+// is read with one). Each gives the nodes the XPath engine gives, in document order: a plain name
+// is one in no namespace (as the elements of a default namespace are read), a position counts among the children of one parent, and anything
+// beyond plain steps still goes to the engine.
+TEST(Xml, PlainPathsSelectWhatXPathSelects)
+{
+    Document d = parse(R"(<r id="r" xmlns:p="urn:p">)"
+                       R"(<a id="a1" k="1"><b id="b1"/><b id="b2" k="x"/><p:b id="pb"/><c id="c1"><b id="b3"/></c></a>)"
+                       R"(<a id="a2"><b id="b4" p:k="z" k="y"/><q xmlns="urn:q" id="q1"><b id="qb"/></q></a>)"
+                       R"(<p:a id="pa"><b id="b5"/></p:a><a-b.c_d id="odd"/>)"
+                       R"(</r>)");
+    const auto ids = [](const QList<Node>& nodes) {
+        QStringList out;
+        for (const Node& n : nodes)
+            out << (n.isElement() ? n.attribute(QStringLiteral("id")) : QStringLiteral("@") + n.text());
+        return out.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {".", "r"},
+        {"a", "a1 a2"},
+        {"./a", "a1 a2"},
+        {"a/b", "b1 b2 b4"},
+        {"a/b[2]", "b2"},
+        {"a/b[1]", "b1 b4"},
+        {"a[2]/b", "b4"},
+        {"a/b[3]", ""},
+        {"a/c/b", "b3"},
+        {"a/q", "q1"}, // a default namespace is read as none
+        {"a/q/b", "qb"},
+        {"p:a/b", "b5"}, // a prefix: the engine
+        {"a/p:b", "pb"},
+        {"a/@k", "@1"},
+        {"a/b/@k", "@x @y"}, // the prefixed one is another attribute
+        {"a/b/@p:k", "@z"},
+        {"@id", "@r"},
+        {"a-b.c_d", "odd"},
+        {"nothing/b", ""},
+        {"a//b", "b1 b2 b3 b4 qb"},
+        {"a/*[1]", "b1 b4"},
+        {"a/b[last()]", "b2 b4"},
+        {"a/b[@k]", "b2 b4"},
+        {"a/b | a/c", "b1 b2 c1 b4"},
+        {"a/b[0]", ""},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(ids(d.documentElement().selectNodes(QString::fromLatin1(c.path))),
+                      QString::fromLatin1(c.expected))
+                << c.path;
+
+    const Node a2 = d.documentElement().firstChildElement(QStringLiteral("a")).nextSiblingElement(QStringLiteral("a"));
+    EXPECT_EQ(a2.selectSingleNode(QStringLiteral("b")).attribute(QStringLiteral("id")), "b4");
+    EXPECT_EQ(a2.selectText(QStringLiteral("b/@k")), "y");
+    EXPECT_EQ(a2.selectText(QStringLiteral("c")), "");
+    EXPECT_EQ(a2.selectText(QStringLiteral(".")), "");
+    // From an attribute the steps are the engine's too.
+    const Node k = d.documentElement().selectSingleNode(QStringLiteral("a/@k"));
+    EXPECT_EQ(k.selectNodes(QStringLiteral(".")).size(), 1);
+    EXPECT_TRUE(k.selectNodes(QStringLiteral("b")).isEmpty());
+}
