@@ -44,3 +44,23 @@ private:
     };
     std::array<Slot, Size> m_slots;
 };
+
+// The answer for the text asked about last, kept with it: for callers that ask about the same
+// text many times in a row (the file of every leaf of a document), it is worked out once.
+template <typename Value> class LastTextMemo {
+public:
+    template <typename Make> const Value& get(const QString& text, Make make)
+    {
+        if (!m_used || text != m_text) {
+            m_text = text;
+            m_value = make(text);
+            m_used = true;
+        }
+        return m_value;
+    }
+
+private:
+    bool m_used = false;
+    QString m_text;
+    Value m_value{};
+};

@@ -2,6 +2,7 @@
 
 #include "foundation/FileHelpers.h"
 #include "foundation/Paths.h"
+#include "foundation/TextAddressMemo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -621,7 +622,10 @@ void Node::setAttribute(const Name& name, const QString& value)
         setAttribute(name.text(), value);
         return;
     }
-    const QByteArray v = value.toUtf8();
+    // The same value is often given to many elements in a row (the file of every leaf of a
+    // document): the text last converted on this thread is kept with its UTF-8.
+    thread_local LastTextMemo<QByteArray> lastUtf8;
+    const QByteArray& v = lastUtf8.get(value, [](const QString& text) { return text.toUtf8(); });
     if (xmlAttrPtr a = findAttr(m_node, name)) {
         replaceAttributeValue(a, v);
         return;
@@ -690,6 +694,36 @@ bool Node::removeAttributeWithValue(const Name& name, QStringView value)
     return true;
 }
 
+int Node::removeAttributesWithValues(std::span<const Name* const> names, std::span<const QStringView> values)
+{
+    if (!isElement() || names.size() != values.size()) return 0;
+    if (names.size() > 32) {
+        int removed = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) removed += removeAttributeWithValue(*names[i], values[i]);
+        return removed;
+    }
+    // Only the first attribute written with a name counts, as for removeAttributeWithValue.
+    std::uint32_t met = 0;
+    int removed = 0;
+    for (xmlAttrPtr a = m_node->properties; a;) {
+        const xmlAttrPtr next = a->next;
+        const xmlChar* prefix = a->ns ? a->ns->prefix : nullptr;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::uint32_t bit = std::uint32_t(1) << i;
+            if ((met & bit) || !names[i]->isWrittenAs(prefix, a->name)) continue;
+            met |= bit;
+            if (holdsValue(a, values[i])) {
+                xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(a));
+                xmlFreeProp(a);
+                ++removed;
+            }
+            break;
+        }
+        a = next;
+    }
+    return removed;
+}
+
 bool Node::attributeEquals(const Name& name, QStringView value) const
 {
     if (xmlAttrPtr a = findAttr(m_node, name)) return holdsValue(a, value);
@@ -716,6 +750,45 @@ QList<std::pair<QString, QString>> Node::attributes() const
         out.append({ns->prefix ? QStringLiteral("xmlns:") + Q(ns->prefix) : QStringLiteral("xmlns"), Q(ns->href)});
     for (xmlAttrPtr a = m_node->properties; a; a = a->next)
         out.append({writtenName(a->ns ? a->ns->prefix : nullptr, a->name), attributeText(a)});
+    return out;
+}
+
+QString AttributeView::name() const
+{
+    if (m_attribute) return writtenName(m_attribute->ns ? m_attribute->ns->prefix : nullptr, m_attribute->name);
+    return m_declaration->prefix ? QStringLiteral("xmlns:") + Q(m_declaration->prefix) : QStringLiteral("xmlns");
+}
+
+QString AttributeView::value() const
+{
+    if (!m_attribute) return Q(m_declaration->href);
+    const xmlNodePtr c = m_attribute->children;
+    if (c && !c->next && c->type == XML_TEXT_NODE) return Q(c->content);
+    return attributeText(m_attribute);
+}
+
+QString AttributeView::repeatedValue() const
+{
+    return m_attribute ? attributeText(m_attribute) : Q(m_declaration->href);
+}
+
+bool AttributeView::holds(QStringView value) const
+{
+    return m_attribute ? holdsValue(m_attribute, value) : Q(m_declaration->href) == value;
+}
+
+Node::AttributeViews Node::attributeViews() const
+{
+    AttributeViews out;
+    if (!isElement()) return out;
+    for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next) {
+        AttributeView& v = out.emplace_back();
+        v.m_declaration = ns;
+    }
+    for (xmlAttrPtr a = m_node->properties; a; a = a->next) {
+        AttributeView& v = out.emplace_back();
+        v.m_attribute = a;
+    }
     return out;
 }
 

@@ -19,11 +19,14 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <memory>
+#include <span>
 #include <utility>
 
 struct _xmlDoc;
 struct _xmlParserCtxt;
 struct _xmlNode;
+struct _xmlAttr;
+struct _xmlNs;
 
 namespace xml {
 
@@ -54,6 +57,26 @@ private:
     QVarLengthArray<char, 48> m_bytes; // UTF-8, NUL-terminated
     qsizetype m_colon = -1; // index of the first ":"; -1 when there is none
     bool m_xmlns = false; // "xmlns" or "xmlns:..."
+};
+
+// One attribute or namespace declaration of an element, read in place: its value becomes a text
+// only when asked for. Valid while the element keeps the attribute.
+class AttributeView {
+public:
+    // Its name as written, as Node::attributes() gives it.
+    QString name() const;
+    // Its value as written.
+    QString value() const;
+    // The same for a value that likely repeats from element to element ("new", "md5"): handed
+    // out shared with the last ones made on this thread.
+    QString repeatedValue() const;
+    // Whether it is written with exactly `value`, without making a text of it.
+    bool holds(QStringView value) const;
+
+private:
+    friend class Node;
+    _xmlAttr* m_attribute = nullptr; // null for a namespace declaration
+    _xmlNs* m_declaration = nullptr;
 };
 
 // Non-owning handle to a node of a Document. Cheap to copy; valid while its document lives.
@@ -94,6 +117,9 @@ public:
     void setAttribute(const Name& name, const QString& value);
     // Removes the attribute when it is written with exactly `value`; whether it was.
     bool removeAttributeWithValue(const Name& name, QStringView value);
+    // removeAttributeWithValue for several names in one pass over the attributes: names[i] is
+    // removed when written with exactly values[i]. How many were removed.
+    int removeAttributesWithValues(std::span<const Name* const> names, std::span<const QStringView> values);
     // Whether attribute(name) == value, without making the text of the attribute.
     bool attributeEquals(const Name& name, QStringView value) const;
     // Whether an element is written with this name.
@@ -102,6 +128,9 @@ public:
     bool isBlankText() const;
     // All attributes as written, namespace declarations first.
     QList<std::pair<QString, QString>> attributes() const;
+    // The same, read in place (in the same order).
+    using AttributeViews = QVarLengthArray<AttributeView, 16>;
+    AttributeViews attributeViews() const;
 
     Node parent() const;
     Node firstChild() const; // any kind

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -301,7 +302,13 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     for (auto& [leaf, id] : leaves) {
         const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
         if (!record) continue;
-        for (const Given* g : given) leaf.removeAttributeWithValue(g->name, record->*g->field);
+        std::array<const xml::Name*, std::size(kGiven)> names{};
+        std::array<QStringView, std::size(kGiven)> values{};
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            names[i] = &given[i]->name;
+            values[i] = record->*given[i]->field;
+        }
+        leaf.removeAttributesWithValues(std::span(names.data(), given.size()), std::span(values.data(), given.size()));
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();
             if (c.is(kTitle) || c.isBlankText()) c.remove();

@@ -175,49 +175,52 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         containerPath = paths::WithTrailingSlash(BackboneInfoManager->BackbonePath)
             + paths::ToDiskPath(GetRelativePathFromURL(containerPath, ectdNum));
 
-    // Every attribute is listed once (namespace declarations first) and the values are taken
-    // from the list, as Node::attribute would give them.
-    const auto attributes = Node.attributes();
-    const auto find = [&attributes](QLatin1StringView name) {
-        for (const auto& attribute : attributes) {
+    // Every attribute is listed once (namespace declarations first) and read in place: only the
+    // values the record keeps become texts.
+    const xml::Node::AttributeViews attributes = Node.attributeViews();
+    QVarLengthArray<QString, 16> names;
+    for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
+    const auto find = [&attributes, &names](QLatin1StringView name) -> const xml::AttributeView* {
+        for (qsizetype k = 0; k < names.size(); ++k) {
             // Compared in place: the names asked for are ASCII, and most differ early.
-            const QString& written = attribute.first;
+            const QString& written = names[k];
             if (written.size() != name.size()) continue;
             const QChar* c = written.constData();
             qsizetype i = 0;
             while (i < name.size() && c[i].unicode() == uchar(name[i].toLatin1())) ++i;
-            if (i == name.size()) return &attribute.second;
+            if (i == name.size()) return &attributes[k];
         }
-        return static_cast<const QString*>(nullptr);
+        return nullptr;
     };
+    // The values of their own (IDs, references, checksums) are made as they stand.
     const auto value = [&find](QLatin1StringView name) {
-        const QString* found = find(name);
-        return found ? *found : QString();
+        const xml::AttributeView* found = find(name);
+        return found ? found->value() : QString();
     };
     // The values that repeat from leaf to leaf are held once.
     const auto shared = [&find](QLatin1StringView name) {
-        const QString* found = find(name);
-        return found ? ShareReadValue(*found) : QString();
+        const xml::AttributeView* found = find(name);
+        return found ? ShareReadValue(found->repeatedValue()) : QString();
     };
     leaf->ID = value(QLatin1StringView("ID"));
-    GetLeafAttributeSuffix(attributes, leaf->parentSecProperties);
+    GetLeafAttributeSuffix(attributes, names, leaf->parentSecProperties);
     leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
     leaf->operation = shared(QLatin1StringView("operation"));
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
     const TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
-    const QString* href = find(QLatin1StringView("xlink:href"));
-    if (read && (read->operation != leaf->operation || (href && *href != read->xlink_href))) read = nullptr;
-    leaf->xlink_href = href ? *href : read ? read->xlink_href : QString();
+    const xml::AttributeView* href = find(QLatin1StringView("xlink:href"));
+    if (read && (read->operation != leaf->operation || (href && !href->holds(read->xlink_href)))) read = nullptr;
+    leaf->xlink_href = href ? href->value() : read ? read->xlink_href : QString();
     const auto given = [&find, &shared, read](QLatin1StringView name, const QString& fromRead) {
         return find(name) ? shared(name) : read ? fromRead : QString();
     };
-    const QString* checksum = find(QLatin1StringView("checksum"));
-    leaf->checksum = checksum ? *checksum : read ? read->checksum : QString();
+    const xml::AttributeView* checksum = find(QLatin1StringView("checksum"));
+    leaf->checksum = checksum ? checksum->value() : read ? read->checksum : QString();
     leaf->checksum_type = given(QLatin1StringView("checksum-type"), read ? read->checksum_type : QString());
     leaf->xlink_type = given(QLatin1StringView("xlink:type"), read ? read->xlink_type : QString());
-    const QString* modifiedFile = find(QLatin1StringView("modified-file"));
-    leaf->modified_file = modifiedFile ? *modifiedFile : value(QLatin1StringView("modified-leaf"));
+    const xml::AttributeView* modifiedFile = find(QLatin1StringView("modified-file"));
+    leaf->modified_file = modifiedFile ? modifiedFile->value() : value(QLatin1StringView("modified-leaf"));
     leaf->url = value(QLatin1StringView("abs_url"));
     const xml::Node title = Node.firstChildElement(kTitle);
     leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
@@ -230,10 +233,11 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     TLeafRareAttributes rare;
     rare.font_library = shared(QLatin1StringView("font-library"));
     rare.keywords = shared(QLatin1StringView("keywords"));
-    for (const auto& [name, text] : attributes) {
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString& name = names[k];
         if (!name.isEmpty() && name.back() == QLatin1Char('k')
             && (name == QLatin1String("xlink") || name.endsWith(QLatin1String(":xlink")))) {
-            rare.xmlns_xlink = ShareReadValue(text);
+            rare.xmlns_xlink = ShareReadValue(attributes[k].repeatedValue());
             break;
         }
     }
@@ -284,8 +288,11 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         leaf->OriginalURL = read->OriginalURL;
         leaf->relativePath = read->relativePath;
     } else if (!leaf->xlink_href.trimmed().isEmpty()) {
-        const QString baseFolder = GetHrefFolder(leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile);
-        // Both are grown piece by piece; every leaf keeps them, at their size, for the whole open.
+        // Every leaf of a document has the same folder: worked out once for them.
+        const QString& holder = leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile;
+        thread_local LastTextMemo<QString> lastFolder;
+        const QString& baseFolder = lastFolder.get(holder, [](const QString& path) { return GetHrefFolder(path); });
+        // Every leaf keeps them, at their size, for the whole open.
         leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);
         leaf->url.squeeze();
         leaf->OriginalURL = leaf->url;
@@ -306,10 +313,14 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
 {
     Text.clear();
     if (!Node) return;
-    GetLeafAttributeSuffix(Node.attributes(), Text);
+    const xml::Node::AttributeViews attributes = Node.attributeViews();
+    QVarLengthArray<QString, 16> names;
+    for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
+    GetLeafAttributeSuffix(attributes, names, Text);
 }
 
-void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text)
+void TDmParse::GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes,
+                                      const QVarLengthArray<QString, 16>& names, QString& Text)
 {
     Text.clear();
     // Every leaf asks about the same few attribute names: the answers are kept per thread for as
@@ -328,8 +339,8 @@ void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& 
         known.byName.clear();
         known.byAddress.clear();
     }
-    for (auto it = attributes.crbegin(); it != attributes.crend(); ++it) {
-        const QString& name = it->first;
+    for (qsizetype k = attributes.size() - 1; k >= 0; --k) {
+        const QString& name = names[k];
         const bool* leftOut = known.byAddress.find(name);
         if (!leftOut) {
             auto byName = known.byName.constFind(name);
@@ -337,7 +348,7 @@ void TDmParse::GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& 
             leftOut = &known.byAddress.insert(name, *byName);
         }
         if (*leftOut) continue;
-        QString value = it->second;
+        QString value = attributes[k].value();
         if (name.compare(QLatin1String("country"), Qt::CaseInsensitive) == 0)
             value = GetDestinationCodeDisp(*UserSettings, value);
         else if (name.compare(QLatin1String("xml:lang"), Qt::CaseInsensitive) == 0)

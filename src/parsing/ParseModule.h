@@ -323,8 +323,10 @@ private:
     bool m_thinReadBackbones = false;
     const class TReadLeafIndex* m_readLeaves = nullptr;
     std::unique_ptr<xml::Document> m_committedBackbone;
-    // GetLeafAttributeSuffix over the attributes of a leaf element already listed.
-    void GetLeafAttributeSuffix(const QList<std::pair<QString, QString>>& attributes, QString& Text);
+    // GetLeafAttributeSuffix over the attributes of a leaf element already listed, with their
+    // names as written.
+    void GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes, const QVarLengthArray<QString, 16>& names,
+                                QString& Text);
 
     // Reading one sequence inside a TSequenceRead scope (SequenceReading.cpp), and handing the
     // read over to the shared state; CommitSequence returns the sequence read (null when none).

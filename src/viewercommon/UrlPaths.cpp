@@ -4,6 +4,7 @@
 #include "foundation/ProgramLog.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 bool IsSequenceNum(const QString& Text)
 {
@@ -27,7 +28,8 @@ QString GetAbsolutePathEx(const QString& BasePath, const QString& RelativePath)
             if (text[i] == QLatin1Char('/') && text[i - 1] == QLatin1Char('.')) return true;
         return false;
     };
-    if (!hasDotSlash(base) && !hasDotSlash(reference)) return base + reference;
+    // Made at its size at once: every leaf keeps its path for the whole open.
+    if (!hasDotSlash(base) && !hasDotSlash(reference)) return QString(base % reference);
 
     static const QString up = QStringLiteral("../");
     const int climbs = int(reference.count(up));

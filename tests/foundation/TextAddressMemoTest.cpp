@@ -46,3 +46,34 @@ TEST(TextAddressMemo, FindsOnlyTheTextItKeptTheAnswerFor)
     EXPECT_EQ(memo.find(texts.back()), nullptr);
     EXPECT_EQ(memo.find(a), nullptr);
 }
+
+// The answer is worked out again whenever the text differs from the last one asked about, by
+// content, whichever copy of it is given; the first question, even about an empty text, is
+// always worked out.
+TEST(LastTextMemo, WorksOutTheAnswerOnceForTheSameTextInARow)
+{
+    LastTextMemo<QString> memo;
+    int made = 0;
+    const auto upper = [&made](const QString& text) {
+        ++made;
+        return text.toUpper();
+    };
+    struct Step {
+        QString text;
+        const char* answer;
+        int made; // in all, after the step
+    };
+    const Step steps[] = {
+        {QString(), "", 1},
+        {QString(), "", 1},
+        {QStringLiteral("a/b"), "A/B", 2},
+        {QString::fromLatin1("a/b"), "A/B", 2}, // the same text in another buffer
+        {QStringLiteral("a/c"), "A/C", 3},
+        {QStringLiteral("a/b"), "A/B", 4},
+        {QStringLiteral(""), "", 5},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(memo.get(step.text, upper), QString::fromLatin1(step.answer)) << qPrintable(step.text);
+        EXPECT_EQ(made, step.made) << qPrintable(step.text);
+    }
+}

@@ -390,7 +390,57 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         EXPECT_FALSE(leaf.attributeEquals(name, QStringLiteral("other"))) << c.attribute;
         EXPECT_EQ(leaf.removeAttributeWithValue(name, QString::fromUtf8(c.value)), c.removed) << c.attribute;
         EXPECT_EQ(leaf.hasAttribute(name), had && !c.removed) << c.attribute;
+
+        // Several names at once remove what each name alone removes.
+        Document again =
+            parse(QByteArray(R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf )") + c.attribute + "/></r>");
+        Node copy = again.documentElement().firstChildElement("leaf");
+        const Name absent(QStringLiteral("zz"));
+        const QString value = QString::fromUtf8(c.value);
+        const Name* names[] = {&absent, &name};
+        const QStringView values[] = {QStringView(), value};
+        EXPECT_EQ(copy.removeAttributesWithValues(names, values), c.removed ? 1 : 0) << c.attribute;
+        EXPECT_EQ(copy.hasAttribute(name), had && !c.removed) << c.attribute;
     }
+}
+
+// The attributes read in place give the names and values the listed attributes give, in the same
+// order, namespace declarations first.
+TEST(Xml, AttributeViewsReadWhatTheAttributeListGives)
+{
+    Document d = parse(R"(<!DOCTYPE r [<!ENTITY e "x">]>)"
+                       R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf xmlns="urn:d" xmlns:p="urn:p" )"
+                       R"(ID="a1" xlink:href="d/é.pdf" p:x="" q="one &e; two" r="a&amp;b"/></r>)");
+    const Node leaf = d.documentElement().firstChildElement("leaf");
+    const QList<std::pair<QString, QString>> listed = leaf.attributes();
+    const Node::AttributeViews views = leaf.attributeViews();
+    ASSERT_EQ(listed.size(), 7);
+    ASSERT_EQ(views.size(), listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(views[i].name(), listed[i].first) << i;
+        EXPECT_EQ(views[i].value(), listed[i].second) << qPrintable(listed[i].first);
+        EXPECT_EQ(views[i].repeatedValue(), listed[i].second) << qPrintable(listed[i].first);
+        EXPECT_TRUE(views[i].holds(listed[i].second)) << qPrintable(listed[i].first);
+        EXPECT_FALSE(views[i].holds(listed[i].second + QLatin1Char('x'))) << qPrintable(listed[i].first);
+    }
+    EXPECT_EQ(listed[3].second, QStringLiteral("d/é.pdf"));
+    EXPECT_EQ(listed[5].second, QStringLiteral("one &e; two"));
+    EXPECT_TRUE(d.documentElement().attributeViews().size() == 1);
+    EXPECT_TRUE(Node().attributeViews().isEmpty());
+}
+
+TEST(Xml, SeveralAttributesAreRemovedInOnePassAndTheOthersKeepTheirOrder)
+{
+    Document d = parse(R"(<r><leaf a="1" b="2" c="3" d="4" e="5"/></r>)");
+    Node leaf = d.documentElement().firstChildElement("leaf");
+    const Name a(QStringLiteral("a")), c(QStringLiteral("c")), d4(QStringLiteral("d")), e(QStringLiteral("e"));
+    const Name* names[] = {&e, &c, &a, &d4};
+    const QStringView values[] = {u"5", u"other", u"1", u"4"};
+    EXPECT_EQ(leaf.removeAttributesWithValues(names, values), 3);
+    EXPECT_EQ(leaf.toString(), QStringLiteral(R"(<leaf b="2" c="3"/>)"));
+    // Names and values that do not pair up remove nothing.
+    EXPECT_EQ(leaf.removeAttributesWithValues(std::span(names, 2), std::span(values, 1)), 0);
+    EXPECT_EQ(leaf.toString(), QStringLiteral(R"(<leaf b="2" c="3"/>)"));
 }
 
 // Queries made of plain child steps are the most common ones (every field of a regional envelope
