@@ -24,12 +24,13 @@ QString withoutLineBreaks(const QString& text)
     return t.trimmed();
 }
 
-bool isCountrySection(const xml::Node& node)
+bool isCountrySectionName(const QString& name)
 {
-    const QString name = node.name();
     return name.compare(QLatin1String("specific"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("pi-doc"), Qt::CaseInsensitive) == 0;
 }
+
+bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.name()); }
 
 } // namespace
 
@@ -248,14 +249,15 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     leaf->SetRareAttributes(std::move(rare));
 
     const xml::Node section = FindSectionAncestor(Node);
-    leaf->SectionNodeName = ShareReadValue(section.name());
+    const QString sectionName = section.name();
+    leaf->SectionNodeName = ShareReadValue(sectionName);
 
     // The country of a country-specific section.
     try {
         xml::Node countrySection;
-        if (section && isCountrySection(section))
+        if (section && isCountrySectionName(sectionName))
             countrySection = section;
-        else if (section && section.name() == QLatin1String("node-extension")
+        else if (section && sectionName == QLatin1String("node-extension")
                  && ApplicationRegionForReader(*this) == QLatin1String("eu") && isCountrySection(section.parent()))
             countrySection = section.parent();
         if (countrySection) {
