@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <array>
 #include <exception>
 
 namespace {
@@ -31,6 +32,55 @@ bool isCountrySectionName(const QString& name)
 }
 
 bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.name()); }
+
+// The attributes of a leaf element its record keeps.
+enum LeafAttribute {
+    laID,
+    laOperation,
+    laHref,
+    laChecksum,
+    laChecksumType,
+    laXlinkType,
+    laModifiedFile,
+    laModifiedLeaf,
+    laAbsUrl,
+    laApplicationVersion,
+    laVersion,
+    laFontLibrary,
+    laKeywords,
+    laXlinkRole,
+    laXlinkShow,
+    laXlinkActuate,
+    laXmlLang,
+    laCount
+};
+constexpr QLatin1StringView kLeafAttributeNames[laCount] = {
+    QLatin1StringView("ID"),
+    QLatin1StringView("operation"),
+    QLatin1StringView("xlink:href"),
+    QLatin1StringView("checksum"),
+    QLatin1StringView("checksum-type"),
+    QLatin1StringView("xlink:type"),
+    QLatin1StringView("modified-file"),
+    QLatin1StringView("modified-leaf"),
+    QLatin1StringView("abs_url"),
+    QLatin1StringView("application-version"),
+    QLatin1StringView("version"),
+    QLatin1StringView("font-library"),
+    QLatin1StringView("keywords"),
+    QLatin1StringView("xlink:role"),
+    QLatin1StringView("xlink:show"),
+    QLatin1StringView("xlink:actuate"),
+    QLatin1StringView("xml:lang"),
+};
+
+// Which of them an attribute written `name` is (names compared exactly); -1 for none.
+int leafAttributeOf(const QString& name)
+{
+    for (int a = 0; a < laCount; ++a)
+        if (name == kLeafAttributeNames[a]) return a;
+    return -1;
+}
 
 } // namespace
 
@@ -181,59 +231,56 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     const xml::Node::AttributeViews attributes = Node.attributeViews();
     QVarLengthArray<QString, 16> names;
     for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
-    const auto find = [&attributes, &names](QLatin1StringView name) -> const xml::AttributeView* {
-        for (qsizetype k = 0; k < names.size(); ++k) {
-            // Compared in place: the names asked for are ASCII, and most differ early.
-            const QString& written = names[k];
-            if (written.size() != name.size()) continue;
-            const QChar* c = written.constData();
-            qsizetype i = 0;
-            while (i < name.size() && c[i].unicode() == uchar(name[i].toLatin1())) ++i;
-            if (i == name.size()) return &attributes[k];
-        }
-        return nullptr;
-    };
+    // Each attribute the record keeps, found in one pass: the first one written with its name.
+    // Names come shared, the same name at the same address leaf after leaf, so which one a name
+    // is, is kept by address.
+    std::array<const xml::AttributeView*, laCount> kept{};
+    thread_local TextAddressMemo<int> attributeByAddress;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const int* which = attributeByAddress.find(names[k]);
+        if (!which) which = &attributeByAddress.insert(names[k], leafAttributeOf(names[k]));
+        if (*which >= 0 && !kept[std::size_t(*which)]) kept[std::size_t(*which)] = &attributes[k];
+    }
+    const auto find = [&kept](LeafAttribute attribute) { return kept[attribute]; };
     // The values of their own (IDs, references, checksums) are made as they stand.
-    const auto value = [&find](QLatin1StringView name) {
+    const auto value = [&find](LeafAttribute name) {
         const xml::AttributeView* found = find(name);
         return found ? found->value() : QString();
     };
     // The values that repeat from leaf to leaf are held once.
-    const auto shared = [&find](QLatin1StringView name) {
+    const auto shared = [&find](LeafAttribute name) {
         const xml::AttributeView* found = find(name);
         return found ? ShareReadValue(found->repeatedValue()) : QString();
     };
-    leaf->ID = value(QLatin1StringView("ID"));
+    leaf->ID = value(laID);
     GetLeafAttributeSuffix(attributes, names, leaf->parentSecProperties);
     leaf->parentSecProperties = ShareReadValue(leaf->parentSecProperties);
-    leaf->operation = shared(QLatin1StringView("operation"));
+    leaf->operation = shared(laOperation);
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
     const TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
-    const xml::AttributeView* href = find(QLatin1StringView("xlink:href"));
+    const xml::AttributeView* href = find(laHref);
     if (read && (read->operation != leaf->operation || (href && !href->holds(read->xlink_href)))) read = nullptr;
     leaf->xlink_href = href ? href->value() : read ? read->xlink_href : QString();
-    const auto given = [&find, &shared, read](QLatin1StringView name, const QString& fromRead) {
+    const auto given = [&find, &shared, read](LeafAttribute name, const QString& fromRead) {
         return find(name) ? shared(name) : read ? fromRead : QString();
     };
-    const xml::AttributeView* checksum = find(QLatin1StringView("checksum"));
+    const xml::AttributeView* checksum = find(laChecksum);
     leaf->checksum = checksum ? checksum->value() : read ? read->checksum : QString();
-    leaf->checksum_type = given(QLatin1StringView("checksum-type"), read ? read->checksum_type : QString());
-    leaf->xlink_type = given(QLatin1StringView("xlink:type"), read ? read->xlink_type : QString());
-    const xml::AttributeView* modifiedFile = find(QLatin1StringView("modified-file"));
-    leaf->modified_file = modifiedFile ? modifiedFile->value() : value(QLatin1StringView("modified-leaf"));
-    leaf->url = value(QLatin1StringView("abs_url"));
+    leaf->checksum_type = given(laChecksumType, read ? read->checksum_type : QString());
+    leaf->xlink_type = given(laXlinkType, read ? read->xlink_type : QString());
+    const xml::AttributeView* modifiedFile = find(laModifiedFile);
+    leaf->modified_file = modifiedFile ? modifiedFile->value() : value(laModifiedLeaf);
+    leaf->url = value(laAbsUrl);
     const xml::Node title = Node.firstChildElement(kTitle);
     leaf->title = title || !read ? withoutLineBreaks(title.text()) : read->title;
     leaf->elementName = ShareReadValue(Node.name());
-    leaf->application_version =
-        given(QLatin1StringView("application-version"), read ? read->application_version : QString());
+    leaf->application_version = given(laApplicationVersion, read ? read->application_version : QString());
     // Held apart from the leaf: stored only when there is one, so most leaves get no extras.
-    if (QString version = shared(QLatin1StringView("version")); !version.isEmpty())
-        leaf->EditExtras().version = std::move(version);
+    if (QString version = shared(laVersion); !version.isEmpty()) leaf->EditExtras().version = std::move(version);
     TLeafRareAttributes rare;
-    rare.font_library = shared(QLatin1StringView("font-library"));
-    rare.keywords = shared(QLatin1StringView("keywords"));
+    rare.font_library = shared(laFontLibrary);
+    rare.keywords = shared(laKeywords);
     for (qsizetype k = 0; k < names.size(); ++k) {
         const QString& name = names[k];
         if (!name.isEmpty() && name.back() == QLatin1Char('k')
@@ -242,10 +289,10 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
             break;
         }
     }
-    rare.xlink_role = shared(QLatin1StringView("xlink:role"));
-    rare.xlink_show = shared(QLatin1StringView("xlink:show"));
-    rare.xlink_actuate = shared(QLatin1StringView("xlink:actuate"));
-    rare.xml_lang = shared(QLatin1StringView("xml:lang"));
+    rare.xlink_role = shared(laXlinkRole);
+    rare.xlink_show = shared(laXlinkShow);
+    rare.xlink_actuate = shared(laXlinkActuate);
+    rare.xml_lang = shared(laXmlLang);
     leaf->SetRareAttributes(std::move(rare));
 
     const xml::Node section = FindSectionAncestor(Node);
