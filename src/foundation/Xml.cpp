@@ -740,16 +740,10 @@ bool Node::isBlankText() const { return isText() && isBlank(m_node->content); }
 
 QList<std::pair<QString, QString>> Node::attributes() const
 {
+    const AttributeViews views = attributeViews();
     QList<std::pair<QString, QString>> out;
-    if (!isElement()) return out;
-    qsizetype count = 0;
-    for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next) ++count;
-    for (xmlAttrPtr a = m_node->properties; a; a = a->next) ++count;
-    out.reserve(count);
-    for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next)
-        out.append({ns->prefix ? QStringLiteral("xmlns:") + Q(ns->prefix) : QStringLiteral("xmlns"), Q(ns->href)});
-    for (xmlAttrPtr a = m_node->properties; a; a = a->next)
-        out.append({writtenName(a->ns ? a->ns->prefix : nullptr, a->name), attributeText(a)});
+    out.reserve(views.size());
+    for (const AttributeView& v : views) out.append({v.name(), v.repeatedValue()});
     return out;
 }
 

@@ -283,6 +283,8 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     for (const Given& g : kGiven)
         // An attribute the records do not list apart is part of every leaf's section properties.
         if (listedApart(g.name.text()) && (references || g.field != &TLeafInfo::xlink_href)) given.push_back(&g);
+    std::vector<const xml::Name*> givenNames;
+    for (const Given* g : given) givenNames.push_back(&g->name);
 
     // The document's own leaves, by ID: an ID given twice names neither for certain.
     std::vector<std::pair<xml::Node, QString>> leaves;
@@ -302,13 +304,9 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
     for (auto& [leaf, id] : leaves) {
         const TLeafInfo* record = timesGiven.value(id) == 1 ? records.Find(file, id) : nullptr;
         if (!record) continue;
-        std::array<const xml::Name*, std::size(kGiven)> names{};
         std::array<QStringView, std::size(kGiven)> values{};
-        for (std::size_t i = 0; i < given.size(); ++i) {
-            names[i] = &given[i]->name;
-            values[i] = record->*given[i]->field;
-        }
-        leaf.removeAttributesWithValues(std::span(names.data(), given.size()), std::span(values.data(), given.size()));
+        for (std::size_t i = 0; i < given.size(); ++i) values[i] = record->*given[i]->field;
+        leaf.removeAttributesWithValues(givenNames, std::span(values.data(), given.size()));
         for (xml::Node c = leaf.firstChild(); c;) {
             xml::Node next = c.nextSibling();
             if (c.is(kTitle) || c.isBlankText()) c.remove();

@@ -33,6 +33,14 @@ bool isCountrySectionName(const QString& name)
 
 bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.name()); }
 
+// The names of `attributes` as written, in their order.
+QVarLengthArray<QString, 16> namesOf(const xml::Node::AttributeViews& attributes)
+{
+    QVarLengthArray<QString, 16> names;
+    for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
+    return names;
+}
+
 // The attributes of a leaf element its record keeps.
 enum LeafAttribute {
     laID,
@@ -229,8 +237,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     // Every attribute is listed once (namespace declarations first) and read in place: only the
     // values the record keeps become texts.
     const xml::Node::AttributeViews attributes = Node.attributeViews();
-    QVarLengthArray<QString, 16> names;
-    for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
+    const QVarLengthArray<QString, 16> names = namesOf(attributes);
     // Each attribute the record keeps, found in one pass: the first one written with its name.
     // Names come shared, the same name at the same address leaf after leaf, so which one a name
     // is, is kept by address.
@@ -363,8 +370,7 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
     Text.clear();
     if (!Node) return;
     const xml::Node::AttributeViews attributes = Node.attributeViews();
-    QVarLengthArray<QString, 16> names;
-    for (const xml::AttributeView& attribute : attributes) names.append(attribute.name());
+    const QVarLengthArray<QString, 16> names = namesOf(attributes);
     GetLeafAttributeSuffix(attributes, names, Text);
 }
 

@@ -404,27 +404,37 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
     }
 }
 
-// The attributes read in place give the names and values the listed attributes give, in the same
-// order, namespace declarations first.
+// The attributes read in place, and the list made of them, give every attribute as written, in
+// document order, namespace declarations first.
 TEST(Xml, AttributeViewsReadWhatTheAttributeListGives)
 {
     Document d = parse(R"(<!DOCTYPE r [<!ENTITY e "x">]>)"
                        R"(<r xmlns:xlink="http://www.w3c.org/1999/xlink"><leaf xmlns="urn:d" xmlns:p="urn:p" )"
                        R"(ID="a1" xlink:href="d/é.pdf" p:x="" q="one &e; two" r="a&amp;b"/></r>)");
     const Node leaf = d.documentElement().firstChildElement("leaf");
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("xmlns"), QStringLiteral("urn:d")},
+        {QStringLiteral("xmlns:p"), QStringLiteral("urn:p")},
+        {QStringLiteral("ID"), QStringLiteral("a1")},
+        {QStringLiteral("xlink:href"), QStringLiteral("d/é.pdf")},
+        {QStringLiteral("p:x"), QString()},
+        {QStringLiteral("q"), QStringLiteral("one &e; two")},
+        {QStringLiteral("r"), QStringLiteral("a&b")},
+    };
     const QList<std::pair<QString, QString>> listed = leaf.attributes();
     const Node::AttributeViews views = leaf.attributeViews();
-    ASSERT_EQ(listed.size(), 7);
-    ASSERT_EQ(views.size(), listed.size());
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        EXPECT_EQ(views[i].name(), listed[i].first) << i;
-        EXPECT_EQ(views[i].value(), listed[i].second) << qPrintable(listed[i].first);
-        EXPECT_EQ(views[i].repeatedValue(), listed[i].second) << qPrintable(listed[i].first);
-        EXPECT_TRUE(views[i].holds(listed[i].second)) << qPrintable(listed[i].first);
-        EXPECT_FALSE(views[i].holds(listed[i].second + QLatin1Char('x'))) << qPrintable(listed[i].first);
+    ASSERT_EQ(listed.size(), qsizetype(std::size(expected)));
+    ASSERT_EQ(views.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        const auto& [name, value] = expected[i];
+        EXPECT_EQ(listed[i].first, name) << i;
+        EXPECT_EQ(listed[i].second, value) << qPrintable(name);
+        EXPECT_EQ(views[i].name(), name) << i;
+        EXPECT_EQ(views[i].value(), value) << qPrintable(name);
+        EXPECT_EQ(views[i].repeatedValue(), value) << qPrintable(name);
+        EXPECT_TRUE(views[i].holds(value)) << qPrintable(name);
+        EXPECT_FALSE(views[i].holds(value + QLatin1Char('x'))) << qPrintable(name);
     }
-    EXPECT_EQ(listed[3].second, QStringLiteral("d/é.pdf"));
-    EXPECT_EQ(listed[5].second, QStringLiteral("one &e; two"));
     EXPECT_TRUE(d.documentElement().attributeViews().size() == 1);
     EXPECT_TRUE(Node().attributeViews().isEmpty());
 }
