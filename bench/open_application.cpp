@@ -8,8 +8,13 @@
 //   ... --threads N                        read the sequences with N threads (default: one per core)
 //   ... --repeat N                         open the same folder N times in one process and print
 //                                          the resident memory after each open ("rss")
+//   ... --runs N                           measure N times (default 3, 1 with --repeat) and show the
+//                                          run with the median ratio, then the median and range of
+//                                          each ratio over the runs
 //
-// The measurement runs in a child process so that the peak memory is that of the open alone.
+// Each measurement runs in a child process so that the peak memory is that of the open alone. The
+// floor is measured again in each run, just before the open, so that a run's ratio compares the
+// two under the same load of the machine.
 
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
@@ -22,11 +27,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -132,6 +140,40 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     return 0;
 }
 
+// What the parent reads of one measurement: its whole output and the ratios the targets are set on.
+struct Run {
+    QString output;
+    double cpuRatio = 0;
+    double openRatio = 0;
+    double peakRatio = 0;
+};
+
+Run ParseRun(const QString& output)
+{
+    Run run;
+    run.output = output;
+    const auto figure = [&output](const QString& pattern) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(pattern, QRegularExpression::MultilineOption).match(output);
+        return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+    };
+    run.cpuRatio = figure(QStringLiteral(R"(^ratio cpu/floor\s+([0-9.]+))"));
+    run.openRatio = figure(QStringLiteral(R"(^ratio open/floor\s+([0-9.]+))"));
+    run.peakRatio = figure(QStringLiteral(R"(^peak memory\s+[0-9.]+ MB = ([0-9.]+) x)"));
+    return run;
+}
+
+// "name  median   (lowest to highest)" of one figure over the runs.
+void PrintMedian(const char* name, const std::vector<Run>& runs, double Run::*figure)
+{
+    std::vector<double> values;
+    for (const Run& r : runs) values.push_back(r.*figure);
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    std::printf("%-20s %.2f    (%.2f to %.2f over the runs)\n", name, median, values.front(), values.back());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,6 +189,9 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("repeat"),
                    QStringLiteral("Opens in one process (prints the resident memory after each)."), QStringLiteral("n"),
                    QStringLiteral("1")});
+    cli.addOption({QStringLiteral("runs"),
+                   QStringLiteral("Measurements, each in its own process (default 3; 1 with --repeat)."),
+                   QStringLiteral("n")});
     cli.addOption({QStringLiteral("measure-only"), QStringLiteral("Internal: measure FOLDER in this process.")});
     cli.process(app);
     const QStringList args = cli.positionalArguments();
@@ -158,12 +203,45 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = bench::ApplicationFolder(cli, tmp);
     if (folder.isEmpty()) return 1;
+    const int repeat = cli.value(QStringLiteral("repeat")).toInt();
+    const int runs = cli.isSet(QStringLiteral("runs")) ? cli.value(QStringLiteral("runs")).toInt() : repeat > 1 ? 1 : 3;
+    if (runs < 1) {
+        std::fprintf(stderr, "--runs must be at least 1\n");
+        return 1;
+    }
     std::fflush(stdout);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure-only"), QStringLiteral("--threads"), cli.value(QStringLiteral("threads")),
-                 QStringLiteral("--repeat"), cli.value(QStringLiteral("repeat")), folder});
-    child.waitForFinished(-1);
-    return child.exitCode();
+
+    std::vector<Run> done;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--measure-only"), QStringLiteral("--threads"),
+                     cli.value(QStringLiteral("threads")), QStringLiteral("--repeat"),
+                     cli.value(QStringLiteral("repeat")), folder});
+        const bool finished = child.waitForFinished(-1);
+        const QByteArray output = child.readAllStandardOutput();
+        if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
+            std::fprintf(stderr, "measurement %d failed\n", i + 1);
+            return 1;
+        }
+        done.push_back(ParseRun(QString::fromLocal8Bit(output)));
+    }
+    // The run shown whole is the one with the median ratio the target is set on.
+    const bool oneThread = cli.value(QStringLiteral("threads")).toInt() == 1;
+    const auto ratioOf = [oneThread](const Run& r) { return oneThread ? r.openRatio : r.cpuRatio; };
+    std::vector<const Run*> byRatio;
+    for (const Run& r : done) byRatio.push_back(&r);
+    std::sort(byRatio.begin(), byRatio.end(), [&](const Run* a, const Run* b) { return ratioOf(*a) < ratioOf(*b); });
+    const Run& shown = *byRatio[byRatio.size() / 2];
+    std::fputs(qPrintable(shown.output), stdout);
+    if (runs > 1) {
+        std::printf("runs                 %d   (the run shown has the median %s)\n", runs,
+                    oneThread ? "ratio open/floor" : "ratio cpu/floor");
+        PrintMedian("median cpu/floor", done, &Run::cpuRatio);
+        PrintMedian("median open/floor", done, &Run::openRatio);
+        PrintMedian("median peak / XML", done, &Run::peakRatio);
+    }
+    return 0;
 }

@@ -665,21 +665,26 @@ static bool holdsValue(xmlAttrPtr a, QStringView value)
     if (!c) {
         equal = value.isEmpty();
     } else if (!c->next && c->type == XML_TEXT_NODE && c->content) {
-        // ASCII is compared in place; anything else through the text.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(c->content);
-        qsizetype i = 0;
-        bool ascii = true;
-        for (; bytes[i]; ++i) {
-            if (bytes[i] >= 0x80) {
-                ascii = false;
-                break;
+        // ASCII is compared in place (as Latin-1, which reads ASCII alike); a text that is not
+        // ASCII through its UTF-8 reading. A text of another length in bytes is ASCII only when it
+        // differs.
+        const char* bytes = reinterpret_cast<const char*>(c->content);
+        const std::size_t size = std::strlen(bytes);
+        const auto isAscii = [bytes, size] {
+            std::size_t i = 0;
+            for (; i + 8 <= size; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (word & 0x8080808080808080ull) return false;
             }
-            if (i >= value.size() || value[i].unicode() != bytes[i]) break;
-        }
-        if (!ascii)
-            equal = attributeText(a) == value;
+            for (; i < size; ++i)
+                if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+            return true;
+        };
+        if (qsizetype(size) == value.size() && QLatin1StringView(bytes, qsizetype(size)) == value)
+            equal = isAscii() || attributeText(a) == value;
         else
-            equal = !bytes[i] && i == value.size();
+            equal = !isAscii() && attributeText(a) == value;
     } else {
         equal = attributeText(a) == value;
     }

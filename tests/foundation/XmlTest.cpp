@@ -371,6 +371,10 @@ TEST(Xml, AnAttributeIsRemovedOnlyWhenItHoldsTheValue)
         {R"(checksum="")", "checksum", "a", false},
         {R"(title="é")", "title", "é", true},
         {R"(title="é")", "title", "e", false},
+        // The two bytes of "é" read one by one as Latin-1 are "Ã©": not the same text.
+        {R"(title="é")", "title", "Ã©", false},
+        {R"(title="aé")", "title", "aé", true},
+        {R"(title="aé")", "title", "ab", false},
         {R"(title="a&amp;b")", "title", "a&b", true},
         {R"(xlink:href="x.pdf")", "xlink:href", "x.pdf", true},
         {R"(xlink:href="x.pdf")", "href", "x.pdf", false},
