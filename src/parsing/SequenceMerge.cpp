@@ -383,8 +383,11 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
 
     const QString name = element.name();
     const QString fileName = element.documentFileName();
-    const bool hasContainerFile = element.hasAttribute(kContainerFile);
-    const QString containerFile = hasContainerFile ? element.attribute(kContainerFile) : fileName;
+    const bool hasContainerFile = element.hasAttribute(kContainerFileName);
+    // Only the Japanese merge tells leaves apart by their file.
+    const QString containerFile = !m_isJP ? QString()
+        : hasContainerFile                ? element.attribute(kContainerFileName)
+                                          : fileName;
 
     xml::Node target = parent; // the copy goes before `before` (null: at the end)
     xml::Node before;
@@ -448,7 +451,7 @@ xml::Node TSequenceMerger::FindSameJPLeaf(const xml::Node& parent, const xml::No
         if (!child.hasAttribute(id) || child.attribute(id) != leafId) continue;
         if (!child.hasAttribute(href) || child.attribute(href) != leaf.attribute(href)) continue;
         if (!child.hasAttribute(op) || child.attribute(op) != leaf.attribute(op)) continue;
-        if (child.attribute(kContainerFile) != containerFile) continue;
+        if (child.attribute(kContainerFileName) != containerFile) continue;
         if (child.hasAttribute(modified) != leafHasModified) continue;
         if (leafHasModified && child.attribute(modified) != leaf.attribute(modified)) continue;
         return child;
@@ -475,10 +478,10 @@ xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::
             return {};
         }
         if (m_isJP) {
-            const QString container = element.attribute(kContainerFile);
+            const QString container = element.attribute(kContainerFileName);
             const bool inModule1 =
                 container.contains(QLatin1String("\\m1\\")) || container.contains(QLatin1String("/m1/"));
-            if (element.hasAttribute(kContainerFile) && inModule1
+            if (element.hasAttribute(kContainerFileName) && inModule1
                 && propertyChild(element, QStringLiteral("modified"), false))
                 return {};
         }
@@ -518,8 +521,8 @@ bool TSequenceMerger::AttributesMatch(const xml::Node& cumulative, const xml::No
         const xml::Node opE = propertyChild(newer, QStringLiteral("operation"), false);
         const bool match = opD && opE && opD.text().trimmed() == opE.text().trimmed()
             && opE.text().trimmed() == QLatin1String("new") && cumulative.attribute(href) == newer.attribute(href);
-        if (match && cumulative.hasAttribute(kContainerFile) && newer.hasAttribute(kContainerFile)) {
-            xml::Node(cumulative).setAttribute(kContainerFile, newer.attribute(kContainerFile));
+        if (match && cumulative.hasAttribute(kContainerFileName) && newer.hasAttribute(kContainerFileName)) {
+            xml::Node(cumulative).setAttribute(kContainerFileName, newer.attribute(kContainerFileName));
             m_jpLeafIndexUsable = false; // an element of the cumulative now names the newer file
         }
         return match;
