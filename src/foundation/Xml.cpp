@@ -502,6 +502,10 @@ QString Node::text() const
         xmlFree(c);
         return s;
     }
+    // The usual element holding one text is read without gathering it first.
+    if (const xmlNodePtr c = m_node->children; m_node->type == XML_ELEMENT_NODE && c && !c->next
+        && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+        return Q(c->content);
     QByteArray out;
     appendTextOf(m_node, out);
     return QString::fromUtf8(out);

@@ -521,3 +521,26 @@ TEST(Xml, PlainPathsSelectWhatXPathSelects)
     EXPECT_EQ(k.selectNodes(QStringLiteral(".")).size(), 1);
     EXPECT_TRUE(k.selectNodes(QStringLiteral("b")).isEmpty());
 }
+
+TEST(Xml, TheTextOfAnElementGathersItsTextsAndCdataInOrder)
+{
+    const struct {
+        const char* xml;
+        const char* text;
+    } cases[] = {
+        {"<e>one</e>", "one"},
+        {"<e><![CDATA[a<b]]></e>", "a<b"},
+        {"<e/>", ""},
+        {"<e>a<![CDATA[b]]>c</e>", "abc"},
+        {"<e>a<b>x<c>y</c></b>z</e>", "axyz"},
+        {"<e>a&amp;b</e>", "a&b"},
+        {"<e>caf\xc3\xa9</e>", "caf\xc3\xa9"},
+        {"<!DOCTYPE e [<!ENTITY x \"X\">]><e>&x;</e>", "&x;"},
+        {"<!DOCTYPE e [<!ENTITY x \"X\">]><e>a&x;b</e>", "a&x;b"},
+    };
+    for (const auto& c : cases) {
+        Document d = parse(QByteArray(c.xml));
+        ASSERT_FALSE(d.isNull()) << c.xml;
+        EXPECT_EQ(d.documentElement().text(), QString::fromUtf8(c.text)) << c.xml;
+    }
+}
