@@ -382,7 +382,8 @@ std::vector<int> TLifecycleIndex::Data::referencedSequences(const QString& modif
     for (qsizetype p = text.indexOf(QLatin1Char('/')); p >= 0; p = text.indexOf(QLatin1Char('/'), p + 1)) {
         for (int length : foldedLengths) {
             if (length > p) break;
-            const auto it = seqByFoldedNumber.constFind(text.mid(p - length, length));
+            // Looked up in place: the key is not kept.
+            const auto it = seqByFoldedNumber.constFind(QString::fromRawData(text.constData() + p - length, length));
             if (it != seqByFoldedNumber.constEnd()) found.insert(found.end(), it->begin(), it->end());
         }
     }
@@ -402,7 +403,7 @@ int TLifecycleIndex::Data::targetSequence(const QString& modifiedFile, int own) 
     for (qsizetype p = text.indexOf(QLatin1Char('/')); p >= 0; p = text.indexOf(QLatin1Char('/'), p + 1)) {
         for (int length : numberLengths) {
             if (length > p) break;
-            const int j = seqByNumber.value(text.mid(p - length, length), -1);
+            const int j = seqByNumber.value(QString::fromRawData(text.constData() + p - length, length), -1);
             if (j < 0) continue;
             if (j > own)
                 older = std::min(older, j);
