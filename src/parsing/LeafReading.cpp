@@ -213,7 +213,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         leaf->SubmInfo = SubmInfo;
         return leaf;
     }
-    const QString ectdNum = BackboneInfoManager->EctdNum;
+    const QString& ectdNum = BackboneInfoManager->EctdNum;
 
     // The file that holds the element. A leaf copied into another document keeps naming it.
     const QString documentFile = Node.documentFileName();
