@@ -155,7 +155,7 @@ Run ParseRun(const QString& output)
     const auto figure = [&output](const QString& pattern) {
         const QRegularExpressionMatch m =
             QRegularExpression(pattern, QRegularExpression::MultilineOption).match(output);
-        return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0; // -1: not printed (no floor without xmllint)
     };
     run.cpuRatio = figure(QStringLiteral(R"(^ratio cpu/floor\s+([0-9.]+))"));
     run.openRatio = figure(QStringLiteral(R"(^ratio open/floor\s+([0-9.]+))"));
@@ -167,7 +167,10 @@ Run ParseRun(const QString& output)
 void PrintMedian(const char* name, const std::vector<Run>& runs, double Run::*figure)
 {
     std::vector<double> values;
-    for (const Run& r : runs) values.push_back(r.*figure);
+    for (const Run& r : runs) {
+        if (r.*figure < 0) return;
+        values.push_back(r.*figure);
+    }
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
