@@ -200,7 +200,7 @@ void TSequenceMerger::SetContainerFile(const xml::Node& element, const QString& 
         if (!child.isElement()) continue;
         if (child.is(kLeafName) || child.is(kStudyLeafName) || (m_isJP && child.is(kDocContentName))) {
             if (!child.hasAttribute(kContainerFileName)) {
-                child.setAttribute(kContainerFile, fileName);
+                child.setAttribute(kContainerFileName, fileName);
                 if (seen) seen->insert(fileName);
             } else if (seen) {
                 seen->insert(child.attribute(kContainerFileName));
@@ -422,7 +422,7 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
         }
     }
     if ((name == kLeaf || name == kStudyLeaf) && !hasContainerFile) // the copy has the element's attributes
-        copy.setAttribute(kContainerFile, fileName);
+        copy.setAttribute(kContainerFileName, fileName);
     else
         SetContainerFile(copy, fileName);
 }
