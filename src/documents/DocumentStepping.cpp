@@ -109,7 +109,7 @@ void TDocumentStepping::FollowActiveTab()
     const PItemNodeInfo item = i >= 0 && i < m_tabs.Entries().size() ? m_tabs.Entries()[i] : nullptr;
     bool show = false;
     if (item) {
-        const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
         show = item->NodeType == ntLeaf || item->NodeType == ntSTFLeaf
             || (item->NodeType == ntPhysicsFile && (type == btNeeSApp || type == btNeeSSubm));
     }
@@ -163,7 +163,7 @@ bool TDocumentStepping::WalkStart(TVirtualStringTree*& Tree, TVirtualNode*& Star
         Tree = qobject_cast<TVirtualStringTree*>(entry->BelongTovstTree);
         break;
     case ntPhysicsFile: {
-        const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
         const auto& tree = type == btApplication || type == btSubmission ? m_trees.Folders : m_trees.NeeS;
         Tree = tree ? tree() : nullptr;
         break;

@@ -58,7 +58,7 @@ const QString kDelete = QStringLiteral("delete");
 
 bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
-TBackboneType backboneType() { return DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone; }
+TBackboneType backboneType() { return DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone; }
 
 bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm; }
 
@@ -418,7 +418,7 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             owned.Record->MetaDataInfo = nullptr;
             owned.Record->TempLoadingObject = nullptr;
             owned.Record->BelongToNode = nullptr;
-            owned.Application = DmParse->OpenedApplication();
+            owned.Application = DmParse->CurrentDocument();
             OpenedItemNodeInfoList[i] = owned.Record.get();
             m_ownedTabRecords.push_back(std::move(owned));
         } else if (nodes.contains(entry->BelongToNode)) {
@@ -524,7 +524,7 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
     const bool handoff = IsHandShakeProtocol();
     if (handoff) {
         const std::optional<QString> target =
-            CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), RelativePath);
+            CachedDocumentFilePath(DmParse ? DmParse->Current().CachedDocsPath : QString(), RelativePath);
         if (!target) return false;
         QDir().mkpath(QFileInfo(*target).absolutePath());
         m_services.DownloadFileFromServer(Location, *target);
@@ -790,7 +790,7 @@ void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
 
     auto* page = new TFrameStudy;
     FillStudyInfo(page, study);
-    const TApplicationInfo* app = DmParse ? DmParse->ApplicationInfo : nullptr;
+    const TApplicationInfo* app = DmParse ? DmParse->Current().ApplicationInfo : nullptr;
     static const std::vector<TSubmissionInfo*> none;
     FillStudySTFList(page, study, app ? app->Region : QString(), app ? app->GetSubmissionList() : none);
     connect(page, &TFrameStudy::openRequested, this, [this](PItemNodeInfo item) {
@@ -969,7 +969,7 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
         const QString name = item->Texts().NotLeafInfo.isEmpty() ? longName : item->Texts().NotLeafInfo;
         QString text = GetRelativePathFromURL(name);
         const TBackboneType type = backboneType();
-        const QString appFolder = DmParse ? DmParse->ApplicationInfo->PhysicalFolderName : QString();
+        const QString appFolder = DmParse ? DmParse->Current().ApplicationInfo->PhysicalFolderName : QString();
         if ((type == btApplication || type == btSubmission) && !longName.contains(appFolder, Qt::CaseInsensitive)) {
             // The folder that holds the relative path goes in front.
             const QString full = paths::ToDocumentPath(longName);
@@ -1276,7 +1276,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
             ? shownLeafOf(OpenedItemNodeInfoList[active])
             : nullptr;
         const QString address = ResolveLinkURL(relative, activeLeaf);
-        const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
+        const QString cached = DmParse ? DmParse->Current().CachedDocsPath : QString();
         std::optional<QString> cacheFile;
         if (!cached.isEmpty() && target.startsWith(paths::CleanPath(cached), Qt::CaseInsensitive)) {
             cacheFile = target;
@@ -1434,7 +1434,7 @@ void TDocumentTabs::pmPageContentPopup()
         mniLocateInWindowsExplore1->setVisible(true);
         miLeafListReferencedSameFile->setVisible(true);
         if (openCaption(leaf->url)) miAddToPrintJob->setEnabled(false);
-        const QString region = DmParse ? DmParse->ApplicationInfo->Region : QString();
+        const QString region = DmParse ? DmParse->Current().ApplicationInfo->Region : QString();
         miLeafListReferencedSameFile->setEnabled(leaf->referSameFile && region != QLatin1String("jp"));
         const bool deleteLeaf = leaf->operation == kDelete;
         if (!deleteLeaf && pdfTestPath.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -1482,7 +1482,7 @@ void TDocumentTabs::pmPageContentPopup()
         miVerifyChecksum->setVisible(false);
     }
     // The review items need a review server; the review session sets them when there is one.
-    const bool review = DmParse && !DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    const bool review = DmParse && !DmParse->HandoffInfo->TesselWebServiceURL.isEmpty();
     if (!review || study)
         for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(false);
 }

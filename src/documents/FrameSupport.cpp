@@ -58,14 +58,14 @@ TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePa
     copy.FromServer = true;
     QString relative = relativePath;
     if (DmParse) {
-        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+        const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
         if (type == btSubmission || type == btNeeSSubm) {
             const int slash = relative.indexOf(QLatin1Char('\\'));
             relative = slash >= 0 ? relative.mid(slash + 1) : QString();
         }
     }
     const std::optional<QString> local =
-        CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
+        CachedDocumentFilePath(DmParse ? DmParse->Current().CachedDocsPath : QString(), relative);
     if (!local) return copy;
     copy.Path = *local;
     const QFileInfo info(copy.Path);
@@ -78,9 +78,9 @@ TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePa
 
 QString DocumentCacheRoot()
 {
-    if (!DmParse || DmParse->CachedDocsPath.isEmpty()) return QString();
-    const QString package = paths::CleanPath(DmParse->CachedDocsPath);
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (!DmParse || DmParse->Current().CachedDocsPath.isEmpty()) return QString();
+    const QString package = paths::CleanPath(DmParse->Current().CachedDocsPath);
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
     if (type == btSubmission || type == btNeeSSubm) return QFileInfo(package).path();
     return package;
 }

@@ -283,7 +283,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
         QString source = diskPath(Location);
         if (isWebAddress(Location)) {
             const std::optional<QString> target =
-                CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), proposed);
+                CachedDocumentFilePath(DmParse ? DmParse->Current().CachedDocsPath : QString(), proposed);
             if (!target || !m_services.DownloadFileFromServer(Location, *target)) {
                 ShowCannotOpenWarning(Location);
                 return;
@@ -335,9 +335,9 @@ QString TDocumentTabs::WriteOpenInNewWindowFile(const QString& DocumentPath, boo
         info.ParamList = HandshakeMsgInstance->FnGetDocument->CallbackParamList;
     }
     info.IsHandshake = Handoff;
-    info.CachedPath = DmParse ? DmParse->CachedDocsPath : QString();
+    info.CachedPath = DmParse ? DmParse->Current().CachedDocsPath : QString();
     info.RelativePath = DocumentPath;
-    info.EctdNum = DmParse ? DmParse->BackboneInfoManager->EctdNum : QString();
+    info.EctdNum = DmParse ? DmParse->Current().BackboneInfoManager->EctdNum : QString();
     info.JumpToPDFPageIndex = jumpToPDFPageIndex;
     const QString folder = Handoff ? paths::ToDiskPath(info.CachedPath) : GetConfigFileDir();
     QString error;

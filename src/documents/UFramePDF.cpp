@@ -43,8 +43,8 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     *fromServer = IsServerDocumentAddress(aFileName);
     if (!*fromServer) return paths::ResolveCaseInsensitive(paths::ToDiskPath(aFileName));
 
-    const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const QString cached = DmParse ? DmParse->Current().CachedDocsPath : QString();
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     std::optional<QString> local;
     if (type == btSubmission || type == btNeeSSubm) {
         if (IsSequenceNum(aRelativePath.left(4))) {

@@ -332,7 +332,7 @@ void TFrmPrintList::PrintSelected()
                 const QString name = QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/')))
                                          .fileName();
                 const std::optional<QString> copy =
-                    CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), name);
+                    CachedDocumentFilePath(DmParse ? DmParse->Current().CachedDocsPath : QString(), name);
                 if (!copy || !DownloadURLToFile(GetLeafURL(leaf), *copy)) continue;
                 file = *copy;
             } else if (!QFileInfo(file).isFile()) {

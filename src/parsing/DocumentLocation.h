@@ -18,20 +18,21 @@
 
 class TDmParse;
 class TLeafInfo;
+class TOpenedApplication;
 
 // What the document-location functions consult: the hand-off message (its "get-document"
-// callback; none in local mode) and the parser object (backbone type, open application,
-// settings). Either may be null.
+// callback; none in local mode) and the document of the open (backbone type, application,
+// package folder; settings through its catalog). Either may be null.
 struct TLocationContext {
     const THandshakeMsg* Handshake = nullptr;
-    const TDmParse* Parse = nullptr;
+    const TOpenedApplication* Document = nullptr;
 
-    // The program's own: HandshakeMsgInstance and DmParse.
+    // The program's own hand-off message with the document the window shows.
     static TLocationContext Current();
 };
 
-// The parser object's fields that a hand-off message sets.
-THandshakeTarget GetHandshakeTarget(TDmParse& Parse);
+// The catalog's fields that a hand-off message sets.
+THandshakeTarget GetHandshakeTarget(TDmParse& Catalog);
 
 // The relative document path ("0003\m1\us\cover.pdf") of a location:
 // - a text holding "relativepath=" (any case): everything after the first such key, without a

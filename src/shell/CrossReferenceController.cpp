@@ -233,7 +233,8 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
     // 1. The revisions window follows the leaf clicked; a "new" leaf outside Japan has none.
     auto* history = qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
     if (history && history->isVisible()) {
-        const bool japanese = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->Region == QLatin1String("jp");
+        const bool japanese = DmParse && DmParse->Current().ApplicationInfo
+            && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
         if (r->NodeType == ntLeaf && r->LeafInfo
             && (japanese || (!r->LeafInfo->operation.isEmpty() && r->LeafInfo->operation != QLatin1String("new"))))
             history->FillVersions(r->LeafInfo, Tree);

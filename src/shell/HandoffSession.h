@@ -4,6 +4,8 @@
 // creates the session, asks it to start at its first showing, takes on the hand-off look when the
 // session asks for it and opens the folder the session has made ready.
 
+#include "foundation/OpenedApplication.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,9 @@ public:
     const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
     // The hand-off message read at start; null in local mode.
     THandshakeMsg* Message() const { return m_handshakeMsg; }
+    // Where the package lies in the local cache, once made ready: the open of its folder gives
+    // them to its document.
+    const THandoffLocations& Locations() const { return m_locations; }
 
 signals:
     // The window takes on the hand-off look: the title, and no local-only commands.
@@ -53,6 +58,7 @@ private:
     TTimer* TimerKeepAlive = nullptr;
     THandshakeMsg* m_handshakeMsg = nullptr;
     TCacheConfig* m_cachedConfig = nullptr;
+    THandoffLocations m_locations;
     // The session cookie header lines of the keep-alive request.
     QStringList m_sessionHeaderLines;
     qint64 m_openStarted = 0;

@@ -245,15 +245,15 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
     } endOfOpen{m_opening};
     {
         OverrideCursor cursor;
-        const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
+        const TBackboneType previous = DmParse->Current().BackboneInfoManager->BackboneType;
         m_host.ResetWindowForOpen();
         // Nothing shown refers to the previous folder's model any more: let it go.
-        DmParse->NewApplication();
+        DmParse->SetCurrent(nullptr);
         ApplyOpenMode(Folder);
         if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
         m_host.ResetToCurrentView();
         ClassifyFolder(Folder);
-        if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
+        if (!isNeeSType(DmParse->Current().BackboneInfoManager->BackboneType)) {
             QString region;
             bool stopped = false;
             {
@@ -274,7 +274,7 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
             }
         }
     }
-    const TBackboneType opened = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType opened = DmParse->Current().BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
@@ -291,8 +291,8 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     // Nothing shown may point into the half-read model, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
-    DmParse->NewApplication();
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    DmParse->SetCurrent(nullptr);
+    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
@@ -314,7 +314,7 @@ void TOpenFolder::ApplyOpenMode(const QString& Folder)
 
 void TOpenFolder::ClassifyFolder(const QString& Folder)
 {
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
     if (HasIndexXml(Folder)) {
         manager.BackboneType = btSubmission;
     } else if (!IsApplicationFolder(Folder)) {
@@ -331,7 +331,7 @@ void TOpenFolder::ClassifyFolder(const QString& Folder)
 QString TOpenFolder::ReadFolder(const QString& Folder)
 {
     m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
-    DmParse->BackboneInfoManager->BackbonePath = Folder;
+    DmParse->Current().BackboneInfoManager->BackbonePath = Folder;
     m_host.PrepareForReading();
     m_services.ShowLoading();
     if (TFrmLoading* loading = m_host.LoadingWindow()) loading->ShowCancel([this] { StopOpen(); });
@@ -341,7 +341,7 @@ QString TOpenFolder::ReadFolder(const QString& Folder)
     m_host.ShowReadingResult();
     WriteLog(QStringLiteral("Time of filling backbone info list is ")
              + GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch()));
-    const QString region = DmParse->ApplicationInfo->Region;
+    const QString region = DmParse->Current().ApplicationInfo->Region;
     PumpEvents();
     m_services.ShowStatusText(LangText("msg.mainunit.init.data"));
 

@@ -283,18 +283,17 @@ bool hasIndication(const QString& count, const QString& openCount, const QString
 
 } // namespace
 
-TReviewKeyContext TReviewKeyContext::FromParse(const TDmParse& Parse)
+TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Parse)
 {
     TReviewKeyContext c;
-    if (const TBackboneInfoManager* m = Parse.BackboneInfoManager) {
-        c.TesselECTDPath = m->TesselECTDPath;
-        c.TesselECTDNum = m->TesselECTDNum;
-        c.TesselEctdSeqNum = m->TesselEctdSeqNum;
-        c.EctdNum = m->EctdNum;
-        c.EctdSeqNum = m->EctdSeqNum;
-        c.BackboneType = m->BackboneType;
-    }
-    if (Parse.ApplicationInfo) c.Region = Parse.ApplicationInfo->Region;
+    const TBackboneInfoManager* m = Parse.BackboneInfoManager;
+    c.TesselECTDPath = m->TesselECTDPath;
+    c.TesselECTDNum = m->TesselECTDNum;
+    c.TesselEctdSeqNum = m->TesselEctdSeqNum;
+    c.EctdNum = m->EctdNum;
+    c.EctdSeqNum = m->EctdSeqNum;
+    c.BackboneType = m->BackboneType;
+    c.Region = Parse.ApplicationInfo->Region;
     if (Parse.SubmissionInfo) c.SingleSequenceNumber = Parse.SubmissionInfo->SequenceNumber;
     return c;
 }

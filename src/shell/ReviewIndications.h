@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class TDmParse;
+class TOpenedApplication;
 class TNoteIndication;
 class TReviewStatusIndication;
 class TTaskIndication;
@@ -39,7 +39,7 @@ struct TReviewKeyContext {
     // The sequence number of the single open sequence (empty when none is open alone).
     QString SingleSequenceNumber;
 
-    static TReviewKeyContext FromParse(const TDmParse& Parse);
+    static TReviewKeyContext FromDocument(const TOpenedApplication& Document);
 };
 
 // The key of a tree node, by the node's kind and its parents in the tree; null when the node

@@ -35,7 +35,8 @@ std::function<void(QWidget&)> g_aboutPresenter;
 
 bool IsApplicationOpen()
 {
-    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    return DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
 }
 
 // The leaf a record stands for: its own, or the linked leaf of a study document.
@@ -218,7 +219,8 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
             m_window.SearchControl->btnStopSearchExClick();
             m_window.SearchControl->ApplicationOpened();
         }
-        const QString region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+        const QString region =
+            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
         m_window.ClearTree(toc);
         m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
         return;
@@ -247,12 +249,14 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 void TShellDialogs::Options1Click()
 {
     TFrmConfig dialog(m_window.ConfigItem, DmParse ? DmParse->UserSettings : nullptr, &m_window);
-    const TBackboneType type =
-        DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
+        ? DmParse->Current().BackboneInfoManager->BackboneType
+        : btNone;
     dialog.IsNeeS = type == btNeeSApp || type == btNeeSSubm;
     dialog.IsHandShakeProtocol = m_window.IsHandShakeProtocol();
     const bool open = m_window.Navigation().TocTree()->TopLevelCount() > 0;
-    dialog.Region = open && DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    dialog.Region =
+        open && DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     dialog.AppVersion = GetAppVersion();
     dialog.AppFileName = QCoreApplication::applicationFilePath();
     dialog.SaveConfig = [this](TConfigItem& config) { return m_window.WriteConfigItemToXml(config); };

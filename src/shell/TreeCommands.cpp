@@ -84,8 +84,9 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
     CreateTocItems();
     CreateFolderMenus();
 
-    m_folderDisplay = std::make_shared<TFolderDisplay>(
-        [] { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); });
+    m_folderDisplay = std::make_shared<TFolderDisplay>([] {
+        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    });
     for (TVirtualStringTree* tree : {nav.FolderTree(), nav.NeeSTree()}) {
         tree->SetDisplay(m_folderDisplay);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -393,8 +394,8 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.OnTocPage = Tree == m_window.Navigation().TocTree();
     in.SectionOnly = in.OnTocPage ? m_window.TocSectionOnly : m_window.SeqSectionOnly;
     in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
-    in.Backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
-    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     const TSubmissionInfo* s = r.SubmInfo;
     if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
     // A section knows its sequence through the sequence node above it.
@@ -505,7 +506,7 @@ void TTreeCommands::pmFVPopup()
             in.ReferSameFile = r->PhysicsFileInfo->referSameFile;
         }
     }
-    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     in.Handoff = m_window.IsHandShakeProtocol();
     in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
@@ -585,7 +586,7 @@ void TTreeCommands::FolderPageShown()
 
 void TTreeCommands::BuildNeESCumulativeView(const QString& Folder)
 {
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     if (!isNeeS(type)) return;
     TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
     ::BuildNeESCumulativeView(tree, Folder, type, m_neesEntries, m_window);

@@ -8,6 +8,7 @@
 
 #include "shell/CrossReferenceController.h"
 #include "shell/DocumentInfo.h"
+#include "shell/HandoffSession.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
@@ -23,7 +24,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/DisplayFormatting.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
 #include "search/ChecksumController.h"
@@ -123,14 +124,20 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
 
 bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
 {
-    DmParse->BrokenSubmissionsInfoList().clear();
-    DmParse->ShowWarningInfo = ConfigItem.ShowWarningInfo;
-    DmParse->ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
-    DmParse->FillBackboneInfoList(Folder);
-    BrokenSubmissionsInfoList += DmParse->BrokenSubmissionsInfoList();
-    DmParse->BrokenSubmissionsInfoList().clear();
-    LifecycleModel = DmParse->LifecycleModel;
-    return DmParse->ApplicationInfo->GetSubmissionCount() > 0;
+    TReadOptions options = DmParse->ReadOptions;
+    options.ShowWarningInfo = ConfigItem.ShowWarningInfo;
+    options.ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
+    // The node-title files are read again for each open.
+    DmParse->ParseTitleList();
+    const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
+    TApplicationReader reader(*DmParse, options, DmParse->StopOpen);
+    // The document being read is the one shown.
+    DmParse->SetCurrent(reader.OwnedDocument());
+    reader.ReadApplication(Folder, kind, IsHandShakeProtocol() ? &m_handoff->Locations() : nullptr);
+    BrokenSubmissionsInfoList += DmParse->Current().BrokenSubmissionsInfoList;
+    DmParse->Current().BrokenSubmissionsInfoList.clear();
+    LifecycleModel = DmParse->Current().LifecycleModel;
+    return DmParse->Current().ApplicationInfo->GetSubmissionCount() > 0;
 }
 
 bool TFrmMain::CloseDocumentsBeforeOpen()
@@ -209,7 +216,7 @@ void TFrmMain::ShowNeeSFolder()
     isBuildingTOC = true;
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
     m_nav->ShowPage(TNavigationPane::pgNeeS);
-    TreeControl->BuildNeESCumulativeView(DmParse->BackboneInfoManager->BackbonePath);
+    TreeControl->BuildNeESCumulativeView(DmParse->Current().BackboneInfoManager->BackbonePath);
     isBuildingTOC = false;
     UpdateMenusForBackbone();
 }
@@ -225,7 +232,7 @@ void TFrmMain::PrepareForReading()
 
 void TFrmMain::ShowReadingResult()
 {
-    if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
+    if (DmParse->Current().ApplicationInfo->ContainsUS33Sequence) {
         PromotionalMaterials1->setVisible(true);
         PromotionalMaterials2->setVisible(true);
     }
@@ -235,11 +242,11 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 {
     // Expanding the first level closes the loading window.
     isBuildingTOC = true;
-    if (DmParse->BackboneInfoManager->BackboneType == btSubmission) {
-        AddSingleSubmissionToTreeView(*DmParse, m_nav->TocTree(), nullptr);
+    if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
+        AddSingleSubmissionToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
     } else {
         if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-        AddApplicationToTreeView(*DmParse, m_nav->TocTree(), nullptr);
+        AddApplicationToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
     }
 
     LifecycleModel = lmDoNotCascade;
@@ -255,7 +262,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
         m_nav->TocTree()->SetFocusedNode(first);
         if (!m_nav->TocTree()->IsExpanded(first)) m_nav->TocTree()->SetExpanded(first, true);
     }
-    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
+    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
     LoadSTFView = true;
     IsPreviousSearched = false;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
@@ -277,7 +284,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 
 void TFrmMain::ApplyFiltersAfterOpen()
 {
-    LoadSectionFilterSettings(*this, *DmParse);
+    LoadSectionFilterSettings(*this, DmParse->Current());
     PruneSectionFilterByModules(*this);
     const bool filtered = IsFilterOnAfterOpen(*this);
     GlobalFilter.Filtered = filtered;
@@ -298,7 +305,7 @@ void TFrmMain::FinishOpen(const QString& Region)
 {
     ResetViewsAfterOpen(Region);
     OpenedSubmissionList.clear();
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
@@ -345,7 +352,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     // 3.
     Studies1->setVisible(true);
     RegulatoryActivities1->setVisible(true);
-    const bool application = DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
     CurrentView1->setVisible(application);
     CumulativeView1->setVisible(application);
     m_nav->SetViewSwitchVisible(application);
@@ -405,9 +412,9 @@ void TFrmMain::UpdateMenusForBackbone()
     M41->setVisible(hasM4PDF);
     M51->setVisible(hasM5PDF);
 
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     const bool eCTD = type == btApplication || type == btSubmission;
-    const QString region = DmParse ? DmParse->ApplicationInfo->Region : QString();
+    const QString region = DmParse ? DmParse->Current().ApplicationInfo->Region : QString();
 
     // 2.
     Search1->menuAction()->setEnabled(eCTD);
@@ -580,7 +587,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
 
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     if (m_documents->Count() == 0 || isNeeSType(type)) return mrIgnore;
     const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});

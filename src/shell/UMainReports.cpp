@@ -33,7 +33,7 @@ void TFrmMain::CreateReportsControl()
         TVirtualNode* current = FindCurrentViewNode(toc);
         if (tree->TopLevelCount() == 0 && DmParse && current) {
             TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-            BuildStudyTree(*this, *DmParse, toc, tree, current, nullptr, root);
+            BuildStudyTree(*this, DmParse->Current(), toc, tree, current, nullptr, root);
         }
         return true;
     };

@@ -110,7 +110,7 @@ int sequenceValue(const TSubmissionInfo* S)
 
 } // namespace
 
-TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S)
+TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInfo* S)
 {
     TActivityKey k;
     if (!S) return k;
@@ -119,7 +119,7 @@ TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S)
         if (region == QLatin1String("eu")) {
             const TEuEnvelope* e = S->EuEnvelopeList.empty() ? nullptr : S->EuEnvelopeList.front();
             if (!e) return k;
-            k.Numbers = Parse.GetEUEnvelopECTDNumbers(e);
+            k.Numbers = GetEUEnvelopECTDNumbers(Parse, e);
             k.Sequence = TDmParse::GetEUEnvelopSeqNumber(e);
         } else {
             const TCHEnvelope* e = S->CHEnvelopeList.empty() ? nullptr : S->CHEnvelopeList.front();
@@ -146,7 +146,8 @@ void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity
             Activity.AddToSubmissionList(M);
 }
 
-std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApplicationInfo& App, TSubmissionInfo* S)
+std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
+                                               TSubmissionInfo* S)
 {
     if (!S) return nullptr;
     auto A = std::make_unique<TApplicationInfo>();
@@ -192,7 +193,7 @@ std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApp
     return A;
 }
 
-QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity, QString* Hint)
+QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo& Activity, QString* Hint)
 {
     const auto& members = Activity.GetSubmissionList();
     const TSubmissionInfo* Q = nullptr;
@@ -210,15 +211,15 @@ QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity,
         if (const auto* set = applicationSet(Q))
             for (const auto& e : *set)
                 if (e && e->SubmissionInfo)
-                    types << Parse.getFormatedSubmissionType(e->SubmissionInfo->SubmissionType, QStringLiteral("us"));
+                    types << getFormatedSubmissionType(Parse, e->SubmissionInfo->SubmissionType, QStringLiteral("us"));
         type = types.join(QStringLiteral(", "));
     } else if (region == QLatin1String("eu")) {
-        type = Parse.GetFormatEUSubmissionType(Q);
+        type = GetFormatEUSubmissionType(Parse, Q);
     } else if (region == QLatin1String("tw")) {
         type =
-            Q->TWSubmInfo ? Parse.getFormatedSubmissionType(Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
+            Q->TWSubmInfo ? getFormatedSubmissionType(Parse, Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
     } else {
-        type = Parse.getFormatedSubmissionType(Q->SubmissionType, region);
+        type = getFormatedSubmissionType(Parse, Q->SubmissionType, region);
     }
     return key.Text + QStringLiteral(" <") + Q->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>');
 }
@@ -332,7 +333,7 @@ TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) con
 
 void TActivityView::BuildActivityView(TSubmissionInfo* S)
 {
-    if (!S || !DmParse || !DmParse->ApplicationInfo) return;
+    if (!S || !DmParse || !DmParse->Current().ApplicationInfo) return;
     // 2. A sequence already shown opens its group.
     if (m_sequenceInAVList.contains(S->SequenceNumber)) {
         for (const auto& g : m_groups)
@@ -342,9 +343,10 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
             }
     }
     // 3-6.
-    std::unique_ptr<TApplicationInfo> activity = MakeActivity(*DmParse, *DmParse->ApplicationInfo, S);
+    std::unique_ptr<TApplicationInfo> activity =
+        MakeActivity(DmParse->Current(), *DmParse->Current().ApplicationInfo, S);
     QString hint;
-    const QString caption = ActivityCaption(*DmParse, *activity, &hint);
+    const QString caption = ActivityCaption(DmParse->Current(), *activity, &hint);
     // 7-8.
     Group* g = MakeGroup(std::move(activity), caption, hint);
     m_host.AVViewType = vtCurrentView;
@@ -460,7 +462,7 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
         if (root) PumpEventsNow();
         try {
-            filled = FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+            filled = FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, m_display.get());
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("The activity view cannot be filled: ") + QString::fromUtf8(e.what()));
         }
@@ -782,7 +784,7 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
     in.HasFocusedNode = node != nullptr;
     if (node) {
         in.Kind = node->Data.NodeType;
-        in.Backbone = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        in.Backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
         if (in.Kind == ntLeaf || in.Kind == ntSTFLeaf) {
             TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
             in.HasLinkedLeaf = leaf != nullptr;

@@ -25,13 +25,13 @@ QString LeafIdentity(const TLeafInfo* Leaf)
 std::vector<const TSubmissionInfo*> OpenSequences()
 {
     std::vector<const TSubmissionInfo*> sequences;
-    if (!DmParse || !DmParse->BackboneInfoManager) return sequences;
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
-    if (type == btApplication && DmParse->ApplicationInfo) {
-        for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    if (!DmParse || !DmParse->Current().BackboneInfoManager) return sequences;
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+    if (type == btApplication && DmParse->Current().ApplicationInfo) {
+        for (const TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
             if (s) sequences.push_back(s);
-    } else if (type == btSubmission && DmParse->SubmissionInfo) {
-        sequences.push_back(DmParse->SubmissionInfo);
+    } else if (type == btSubmission && DmParse->Current().SubmissionInfo) {
+        sequences.push_back(DmParse->Current().SubmissionInfo);
     }
     return sequences;
 }
@@ -217,6 +217,7 @@ int FlagSharedFolderFiles(TVirtualStringTree* Tree, const QList<PItemNodeInfo>& 
 
 bool CrossReferencesApply()
 {
-    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication
-        && DmParse->ApplicationInfo && DmParse->ApplicationInfo->Region != QLatin1String("jp");
+    return DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication && DmParse->Current().ApplicationInfo
+        && DmParse->Current().ApplicationInfo->Region != QLatin1String("jp");
 }

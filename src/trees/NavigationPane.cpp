@@ -713,7 +713,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         PumpEventsNow();
         m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
         try {
-            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, m_tocDisplay.get());
+            filled = FillNodeOnFirstExpansion(DmParse->Current(), tree, node, m_tocDisplay.get());
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             WriteLog(QStringLiteral("Exception raised: ") + message);

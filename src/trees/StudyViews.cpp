@@ -83,8 +83,9 @@ TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const 
 
 // ---- Display ---------------------------------------------------------------------------------
 
-TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, TDmParse* parse, const bool* building)
-    : TTocDisplay(host, parse), m_studyHost(host), m_building(building)
+TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document,
+                                     const bool* building)
+    : TTocDisplay(host, std::move(document)), m_studyHost(host), m_building(building)
 { }
 
 QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
@@ -258,13 +259,14 @@ bool HoldsUS33Sequence(const TApplicationInfo* App)
     return false;
 }
 
-void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline, bool Is33)
+void BuildSTFViewTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+                      bool Is33)
 {
     if (!Toc || !Outline) return;
     Outline->Clear();
     // 1. The source: the current view of an application, else the one sequence.
     TVirtualNode* first = Toc->GetFirst();
-    const bool application = Parse.BackboneInfoManager && Parse.BackboneInfoManager->BackboneType == btApplication;
+    const bool application = Parse.BackboneInfoManager->BackboneType == btApplication;
     TVirtualNode* source = application ? FindCurrentViewNode(Toc) : (first ? first->FirstChild() : nullptr);
     if (!source || !Parse.ApplicationInfo) return;
     // 3. The source filled.
@@ -298,7 +300,7 @@ void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc,
     Outline->viewport()->update();
 }
 
-void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest)
+void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Source, TVirtualStringTree* Dest)
 {
     if (!Source || !Dest) return;
     Dest->Clear();
@@ -390,7 +392,7 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
                     CopyItemNodeInfo(&r, &copy->Data);
                     copy->Data.BelongToNode = copy;
                     copy->Data.BelongTovstTree = Dest;
-                    copy->Data.STFLeafInfo = ModelStore().New<TSTFLeafInfo>(*r.STFLeafInfo);
+                    copy->Data.STFLeafInfo = Doc.Store().New<TSTFLeafInfo>(*r.STFLeafInfo);
                 }
             } else if (r.NodeType == ntStudySection && r.StudySection) {
                 for (const TSTFCategory* c : r.StudySection->STFCategoryList)
@@ -449,8 +451,9 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
 
 void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within)
 {
-    if (!Outline || !DmParse || !DmParse->BackboneInfoManager) return;
-    if (DmParse->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
+    if (!Outline || !DmParse || !DmParse->Current().BackboneInfoManager) return;
+    if (DmParse->Current().BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView)
+        return;
     std::vector<TVirtualNode*> containers;
     Outline->Walk(Within, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;
@@ -518,7 +521,7 @@ void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
     if (!Node || !DmParse || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+        FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, m_display.get());
         if (Tree == VSTSTF) HideOutdatedOutlineDocuments(m_host, VSTSTF, Node);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("A study cannot be opened: ") + QString::fromUtf8(e.what()));
@@ -552,9 +555,10 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
     } done{this};
     VSTSTF->Clear();
     VSTSTFCategoryView->Clear();
-    if (DmParse->OpenedApplication()) DmParse->STFFileNameList().clear();
+    if (DmParse->CurrentDocument()) DmParse->Current().STFFileNameList.clear();
     if (pcStudyView) pcStudyView->setCurrentIndex(0);
-    BuildSTFViewTree(m_host, *DmParse, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(DmParse->ApplicationInfo));
+    BuildSTFViewTree(m_host, DmParse->Current(), VSTeCTDTOC, VSTSTF,
+                     HoldsUS33Sequence(DmParse->Current().ApplicationInfo));
     LoadSTFView = false;
     if (TVirtualNode* first = VSTSTF->GetFirst()) {
         VSTSTF->SetFocusedNode(first);
@@ -575,7 +579,7 @@ void TStudyViews::pcStudyViewChange()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();
     BuildingStudyView = true;
-    BuildSTFTreeCategoryView(VSTSTF, VSTSTFCategoryView);
+    BuildSTFTreeCategoryView(DmParse->Current(), VSTSTF, VSTSTFCategoryView);
     ResetCompositeSections(VSTSTFCategoryView);
     if (TVirtualNode* first = VSTSTFCategoryView->GetFirst()) {
         VSTSTFCategoryView->SetFocusedNode(first);

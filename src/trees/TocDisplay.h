@@ -6,13 +6,15 @@
 
 #include "trees/VirtualTree.h"
 
-class TDmParse;
+#include <memory>
+
+class TOpenedApplication;
 class TTreeHost;
 
 class TTocDisplay : public TTreeDisplay {
 public:
-    // `parse` null: the program's parser object.
-    explicit TTocDisplay(TTreeHost* host, TDmParse* parse = nullptr);
+    // Shows the records of `document`; null: of the document the host's trees show.
+    explicit TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document = nullptr);
 
     QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
     QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
@@ -38,7 +40,7 @@ public:
     static QString GetParentModuleName(const TVirtualNode* node);
 
 private:
-    TDmParse& Parse() const;
+    TOpenedApplication& Parse() const;
     QString LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
     QString MetaDataText(TVirtualNode* node);
     QString SectionText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
@@ -46,6 +48,6 @@ private:
     bool Idle() const;
 
     TTreeHost* m_host;
-    TDmParse* m_parse;
+    std::shared_ptr<TOpenedApplication> m_document;
     bool m_activity = false;
 };

@@ -98,7 +98,7 @@ bool isUnderCurrentView(const TVirtualNode* node)
 
 QString applicationRegion()
 {
-    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
 }
 
 // Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
@@ -184,7 +184,7 @@ QStringList submissionTypesOf(const TSubmissionInfo* s)
     return types;
 }
 
-QList<TSubmissionInfo*> sequencesOfOpenFolder(const TDmParse& parse)
+QList<TSubmissionInfo*> sequencesOfOpenFolder(const TOpenedApplication& parse)
 {
     QList<TSubmissionInfo*> list;
     const TBackboneType type = parse.BackboneInfoManager ? parse.BackboneInfoManager->BackboneType : btNone;
@@ -214,7 +214,7 @@ public:
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
         m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
-        if (DmParse && DmParse->ApplicationInfo) m_maxSeq = DmParse->ApplicationInfo->MaxSeqNum;
+        if (DmParse && DmParse->Current().ApplicationInfo) m_maxSeq = DmParse->Current().ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
         m_currentViewRules = lifecycleRules
@@ -484,8 +484,9 @@ void showSomething(TVirtualStringTree* tree, bool firstChildToo)
     if (!first) return;
     for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
         if (n->Visible) return;
-    const TBackboneType type =
-        DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
+        ? DmParse->Current().BackboneInfoManager->BackboneType
+        : btNone;
     if (type == btApplication) {
         tree->SetIsVisible(first, true);
         if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);
@@ -818,7 +819,7 @@ void ResetToCurrentView(TTreeHost& Host)
 // ---------------------------------------------------------------------------------------------
 // Lists for the dialog
 
-QStringList GetAllSubmissionTypes(const TDmParse& Parse)
+QStringList GetAllSubmissionTypes(const TOpenedApplication& Parse)
 {
     QStringList types;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
@@ -828,7 +829,7 @@ QStringList GetAllSubmissionTypes(const TDmParse& Parse)
     return types;
 }
 
-QStringList GetAllEUCountries(const TDmParse& Parse)
+QStringList GetAllEUCountries(const TOpenedApplication& Parse)
 {
     const QString version = Parse.ApplicationInfo ? Parse.ApplicationInfo->RegionDtdVersion : QString();
     if (!(version.compare(QLatin1String("3.0")) < 0 || !EU30MapVersion(version).isEmpty())) return {};
@@ -845,7 +846,7 @@ QStringList GetAllEUCountries(const TDmParse& Parse)
     return countries;
 }
 
-QStringList GetAllGCCountries(const TDmParse& Parse)
+QStringList GetAllGCCountries(const TOpenedApplication& Parse)
 {
     QStringList countries;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
@@ -860,7 +861,7 @@ QStringList GetAllGCCountries(const TDmParse& Parse)
     return countries;
 }
 
-QStringList GetAllCountries(const TDmParse& Parse)
+QStringList GetAllCountries(const TOpenedApplication& Parse)
 {
     const TBackboneType type = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->BackboneType : btNone;
     QString region;

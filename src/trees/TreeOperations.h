@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -94,7 +94,7 @@ void AddSubtreeToPrintList(TVirtualStringTree* Tree, TVirtualNode* Node,
 void RemoveDuplicateSequenceNodes(TVirtualStringTree* Tree);
 // For an open application: puts the sequence nodes below the first top-level node in ascending
 // sequence order at the end of its children, the current-view node first.
-void OrderSequenceNodes(TDmParse& Parse, TVirtualStringTree* Tree);
+void OrderSequenceNodes(TOpenedApplication& Parse, TVirtualStringTree* Tree);
 // When the first top-level node is the application node: every sequence node nested below
 // another node moves to the front of the application node's children. The current view's
 // subtree is not entered.
@@ -150,13 +150,15 @@ void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtual
                        TVirtualNode* SourceNode, TVirtualNode* StudyNode);
 // The study and candidate leaves among the children of `SourceNode` (and below them) become
 // study composites and leaf nodes below `StudyNode`. `RunningID` numbers the candidate leaves.
-void AddStudyNodes(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                   TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode, int& RunningID);
+void AddStudyNodes(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                   TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                   TVirtualNode* StudyNode, int& RunningID);
 // The outline of the studies below `SourceNode`: the sequences, sections and composites that
 // lead to a study tagging file or a candidate are copied below `StudyNode`, the studies become
 // composites with a placeholder.
-void BuildStudyTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                    TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode);
+void BuildStudyTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                    TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                    TVirtualNode* StudyNode);
 
 // ---- NeeS folders and the sequence view's "Go to:" list ----
 

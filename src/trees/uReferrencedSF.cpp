@@ -30,7 +30,10 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole + 2;
 
-QString Region() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); }
+QString Region()
+{
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+}
 
 QString SequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
 
@@ -222,8 +225,10 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
             fileNodes.insert(key, file);
         }
         if (!preselect && !fromTag.isEmpty() && key == NormalisedLocation(fromTag)) preselect = file;
-        QTreeWidgetItem* level = AddNode(
-            file, ntReferedSection, DmParse && leaf->SubmInfo ? DmParse->GetFormatSubmissionCaption(leaf->SubmInfo) : SequenceOf(leaf));
+        QTreeWidgetItem* level =
+            AddNode(file, ntReferedSection,
+                    DmParse && leaf->SubmInfo ? GetFormatSubmissionCaption(DmParse->Current(), leaf->SubmInfo)
+                                              : SequenceOf(leaf));
         std::vector<const TItemNodeInfo*> chain;
         for (const TItemNodeInfo* p = r->ParentItemNodeInfo; p && chain.size() < 256; p = p->ParentItemNodeInfo)
             chain.push_back(p);

@@ -4,6 +4,7 @@
 // removed only when downloaded and only inside the cache), and the tab each document object
 // makes.
 
+#include "support/TestParse.h"
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
 #include "viewercommon/PdfView.h"
@@ -72,7 +73,7 @@ protected:
     RecordingDesktopServices desktop;
     QStringList boxes;
     TDmParse* savedParse = nullptr;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
 
     void SetUp() override
     {
@@ -97,11 +98,12 @@ protected:
     // Hand-off mode: a parser object whose package folder is `package` below the test folder.
     QString useCache(TBackboneType type = btApplication)
     {
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
         const QString package = dir.filePath("cache/123456");
         QDir().mkpath(package);
-        parse->CachedDocsPath = package + "/";
+        parse->Document().CachedDocsPath = package + "/";
         parse->BackboneInfoManager->BackboneType = type;
         return package;
     }
@@ -250,10 +252,11 @@ TEST_F(FramesTest, ASingleSequencePackageKeepsServerPdfsBesideItsFolder)
         {"another sequence", "0002\\m1\\b.pdf", "0002/m1/b.pdf"},
         {"no sequence folder", "misc\\c.pdf", "0003/c.pdf"},
     };
-    parse = std::make_unique<TDmParse>();
-    DmParse = parse.get();
+    parse = std::make_unique<TestParse>();
+    DmParse = &parse->Catalog();
+    DmParse->SetCurrent(parse->Shared());
     const QString root = dir.filePath("cache/123456");
-    parse->CachedDocsPath = root + "/0003/";
+    parse->Document().CachedDocsPath = root + "/0003/";
     parse->BackboneInfoManager->BackboneType = btSubmission;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

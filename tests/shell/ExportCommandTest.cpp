@@ -115,7 +115,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
 
     baseline->trigger();
-    const QString exported = out.filePath(DmParse->ApplicationInfo->PhysicalFolderName);
+    const QString exported = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName);
     EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
     EXPECT_TRUE(QFileInfo(exported + "/m1/eu-regional.xml").isFile());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -126,6 +126,6 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
 
     // The exported folder opens in the window as one sequence.
     w->OpenApplicationOrSequence(exported);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
 }

@@ -143,9 +143,9 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         clock.restart();
         w->OpenApplicationOrSequence(applicationFolder());
         wholeOpen = clock.elapsed();
-        EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), kSequences)
+        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), kSequences)
             << logLines(user.path()).join('\n').toStdString();
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
         EXPECT_NE(toc->GetFirst(), nullptr);
     };
     if (c.road == Road::ClosingTheMainWindow) openWhole();
@@ -162,12 +162,12 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (askedAt >= 0 || !loading->isVisible()) return;
         const bool due = c.moment == Moment::WhileReading
-            ? DmParse->ApplicationInfo->GetSubmissionCount() >= 3
-                && DmParse->ApplicationInfo->GetSubmissionCount() < kSequences
+            ? DmParse->Current().ApplicationInfo->GetSubmissionCount() >= 3
+                && DmParse->Current().ApplicationInfo->GetSubmissionCount() < kSequences
             : toc->GetFirst() != nullptr;
         if (!due) return;
         cancelOffered = loading->btnCancel->isVisible() && loading->btnCancel->isEnabled();
-        halfRead = DmParse->OpenedApplication();
+        halfRead = DmParse->CurrentDocument();
         // A click on the window being filled goes nowhere.
         QTest::mouseClick(Named<QToolButton>(*w, "btnOpen"), Qt::LeftButton);
         askedAt = clock.elapsed();
@@ -197,8 +197,8 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
 
     // No folder open, nothing kept of the half-read one.
     EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 0);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btNone);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 0);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNone);
     EXPECT_FALSE(DmParse->OpenStopped()) << "the next open starts afresh";
     for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
         EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();

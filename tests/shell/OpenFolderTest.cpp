@@ -3,6 +3,7 @@
 // list and the configuration follow the mode, and a kept document ends the open before anything
 // changes.
 
+#include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
@@ -75,14 +76,15 @@ protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     StubWindow window;
     TDmParse* savedParse = nullptr;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
     std::unique_ptr<TOpenFolder> open;
 
     void SetUp() override
     {
         savedParse = DmParse;
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
         open = std::make_unique<TOpenFolder>(window, window, nullptr);
     }
     void TearDown() override
@@ -114,8 +116,8 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "reset window", "local look", "current view", kindSequence, "prepare",
                            "loading", "read 0000", "result", "toc", "filters", "warnings", "finish", "served"}));
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
     EXPECT_EQ(window.config.ReopenList.value(0), sequence + "/");
     EXPECT_GE(window.configWrites, 2) << "the reopen list and the last folder are written";
@@ -126,9 +128,9 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString nees = plainFolder("nees");
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/cover.pdf", "%PDF-1.4"));
     open->OpenApplicationOrSequence(nees);
-    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->BackboneInfoManager->BackboneType));
-    EXPECT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
-                || DmParse->BackboneInfoManager->BackboneType == btNeeSSubm);
+    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->Current().BackboneInfoManager->BackboneType));
+    EXPECT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
+                || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "reset window", "local look", "current view", kindNeeS, "served"}));
     EXPECT_EQ(window.config.LastOpenedPath, nees);
@@ -148,7 +150,7 @@ TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
     });
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     const QString empty = plainFolder("empty");
     const QString loose = plainFolder("loose");
     ASSERT_TRUE(WriteFile(loose + "/notes.txt", "x"));
@@ -161,7 +163,7 @@ TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
         open->OpenApplicationOrSequence(folder);
         EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
         EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
         EXPECT_EQ(window.config.LastOpenedPath, sequence);
     }
     SetMessageDlgPresenter({});

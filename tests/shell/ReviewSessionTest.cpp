@@ -322,7 +322,10 @@ TEST_F(ReviewStartupTest, WithoutAReviewAddressNothingIsAsked)
 
 namespace {
 
-int sequenceCount() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0; }
+int sequenceCount()
+{
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
+}
 
 class ReviewHandoffTest : public ReviewWindowFixture {
 protected:
@@ -355,7 +358,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
         EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.menu);
-        EXPECT_EQ(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        EXPECT_EQ(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
@@ -382,5 +385,5 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
-    EXPECT_TRUE(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty());
+    EXPECT_TRUE(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty());
 }

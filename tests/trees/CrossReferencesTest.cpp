@@ -2,6 +2,7 @@
 // (two leaves of different sequences, three leaves, references differing only in case), the
 // flags it writes, stopping it, and flagging the nodes of a built table of contents.
 
+#include "support/TestParse.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -40,7 +41,7 @@ class CrossReferences : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
 
     void SetUp() override
     {
@@ -48,9 +49,10 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
-        parse->ShowWarningInfo = false;
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());
         InvalidateLifecycleIndex();
@@ -178,11 +180,11 @@ TEST_F(CrossReferences, FlaggingTheTableOfContents)
     TTreeHost host;
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, parse.get());
+    auto display = std::make_shared<TTocDisplay>(&host, parse->Shared());
     tree.SetDisplay(display);
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
-                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(*parse, &tree, n, display.get()); });
-    AddApplicationToTreeView(*parse, &tree, nullptr);
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse->Document(), &tree, n, display.get()); });
+    AddApplicationToTreeView(parse->Document(), &tree, nullptr);
     ExpandFirstLevelNodes(&tree);
 
     QList<PItemNodeInfo> all;

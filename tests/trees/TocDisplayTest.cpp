@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
@@ -10,15 +11,16 @@ namespace {
 
 struct Fixture {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     std::vector<std::unique_ptr<TModelObject>> owned;
 
     Fixture()
     {
-        DmParse = &parse;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
         tree.SetDisplay(display);
     }
     ~Fixture() { DmParse = nullptr; }

@@ -17,12 +17,12 @@ const TItemNodeInfo* parentRecord(const TItemNodeInfo* item)
 
 void numberAndSequence(TAnnotatedObject& key, const TSubmissionInfo* own)
 {
-    const TBackboneInfoManager* m = DmParse->BackboneInfoManager;
+    const TBackboneInfoManager* m = DmParse->Current().BackboneInfoManager;
     key.ectdNum = m->TesselECTDNum;
     if (m->BackboneType == btApplication) {
         if (own) key.ectdSeqNum = own->SequenceNumber;
-    } else if (DmParse->SubmissionInfo) {
-        key.ectdSeqNum = DmParse->SubmissionInfo->SequenceNumber;
+    } else if (DmParse->Current().SubmissionInfo) {
+        key.ectdSeqNum = DmParse->Current().SubmissionInfo->SequenceNumber;
     }
 }
 
@@ -44,11 +44,11 @@ bool IsReviewDocumentItem(const TItemNodeInfo* item)
 
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item)
 {
-    if (!item || !DmParse || !DmParse->BackboneInfoManager) return nullptr;
-    const TBackboneInfoManager* m = DmParse->BackboneInfoManager;
+    if (!item || !DmParse || !DmParse->Current().BackboneInfoManager) return nullptr;
+    const TBackboneInfoManager* m = DmParse->Current().BackboneInfoManager;
     auto key = std::make_unique<TAnnotatedObject>();
     key->eCTDPath = m->TesselECTDPath;
-    if (DmParse->ApplicationInfo) key->ApplicationRegion = DmParse->ApplicationInfo->Region;
+    if (DmParse->Current().ApplicationInfo) key->ApplicationRegion = DmParse->Current().ApplicationInfo->Region;
     if (!item->Texts().NotLeafInfo.isEmpty()) {
         key->ectdNum = m->TesselECTDNum;
         key->ectdSeqNum = m->TesselEctdSeqNum;
