@@ -9,6 +9,8 @@
 #include "foundation/DefineUnit.h"
 
 #include <QList>
+#include "parsing/DocumentLocation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -196,6 +198,9 @@ signals:
     void browserProgressChanged(int progress, int progressMax);
     void browserNavigateComplete();
 
+    // The application shown (null when none).
+    std::shared_ptr<TOpenedApplication> Shown() const;
+
 private:
     void SetupDocumentTabs();
     void ShowStartPage();
@@ -229,6 +234,14 @@ private:
     // A link followed in a web tab, shown in the same tab: the tab's entry follows it.
     void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory,
                                       bool& Cancel);
+
+    // What the documents of the shown application are named and found by.
+    TLocationContext Locations() const;
+    QString EctdNum() const;
+    QString CachedDocsPath() const;
+    // The record of the shown application for a document's path or address; its leaf's state.
+    PItemNodeInfo FindRecord(const QString& PathOrAddress) const;
+    std::uint8_t LeafStatus(const TLeafInfo* Leaf) const;
 
     TMainWindowServices& m_services;
     TBRMRPageControl* pcContent = nullptr;

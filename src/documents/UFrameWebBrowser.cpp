@@ -163,10 +163,10 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
 {
     strCachedFileName.clear();
     TDocumentCopy copy;
-    if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
-    if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
+    if (!ObtainDocumentCopy(Document.get(), AFileName, aRelativePath, copy, m_downloaded)) return false;
+    if (RefuseServerErrorPage(Document.get(), AFileName, copy, m_downloaded)) return false;
     strCachedFileName = copy.Path;
-    QStringList folders = OpenApplicationFolders();
+    QStringList folders = OpenApplicationFolders(TLocationContext::Of(Document.get()));
     folders.append(QFileInfo(copy.Path).absolutePath());
     m_filter->setAllowedFolders(folders);
     m_hasLocation = false;
@@ -177,7 +177,7 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
 void TFrameWebBrowser::NavigateTo(const QString& localFile)
 {
     const QString file = QFileInfo(localFile).absoluteFilePath();
-    QStringList folders = OpenApplicationFolders();
+    QStringList folders = OpenApplicationFolders(TLocationContext::Of(Document.get()));
     if (!strCachedFileName.isEmpty()) folders.append(QFileInfo(strCachedFileName).absolutePath());
     folders.append(QFileInfo(file).absolutePath());
     m_filter->setAllowedFolders(folders);
@@ -188,7 +188,7 @@ void TFrameWebBrowser::NavigateTo(const QString& localFile)
 void TFrameWebBrowser::ClearCachedFiles()
 {
     WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
-    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    if (m_downloaded) RemoveCachedDocument(Document.get(), strCachedFileName);
     m_downloaded = false;
 }
 

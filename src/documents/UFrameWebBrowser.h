@@ -11,6 +11,9 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
 
+#include <memory>
+
+class TOpenedApplication;
 class QWebEngineView;
 
 // The page of a document browser: asks its frame before each navigation.
@@ -49,6 +52,10 @@ private:
 class TFrameWebBrowser : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
     ~TFrameWebBrowser() override;
 

@@ -153,7 +153,8 @@ QString fileExtension(const QString& name)
 
 } // namespace
 
-TLocationContext TLocationContext::Current() { return {HandshakeMsgInstance, DmParse ? &DmParse->Current() : nullptr}; }
+TLocationContext TLocationContext::Of(const TOpenedApplication* Document) { return {HandshakeMsgInstance, Document}; }
+TLocationContext TLocationContext::Current() { return Of(DmParse ? &DmParse->Current() : nullptr); }
 
 THandshakeTarget GetHandshakeTarget(TDmParse& Catalog)
 {
@@ -417,18 +418,17 @@ bool DownloadURLToFile(const QString& URL, const QString& FileName)
     }
 }
 
-QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
+QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath)
 {
+    if (!Document) return QString();
     QString relative = RelativePath;
-    if (DmParse) {
-        const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
-        if (type == btSubmission || type == btNeeSSubm) {
-            const int slash = relative.indexOf(QLatin1Char('\\'));
-            relative = slash >= 0 ? relative.mid(slash + 1) : QString();
-        }
+    const TBackboneType type = Document->BackboneInfoManager->BackboneType;
+    if (type == btSubmission || type == btNeeSSubm) {
+        const int slash = relative.indexOf(QLatin1Char('\\'));
+        relative = slash >= 0 ? relative.mid(slash + 1) : QString();
     }
     const std::optional<QString> local =
-        CachedDocumentFilePath(DmParse ? DmParse->Current().CachedDocsPath : QString(), relative);
+        CachedDocumentFilePath(Document->CachedDocsPath, relative);
     if (!local) return QString();
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);
@@ -466,4 +466,9 @@ bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ct
     }
     WriteLog(QStringLiteral("A document outside the application folder is not opened: ") + path);
     return false;
+}
+
+QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
+{
+    return GetCachedDocumentPath(DmParse ? &DmParse->Current() : nullptr, URL, RelativePath);
 }

@@ -27,6 +27,8 @@ struct TLocationContext {
     const THandshakeMsg* Handshake = nullptr;
     const TOpenedApplication* Document = nullptr;
 
+    // The program's hand-off message (none in local mode) with `Document`.
+    static TLocationContext Of(const TOpenedApplication* Document);
     // The program's own hand-off message with the document the window shows.
     static TLocationContext Current();
 };
@@ -97,9 +99,12 @@ std::optional<QString> CachedDocumentFilePath(const QString& CachedDocsPath, con
 // Downloads `URL` (POST) into `FileName`, creating its folder; false on any failure (logged with
 // "msg.mainunit.dl.file.error").
 bool DownloadURLToFile(const QString& URL, const QString& FileName);
-// The local copy of a server document below the package folder (DmParse->CachedDocsPath),
-// downloaded first when it is missing or empty. For a single-sequence package the relative path
-// loses its first folder. "" when the path would leave the package folder.
+// The local copy of a server document below the package folder of `Document` (its
+// CachedDocsPath), downloaded first when it is missing or empty. For a single-sequence package
+// the relative path loses its first folder. "" when the path would leave the package folder (or
+// without a document).
+QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath);
+// The same for the document the window shows.
 QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath);
 
 // Natural comparisons; negative, zero or positive.

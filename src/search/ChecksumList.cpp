@@ -23,6 +23,7 @@ void TChecksumWorkList::Clear()
     m_urls.clear();
     m_leafKeys.clear();
     m_lastSequence = nullptr;
+    Document.reset();
     m_backboneItems.clear();
 }
 
@@ -34,7 +35,7 @@ QString TChecksumWorkList::leafKey(const QString& id, const QString& sequence, c
 void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
 {
     if (!SubmInfo) return;
-    auto make = [SubmInfo](const QString& title, const QString& url) {
+    auto make = [this, SubmInfo](const QString& title, const QString& url) {
         auto item = std::make_unique<TLeafInfo>();
         item->ChecksumVerifyItem = cviBackboneFile;
         item->checksum_type = QStringLiteral("md5");
@@ -42,7 +43,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         item->title = title;
         item->url = url;
         item->relativePath = GetLeafRelativePath(item.get());
-        item->url = GetLeafURL(item.get());
+        item->url = GetLeafURL(item.get(), TLocationContext::Of(Document.get()));
         return item;
     };
 
@@ -86,7 +87,7 @@ void TChecksumWorkList::AddLeafToVerifyList(TLeafInfo* Leaf)
     }
     if (m_listed.contains(Leaf)) return;
     const QString sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
-    const QString key = Leaf->ID.isEmpty() ? QString() : leafKey(Leaf->ID, sequence, GetLeafURL(Leaf));
+    const QString key = Leaf->ID.isEmpty() ? QString() : leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(Document.get())));
     if (!key.isEmpty() && m_leafKeys.contains(key)) return;
     if (!key.isEmpty()) m_leafKeys.insert(key);
     Leaf->ChecksumVerifyItem = cviLeafFile;

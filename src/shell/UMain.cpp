@@ -770,6 +770,13 @@ void TFrmMain::RegisterWorkerThread(QThread* thread, std::function<void()> reque
     m_workers.push_back({QPointer<QThread>(thread), std::move(requestStop)});
 }
 
+TDmParse& TFrmMain::Catalog() { return *DmParse; }
+
+std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const
+{
+    return DmParse ? DmParse->CurrentDocument() : nullptr;
+}
+
 void TFrmMain::StopWorkerThreads()
 {
     for (WorkerEntry& w : m_workers) {

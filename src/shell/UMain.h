@@ -435,6 +435,10 @@ public:
     void WaitForWorkerThreads();
     int RunningWorkerThreadCount() const;
 
+    // ---- The catalog and the application shown ----
+    TDmParse& Catalog() override;
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override;
+
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
 

@@ -273,6 +273,8 @@ void expandSkippingStudies(TVirtualStringTree* tree, TVirtualNode* node)
 } // namespace
 
 struct TActivityView::Group {
+    // The application the activity is part of: its records are what the group shows.
+    std::shared_ptr<TOpenedApplication> Document;
     std::unique_ptr<TApplicationInfo> Activity;
     // Guarded: the page may have taken its children with it at the window's end.
     QPointer<QWidget> Box;
@@ -333,7 +335,8 @@ TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) con
 
 void TActivityView::BuildActivityView(TSubmissionInfo* S)
 {
-    if (!S || !DmParse || !DmParse->Current().ApplicationInfo) return;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!S || !document) return;
     // 2. A sequence already shown opens its group.
     if (m_sequenceInAVList.contains(S->SequenceNumber)) {
         for (const auto& g : m_groups)
@@ -343,12 +346,12 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
             }
     }
     // 3-6.
-    std::unique_ptr<TApplicationInfo> activity =
-        MakeActivity(DmParse->Current(), *DmParse->Current().ApplicationInfo, S);
+    std::unique_ptr<TApplicationInfo> activity = MakeActivity(*document, *document->ApplicationInfo, S);
     QString hint;
-    const QString caption = ActivityCaption(DmParse->Current(), *activity, &hint);
+    const QString caption = ActivityCaption(*document, *activity, &hint);
     // 7-8.
     Group* g = MakeGroup(std::move(activity), caption, hint);
+    g->Document = document;
     m_host.AVViewType = vtCurrentView;
     for (const TSubmissionInfo* m : g->Activity->GetSubmissionList())
         if (m && !m_sequenceInAVList.contains(m->SequenceNumber)) m_sequenceInAVList << m->SequenceNumber;
@@ -449,7 +452,8 @@ void TActivityView::AVGroupOpen(Group* G)
 
 void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
-    if (!Node || !DmParse) return;
+    Group* group = GroupOf(Tree);
+    if (!Node || !group || !group->Document) return;
     const TNodeType kind = Node->Data.NodeType;
     if (kind != ntCurrent && kind != ntSTFCompositeSection) return;
     bool filled = false;
@@ -462,7 +466,7 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
         if (root) PumpEventsNow();
         try {
-            filled = FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, m_display.get());
+            filled = FillNodeOnFirstExpansion(*group->Document, Tree, Node, m_display.get());
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("The activity view cannot be filled: ") + QString::fromUtf8(e.what()));
         }
@@ -784,13 +788,14 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
     in.HasFocusedNode = node != nullptr;
     if (node) {
         in.Kind = node->Data.NodeType;
-        in.Backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+        in.Backbone = g->Document ? g->Document->BackboneInfoManager->BackboneType : btNone;
         if (in.Kind == ntLeaf || in.Kind == ntSTFLeaf) {
             TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
             in.HasLinkedLeaf = leaf != nullptr;
             if (leaf) {
                 in.Operation = leaf->operation;
-                if (leaf->operation == QLatin1String("new")) leaf->Status = GetLeafLifecycleStatus(leaf);
+                if (leaf->operation == QLatin1String("new") && g->Document)
+                    leaf->Status = GetLeafLifecycleStatus(*g->Document, leaf);
                 in.LifecycleStatus = leaf->Status;
                 in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
                 in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
@@ -818,8 +823,9 @@ void TActivityView::miAVCopyLinkClick()
     TVirtualStringTree* tree = PopupTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     const TLeafInfo* leaf = node ? GetLeafInfoOfNode(&node->Data) : nullptr;
-    if (!leaf) return;
-    const QString text = GetLeafURL(leaf);
+    const Group* g = GroupOf(tree);
+    if (!leaf || !g) return;
+    const QString text = GetLeafURL(leaf, TLocationContext::Of(g->Document.get()));
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 

@@ -152,13 +152,13 @@ void TSequenceView::Clear()
     m_opened.clear();
 }
 
-bool TSequenceView::PageShown(bool TocHasNodes)
+bool TSequenceView::PageShown(TOpenedApplication* Document, bool TocHasNodes)
 {
     bool built = false;
     if (!VSTeCTDSV->GetFirst()) {
-        if (!TocHasNodes || !DmParse || !DmParse->Current().ApplicationInfo) return false;
-        AddSubmissionsToSequenceView(DmParse->Current(), VSTeCTDSV, nullptr);
-        const QStringList entries = FillSequenceGotoList(DmParse->Current(), VSTeCTDSV, m_opened);
+        if (!TocHasNodes || !Document) return false;
+        AddSubmissionsToSequenceView(*Document, VSTeCTDSV, nullptr);
+        const QStringList entries = FillSequenceGotoList(*Document, VSTeCTDSV, m_opened);
         const QSignalBlocker quiet(cbSequencesList);
         cbSequencesList->clear();
         cbSequencesList->addItems(entries);

@@ -44,7 +44,7 @@ public:
     // The page was shown: builds the tree when it is empty and the table of contents is not
     // (`TocHasNodes`), fills the Go to list, focuses and expands the application node. True when
     // it built the tree.
-    bool PageShown(bool TocHasNodes);
+    bool PageShown(TOpenedApplication* Document, bool TocHasNodes);
     // The Go to box's selection: item 0 the application node, item k the k-th sequence node.
     void cbSequencesListChange(int Index);
     // Empties the box and the list of sequences (with the tree, on a new open).

@@ -397,7 +397,7 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
             } else if (r.NodeType == ntStudySection && r.StudySection) {
                 for (const TSTFCategory* c : r.StudySection->STFCategoryList)
                     if (sameCategory(c, cat)) copySubtree(Dest, detail, n);
-            } else if (r.NodeType == ntSection && cat.cgName == standIn && IsSTFCandidateLeaf(Source, n)) {
+            } else if (r.NodeType == ntSection && cat.cgName == standIn && IsSTFCandidateLeaf(&Doc, Source, n)) {
                 copySubtree(Dest, detail, n);
             }
         });
@@ -407,7 +407,8 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
 
 // ---- Cross-references among the nodes of a study tree ----------------------------------------
 
-void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)
+void BuildStudyViewCRList(const TOpenedApplication& Doc, TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList,
+                          PItemNodeInfo Asked)
 {
     ALeafList.clear();
     if (!Tree) return;
@@ -416,7 +417,7 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
     QHash<QString, std::vector<int>> byLocation;
     Tree->Walk(nullptr, [&](TVirtualNode* n) {
         if (!isLeaf(&n->Data)) return;
-        TCrossRefCandidate c = CrossReferenceCandidate(&n->Data);
+        TCrossRefCandidate c = CrossReferenceCandidate(Doc, &n->Data);
         if (!c.Leaf) return;
         if (!c.Key.isEmpty()) byLocation[c.Key].push_back(int(candidates.size()));
         candidates.push_back(std::move(c));
@@ -430,7 +431,7 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
     QSet<QString> added;
     const QChar sep(0x1f);
     for (PItemNodeInfo r : asked) {
-        const TCrossRefCandidate self = CrossReferenceCandidate(r);
+        const TCrossRefCandidate self = CrossReferenceCandidate(Doc, r);
         if (!self.Leaf || self.Key.isEmpty()) continue;
         const auto group = byLocation.constFind(self.Key);
         if (group == byLocation.constEnd()) continue;
@@ -451,9 +452,9 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
 
 void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within)
 {
-    if (!Outline || !DmParse || !DmParse->Current().BackboneInfoManager) return;
-    if (DmParse->Current().BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView)
-        return;
+    const TOpenedApplication* document = Host.Document.get();
+    if (!Outline || !document) return;
+    if (document->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
     std::vector<TVirtualNode*> containers;
     Outline->Walk(Within, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;
@@ -465,7 +466,7 @@ void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, 
         else if (r.NodeType != ntLeaf && r.NodeType != ntSTFLeaf)
             containers.push_back(n);
         if (!leaf) return;
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+        leaf->Status = GetLeafLifecycleStatus(*document, leaf);
         if (leaf->Status == lsDeleted || leaf->Status == lsReplaced || leaf->operation == QLatin1String("delete"))
             Outline->SetIsVisible(n, false);
     });
@@ -518,10 +519,11 @@ bool TStudyViews::eventFilter(QObject* Watched, QEvent* Event)
 
 void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
-    if (!Node || !DmParse || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!Node || !document || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, m_display.get());
+        FillNodeOnFirstExpansion(*document, Tree, Node, m_display.get());
         if (Tree == VSTSTF) HideOutdatedOutlineDocuments(m_host, VSTSTF, Node);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("A study cannot be opened: ") + QString::fromUtf8(e.what()));
@@ -531,7 +533,8 @@ void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 
 bool TStudyViews::PageShown(bool& LoadSTFView)
 {
-    if (!VSTeCTDTOC->GetFirst() || !DmParse || BuildingStudyView) return false;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!VSTeCTDTOC->GetFirst() || !document || BuildingStudyView) return false;
     if (!VSTSTF->GetFirst()) {
         LoadSTFView = true;
     } else if (needToRefreshSTF) {
@@ -555,10 +558,9 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
     } done{this};
     VSTSTF->Clear();
     VSTSTFCategoryView->Clear();
-    if (DmParse->CurrentDocument()) DmParse->Current().STFFileNameList.clear();
+    document->STFFileNameList.clear();
     if (pcStudyView) pcStudyView->setCurrentIndex(0);
-    BuildSTFViewTree(m_host, DmParse->Current(), VSTeCTDTOC, VSTSTF,
-                     HoldsUS33Sequence(DmParse->Current().ApplicationInfo));
+    BuildSTFViewTree(m_host, *document, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(document->ApplicationInfo));
     LoadSTFView = false;
     if (TVirtualNode* first = VSTSTF->GetFirst()) {
         VSTSTF->SetFocusedNode(first);
@@ -575,11 +577,11 @@ void TStudyViews::pcStudyViewChange()
 {
     const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
     m_host.whoIsOnTop = category ? wiCategory : wiOutline;
-    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst()) return;
+    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();
     BuildingStudyView = true;
-    BuildSTFTreeCategoryView(DmParse->Current(), VSTSTF, VSTSTFCategoryView);
+    BuildSTFTreeCategoryView(*m_host.Document, VSTSTF, VSTSTFCategoryView);
     ResetCompositeSections(VSTSTFCategoryView);
     if (TVirtualNode* first = VSTSTFCategoryView->GetFirst()) {
         VSTSTFCategoryView->SetFocusedNode(first);

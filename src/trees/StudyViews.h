@@ -68,7 +68,8 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
 // every leaf and study leaf node of the tree; each leaf once (by ID, sequence and location).
 // Marks each found leaf (`referSameFile`) and sets its record's `displayText` to the
 // cross-reference suffix.
-void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked);
+void BuildStudyViewCRList(const TOpenedApplication& Doc, TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList,
+                          PItemNodeInfo Asked);
 
 // The outline of an application in its current view shows documents in their latest state: the
 // leaves and study documents below `Within` (null: the whole tree) that are replaced, deleted or

@@ -46,10 +46,10 @@ bool isSequenceTree(const TVirtualStringTree* tree)
     return tree && tree->objectName() == QLatin1String("VSTeCTDSV");
 }
 
-QString deletedLeafText(const TLeafInfo* leaf)
+QString deletedLeafText(const TOpenedApplication& doc, const TLeafInfo* leaf)
 {
     const QString del = LangTextOrKey("str.delete.standard");
-    if (const TLeafInfo* pre = GetPredecessorLeaf(leaf))
+    if (const TLeafInfo* pre = GetPredecessorLeaf(doc, leaf))
         return QLatin1Char('<') + del + QLatin1Char(' ') + sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title;
     return QLatin1Char('<') + del + QLatin1Char(' ') + leaf->modified_file + QLatin1Char('>');
 }
@@ -92,14 +92,15 @@ TTocDisplay::TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> do
     : m_host(host), m_document(std::move(document))
 { }
 
-TOpenedApplication& TTocDisplay::Parse() const
+TOpenedApplication* TTocDisplay::Document() const
 {
-    if (m_document) return *m_document;
-    if (m_host && m_host->Document) return *m_host->Document;
-    return DmParse->Current();
+    if (m_document) return m_document.get();
+    return m_host ? m_host->Document.get() : nullptr;
 }
 
-bool TTocDisplay::Idle() const { return m_host && m_host->isBuildingHierarchical; }
+TOpenedApplication& TTocDisplay::Parse() const { return *Document(); }
+
+bool TTocDisplay::Idle() const { return (m_host && m_host->isBuildingHierarchical) || !Document(); }
 
 bool TTocDisplay::IsUnderCurrentView(const TVirtualNode* node)
 {
@@ -171,8 +172,8 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
     const bool underCurrent = IsUnderCurrentView(node);
     const bool cumulative = IsCumulative();
     if (underCurrent) {
-        if (forHint && cumulative && isDeleteLeaf(leaf) && GetPredecessorLeaf(leaf)) {
-            text = deletedLeafText(leaf);
+        if (forHint && cumulative && isDeleteLeaf(leaf) && GetPredecessorLeaf(Parse(), leaf)) {
+            text = deletedLeafText(Parse(), leaf);
         } else {
             TLeafCaptionFlags flags;
             if (m_host) {
@@ -185,13 +186,13 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
                 const QString prefix = QLatin1Char('[') + LangTextOrKey("str.delete.Upper") + QLatin1Char(']');
                 if (text.startsWith(prefix)) text = text.mid(prefix.size());
                 const QString del = LangTextOrKey("str.delete.standard");
-                const TLeafInfo* pre = GetPredecessorLeaf(leaf);
+                const TLeafInfo* pre = GetPredecessorLeaf(Parse(), leaf);
                 const QString x = pre ? sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title : leaf->modified_file;
                 text = QLatin1Char('<') + del + QLatin1Char(' ') + x + QLatin1Char('>') + text;
             }
         }
     } else {
-        text = isDeleteLeaf(leaf) ? deletedLeafText(leaf) : leaf->title.trimmed();
+        text = isDeleteLeaf(leaf) ? deletedLeafText(Parse(), leaf) : leaf->title.trimmed();
         if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
     if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
@@ -620,7 +621,7 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
         if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
     });
-    StoreLeafLifecycleStatuses(leaves, true);
+    StoreLeafLifecycleStatuses(Parse(), leaves, true);
 
     tree->Walk(node, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;

@@ -39,12 +39,17 @@ public:
     // "m1-" ... "m5-" of the nearest section above the node; "" when none.
     static QString GetParentModuleName(const TVirtualNode* node);
 
+    // The document whose records the tree shows; null when none is open (nothing is shown).
+    TOpenedApplication* Document() const;
+
 private:
+    // The document, when there is one (behind Idle()).
     TOpenedApplication& Parse() const;
     QString LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
     QString MetaDataText(TVirtualNode* node);
     QString SectionText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
     QString ApplicationText(bool forHint);
+    // Nothing to show now: the tree is being rebuilt, or no document is open.
     bool Idle() const;
 
     TTreeHost* m_host;

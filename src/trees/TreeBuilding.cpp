@@ -456,7 +456,7 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                 } else {
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
-                    stf->STFLeafInfoList = GetLeafVersionList(leaf);
+                    stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
                     node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, true);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
@@ -878,7 +878,6 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     indexReadLeaves();
     for (const TopSection& top : tops) {
         PumpEvents();
-        if (Doc.Catalog().OpenStopped()) return; // the open is dropped with what is built so far
         // The rows are made below a stand-in for the section node; they point at its record.
         TVirtualNode staging;
         staging.Staging = true;

@@ -96,9 +96,9 @@ bool isUnderCurrentView(const TVirtualNode* node)
     return false;
 }
 
-QString applicationRegion()
+QString applicationRegion(const TTreeHost& host)
 {
-    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    return host.Document ? host.Document->ApplicationInfo->Region : QString();
 }
 
 // Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
@@ -114,10 +114,11 @@ bool moduleHidesSection(const TGlobalFilter& f, const TVirtualNode* node, const 
     return false;
 }
 
-QString notReviewedValue()
+QString notReviewedValue(const TTreeHost& host)
 {
-    return DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
-                                           : QStringLiteral("Not Reviewed");
+    return host.Document && host.Document->Catalog().TesselConst
+        ? host.Document->Catalog().TesselConst->ReviewRtatusNotReviewed
+        : QStringLiteral("Not Reviewed");
 }
 
 bool reviewStatusSet(const TItemNodeInfo& r, const QString& notReviewed)
@@ -209,12 +210,12 @@ public:
     // `lifecycleRules` false: the current view's lifecycle hiding is left out (the other filters
     // alone decide).
     Judge(TTreeHost& host, int kind, bool lifecycleRules = true)
-        : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion()),
-          m_notReviewed(notReviewedValue()), m_toggles(host.ReviewToggles)
+        : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion(host)),
+          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles)
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
         m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
-        if (DmParse && DmParse->Current().ApplicationInfo) m_maxSeq = DmParse->Current().ApplicationInfo->MaxSeqNum;
+        if (host.Document) m_maxSeq = host.Document->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
         m_currentViewRules = lifecycleRules
@@ -325,7 +326,7 @@ private:
             if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
-            const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+            const std::uint8_t status = m_host.Document ? GetLeafLifecycleStatus(*m_host.Document, leaf) : lsCurrent;
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -393,8 +394,8 @@ private:
         if (!m || m->Value.isEmpty() || m_countries.isEmpty()) return false;
         if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption))
             return false;
-        const QString display =
-            DmParse && DmParse->UserSettings ? GetDestinationCodeDisp(*DmParse->UserSettings, m->Value) : m->Value;
+        const TSettings* settings = m_host.Document ? m_host.Document->Catalog().UserSettings : nullptr;
+        const QString display = settings ? GetDestinationCodeDisp(*settings, m->Value) : m->Value;
         return m_countries.contains(display.trimmed().toUpper());
     }
 
@@ -461,7 +462,7 @@ struct EmptyPass {
 bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
                   const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
 {
-    EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(), scope};
+    EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(host), scope};
     pass.sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
     for (const TFilteredNodeList* list :
          {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
@@ -478,15 +479,13 @@ bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node,
 }
 
 // When every node ended hidden, the root is shown again (and, where asked, its first child).
-void showSomething(TVirtualStringTree* tree, bool firstChildToo)
+void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstChildToo)
 {
     TVirtualNode* first = tree->GetFirst();
     if (!first) return;
     for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
         if (n->Visible) return;
-    const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
-        ? DmParse->Current().BackboneInfoManager->BackboneType
-        : btNone;
+    const TBackboneType type = host.Document ? host.Document->BackboneInfoManager->BackboneType : btNone;
     if (type == btApplication) {
         tree->SetIsVisible(first, true);
         if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);
@@ -542,7 +541,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     }
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
-    showSomething(Tree, TreeType == ftTableOfContents);
+    showSomething(Host, Tree, TreeType == ftTableOfContents);
     return true;
 }
 
@@ -583,7 +582,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         hidden.remove(n);
     }
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
-    showSomething(Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
+    showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;
 }
 
@@ -597,7 +596,7 @@ void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVir
 void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree)
 {
     if (!Node || !Tree) return;
-    const QString appRegion = applicationRegion();
+    const QString appRegion = applicationRegion(Host);
     if (moduleHidesSection(Host.GlobalFilter, Node, appRegion)) return;
     Tree->SetIsVisible(Node, true);
     bool throughAll = Node->Data.NodeType == ntSTFSection || Node->Data.NodeType == ntSTFCompositeSection;
@@ -638,7 +637,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
 {
     Host.FilteredReviewNameList.clear();
     if (!Toggles.Any() || !Tree || !Tree->GetFirst()) return;
-    const QString notReviewed = notReviewedValue();
+    const QString notReviewed = notReviewedValue(Host);
     const QString user = Host.ReviewIndications().userName;
     const bool closedShown = Host.ConfigItem.ShowClosedIndication != QLatin1String("0");
 

@@ -18,15 +18,14 @@
 
 namespace {
 
-// The region of the open folder: the single sequence's for a one-sequence folder, else the
-// application's.
-QString regionOfOpenFolder()
+// The region of the folder of a document: the single sequence's for a one-sequence folder, else
+// the application's.
+QString regionOfFolder(const TOpenedApplication* Doc)
 {
-    if (!DmParse) return {};
-    if (DmParse->Current().BackboneInfoManager && DmParse->Current().BackboneInfoManager->BackboneType == btSubmission
-        && DmParse->Current().SubmissionInfo)
-        return DmParse->Current().SubmissionInfo->Region;
-    return DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    if (!Doc) return {};
+    if (Doc->BackboneInfoManager->BackboneType == btSubmission && Doc->SubmissionInfo)
+        return Doc->SubmissionInfo->Region;
+    return Doc->ApplicationInfo->Region;
 }
 
 bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
@@ -394,12 +393,12 @@ bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const T
     return found;
 }
 
-bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     if (!Tree || !Node) return false;
     static const QStringList leafRegions{"eu", "ca", "za", "gc", "ch", "au", "th"};
     static const QStringList sectionRegions{"eu", "ca", "za", "gc", "ch"};
-    const QString region = regionOfOpenFolder();
+    const QString region = regionOfFolder(Doc);
     const TItemNodeInfo& r = Node->Data;
     if (r.NodeType == ntLeaf && r.LeafInfo && leafRegions.contains(region))
         return r.LeafInfo->SectionValue == QLatin1String("node-extension") && isModuleOf45(GetNodeModule(Tree, Node));
@@ -411,8 +410,9 @@ bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     if (!Node) return false;
-    const bool found = IsSTFCandidateLeaf(Tree, Node)
-        || anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(Tree, n); });
+    const TOpenedApplication* doc = Host.Document.get();
+    const bool found = IsSTFCandidateLeaf(doc, Tree, Node)
+        || anyBelow(Node, [doc, Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(doc, Tree, n); });
     if (found) Host.HasSTFLeafNodeFlag = true;
     return found;
 }
@@ -618,7 +618,7 @@ void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, 
 {
     if (IsSTFXmlLeafNode(b.source, leafNode)) {
         addStudy(b, leafNode, parentRecord, studyNode);
-    } else if (IsSTFCandidateLeaf(b.source, leafNode)) {
+    } else if (IsSTFCandidateLeaf(&b.parse, b.source, leafNode)) {
         TVirtualNode* node = AddKindNode(b.study, studyNode, ntLeaf);
         node->Data.LeafInfo = leafNode->Data.LeafInfo;
         node->Data.ParentItemNodeInfo = parentRecord;

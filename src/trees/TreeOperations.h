@@ -7,8 +7,8 @@
 //
 // Every operation takes the tree it works on; the main-window state the operations read or set
 // (flags, configuration, status text) comes in as the tree host. Operations that ask about the
-// open application (its region, its sequences) read the program's parser object `DmParse`
-// unless they take one. Main thread only.
+// application (its region, its sequences) take its document, or read the one the host's trees
+// show. Main thread only.
 
 #include "foundation/DefineUnit.h"
 
@@ -117,10 +117,10 @@ void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtua
 bool IsSTFXmlLeafNode(const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether a node below `Node` is such a leaf; sets HasSTFLeafNodeFlag when one is.
 bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// In regions "eu", "ca", "za", "gc", "ch", "au", "th": a leaf node of module 4 or 5 whose leaf's
-// SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc", "ch" also a section node
-// of module 4 or 5 whose tag name is "node-extension".
-bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node);
+// In regions "eu", "ca", "za", "gc", "ch", "au", "th" (of the folder of `Doc`): a leaf node of
+// module 4 or 5 whose leaf's SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc",
+// "ch" also a section node of module 4 or 5 whose tag name is "node-extension".
+bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether the node or a node below it is a candidate; sets HasSTFLeafNodeFlag when one is.
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether a node below `Node` is a study composite; sets HasSTFLeafNodeFlag when one is.
