@@ -98,6 +98,9 @@ public:
     StringList EUAgencyNames; // EU_AGENCY_NAMES
     StringList GCAgencyCodes; // GC_AGENCY_CODES
     StringList GCAgencyNames; // GC_AGENCY_NAMES
+    // The GCC names the submission units of its envelope (module 1 DTD 1.1) in its own words.
+    StringList GCSubmUnitTypeNames; // GC_SUBMISSION_UNIT_TYPE_NAMES
+    StringList GCSubmUnitTypeValues; // GC_SUBMISSION_UNIT_TYPE_VALUES
     QString OnlineHelpURL; // OnlineHelpURL
     QString SubmArchiveDefaultAddress; // SUBMISSION_ARCHIVE_DEFAULT_ADDRESS
     // The language file of code c is the program folder + LanguageFolderName (ends with a
