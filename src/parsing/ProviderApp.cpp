@@ -156,6 +156,11 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
         paths::ReadBounds application;
         application.AddFolder(folder);
         for (const QString& indexFile : GetSequenceIndexFiles(folder)) {
+            // A sequence folder or index.xml that is a link out of the application is none of it.
+            if (QString why; !application.Admits(indexFile, &why)) {
+                WriteLog(QStringLiteral("The index file is not read, %1: %2").arg(why, indexFile));
+                continue;
+            }
             xml::Document backbone;
             if (!backbone.load(indexFile)) continue;
             const xml::Node moduleOne = backbone.documentElement().firstChildElement();

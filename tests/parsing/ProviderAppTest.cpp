@@ -369,11 +369,16 @@ TEST(Identify, RegionalFileBehindATrickOrALinkIsNotRead)
                 {"linked/0000/index.xml", backbone("m1/eu-regional.xml")},
                 {"other/0000/index.xml", backbone("../0001/m1/eu-regional.xml")},
                 {"other/0001/m1/eu-regional.xml", kEu}});
+    // A sequence folder that is a link to another application's.
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("seqlink")));
+    ASSERT_TRUE(QFile::link(tmp.filePath("other/0001"), tmp.filePath("seqlink/0001")));
+    writeFiles(tmp.path(), {{"other/0001/index.xml", backbone("m1/eu-regional.xml")}});
     ASSERT_TRUE(QDir().mkpath(tmp.filePath("linked/0000/m1")));
     ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere/eu-regional.xml"), tmp.filePath("linked/0000/m1/eu-regional.xml")));
 
     EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("dots"))->Region, "");
     EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("linked"))->Region, "");
+    EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("seqlink"))->Region, "");
     const auto other = IdentifySubmissionFolder(tmp.filePath("other"));
     EXPECT_EQ(other->Region, "EU");
     EXPECT_EQ(other->ID, "EU/1/19/001");
