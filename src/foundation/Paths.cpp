@@ -1,7 +1,10 @@
 #include "foundation/Paths.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
 
 namespace paths {
 
@@ -131,20 +134,32 @@ QString absoluteClean(const QString& path)
 }
 
 // Where `clean` (absolute, cleaned) really lies: the links of its deepest existing part resolved,
-// the parts that do not exist (yet) added as written.
+// the parts that do not exist (yet) added as written; a link whose target does not exist counts
+// as its target. Empty when the links go round in circles.
 QString realPathOf(const QString& clean)
 {
     QString existing = clean;
     QString rest;
-    for (;;) {
-        const QString real = QFileInfo(existing).canonicalFilePath();
-        if (!real.isEmpty()) return rest.isEmpty() ? real : QDir::cleanPath(real + QLatin1Char('/') + rest);
+    for (int danglingLinks = 0; danglingLinks < 40;) {
+        // realpath itself: QFileInfo::canonicalFilePath gives the path back for links in a circle.
+        if (char* resolved = ::realpath(QFile::encodeName(existing).constData(), nullptr)) {
+            const QString real = QFile::decodeName(resolved);
+            std::free(resolved);
+            return rest.isEmpty() ? real : QDir::cleanPath(real + QLatin1Char('/') + rest);
+        }
+        const QFileInfo info(existing);
+        if (info.isSymLink()) {
+            existing = QDir::cleanPath(info.symLinkTarget());
+            ++danglingLinks;
+            continue;
+        }
         const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0) return QString();
         const QString part = existing.mid(slash + 1);
         rest = rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
         existing.truncate(slash);
     }
+    return QString();
 }
 
 bool isSequenceFolderName(QStringView name)
@@ -244,8 +259,12 @@ bool ReadBounds::Admits(const QString& path, QString* why) const
         return false;
     }
     const QString real = realPathOf(clean);
+    if (real.isEmpty()) {
+        if (why) *why = QStringLiteral("its symbolic links go round in circles");
+        return false;
+    }
     for (const Folder& f : m_folders)
-        if (!real.isEmpty() && insideUnder(real, f.real, f.rule)) return true;
+        if (insideUnder(real, f.real, f.rule)) return true;
     if (why) *why = QStringLiteral("a symbolic link leads it to %1, outside %2").arg(real, describe());
     return false;
 }

@@ -156,6 +156,10 @@ protected:
         ASSERT_TRUE(QFile::link(outside + "/regional.xml", app + "/0000/m1/linked-out.xml"));
         ASSERT_TRUE(QFile::link(outside, app + "/0000/m1/folder-out"));
         ASSERT_TRUE(QFile::link(app + "/0001/m2/x.pdf", app + "/0000/m2/linked-in.pdf"));
+        // Links to what is not there (yet), and links in a circle.
+        ASSERT_TRUE(QFile::link(outside + "/later.xml", app + "/0000/m1/dangling-out.xml"));
+        ASSERT_TRUE(QFile::link(app + "/0000/m1/circle-b", app + "/0000/m1/circle-a"));
+        ASSERT_TRUE(QFile::link(app + "/0000/m1/circle-a", app + "/0000/m1/circle-b"));
     }
 };
 
@@ -189,32 +193,32 @@ TEST_P(ReadBoundsResolve, AcceptsOnlyWhatStaysInsideTheApplication)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadBoundsResolve,
-    ::testing::Values(ResolveCase{"m1/us/us-regional.xml", "app/0000/m1/us/us-regional.xml"},
-                      ResolveCase{"m1\\us\\us-regional.xml", "app/0000/m1/us/us-regional.xml"},
-                      ResolveCase{"../0000/m1/us/us-regional.xml", "app/0000/m1/us/us-regional.xml"},
-                      // Another sequence of the application, its names matched ignoring case.
-                      ResolveCase{"../0001/m1/us/us-regional.xml", "app/0001/M1/US/US-Regional.xml"},
-                      ResolveCase{"..\\0001\\m2\\x.pdf", "app/0001/m2/x.pdf"},
-                      ResolveCase{"m2/a b.pdf", "app/0000/m2/a b.pdf"},
-                      ResolveCase{"m2/linked-in.pdf", "app/0000/m2/linked-in.pdf"},
-                      // A file that does not exist (yet) inside is still a path inside.
-                      ResolveCase{"m3/none.pdf", "app/0000/m3/none.pdf"},
-                      ResolveCase{"../../elsewhere/regional.xml", nullptr, "outside"},
-                      ResolveCase{"..\\..\\elsewhere\\regional.xml", nullptr, "outside"},
-                      ResolveCase{"m1/../../../elsewhere/x.pdf", nullptr, "outside"},
-                      ResolveCase{"....//....//elsewhere/regional.xml", nullptr, "\"....\" is no folder name"},
-                      ResolveCase{"m1/.../x.pdf", nullptr, "no folder name"},
-                      ResolveCase{"%2e%2e/%2e%2e/elsewhere/regional.xml", nullptr, "encoded"},
-                      ResolveCase{"%2E%2E%2F%2E%2E%2Felsewhere%2Fx.pdf", nullptr, "encoded"},
-                      ResolveCase{"m1%5c..%5c..%5celsewhere", nullptr, "encoded"},
-                      ResolveCase{"/etc/passwd", nullptr, "absolute"},
-                      ResolveCase{"C:\\Windows\\win.ini", nullptr, "absolute"},
-                      ResolveCase{"\\\\server\\share\\x.pdf", nullptr, "absolute"},
-                      ResolveCase{"file:///etc/passwd", nullptr, "address"}, ResolveCase{"", nullptr, "empty"},
-                      ResolveCase{"m1/linked-out.xml", nullptr, "symbolic link"},
-                      ResolveCase{"m1/folder-out/x.pdf", nullptr, "symbolic link"},
-                      // An application opened as a whole: any of its folders.
-                      ResolveCase{"../notes/n.txt", "app/notes/n.txt"}),
+    ::testing::Values(
+        ResolveCase{"m1/us/us-regional.xml", "app/0000/m1/us/us-regional.xml"},
+        ResolveCase{"m1\\us\\us-regional.xml", "app/0000/m1/us/us-regional.xml"},
+        ResolveCase{"../0000/m1/us/us-regional.xml", "app/0000/m1/us/us-regional.xml"},
+        // Another sequence of the application, its names matched ignoring case.
+        ResolveCase{"../0001/m1/us/us-regional.xml", "app/0001/M1/US/US-Regional.xml"},
+        ResolveCase{"..\\0001\\m2\\x.pdf", "app/0001/m2/x.pdf"}, ResolveCase{"m2/a b.pdf", "app/0000/m2/a b.pdf"},
+        ResolveCase{"m2/linked-in.pdf", "app/0000/m2/linked-in.pdf"},
+        // A file that does not exist (yet) inside is still a path inside.
+        ResolveCase{"m3/none.pdf", "app/0000/m3/none.pdf"},
+        ResolveCase{"../../elsewhere/regional.xml", nullptr, "outside"},
+        ResolveCase{"..\\..\\elsewhere\\regional.xml", nullptr, "outside"},
+        ResolveCase{"m1/../../../elsewhere/x.pdf", nullptr, "outside"},
+        ResolveCase{"....//....//elsewhere/regional.xml", nullptr, "\"....\" is no folder name"},
+        ResolveCase{"m1/.../x.pdf", nullptr, "no folder name"},
+        ResolveCase{"%2e%2e/%2e%2e/elsewhere/regional.xml", nullptr, "encoded"},
+        ResolveCase{"%2E%2E%2F%2E%2E%2Felsewhere%2Fx.pdf", nullptr, "encoded"},
+        ResolveCase{"m1%5c..%5c..%5celsewhere", nullptr, "encoded"}, ResolveCase{"/etc/passwd", nullptr, "absolute"},
+        ResolveCase{"C:\\Windows\\win.ini", nullptr, "absolute"},
+        ResolveCase{"\\\\server\\share\\x.pdf", nullptr, "absolute"},
+        ResolveCase{"file:///etc/passwd", nullptr, "address"}, ResolveCase{"", nullptr, "empty"},
+        ResolveCase{"m1/linked-out.xml", nullptr, "symbolic link"},
+        ResolveCase{"m1/folder-out/x.pdf", nullptr, "symbolic link"},
+        ResolveCase{"m1/dangling-out.xml", nullptr, "symbolic link"}, ResolveCase{"m1/circle-a", nullptr, "circles"},
+        // An application opened as a whole: any of its folders.
+        ResolveCase{"../notes/n.txt", "app/notes/n.txt"}),
     [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::to_string(info.index); });
 
 TEST_F(ReadBoundsTest, WithoutFoldersNothingIsAdmitted)
