@@ -7,6 +7,7 @@
 // that must outlive an open either keep what they show by value or hold the shared pointer.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/Paths.h"
 
 #include <QStringList>
 
@@ -34,4 +35,8 @@ public:
     QStringList BrokenSubmissionsInfoList;
     // Locations of the study tagging files that were missing or could not be read.
     QStringList STFFileNameList;
+    // The folders this open reads files from: the application folder (for a single sequence,
+    // the sequence folder and the sequence folders beside it), and the folders of sequences
+    // added from elsewhere. Set by the reading before any file of a sequence is read.
+    paths::ReadBounds ReadBounds;
 };

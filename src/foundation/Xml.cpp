@@ -224,18 +224,12 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
     if (path.contains(QLatin1String("://"))) return nullptr;
     const QString clean = paths::CleanPath(path);
+    // Both the path as written and where its links lead must stay inside an allowed folder.
+    paths::ReadBounds allowed;
+    for (const QString& folder : *t_allowedEntityFolders) allowed.AddFolder(folder);
+    if (!allowed.Admits(clean)) return nullptr;
     const QString real = realPath(clean);
     if (real.isEmpty()) return nullptr;
-    bool allowed = false;
-    for (const QString& folder : *t_allowedEntityFolders) {
-        // Both the path as written and where its links lead must stay inside the folder.
-        const QString realFolder = realPath(folder);
-        if (paths::IsInsideFolder(clean, folder) && !realFolder.isEmpty() && paths::IsInsideFolder(real, realFolder)) {
-            allowed = true;
-            break;
-        }
-    }
-    if (!allowed) return nullptr;
     const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
     if (!bytes) return nullptr;
     xmlParserInputBufferPtr buffer =
