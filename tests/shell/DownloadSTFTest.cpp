@@ -263,3 +263,22 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
     QGuiApplication::setApplicationDisplayName(savedName);
     DmLang = savedLang;
 }
+
+// A study package past the download limit, announced or endless, is refused: no package file and
+// no partial copy is left, nothing is unpacked, and the finished flag still goes up.
+TEST_F(DownloadSTFTest, APackagePastTheDownloadLimitLeavesNothing)
+{
+    const qint64 savedLimit = GetHttpDownloadLimit();
+    SetHttpDownloadLimit(256 * 1024);
+    for (const HandoffReply reply : {HandoffReply::Endless, HandoffReply::Large}) {
+        server.setReply("get-stf", reply);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(filesBelow(outer.path()).isEmpty()) << filesBelow(outer.path()).join(' ').toStdString();
+    }
+    SetHttpDownloadLimit(savedLimit);
+    EXPECT_LT(server.bytesSent(), qint64(64) * 1024 * 1024) << "the transfer ended at the limit";
+    EXPECT_TRUE(log.lines().join("\n").contains("The reply is larger than 262144 bytes"));
+}

@@ -15,7 +15,9 @@
 // separator); a path that leaves the site is answered 404.
 //
 // Every request is logged (method, raw target as on the request line, headers) for tests to
-// assert on. Each callback can be told to answer with an empty body, HTTP 500 or after a delay.
+// assert on. Each callback can be told to answer with an empty body, HTTP 500, after a delay, with
+// a body that never ends or with one announced as 1 GiB (the last two stream until the client
+// stops reading; bytesSent() counts what went out).
 
 #include <EctdGenerator.h>
 
@@ -41,7 +43,8 @@ struct HandoffRequest {
     QString callback() const;
 };
 
-enum class HandoffReply { Normal, EmptyBody, Http500, Delay };
+// Endless: a body that never ends (chunked, no length). Large: a body announced as 1 GiB.
+enum class HandoffReply { Normal, EmptyBody, Http500, Delay, Endless, Large };
 
 enum class HandoffLayout {
     Plain, // the package's files at the zip's root
@@ -119,6 +122,9 @@ public:
 
     // How a callback answers from now on ("handoff" for the message).
     void setReply(const QString& callback, HandoffReply reply, int delayMs = 0);
+
+    // Body bytes the Endless and Large replies have sent.
+    qint64 bytesSent() const;
 
     QList<HandoffRequest> requests() const;
     QList<HandoffRequest> requestsTo(const QString& callback) const;
