@@ -289,7 +289,10 @@ bool UrlExists(const QString& URL)
     }
 }
 
-bool HttpPostToFile(const QString& URL, const QString& FileName) { return HttpPostToFile(URL, FileName, THttpTransfer()); }
+bool HttpPostToFile(const QString& URL, const QString& FileName)
+{
+    return HttpPostToFile(URL, FileName, THttpTransfer());
+}
 
 bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atomic<bool>* Cancel)
 {

@@ -7,6 +7,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/DownloadSTF.h"
+#include "shell/HandoffSession.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
@@ -246,7 +247,9 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        ASSERT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled(); }, 10000));
+        // The table of contents comes at once (on the session's worker); the study package does not.
+        ASSERT_TRUE(
+            SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && !p->Handoff().IsBusy(); }, 10000));
         EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
         EXPECT_FALSE(DmParse->DownloadSTFFinished);
         QElapsedTimer clock;
