@@ -22,6 +22,7 @@
 #include "parsing/ParseModule.h"
 #include "platform/DesktopServices.h"
 #include "viewercommon/OnwFile.h"
+#include "viewercommon/ViewerMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,10 +83,7 @@ PItemNodeInfo TDocumentTabs::ActiveEntry() const
 
 QString TDocumentTabs::ViewerProgramPath() { return GetAppDir() + QStringLiteral("CorvanePDFViewer"); }
 
-QString TDocumentTabs::ViewerWindowCaption(const QString& Location)
-{
-    return QStringLiteral("Talvera Corvane PDF Viewer - ") + Location;
-}
+QString TDocumentTabs::ViewerWindowCaption(const QString& Location) { return ViewerWindowCaptionFor(Location); }
 
 // ---- The location of an item ----
 
@@ -339,6 +337,8 @@ QString TDocumentTabs::WriteOpenInNewWindowFile(const QString& DocumentPath, boo
     info.RelativePath = DocumentPath;
     info.EctdNum = DmParse ? DmParse->BackboneInfoManager->EctdNum : QString();
     info.JumpToPDFPageIndex = jumpToPDFPageIndex;
+    // The viewer keeps the document's links inside its application.
+    if (!Handoff) info.ApplicationFolders = OpenApplicationFolders();
     const QString folder = Handoff ? paths::ToDiskPath(info.CachedPath) : GetConfigFileDir();
     QString error;
     const QString file = WriteOpenInNewWindowInfo(info, folder, &error);

@@ -124,6 +124,9 @@ public:
     // past 100 MB. Empty or not a positive number: the built-in limit.
     QString ZipMaxUnpackedMB; // ZIP_MAX_UNPACKED_MB
     QString ZipMaxRatio; // ZIP_MAX_RATIO
+    // The largest package or document one download may bring (megabytes; HttpPostToFile). Empty
+    // or not a positive number: the built-in limit.
+    QString DownloadMaxMB; // DOWNLOAD_MAX_MB
     QList<TeCTDSpec*> CAeCTDSpecUniqueList; // CA_SECTION_CHANGE_HISTORY (owned)
     QList<TeCTDSpec*> AUeCTDSpecUniqueList; // AU_SECTION_CHANGE_HISTORY
     QList<TeCTDSpec*> GCeCTDSpecUniqueList; // GC_SECTION_CHANGE_HISTORY

@@ -1,5 +1,6 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/Folders.h"
+#include "foundation/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/RegionalCodeLists.h"
@@ -1310,4 +1311,34 @@ TEST(DisplayLookupsEmpty, EveryLookupReturnsItsInput)
         EXPECT_EQ(l(empty, "code"), "code");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "3.3", "fdaat1"), "fdaat1");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "2.01", "nda"), "nda");
+}
+
+// The download limit of hand-off mode: DOWNLOAD_MAX_MB in megabytes, made the HTTP functions'
+// limit when the file is read; anything but a positive number gives the built-in 2 GiB. The
+// shipped file says 2048.
+TEST_F(SettingsTest, TheDownloadLimitIsReadAndApplied)
+{
+    const qint64 saved = GetHttpDownloadLimit();
+    const struct {
+        const char* body;
+        qint64 limit;
+    } cases[] = {
+        {"<DOWNLOAD_MAX_MB>5</DOWNLOAD_MAX_MB>", qint64(5) * 1024 * 1024},
+        {"<DOWNLOAD_MAX_MB> 3 </DOWNLOAD_MAX_MB>", qint64(3) * 1024 * 1024},
+        {"<DOWNLOAD_MAX_MB>0</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"<DOWNLOAD_MAX_MB>-7</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"<DOWNLOAD_MAX_MB>lots</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"", kDefaultHttpDownloadLimit},
+    };
+    for (const auto& c : cases) {
+        SetHttpDownloadLimit(1);
+        ASSERT_TRUE(read(c.body)) << c.body;
+        EXPECT_EQ(GetHttpDownloadLimit(), c.limit) << c.body;
+    }
+    SetHttpDownloadLimit(1);
+    TSettings shipped;
+    ASSERT_TRUE(ParseUserSettings(testsupport::SourceDir() + "/system/UserSettings.xml", shipped));
+    EXPECT_EQ(shipped.DownloadMaxMB, "2048");
+    EXPECT_EQ(GetHttpDownloadLimit(), qint64(2048) * 1024 * 1024);
+    SetHttpDownloadLimit(saved);
 }

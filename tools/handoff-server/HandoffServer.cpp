@@ -24,8 +24,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace handoffserver {
@@ -188,6 +190,7 @@ struct HandoffServer::Impl {
     std::thread thread;
     int port = -1;
     std::atomic<bool> stopping{false};
+    std::atomic<qint64> streamed{0};
     QTemporaryDir site;
     // Application folders served as they are, by application number; their study tagging
     // files are told by their content.
@@ -369,6 +372,31 @@ struct HandoffServer::Impl {
         } else if (reply.reply == HandoffReply::EmptyBody) {
             res.status = 200;
             res.set_content("", "application/octet-stream");
+            return;
+        } else if (reply.reply == HandoffReply::Endless || reply.reply == HandoffReply::Large) {
+            // Zeros for as long as the client reads them.
+            auto chunk = std::make_shared<std::string>(64 * 1024, '\0');
+            res.status = 200;
+            if (reply.reply == HandoffReply::Endless) {
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [this, chunk](size_t, httplib::DataSink& sink) {
+                                                     if (stopping || !sink.is_writable()) return false;
+                                                     if (!sink.write(chunk->data(), chunk->size())) return false;
+                                                     streamed += qint64(chunk->size());
+                                                     return true;
+                                                 });
+            } else {
+                const size_t length = size_t(1) << 30;
+                res.set_content_provider(length, "application/octet-stream",
+                                         [this, chunk](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                                             if (stopping || !sink.is_writable()) return false;
+                                             (void)offset;
+                                             const size_t n = std::min(wanted, chunk->size());
+                                             if (!sink.write(chunk->data(), n)) return false;
+                                             streamed += qint64(n);
+                                             return true;
+                                         });
+            }
             return;
         }
 
@@ -601,6 +629,8 @@ void HandoffServer::setReply(const QString& callback, HandoffReply reply, int de
     std::lock_guard<std::mutex> lock(d->mutex);
     d->replies[callback] = ReplySetting{reply, delayMs};
 }
+
+qint64 HandoffServer::bytesSent() const { return d->streamed.load(); }
 
 QList<HandoffRequest> HandoffServer::requests() const
 {

@@ -20,8 +20,10 @@
 // ("+" a blank, "\" a folder separator); a path that leaves that folder is answered 404.
 //
 // The last requests are logged (method, raw target as on the request line, headers) for tests
-// to assert on. Each callback can be told to answer with an empty body, HTTP 500 or after a
-// delay. Slow or large requests are cut off (BoundedHttpServer).
+// to assert on. Each callback can be told to answer with an empty body, HTTP 500, after a delay,
+// with a body that never ends or with one announced as 1 GiB (the last two stream until the
+// client stops reading; bytesSent() counts what went out). Slow or large requests are cut off
+// (BoundedHttpServer).
 
 #include "review-server/HttpLimits.h"
 
@@ -49,7 +51,8 @@ struct HandoffRequest {
     QString callback() const;
 };
 
-enum class HandoffReply { Normal, EmptyBody, Http500, Delay };
+// Endless: a body that never ends (chunked, no length). Large: a body announced as 1 GiB.
+enum class HandoffReply { Normal, EmptyBody, Http500, Delay, Endless, Large };
 
 enum class HandoffLayout {
     Plain, // the package's files at the zip's root
@@ -143,6 +146,9 @@ public:
     void setReply(const QString& callback, HandoffReply reply, int delayMs = 0);
 
     // The last kLoggedHandoffRequests requests.
+    // Body bytes the Endless and Large replies have sent.
+    qint64 bytesSent() const;
+
     QList<HandoffRequest> requests() const;
     QList<HandoffRequest> requestsTo(const QString& callback) const;
     void clearRequests();
