@@ -201,23 +201,24 @@ TEST_F(HostileWebTabsTest, TwentyRoundsOfOpeningFollowingAndClosingWebTabs)
     openApplication();
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(round);
-        // Links open in a new tab (opening the application again reads the setting anew).
-        w->ConfigItem.OpenDocInWhichTab = "1";
+        const bool sameTab = round % 2;
+        // Opening the application again reads the setting anew.
+        w->ConfigItem.OpenDocInWhichTab = sameTab ? "0" : "1";
         TFrameWebBrowser* frame = openPageFromTree(page);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));
-        // The user clicks the link to the PDF: it opens in a tab of its own.
+        // The user clicks the link to the PDF: it is followed in the tab, or in a tab of its own.
         ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, "report"));
-        ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 2; }, 20000))
-            << "the link was not followed: " << boxes.join("|").toStdString();
-        EXPECT_EQ(Tabs(*w)->tabText(1), "Clinical study report EX-300");
-        if (round % 2) {
-            // The PDF's tab, then the web tab.
-            Named<QAction>(*w, "CloseThisTab1")->trigger();
-            ASSERT_EQ(Tabs(*w)->count(), 1);
-            EXPECT_EQ(webFrame(*w, Tabs(*w)->currentIndex()), frame);
+        if (sameTab) {
+            // The tab takes the PDF's leaf (the web engine here has no PDF viewer to show it with).
+            ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->tabText(0) == "Clinical study report EX-300"; }, 20000))
+                << "the link was not followed: " << frame->WebBrowser->url().toString().toStdString();
+            EXPECT_EQ(Tabs(*w)->count(), 1);
             Named<QAction>(*w, "CloseThisTab1")->trigger();
         } else {
+            ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->count() == 2; }, 20000))
+                << "the link was not followed: " << boxes.join("|").toStdString();
+            EXPECT_EQ(Tabs(*w)->tabText(1), "Clinical study report EX-300");
             // Another application opened, its question "close the documents?" answered No.
             answer = [](const QString&) { return int(mrNo); };
             w->OpenApplicationOrSequence(folder);
