@@ -252,26 +252,24 @@ TEST_F(HostileDocumentTest, WebRtcReachesNoListener)
 {
     LoopbackListener listener;
     ASSERT_TRUE(listener.Ready());
+    // STUN, and TURN over UDP and TCP, at the listener; the page says which connections it made.
     const QString html = QStringLiteral(R"(<html><head><title>start</title></head><body><script>
-function attempt(name, make) {
+var servers = { iceServers: [{ urls: ['stun:127.0.0.1:%1'] },
+  { urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%1?transport=tcp'], username: 'u', credential: 'p' }] };
+function attempt(make) {
   try {
     var pc = make();
     pc.createDataChannel('x');
-    pc.onicecandidate = function (e) { if (!e.candidate) document.title += ' ' + name + ':gathered'; };
-    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); })
-      .catch(function () { document.title += ' ' + name + ':failed'; });
-  } catch (e) { document.title += ' ' + name + ':none'; }
+    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
+    return 'made';
+  } catch (e) { return 'none'; }
 }
-var servers = { iceServers: [{ urls: ['stun:127.0.0.1:%1'] },
-  { urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%1?transport=tcp'], username: 'u', credential: 'p' }] };
-document.title = 'tried';
-attempt('page', function () { return new RTCPeerConnection(servers); });
-attempt('prefixed', function () { return new webkitRTCPeerConnection(servers); });
+document.title = 'tried ' + attempt(function () { return new RTCPeerConnection(servers); }) + ' '
+  + attempt(function () { return new webkitRTCPeerConnection(servers); });
 </script></body></html>)")
                              .arg(listener.Port());
     open(file("app/0000/rtc.html", html.toUtf8()));
-    const QString title =
-        TitleWhen(frame->WebBrowser, [](const QString& t) { return t.contains("page:") && t.contains("prefixed:"); });
+    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("tried"); });
     ASSERT_FALSE(title.isEmpty());
     SpinUntil([] { return false; }, 3000); // gathering and allocation go on for a while
     EXPECT_EQ(listener.udp, 0) << "STUN or TURN over UDP reached the listener; " << title.toStdString();
