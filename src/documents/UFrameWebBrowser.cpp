@@ -256,7 +256,7 @@ TFrameWebBrowser::~TFrameWebBrowser()
 
 void TFrameWebBrowser::WatchInput(QObject* child)
 {
-    if (child && child->isWidgetType() && child != m_stoppedMessage) child->installEventFilter(this);
+    if (child && child->isWidgetType()) child->installEventFilter(this);
 }
 
 bool TFrameWebBrowser::eventFilter(QObject* watched, QEvent* event)
