@@ -404,8 +404,10 @@ void TDocumentTabs::LocateFileInExplorer(const QString& Path)
 void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel)
 {
     if (!Sender) return;
+    // Only what the user started comes here: a click on a link, back or forward. The frame refuses
+    // what the document starts by itself (redirects, script navigations, windows).
     const QString scheme = URL.scheme().toLower();
-    // Scripts, the browser's own pages and the tab's own first page go on as they are.
+    // Script addresses, the browser's own pages and the tab's own first page go on as they are.
     if (scheme == QLatin1String("javascript") || scheme == QLatin1String("about") || scheme == QLatin1String("data")
         || scheme == QLatin1String("blob"))
         return;
