@@ -6,6 +6,7 @@
 # every target exists, so a new library or test gets it without a line of its own.
 
 option(CORVANE_PCH "Precompile the Qt, standard and test headers of every target" ON)
+set(CORVANE_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one unit (0: each alone)")
 
 set(CORVANE_PCH_STD <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional>
   <stdexcept> <utility> <vector>)
@@ -100,6 +101,11 @@ function(corvane_apply_build_cost)
     # take twice as long.
     if(_test_code AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
       target_compile_options(${_t} PRIVATE -O1 -g0)
+    endif()
+    if(_test_code AND CORVANE_UNITY_TESTS GREATER 1)
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_TESTS})
+      # A fixture in a file's anonymous namespace is no fault when the file is one of a unit.
+      target_compile_options(${_t} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endfunction()

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
@@ -221,8 +222,9 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     Q_UNUSED(id);
     if (!url || !t_allowedEntityFolders) return nullptr;
     QString path = QString::fromUtf8(url);
-    if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
-    if (path.contains(QLatin1String("://"))) return nullptr;
+    // A file URI carries its name percent-encoded (a space as "%20").
+    if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
+    if (path.isEmpty() || path.contains(QLatin1String("://"))) return nullptr;
     const QString clean = paths::CleanPath(path);
     // Both the path as written and where its links lead must stay inside an allowed folder.
     paths::ReadBounds allowed;
@@ -240,9 +242,10 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
         xmlFreeParserInputBuffer(buffer);
         return nullptr;
     }
-    // Relative references inside it resolve against its own place.
-    input->filename =
-        reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(clean.toUtf8().constData())));
+    // Relative references inside it resolve against its own place; as a URI, so that a folder
+    // name with spaces still resolves.
+    input->filename = reinterpret_cast<const char*>(
+        xmlStrdup(reinterpret_cast<const xmlChar*>(QUrl::fromLocalFile(clean).toEncoded().constData())));
     return input;
 }
 

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QThread>
 
 #include <libxml/parser.h>
@@ -425,7 +426,9 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
         xmlDtdPtr parsed = text.isEmpty() ? nullptr : cache.ByContent.value(text, nullptr);
         if (!parsed) {
             xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
-            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+            // As a file URI: libxml2 cannot make a URI of a path with spaces.
+            const QByteArray uri = QUrl::fromLocalFile(dtdFile).toEncoded();
+            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(uri.constData()));
             if (parsed) {
                 cache.Owned.push_back(parsed);
                 if (!text.isEmpty() && isSelfContained(parsed)) cache.ByContent.insert(text, parsed);

@@ -24,6 +24,9 @@
 
 using testsupport::ScopedEnv;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace hostile_references_test {
+
 namespace {
 
 const QString kMarker = QStringLiteral("MARKER-OUTSIDE-7F3A");
@@ -367,3 +370,5 @@ TEST(HostileReferenceSingleSequence, ReachesTheSequencesBesideItAndNothingElse)
     EXPECT_TRUE(o.warnings.contains("sequence folders")) << o.warnings.toStdString();
     EXPECT_TRUE(o.parse.STFFileNameList().join('\n').contains("notes/stf.xml"));
 }
+
+} // namespace hostile_references_test

@@ -37,6 +37,9 @@ using ectdgen::PdfLinkAnnotation;
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace viewer_window_test {
+
 namespace {
 
 using Action = PdfLinkAnnotation::Action;
@@ -700,3 +703,5 @@ TEST_F(ViewerFixture, ACraftedHandOffFileWritesNothingOutsideTheViewersCache)
         EXPECT_TRUE(desktop.calls.isEmpty());
     }
 }
+
+} // namespace viewer_window_test

@@ -14,8 +14,6 @@
 
 #include <ostream>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 using testsupport::HandoffServer;
 
 namespace {

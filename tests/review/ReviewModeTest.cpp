@@ -15,8 +15,6 @@
 #include <ostream>
 #include <thread>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 namespace {
 
 // A program run for the test and ended with it; its output collected.

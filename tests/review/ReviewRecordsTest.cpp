@@ -12,9 +12,6 @@
 
 #include <ostream>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 namespace {
 
 // Text with non-ASCII letters, the XML specials and CR LF line breaks.

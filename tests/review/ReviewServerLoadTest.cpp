@@ -21,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 using reviewserver::ReviewServer;
 using namespace std::chrono_literals;
 

@@ -13,8 +13,6 @@
 #include <functional>
 #include <ostream>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 using reviewserver::ReviewServer;
 using reviewserver::ReviewServerUser;
 

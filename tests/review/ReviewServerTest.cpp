@@ -21,9 +21,6 @@
 #include <ostream>
 #include <thread>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 using reviewserver::ReviewServer;
 using reviewserver::ReviewServerUser;
 

@@ -11,9 +11,6 @@
 
 #include <ostream>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 #include <functional>
 
 using reviewserver::ReviewFault;

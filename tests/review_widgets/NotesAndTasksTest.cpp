@@ -27,8 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+#include "support/TestSupport.h"
 
 using reviewserver::ReviewFault;
 using reviewserver::ReviewServer;

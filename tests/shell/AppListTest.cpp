@@ -674,7 +674,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
                            text("msg.mainunit.select.sequence.incorrect.region")}));
     EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
     EXPECT_EQ(DmParse->BackboneInfoManager->GetBackboneInfoCount(), 2);
-    EXPECT_TRUE(warningWindows.isEmpty());
+    EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join("|").toStdString();
 
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
     messages.clear();

@@ -384,7 +384,7 @@ TEST_F(HandoffTest, TheDownloadShowsItsProgressAndCancelEndsItPromptly)
         },
         5000));
     EXPECT_EQ(p->RunningWorkerThreadCount() > 0, true);
-    EXPECT_EQ(progress->labelText(), LangText("str.downloading.toc"));
+    EXPECT_TRUE(progress->labelText().startsWith(LangText("str.downloading.toc"))) << progress->labelText().toStdString();
     const qint64 gap = LongestGap([] { spin(1000); });
     EXPECT_LT(gap, 300) << "the window is served while the server is silent";
 

@@ -55,6 +55,9 @@ using testsupport::ScopedEnv;
 using testsupport::SpinUntil;
 using testsupport::WriteFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace review_indications_test {
+
 namespace {
 
 const QString kCover = "m1-regional/m1-2-cover-letters";
@@ -808,3 +811,5 @@ TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
     w.reset();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
+
+} // namespace review_indications_test

@@ -19,6 +19,9 @@
 
 using ectdgen::Operation;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace tree_building_test {
+
 namespace {
 
 struct Opened {
@@ -619,3 +622,5 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
             ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
     }
 }
+
+} // namespace tree_building_test
