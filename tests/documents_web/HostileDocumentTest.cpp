@@ -248,7 +248,16 @@ TEST_F(HostileDocumentTest, ALinkFollowedInTheTabOpensOnlyItsOwnFile)
 // ---------------------------------------------------------------------------------------------
 // WebRTC
 
-TEST_F(HostileDocumentTest, WebRtcReachesNoListener)
+// The page's own window, a frame the script makes (its first empty document runs no script of
+// ours), and a worker-free fallback through the prototype the frame keeps.
+struct RtcCase {
+    const char* name;
+    const char* maker; // script giving a function that makes a peer connection from `servers`
+};
+
+class HostileWebRtc : public HostileDocumentTest, public ::testing::WithParamInterface<RtcCase> {};
+
+TEST_P(HostileWebRtc, ReachesNoListener)
 {
     LoopbackListener listener;
     ASSERT_TRUE(listener.Ready());
@@ -264,10 +273,12 @@ function attempt(make) {
     return 'made';
   } catch (e) { return 'none'; }
 }
+%2
 document.title = 'tried ' + attempt(function () { return new RTCPeerConnection(servers); }) + ' '
   + attempt(function () { return new webkitRTCPeerConnection(servers); });
 </script></body></html>)")
-                             .arg(listener.Port());
+                             .arg(listener.Port())
+                             .arg(QString::fromLatin1(GetParam().maker));
     open(file("app/0000/rtc.html", html.toUtf8()));
     const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("tried"); });
     ASSERT_FALSE(title.isEmpty());
@@ -275,6 +286,15 @@ document.title = 'tried ' + attempt(function () { return new RTCPeerConnection(s
     EXPECT_EQ(listener.udp, 0) << "STUN or TURN over UDP reached the listener; " << title.toStdString();
     EXPECT_EQ(listener.tcp, 0) << "TURN over TCP reached the listener; " << title.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileWebRtc,
+    ::testing::Values(RtcCase{"window", ""},
+                      RtcCase{"scriptMadeFrame",
+                              "var f = document.createElement('iframe'); document.body.appendChild(f);"
+                              "var RTCPeerConnection = f.contentWindow.RTCPeerConnection;"
+                              "var webkitRTCPeerConnection = f.contentWindow.webkitRTCPeerConnection;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Script dialogs
