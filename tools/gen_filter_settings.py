@@ -54,7 +54,7 @@ MODULE1 = {
 UNNUMBERED = {
     "US": {"form": "m1-1-forms"},
     "EU": {"pi-doc": "m1-3-1-spc-label-pl", "specific": None},
-    "GC": {"specific": None},
+    "GC": {"pi-doc": None, "specific": None},
 }
 
 SECTION = re.compile(r"^m[1-5](-|$)")

@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <new>
+
 // Options of the memory allocator the programs are linked with (jemalloc). Opening a large
 // application creates millions of small records and XML nodes at once: transparent huge pages
 // for that memory take most of the page-fault cost off the open. One arena serves every thread:
@@ -15,3 +18,18 @@ extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1,tcache_nslots_small_max:2000,lg_tcache_nslots_mul:3";
 }
+
+// Sized deallocation ignores the size it is told. jemalloc frees a block into the size class the
+// size names, without looking; a library that names the wrong size (QtWebEngine deletes an
+// 88-byte object of its web contents as 24 bytes when a web tab closes) then corrupts the heap,
+// and the program fails later somewhere else. jemalloc finds the size of a block itself when it
+// is not told. These replace jemalloc's and the C++ library's definitions for every library of
+// the process; the unsized forms stay jemalloc's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsized-deallocation"
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete[](p); }
+void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept { ::operator delete(p, alignment); }
+void operator delete[](void* p, std::size_t, std::align_val_t alignment) noexcept { ::operator delete[](p, alignment); }
+
+#pragma GCC diagnostic pop

@@ -11,6 +11,7 @@
 
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
+#include "viewercommon/LinkBounds.h"
 #include "viewercommon/PdfView.h"
 #include "viewercommon/PdfViewDocument.h"
 #include "documents/UFramePDF.h"
@@ -59,6 +60,24 @@ const QString kDelete = QStringLiteral("delete");
 bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
 TBackboneType backboneType(const TOpenedApplication* doc) { return doc ? doc->BackboneInfoManager->BackboneType : btNone; }
+
+// Where the links of the PDF in `frame` may open local files: the folders of the application
+// shown (`ctx`); with none open, the folders the frame's own view keeps to.
+QStringList linkBoundsOf(const TFramePDF* frame, const TLocationContext& ctx)
+{
+    QStringList bounds = OpenApplicationFolders(ctx);
+    if (bounds.isEmpty() && frame && frame->FoxitPDFSDK1) bounds = frame->FoxitPDFSDK1->linkBounds();
+    return bounds;
+}
+
+// A local link target outside the application is not opened (a file elsewhere on the disk is
+// not the submission's, however the document names it). Logged; false when refused.
+bool linkTargetInsideApplication(const TFramePDF* frame, const QString& target, const TLocationContext& ctx)
+{
+    if (IsInsideLinkBounds(target, linkBoundsOf(frame, ctx))) return true;
+    WriteLog(QStringLiteral("A PDF link to a file outside the application is not followed: ") + target);
+    return false;
+}
 
 bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm; }
 
@@ -651,6 +670,8 @@ void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo Item
         if (TFramePDF* frame = doc->AFramePDF) {
             frame->JumpToPDFPageIndex = &jumpToPDFPageIndex;
             frame->HookLinks = HookLinks;
+            // What the view follows itself stays in the application too.
+            frame->FoxitPDFSDK1->setLinkBounds(OpenApplicationFolders(Locations()));
             connect(frame, &TFramePDF::linkClicked, this,
                     [this](TFramePDF* sender, const PdfLink& link, bool* handled) {
                         bool cancel = *handled;
@@ -1241,6 +1262,10 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         if (hasDocumentCallback()) {
             const PItemNodeInfo active = ActiveEntry();
             target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr, Locations());
+        } else if (!linkTargetInsideApplication(Sender, target, Locations())) {
+            jumpToPDFPageIndex = -1;
+            ShowCannotOpenWarning(target);
+            return;
         }
         jumpToPDFPageIndex = -1;
         OpenLocationInNewWindow(target, relative);
@@ -1278,8 +1303,11 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         const QString address = ResolveLinkURL(relative, activeLeaf, Locations());
         const QString cached = CachedDocsPath();
         std::optional<QString> cacheFile;
-        if (!cached.isEmpty() && target.startsWith(paths::CleanPath(cached), Qt::CaseInsensitive)) {
-            cacheFile = target;
+        // A target already in the package folder is its own cache file; "../" that climbs out
+        // of the folder does not count as in it.
+        if (!cached.isEmpty()
+            && paths::CleanPath(target).startsWith(paths::WithTrailingSlash(cached), Qt::CaseInsensitive)) {
+            cacheFile = paths::CleanPath(target);
         } else {
             const TBackboneType type = backboneType(Shown().get());
             const QString root = (type == btSubmission || type == btNeeSSubm) && cached.size() >= 5
@@ -1301,8 +1329,9 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         }
     }
 
-    // A document that is not there.
-    if (failed || (!hasDocumentCallback() && !QFileInfo(target).isFile())) {
+    // A document that is not there, or not the application's.
+    if (failed
+        || (!hasDocumentCallback() && (!QFileInfo(target).isFile() || !linkTargetInsideApplication(Sender, target, Locations())))) {
         jumpToPDFPageIndex = -1;
         ShowCannotOpenWarning(target);
         // Reported here, so the view does not try the link again.

@@ -130,8 +130,8 @@ public:
     // The target to open for a link: the linked document, the document that replaced it, or
     // empty (not to be opened); Cancel when the question was closed without an answer.
     QString GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool& Cancel);
-    // A navigation of a document's web browser (a followed link, back, forward); Cancel keeps
-    // the browser where it is. The tab's own first page is never intercepted.
+    // A navigation the user started in a document's web browser (a clicked link, back, forward);
+    // Cancel keeps the browser where it is. The tab's own first page is never intercepted.
     void DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel);
 
     // ---- Opening documents outside the tabs ----

@@ -22,6 +22,7 @@
 #include "parsing/ParseModule.h"
 #include "platform/DesktopServices.h"
 #include "viewercommon/OnwFile.h"
+#include "viewercommon/ViewerMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,10 +83,7 @@ PItemNodeInfo TDocumentTabs::ActiveEntry() const
 
 QString TDocumentTabs::ViewerProgramPath() { return GetAppDir() + QStringLiteral("CorvanePDFViewer"); }
 
-QString TDocumentTabs::ViewerWindowCaption(const QString& Location)
-{
-    return QStringLiteral("Talvera Corvane PDF Viewer - ") + Location;
-}
+QString TDocumentTabs::ViewerWindowCaption(const QString& Location) { return ViewerWindowCaptionFor(Location); }
 
 // ---- The location of an item ----
 
@@ -339,6 +337,8 @@ QString TDocumentTabs::WriteOpenInNewWindowFile(const QString& DocumentPath, boo
     info.RelativePath = DocumentPath;
     info.EctdNum = EctdNum();
     info.JumpToPDFPageIndex = jumpToPDFPageIndex;
+    // The viewer keeps the document's links inside its application.
+    if (!Handoff) info.ApplicationFolders = OpenApplicationFolders(Locations());
     const QString folder = Handoff ? paths::ToDiskPath(info.CachedPath) : GetConfigFileDir();
     QString error;
     const QString file = WriteOpenInNewWindowInfo(info, folder, &error);
@@ -404,8 +404,10 @@ void TDocumentTabs::LocateFileInExplorer(const QString& Path)
 void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel)
 {
     if (!Sender) return;
+    // Only what the user started comes here: a click on a link, back or forward. The frame refuses
+    // what the document starts by itself (redirects, script navigations, windows).
     const QString scheme = URL.scheme().toLower();
-    // Scripts, the browser's own pages and the tab's own first page go on as they are.
+    // Script addresses, the browser's own pages and the tab's own first page go on as they are.
     if (scheme == QLatin1String("javascript") || scheme == QLatin1String("about") || scheme == QLatin1String("data")
         || scheme == QLatin1String("blob"))
         return;

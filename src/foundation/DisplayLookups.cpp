@@ -101,6 +101,11 @@ QString GetEUSubmUnitTypeDisp(const TSettings& settings, const QString& code)
     return GetDispFromLists(settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues, code);
 }
 
+QString GetGCSubmUnitTypeDisp(const TSettings& settings, const QString& code)
+{
+    return GetDispFromLists(settings.GCSubmUnitTypeNames, settings.GCSubmUnitTypeValues, code);
+}
+
 QString GetDestinationCodeDisp(const TSettings& settings, const QString& code)
 {
     return GetDispFromLists(settings.DestinationCodeNames, settings.DestinationCodeValues, code);

@@ -40,6 +40,7 @@ QString GetZASubmTypesDisp(const TSettings& settings, const TAppSubmissionTypes&
 QString GetEUAgencyName(const TSettings& settings, const QString& code);
 QString GetGCAgencyName(const TSettings& settings, const QString& code);
 QString GetEUSubmUnitTypeDisp(const TSettings& settings, const QString& code);
+QString GetGCSubmUnitTypeDisp(const TSettings& settings, const QString& code);
 QString GetDestinationCodeDisp(const TSettings& settings, const QString& code);
 QString GetProcedureTypeDisp(const TSettings& settings, const QString& code);
 QString GetLanguageDisp(const TSettings& settings, const QString& code);

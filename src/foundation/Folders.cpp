@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <unistd.h>
 
 #ifndef CORVANE_VERSION_STRING
 #define CORVANE_VERSION_STRING "0.0.0.0"
@@ -70,6 +73,17 @@ QString GetConfigFileName() { return GetConfigFileDir() + QStringLiteral("config
 QString GetAppListFileName() { return GetConfigFileDir() + QStringLiteral("applist/applist.xml"); }
 
 QString GetDefaultCacheRoot() { return QDir::homePath() + QStringLiteral("/.cache/eCTDCache/dfs"); }
+
+QString GetViewerCacheDir()
+{
+    const QString dir = QDir::homePath() + QStringLiteral("/.cache/eCTDCache/viewer/");
+    if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir)) return QString();
+    const QFileInfo info(dir.chopped(1));
+    // Only a real folder of the user's own: not a link somebody put in its place.
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid()) return QString();
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
 
 QString GetAppVersion() { return QStringLiteral(CORVANE_VERSION_STRING); }
 QString GetAppBuildNumber() { return GetAppVersion().section(QLatin1Char('.'), 3, 3); }

@@ -26,6 +26,9 @@ QString GetAppListFileName();
 
 // Default root of the hand-off cache.
 QString GetDefaultCacheRoot();
+// The PDF viewer program's own download folder, beside the hand-off cache's default root
+// (~/.cache/eCTDCache/viewer/). Created, readable by its owner only; empty when it cannot be.
+QString GetViewerCacheDir();
 
 // The running program's release as "major.minor.release.build".
 QString GetAppVersion();

@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 
-EHttpError::EHttpError(const QString& message, int statusCode)
-    : std::runtime_error(message.toStdString()), m_statusCode(statusCode)
+EHttpError::EHttpError(const QString& message, int statusCode, Kind kind)
+    : std::runtime_error(message.toStdString()), m_statusCode(statusCode), m_kind(kind)
 { }
 
 QString EHttpError::Message() const { return QString::fromUtf8(what()); }
@@ -25,6 +25,7 @@ namespace {
 
 std::mutex g_timeoutMutex;
 THttpTimeouts g_timeouts;
+std::atomic<qint64> g_downloadLimit{kDefaultHttpDownloadLimit};
 
 // Replies kept in memory larger than this are refused (a hand-off message, a search reply or a
 // servlet answer is far smaller).
@@ -56,15 +57,23 @@ struct Sink {
     QByteArray* memory = nullptr;
     QSaveFile* file = nullptr;
     qint64 received = 0;
+    // The most a file may receive.
+    qint64 limit = kDefaultHttpDownloadLimit;
+    bool tooLarge = false;
     QString error;
     // Set from another thread to abandon the transfer.
     const std::atomic<bool>* cancel = nullptr;
+    const std::function<void(qint64, qint64)>* progress = nullptr;
 };
 
-int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+QString tooLargeText(qint64 limit) { return QStringLiteral("The reply is larger than %1 bytes").arg(limit); }
+
+int checkCancel(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
 {
     const auto* sink = static_cast<const Sink*>(user);
-    return sink->cancel && sink->cancel->load() ? 1 : 0;
+    if (sink->cancel && sink->cancel->load()) return 1;
+    if (sink->progress && *sink->progress) (*sink->progress)(qint64(now), qint64(total));
+    return 0;
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
@@ -78,6 +87,11 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         }
         sink->memory->append(data, qsizetype(n));
     } else if (sink->file) {
+        if (sink->received + qint64(n) > sink->limit) {
+            sink->tooLarge = true;
+            sink->error = tooLargeText(sink->limit);
+            return 0;
+        }
         if (sink->file->write(data, qint64(n)) != qint64(n)) {
             sink->error = QStringLiteral("Cannot write %1: %2").arg(sink->file->fileName(), sink->file->errorString());
             return 0;
@@ -126,7 +140,9 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
-    if (sink.cancel) {
+    // A reply that announces more than a file may take is refused before its body comes.
+    if (sink.file) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limit));
+    if (sink.cancel || sink.progress) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -156,7 +172,10 @@ void perform(Method method, const QString& url, const QStringList& headerLines, 
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
-        if (code == CURLE_ABORTED_BY_CALLBACK) throw EHttpError(QStringLiteral("The transfer was stopped"));
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            throw EHttpError(QStringLiteral("The transfer was stopped"), 0, EHttpError::Stopped);
+        if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            throw EHttpError(tooLargeText(sink.limit), 0, EHttpError::TooLarge);
         if (!sink.error.isEmpty()) throw EHttpError(sink.error);
         const QString detail =
             errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
@@ -183,6 +202,10 @@ THttpTimeouts GetHttpTimeouts()
     std::lock_guard<std::mutex> lock(g_timeoutMutex);
     return g_timeouts;
 }
+
+void SetHttpDownloadLimit(qint64 bytes) { g_downloadLimit.store(std::max<qint64>(1, bytes)); }
+
+qint64 GetHttpDownloadLimit() { return g_downloadLimit.load(); }
 
 QString EncodeRelativePath(const QString& Text)
 {
@@ -266,9 +289,19 @@ bool UrlExists(const QString& URL)
     }
 }
 
-bool HttpPostToFile(const QString& URL, const QString& FileName) { return HttpPostToFile(URL, FileName, nullptr); }
+bool HttpPostToFile(const QString& URL, const QString& FileName)
+{
+    return HttpPostToFile(URL, FileName, THttpTransfer());
+}
 
 bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atomic<bool>* Cancel)
+{
+    THttpTransfer transfer;
+    transfer.Stop = Cancel;
+    return HttpPostToFile(URL, FileName, transfer);
+}
+
+bool HttpPostToFile(const QString& URL, const QString& FileName, const THttpTransfer& Transfer)
 {
     const QString target = paths::ToDiskPath(FileName);
     QSaveFile out(target);
@@ -277,7 +310,9 @@ bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atom
         throw EHttpError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     Sink sink;
     sink.file = &out;
-    sink.cancel = Cancel;
+    sink.limit = GetHttpDownloadLimit();
+    sink.cancel = Transfer.Stop;
+    if (Transfer.Progress) sink.progress = &Transfer.Progress;
     try {
         perform(Method::Post, EncodeRequestURL(URL), {}, GetHttpTimeouts().DownloadTotalMs, sink);
     } catch (...) {
@@ -305,11 +340,12 @@ QByteArray HttpPostToStream(const QString& URL)
     return body;
 }
 
-QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines)
+QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines, const std::atomic<bool>* Stop)
 {
     QByteArray body;
     Sink sink;
     sink.memory = &body;
+    sink.cancel = Stop;
     perform(Method::Get, URL, HeaderLines, GetHttpTimeouts().OtherTotalMs, sink);
     return body;
 }

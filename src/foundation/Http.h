@@ -12,19 +12,27 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 // A failed request (connection, TLS, time-out, HTTP status) or a file that cannot be written.
 // what() is the UTF-8 message; Message() the same as QString.
 class EHttpError : public std::runtime_error {
 public:
-    EHttpError(const QString& message, int statusCode = 0);
+    enum Kind {
+        Failed, // the request or the file failed
+        Stopped, // the caller's stop flag ended the transfer
+        TooLarge // the reply passed the download limit
+    };
+    EHttpError(const QString& message, int statusCode = 0, Kind kind = Failed);
     QString Message() const;
     // The HTTP status of an error reply; 0 when the request did not get that far.
     int StatusCode() const { return m_statusCode; }
+    Kind ErrorKind() const { return m_kind; }
 
 private:
     int m_statusCode;
+    Kind m_kind;
 };
 
 struct THttpTimeouts {
@@ -38,6 +46,21 @@ struct THttpTimeouts {
 // Process-wide time-outs; values below 1 ms are taken as 1 ms.
 void SetHttpTimeouts(const THttpTimeouts& timeouts);
 THttpTimeouts GetHttpTimeouts();
+
+// The largest reply body a download into a file may have (packages and documents); a larger one
+// is refused, announced or not. Process-wide; 2 GiB unless set (the settings set it); values
+// below 1 are taken as 1.
+constexpr qint64 kDefaultHttpDownloadLimit = qint64(2048) * 1024 * 1024;
+void SetHttpDownloadLimit(qint64 bytes);
+qint64 GetHttpDownloadLimit();
+
+// What the caller of a long transfer may watch and stop. Both are used from the transfer's own
+// thread: `Progress` gets the bytes received so far and the announced total (0 when unknown)
+// every now and then; setting *Stop ends the transfer soon.
+struct THttpTransfer {
+    const std::atomic<bool>* Stop = nullptr;
+    std::function<void(qint64 received, qint64 total)> Progress;
+};
 
 // True when a HEAD request to `URL` is answered with a success status. Blanks are escaped
 // first: up to the first "?" as "%20", after it as "+"; nothing else changes. Never throws.
@@ -61,20 +84,22 @@ QString EncodeRequestURL(const QString& URL);
 
 // POST with an empty body to EncodeRequestURL(URL); the reply body goes to `FileName`, whose
 // folder must exist. True when the body has at least one byte. An empty body leaves no file of
-// that name (an existing one is deleted); a failed request leaves an existing file as it was.
-// Throws EHttpError.
+// that name (an existing one is deleted); a failed, stopped or refused request (a body past the
+// download limit) leaves an existing file as it was and nothing of the partial body: the body is
+// written beside the file and takes its name only when complete. Throws EHttpError.
 bool HttpPostToFile(const QString& URL, const QString& FileName);
-// The same; setting *Cancel from another thread ends the transfer soon with EHttpError (the file
-// is left as a failed request leaves it).
+// The same; setting *Cancel from another thread ends the transfer soon with EHttpError.
 bool HttpPostToFile(const QString& URL, const QString& FileName, const std::atomic<bool>* Cancel);
+bool HttpPostToFile(const QString& URL, const QString& FileName, const THttpTransfer& Transfer);
 
 // POST with an empty body to EncodeRequestURL(URL); the reply body (empty is no error).
 // Throws EHttpError.
 QByteArray HttpPostToStream(const QString& URL);
 
 // GET of `URL` as given, with extra request header lines ("Name: value", sent as written); the
-// reply body. Throws EHttpError.
-QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines = QStringList());
+// reply body. Setting *Stop from another thread ends the request soon. Throws EHttpError.
+QByteArray HttpGet(const QString& URL, const QStringList& HeaderLines = QStringList(),
+                   const std::atomic<bool>* Stop = nullptr);
 
 // The header lines of the hand-off session: the form content type and
 // "Cookie:JSESSIONID=" + SessionID + ";".

@@ -12,6 +12,7 @@
 // document has the catalog too.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/Paths.h"
 
 #include <QHash>
 #include <QList>
@@ -101,6 +102,10 @@ public:
     QStringList BrokenSubmissionsInfoList;
     // Locations of the study tagging files that were missing or could not be read.
     QStringList STFFileNameList;
+    // The folders this open reads files from: the application folder (for a single sequence,
+    // the sequence folder and the sequence folders beside it), and the folders of sequences
+    // added from elsewhere. Set by the reading before any file of a sequence is read.
+    paths::ReadBounds ReadBounds;
     // The version attribute of the last study tagging file read, and each distinct one met.
     QString STFFileVersion = QStringLiteral("2.2");
     QStringList STFFileVersionList;

@@ -1,6 +1,10 @@
 #include "foundation/Paths.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
 
 namespace paths {
 
@@ -109,6 +113,177 @@ std::optional<QString> SafeJoin(const QString& root, const QString& relative)
     const QString base = CleanPath(root);
     if (kept.isEmpty()) return base;
     return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + kept.join(QLatin1Char('/'));
+}
+
+QString JoinReference(const QString& baseFolder, const QString& reference)
+{
+    QString joined = ToDiskPath(baseFolder);
+    if (!joined.isEmpty() && !joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
+    joined += ToDiskPath(reference);
+    return CleanPath(joined);
+}
+
+namespace {
+
+// `path` absolute and cleaned.
+QString absoluteClean(const QString& path)
+{
+    const QString disk = ToDiskPath(path);
+    if (disk.startsWith(QLatin1Char('/'))) return QDir::cleanPath(disk);
+    return QDir::cleanPath(QFileInfo(disk).absoluteFilePath());
+}
+
+// Where `clean` (absolute, cleaned) really lies: the links of its deepest existing part resolved,
+// the parts that do not exist (yet) added as written; a link whose target does not exist counts
+// as its target. Empty when the links go round in circles.
+QString realPathOf(const QString& clean)
+{
+    QString existing = clean;
+    QString rest;
+    for (int danglingLinks = 0; danglingLinks < 40;) {
+        // realpath itself: QFileInfo::canonicalFilePath gives the path back for links in a circle.
+        if (char* resolved = ::realpath(QFile::encodeName(existing).constData(), nullptr)) {
+            const QString real = QFile::decodeName(resolved);
+            std::free(resolved);
+            return rest.isEmpty() ? real : QDir::cleanPath(real + QLatin1Char('/') + rest);
+        }
+        const QFileInfo info(existing);
+        if (info.isSymLink()) {
+            existing = QDir::cleanPath(info.symLinkTarget());
+            ++danglingLinks;
+            continue;
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) return QString();
+        const QString part = existing.mid(slash + 1);
+        rest = rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
+        existing.truncate(slash);
+    }
+    return QString();
+}
+
+bool isSequenceFolderName(QStringView name)
+{
+    if (name.size() != 4) return false;
+    for (QChar c : name)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+// Whether `clean` lies inside `folder` under `rule` (both absolute and cleaned).
+bool insideUnder(const QString& clean, const QString& folder, ReadBounds::Rule rule)
+{
+    if (folder.isEmpty() || !IsInsideFolder(clean, folder)) return false;
+    if (rule == ReadBounds::Rule::AnyPath) return true;
+    if (clean.size() == folder.size()) return false; // the folder itself holds no sequence
+    const qsizetype start = folder.endsWith(QLatin1Char('/')) ? folder.size() : folder.size() + 1;
+    qsizetype end = clean.indexOf(QLatin1Char('/'), start);
+    if (end < 0) end = clean.size();
+    return isSequenceFolderName(QStringView(clean).mid(start, end - start));
+}
+
+// Why a reference may not be joined at all ("" when it may).
+QString referenceRefusal(const QString& reference)
+{
+    if (reference.trimmed().isEmpty()) return QStringLiteral("it is empty");
+    const QString ref = ToDiskPath(reference);
+    if (ref.startsWith(QLatin1Char('/'))) return QStringLiteral("it is an absolute path");
+    const QStringList parts = ref.split(QLatin1Char('/'));
+    // "C:", "file:", "http:": a drive or an address, never a folder of the submission.
+    if (parts.first().contains(QLatin1Char(':'))) return QStringLiteral("it is an absolute path or an address");
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) continue;
+        if (part.contains(QChar(0))) return QStringLiteral("it holds a null character");
+        auto onlyDots = [](const QString& text) {
+            for (QChar c : text)
+                if (c != QLatin1Char('.')) return false;
+            return !text.isEmpty();
+        };
+        if (onlyDots(part)) return QStringLiteral("its part \"%1\" is no folder name").arg(part);
+        if (part.contains(QLatin1Char('%'))) {
+            const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
+            if (onlyDots(decoded) || decoded.contains(QLatin1Char('/')) || decoded.contains(QLatin1Char('\\')))
+                return QStringLiteral("its part \"%1\" is an encoded \"%2\"").arg(part, decoded);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+void ReadBounds::AddFolder(const QString& folder, Rule rule)
+{
+    Folder f;
+    f.clean = absoluteClean(folder);
+    f.rule = rule;
+    for (const Folder& known : m_folders)
+        if (known.clean == f.clean && known.rule == f.rule) return;
+    // A folder that is not there has nothing to read: it admits nothing.
+    if (QFileInfo(f.clean).isDir()) f.real = realPathOf(f.clean);
+    m_folders.push_back(std::move(f));
+}
+
+QStringList ReadBounds::Folders() const
+{
+    QStringList out;
+    for (const Folder& f : m_folders) out.append(f.clean);
+    return out;
+}
+
+QString ReadBounds::describe() const
+{
+    QStringList names;
+    for (const Folder& f : m_folders)
+        names.append(f.rule == Rule::SequenceFoldersOnly ? QStringLiteral("the sequence folders of %1").arg(f.clean)
+                                                         : f.clean);
+    names.removeDuplicates();
+    return names.join(QStringLiteral(" and "));
+}
+
+bool ReadBounds::lexicallyInside(const QString& clean) const
+{
+    for (const Folder& f : m_folders)
+        if (insideUnder(clean, f.clean, f.rule)) return true;
+    return false;
+}
+
+bool ReadBounds::Admits(const QString& path, QString* why) const
+{
+    if (m_folders.empty()) {
+        if (why) *why = QStringLiteral("no folder is open to read from");
+        return false;
+    }
+    const QString clean = absoluteClean(path);
+    if (!lexicallyInside(clean)) {
+        if (why) *why = QStringLiteral("it lies outside %1").arg(describe());
+        return false;
+    }
+    const QString real = realPathOf(clean);
+    if (real.isEmpty()) {
+        if (why) *why = QStringLiteral("its symbolic links go round in circles");
+        return false;
+    }
+    for (const Folder& f : m_folders)
+        if (insideUnder(real, f.real, f.rule)) return true;
+    if (why) *why = QStringLiteral("a symbolic link leads it to %1, outside %2").arg(real, describe());
+    return false;
+}
+
+std::optional<QString> ReadBounds::Resolve(const QString& baseFolder, const QString& reference, QString* why) const
+{
+    if (const QString refusal = referenceRefusal(reference); !refusal.isEmpty()) {
+        if (why) *why = refusal;
+        return std::nullopt;
+    }
+    const QString joined = JoinReference(baseFolder, reference);
+    // Outside as written: refused before anything is asked of the file system there.
+    if (!lexicallyInside(absoluteClean(joined))) {
+        if (why) *why = QStringLiteral("it leads outside %1").arg(describe());
+        return std::nullopt;
+    }
+    const QString file = ResolveCaseInsensitive(joined);
+    if (!Admits(file, why)) return std::nullopt;
+    return file;
 }
 
 } // namespace paths

@@ -1,5 +1,6 @@
 #include "foundation/Settings.h"
 
+#include "foundation/Http.h"
 #include "foundation/Paths.h"
 #include "foundation/Zip.h"
 #include "foundation/ProgramLog.h"
@@ -46,6 +47,8 @@ void TSettings::ClearAllValues()
                              &GCAgencyNames,
                              &EUSubmUnitTypeNames,
                              &EUSubmUnitTypeValues,
+                             &GCSubmUnitTypeNames,
+                             &GCSubmUnitTypeValues,
                              &JPSubmTypes,
                              &JPSubmTypesDisp,
                              &AUSubmTypes,
@@ -84,6 +87,7 @@ void TSettings::ClearAllValues()
     US33Feature.Clear();
     AU30Feature.Clear();
     THFeature.Clear();
+    DownloadMaxMB.clear();
 }
 
 // ---- Reading the settings file ----
@@ -159,6 +163,8 @@ const ListSetting kListSettings[] = {
     {"EU_AGENCY_NAMES", &TSettings::EUAgencyNames},
     {"GC_AGENCY_CODES", &TSettings::GCAgencyCodes},
     {"GC_AGENCY_NAMES", &TSettings::GCAgencyNames},
+    {"GC_SUBMISSION_UNIT_TYPE_NAMES", &TSettings::GCSubmUnitTypeNames},
+    {"GC_SUBMISSION_UNIT_TYPE_VALUES", &TSettings::GCSubmUnitTypeValues},
     {"CanBeOpenedFileExt", &TSettings::CanBeOpenedFileExt},
     {"MSOfficeExtension", &TSettings::MSOfficeExtList},
     {"ImagesExtension", &TSettings::ImagesExtList},
@@ -186,6 +192,7 @@ const ValueSetting kValueSettings[] = {
     {"CorvaneHelperURL", &TSettings::CorvaneHelperURL},
     {"ZIP_MAX_UNPACKED_MB", &TSettings::ZipMaxUnpackedMB},
     {"ZIP_MAX_RATIO", &TSettings::ZipMaxRatio},
+    {"DOWNLOAD_MAX_MB", &TSettings::DownloadMaxMB},
 };
 
 // The zip limits of the settings; a value that is missing or not a positive number keeps the
@@ -199,6 +206,15 @@ void applyZipLimits(const TSettings& settings)
     const qint64 ratio = settings.ZipMaxRatio.trimmed().toLongLong(&ok);
     if (ok && ratio > 0) limits.MaxRatio = ratio;
     SetZipLimits(limits);
+}
+
+// The download limit of the settings; a value that is missing or not a positive number keeps
+// the built-in one.
+void applyDownloadLimit(const TSettings& settings)
+{
+    bool ok = false;
+    const qint64 mb = settings.DownloadMaxMB.trimmed().toLongLong(&ok);
+    SetHttpDownloadLimit(ok && mb > 0 && mb < (qint64(1) << 40) ? mb * 1024 * 1024 : kDefaultHttpDownloadLimit);
 }
 
 // Section-name change histories.
@@ -382,6 +398,7 @@ bool ParseUserSettings(const QString& fileName, TSettings& settings)
         xml::RemoveXMLComments(root);
         for (const xml::Node& node : root.children()) readSetting(settings, node);
         applyZipLimits(settings);
+        applyDownloadLimit(settings);
     } catch (const SettingsReadError& e) {
         WriteLog(QStringLiteral("Error occured in ParseUserSettings(): ") + e.message);
         return false;

@@ -98,6 +98,9 @@ public:
     StringList EUAgencyNames; // EU_AGENCY_NAMES
     StringList GCAgencyCodes; // GC_AGENCY_CODES
     StringList GCAgencyNames; // GC_AGENCY_NAMES
+    // The GCC names the submission units of its envelope (module 1 DTD 1.1) in its own words.
+    StringList GCSubmUnitTypeNames; // GC_SUBMISSION_UNIT_TYPE_NAMES
+    StringList GCSubmUnitTypeValues; // GC_SUBMISSION_UNIT_TYPE_VALUES
     QString OnlineHelpURL; // OnlineHelpURL
     QString SubmArchiveDefaultAddress; // SUBMISSION_ARCHIVE_DEFAULT_ADDRESS
     // The language file of code c is the program folder + LanguageFolderName (ends with a
@@ -121,6 +124,9 @@ public:
     // past 100 MB. Empty or not a positive number: the built-in limit.
     QString ZipMaxUnpackedMB; // ZIP_MAX_UNPACKED_MB
     QString ZipMaxRatio; // ZIP_MAX_RATIO
+    // The largest package or document one download may bring (megabytes; HttpPostToFile). Empty
+    // or not a positive number: the built-in limit.
+    QString DownloadMaxMB; // DOWNLOAD_MAX_MB
     QList<TeCTDSpec*> CAeCTDSpecUniqueList; // CA_SECTION_CHANGE_HISTORY (owned)
     QList<TeCTDSpec*> AUeCTDSpecUniqueList; // AU_SECTION_CHANGE_HISTORY
     QList<TeCTDSpec*> GCeCTDSpecUniqueList; // GC_SECTION_CHANGE_HISTORY

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
@@ -221,21 +222,16 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     Q_UNUSED(id);
     if (!url || !t_allowedEntityFolders) return nullptr;
     QString path = QString::fromUtf8(url);
-    if (path.startsWith(QLatin1String("file://"))) path = path.mid(7);
-    if (path.contains(QLatin1String("://"))) return nullptr;
+    // A file URI carries its name percent-encoded (a space as "%20").
+    if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
+    if (path.isEmpty() || path.contains(QLatin1String("://"))) return nullptr;
     const QString clean = paths::CleanPath(path);
+    // Both the path as written and where its links lead must stay inside an allowed folder.
+    paths::ReadBounds allowed;
+    for (const QString& folder : *t_allowedEntityFolders) allowed.AddFolder(folder);
+    if (!allowed.Admits(clean)) return nullptr;
     const QString real = realPath(clean);
     if (real.isEmpty()) return nullptr;
-    bool allowed = false;
-    for (const QString& folder : *t_allowedEntityFolders) {
-        // Both the path as written and where its links lead must stay inside the folder.
-        const QString realFolder = realPath(folder);
-        if (paths::IsInsideFolder(clean, folder) && !realFolder.isEmpty() && paths::IsInsideFolder(real, realFolder)) {
-            allowed = true;
-            break;
-        }
-    }
-    if (!allowed) return nullptr;
     const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
     if (!bytes) return nullptr;
     xmlParserInputBufferPtr buffer =
@@ -246,9 +242,10 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
         xmlFreeParserInputBuffer(buffer);
         return nullptr;
     }
-    // Relative references inside it resolve against its own place.
-    input->filename =
-        reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(clean.toUtf8().constData())));
+    // Relative references inside it resolve against its own place; as a URI, so that a folder
+    // name with spaces still resolves.
+    input->filename = reinterpret_cast<const char*>(
+        xmlStrdup(reinterpret_cast<const xmlChar*>(QUrl::fromLocalFile(clean).toEncoded().constData())));
     return input;
 }
 

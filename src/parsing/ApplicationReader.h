@@ -137,8 +137,19 @@ public:
     QStringList GetAllSequences() const;
     // One sequence; null when its backbone is missing or either XML file cannot be read.
     TSubmissionInfo* GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo);
-    // Full path of the regional file named by a backbone; stores its stated checksum.
-    QString getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo);
+    // A reference that is not followed: as written, where it would lead, and why not.
+    struct TRefusedReference {
+        QString Reference;
+        QString Path; // cleaned, as written (links not followed)
+        QString Why;
+    };
+    // Full path of the regional file named by a backbone; stores its stated checksum. The
+    // reference is resolved from the sequence folder and must stay inside it, also through
+    // links: otherwise the result is empty and `refused`, when given, is filled.
+    QString getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
+                               TRefusedReference* refused = nullptr);
+    // The folders the document reads files from (see TOpenedApplication::ReadBounds).
+    const paths::ReadBounds& OpenReadBounds() const { return m_document.ReadBounds; }
     // Checks a file against its DTD, read only from local copies; problems become warnings.
     void ValidateWithDTD(const QString& FileName);
     // The same for a document already loaded from `FileName` (before it is changed in memory).

@@ -455,16 +455,12 @@ bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ct
     const QString path = paths::ResolveCaseInsensitive(paths::ToDiskPath(Location));
     const QFileInfo info(path);
     if (!info.isFile()) return false;
-    const QStringList roots = OpenApplicationFolders(Ctx);
-    if (roots.isEmpty()) return true; // nothing open to compare with
-    const QString real = info.canonicalFilePath();
-    for (const QString& root : roots) {
-        const QString realRoot = QFileInfo(root).canonicalFilePath();
-        if (paths::IsInsideFolder(paths::CleanPath(path), root) && !realRoot.isEmpty() && !real.isEmpty()
-            && paths::IsInsideFolder(real, realRoot))
-            return true;
-    }
-    WriteLog(QStringLiteral("A document outside the application folder is not opened: ") + path);
+    if (!Ctx.Document) return true;
+    const paths::ReadBounds& bounds = Ctx.Document->ReadBounds;
+    if (bounds.IsEmpty()) return true; // nothing open to compare with
+    QString why;
+    if (bounds.Admits(path, &why)) return true;
+    WriteLog(QStringLiteral("A document outside the application folder is not opened: %1 (%2)").arg(path, why));
     return false;
 }
 

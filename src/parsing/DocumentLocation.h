@@ -77,13 +77,14 @@ QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues,
 // names a leaf's document.
 QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx = TLocationContext::Current());
 
-// Whether a local document may be opened: it is a file (found ignoring case) and, where its
-// links lead too, inside the folder of the open application (the folder holding each read
-// sequence's folder). A leaf whose reference climbs out of the application shows its path as
-// written but is not opened. Logs the refusal of an outside file.
 // The folders of the open application: the folder holding each read sequence's folder (an
 // application may take sequences from other folders), cleaned, without repeats.
 QStringList OpenApplicationFolders(const TLocationContext& Ctx = TLocationContext::Current());
+// Whether a local document may be opened: it is a file (found ignoring case) and, where its
+// links lead too, inside the folders the open reads from (TOpenedApplication::ReadBounds: the
+// application folder; for a sequence opened alone, its folder and the sequence folders beside
+// it). A leaf whose reference climbs out of the application shows its path as written but is not
+// opened. Logs the refusal of an outside file.
 bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ctx = TLocationContext::Current());
 
 // The address to open for a link target in a document shown in hand-off mode: a target

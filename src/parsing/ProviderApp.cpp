@@ -151,7 +151,14 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
         // regional file can be read; US 3.3 files are all read for their other applications.
         QString reference;
         QString regional;
+        paths::ReadBounds application;
+        application.AddFolder(folder);
         for (const QString& indexFile : GetSequenceIndexFiles(folder)) {
+            // A sequence folder or index.xml that is a link out of the application is none of it.
+            if (QString why; !application.Admits(indexFile, &why)) {
+                WriteLog(QStringLiteral("The index file is not read, %1: %2").arg(why, indexFile));
+                continue;
+            }
             xml::Document backbone;
             if (!backbone.load(indexFile)) continue;
             const xml::Node moduleOne = backbone.documentElement().firstChildElement();
@@ -159,13 +166,22 @@ std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, co
                 if (firstLeaf.hasAttribute(QStringLiteral("xlink:href")))
                     reference = firstLeaf.attribute(QStringLiteral("xlink:href"));
 
-            regional = TDmParse::GetAbsolutePathEx(TDmParse::GetHrefFolder(indexFile), reference);
-            if (!paths::IsInsideFolder(regional, folder)) {
-                WriteLog(QStringLiteral("The regional file named by ") + indexFile
-                         + QStringLiteral(" lies outside the application folder and is not read: ") + regional);
+            if (reference.trimmed().isEmpty()) {
                 regional.clear();
                 continue;
             }
+            QString why;
+            const std::optional<QString> file =
+                application.Resolve(TDmParse::GetHrefFolder(indexFile), reference, &why);
+            if (!file) {
+                WriteLog(QStringLiteral("The regional file named by ") + indexFile
+                         + QStringLiteral(" lies outside the application folder and is not read: ")
+                         + paths::JoinReference(TDmParse::GetHrefFolder(indexFile), reference) + QStringLiteral(" (")
+                         + why + QLatin1Char(')'));
+                regional.clear();
+                continue;
+            }
+            regional = *file;
             if (!fileExists(regional)) continue;
             xml::Document regionalDoc;
             if (!regionalDoc.load(regional)) continue;

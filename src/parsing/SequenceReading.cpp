@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QThread>
 
 #include <libxml/parser.h>
@@ -52,6 +53,22 @@ QString noTrailingSlash(QString path)
 {
     while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
     return path;
+}
+
+// Adds the folders that a sequence lying in `sequenceFolder` reads from: the application folder
+// it lies in; for a sequence opened alone, the sequence folder and the sequence folders beside it
+// (where its references to earlier sequences lead), not the rest of the folder above.
+void addReadFolders(paths::ReadBounds& bounds, const QString& sequenceFolder, bool alone)
+{
+    const QString folder = paths::CleanPath(sequenceFolder);
+    if (folder.isEmpty()) return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (alone) {
+        bounds.AddFolder(folder);
+        bounds.AddFolder(parent, paths::ReadBounds::Rule::SequenceFoldersOnly);
+    } else {
+        bounds.AddFolder(parent);
+    }
 }
 
 // A file that produced this many validation messages is not checked further: the first message
@@ -195,18 +212,18 @@ QString sequenceFolderOf(const QString& fileName)
 QString dtdRefusal(const QString& fileName, const QString& dtdFile)
 {
     const QString clean = paths::CleanPath(dtdFile);
-    const QStringList folders{paths::ResolveCaseInsensitive(sequenceFolderOf(fileName) + QStringLiteral("/util/dtd")),
-                              GetDTDFileDir()};
+    const QString own = paths::ResolveCaseInsensitive(sequenceFolderOf(fileName) + QStringLiteral("/util/dtd"));
+    paths::ReadBounds folders;
+    folders.AddFolder(own);
+    folders.AddFolder(GetDTDFileDir());
     const QString outside =
         QStringLiteral("%1 lies outside the sequence's util/dtd folder and the program's DTD folder").arg(dtdFile);
-    QString folder;
-    for (const QString& f : folders)
-        if (paths::IsInsideFolder(clean, f) && clean != paths::CleanPath(f)) folder = f;
-    if (folder.isEmpty()) return outside;
+    // A folder is no DTD.
+    for (const QString& folder : folders.Folders())
+        if (clean == folder) return outside;
+    if (!folders.Admits(clean)) return outside;
     const QString real = QFileInfo(clean).canonicalFilePath();
     if (real.isEmpty()) return QStringLiteral("%1 cannot be read").arg(dtdFile);
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    if (realFolder.isEmpty() || !paths::IsInsideFolder(real, realFolder)) return outside;
     QString why;
     if (!IsBoundedRegularFile(real, xml::kMaxDtdFileBytes, &why)) return why;
     return QString();
@@ -319,25 +336,31 @@ QStringList GetAllSequences(const TOpenedApplication& Document)
     return out;
 }
 
-QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo)
+QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
+                                               TRefusedReference* refused)
 {
+    if (refused) *refused = {};
     const xml::Node m1 = rootNode.firstChildElement();
     if (!m1 || !m1.name().startsWith(QLatin1String("m1"))) return QString();
     const xml::Node first = m1.firstChildElement();
     if (!first) return QString();
     TLeafInfo* leaf = ParseLeafNode(first, SubmInfo);
     if (SubmInfo) SubmInfo->RegionXmlCheckSum = leaf->checksum;
+    if (leaf->xlink_href.trimmed().isEmpty()) return QString();
 
-    QString ref = leaf->xlink_href;
-    ref.remove(QStringLiteral("../"));
-    ref.remove(QStringLiteral("..\\"));
-    ref.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString folder = SubmInfo && SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneRootUrl : QString();
-    folder = withSlash(folder);
-    // A reference that climbs out of the sequence folder and back into it starts with the
-    // folder's own four-character name.
-    if (folder.right(5) == ref.left(5)) return folder + ref.mid(5);
-    return folder + ref;
+    // The regional file is the sequence's own: the reference is resolved from the sequence
+    // folder (one that climbs out of it and back in, "../0003/m1/...", lands inside again) and
+    // whatever lands elsewhere, as written or through a link, is not read.
+    const QString folder = SubmInfo && SubmInfo->BackboneInfo ? SubmInfo->BackboneInfo->BackboneRootUrl : QString();
+    paths::ReadBounds sequence;
+    sequence.AddFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QString why;
+    const std::optional<QString> file = sequence.Resolve(folder, leaf->xlink_href, &why);
+    if (!file) {
+        if (refused) *refused = {leaf->xlink_href, paths::JoinReference(folder, leaf->xlink_href), why};
+        return QString();
+    }
+    return *file;
 }
 
 // ---- DTD check ------------------------------------------------------------------------------
@@ -345,15 +368,16 @@ QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmi
 QString TApplicationReader::ChooseLocalDtd(const QString& fileName, const QString& systemId) const
 {
     if (!systemId.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
-        // A relative or file reference: resolved against the file's folder.
+        // A relative or file reference: resolved against the file's folder (the check before
+        // reading decides whether it may be read).
         if (QFileInfo(systemId).isAbsolute()) return systemId;
-        return TDmParse::GetAbsolutePathEx(TDmParse::GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
+        return paths::JoinReference(TDmParse::GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
     }
     // Never fetched: the sequence's own copy, else the program's.
     const QString name = systemId.section(QLatin1Char('/'), -1);
     const QString folder = TDmParse::GetHrefFolder(paths::ToDiskPath(fileName));
     const bool regional = fileName.contains(QLatin1String("regional.xml"), Qt::CaseInsensitive);
-    const QString local = TDmParse::GetAbsolutePathEx(
+    const QString local = paths::JoinReference(
         folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
     if (QFileInfo::exists(paths::ResolveCaseInsensitive(local))) return paths::ResolveCaseInsensitive(local);
     const QString program = GetDTDFileDir() + name;
@@ -406,7 +430,9 @@ void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const x
         xmlDtdPtr parsed = text.isEmpty() ? nullptr : cache.ByContent.value(text, nullptr);
         if (!parsed) {
             xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
-            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(QFile::encodeName(dtdFile).constData()));
+            // As a file URI: libxml2 cannot make a URI of a path with spaces.
+            const QByteArray uri = QUrl::fromLocalFile(dtdFile).toEncoded();
+            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(uri.constData()));
             if (parsed) {
                 cache.Owned.push_back(parsed);
                 if (!text.isEmpty() && isSelfContained(parsed)) cache.ByContent.insert(text, parsed);
@@ -498,6 +524,16 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
     if (!BackboneInfo) return nullptr;
     const QString backbonePath = paths::ResolveCaseInsensitive(BackboneInfo->BackboneUrl);
     if (!QFileInfo::exists(backbonePath)) return nullptr;
+    // The backbone is the sequence folder's own file, not one a link leads to elsewhere.
+    paths::ReadBounds sequenceFolder;
+    sequenceFolder.AddFolder(BackboneInfo->BackboneRootUrl.isEmpty() ? QFileInfo(backbonePath).absolutePath()
+                                                                     : BackboneInfo->BackboneRootUrl);
+    if (QString why; !sequenceFolder.Admits(backbonePath, &why)) {
+        logLine(QStringLiteral("The index backbone file is not read, %1: %2").arg(why, backbonePath));
+        AddWarning(DmLangText(QStringLiteral("msg.open.index.xml.failed")) + QLatin1Char('\r')
+                   + WarningLocation(backbonePath) + QStringLiteral(" (not read: %1)").arg(why));
+        return nullptr;
+    }
 
     // Built aside and only put into the store when it is returned.
     auto subm = std::make_unique<TSubmissionInfo>();
@@ -537,10 +573,19 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
     subm->VVVersion = root.attribute(QStringLiteral("vv-version"));
 
     TSubmissionInfo* s = subm.get();
-    const QString regionalPath = getModule1FileName(root, s);
+    TRefusedReference refused;
+    const QString regionalPath = getModule1FileName(root, s, &refused);
+    if (!refused.Why.isEmpty()) {
+        // Read on as for a missing regional file; the user is told which reference was refused.
+        logLine(QStringLiteral("The regional file reference \"%1\" of %2 is not followed, %3")
+                    .arg(refused.Reference, backbonePath, refused.Why));
+        AddWarning(QStringLiteral("The regional file named by %1 is not read: the reference \"%2\" is refused, %3.")
+                       .arg(WarningLocation(backbonePath), refused.Reference, refused.Why));
+    }
     const bool regionalExists =
         !regionalPath.isEmpty() && QFileInfo::exists(paths::ResolveCaseInsensitive(regionalPath));
-    if (!regionalExists) logLine(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
+    if (!regionalExists && refused.Why.isEmpty())
+        logLine(QStringLiteral("regional backbone file does not exist. filename: ") + regionalPath);
 
     auto regional = std::make_unique<xml::Document>();
     try {
@@ -584,9 +629,12 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
             }
         } else {
             TSequenceReadScope::Current()->SetsBackboneEncoding = true;
+            // A refused file keeps no name here: nothing later reads it (merge, checksums,
+            // exports). The region its path implies still counts.
             s->RegionXmlFileName = regionalPath;
             QString region = s->Region;
-            regionalRoot = CreateRegionalRootByFileName(regionalPath, region, *regional);
+            regionalRoot =
+                CreateRegionalRootByFileName(refused.Why.isEmpty() ? regionalPath : refused.Path, region, *regional);
             s->Region = region;
         }
 
@@ -752,6 +800,8 @@ void TApplicationReader::FillBackboneInfoList(const QString& RootPathIn)
 {
     QString RootPath = withSlash(RootPathIn);
     BackboneInfoManager->ClearBackboneInfoList();
+    paths::ReadBounds& bounds = m_document.ReadBounds;
+    bounds.Clear();
 
     if (BackboneInfoManager->BackboneType == btSubmission) {
         auto* bb = m_document.Store().New<TBackboneInfo>();
@@ -759,6 +809,7 @@ void TApplicationReader::FillBackboneInfoList(const QString& RootPathIn)
         bb->BackboneRootUrl = RootPath;
         BackboneInfoManager->SingleBackboneInfo = bb;
         const QString parent = withSlash(QFileInfo(noTrailingSlash(RootPath)).absolutePath());
+        addReadFolders(bounds, bb->BackboneRootUrl, true);
         RootPath = parent;
         bb->seqFolderName = bb->BackboneRootUrl.mid(RootPath.size());
         BackboneInfoManager->AddToBackboneInfoList(bb);
@@ -772,6 +823,7 @@ void TApplicationReader::FillBackboneInfoList(const QString& RootPathIn)
     }
 
     if (BackboneInfoManager->BackboneType == btApplication) {
+        bounds.AddFolder(RootPath);
         // A folder that cannot be listed would silently give an empty application.
         if (DIR* listing = ::opendir(QFile::encodeName(paths::ToDiskPath(RootPath)).constData())) {
             ::closedir(listing);
@@ -784,6 +836,12 @@ void TApplicationReader::FillBackboneInfoList(const QString& RootPathIn)
         }
         for (const QString& name : paths::SortedEntryNames(RootPath, QDir::Dirs | QDir::Hidden | QDir::System)) {
             const QString dir = RootPath + name;
+            // A sequence folder that is a link to elsewhere is not part of the application.
+            if (QString why; !bounds.Admits(dir, &why)) {
+                WriteLog(QStringLiteral("The sequence folder is not read, %1: %2").arg(why, dir));
+                AddWarning(QStringLiteral("The sequence folder %1 is not read: %2.").arg(WarningLocation(dir), why));
+                continue;
+            }
             if (HasIndexXml(dir)) {
                 auto* bb = m_document.Store().New<TBackboneInfo>();
                 bb->seqFolderName = name;
@@ -842,6 +900,11 @@ void TApplicationReader::BuildInternalAppInfo()
         const int count = BackboneInfoManager->GetBackboneInfoCount();
         std::vector<TBackboneInfo*> backbones;
         for (int i = 0; i < count; ++i) backbones.push_back(BackboneInfoManager->GetBackboneInfoByIndex(i));
+        // The folders the sequences may read from, set before any is read (a sequence added
+        // from elsewhere brings the folder it lies in).
+        for (const TBackboneInfo* bb : backbones)
+            addReadFolders(m_document.ReadBounds, bb->BackboneRootUrl,
+                           BackboneInfoManager->BackboneType == btSubmission);
         // The first sequence is read here; the others are read ahead on worker threads and taken
         // over in order. A read that saw the shared state otherwise than it is at its turn (or
         // that failed) is read again here, so the result is that of reading one after the other.
@@ -936,6 +999,8 @@ void TApplicationReader::BuildInternalAppInfo()
                     bb->SequenceNumDescInPrimary = other.SequenceNum;
                     bb->PrimaryApplicationRoot = ApplicationInfo->AppFolderName;
                     BackboneInfoManager->AddToBackboneInfoList(bb);
+                    // Its own application folder: the workers have read every other sequence.
+                    addReadFolders(m_document.ReadBounds, bb->BackboneRootUrl, false);
                     PumpEvents();
                     if (TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb)) {
                         if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;

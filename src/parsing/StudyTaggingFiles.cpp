@@ -304,6 +304,16 @@ TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool
         WriteLog(QStringLiteral("STF file not found: ") + location);
         return nullptr;
     }
+    // Only a file of the open application is read, also where links lead (with nothing open,
+    // a file is read where it is named).
+    const paths::ReadBounds& bounds = OpenReadBounds();
+    if (QString why; !bounds.IsEmpty() && !bounds.Admits(diskName, &why)) {
+        m_document.STFFileNameList.append(location);
+        WriteLog(QStringLiteral("STF file not read, %1: %2").arg(why, diskName));
+        const QString warning = QStringLiteral("The study tagging file %1 is not read: %2.").arg(location, why);
+        if (!m_document.BrokenSubmissionsInfoList.contains(warning)) AddWarning(warning);
+        return nullptr;
+    }
     if (!FileName.toLower().trimmed().endsWith(QLatin1String(".xml"))) {
         WriteLog(QStringLiteral("Invalid STF name: ") + FileName);
         return nullptr;
@@ -312,7 +322,7 @@ TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool
     try {
         xml::Document doc;
         xml::ParseError error;
-        if (!doc.load(FileName, &error)) {
+        if (!doc.load(diskName, &error)) {
             fail(error.line > 0 ? QStringLiteral("%1 (line %2)").arg(error.message).arg(error.line) : error.message);
         }
         // References inside the file are resolved against the name the caller knows it by.

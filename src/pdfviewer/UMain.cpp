@@ -7,6 +7,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "platform/DesktopServices.h"
+#include "viewercommon/LinkBounds.h"
 #include "viewercommon/OnwFile.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
@@ -15,10 +16,12 @@
 #include "viewercommon/ViewerMessages.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QShowEvent>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -36,6 +39,42 @@ QString ToBackslashes(QString text)
 {
     text.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return text;
+}
+
+QString CannotOpenText(const QString& shown)
+{
+    return QStringLiteral("File not found or access denied when tried to open ") + ElideShownText(shown)
+        + QStringLiteral(" !");
+}
+
+// A file name made from the last part of a document path: letters, digits and a few marks kept,
+// anything else "_", no leading dot, at most 100 characters with the extension kept.
+QString SafeFileName(const QString& rel)
+{
+    QString name = rel;
+    if (name.endsWith(QLatin1Char('}'))) name.chop(1);
+    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+    for (QChar& c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_')
+              || c == QLatin1Char(' ') || c == QLatin1Char('(') || c == QLatin1Char(')')))
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    name = name.trimmed();
+    if (name.isEmpty()) return QStringLiteral("document");
+    if (name.size() > 100) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString ext = dot > 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
+        name = name.left(100 - ext.size()) + ext;
+    }
+    return name;
+}
+
+// Removes a downloaded copy that is not kept, and its folder when that is left empty.
+void RemoveDownload(const QString& file)
+{
+    if (file.isEmpty()) return;
+    if (QFileInfo::exists(file) && !QFile::remove(file)) WriteLog(QStringLiteral("Cannot delete %1.").arg(file));
+    QDir().rmdir(QFileInfo(file).absolutePath());
 }
 
 } // namespace
@@ -64,6 +103,8 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, &TPPDFViewer::Timer1Timer);
 
+    ApplyDownloadLimitSetting();
+
     m_messages = new TViewerMessageServer(this, QString::fromLatin1(kViewerWindowClass), this);
     QString error;
     if (!m_messages->Listen(&error))
@@ -73,6 +114,31 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
 TPPDFViewer::~TPPDFViewer() = default;
 
 QString TPPDFViewer::ViewerProgram() { return GetAppDir() + QStringLiteral("CorvanePDFViewer"); }
+
+void TPPDFViewer::ApplyDownloadLimitSetting()
+{
+    qint64 limit = kDefaultHttpDownloadLimit;
+    QFile file(paths::ResolveCaseInsensitive(GetSystemDir() + QStringLiteral("UserSettings.xml")));
+    if (QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader reader(&file);
+        // The setting is a child of the root element.
+        int depth = 0;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::EndElement) --depth;
+            if (token != QXmlStreamReader::StartElement) continue;
+            ++depth;
+            if (depth == 2 && reader.name() == QLatin1String("DOWNLOAD_MAX_MB")) {
+                bool ok = false;
+                const qint64 mb = reader.readElementText().trimmed().toLongLong(&ok);
+                --depth;
+                if (ok && mb > 0 && mb < (qint64(1) << 40)) limit = mb * 1024 * 1024;
+                break;
+            }
+        }
+    }
+    SetHttpDownloadLimit(limit);
+}
 
 TViewerPaths TPPDFViewer::Paths() const
 {
@@ -104,8 +170,16 @@ void TPPDFViewer::FormShow()
 
     if (argument.endsWith(QLatin1String(".onw"))) {
         const TOpenInNewWindowInfo info = ReadOpenInNewWindowInfo(argument);
+        if (info.FileStatus == TOnwFile::Refused) {
+            // A device, a pipe or a file of megabytes is no hand-off file: nothing is opened.
+            WriteLog(QStringLiteral("The hand-off file %1 is refused: not a regular file of at most %2 bytes.")
+                         .arg(ElideShownText(argument))
+                         .arg(TOnwFile::kMaxSize));
+            setWindowTitle(OriginalCap + QStringLiteral(" (File not found or access denied!)"));
+            return;
+        }
         // A hand-off file made for this launch is used once.
-        if (IsOpenInNewWindowFileName(argument) && QFileInfo::exists(argument) && !QFile::remove(argument))
+        if (info.FileStatus == TOnwFile::Read && IsOpenInNewWindowFileName(argument) && !QFile::remove(argument))
             WriteLog(QStringLiteral("Cannot delete the hand-off file %1.").arg(argument));
         isHandshakeMsg = info.IsHandshake;
         CallbackFnURL = info.CallbackURL;
@@ -121,7 +195,8 @@ void TPPDFViewer::FormShow()
         RelativePath = info.RelativePath;
         eCTDNum = info.EctdNum;
         jumpToPageIndex = info.JumpToPDFPageIndex;
-        setWindowTitle(OriginalCap + QStringLiteral(" - ") + RelativePath);
+        m_givenBounds = info.ApplicationFolders;
+        setWindowTitle(ViewerWindowCaptionFor(RelativePath));
         RelativePathVariable = TViewerPaths::RelativePathVariableOf(RelativePath);
         static const QString ectdKey = QStringLiteral("ectdNum=");
         const int at = int(CallbackFnURL.indexOf(ectdKey, 0, Qt::CaseInsensitive));
@@ -130,7 +205,7 @@ void TPPDFViewer::FormShow()
             eCTDNum = rest.left(rest.indexOf(QLatin1Char('&')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('&')));
         }
     } else {
-        setWindowTitle(OriginalCap + QStringLiteral(" - ") + argument);
+        setWindowTitle(ViewerWindowCaptionFor(argument));
         RelativePath = argument;
         RelativePathVariable = argument;
     }
@@ -173,48 +248,56 @@ void TPPDFViewer::Timer1Timer()
             FoxitPDFSDK1->close();
             const QString rel = Paths().GetRelativePath(RelativePath);
             const QString target = shellURL(RelativePath);
-            const QString local = cacheFileFor(rel);
+            const QString local = cacheFileFor(RelativePath, rel);
             bool ok = false;
             if (!local.isEmpty()) {
-                ok = (QFileInfo(local).isFile() && QFileInfo(local).size() > 0
-                      && GetFileType(local).contains(QLatin1String(".pdf")))
-                    || (DownloadFileByUrl(RelativePath, local) && GetFileType(local).contains(QLatin1String(".pdf")));
+                auto isPdf = [&local] { return GetFileType(local).contains(QLatin1String(".pdf")); };
+                ok = QFileInfo(local).isFile() && QFileInfo(local).size() > 0 && isPdf();
+                if (!ok && DownloadFileByUrl(RelativePath, local)) {
+                    ok = isPdf();
+                    // Only a PDF is kept: whatever else the server sent goes again.
+                    if (!ok) {
+                        WriteLog(QStringLiteral("The PDF viewer did not keep the reply for %1: it is not a PDF.")
+                                     .arg(ElideShownText(rel)));
+                        RemoveDownload(local);
+                    }
+                }
                 if (ok) {
                     openLocal(local, target);
                     ok = FoxitPDFSDK1->isOpen();
                 }
             }
-            if (!ok)
-                warn(QStringLiteral("File not found or access denied when tried to open ") + rel
-                     + QStringLiteral(" !"));
+            if (!ok) warn(CannotOpenText(rel));
         } else {
             const QString file = paths::ResolveCaseInsensitive(paths::ToDiskPath(RelativePath));
             if (!QFileInfo(file).isFile()) {
                 setWindowTitle(OriginalCap + QStringLiteral(" (File not found or access denied!)"));
                 return;
             }
+            // The document's links stay in its application.
+            LinkBounds = UsableLinkBounds(m_givenBounds, file);
+            if (LinkBounds.isEmpty()) LinkBounds = QStringList{DefaultLinkBound(file)};
+            FoxitPDFSDK1->setLinkBounds(LinkBounds);
             FoxitPDFSDK1->close();
             openLocal(file, file);
         }
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("The PDF viewer failed to open %1: %2")
-                     .arg(MaskedURL(RelativePath), QString::fromUtf8(e.what())));
+                     .arg(ElideShownText(MaskedURL(RelativePath)), QString::fromUtf8(e.what())));
     }
 }
 
-QString TPPDFViewer::cacheFileFor(QString rel) const
+QString TPPDFViewer::cacheFileFor(const QString& url, const QString& rel) const
 {
-    if (CachedDocPath.isEmpty()) return QString();
-    const QString prefix = ApplicationNumOrSeqNum + QLatin1Char('\\');
-    rel = ToBackslashes(rel);
-    if (!ApplicationNumOrSeqNum.isEmpty() && rel.startsWith(prefix, Qt::CaseInsensitive)) rel = rel.mid(prefix.size());
-    const std::optional<QString> joined = paths::SafeJoin(paths::ToDiskPath(CachedDocPath), rel);
-    if (!joined) {
-        WriteLog(
-            QStringLiteral("The PDF viewer refused the document path \"%1\": it leaves the cache folder.").arg(rel));
+    const QString root = GetViewerCacheDir();
+    if (root.isEmpty()) {
+        WriteLog(QStringLiteral("The PDF viewer has no cache folder to download into."));
         return QString();
     }
-    return *joined;
+    // One folder per address (session ids left out, so that a later session finds the copy).
+    const QByteArray key =
+        QCryptographicHash::hash(MaskedURL(url).toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return root + QString::fromLatin1(key) + QLatin1Char('/') + SafeFileName(rel);
 }
 
 bool TPPDFViewer::DownloadFileByUrl(const QString& StrUrl, const QString& LocalFileName)
@@ -223,10 +306,14 @@ bool TPPDFViewer::DownloadFileByUrl(const QString& StrUrl, const QString& LocalF
         if (!QDir().mkpath(QFileInfo(LocalFileName).absolutePath())) return false;
         return HttpPostToFile(StrUrl, LocalFileName);
     } catch (const EHttpError& e) {
-        WriteLog(QStringLiteral("The PDF viewer could not download %1: %2").arg(MaskedURL(StrUrl), e.Message()));
+        WriteLog(QStringLiteral("The PDF viewer could not download %1: %2")
+                     .arg(ElideShownText(MaskedURL(StrUrl)), e.Message()));
+        // A folder made for this download goes when nothing came.
+        if (!QFileInfo::exists(LocalFileName)) QDir().rmdir(QFileInfo(LocalFileName).absolutePath());
         if (e.Message().contains(QLatin1String("timeout"), Qt::CaseInsensitive)
             || e.Message().contains(QLatin1String("timed out"), Qt::CaseInsensitive))
-            warn(QStringLiteral("Downloading the file timeout! ") + QStringLiteral("\r\n") + MaskedURL(StrUrl));
+            warn(QStringLiteral("Downloading the file timeout! ") + QStringLiteral("\r\n")
+                 + ElideShownText(MaskedURL(StrUrl)));
         return false;
     } catch (const std::exception&) {
         return false;
@@ -258,7 +345,10 @@ QString TPPDFViewer::WriteOpenInNewWindowInfo(const QString& target, TDesktopOrG
     info.RelativePath = target;
     info.EctdNum = eCTDNum;
     info.JumpToPDFPageIndex = jumpToPageIndex;
-    const QString folder = where == dorGlimmer ? paths::ToDiskPath(CachedDocPath) : GetConfigFileDir();
+    if (where == dorDesktop) info.ApplicationFolders = LinkBounds;
+    // Never the folder a hand-off file named: the viewer's own cache folder.
+    QString folder = GetConfigFileDir();
+    if (where == dorGlimmer && !GetViewerCacheDir().isEmpty()) folder = GetViewerCacheDir();
     QString error;
     const QString file = ::WriteOpenInNewWindowInfo(info, folder, &error);
     if (file.isEmpty()) WriteLog(QStringLiteral("Cannot write the hand-off file in %1: %2").arg(folder, error));
@@ -326,7 +416,13 @@ bool TPPDFViewer::followGoToR(const QString& target, const QString& fileName, in
     if (!isHandshakeMsg) {
         const QString file = paths::ResolveCaseInsensitive(target);
         if (!QFileInfo(file).isFile()) {
-            warn(QStringLiteral("File not found or access denied when tried to open ") + target + QStringLiteral(" !"));
+            warn(CannotOpenText(target));
+            return true;
+        }
+        if (!IsInsideLinkBounds(file, LinkBounds)) {
+            WriteLog(QStringLiteral("PDF viewer: the link to %1 leads outside the application; not followed.")
+                         .arg(ElideShownText(file)));
+            warn(CannotOpenText(target));
             return true;
         }
         if (EndsWithPdf(file)) {
@@ -383,19 +479,21 @@ bool TPPDFViewer::followLaunch(const QString& written)
         OpenPDFInNewWindow(url);
         return true;
     }
-    const QString cacheFile = cacheFileFor(rel);
+    const QString cacheFile = cacheFileFor(url, rel);
     if (cacheFile.isEmpty()) return true;
     if (!DownloadFileByUrl(url, cacheFile)) return true;
     const QString kind = GetFileType(cacheFile);
-    const QString shown = Paths().GetRelativePath(ToBackslashes(cacheFile));
     if (kind == QLatin1String(".db404html")) {
-        warn(QStringLiteral("File not found or access denied when tried to open ") + shown + QStringLiteral(" !"));
+        RemoveDownload(cacheFile);
+        warn(CannotOpenText(rel));
     } else if (kind == QLatin1String("IsOpening")) {
-        warn(shown + QStringLiteral(", File has been opened!"));
+        warn(ElideShownText(rel) + QStringLiteral(", File has been opened!"));
     } else if (DesktopServices::isOpenableLaunchTarget(cacheFile)) {
         DesktopServices::instance()->openFile(cacheFile);
     } else {
-        WriteLog(QStringLiteral("PDF viewer: the launch target %1 is a program or a script; not opened.").arg(shown));
+        WriteLog(QStringLiteral("PDF viewer: the launch target %1 is a program or a script; not opened.")
+                     .arg(ElideShownText(rel)));
+        RemoveDownload(cacheFile);
     }
     return true;
 }

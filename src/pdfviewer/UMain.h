@@ -41,6 +41,9 @@ public:
     int jumpToPageIndex = 0;
     QString OriginalCap;
     QString RelativeSequence;
+    // Local mode: the folders the document's links may open files in: the application's folders
+    // the hand-off file names when the document lies in them, else the document's sequence folder.
+    QStringList LinkBounds;
 
     // The path and URL rules over the fields above.
     TViewerPaths Paths() const;
@@ -61,6 +64,9 @@ public:
     TViewerMessageServer* MessageServer() const { return m_messages; }
 
     static QString ViewerCaption() { return QStringLiteral("Talvera Corvane PDF Viewer"); }
+    // The download limit of the program's settings (DOWNLOAD_MAX_MB of system/UserSettings.xml),
+    // made the process's; the built-in one when the file does not give a positive number.
+    static void ApplyDownloadLimitSetting();
     // The viewer program's path: CorvanePDFViewer in the program folder.
     static QString ViewerProgram();
 
@@ -74,13 +80,16 @@ private:
     void rebase(QString* rel, QString* url) const;
     // The address made ready for the shell: its relative part encoded, blanks as "%20".
     QString shellURL(const QString& url) const;
-    // The cache file for a relative path below CachedDocPath; empty when it would leave it.
-    QString cacheFileFor(QString rel) const;
+    // Where a download of `url` (the document at `rel`) is kept: a name this viewer makes in its
+    // own cache folder, never one the hand-off file or the address chooses; empty when the
+    // folder cannot be had.
+    QString cacheFileFor(const QString& url, const QString& rel) const;
     bool DownloadFileByUrl(const QString& StrUrl, const QString& LocalFileName);
     void openLocal(const QString& fileName, const QString& shellTarget);
     void warn(const QString& text, bool error = false);
 
     QString m_argument;
+    QStringList m_givenBounds; // "applicationfolders" of the hand-off file
     bool m_shown = false;
     QString m_localFile;
     TViewerMessageServer* m_messages = nullptr;

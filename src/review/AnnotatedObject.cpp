@@ -34,7 +34,7 @@ QString TAnnotatedObject::ToXML() const
 {
     return QStringLiteral("<annotatedObject>") + PlainElement(QStringLiteral("objectType"), objectType)
         + CDATAElement(QStringLiteral("ectdNum"), ectdNum) + PlainElement(QStringLiteral("ectdSeqNum"), ectdSeqNum)
-        + CDATAElement(QStringLiteral("sectionName"), sectionName) + PlainElement(QStringLiteral("leafId"), leafId)
+        + CDATAElementAsIs(QStringLiteral("sectionName"), sectionName) + PlainElement(QStringLiteral("leafId"), leafId)
         + CDATAElement(QStringLiteral("relativePath"), relativePath)
         + PlainElementWhenSet(QStringLiteral("pageNum"), pageNum) + CDATAElement(QStringLiteral("eCTDPath"), eCTDPath)
         + PlainElement(QStringLiteral("region"), ApplicationRegion) + QStringLiteral("</annotatedObject>");

@@ -33,7 +33,7 @@ QString TAuthorityReviewNote::ToXML() const
     return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<authorityReviewNote>")
         + PlainElementWhenSet(QStringLiteral("id"), id) + annotatedObject.ToXML()
         + PlainElement(QStringLiteral("status"), status)
-        + CDATAElement(QStringLiteral("description"), ToCRLF(description))
+        + CDATALinesElement(QStringLiteral("description"), ToCRLF(description))
         + CDATAElement(QStringLiteral("modifiedUser"), modifiedUser)
         + PlainElement(QStringLiteral("modifiedDate"), modifiedDate)
         + PlainElement(QStringLiteral("createTime"), createTime)

@@ -64,7 +64,7 @@ QString TNote::ToXML() const
 {
     return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<note>")
         + PlainElementWhenSet(QStringLiteral("id"), id) + PlainElementWhenSet(QStringLiteral("pid"), pid)
-        + annotatedObject.ToXML() + CDATAElement(QStringLiteral("comment"), ToCRLF(comment))
+        + annotatedObject.ToXML() + CDATALinesElement(QStringLiteral("comment"), ToCRLF(comment))
         + CDATAElement(QStringLiteral("author"), author) + PlainElement(QStringLiteral("status"), Status)
         + PlainElement(QStringLiteral("createTime"), createTime) + PlainElement(QStringLiteral("isPublic"), isPublic)
         + QStringLiteral("</note>");

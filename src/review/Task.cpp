@@ -38,7 +38,7 @@ QString TTask::ToXML() const
 {
     return QLatin1String(kReviewXMLDeclaration) + QStringLiteral("<task>")
         + PlainElementWhenSet(QStringLiteral("id"), id) + AnnotatedObject.ToXML()
-        + CDATAElement(QStringLiteral("jobDescription"), ToCRLF(jobDescription))
+        + CDATALinesElement(QStringLiteral("jobDescription"), ToCRLF(jobDescription))
         + PlainElement(QStringLiteral("status"), status) + PlainElement(QStringLiteral("taskCategory"), taskCategory)
         + PlainElement(QStringLiteral("dueDate"), dueDate) + CDATAElement(QStringLiteral("createdBy"), createdBy)
         + PlainElement(QStringLiteral("createTime"), createTime)

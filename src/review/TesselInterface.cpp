@@ -49,7 +49,7 @@ QString childText(const xml::Node& parent, const QString& name, bool* found = nu
 {
     const xml::Node c = parent.firstChildElement(name);
     if (found) *found = bool(c);
-    return c ? c.text() : QString();
+    return c ? ChildText(c) : QString();
 }
 
 } // namespace
@@ -217,7 +217,7 @@ QStringList readNames(const QString& reply, const QString& rootName, const QStri
 {
     QStringList names;
     try {
-        readList(reply, rootName, QStringLiteral("name"), [&names](const xml::Node& c) { names.append(c.text()); });
+        readList(reply, rootName, QStringLiteral("name"), [&names](const xml::Node& c) { names.append(ChildText(c)); });
     } catch (const std::exception& e) {
         WriteLog(logText + messageOf(e));
     }
@@ -273,10 +273,10 @@ bool TTesselInterface::UpdateReviewStatusList(const QList<TReviewStatus>& Review
 void TTesselInterface::GetMyReviewStatusList(QList<TMyReviewStatus>& List, const QString& userName)
 {
     QString reply = proxy().getMyReviewStatusListWS(userName);
-    // The server sends its ampersands unescaped.
-    reply.replace(QLatin1String("&"), QLatin1String("&amp;"));
     List.clear();
     if (isNone(reply)) return;
+    // Some servers send bare ampersands; a reply that is well-formed is read as it is.
+    if (!IsWellFormedXML(reply)) reply = EscapeBareAmpersands(reply);
     try {
         readList(reply, QStringLiteral("list"), QStringLiteral("myReviewStatus"), [&List](const xml::Node& c) {
             TMyReviewStatus entry;
@@ -311,12 +311,11 @@ void TTesselInterface::RemoveMyReviewSatusList(const QList<TMyReviewStatus>& MyR
 QString TTesselInterface::GetAppAnnoXMLString(const QString& eCTDRegion, const QString& eCTDPath,
                                               const QString& eCTDNum, const QString& eCTDSeqNum) const
 {
-    return QStringLiteral("<annotatedObject><objectType></objectType><ectdNum>") + WrapCDATA(eCTDNum)
-        + QStringLiteral("</ectdNum><ectdSeqNum>") + EscapeXMLText(eCTDSeqNum)
-        + QStringLiteral("</ectdSeqNum><sectionName></sectionName><leafId></leafId><relativePath></relativePath>"
-                         "<pageNum></pageNum><eCTDPath>")
-        + WrapCDATA(eCTDPath) + QStringLiteral("</eCTDPath><region>") + EscapeXMLText(eCTDRegion)
-        + QStringLiteral("</region></annotatedObject>");
+    return QStringLiteral("<annotatedObject><objectType></objectType>") + CDATAElement(QStringLiteral("ectdNum"), eCTDNum)
+        + PlainElement(QStringLiteral("ectdSeqNum"), eCTDSeqNum)
+        + QStringLiteral("<sectionName></sectionName><leafId></leafId><relativePath></relativePath><pageNum></pageNum>")
+        + CDATAElement(QStringLiteral("eCTDPath"), eCTDPath) + PlainElement(QStringLiteral("region"), eCTDRegion)
+        + QStringLiteral("</annotatedObject>");
 }
 
 namespace {
@@ -366,13 +365,13 @@ QList<TNoteIndication> TTesselInterface::GetNoteIndications(const QString& eCTDR
         readIndications<TNoteIndication>(reply, QStringLiteral("note-indication"), NoteTimeStamp, list,
                                          [](TNoteIndication& e, const QString& n, const xml::Node& c) {
                                              if (n == QLatin1String("noteCount"))
-                                                 e.count = c.text();
+                                                 e.count = ChildText(c);
                                              else if (n == QLatin1String("openNoteCount"))
-                                                 e.openNoteCount = c.text();
+                                                 e.openNoteCount = ChildText(c);
                                              else if (n == QLatin1String("myOpenNoteCount"))
-                                                 e.myOpenNoteCount = c.text();
+                                                 e.myOpenNoteCount = ChildText(c);
                                              else if (n == QLatin1String("author"))
-                                                 e.author = c.text();
+                                                 e.author = ChildText(c);
                                          });
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("TTesselInterface.GetNoteIndications() error message: ") + messageOf(e));
@@ -392,15 +391,15 @@ QList<TTaskIndication> TTesselInterface::GetTaskIndications(const QString& eCTDR
         readIndications<TTaskIndication>(reply, QStringLiteral("task-indication"), TaskTimeStamp, list,
                                          [](TTaskIndication& e, const QString& n, const xml::Node& c) {
                                              if (n == QLatin1String("taskCount"))
-                                                 e.count = c.text();
+                                                 e.count = ChildText(c);
                                              else if (n == QLatin1String("openTaskCount"))
-                                                 e.openTaskCount = c.text();
+                                                 e.openTaskCount = ChildText(c);
                                              else if (n == QLatin1String("myOpenTaskCount"))
-                                                 e.myOpenTaskCount = c.text();
+                                                 e.myOpenTaskCount = ChildText(c);
                                              else if (n == QLatin1String("createdBy"))
-                                                 e.createdBy = c.text();
+                                                 e.createdBy = ChildText(c);
                                              else if (n == QLatin1String("assignedTo"))
-                                                 e.assignedTo = c.text();
+                                                 e.assignedTo = ChildText(c);
                                          });
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("TTesselInterface.GetTaskIndications() error message: ") + messageOf(e));
@@ -421,9 +420,9 @@ TTesselInterface::GetReviewStatusIndications(const QString& eCTDRegion, const QS
                                                  list,
                                                  [](TReviewStatusIndication& e, const QString& n, const xml::Node& c) {
                                                      if (n == QLatin1String("status"))
-                                                         e.status = c.text();
+                                                         e.status = ChildText(c);
                                                      else if (n == QLatin1String("userName"))
-                                                         e.userName = c.text();
+                                                         e.userName = ChildText(c);
                                                  });
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("TTesselInterface.GetReviewStatusIndications() error message: ") + messageOf(e));

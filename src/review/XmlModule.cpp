@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,6 @@ QString& reviewUserName()
 
 QString WrapCDATA(const QString& Text)
 {
-    if (Text.startsWith(kCDATAOpen, Qt::CaseSensitive)) return Text;
     QString body = Text;
     // "]]>" would end the section early: close after "]]" and open a new section for ">".
     body.replace(kCDATAClose, QStringLiteral("]]]]><![CDATA[>"));
@@ -31,12 +31,27 @@ QString WrapCDATA(const QString& Text)
 
 QString DecodeXMLEntities(const QString& Text)
 {
-    QString s = Text;
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    static const std::pair<QLatin1String, QChar> entities[] = {
+        {QLatin1String("&amp;"), QLatin1Char('&')},   {QLatin1String("&lt;"), QLatin1Char('<')},
+        {QLatin1String("&gt;"), QLatin1Char('>')},    {QLatin1String("&apos;"), QLatin1Char('\'')},
+        {QLatin1String("&quot;"), QLatin1Char('"')},
+    };
+    if (!Text.contains(QLatin1Char('&'))) return Text;
+    QString s;
+    s.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        bool replaced = false;
+        if (c == QLatin1Char('&'))
+            for (const auto& [entity, character] : entities)
+                if (QStringView(Text).mid(i).startsWith(entity)) {
+                    s += character;
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) s += c;
+    }
     return s;
 }
 
@@ -53,6 +68,136 @@ QString EscapeXMLText(const QString& Text)
             s += QLatin1String("&gt;");
         else
             s += c;
+    }
+    return s;
+}
+
+namespace {
+
+// Whether XML 1.0 carries the character at `i` as it is (a surrogate only as half of a pair);
+// a CR only where line breaks may change their form.
+bool carriedByXml(const QString& text, qsizetype i, bool lines)
+{
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x20) return u == '\t' || u == '\n' || (u == '\r' && lines);
+    if (u == 0xFFFE || u == 0xFFFF) return false;
+    if (QChar::isHighSurrogate(u)) return i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(u)) return i > 0 && text.at(i - 1).isHighSurrogate();
+    return true;
+}
+
+bool startsEntity(const QString& text, qsizetype i)
+{
+    const QStringView rest = QStringView(text).mid(i + 1);
+    for (const char* name : {"amp;", "lt;", "gt;", "apos;", "quot;"})
+        if (rest.startsWith(QLatin1String(name))) return true;
+    return false;
+}
+
+// A reference "&#x" + hex + ";" or "&#" + decimal + ";" at `i`: its code and length.
+bool readReference(const QString& text, qsizetype i, char32_t* code, qsizetype* length)
+{
+    if (i + 3 >= text.size() || text.at(i) != QLatin1Char('&') || text.at(i + 1) != QLatin1Char('#')) return false;
+    qsizetype j = i + 2;
+    int base = 10;
+    if (text.at(j) == QLatin1Char('x')) {
+        base = 16;
+        ++j;
+    }
+    const qsizetype digitsFrom = j;
+    char32_t value = 0;
+    while (j < text.size() && j - digitsFrom < 8) {
+        const char16_t u = text.at(j).unicode();
+        int digit = -1;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if ((u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))
+            digit = (u | 0x20) - 'a' + 10;
+        if (digit < 0 || digit >= base) break;
+        value = value * char32_t(base) + char32_t(digit);
+        ++j;
+    }
+    if (j == digitsFrom || j >= text.size() || text.at(j) != QLatin1Char(';') || value > 0x10FFFF) return false;
+    *code = value;
+    *length = j + 1 - i;
+    return true;
+}
+
+} // namespace
+
+QString EncodeReviewText(const QString& Text, bool decodedField, bool lines)
+{
+    QString s;
+    s.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('&')) {
+            if (i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('#'))
+                s += QLatin1String("&#x26;");
+            else if (decodedField && startsEntity(Text, i))
+                s += QLatin1String("&amp;");
+            else
+                s += c;
+        } else if (!carriedByXml(Text, i, lines)) {
+            s += QLatin1String("&#x") + QString::number(uint(c.unicode()), 16).toUpper() + QLatin1Char(';');
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+QString DecodeReviewText(const QString& Text)
+{
+    if (!Text.contains(QLatin1String("&#"))) return Text;
+    QString s;
+    s.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        char32_t code = 0;
+        qsizetype length = 0;
+        if (readReference(Text, i, &code, &length)) {
+            if (QChar::requiresSurrogates(code)) {
+                s += QChar(QChar::highSurrogate(code));
+                s += QChar(QChar::lowSurrogate(code));
+            } else {
+                s += QChar(char16_t(code));
+            }
+            i += length - 1;
+        } else {
+            s += Text.at(i);
+        }
+    }
+    return s;
+}
+
+bool IsWellFormedXML(const QString& Text)
+{
+    xml::Document doc;
+    xml::ParseError error;
+    return doc.loadFromBytes(Text.toUtf8(), &error) && !doc.documentElement().isNull();
+}
+
+QString EscapeBareAmpersands(const QString& Text)
+{
+    static const QRegularExpression reference(
+        QStringLiteral(R"(\G&(?:[A-Za-z_][A-Za-z0-9._-]*|#[0-9]+|#x[0-9A-Fa-f]+);)"));
+    QString s;
+    s.reserve(Text.size() + 16);
+    qsizetype i = 0;
+    while (i < Text.size()) {
+        if (QStringView(Text).mid(i).startsWith(kCDATAOpen)) {
+            const qsizetype close = Text.indexOf(kCDATAClose, i + kCDATAOpen.size());
+            const qsizetype end = close < 0 ? Text.size() : close + kCDATAClose.size();
+            s += QStringView(Text).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('&') && !reference.match(Text, i).hasMatch())
+            s += QLatin1String("&amp;");
+        else
+            s += c;
+        ++i;
     }
     return s;
 }
@@ -141,19 +286,32 @@ bool ReadRecordXML(const QString& StrXML, const QString& rootName,
     return false;
 }
 
-QString ChildText(const xml::Node& child) { return child.text(); }
+QString ChildText(const xml::Node& child) { return DecodeReviewText(child.text()); }
 
 QString ChildXML(const xml::Node& child) { return child.toString(false); }
 
 QString PlainElement(const QString& name, const QString& text)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + EscapeXMLText(text) + QLatin1String("</") + name
-        + QLatin1Char('>');
+    return QLatin1Char('<') + name + QLatin1Char('>') + EscapeXMLText(EncodeReviewText(text, false))
+        + QLatin1String("</") + name + QLatin1Char('>');
 }
 
 QString CDATAElement(const QString& name, const QString& text)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(text) + QLatin1String("</") + name + QLatin1Char('>');
+    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(EncodeReviewText(text, true)) + QLatin1String("</")
+        + name + QLatin1Char('>');
+}
+
+QString CDATALinesElement(const QString& name, const QString& text)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(EncodeReviewText(text, true, true))
+        + QLatin1String("</") + name + QLatin1Char('>');
+}
+
+QString CDATAElementAsIs(const QString& name, const QString& text)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(EncodeReviewText(text, false))
+        + QLatin1String("</") + name + QLatin1Char('>');
 }
 
 QString PlainElementWhenSet(const QString& name, const QString& text)

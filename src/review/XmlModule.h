@@ -16,16 +16,44 @@ namespace xml {
 class Node;
 }
 
-// Text unchanged when it already begins with "<![CDATA[" (exact case); otherwise the text in a
-// CDATA section. A "]]>" inside the text is split across two sections so that the text always
-// arrives whole.
+// How review texts travel. Every text is written so that the readers below give it back as it
+// was written:
+// - in a CDATA section a "]]>" is split across two sections; in plain character data "&", "<",
+//   ">" are escaped;
+// - the characters XML 1.0 cannot carry even as references (U+0000 to U+0008, U+000B, U+000C,
+//   U+000E to U+001F, U+FFFE, U+FFFF and unpaired surrogates) travel as the text "&#x" + their
+//   hexadecimal code + ";", and so does a CR (a parser turns it into a LF otherwise), except in
+//   the texts of lines (comments, descriptions), whose readers give every line break the form
+//   CR LF; an "&" of the text that is followed by "#" travels as "&#x26;", so that such a text
+//   is told from a reference. ChildText turns them back (DecodeReviewText). A peer that does not
+//   know this shows those characters as the reference text; the XML stays well-formed;
+// - a field that its reader decodes (DecodeXMLEntities) has every "&" that starts "&amp;",
+//   "&lt;", "&gt;", "&apos;" or "&quot;" written as "&amp;", so that the decoding gives back
+//   the text; any other "&" stays as it is, as peers have always sent it.
+
+// The text in a CDATA section, always (a text that begins with "<![CDATA[" is wrapped like any
+// other), "]]>" split across two sections.
 QString WrapCDATA(const QString& Text);
 
-// "&amp;", "&lt;", "&gt;", "&apos;", "&quot;" replaced in this order, each over the whole text.
+// "&amp;", "&lt;", "&gt;", "&apos;", "&quot;" replaced in one pass from left to right; what a
+// replacement gives is not looked at again, so "&amp;lt;" reads "&lt;".
 QString DecodeXMLEntities(const QString& Text);
 
 // A text written into an element as character data: "&", "<", ">" escaped.
 QString EscapeXMLText(const QString& Text);
+
+// The text as it goes into an element (before CDATA wrapping or escaping): the characters XML
+// cannot carry and, but for `lines`, CR as "&#xH;", an "&" before "#" as "&#x26;", and with
+// `decodedField` the "&" that start one of the five entities as "&amp;". DecodeReviewText
+// undoes the first two.
+QString EncodeReviewText(const QString& Text, bool decodedField, bool lines = false);
+QString DecodeReviewText(const QString& Text);
+
+// Whether the text is a well-formed XML document.
+bool IsWellFormedXML(const QString& Text);
+// Every "&" outside CDATA sections that does not start an entity or character reference
+// ("&name;", "&#N;", "&#xH;") written "&amp;": what a peer that sends bare ampersands meant.
+QString EscapeBareAmpersands(const QString& Text);
 
 // Review comments and descriptions travel with CR LF line breaks and are kept that way; a text
 // read or typed with LF or CR alone gets CR LF.
@@ -56,13 +84,18 @@ QString ReviewUserName();
 bool ReadRecordXML(const QString& StrXML, const QString& rootName,
                    const std::function<void(const xml::Node& child)>& onChild);
 
-// The text of a child, and its whole XML for a nested record.
+// The text of a child (DecodeReviewText of its character data), and its whole XML for a nested
+// record.
 QString ChildText(const xml::Node& child);
 QString ChildXML(const xml::Node& child);
 
-// "<name>" + text + "</name>"; the text escaped (EscapeXMLText) or wrapped (WrapCDATA).
+// "<name>" + text + "</name>": a field read as it stands, escaped (PlainElement) or in CDATA
+// (CDATAElementAsIs); a field whose reader decodes entities, in CDATA (CDATAElement), and such a
+// field of lines whose reader makes every line break CR LF (CDATALinesElement).
 QString PlainElement(const QString& name, const QString& text);
 QString CDATAElement(const QString& name, const QString& text);
+QString CDATALinesElement(const QString& name, const QString& text);
+QString CDATAElementAsIs(const QString& name, const QString& text);
 // PlainElement, left out when the text trimmed of blanks is empty.
 QString PlainElementWhenSet(const QString& name, const QString& text);
 

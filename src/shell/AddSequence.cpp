@@ -47,23 +47,25 @@ bool CheckBackboneFile(const TBackboneInfo* ABackbone, QStringList& report)
         return false;
     }
     QString regional;
+    TApplicationReader::TRefusedReference refused;
     if (DmParse) {
         try {
             TSubmissionInfo temp;
             temp.BackboneInfo = const_cast<TBackboneInfo*>(ABackbone);
-            regional = TApplicationReader(DmParse->Current()).getModule1FileName(doc.documentElement(), &temp);
+            regional =
+                TApplicationReader(DmParse->Current()).getModule1FileName(doc.documentElement(), &temp, &refused);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("No regional file name in ") + backbone + QStringLiteral(": ")
                      + QString::fromUtf8(e.what()));
             regional.clear();
         }
     }
-    if (regional.isEmpty()) return result;
     // A reference outside the sequence folder is not read.
-    if (!paths::IsInsideFolder(regional, ABackbone->BackboneRootUrl)) {
-        Report(report, LangText("log.regional.xml.not.exist") + QLatin1Char('\r') + regional);
+    if (!refused.Why.isEmpty()) {
+        Report(report, LangText("log.regional.xml.not.exist") + QLatin1Char('\r') + refused.Path);
         return false;
     }
+    if (regional.isEmpty()) return result;
     if (QFileInfo(regional).isFile()) {
         xml::Document reg;
         xml::ParseError regError;

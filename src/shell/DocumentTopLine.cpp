@@ -12,9 +12,18 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
+
+// A tool tip takes a text that looks like markup for rich text: such a text goes in escaped,
+// inside a paragraph that keeps its spaces, and shows as written.
+QString PlainHint(const QString& text)
+{
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
 
 // A label's hint is its text, shown while the mouse is over it.
 class TTopLabelHints : public QObject {
@@ -25,7 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (auto* label = qobject_cast<QLabel*>(watched)) {
-            if (event->type() == QEvent::Enter) label->setToolTip(label->text());
+            if (event->type() == QEvent::Enter) label->setToolTip(PlainHint(label->text()));
             else if (event->type() == QEvent::Leave) QToolTip::hideText();
         }
         return QObject::eventFilter(watched, event);
@@ -77,8 +86,12 @@ void TDocumentInfo::SetTopBar(const TopBar& bar)
 {
     m_bar = bar;
     auto* hints = new TTopLabelHints(this);
+    // The labels show submission data (envelope values, titles, paths): always as plain text.
     for (QLabel* label : {m_bar.LblTop01, m_bar.LblTop02, m_bar.LblTop03, m_bar.LblTop04})
-        if (label) label->installEventFilter(hints);
+        if (label) {
+            label->setTextFormat(Qt::PlainText);
+            label->installEventFilter(hints);
+        }
     if (m_bar.CbCountryList)
         connect(m_bar.CbCountryList, &QComboBox::currentIndexChanged, this, [this] { CbCountryListChange(); });
 }

@@ -20,14 +20,18 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
+#include "search/Worker.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -162,9 +166,40 @@ THandoffSession::THandoffSession(TMainWindowServices& services, QObject* parent)
     TimerKeepAlive = make("TimerKeepAlive", 300000);
     connect(TimerOpenApp, &TTimer::OnTimer, this, [this] { TimerOpenAppTimer(); });
     connect(TimerKeepAlive, &TTimer::OnTimer, this, [this] { TimerKeepAliveTimer(); });
+    m_downloadWorker = new TWorker(this);
+    m_keepAliveWorker = new TWorker(this);
+    // The next heart beat is counted from the end of this one.
+    connect(m_keepAliveWorker, &TWorker::finished, this, [this](bool) {
+        if (!m_closing) TimerKeepAlive->SetEnabled(TimerKeepAlive->Interval() > 0);
+    });
 }
 
-THandoffSession::~THandoffSession() { FreeHandshakeMessage(); }
+// What the package step keeps while the table of contents downloads.
+struct THandoffSession::PackageStep {
+    std::unique_ptr<TCacheConfig> config;
+    QString url; // the "get-toc" address
+    QString name; // ToCZipFileName
+    QString version; // ToCVersion
+    QString folder; // P
+    QString zip; // P + ".toc"
+    qint64 started = 0;
+};
+
+THandoffSession::~THandoffSession()
+{
+    Shutdown();
+    FreeHandshakeMessage();
+}
+
+void THandoffSession::Shutdown()
+{
+    m_closing = true;
+    TimerOpenApp->SetEnabled(false);
+    TimerKeepAlive->SetEnabled(false);
+    m_downloadWorker->Shutdown();
+    m_keepAliveWorker->Shutdown();
+    if (m_step) EndPackageStep();
+}
 
 // ---- The hand-off message ----
 
@@ -209,15 +244,25 @@ void THandoffSession::Start(qint64 openStarted)
 void THandoffSession::TimerKeepAliveTimer()
 {
     TimerKeepAlive->SetEnabled(false);
+    if (m_closing) return;
     if (m_handshakeMsg && m_handshakeMsg->FnKeepAlive) {
         TFnKeepAlive& fn = *m_handshakeMsg->FnKeepAlive;
         fn.CallbackFnURL.replace(QLatin1Char(' '), QStringLiteral("%20"));
-        try {
-            HttpGet(fn.CallbackFnURL, m_sessionHeaderLines);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Error occurred when sending heart beat. Error msg: ")
-                     + QString::fromUtf8(e.what()));
-        }
+        const QString url = fn.CallbackFnURL;
+        const QStringList headers = m_sessionHeaderLines;
+        // The request runs on its worker; the timer is armed again when it ends.
+        const bool started = m_keepAliveWorker->Start([url, headers](TWorker& w) {
+            try {
+                HttpGet(url, headers, &w.StopFlag());
+            } catch (const EHttpError& e) {
+                if (e.ErrorKind() != EHttpError::Stopped)
+                    WriteLog(QStringLiteral("Error occurred when sending heart beat. Error msg: ") + e.Message());
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Error occurred when sending heart beat. Error msg: ")
+                         + QString::fromUtf8(e.what()));
+            }
+        });
+        if (started) return;
     }
     TimerKeepAlive->SetEnabled(TimerKeepAlive->Interval() > 0);
 }
@@ -241,17 +286,17 @@ bool THandoffSession::DownloadFileFromServer(const QString& Url, const QString& 
 void THandoffSession::TimerOpenAppTimer()
 {
     TimerOpenApp->SetEnabled(false);
+    if (m_closing || m_step) return;
     if (!m_handshakeMsg || !m_handshakeMsg->FnGetToC || m_handshakeMsg->FnGetToC->ProtocolType != ptWWW) return;
     const TFnGetToC& toc = *m_handshakeMsg->FnGetToC;
     if (toc.ToCVersion.isEmpty()) return;
 
     // 1. The cache configuration: the user's copy, its root following the program's template.
-    auto config = std::make_unique<TCacheConfig>();
-    m_cachedConfig = config.get();
-    struct Release {
-        TCacheConfig*& ref;
-        ~Release() { ref = nullptr; }
-    } release{m_cachedConfig};
+    m_step = std::make_unique<PackageStep>();
+    m_step->config = std::make_unique<TCacheConfig>();
+    TCacheConfig* config = m_step->config.get();
+    m_cachedConfig = config;
+    m_busy = true;
     config->CacheConfigFileName = GetUserCacheConfigFileName();
     if (QFileInfo::exists(config->CacheConfigFileName)) {
         SyncUserCacheConfig(config->CacheConfigFileName);
@@ -264,18 +309,26 @@ void THandoffSession::TimerOpenAppTimer()
     // 2. The package folder below the cache root.
     if (!QDir().mkpath(config->CachedPath)) {
         WriteLog(QStringLiteral("Cannot create the cache folder ") + config->CachedPath);
+        EndPackageStep();
         return;
     }
     const std::optional<QString> folder = config->GetPackageFolder(toc.ToCZipFileName);
-    if (!folder) return;
+    if (!folder) {
+        EndPackageStep();
+        return;
+    }
     const QString P = *folder;
     m_locations.CachedDocsPath = P + QLatin1Char('/');
     m_locations.CachedBackbonePath = P + QLatin1Char('/');
     const QString tocZip = P + QStringLiteral(".toc");
     const QString stfZip = P + QStringLiteral(".stf");
-    QString T;
     const TBackboneType backboneType = DmParse->HandoffInfo->BackboneType;
     const bool isNeeS = backboneType == btNeeSApp || backboneType == btNeeSSubm;
+    m_step->url = toc.CallbackFnURL;
+    m_step->name = toc.ToCZipFileName;
+    m_step->version = toc.ToCVersion;
+    m_step->folder = P;
+    m_step->zip = tocZip;
 
     // 3. The study package, on its own thread.
     DmParse->DownloadSTFFinished = true;
@@ -315,47 +368,159 @@ void THandoffSession::TimerOpenAppTimer()
     if (needsToC) {
         DeleteCacheFile(tocZip);
         m_services.ShowStatusText(LangText("str.downloading.toc"));
-        PumpEventsNow();
-        const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        if (!DownloadFileFromServer(toc.CallbackFnURL, tocZip)) {
+        StartToCDownload();
+        return;
+    }
+    const QString T = GetTrailingPathPart(P);
+    m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
+    m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
+    emit openFolderRequested(P + QLatin1Char('/'));
+    EndPackageStep();
+    WriteLog(QStringLiteral("Open the ectd application as cached totally cost seconds: ")
+             + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
+}
+
+void THandoffSession::StartToCDownload()
+{
+    m_step->started = QDateTime::currentMSecsSinceEpoch();
+    if (!QDir().mkpath(QFileInfo(m_step->zip).absolutePath())) {
+        ToCDownloadEnded(false, EHttpError::Failed, QStringLiteral("Cannot create the folder of ") + m_step->zip);
+        return;
+    }
+
+    // The progress window: what has come so far, and Cancel.
+    if (!m_progress) {
+        m_progress = new QProgressDialog(m_services.MessageOwner());
+        m_progress->setObjectName(QStringLiteral("frmDownloadProgress"));
+        m_progress->setWindowTitle(TalveraCaption());
+        m_progress->setWindowModality(Qt::NonModal);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setMinimumDuration(0);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_progress);
+        cancel->setObjectName(QStringLiteral("btnCancel"));
+        m_progress->setCancelButton(cancel);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] {
+            if (m_downloadWorker->IsRunning()) {
+                WriteLog(QStringLiteral("The table-of-contents download is cancelled."));
+                m_downloadWorker->RequestStop();
+            }
+        });
+    }
+    m_progress->setRange(0, 0);
+    m_progress->setValue(0);
+    m_progress->setLabelText(LangText("str.downloading.toc"));
+    m_progress->show();
+
+    const QString url = m_step->url;
+    const QString zip = m_step->zip;
+    m_downloadWorker->Start([this, url, zip](TWorker& w) {
+        // Progress goes to the window at most ten times a second.
+        QElapsedTimer since;
+        since.start();
+        qint64 shownAt = -1;
+        THttpTransfer transfer;
+        transfer.Stop = &w.StopFlag();
+        transfer.Progress = [this, &w, &since, &shownAt](qint64 received, qint64 total) {
+            if (shownAt >= 0 && since.elapsed() - shownAt < 100) return;
+            shownAt = since.elapsed();
+            w.Post([this, received, total] { ShowDownloadProgress(received, total); });
+        };
+        bool ok = false;
+        int kind = EHttpError::Failed;
+        QString error;
+        try {
+            ok = HttpPostToFile(url, zip, transfer);
+            if (!ok) error = QStringLiteral("The reply is empty");
+        } catch (const EHttpError& e) {
+            kind = e.ErrorKind();
+            error = e.Message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        w.Post([this, ok, kind, error] { ToCDownloadEnded(ok, kind, error); });
+    });
+}
+
+void THandoffSession::ShowDownloadProgress(qint64 received, qint64 total)
+{
+    if (!m_progress || !m_step) return;
+    QString text = LangText("str.downloading.toc") + QLatin1Char('\n') + FormatFileSize(received);
+    if (total > 0) {
+        text += QStringLiteral(" / ") + FormatFileSize(total);
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(std::min<qint64>(1000, received * 1000 / total)));
+    }
+    m_progress->setLabelText(text);
+}
+
+void THandoffSession::ToCDownloadEnded(bool ok, int errorKind, const QString& error)
+{
+    if (m_progress) m_progress->hide();
+    if (m_closing || !m_step) {
+        // The window closes: the download was stopped and nothing is opened.
+        if (m_step) DeleteCacheFile(m_step->zip);
+        return;
+    }
+    if (!ok) {
+        DeleteCacheFile(m_step->zip);
+        m_services.ShowStatusText(QString());
+        if (errorKind == EHttpError::Stopped) {
+            WriteLog(QStringLiteral("The table-of-contents download was cancelled; nothing is opened."));
+        } else {
+            WriteLog(FormatLangText(LangText("msg.mainunit.dl.file.error"), {EncodeRequestURL(m_step->url), error}));
             TalveraMessageDlg(QStringLiteral("Downloading backbone zip file failed."), TalveraCaption(), mtError,
                               {mbOK});
-            m_services.ShowStatusText(QString());
-            return;
         }
-        WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ")
-                 + GetElapsedSecondsText(start, QDateTime::currentMSecsSinceEpoch()));
-        const qint64 unzipStart = QDateTime::currentMSecsSinceEpoch();
-        if (!QFileInfo(tocZip).isFile()) return;
-        DeleteCompiledViews(P);
-        if (!UnzipToFolder(tocZip, P)) {
-            WriteLog(QStringLiteral("Unzipping backbone zip file to local dir failed."));
-            m_services.ShowStatusText(QString());
-            return;
-        }
-        UnpackInnerToCPackage(P, T);
-        if (T.isEmpty()) T = GetTrailingPathPart(P);
-        config->UpdateCachedConfig(toc.ToCZipFileName, toc.ToCVersion, cvtToC);
-        m_services.ShowStatusText(QString());
-        m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
-        m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
-        const QFileInfo regional(m_locations.CompiledToCRegionalFileName);
-        if (regional.isFile() && regional.size() == 0)
-            m_locations.CompiledToCRegionalFileName = P + GetTrailingPathPart(P) + QStringLiteral(".regional");
-        const QFileInfo index(m_locations.CompiledToCIndexFileName);
-        if (index.isFile() && index.size() == 0)
-            m_locations.CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
-        WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
-                 + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
-        emit openFolderRequested(P + QLatin1Char('/'));
-        WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")
-                 + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
-    } else {
-        T = GetTrailingPathPart(P);
-        m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
-        m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
-        emit openFolderRequested(P + QLatin1Char('/'));
-        WriteLog(QStringLiteral("Open the ectd application as cached totally cost seconds: ")
-                 + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
+        EndPackageStep();
+        return;
     }
+    WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ")
+             + GetElapsedSecondsText(m_step->started, QDateTime::currentMSecsSinceEpoch()));
+    OpenDownloadedPackage();
+}
+
+void THandoffSession::OpenDownloadedPackage()
+{
+    const QString P = m_step->folder;
+    const QString tocZip = m_step->zip;
+    TCacheConfig* config = m_step->config.get();
+    QString T;
+    const qint64 unzipStart = QDateTime::currentMSecsSinceEpoch();
+    if (!QFileInfo(tocZip).isFile()) {
+        EndPackageStep();
+        return;
+    }
+    DeleteCompiledViews(P);
+    if (!UnzipToFolder(tocZip, P)) {
+        WriteLog(QStringLiteral("Unzipping backbone zip file to local dir failed."));
+        m_services.ShowStatusText(QString());
+        EndPackageStep();
+        return;
+    }
+    UnpackInnerToCPackage(P, T);
+    if (T.isEmpty()) T = GetTrailingPathPart(P);
+    config->UpdateCachedConfig(m_step->name, m_step->version, cvtToC);
+    m_services.ShowStatusText(QString());
+    m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
+    m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
+    const QFileInfo regional(m_locations.CompiledToCRegionalFileName);
+    if (regional.isFile() && regional.size() == 0)
+        m_locations.CompiledToCRegionalFileName = P + GetTrailingPathPart(P) + QStringLiteral(".regional");
+    const QFileInfo index(m_locations.CompiledToCIndexFileName);
+    if (index.isFile() && index.size() == 0)
+        m_locations.CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
+    WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
+             + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
+    emit openFolderRequested(P + QLatin1Char('/'));
+    EndPackageStep();
+    WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")
+             + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
+}
+
+void THandoffSession::EndPackageStep()
+{
+    m_cachedConfig = nullptr;
+    m_step.reset();
+    m_busy = false;
 }

@@ -3,17 +3,28 @@
 // unpack, reuse), the study package download thread and the session keep-alive. The window
 // creates the session, asks it to start at its first showing, takes on the hand-off look when the
 // session asks for it and opens the folder the session has made ready.
+//
+// The table-of-contents download and the keep-alive request run on workers (TWorker), so the
+// window keeps being served while a server is slow; the download shows its progress in a small
+// window ("frmDownloadProgress") whose Cancel ends it. No download is kept larger than the
+// download limit (DOWNLOAD_MAX_MB), and a download that fails, is refused or cancelled leaves
+// nothing of itself in the cache.
 
 #include "foundation/OpenedApplication.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProgressDialog;
 class TCacheConfig;
 class THandshakeMsg;
 class TMainWindowServices;
 class TTimer;
+class TWorker;
 
 class THandoffSession : public QObject {
     Q_OBJECT
@@ -43,6 +54,12 @@ public:
     // them to its document.
     const THandoffLocations& Locations() const { return m_locations; }
 
+    // True from the start of the package download until the package is open (or has failed).
+    bool IsBusy() const { return m_busy; }
+    // The window closes: the download and the keep-alive are asked to stop and waited for
+    // (events are served meanwhile); nothing is opened afterwards.
+    void Shutdown();
+
 signals:
     // The window takes on the hand-off look: the title, and no local-only commands.
     void handoffLookRequested(const QString& title);
@@ -50,12 +67,30 @@ signals:
     void openFolderRequested(const QString& folder);
 
 private:
+    struct PackageStep;
+
     void TimerOpenAppTimer();
     void TimerKeepAliveTimer();
+    // Starts the table-of-contents download on its worker.
+    void StartToCDownload();
+    void ShowDownloadProgress(qint64 received, qint64 total);
+    // The download has ended (on the main thread): `error` is empty on success.
+    void ToCDownloadEnded(bool ok, int errorKind, const QString& error);
+    // Unpacks the downloaded package and opens it.
+    void OpenDownloadedPackage();
+    // The package step is over.
+    void EndPackageStep();
 
     TMainWindowServices& m_services;
     TTimer* TimerOpenApp = nullptr;
     TTimer* TimerKeepAlive = nullptr;
+    TWorker* m_downloadWorker = nullptr;
+    TWorker* m_keepAliveWorker = nullptr;
+    // Owned by the window (it is the window's own small window).
+    QPointer<QProgressDialog> m_progress;
+    std::unique_ptr<PackageStep> m_step;
+    bool m_busy = false;
+    bool m_closing = false;
     THandshakeMsg* m_handshakeMsg = nullptr;
     TCacheConfig* m_cachedConfig = nullptr;
     THandoffLocations m_locations;

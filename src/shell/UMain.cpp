@@ -636,6 +636,7 @@ void TFrmMain::FormDestroy()
     if (SearchControl) SearchControl->Shutdown();
     if (AppListControl) AppListControl->ShutdownDiscovery();
     if (CrossRefControl) CrossRefControl->Shutdown();
+    m_handoff->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();
@@ -803,5 +804,7 @@ int TFrmMain::RunningWorkerThreadCount() const
     int n = 0;
     for (const WorkerEntry& w : m_workers)
         if (w.thread && w.thread->isRunning()) ++n;
+    // The hand-off package download runs on the session's own worker.
+    if (m_handoff && m_handoff->IsBusy()) ++n;
     return n;
 }

@@ -223,7 +223,11 @@ QString TTocDisplay::MetaDataText(TVirtualNode* node)
     if (e == QLatin1String("Contact Type")) return with(us33.GetUS33ApplicantContactTypeDisp(v));
     if (e == QLatin1String("Telephone Number Type")) return with(us33.GetUS33TelephoneNumberTypeDisp(v));
     if (e == QLatin1String("Submission Sub Type")) return with(us33.GetUS33SubmissionSubTypeDisp(v));
-    if (e == QLatin1String("Submission Unit Type")) return with(GetEUSubmUnitTypeDisp(*settings, v));
+    if (e == QLatin1String("Submission Unit Type")) {
+        // The GCC names the unit types it shares with the EU in words of its own.
+        if (region == QLatin1String("gc")) return with(GetGCSubmUnitTypeDisp(*settings, v));
+        return with(GetEUSubmUnitTypeDisp(*settings, v));
+    }
     if (e == QLatin1String("Agency")) {
         if (region == QLatin1String("eu")) return with(GetEUAgencyName(*settings, v));
         if (region == QLatin1String("gc")) return with(GetGCAgencyName(*settings, v));

@@ -7,6 +7,11 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSection = QStringLiteral("OINW");
@@ -47,11 +52,46 @@ QString EncodedValue(const QString& value)
 
 } // namespace
 
+namespace {
+
+// The bytes of a regular file of at most `maxSize` bytes. Opened without blocking, so that a
+// pipe or a device named here is refused at once instead of being waited on or read for ever.
+TOnwFile::Status ReadSmallRegularFile(const QString& fileName, qint64 maxSize, QByteArray* data)
+{
+    if (fileName.isEmpty()) return TOnwFile::Missing;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? TOnwFile::Missing : TOnwFile::Refused;
+    struct stat st { };
+    TOnwFile::Status status = TOnwFile::Refused;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize) {
+        data->resize(qsizetype(maxSize) + 1);
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, data->data() + total, size_t(data->size() - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) status = TOnwFile::Read;
+                break;
+            }
+            total += n;
+            // A file that grew past the limit while being read is refused all the same.
+            if (total > maxSize) break;
+        }
+        data->resize(qsizetype(total));
+        if (total > maxSize) status = TOnwFile::Refused;
+    }
+    ::close(fd);
+    if (status != TOnwFile::Read) data->clear();
+    return status;
+}
+
+} // namespace
+
 TOnwFile::TOnwFile(const QString& fileName) : m_fileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    QByteArray data = file.readAll();
+    QByteArray data;
+    m_status = ReadSmallRegularFile(fileName, kMaxSize, &data);
+    if (m_status != Read) return;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     QString text = QString::fromUtf8(data);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -235,6 +275,7 @@ TOpenInNewWindowInfo ReadOpenInNewWindowInfo(const QString& fileName)
 {
     const TOnwFile ini(fileName);
     TOpenInNewWindowInfo info;
+    info.FileStatus = ini.ReadStatus();
     info.IsHandshake = ini.ReadBool(kSection, QStringLiteral("isHandshake"), false);
     info.CallbackURL = ini.ReadString(kSection, QStringLiteral("callbackurl"), QString());
     info.CachedPath = ini.ReadString(kSection, QStringLiteral("cachedpath"), QString());
@@ -242,6 +283,8 @@ TOpenInNewWindowInfo ReadOpenInNewWindowInfo(const QString& fileName)
     info.RelativePath = ini.ReadString(kSection, QStringLiteral("relativepath"), QString());
     info.EctdNum = ini.ReadString(kSection, QStringLiteral("ectdNum"), QString());
     info.JumpToPDFPageIndex = ini.ReadInteger(kSection, QStringLiteral("jumptopdfpageindex"), 0);
+    const QString folders = ini.ReadString(kSection, QStringLiteral("applicationfolders"), QString());
+    if (!folders.trimmed().isEmpty()) info.ApplicationFolders = FromCommaText(folders);
     return info;
 }
 
@@ -269,6 +312,8 @@ QString WriteOpenInNewWindowInfo(const TOpenInNewWindowInfo& info, const QString
     ini.WriteString(kSection, QStringLiteral("relativepath"), info.RelativePath);
     ini.WriteString(kSection, QStringLiteral("ectdNum"), info.EctdNum);
     ini.WriteInteger(kSection, QStringLiteral("jumptopdfpageindex"), info.JumpToPDFPageIndex);
+    if (!info.ApplicationFolders.isEmpty())
+        ini.WriteString(kSection, QStringLiteral("applicationfolders"), ToCommaText(info.ApplicationFolders));
     if (!ini.UpdateFile(errorText)) {
         QFile::remove(fileName);
         return QString();

@@ -13,10 +13,21 @@
 
 class TOnwFile {
 public:
-    // Reads `fileName` when it exists; a missing or unreadable file reads as empty.
+    // What reading found.
+    enum Status {
+        Read, // a regular file, read
+        Missing, // no such file
+        Refused // not a regular file (a device, a pipe, a folder), larger than kMaxSize, or not readable
+    };
+    // A hand-off file holds a few short lines; anything bigger is not one.
+    static constexpr qint64 kMaxSize = 64 * 1024;
+
+    // Reads `fileName` when it is a regular file of at most kMaxSize bytes (a link to one counts);
+    // anything else reads as empty, without waiting for it (a pipe or a device is never read).
     explicit TOnwFile(const QString& fileName);
 
     QString FileName() const { return m_fileName; }
+    Status ReadStatus() const { return m_status; }
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
@@ -43,6 +54,7 @@ private:
 
     QString m_fileName;
     QStringList m_lines;
+    Status m_status = Missing;
 };
 
 // A list as Delphi's comma text: items separated by "," (a blank also separates unquoted items);
@@ -60,9 +72,14 @@ struct TOpenInNewWindowInfo {
     QString RelativePath; // "relativepath"
     QString EctdNum; // "ectdNum"
     int JumpToPDFPageIndex = 0; // "jumptopdfpageindex"
+    // The folders of the application the document belongs to, where its links may lead (local
+    // mode): comma text; written only when known. Files without it still open.
+    QStringList ApplicationFolders; // "applicationfolders"
+    // How the file read (not a key).
+    TOnwFile::Status FileStatus = TOnwFile::Missing;
 };
 
-// Reads section "OINW" of `fileName`; a missing file gives the defaults.
+// Reads section "OINW" of `fileName`; a missing or refused file gives the defaults.
 TOpenInNewWindowInfo ReadOpenInNewWindowInfo(const QString& fileName);
 // Writes a new hand-off file in `folder` (created with its parents when missing) under a name of
 // its own ("openinnewwindow-XXXXXX.onw", readable by its owner only), so that two quick launches

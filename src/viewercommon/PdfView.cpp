@@ -1,5 +1,6 @@
 #include "viewercommon/PdfView.h"
 
+#include "viewercommon/LinkBounds.h"
 #include "viewercommon/PdfViewDocument.h"
 #include "viewercommon/PdfViewRender.h"
 #include "foundation/ProgramLog.h"
@@ -183,6 +184,15 @@ const QList<PdfLink>& PdfView::cachedLinks(int pageIndex) const
     return *it;
 }
 
+void PdfView::setLinkBounds(const QStringList& folders) { m_linkBounds = folders; }
+
+QStringList PdfView::linkBounds() const
+{
+    if (!m_linkBounds.isEmpty()) return m_linkBounds;
+    const QString file = fileName();
+    return file.isEmpty() ? QStringList() : QStringList{DefaultLinkBound(file)};
+}
+
 void PdfView::activateLink(const PdfLink& link)
 {
     bool handled = false;
@@ -234,6 +244,10 @@ void PdfView::followLink(const PdfLink& link)
         }
         if (!QFileInfo(target).isFile()) {
             WriteLog(QStringLiteral("PDF link to \"%1\" not followed: the file does not exist.").arg(link.fileName));
+            break;
+        }
+        if (!IsInsideLinkBounds(target, linkBounds())) {
+            WriteLog(QStringLiteral("PDF link to \"%1\" not followed: it leads outside the application.").arg(target));
             break;
         }
         const bool pdf = link.kind == PdfLink::Kind::GotoRemote

@@ -8,7 +8,8 @@
 // the view follows the link itself: links within the document (and the standard page actions)
 // move the view, a link to another PDF opens that file here at its page or named destination,
 // a web link goes to the browser, a launch link to a document goes to its program; programs
-// are never started. Receivers must be connected directly (same thread).
+// are never started, and no file outside the link bounds (the folders of the document's
+// application, setLinkBounds) is opened. Receivers must be connected directly (same thread).
 //
 // Back and forward: jumps (goToPage, named destinations, followed links) are remembered per
 // document; scrolling is not.
@@ -19,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -77,6 +79,11 @@ public:
     // Ctrl+plus, Ctrl+minus and Ctrl+wheel do the same; Ctrl+0 shows 100 %.
     void zoomIn();
     void zoomOut();
+
+    // The folders the view's own following of links to files may open files in (LinkBounds);
+    // without any, the document's sequence folder (DefaultLinkBound).
+    void setLinkBounds(const QStringList& folders);
+    QStringList linkBounds() const;
 
     // Frames around the links of the pages in view.
     bool linkFramesVisible() const;
@@ -163,6 +170,7 @@ private:
     ZoomMode m_zoomMode = ZoomMode::FitWidth;
     int m_zoom = 100;
     bool m_linkFrames = false;
+    QStringList m_linkBounds;
 
     mutable QHash<int, QList<PdfLink>> m_links;
     QList<Position> m_back;

@@ -49,6 +49,26 @@ QJsonObject Ask(const QString& socketPath, const QJsonObject& request, int timeo
 
 } // namespace
 
+QString ElideShownText(const QString& text, int maxChars)
+{
+    QString shown = text;
+    // One line: a caption or a message names the text, it does not lay it out.
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    if (maxChars < 3 || shown.size() <= maxChars) return shown;
+    int head = (maxChars - 1) / 2;
+    int tail = maxChars - 1 - head;
+    // A character made of two UTF-16 units is kept whole or left out.
+    if (shown.at(head - 1).isHighSurrogate()) --head;
+    if (shown.at(shown.size() - tail).isLowSurrogate()) --tail;
+    return shown.left(head) + QChar(0x2026) + shown.right(tail);
+}
+
+QString ViewerWindowCaptionFor(const QString& shown)
+{
+    return QStringLiteral("Talvera Corvane PDF Viewer - ") + ElideShownText(shown);
+}
+
 QString ViewerSocketFolder(QString* errorText)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -28,6 +28,13 @@ inline constexpr char kViewerWindowClass[] = "TPPDFViewer";
 inline constexpr int WM_CLOSE_PDF_VIEWER_MESSAGE = 2042;
 inline constexpr qint64 kClosePDFViewerLParam = 99;
 
+// The viewer window's caption: "Talvera Corvane PDF Viewer - " + what it shows, where a text
+// longer than kMaxCaptionShown characters keeps its start and its end around an ellipsis (a
+// window system refuses titles of megabytes). The main program remembers the same text.
+inline constexpr int kMaxCaptionShown = 400;
+QString ElideShownText(const QString& text, int maxChars = kMaxCaptionShown);
+QString ViewerWindowCaptionFor(const QString& shown);
+
 // The folder of the sockets: $XDG_RUNTIME_DIR/TalveraCorvane when that is set, else
 // <temp>/TalveraCorvane-<user id>. Created with mode 0700; an existing folder must belong to the
 // user (its mode is then set to 0700). Empty (with a reason) when no safe folder can be had.

@@ -10,6 +10,7 @@
 
 #include "PdfBuilder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
@@ -378,6 +379,56 @@ TEST(PdfView, UnhandledLinksAreFollowedByTheViewHandledOnesAreNot)
     const QString lines = log.lines().join('\n');
     EXPECT_TRUE(lines.contains("javascript:alert(1)"));
     EXPECT_TRUE(lines.contains("tool.sh"));
+}
+
+// Links the view follows itself open files only inside its bounds: by default the document's
+// sequence folder; the folders it is given otherwise. Outside, nothing is opened or handed on.
+TEST(PdfView, TheViewFollowsLinksToFilesOnlyInsideItsBounds)
+{
+    QTemporaryDir dir;
+    ASSERT_FALSE(WritePdf(dir, "outside/secret.pdf", Pages("Secret", 2)).isEmpty());
+    ASSERT_TRUE(WriteFile(dir.filePath("outside/form.docx"), "PK\x03\x04 document"));
+    ASSERT_FALSE(WritePdf(dir, "app/0002/m2/other.pdf", Pages("Other", 2)).isEmpty());
+    ASSERT_FALSE(WritePdf(dir, "app/0001/m2/near.pdf", Pages("Near", 2)).isEmpty());
+    PdfDocument doc = Pages("Links", 1);
+    doc.links = {
+        {Action::GoToR, "../../../outside/secret.pdf", 1, "", "climbs out"},
+        {Action::Launch, "../../../outside/form.docx", 0, "", "launch out"},
+        {Action::GoToR, "../../0002/m2/other.pdf", 1, "", "other sequence"},
+        {Action::GoToR, "../m2/near.pdf", 1, "", "same sequence"},
+    };
+    const QString file = WritePdf(dir, "app/0001/m1/links.pdf", doc);
+    const QString app = QDir::cleanPath(dir.filePath("app"));
+    const struct {
+        const char* name;
+        QStringList bounds; // given to the view; empty: its default
+        int link;
+        bool follows;
+    } cases[] = {
+        {"climbing out, default bounds", {}, 0, false},
+        {"launch out, default bounds", {}, 1, false},
+        {"other sequence, default bounds", {}, 2, false},
+        {"same sequence, default bounds", {}, 3, true},
+        {"climbing out, the application's folder", {app}, 0, false},
+        {"launch out, the application's folder", {app}, 1, false},
+        {"other sequence, the application's folder", {app}, 2, true},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDesktopServices desktop;
+        ShownView shown;
+        PdfView& view = shown.view;
+        view.setLinkBounds(c.bounds);
+        ASSERT_TRUE(view.open(file));
+        EXPECT_EQ(view.linkBounds(), c.bounds.isEmpty() ? QStringList{app + "/0001"} : c.bounds);
+        const QList<PdfLink> links = view.pageLinks(0);
+        ASSERT_EQ(links.size(), 4);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, LinkCentre(view, links[c.link]));
+        EXPECT_EQ(view.fileName() != file, c.follows) << view.fileName().toStdString();
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    }
+    EXPECT_TRUE(log.lines().join('\n').contains("leads outside the application"));
 }
 
 TEST(PdfView, LinkToANamedDestinationOfAnotherFileLandsThereOnceItIsOpened)

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -245,4 +248,109 @@ TEST_F(HttpTest, CallsFromManyThreadsShareNothing)
     for (auto& t : threads) t.join();
     EXPECT_EQ(good, 40);
     EXPECT_EQ(server.requests().size(), 80);
+}
+
+namespace {
+
+// Restores the process-wide download limit after a test changed it.
+struct LimitGuard {
+    qint64 saved = GetHttpDownloadLimit();
+    ~LimitGuard() { SetHttpDownloadLimit(saved); }
+};
+
+// The kind of error a download ends with; -1 when it succeeds.
+int FailureKind(const std::function<void()>& download)
+{
+    try {
+        download();
+    } catch (const EHttpError& e) {
+        return e.ErrorKind();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(HttpTest, ADownloadPastTheLimitIsRefusedAndLeavesNothing)
+{
+    LimitGuard guard;
+    EXPECT_EQ(GetHttpDownloadLimit(), kDefaultHttpDownloadLimit);
+    EXPECT_EQ(kDefaultHttpDownloadLimit, qint64(2) * 1024 * 1024 * 1024);
+    SetHttpDownloadLimit(100 * 1024);
+    const QString earlier = dir.filePath("earlier.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(earlier, "%PDF-earlier"));
+    struct Case {
+        const char* name;
+        HandoffReply reply;
+        QString file;
+        int kind; // -1: the download succeeds
+    };
+    const Case cases[] = {
+        {"a body that never ends", HandoffReply::Endless, dir.filePath("endless.pdf"), EHttpError::TooLarge},
+        {"a body announced as 1 GiB", HandoffReply::Large, dir.filePath("large.pdf"), EHttpError::TooLarge},
+        {"over the limit onto an earlier file", HandoffReply::Endless, earlier, EHttpError::TooLarge},
+        {"a small document", HandoffReply::Normal, dir.filePath("cover.pdf"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("get-document", c.reply);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(FailureKind([&] { HttpPostToFile(documentUrl(server, kCoverPath), c.file); }), c.kind);
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+    // The earlier file is as it was; of the refused downloads nothing is left, not even in part.
+    EXPECT_EQ(testsupport::ListFilesRecursive(dir.path()), (QStringList{"cover.pdf", "earlier.pdf"}));
+    EXPECT_EQ(testsupport::ReadFile(earlier), "%PDF-earlier");
+    EXPECT_LT(server.bytesSent(), qint64(64) * 1024 * 1024) << "the transfers ended at the limit";
+    // Below 1 byte the limit is 1 byte.
+    SetHttpDownloadLimit(0);
+    EXPECT_EQ(GetHttpDownloadLimit(), 1);
+}
+
+TEST_F(HttpTest, ProgressIsReportedAndTheStopFlagEndsATransferPromptly)
+{
+    // A body that never ends: stopped from the progress report once 1 MiB has come.
+    server.setReply("get-document", HandoffReply::Endless);
+    std::atomic<bool> stop{false};
+    QList<qint64> seen;
+    THttpTransfer transfer;
+    transfer.Stop = &stop;
+    transfer.Progress = [&](qint64 received, qint64) {
+        seen << received;
+        if (received > 1024 * 1024) stop = true;
+    };
+    const QString file = dir.filePath("endless.pdf");
+    EXPECT_EQ(FailureKind([&] { HttpPostToFile(documentUrl(server, kCoverPath), file, transfer); }),
+              EHttpError::Stopped);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.last(), 1024 * 1024);
+    EXPECT_TRUE(testsupport::ListFilesRecursive(dir.path()).isEmpty());
+
+    // A server that says nothing: the flag, set from another thread, ends the wait at once.
+    TimeoutGuard timeouts;
+    SetHttpTimeouts({2000, 30000, 30000});
+    server.setReply("get-document", HandoffReply::Delay, 20000);
+    server.setReply("keep-alive", HandoffReply::Delay, 20000);
+    for (const bool get : {false, true}) {
+        SCOPED_TRACE(get ? "GET" : "POST to a file");
+        std::atomic<bool> later{false};
+        std::thread stopper([&later] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            later = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const int kind = FailureKind([&] {
+            if (get)
+                HttpGet(server.callbackUrl("keep-alive"), {}, &later);
+            else
+                HttpPostToFile(documentUrl(server, kCoverPath), file, &later);
+        });
+        stopper.join();
+        EXPECT_EQ(kind, EHttpError::Stopped);
+        EXPECT_LT(clock.elapsed(), 2500) << "well before the server's 20 s";
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
 }

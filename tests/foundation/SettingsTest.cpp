@@ -1,14 +1,17 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/Folders.h"
+#include "foundation/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/RegionalCodeLists.h"
 #include "foundation/Settings.h"
 #include "foundation/SplitFns.h"
+#include "foundation/Xml.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -85,6 +88,8 @@ const ListField kListFields[] = {
     {"EU_AGENCY_NAMES", &TSettings::EUAgencyNames},
     {"GC_AGENCY_CODES", &TSettings::GCAgencyCodes},
     {"GC_AGENCY_NAMES", &TSettings::GCAgencyNames},
+    {"GC_SUBMISSION_UNIT_TYPE_NAMES", &TSettings::GCSubmUnitTypeNames},
+    {"GC_SUBMISSION_UNIT_TYPE_VALUES", &TSettings::GCSubmUnitTypeValues},
     {"CanBeOpenedFileExt", &TSettings::CanBeOpenedFileExt},
     {"MSOfficeExtension", &TSettings::MSOfficeExtList},
     {"ImagesExtension", &TSettings::ImagesExtList},
@@ -174,13 +179,14 @@ int countOf(const StringList& l) { return l.count(); }
 template <typename T> int countOf(const QList<T*>& l) { return int(l.size()); }
 
 // A code list that a region's published module-1 specification defines. The shipped file must
-// fill it; a row with a reason is a list still to be filled (the reason says why it is empty), and
-// it fails once the list is filled, so that the row is brought up to date.
+// fill it, unless the row names why the agency's list is not published here: such a list stays
+// empty (codes are never made up), and the row fails once it is filled, so that the agency's file
+// the new codes come from is added to the project and compared with like the US and GCC lists.
 struct RequiredList {
     const char* region;
     const char* list;
     std::function<int(const TSettings&)> size;
-    const char* pending = nullptr;
+    const char* notPublishedHere = nullptr;
 };
 
 const RequiredList kRequiredLists[] = {
@@ -200,11 +206,9 @@ const RequiredList kRequiredLists[] = {
     {"us", "3.3 promotional material document types",
      [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialDocTypes); }},
     {"us", "3.3 promotional material types",
-     [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialTypes); },
-     "codes not yet checked against the FDA valid-values file"},
+     [](const TSettings& s) { return countOf(s.US33Feature.PromotionalMaterialTypes); }},
     {"us", "3.3 supplement effective date types",
-     [](const TSettings& s) { return countOf(s.US33Feature.SupplementEffectiveDateTypes); },
-     "codes not yet checked against the FDA valid-values file"},
+     [](const TSettings& s) { return countOf(s.US33Feature.SupplementEffectiveDateTypes); }},
     {"eu", "submission types", [](const TSettings& s) { return countOf(s.EUSubmTypeNames); }},
     {"eu", "submission types (search)", [](const TSettings& s) { return countOf(s.EUSubmTypes); }},
     {"eu", "submission unit types", [](const TSettings& s) { return countOf(s.EUSubmUnitTypeNames); }},
@@ -215,23 +219,24 @@ const RequiredList kRequiredLists[] = {
     {"ca", "regulatory activity types", [](const TSettings& s) { return countOf(s.CASubmTypes); }},
     {"ca", "submission type names", [](const TSettings& s) { return countOf(s.CASubmissionTypeNames); }},
     {"ch", "submission types", [](const TSettings& s) { return countOf(s.CHSubmTypes); },
-     "codes not yet checked against the Swissmedic module-1 specification"},
+     "not published here: no Swissmedic module-1 list was found"},
     {"tw", "submission types", [](const TSettings& s) { return countOf(s.TWSubmTypes); },
-     "codes not yet checked against the TFDA module-1 specification"},
+     "not published here: nothing was found of the DOH format (doh:doh) the program reads"},
     {"za", "submission types", [](const TSettings& s) { return countOf(s.ZASubmTypes); }},
     {"za", "efficacy data types", [](const TSettings& s) { return countOf(s.EfficacyDataType); },
-     "codes not yet checked against the SAHPRA module-1 specification"},
-    {"gc", "submission types", [](const TSettings& s) { return countOf(s.GCSubmTypes); },
-     "codes not yet checked against the GCC module-1 specification"},
+     "not published here: no SAHPRA module-1 list was found"},
+    {"gc", "submission types", [](const TSettings& s) { return countOf(s.GCSubmTypes); }},
+    {"gc", "submission unit types", [](const TSettings& s) { return countOf(s.GCSubmUnitTypeNames); }},
     {"gc", "agencies", [](const TSettings& s) { return countOf(s.GCAgencyCodes); }},
+    {"gc", "procedure types", [](const TSettings& s) { return int(s.ProcedureTypeNames.indexOf("gcc") >= 0); }},
     {"gc", "destinations", [](const TSettings& s) { return int(s.DestinationCodeNames.indexOf("sa") >= 0); }},
     {"au", "3.0 regulatory activity leads", [](const TSettings& s) { return countOf(s.AU30Feature.RegActivityLeads); },
-     "codes not yet checked against the TGA module-1 specification"},
+     "not published here: the TGA's reg-activity-lead.xml was not found"},
     {"au", "3.0 sequence descriptions", [](const TSettings& s) { return countOf(s.AU30Feature.SequenceDescriptions); },
-     "codes not yet checked against the TGA module-1 specification"},
+     "not published here: the TGA's sequence-description.xml was not found"},
     {"th", "0.91/0.92 regulatory activity leads",
      [](const TSettings& s) { return countOf(s.THFeature.TH092Features.RegActivityLeads); },
-     "codes not yet checked against the Thai FDA module-1 specification"},
+     "not published here: no Thai FDA module-1 list was found"},
     {"th", "1.0 regulatory activity leads",
      [](const TSettings& s) { return countOf(s.THFeature.TH10Features.RegActivityLeads); }},
 };
@@ -266,6 +271,7 @@ const ParallelLists kParallelLists[] = {
     {"eu submission units", &TSettings::EUSubmUnitTypeNames, &TSettings::EUSubmUnitTypeValues},
     {"eu agencies", &TSettings::EUAgencyCodes, &TSettings::EUAgencyNames},
     {"gc agencies", &TSettings::GCAgencyCodes, &TSettings::GCAgencyNames},
+    {"gc submission units", &TSettings::GCSubmUnitTypeNames, &TSettings::GCSubmUnitTypeValues},
     {"languages", &TSettings::LangCodeList, &TSettings::LangNameList},
     {"za efficacy", &TSettings::EfficacyDataType, &TSettings::EfficacyDTDisp},
 };
@@ -292,8 +298,9 @@ TEST_F(ShippedSettingsTest, EveryListTheRegionalSpecificationsDefineIsFilled)
 {
     for (const RequiredList& r : kRequiredLists) {
         const int n = r.size(settings);
-        if (r.pending)
-            EXPECT_EQ(n, 0) << r.region << " " << r.list << " is filled now: drop its reason (" << r.pending << ")";
+        if (r.notPublishedHere)
+            EXPECT_EQ(n, 0) << r.region << " " << r.list << " is filled, but its codes are " << r.notPublishedHere
+                            << ": add the agency's file and compare the list with it";
         else
             EXPECT_GT(n, 0) << r.region << " " << r.list << " is empty";
     }
@@ -324,7 +331,7 @@ TEST_F(ShippedSettingsTest, CodeListsAreParallelUniqueAndUnpadded)
     const auto checkUS = [&](const char* what, const auto& entries) {
         checkCoded(what, entries);
         for (const TUS33MetaTypeMap* e : entries)
-            EXPECT_TRUE(e->Status == "current" || e->Status == "retired") << what << ": " << e->Code.toStdString();
+            EXPECT_TRUE(e->Status == "active" || e->Status == "inactive") << what << ": " << e->Code.toStdString();
     };
     const TUS33Features& us = settings.US33Feature;
     checkUS("us33 applicant contact types", us.ApplicantContactTypes);
@@ -369,12 +376,21 @@ TEST_F(ShippedSettingsTest, KnownCodesShowTheirPublishedTexts)
         {"eu", [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }, "el", "Greece"},
         {"eu", [&](const QString& c) { return GetLanguageDisp(settings, c); }, "sv", "Swedish"},
         {"gc", [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }, "sa", "Saudi Arabia"},
+        {"gc", [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }, "ae", "United Arab Emirates"},
         {"gc", [&](const QString& c) { return GetGCAgencyName(settings, c); }, "SA-SFDA",
-         "Saudi Arabia - SFDA - Saudi Food and Drug Authority"},
+         "KSA - Saudi Food & Drug Authority"},
         {"gc", [&](const QString& c) { return GetGCAgencyName(settings, c); }, "QA-NHA",
-         "Qatar - NHA - National Health Authority"},
-        {"gc", [&](const QString& c) { return GetGCAgencyName(settings, c); }, "YE-MOPHP",
-         "Yemen - MOPHP - Ministry of Public Health and Population"},
+         "QATAR - National Health Authority"},
+        {"gc", [&](const QString& c) { return GetGCSubmTypesDisp(settings, none, c); }, "new-nce",
+         "New Marketing Authorization Application - New chemical entity"},
+        {"gc", [&](const QString& c) { return GetGCSubmTypesDisp(settings, none, c); }, "var-type1,psusa",
+         "Variation Type I, PSUR Single Assessment procedure"},
+        {"gc", [&](const QString& c) { return GetGCSubmUnitTypeDisp(settings, c); }, "correction",
+         "Correction to the published annexes in GCC"},
+        {"gc", [&](const QString& c) { return GetGCSubmUnitTypeDisp(settings, c); }, "closing",
+         "Provision of the final documents"},
+        {"gc", [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }, "gcc", "GCC Procedure"},
+        {"gc", [&](const QString& c) { return GetProcedureTypeDisp(settings, c); }, "national", "National Procedure"},
         {"za", [&](const QString& c) { return GetZASubmTypesDisp(settings, none, c); }, "na-nce-ph",
          "New Application - New Chemical Entity, Pharmaceutical"},
         {"za", [&](const QString& c) { return GetZASubmTypesDisp(settings, none, c); }, "post-reg-pa-insp",
@@ -388,13 +404,45 @@ TEST_F(ShippedSettingsTest, KnownCodesShowTheirPublishedTexts)
         {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "2.01", c); }, "bla",
          "Biologics License Application (BLA)"},
         {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "3.3", c); }, "fdaat1,fdaat3",
-         "NDA,BLA"},
+         "New Drug Application (NDA),Biologic License Application (BLA)"},
+        {"us", [&](const QString& c) { return GetApplicationTypeDisp(settings, "us", "3.3", c); }, "fdaat10",
+         "Premarket Notification 510k (510K)"},
         {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft1",
-         "Form FDA 1571"},
-        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft2",
-         "Form FDA 356h"},
+         "Form FDA 1571: Investigational New Drug Application (IND)"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33FormTypeDisp(c); }, "fdaft11",
+         "Form FDA 3938: Drug Master File"},
         {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionTypeDisp(c); }, "fdast1",
          "Original Application"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionTypeDisp(c); }, "fdast11",
+         "REMS Supplement"},
+        // Sub-types start with "Original": fdasst1 is not "Presubmission".
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionSubTypeDisp(c); }, "fdasst1",
+         "Original"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionSubTypeDisp(c); }, "fdasst2",
+         "Presubmission"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SubmissionSubTypeDisp(c); }, "fdasst7",
+         "Correspondence"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33TelephoneNumberTypeDisp(c); }, "fdatnt2",
+         "Fax Telephone Number"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33TelephoneNumberTypeDisp(c); }, "fdatnt3",
+         "Mobile Telephone Number"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33ApplicantContactTypeDisp(c); }, "fdaact3",
+         "United States Agent"},
+        {"us", [&](const QString& c) { return settings.US33Feature.GetUS33SupplementEffectiveDateTypeDisp(c); },
+         "fdasedt2", "Changes Being Effected-0 (CBE-0)"},
+        // Promotional-material document types are the doc-type codes, not the section names below 1.15.2.
+        {"us", [&](const QString& c) { return GetDisplayByCode(c, settings.US33Feature.PromotionalMaterialDocTypes); },
+         "fdapmdt1", "Promotional 2253"},
+        {"us", [&](const QString& c) { return GetDisplayByCode(c, settings.US33Feature.PromotionalMaterialDocTypes); },
+         "fdapmdt6", "Pre-Dissemination Review of Television Ads"},
+        // An inactive code still shows its text in a submission that uses it.
+        {"us", [&](const QString& c) { return GetDisplayByCode(c, settings.US33Feature.PromotionalMaterialTypes); },
+         "fdapmt17", "Other"},
+        {"us", [&](const QString& c) { return GetDisplayByCode(c, settings.US33Feature.PromotionalMaterialTypes); },
+         "fdapmt47", "PDURS"},
+        {"us",
+         [&](const QString& c) { return GetDisplayByCode(c, settings.US33Feature.PromotionalMaterialAudienceTypes); },
+         "fdapmat2", "Professional"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.lookup(c.code), QString::fromUtf8(c.expected)) << c.region << " " << c.code;
 }
@@ -427,6 +475,8 @@ TEST_F(ShippedSettingsTest, EveryCodeOfAListShowsItsOwnDisplay)
          [&](const QString& c) { return GetGCAgencyName(settings, c); }},
         {"eu unit", settings.EUSubmUnitTypeNames, settings.EUSubmUnitTypeValues,
          [&](const QString& c) { return GetEUSubmUnitTypeDisp(settings, c); }},
+        {"gc unit", settings.GCSubmUnitTypeNames, settings.GCSubmUnitTypeValues,
+         [&](const QString& c) { return GetGCSubmUnitTypeDisp(settings, c); }},
         {"destination", settings.DestinationCodeNames, settings.DestinationCodeValues,
          [&](const QString& c) { return GetDestinationCodeDisp(settings, c); }},
         {"procedure", settings.ProcedureTypeNames, settings.ProcedureTypeValues,
@@ -444,8 +494,233 @@ TEST_F(ShippedSettingsTest, EveryCodeOfAListShowsItsOwnDisplay)
     }
     for (const TUS33ApplicationType* t : settings.US33Feature.ApplicationTypes)
         EXPECT_EQ(GetApplicationTypeDisp(settings, "us", "3.3", t->Code), t->Display);
-    for (const TUS33FormType* t : settings.US33Feature.FormTypes)
-        EXPECT_EQ(settings.US33Feature.GetUS33FormTypeDisp(t->Code), t->Display);
+    const TUS33Features& us = settings.US33Feature;
+    for (const TUS33FormType* t : us.FormTypes) EXPECT_EQ(us.GetUS33FormTypeDisp(t->Code), t->Display);
+    for (const TUS33SubmissionType* t : us.SubmissionTypes)
+        EXPECT_EQ(us.GetUS33SubmissionTypeDisp(t->Code), t->Display);
+    for (const TUS33SubmissionSubType* t : us.SubmissionSubTypes)
+        EXPECT_EQ(us.GetUS33SubmissionSubTypeDisp(t->Code), t->Display);
+    for (const TUS33ApplicantContactType* t : us.ApplicantContactTypes)
+        EXPECT_EQ(us.GetUS33ApplicantContactTypeDisp(t->Code), t->Display);
+    for (const TUS33TelephoneNumberType* t : us.TelephoneNumberTypes)
+        EXPECT_EQ(us.GetUS33TelephoneNumberTypeDisp(t->Code), t->Display);
+    for (const TUS33SupplementEffectiveDateType* t : us.SupplementEffectiveDateTypes)
+        EXPECT_EQ(us.GetUS33SupplementEffectiveDateTypeDisp(t->Code), t->Display);
+}
+
+// ---- The agencies' own files ----
+//
+// The US 3.3 lists are the FDA's valid-values files (copies in tests/data/regional/us), the GCC
+// lists those of the GCC module-1 DTD package the program ships in system/DTDFile: codes, order,
+// texts and (US) status are compared, so that an edit of the settings cannot drift from them.
+
+namespace {
+
+// One "code | display | status" line per entry.
+QStringList codeDisplayStatus(const QList<TUS33MetaTypeMap*>& entries)
+{
+    QStringList lines;
+    for (const TUS33MetaTypeMap* e : entries) lines << e->Code + " | " + e->Display + " | " + e->Status;
+    return lines;
+}
+
+template <typename Entry> QList<TUS33MetaTypeMap*> asMaps(const QList<Entry*>& entries)
+{
+    return QList<TUS33MetaTypeMap*>(entries.begin(), entries.end());
+}
+
+// The entries of an FDA valid-values file ("code-display" children of its root), in file order.
+QStringList fdaValidValues(const QString& file, QString* version)
+{
+    xml::Document doc;
+    if (!doc.load(file)) {
+        ADD_FAILURE() << "cannot read " << file.toStdString();
+        return {};
+    }
+    const xml::Node root = doc.documentElement();
+    *version = root.attribute("version-number");
+    QStringList lines;
+    for (const xml::Node& e : root.childElements("code-display"))
+        lines << e.attribute("code") + " | " + e.attribute("display") + " | " + e.attribute("status");
+    return lines;
+}
+
+// The values of an enumerated attribute of a DTD ("<!ATTLIST element attribute (a | b) ...>").
+QStringList dtdEnumeration(const QString& dtd, const QString& element, const QString& attribute)
+{
+    const QRegularExpression declared(
+        QStringLiteral("<!ATTLIST\\s+%1\\s+%2\\s*\\(([^)]*)\\)")
+            .arg(QRegularExpression::escape(element), QRegularExpression::escape(attribute)));
+    QStringList values;
+    for (const QString& v : declared.match(dtd).captured(1).split('|', Qt::SkipEmptyParts)) values << v.trimmed();
+    return values;
+}
+
+// The values of a parameter entity that holds an enumeration ("<!ENTITY % name "(a|b)">").
+QStringList dtdEntityEnumeration(const QString& dtd, const QString& name)
+{
+    const QRegularExpression declared(
+        QStringLiteral("<!ENTITY\\s+%\\s+%1\\s+\"\\(([^)]*)\\)\"").arg(QRegularExpression::escape(name)));
+    QStringList values;
+    for (const QString& v : declared.match(dtd).captured(1).split('|', Qt::SkipEmptyParts)) values << v.trimmed();
+    return values;
+}
+
+void collectElements(const xml::Node& node, const QString& name, QList<xml::Node>& out)
+{
+    for (const xml::Node& child : node.childElements()) {
+        if (child.name() == name) out << child;
+        collectElements(child, name, out);
+    }
+}
+
+// The texts a stylesheet's template of `mode` shows per code: each "xsl:when" tests "@x='code'".
+// Runs of blanks count as one, as the page the stylesheet writes shows them.
+QMap<QString, QString> stylesheetTexts(const xml::Node& stylesheet, const QString& mode)
+{
+    static const QRegularExpression test(QStringLiteral("^@[\\w-]+='([^']*)'$"));
+    QMap<QString, QString> texts;
+    for (const xml::Node& t : stylesheet.childElements("xsl:template")) {
+        if (t.attribute("mode") != mode) continue;
+        QList<xml::Node> whens;
+        collectElements(t, "xsl:when", whens);
+        for (const xml::Node& w : whens) {
+            const QRegularExpressionMatch m = test.match(w.attribute("test"));
+            if (m.hasMatch()) texts.insert(m.captured(1), w.text().simplified());
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(ShippedSettingsTest, UsListsAreTheFdaValidValuesFiles)
+{
+    const TUS33Features& us = settings.US33Feature;
+    const struct {
+        const char* file;
+        QList<TUS33MetaTypeMap*> entries;
+        const char* version;
+        int count;
+    } lists[] = {
+        {"form-type.xml", asMaps(us.FormTypes), "1.4", 11},
+        {"promotional-material-doc-type.xml", asMaps(us.PromotionalMaterialDocTypes), "1.2", 6},
+        {"promotional-material-type.xml", asMaps(us.PromotionalMaterialTypes), "1.3", 47},
+        {"supplement-effective-date-type.xml", asMaps(us.SupplementEffectiveDateTypes), "1.1", 3},
+        {"submission-type.xml", asMaps(us.SubmissionTypes), "1.3", 11},
+        {"submission-sub-type.xml", asMaps(us.SubmissionSubTypes), "1.1", 7},
+        {"application-type.xml", asMaps(us.ApplicationTypes), "1.1", 10},
+        {"applicant-contact-type.xml", asMaps(us.ApplicantContactTypes), "1.2", 4},
+        {"telephone-number-type.xml", asMaps(us.TelephoneNumberTypes), "1.1", 3},
+        {"promotional-material-audience-type.xml", asMaps(us.PromotionalMaterialAudienceTypes), "1.1", 2},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.file);
+        QString version;
+        const QStringList fda =
+            fdaValidValues(testsupport::SourceDir() + "/tests/data/regional/us/fda-valid-values/" + l.file, &version);
+        EXPECT_EQ(version, l.version);
+        EXPECT_EQ(fda.size(), l.count);
+        EXPECT_EQ(codeDisplayStatus(l.entries), fda) << "codes, texts, status and order of the FDA's file";
+    }
+    // The FDA retired three promotional material types; they stay listed.
+    QStringList inactive;
+    for (const TUS33PromotionalMaterialType* t : us.PromotionalMaterialTypes)
+        if (t->Status == "inactive") inactive << t->Code;
+    EXPECT_EQ(inactive, (QStringList{"fdapmt17", "fdapmt20", "fdapmt34"}));
+}
+
+// An open US 3.3 application lists its submission types from system/SubmissionType: the FDA's
+// codes and texts in the FDA's order; the list of applications that mix 2.01 and 3.3 sequences
+// gives every FDA code its FDA text.
+TEST_F(ShippedSettingsTest, UsApplicationSubmissionTypesAreTheFdaFile)
+{
+    QString version;
+    QStringList fda;
+    for (const QString& line : fdaValidValues(
+             testsupport::SourceDir() + "/tests/data/regional/us/fda-valid-values/submission-type.xml", &version))
+        fda << line.section(" | ", 0, 1);
+    ASSERT_EQ(fda.size(), 11);
+
+    TApplicationInfo app;
+    app.Region = "us";
+    app.RegionDtdVersion = "3.3";
+    app.LoadAllSubmissionTypes();
+    QStringList listed;
+    for (const auto& entry : app.GetAllSubmissionTypes()) listed << entry.Object->Code + " | " + entry.Object->Display;
+    EXPECT_EQ(listed, fda);
+
+    app.IsMixedDtd = true;
+    app.LoadAllSubmissionTypes();
+    ASSERT_FALSE(app.GetAllSubmissionTypes().empty());
+    for (const QString& line : fda) {
+        const QString code = line.section(" | ", 0, 0);
+        EXPECT_EQ(GetAppSubmTypeDisp(app.GetAllSubmissionTypes(), code), line.section(" | ", 1, 1))
+            << code.toStdString();
+    }
+}
+
+TEST_F(ShippedSettingsTest, GccListsAreThoseOfTheGccDtdPackage)
+{
+    const QString dir = GetDTDFileDir();
+    const QString envelope = QString::fromUtf8(testsupport::ReadFile(dir + "gc-envelope.mod"));
+    const QString regional = QString::fromUtf8(testsupport::ReadFile(dir + "gc-regional.dtd"));
+    ASSERT_TRUE(envelope.contains("Version 1.2")) << "gc-envelope.mod 1.2";
+    ASSERT_TRUE(regional.contains("dtd-version    CDATA #FIXED   \"1.1\"")) << "gc-regional.dtd 1.1";
+    xml::Document xsl;
+    ASSERT_TRUE(xsl.load(dir + "gc-regional.xsl"));
+    const xml::Node sheet = xsl.documentElement();
+
+    // The GCC's own lists: the DTD's codes in its order, the stylesheet's texts.
+    const struct {
+        const char* what;
+        QStringList codes;
+        QMap<QString, QString> texts;
+        const StringList& shippedCodes;
+        const StringList& shippedTexts;
+        int count;
+    } lists[] = {
+        {"submission types", dtdEnumeration(envelope, "submission", "type"), stylesheetTexts(sheet, "submission"),
+         settings.GCSubmTypes, settings.GCSubmTypesDisp, 17},
+        {"submission unit types", dtdEnumeration(envelope, "submission-unit", "type"),
+         stylesheetTexts(sheet, "submission-unit"), settings.GCSubmUnitTypeNames, settings.GCSubmUnitTypeValues, 6},
+        {"agencies", dtdEnumeration(envelope, "agency", "code"), stylesheetTexts(sheet, "agency"),
+         settings.GCAgencyCodes, settings.GCAgencyNames, 7},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.what);
+        EXPECT_EQ(l.codes.size(), l.count);
+        EXPECT_EQ(l.shippedCodes.items(), l.codes) << "codes and order of the DTD";
+        ASSERT_EQ(l.shippedTexts.count(), l.shippedCodes.count());
+        for (int i = 0; i < l.shippedCodes.count(); ++i) {
+            const QString code = l.shippedCodes[i];
+            ASSERT_TRUE(l.texts.contains(code)) << code.toStdString() << " has no text in the stylesheet";
+            EXPECT_EQ(l.shippedTexts[i].toStdString(), l.texts.value(code).toStdString()) << code.toStdString();
+        }
+    }
+
+    // Procedure types and countries share the lists of the EU envelope.
+    const QStringList procedures = dtdEnumeration(envelope, "procedure", "type");
+    EXPECT_EQ(procedures, (QStringList{"gcc", "national"}));
+    const QMap<QString, QString> procedureTexts = stylesheetTexts(sheet, "procedure");
+    for (const QString& p : procedures) EXPECT_EQ(GetProcedureTypeDisp(settings, p), procedureTexts.value(p));
+
+    const QStringList countries = dtdEntityEnumeration(envelope, "env-countries");
+    EXPECT_EQ(countries, (QStringList{"ae", "common", "bh", "kw", "om", "qa", "sa", "ye"}));
+    EXPECT_EQ(dtdEntityEnumeration(regional, "countries"), countries) << "envelope and sections name the same";
+    int previous = -1;
+    for (const QString& c : countries) {
+        const int at = settings.DestinationCodeNames.indexOf(c);
+        ASSERT_GE(at, 0) << c.toStdString() << " is no destination";
+        EXPECT_NE(GetDestinationCodeDisp(settings, c), c);
+        if (c == "common") continue; // shared with the EU, listed with its countries
+        EXPECT_GT(at, previous) << c.toStdString() << " out of the DTD's order";
+        previous = at;
+    }
+
+    // The DTD set ectdgen and the tests write into util/dtd is the same package.
+    for (const char* file : {"gc-regional.dtd", "gc-envelope.mod", "gc-leaf.mod"})
+        EXPECT_EQ(testsupport::ReadFile(dir + "gc-1.1/" + file), testsupport::ReadFile(dir + file)) << file;
 }
 
 TEST_F(ShippedSettingsTest, SectionChangeHistoriesAreWellFormed)
@@ -719,6 +994,7 @@ TEST_F(SettingsTest, CodeListsCompareUnderTheirOwnCaseRule)
         {"EU_AGENCY_CODES", false},
         {"GC_AGENCY_CODES", false},
         {"EU_SUBMISSION_UNIT_TYPE_NAMES", false},
+        {"GC_SUBMISSION_UNIT_TYPE_NAMES", false},
         {"lang_codes", false},
         {"za_efficacy_data_type", false},
         {"CanBeOpenedFileExt", false},
@@ -894,6 +1170,8 @@ protected:
           <GC_AGENCY_CODES><i>SA-SFDA</i></GC_AGENCY_CODES><GC_AGENCY_NAMES><i>Saudi Food and Drug Authority</i></GC_AGENCY_NAMES>
           <EU_SUBMISSION_UNIT_TYPE_NAMES><i>initial</i></EU_SUBMISSION_UNIT_TYPE_NAMES>
           <EU_SUBMISSION_UNIT_TYPE_VALUES><i>Initial Submission</i></EU_SUBMISSION_UNIT_TYPE_VALUES>
+          <GC_SUBMISSION_UNIT_TYPE_NAMES><i>initial</i><i>correction</i></GC_SUBMISSION_UNIT_TYPE_NAMES>
+          <GC_SUBMISSION_UNIT_TYPE_VALUES><i>GCC initial</i><i>GCC correction</i></GC_SUBMISSION_UNIT_TYPE_VALUES>
           <DESTINATION_CODE_NAMES><i>de</i><i>common</i></DESTINATION_CODE_NAMES>
           <DESTINATION_CODE_VALUES><i>Germany</i><i>Common</i></DESTINATION_CODE_VALUES>
           <PROCEDURE_TYPE_NAMES><i>centralised</i></PROCEDURE_TYPE_NAMES>
@@ -952,6 +1230,9 @@ TEST_F(DisplayLookupsTest, OtherCodesPerList)
         {"eu agency, unknown", GetEUAgencyName, "XX-NONE", "XX-NONE"},
         {"gc agency", GetGCAgencyName, "sa-sfda", "Saudi Food and Drug Authority"},
         {"eu submission unit", GetEUSubmUnitTypeDisp, "INITIAL", "Initial Submission"},
+        {"eu submission unit, a GCC code", GetEUSubmUnitTypeDisp, "correction", "correction"},
+        {"gc submission unit", GetGCSubmUnitTypeDisp, "initial", "GCC initial"},
+        {"gc submission unit, other case", GetGCSubmUnitTypeDisp, "Correction", "GCC correction"},
         {"destination", GetDestinationCodeDisp, "de", "Germany"},
         {"destination, other case", GetDestinationCodeDisp, "DE", "DE"},
         {"destination, unknown", GetDestinationCodeDisp, "zz", "zz"},
@@ -1025,9 +1306,39 @@ TEST(DisplayLookupsEmpty, EveryLookupReturnsItsInput)
     for (AppLookup list : {GetCHSubmTypesDisp, GetGCSubmTypesDisp, GetZASubmTypesDisp})
         EXPECT_EQ(list(empty, none, "A B"), "A, B");
     using Lookup = QString (*)(const TSettings&, const QString&);
-    for (Lookup l : {GetEUAgencyName, GetGCAgencyName, GetEUSubmUnitTypeDisp, GetDestinationCodeDisp,
-                     GetProcedureTypeDisp, GetLanguageDisp, GetEfficacyDataTypeDisp})
+    for (Lookup l : {GetEUAgencyName, GetGCAgencyName, GetEUSubmUnitTypeDisp, GetGCSubmUnitTypeDisp,
+                     GetDestinationCodeDisp, GetProcedureTypeDisp, GetLanguageDisp, GetEfficacyDataTypeDisp})
         EXPECT_EQ(l(empty, "code"), "code");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "3.3", "fdaat1"), "fdaat1");
     EXPECT_EQ(GetApplicationTypeDisp(empty, "us", "2.01", "nda"), "nda");
+}
+
+// The download limit of hand-off mode: DOWNLOAD_MAX_MB in megabytes, made the HTTP functions'
+// limit when the file is read; anything but a positive number gives the built-in 2 GiB. The
+// shipped file says 2048.
+TEST_F(SettingsTest, TheDownloadLimitIsReadAndApplied)
+{
+    const qint64 saved = GetHttpDownloadLimit();
+    const struct {
+        const char* body;
+        qint64 limit;
+    } cases[] = {
+        {"<DOWNLOAD_MAX_MB>5</DOWNLOAD_MAX_MB>", qint64(5) * 1024 * 1024},
+        {"<DOWNLOAD_MAX_MB> 3 </DOWNLOAD_MAX_MB>", qint64(3) * 1024 * 1024},
+        {"<DOWNLOAD_MAX_MB>0</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"<DOWNLOAD_MAX_MB>-7</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"<DOWNLOAD_MAX_MB>lots</DOWNLOAD_MAX_MB>", kDefaultHttpDownloadLimit},
+        {"", kDefaultHttpDownloadLimit},
+    };
+    for (const auto& c : cases) {
+        SetHttpDownloadLimit(1);
+        ASSERT_TRUE(read(c.body)) << c.body;
+        EXPECT_EQ(GetHttpDownloadLimit(), c.limit) << c.body;
+    }
+    SetHttpDownloadLimit(1);
+    TSettings shipped;
+    ASSERT_TRUE(ParseUserSettings(testsupport::SourceDir() + "/system/UserSettings.xml", shipped));
+    EXPECT_EQ(shipped.DownloadMaxMB, "2048");
+    EXPECT_EQ(GetHttpDownloadLimit(), qint64(2048) * 1024 * 1024);
+    SetHttpDownloadLimit(saved);
 }

@@ -38,8 +38,11 @@ TEST(TextAddressMemo, FindsOnlyTheTextItKeptTheAnswerFor)
         texts.push_back(QString::number(i).repeated(3));
         memo.insert(texts.back(), i);
     }
-    for (int i = 0; i < 50; ++i)
-        if (const int* found = memo.find(texts[std::size_t(i)])) EXPECT_EQ(*found, i);
+    for (int i = 0; i < 50; ++i) {
+        if (const int* found = memo.find(texts[std::size_t(i)])) {
+            EXPECT_EQ(*found, i);
+        }
+    }
     EXPECT_NE(memo.find(texts.back()), nullptr) << "the last one given is kept";
 
     memo.clear();

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace current_view_test {
+
 namespace {
 
 int countLeaves(const xml::Document& doc, bool* allHaveContainer)
@@ -341,3 +344,5 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_FALSE(leaves[0].hasAttribute("xlink:href"));
     EXPECT_EQ(leaves[0].attributes().size(), 4);
 }
+
+} // namespace current_view_test

@@ -506,6 +506,32 @@ TEST_F(ParserTest, SectionRecords)
     EXPECT_TRUE(noSequence->PropertyValueObjectList.empty());
 }
 
+// The FDA codes of a promotional-material section show the FDA's texts from the shipped settings;
+// a code the FDA has made inactive still shows its text in a submission that uses it.
+TEST_F(ParserTest, PromotionalMaterialCodesShowTheFdaTexts)
+{
+    TSubmissionInfo* us = addSequence("0000", "us", "3.3");
+    const xml::Node root =
+        load(app("0000/m1/us/us-regional.xml"), R"(<fda-regional:fda-regional xmlns:fda-regional="urn:fda">
+<m1-regional>
+ <m1-15-promotional-material promotional-material-audience-type="fdapmat2"><leaf/></m1-15-promotional-material>
+ <m1-15-2-materials promotional-material-doc-type="fdapmdt1"><leaf/></m1-15-2-materials>
+ <m1-15-2-1-material promotional-material-type="fdapmt17" material-id="M-1"><leaf/></m1-15-2-1-material>
+ <m1-15-2-1-material promotional-material-type="fdapmt47" material-id="M-2"><leaf/></m1-15-2-1-material>
+</m1-regional></fda-regional:fda-regional>)");
+    const QList<xml::Node> sections = root.firstChildElement().childElements();
+    const struct {
+        int section;
+        const char* value;
+    } cases[] = {{0, "Professional"}, {1, "Promotional 2253"}, {2, "Other"}, {3, "PDURS"}};
+    for (const auto& c : cases) {
+        const TSectionInfo* info = p->CreateSectionInfo(sections[c.section], us);
+        ASSERT_FALSE(info->PropertyValueObjectList.empty()) << c.value;
+        EXPECT_EQ(info->PropertyValueObjectList[0]->Value, c.value);
+        EXPECT_TRUE(info->CompositeName.contains(QString(" <") + c.value)) << info->CompositeName.toStdString();
+    }
+}
+
 // The issue date of a promotional-material section is shown month/day/year whichever of the two
 // written forms it comes in; a form that cannot be read as a date is shown as written.
 TEST_F(ParserTest, IssueDatesOfEveryFormShowMonthDayYear)

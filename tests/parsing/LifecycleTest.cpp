@@ -24,6 +24,9 @@ using ectdgen::LeafDescription;
 using ectdgen::Operation;
 using testsupport::ScopedEnv;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace lifecycle_test {
+
 namespace {
 
 const QString kQos = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
@@ -929,3 +932,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EquivalenceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lifecycle_test

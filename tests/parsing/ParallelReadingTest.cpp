@@ -17,6 +17,9 @@
 
 using testsupport::ScopedEnv;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace parallel_reading_test {
+
 namespace {
 
 QString describeLeaf(const TLeafInfo* l)
@@ -185,3 +188,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ParallelCase{"eu20", "eu", "2.0", {}}, ParallelCase{"eu301", "eu", "3.0.1", {}},
                       ParallelCase{"jp", "jp", "1.0", {}}, ParallelCase{"ca", "ca", "2.2", {}}),
     [](const ::testing::TestParamInfo<ParallelCase>& info) { return std::string(info.param.name); });
+
+} // namespace parallel_reading_test

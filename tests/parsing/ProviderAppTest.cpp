@@ -358,6 +358,32 @@ TEST(Identify, RegionalFileOutsideTheApplicationIsNotRead)
     EXPECT_EQ(log.count("lies outside the application folder"), 1) << log.toStdString();
 }
 
+// A regional file reached by a reference that only looks like staying inside, or through a link
+// out of the application, is not read either; one in another sequence of the application is.
+TEST(Identify, RegionalFileBehindATrickOrALinkIsNotRead)
+{
+    QTemporaryDir tmp;
+    writeFiles(tmp.path(),
+               {{"elsewhere/eu-regional.xml", kEu},
+                {"dots/0000/index.xml", backbone("....//....//elsewhere/eu-regional.xml")},
+                {"linked/0000/index.xml", backbone("m1/eu-regional.xml")},
+                {"other/0000/index.xml", backbone("../0001/m1/eu-regional.xml")},
+                {"other/0001/m1/eu-regional.xml", kEu}});
+    // A sequence folder that is a link to another application's.
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("seqlink")));
+    ASSERT_TRUE(QFile::link(tmp.filePath("other/0001"), tmp.filePath("seqlink/0001")));
+    writeFiles(tmp.path(), {{"other/0001/index.xml", backbone("m1/eu-regional.xml")}});
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("linked/0000/m1")));
+    ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere/eu-regional.xml"), tmp.filePath("linked/0000/m1/eu-regional.xml")));
+
+    EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("dots"))->Region, "");
+    EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("linked"))->Region, "");
+    EXPECT_EQ(IdentifySubmissionFolder(tmp.filePath("seqlink"))->Region, "");
+    const auto other = IdentifySubmissionFolder(tmp.filePath("other"));
+    EXPECT_EQ(other->Region, "EU");
+    EXPECT_EQ(other->ID, "EU/1/19/001");
+}
+
 TEST(Identify, SequenceIndexFiles)
 {
     QTemporaryDir tmp;

@@ -11,6 +11,9 @@
 
 using testsupport::ScopedEnv;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace sequence_reading_test {
+
 namespace {
 
 // A parser object over the program's own system folder.
@@ -183,9 +186,16 @@ TEST(SequenceReading, NetworkDtdIsNeverFetched)
               dir.filePath("0000/util/dtd/ich-ectd-3-2.dtd"));
 }
 
-TEST(SequenceReading, InvalidDocumentGivesADtdWarning)
+// The DTD check works wherever the application lies, also in folders whose names a URI must
+// escape (libxml2 names DTD files by URI).
+class InvalidDocument : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InvalidDocument, GivesADtdWarning)
 {
-    QTemporaryDir dir;
+    QTemporaryDir root;
+    const QString folder = root.filePath(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDir dir(folder);
     auto app = ectdgen::SmallApplication("us", "3.3");
     ASSERT_TRUE(generate(app, dir.path()).ok);
     // An element the DTD does not allow.
@@ -210,6 +220,9 @@ TEST(SequenceReading, InvalidDocumentGivesADtdWarning)
     quiet.open(dir.path());
     EXPECT_TRUE(quiet.parse.Document().BrokenSubmissionsInfoList.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, InvalidDocument,
+                         ::testing::Values("app", "Talvera Corvane by Brinmoor", "a%20b #1", "Übersicht ä"));
 
 TEST(SequenceReading, SmallServices)
 {
@@ -288,3 +301,5 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
         EXPECT_TRUE(attributes[1].contains("beta")) << attributes[1].toStdString();
     }
 }
+
+} // namespace sequence_reading_test

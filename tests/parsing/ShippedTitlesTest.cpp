@@ -2,6 +2,7 @@
 // object as the program reads them at start-up.
 
 #include "foundation/Settings.h"
+#include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 
@@ -42,6 +43,42 @@ QStringList module1SectionsOfDtd(const QString& path)
     return names;
 }
 
+void collectElements(const xml::Node& node, const QString& name, QList<xml::Node>& out)
+{
+    for (const xml::Node& child : node.childElements()) {
+        if (child.name() == name) out << child;
+        collectElements(child, name, out);
+    }
+}
+
+// Section number -> title as the GCC module-1 stylesheet shows module 1: table rows of a number
+// cell and a title cell (each an h3 or h4), and the headers ("1.3.1 SPC") of the table of
+// product-information documents.
+QMap<QString, QString> gccStylesheetTitles(const QString& path)
+{
+    xml::Document xsl;
+    if (!xsl.load(path)) return {};
+    QMap<QString, QString> titles;
+    for (const xml::Node& t : xsl.documentElement().childElements("xsl:template")) {
+        QList<xml::Node> rows, headers;
+        collectElements(t, "tr", rows);
+        collectElements(t, "th", headers);
+        for (const xml::Node& row : rows) {
+            const QList<xml::Node> cells = row.childElements("td");
+            if (cells.size() != 2) continue;
+            const QString number = cells[0].firstChildElement().text().simplified();
+            const QString title = cells[1].firstChildElement().text().simplified();
+            if (!numberOfTitle(number + " x").isEmpty() && !title.isEmpty()) titles.insert(number, title);
+        }
+        static const QRegularExpression numbered("^(1(?:\\.\\d+)+) (.+)$");
+        for (const xml::Node& h : headers) {
+            const QRegularExpressionMatch m = numbered.match(h.text().simplified());
+            if (m.hasMatch()) titles.insert(m.captured(1), m.captured(2));
+        }
+    }
+    return titles;
+}
+
 } // namespace
 
 class ShippedTitlesTest : public ::testing::Test {
@@ -74,6 +111,50 @@ TEST_F(ShippedTitlesTest, EveryEuModule1SectionOfEachShippedDtdHasItsTitle)
     }
 }
 
+// The GCC module-1 DTD shipped with the program (system/DTDFile/gc-1.1, the copy generated
+// applications carry in util/dtd): the title list holds its sections in its order, each numbered
+// as the element is and worded as the GCC stylesheet shows it. The 1.0 names of the two sections
+// DTD 1.1 renamed stand next to their newer names.
+TEST_F(ShippedTitlesTest, EveryGccModule1SectionHasTheStylesheetsTitleInDtdOrder)
+{
+    const QString dir = testsupport::SourceDir() + "/system/DTDFile/";
+    const QStringList sections = module1SectionsOfDtd(dir + "gc-1.1/gc-regional.dtd");
+    EXPECT_EQ(sections.size(), 35);
+    const QMap<QString, QString> published = gccStylesheetTitles(dir + "gc-regional.xsl");
+    EXPECT_EQ(published.size(), 33) << "every numbered section of module 1";
+
+    QStringList older;
+    for (const TeCTDSpec* c : p->UserSettings->GCeCTDSpecUniqueList) older << c->preVerSpecName;
+    EXPECT_EQ(older, (QStringList{"m1-7-5-alcohol-free", "m1-7-6-pork-free"}));
+
+    const StringList* titles = p->TitleListOf("gc");
+    ASSERT_NE(titles, nullptr);
+    QStringList listed;
+    for (int i = 0; i < titles->count(); ++i) {
+        const QString name = titles->nameAt(i);
+        if (name.startsWith("m1-") && name != "m1-administrative-information-and-prescribing-information"
+            && !older.contains(name))
+            listed << name;
+    }
+    EXPECT_EQ(listed, sections) << "the DTD's sections in its order, and no other";
+
+    for (const QString& s : sections) {
+        const QString title = p->GetTitleFromTitleList(s, "gc", false);
+        const QString number = numberOfElement(s);
+        EXPECT_EQ(numberOfTitle(title), s == "m1-gc" ? QStringLiteral("1") : number)
+            << s.toStdString() << ": " << title.toStdString();
+        if (!number.isEmpty()) {
+            EXPECT_EQ(title, number + " " + published.value(number)) << s.toStdString();
+        }
+    }
+    for (const QString& s : older) {
+        const int at = titles->indexOfName(s);
+        ASSERT_GT(at, 0) << s.toStdString();
+        EXPECT_EQ(numberOfTitle(titles->valueFromIndex(at)), numberOfTitle(titles->valueFromIndex(at - 1)))
+            << s.toStdString() << " stands after its newer name";
+    }
+}
+
 // Sections with their published titles, one or more per region.
 TEST_F(ShippedTitlesTest, KnownSectionsShowTheirPublishedTitles)
 {
@@ -93,6 +174,11 @@ TEST_F(ShippedTitlesTest, KnownSectionsShowTheirPublishedTitles)
         {"ca", "m1-0-1-cover-letter", "1.0.1 Cover Letter"},
         {"ch", "m1-4-1-quality", "1.4.1 Quality"},
         {"ch", "m1-6-2-gmo", "1.6.2 GMO"},
+        {"gc", "m1-5-environrisk", "1.5 Environmental Risk Assessment"},
+        {"gc", "m1-6-2-risk-management-system", "1.6.2 Risk-management Plan"},
+        {"gc", "m1-7-5-alcohol-content", "1.7.5 Alcohol-content declaration"},
+        {"gc", "m1-7-10-letter-access-dmf", "1.7.10 Letter of access or acknowledgment to DMF"},
+        {"gc", "m1-9-responses", "1.9 Responses to Questions"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(p->GetTitleFromTitleList(c.element, c.region, false), c.title) << c.region << " " << c.element;
@@ -124,7 +210,8 @@ TEST_F(ShippedTitlesTest, EveryRenamedSectionKeepsItsNumberAndHasBothTitles)
             EXPECT_EQ(numberOfTitle(older), numberOfTitle(newer)) << h.region << " " << c->preVerSpecName.toStdString();
         }
     }
-    EXPECT_EQ(renames, 16) << "4 Swiss (1.0.1 to 1.1), 11 US (2.01 to 3.3), 1 Canadian (1.0 to 2.2)";
+    EXPECT_EQ(renames, 18)
+        << "4 Swiss (1.0.1 to 1.1), 11 US (2.01 to 3.3), 1 Canadian (1.0 to 2.2), 2 GCC (1.0 to 1.1)";
 }
 
 // The merge places sections by their position in the title list: numbered module-1 sections come

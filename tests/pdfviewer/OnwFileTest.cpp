@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -174,4 +175,77 @@ TEST(OnwFile, CommaText)
          {QStringList{"relativepath", "a,b", "x y", "q\"t", ""}, QStringList{"one"}, QStringList{}}) {
         EXPECT_EQ(FromCommaText(ToCommaText(items)), items) << ToCommaText(items).toStdString();
     }
+}
+
+// Only a small regular file is read: a link to a device, a pipe with no writer, a folder or a file
+// of megabytes is refused at once (never waited on, never read whole), a missing file is missing.
+TEST(OnwFile, OnlySmallRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    TOpenInNewWindowInfo info;
+    info.RelativePath = QStringLiteral("/subs/0001/m1/a.pdf");
+    const QString good = WriteOpenInNewWindowInfo(info, dir.path());
+    ASSERT_FALSE(good.isEmpty());
+    const QString linkToGood = dir.filePath("good-link.onw");
+    ASSERT_TRUE(QFile::link(good, linkToGood));
+    const QString zero = dir.filePath("zero.onw");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString fifo = dir.filePath("pipe.onw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.onw");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString big = dir.filePath("big.onw");
+    ASSERT_TRUE(WriteFile(big, "[OINW]\r\nrelativepath=" + QByteArray(int(TOnwFile::kMaxSize), 'x') + "\r\n"));
+    const QString justFits = dir.filePath("fits.onw");
+    ASSERT_TRUE(
+        WriteFile(justFits, "[OINW]\r\nrelativepath=" + QByteArray(int(TOnwFile::kMaxSize) - 40, 'y') + "\r\n"));
+
+    const struct {
+        const char* name;
+        QString file;
+        TOnwFile::Status status;
+        bool hasPath;
+    } cases[] = {
+        {"a hand-off file written here", good, TOnwFile::Read, true},
+        {"a link to a hand-off file", linkToGood, TOnwFile::Read, true},
+        {"a file just below the limit", justFits, TOnwFile::Read, true},
+        {"a link to /dev/zero", zero, TOnwFile::Refused, false},
+        {"a pipe nobody writes to", fifo, TOnwFile::Refused, false},
+        {"a folder", folder, TOnwFile::Refused, false},
+        {"a file past the limit", big, TOnwFile::Refused, false},
+        {"no file", dir.filePath("absent.onw"), TOnwFile::Missing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const TOpenInNewWindowInfo read = ReadOpenInNewWindowInfo(c.file);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(read.FileStatus, c.status);
+        EXPECT_EQ(!read.RelativePath.isEmpty(), c.hasPath);
+        if (c.status != TOnwFile::Read) {
+            EXPECT_EQ(read.JumpToPDFPageIndex, 0);
+            EXPECT_FALSE(read.IsHandshake);
+        }
+    }
+}
+
+// The application's folders travel as comma text, blanks and commas in names included; a file
+// without the key (written by an earlier program) reads as having none.
+TEST(OnwFile, ApplicationFoldersRoundTripAndAreOptional)
+{
+    QTemporaryDir dir;
+    TOpenInNewWindowInfo info;
+    info.RelativePath = QStringLiteral("/subs/app one/0001/m1/a.pdf");
+    info.ApplicationFolders = {QStringLiteral("/subs/app one"), QStringLiteral("/subs/other,app")};
+    const QString file = WriteOpenInNewWindowInfo(info, dir.path());
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(ReadOpenInNewWindowInfo(file).ApplicationFolders, info.ApplicationFolders);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(file)).contains("\r\napplicationfolders="));
+
+    info.ApplicationFolders.clear();
+    const QString without = WriteOpenInNewWindowInfo(info, dir.path());
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(without)).contains("applicationfolders"));
+    EXPECT_TRUE(ReadOpenInNewWindowInfo(without).ApplicationFolders.isEmpty());
+    EXPECT_EQ(ReadOpenInNewWindowInfo(without).FileStatus, TOnwFile::Read);
 }

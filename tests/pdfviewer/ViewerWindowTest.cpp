@@ -7,6 +7,7 @@
 #include "platform/DesktopServices.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
+#include "viewercommon/LinkBounds.h"
 #include "viewercommon/OnwFile.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
@@ -15,6 +16,7 @@
 #include "PdfBuilder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -35,6 +37,9 @@ using ectdgen::PdfLinkAnnotation;
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace viewer_window_test {
+
 namespace {
 
 using Action = PdfLinkAnnotation::Action;
@@ -46,6 +51,7 @@ struct ViewerFixture : ::testing::Test {
     ScopedEnv appDir{"CORVANE_APP_DIR", dir.filePath("app")};
     ScopedEnv appData{"APPDATA", dir.filePath("appdata")};
     ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.filePath("run")};
+    ScopedEnv home{"HOME", dir.filePath("home")};
     RecordingDesktopServices desktop;
     QStringList messages;
 
@@ -81,6 +87,9 @@ struct ViewerFixture : ::testing::Test {
         const QString path = dir.filePath(name);
         return WriteFile(path, BuildPdf(doc)) ? path : QString();
     }
+
+    // The viewer's own download folder below the test's home folder.
+    QString viewerCache() const { return dir.filePath("home/.cache/eCTDCache/viewer"); }
 
     QList<RecordingDesktopServices::Call> calls(const QString& name) const
     {
@@ -383,7 +392,11 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     ASSERT_TRUE(Opened(viewer)) << messages.join('\n').toStdString();
     EXPECT_TRUE(viewer.isHandshakeMsg);
     EXPECT_EQ(viewer.ApplicationNumOrSeqNum, QStringLiteral("123456"));
-    EXPECT_EQ(viewer.LocalFileName(), cache + QStringLiteral("/0003/m1/doc.pdf"));
+    // The copy lies in the viewer's own cache folder under a name the viewer made, not in the
+    // folder the hand-off file names.
+    EXPECT_TRUE(viewer.LocalFileName().startsWith(viewerCache() + QLatin1Char('/')))
+        << viewer.LocalFileName().toStdString();
+    EXPECT_EQ(QFileInfo(viewer.LocalFileName()).fileName(), QStringLiteral("doc.pdf"));
     EXPECT_EQ(viewer.FoxitPDFSDK1->currentPage(), 2);
     EXPECT_EQ(server.requestsTo(QStringLiteral("get-document")).size(), 1);
 
@@ -393,7 +406,7 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     viewer.FoxitPDFSDK1->activateLink(links[0]);
     ASSERT_EQ(calls("startProgram").size(), 1);
     const QString onw = calls("startProgram")[0].arguments.value(1);
-    EXPECT_TRUE(onw.startsWith(cache + QLatin1Char('/'))) << onw.toStdString();
+    EXPECT_TRUE(onw.startsWith(viewerCache() + QLatin1Char('/'))) << onw.toStdString();
     const TOpenInNewWindowInfo next = ReadOpenInNewWindowInfo(onw);
     EXPECT_TRUE(next.IsHandshake);
     EXPECT_TRUE(next.RelativePath.endsWith(QStringLiteral("relativepath=0003\\m2\\other.pdf")))
@@ -401,19 +414,25 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
     EXPECT_EQ(next.JumpToPDFPageIndex, 1);
     TPPDFViewer second(onw);
     ASSERT_TRUE(Opened(second));
-    EXPECT_EQ(second.LocalFileName(), cache + QStringLiteral("/0003/m2/other.pdf"));
+    EXPECT_TRUE(second.LocalFileName().startsWith(viewerCache() + QLatin1Char('/')));
+    EXPECT_EQ(QFileInfo(second.LocalFileName()).fileName(), QStringLiteral("other.pdf"));
     EXPECT_EQ(second.FoxitPDFSDK1->currentPage(), 1);
 
-    // Launch links: downloaded into the cache; a script is never handed on, a text file is.
+    // Launch links: downloaded into the cache; a script is never handed on, nor kept; a text file
+    // is handed on.
     desktop.calls.clear();
     viewer.FoxitPDFSDK1->activateLink(links[1]);
     viewer.FoxitPDFSDK1->activateLink(links[2]);
     ASSERT_EQ(calls("openFile").size(), 1);
-    EXPECT_EQ(calls("openFile")[0].arguments[0], cache + QStringLiteral("/0003/m2/notes.txt"));
-    EXPECT_TRUE(QFileInfo::exists(cache + QStringLiteral("/0003/m2/evil.sh")));
+    const QString notes = calls("openFile")[0].arguments[0];
+    EXPECT_TRUE(notes.startsWith(viewerCache() + QLatin1Char('/'))) << notes.toStdString();
+    EXPECT_EQ(QFileInfo(notes).fileName(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(testsupport::ReadFile(notes), QByteArray("plain notes\n"));
+    for (const QString& f : testsupport::ListFilesRecursive(viewerCache()))
+        EXPECT_FALSE(f.endsWith(QStringLiteral("evil.sh"))) << f.toStdString();
     EXPECT_TRUE(calls("startProgram").isEmpty());
 
-    // The server's error page instead of the document: the message, nothing opened.
+    // The server's error page instead of the document: the message, nothing opened, nothing kept.
     desktop.calls.clear();
     messages.clear();
     viewer.FoxitPDFSDK1->activateLink(links[3]);
@@ -422,13 +441,18 @@ TEST_F(ViewerFixture, HandOffModeFetchesIntoTheCacheAndFollowsLinksThroughTheSer
         messages,
         QStringList{QStringLiteral(
             "Talvera Corvane PDF Viewer: File not found or access denied when tried to open 0003\\m2\\gone.doc !")});
+    for (const QString& f : testsupport::ListFilesRecursive(viewerCache()))
+        EXPECT_FALSE(f.endsWith(QStringLiteral("gone.doc"))) << f.toStdString();
 
-    // A document path that climbs out of the cache is refused before anything is written.
+    // A document path that climbs out is refused by the server; nothing is written outside.
     TPPDFViewer hostile(handOff(QStringLiteral("..\\..\\..\\escaped.pdf"), 0));
     EXPECT_FALSE(Opened(hostile));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped.pdf")));
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().contains(QStringLiteral("File not found or access denied when tried to open ")));
+
+    // The folder the hand-off files named was never written to.
+    EXPECT_FALSE(QFileInfo::exists(cache));
 
     // Session ids never reach the log.
     const QString written = log.lines().join('\n');
@@ -480,3 +504,204 @@ TEST_F(ViewerFixture, ADocumentOnlyAFullReaderShowsGoesToTheDesktopAndTheViewerC
     ASSERT_EQ(calls("openFile").size(), 1);
     EXPECT_EQ(calls("openFile")[0].arguments[0], file);
 }
+
+// A hand-off file that is no hand-off file (a link to a device, a pipe nobody writes, a file of
+// 50 MB) is refused at once: the caption says the file was not found, nothing opens, no box.
+TEST_F(ViewerFixture, AHandOffFileThatIsADeviceAPipeOrHugeIsRefusedAtOnce)
+{
+    const QString zero = dir.filePath("appdata/zero.onw");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("appdata")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString fifo = dir.filePath("appdata/pipe.onw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("appdata/huge.onw");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[OINW]\r\nrelativepath=");
+        const QByteArray block(1024 * 1024, 'x');
+        for (int i = 0; i < 50; ++i) f.write(block);
+        f.write(".pdf\r\n");
+    }
+    for (const QString& onw : {zero, fifo, huge}) {
+        QElapsedTimer clock;
+        clock.start();
+        TPPDFViewer viewer(onw);
+        viewer.show();
+        QTest::qWait(300);
+        EXPECT_LT(clock.elapsed(), 3000) << onw.toStdString();
+        EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Talvera Corvane PDF Viewer (File not found or access denied!)"))
+            << onw.toStdString();
+        EXPECT_FALSE(viewer.FoxitPDFSDK1->isOpen());
+        EXPECT_TRUE(viewer.RelativePath.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(onw) || QFileInfo(onw).isSymLink()) << "a refused file is left alone";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(desktop.calls.isEmpty());
+}
+
+// A very long location is shown in the caption by its start and its end; the main program
+// remembers the same caption, so its close message still finds the window.
+TEST_F(ViewerFixture, ALongLocationIsElidedInTheCaption)
+{
+    const QString longPath = QStringLiteral("/subs/") + QString(60000, QLatin1Char('d')) + QStringLiteral("/end.pdf");
+    TOpenInNewWindowInfo info;
+    info.RelativePath = longPath;
+    const QString onw = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+    ASSERT_FALSE(onw.isEmpty());
+    // The caption as the window appears (no such file exists: the opening that follows says so).
+    TPPDFViewer fromFile(onw);
+    fromFile.show();
+    TPPDFViewer fromArgument(longPath);
+    fromArgument.show();
+    const QString prefix = QStringLiteral("Talvera Corvane PDF Viewer - ");
+    for (const TPPDFViewer* viewer : {&fromFile, &fromArgument}) {
+        const QString caption = viewer->windowTitle();
+        EXPECT_LE(caption.size(), prefix.size() + kMaxCaptionShown) << caption.size();
+        EXPECT_TRUE(caption.startsWith(prefix + QStringLiteral("/subs/ddd")));
+        EXPECT_TRUE(caption.endsWith(QStringLiteral("ddd/end.pdf")));
+        EXPECT_TRUE(caption.contains(QChar(0x2026)));
+        EXPECT_EQ(caption, ViewerWindowCaptionFor(longPath));
+    }
+    EXPECT_EQ(fromFile.RelativePath, longPath) << "only the caption is shortened";
+    // A short location is shown whole.
+    EXPECT_EQ(ViewerWindowCaptionFor(QStringLiteral("/a/b.pdf")), prefix + QStringLiteral("/a/b.pdf"));
+}
+
+namespace {
+
+struct BoundCase {
+    const char* name;
+    int link;
+    bool opensWithFolders; // a viewer told the application's folders
+    bool opensWithout; // a viewer of an older hand-off file, held to the document's sequence
+};
+
+} // namespace
+
+// Local mode: links lead only into the application the document belongs to: a relative path
+// that climbs out, an absolute path elsewhere and a symbolic link that points out are refused
+// (a message, nothing started, the document stays); a link into another sequence of the
+// application opens when the main program named the application's folders.
+TEST_F(ViewerFixture, LocalLinksStayInsideTheApplication)
+{
+    const QString app = dir.filePath("subs/app");
+    const QString secret = pdf("elsewhere/secret.pdf", 1);
+    ASSERT_FALSE(pdf("subs/app/0002/m2/target.pdf", 2).isEmpty());
+    ASSERT_FALSE(pdf("subs/app/0001/m2/same.pdf", 1).isEmpty());
+    const QString source = pdf("subs/app/0001/m1/source.pdf", 1, {},
+                               {{Action::GoToR, "../../../../elsewhere/secret.pdf", 0, "", "climbs out"},
+                                {Action::GoToR, secret, 0, "", "absolute"},
+                                {Action::GoToR, "../../0002/m2/target.pdf", 1, "", "other sequence"},
+                                {Action::GoToR, "../m2/same.pdf", 0, "", "same sequence"},
+                                {Action::GoToR, "inside-name.pdf", 0, "", "link pointing out"},
+                                {Action::Launch, "../../../../elsewhere/secret.pdf", 0, "", "launch out"},
+                                {Action::Launch, "../m2/same.pdf", 0, "", "launch in"}});
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_TRUE(QFile::link(secret, app + QStringLiteral("/0001/m1/inside-name.pdf")));
+    const BoundCase cases[] = {
+        {"relative path climbing out", 0, false, false},
+        {"absolute path outside", 1, false, false},
+        {"another sequence of the application", 2, true, false},
+        {"the same sequence", 3, true, true},
+        {"a link inside that points out", 4, false, false},
+        {"launch climbing out", 5, false, false},
+        {"launch inside", 6, true, true},
+    };
+    for (const bool withFolders : {true, false}) {
+        TOpenInNewWindowInfo info;
+        info.RelativePath = source;
+        if (withFolders) info.ApplicationFolders = {app};
+        TPPDFViewer viewer(WriteOpenInNewWindowInfo(info, dir.filePath("appdata")));
+        ASSERT_TRUE(Opened(viewer));
+        EXPECT_EQ(viewer.LinkBounds, withFolders ? QStringList{app} : QStringList{app + QStringLiteral("/0001")});
+        const QList<PdfLink> links = viewer.FoxitPDFSDK1->pageLinks(0);
+        ASSERT_EQ(links.size(), 7);
+        for (const BoundCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withFolders ? ", folders named" : ", older hand-off file"));
+            desktop.calls.clear();
+            messages.clear();
+            ASSERT_TRUE(viewer.FoxitPDFSDK1->open(source));
+            viewer.FoxitPDFSDK1->activateLink(links[c.link]);
+            const bool opens = withFolders ? c.opensWithFolders : c.opensWithout;
+            const bool launch = links[c.link].kind == PdfLink::Kind::Launch;
+            if (!opens) {
+                EXPECT_TRUE(desktop.calls.isEmpty());
+                EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), source);
+                // A refused go-to link says so; a refused launch link is the view's, and logged.
+                if (!launch) {
+                    ASSERT_EQ(messages.size(), 1);
+                    EXPECT_TRUE(messages[0].contains(QStringLiteral("File not found or access denied")));
+                }
+            } else if (launch) {
+                EXPECT_TRUE(desktop.calls.isEmpty());
+                EXPECT_TRUE(viewer.FoxitPDFSDK1->fileName().endsWith(QStringLiteral("/0001/m2/same.pdf")));
+            } else {
+                ASSERT_EQ(calls("startProgram").size(), 1);
+                const TOpenInNewWindowInfo next = ReadOpenInNewWindowInfo(calls("startProgram")[0].arguments.value(1));
+                EXPECT_TRUE(IsInsideLinkBounds(next.RelativePath, viewer.LinkBounds));
+                EXPECT_EQ(next.ApplicationFolders, viewer.LinkBounds) << "the next viewer keeps the same bounds";
+                EXPECT_TRUE(messages.isEmpty());
+            }
+        }
+    }
+}
+
+// A crafted hand-off file (its cache folder somewhere else, its document a desktop entry, or a
+// ".pdf" that is not one) writes nothing outside the viewer's own cache, and keeps nothing that is
+// not a PDF there either.
+TEST_F(ViewerFixture, ACraftedHandOffFileWritesNothingOutsideTheViewersCache)
+{
+    testsupport::HandoffServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString site = server.siteFolder() + QStringLiteral("/123456/0003/");
+    ASSERT_TRUE(WriteFile(site + "m1/evil.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c true\n"));
+    ASSERT_TRUE(WriteFile(site + "m1/fake.pdf", "<html><body>not a PDF</body></html>"));
+    ASSERT_TRUE(WriteFile(site + "m1/real.pdf", BuildPdf(PdfDocument{QStringLiteral("Real"), {}, 1, {}, {}, {}})));
+    const QString autostart = dir.filePath("home/.config/autostart");
+    ASSERT_TRUE(QDir().mkpath(autostart));
+    const QString callback = server.callbackUrl(QStringLiteral("get-document"));
+
+    const struct {
+        const char* name;
+        QString relative;
+        bool kept;
+    } cases[] = {
+        {"a desktop entry", QStringLiteral("0003\\m1\\evil.desktop"), false},
+        {"a .pdf that is not one", QStringLiteral("0003\\m1\\fake.pdf"), false},
+        {"a name the query chooses", QStringLiteral("0003\\m1\\real.pdf&name=../../../.config/autostart/x.desktop"),
+         false},
+        {"a real PDF", QStringLiteral("0003\\m1\\real.pdf"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QDir(viewerCache()).removeRecursively();
+        TOpenInNewWindowInfo info;
+        info.IsHandshake = true;
+        info.CallbackURL = callback;
+        info.ParamList = {QStringLiteral("relativepath")};
+        info.CachedPath = autostart;
+        info.RelativePath = QString(callback).replace(QStringLiteral("{1}"), c.relative);
+        const QString onw = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+        TPPDFViewer viewer(onw);
+        viewer.show();
+        for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+        EXPECT_TRUE(testsupport::ListFilesRecursive(autostart).isEmpty());
+        const QStringList kept = testsupport::ListFilesRecursive(viewerCache());
+        if (c.kept) {
+            ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+            EXPECT_TRUE(kept[0].endsWith(QStringLiteral("/real.pdf")));
+            EXPECT_TRUE(viewer.FoxitPDFSDK1->isOpen());
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(' ').toStdString();
+            EXPECT_FALSE(viewer.FoxitPDFSDK1->isOpen());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("File not found or access denied when tried to open ")));
+        }
+        EXPECT_TRUE(desktop.calls.isEmpty());
+    }
+}
+
+} // namespace viewer_window_test

@@ -12,9 +12,6 @@
 
 #include <ostream>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 namespace {
 
 // Text with non-ASCII letters, the XML specials and CR LF line breaks.
@@ -59,18 +56,112 @@ protected:
 TEST(ReviewText, WrapCDATA)
 {
     EXPECT_EQ(WrapCDATA(QStringLiteral("a&b")), QStringLiteral("<![CDATA[a&b]]>"));
-    // Already wrapped: unchanged, so writing twice never nests sections; other letter case is wrapped.
-    EXPECT_EQ(WrapCDATA(QStringLiteral("<![CDATA[x]]>")), QStringLiteral("<![CDATA[x]]>"));
+    // A text that looks wrapped already is wrapped all the same: it is a text like any other.
+    EXPECT_EQ(WrapCDATA(QStringLiteral("<![CDATA[x]]>")), QStringLiteral("<![CDATA[<![CDATA[x]]]]><![CDATA[>]]>"));
+    EXPECT_EQ(WrapCDATA(QStringLiteral("<![CDATA[x")), QStringLiteral("<![CDATA[<![CDATA[x]]>"));
     EXPECT_EQ(WrapCDATA(QStringLiteral("<![cdata[x]]>")), QStringLiteral("<![CDATA[<![cdata[x]]]]><![CDATA[>]]>"));
     EXPECT_EQ(WrapCDATA(QString()), QStringLiteral("<![CDATA[]]>"));
 }
 
-TEST(ReviewText, DecodeXMLEntitiesOrder)
+TEST(ReviewText, DecodeXMLEntitiesInOnePass)
 {
     EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&amp;&lt;&gt;&apos;&quot;")), QStringLiteral("&<>'\""));
-    // The ampersand goes first, so a doubly escaped less-than sign ends as a plain one.
-    EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&amp;lt;")), QStringLiteral("<"));
-    EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&#38; &unknown;")), QStringLiteral("&#38; &unknown;"));
+    // What a replacement gives is not read again: an escaped entity reads as the entity.
+    EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&amp;lt;")), QStringLiteral("&lt;"));
+    EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&amp;amp;")), QStringLiteral("&amp;"));
+    EXPECT_EQ(DecodeXMLEntities(QStringLiteral("&#38; &unknown; & &amp")), QStringLiteral("&#38; &unknown; & &amp"));
+}
+
+// Texts that must come back from every writer and reader as they went in.
+const QString kAwkwardTexts[] = {
+    QStringLiteral("ends ]]> here ]]]]> and ]]"),
+    QStringLiteral("<![CDATA[ opens a section"),
+    QStringLiteral("<![CDATA[whole]]>"),
+    QStringLiteral("R&D & QA &amp; &lt;b&gt; &#38; &#x26; &#1; &#x1F; &quot;q&quot; &apos;"),
+    QStringLiteral("bell \x07 tab\t vt \x0B ff \x0C esc \x1B us \x1F so \x0E"),
+    QString::fromUcs4(U"astral \U0001F600 \U00020000 and \U0010FFFD"),
+    QStringLiteral("non-characters \uFFFE \uFFFF"),
+    QStringLiteral("a lone high \xD800 and a lone low \xDC00 half"),
+    QStringLiteral("<tag attr=\"v\"> 'quoted' \"double\" </tag>"),
+    QStringLiteral("carriage\rreturn, \r\nbreak and\nfeed"),
+};
+
+TEST(ReviewText, EncodedTextsReadBackAsTheyWere)
+{
+    for (const QString& text : kAwkwardTexts) {
+        SCOPED_TRACE(text.toStdString());
+        // Every way a field is written and read gives the text back.
+        for (const QString& element : {PlainElement(QStringLiteral("x"), text),
+                                       CDATAElementAsIs(QStringLiteral("x"), text)}) {
+            xml::Document doc;
+            ASSERT_TRUE(doc.loadFromBytes(element.toUtf8())) << element.toStdString();
+            EXPECT_EQ(ChildText(doc.documentElement()), text);
+        }
+        xml::Document doc;
+        const QString decoded = CDATAElement(QStringLiteral("x"), text);
+        ASSERT_TRUE(doc.loadFromBytes(decoded.toUtf8())) << decoded.toStdString();
+        EXPECT_EQ(DecodeXMLEntities(ChildText(doc.documentElement())), text);
+    }
+    // A text without those characters goes out as it always did.
+    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a & b < c")), QStringLiteral("<x><![CDATA[a & b < c]]></x>"));
+    EXPECT_EQ(PlainElement(QStringLiteral("x"), QStringLiteral("a & b")), QStringLiteral("<x>a &amp; b</x>"));
+    // The characters XML cannot carry travel as references a peer can show.
+    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a\x01z")), QStringLiteral("<x><![CDATA[a&#x1;z]]></x>"));
+    EXPECT_EQ(EncodeReviewText(QStringLiteral("&#1;"), false), QStringLiteral("&#x26;#1;"));
+    EXPECT_EQ(DecodeReviewText(QStringLiteral("&#x26;#1; &#65; &#x10FFFF; &#x110000; &#xZ; &#;")),
+              QStringLiteral("&#1; A ") + QString::fromUcs4(U"\U0010FFFF") + QStringLiteral(" &#x110000; &#xZ; &#;"));
+}
+
+// How a reader of the existing protocol reads a decoded field: the five entities replaced one
+// after the other over the whole text.
+QString sequentialDecode(QString s)
+{
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    return s;
+}
+
+TEST(ReviewText, PeersOfTheExistingProtocolReadAndAreRead)
+{
+    // What such a peer writes: raw CDATA, "]]>" split, ampersands as they are.
+    TNote fromPeer;
+    fromPeer.FromXML(QStringLiteral("<note><comment><![CDATA[R&D <b> & \"q\" ]]]]><![CDATA[> end]]></comment>"
+                                    "<author><![CDATA[j\u00f6rg & co]]></author></note>"));
+    EXPECT_EQ(fromPeer.comment, QStringLiteral("R&D <b> & \"q\" ]]> end"));
+    EXPECT_EQ(fromPeer.author, QStringLiteral("j\u00f6rg & co"));
+    // What it reads of ours: every text it could carry reads as before.
+    for (const QString& text : {QStringLiteral("R&D <b> & \"q\" 'a' ]]> end"), QStringLiteral("<![CDATA[x"),
+                                QStringLiteral("\u00e4\u65e5 ") + QString::fromUcs4(U"\U0001F600")}) {
+        TNote n;
+        n.comment = text;
+        n.author = text;
+        xml::Document doc;
+        ASSERT_TRUE(doc.loadFromBytes(n.ToXML().toUtf8()));
+        const xml::Node root = doc.documentElement();
+        EXPECT_EQ(sequentialDecode(root.firstChildElement(QStringLiteral("comment")).text()), text);
+        EXPECT_EQ(sequentialDecode(root.firstChildElement(QStringLiteral("author")).text()), text);
+    }
+    // A character XML cannot carry reaches it as a reference it shows; it never breaks the XML.
+    TNote control;
+    control.comment = QStringLiteral("a\x01z");
+    xml::Document doc;
+    ASSERT_TRUE(doc.loadFromBytes(control.ToXML().toUtf8()));
+    EXPECT_EQ(sequentialDecode(doc.documentElement().firstChildElement(QStringLiteral("comment")).text()),
+              QStringLiteral("a&#x1;z"));
+}
+
+TEST(ReviewText, BareAmpersandsOfAPeerAreEscapedOutsideSections)
+{
+    const QString bare = QStringLiteral("<list>A & B &amp; &#38; &#x26; &lt;<x><![CDATA[C & D]]></x></list>");
+    EXPECT_FALSE(IsWellFormedXML(bare));
+    const QString fixed = EscapeBareAmpersands(bare);
+    EXPECT_EQ(fixed, QStringLiteral("<list>A &amp; B &amp; &#38; &#x26; &lt;<x><![CDATA[C & D]]></x></list>"));
+    EXPECT_TRUE(IsWellFormedXML(fixed));
+    EXPECT_TRUE(IsWellFormedXML(QStringLiteral("<a>&amp;</a>")));
+    EXPECT_FALSE(IsWellFormedXML(QStringLiteral("<null/")));
 }
 
 TEST(ReviewText, LineBreaksBecomeCRLF)

@@ -6,9 +6,6 @@
 
 #include <ostream>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 namespace {
 
 const QString kNs = QString::fromLatin1(kAnnotationWSNamespace);

@@ -11,9 +11,6 @@
 
 #include <ostream>
 
-// QString in the messages of failed checks.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-
 #include <functional>
 
 using reviewserver::ReviewFault;
@@ -141,6 +138,47 @@ TEST_F(ReviewFacade, NotesAreSavedReadAndDeleted)
     EXPECT_EQ(query->parameter("strObjAnnOnXML"), leafKey().ToXML());
 }
 
+TEST_F(ReviewFacade, AwkwardTextsRoundTripThroughTheServer)
+{
+    const QString texts[] = {
+        QStringLiteral("ends ]]> here ]]]]> and ]]"),
+        QStringLiteral("<![CDATA[ opens a section"),
+        QStringLiteral("R&D & QA &amp; &lt;b&gt; &#38; &#x26; &#1; \"q\" 'a'"),
+        QStringLiteral("bell \x07 tab\t vt \x0B ff \x0C esc \x1B us \x1F"),
+        QString::fromUcs4(U"astral \U0001F600 \U00020000"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        TAnnotatedObject key = leafKey();
+        key.sectionName = text;
+        key.relativePath = text;
+        TNote n = note(text);
+        n.annotatedObject = key;
+        n.id = ws.SaveNote(n);
+        TTask t = task(text);
+        t.AnnotatedObject = key;
+        ws.SaveTask(t);
+        // The server read them as they were written...
+        ASSERT_FALSE(server.notes().isEmpty());
+        EXPECT_EQ(server.notes().last().comment, text);
+        EXPECT_EQ(server.notes().last().annotatedObject.sectionName, text);
+        EXPECT_EQ(server.tasks().last().jobDescription, text);
+        // ...and the client reads its replies as they were.
+        const QList<TNote> notes = ws.GetAllNotes(key);
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes[0].comment, text);
+        EXPECT_EQ(notes[0].annotatedObject.sectionName, text);
+        EXPECT_EQ(notes[0].annotatedObject.relativePath, text);
+        const QList<TTask> tasks = ws.GetAllTasks(key);
+        ASSERT_EQ(tasks.size(), 1);
+        EXPECT_EQ(tasks[0].jobDescription, text);
+        ws.DeleteNote(notes[0]);
+        ws.DeleteTask(tasks[0]);
+    }
+    EXPECT_TRUE(server.notes().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n');
+}
+
 TEST_F(ReviewFacade, TasksCategoriesAndStatuses)
 {
     TTask t = task(QStringLiteral("Check\nthe \u00e9tude & <table>"));
@@ -196,7 +234,7 @@ TEST_F(ReviewFacade, ReviewStatuses)
     EXPECT_EQ(update->parameter("strReviewStatusXml"), "<list>" + r.ToXML() + other.ToXML() + "</list>");
 }
 
-TEST_F(ReviewFacade, MyDocumentsSurviveTheServersBareAmpersands)
+TEST_F(ReviewFacade, MyDocumentsReadBackAsTheyWereAndSurviveBareAmpersands)
 {
     TMyReviewStatus m;
     m.userName = QStringLiteral("reviewer");
@@ -210,16 +248,57 @@ TEST_F(ReviewFacade, MyDocumentsSurviveTheServersBareAmpersands)
     ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
     ASSERT_EQ(list.size(), 2) << "the list is refilled";
     EXPECT_EQ(list[0].reviewStatus.annotatedObject.relativePath, leafKey().relativePath);
-    // An entity in the text comes back as its character.
-    EXPECT_EQ(list[1].reviewStatus.annotatedObject.relativePath, QStringLiteral("m1\\a&b.pdf"));
+    // A text that looks like an entity is a text like any other.
+    EXPECT_EQ(list[1].reviewStatus.annotatedObject.relativePath, QStringLiteral("m1\\a&amp;b.pdf"));
     EXPECT_EQ(list[0].reviewStatus.status, QStringLiteral("Need Attention"));
     EXPECT_FALSE(list[0].id.isEmpty());
+
+    // A server that sends bare ampersands outside its CDATA sections is still read.
+    server.setFault(QStringLiteral("getMyReviewStatusListWS"), ReviewFault::BareAmpersand);
+    ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].reviewStatus.annotatedObject.relativePath, leafKey().relativePath);
+    server.clearFaults();
 
     ws.RemoveMyReviewSatusList({list[0]});
     ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
     EXPECT_EQ(list.size(), 1);
     ws.GetMyReviewStatusList(list, QStringLiteral("nobody"));
     EXPECT_TRUE(list.isEmpty()) << "\"<null/>\" empties the list";
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n');
+}
+
+TEST_F(ReviewFacade, ASectionNameWithXmlSpecialsRoundTripsThroughTheDocumentListAndTakesAStatus)
+{
+    TAnnotatedObject key = leafKey();
+    key.sectionName = QStringLiteral("m1-0-cover_Drug & \"Product\" <EU> 'quoted' &amp;");
+    TMyReviewStatus m;
+    m.userName = QStringLiteral("reviewer");
+    m.reviewStatus.status = QStringLiteral("Not Reviewed");
+    m.reviewStatus.annotatedObject = key;
+    ws.SaveOrUpdateMyReviewStatusList({m});
+
+    // The server sends the list well-formed, as it is.
+    server.clearRequests();
+    QList<TMyReviewStatus> list;
+    ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].reviewStatus.annotatedObject.sectionName, key.sectionName);
+    EXPECT_TRUE(list[0].reviewStatus.annotatedObject.EqualTo(&key));
+
+    // A status set from the list is stored under the item's own key.
+    TReviewStatus fromList = list[0].reviewStatus;
+    fromList.status = QStringLiteral("Q.C. Pass");
+    ASSERT_TRUE(ws.UpdateReviewStatusList({fromList}));
+    std::unique_ptr<TReviewStatus> got = ws.GetReviewStatus(key);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->status, QStringLiteral("Q.C. Pass"));
+    ASSERT_EQ(server.reviewStatuses().size(), 1);
+    EXPECT_EQ(server.reviewStatuses()[0].annotatedObject.sectionName, key.sectionName);
+    // The list shows it.
+    ws.GetMyReviewStatusList(list, QStringLiteral("reviewer"));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].reviewStatus.status, QStringLiteral("Q.C. Pass"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n');
 }
 
@@ -236,11 +315,18 @@ TEST_F(ReviewFacade, IndicationsFollowTheTimeStamps)
 
     QList<TNoteIndication> all =
         ws.GetNoteIndications(QStringLiteral("eu"), QStringLiteral("/apps/123456"), QStringLiteral("123456"), {}, true);
-    ASSERT_EQ(all.size(), 1) << "one item, whatever the page";
-    EXPECT_EQ(all[0].count, QStringLiteral("2"));
-    EXPECT_EQ(all[0].openNoteCount, QStringLiteral("2"));
-    EXPECT_EQ(all[0].myOpenNoteCount, QStringLiteral("1"));
-    EXPECT_EQ(all[0].AnnotatedObject.leafId, QStringLiteral("L1"));
+    // One item, whatever the page; told once for each of its authors, each time with its counts.
+    ASSERT_EQ(all.size(), 2);
+    QStringList authors;
+    for (const TNoteIndication& i : all) {
+        authors << i.author;
+        EXPECT_EQ(i.count, QStringLiteral("2"));
+        EXPECT_EQ(i.openNoteCount, QStringLiteral("2"));
+        EXPECT_EQ(i.myOpenNoteCount, QStringLiteral("1"));
+        EXPECT_EQ(i.AnnotatedObject.leafId, QStringLiteral("L1"));
+        EXPECT_TRUE(i.AnnotatedObject.EqualTo(&all[0].AnnotatedObject));
+    }
+    EXPECT_EQ(authors, (QStringList{QStringLiteral("reviewer"), QStringLiteral("author")}));
     const QString stamp = ws.GetNoteTimeStamp();
     EXPECT_FALSE(stamp.isEmpty());
     // The request: the application key, an empty stamp the first time, and the user.
@@ -269,7 +355,7 @@ TEST_F(ReviewFacade, IndicationsFollowTheTimeStamps)
     // Without the stamp: everything again. A reply without "lastModifiedTime" keeps the stamp.
     const QString before = ws.GetNoteTimeStamp();
     server.setFault(QStringLiteral("getNoteIndicationWS"), ReviewFault::MissingLastModified);
-    EXPECT_EQ(ws.GetNoteIndications("eu", "/apps/123456", "123456", {}, false).size(), 1);
+    EXPECT_EQ(ws.GetNoteIndications("eu", "/apps/123456", "123456", {}, false).size(), 2) << "one item, two authors";
     EXPECT_EQ(server.requests().last().parameter("lastModifiedTime"), QString());
     EXPECT_EQ(ws.GetNoteTimeStamp(), before);
     // A failed call keeps it too.
@@ -766,8 +852,8 @@ QList<MethodCase> methodCases()
     cases << MethodCase{"GetAnnoFlagConst",
                         "getAnnoFlagWS",
                         [](TTesselInterface& ws, ReviewServer&) {
-                            return ws.GetAnnoFlagConst().startsWith("<annoFlag>") ? QStringLiteral("flags")
-                                                                                  : ws.GetAnnoFlagConst();
+                            return ws.GetAnnoFlagConst().startsWith("<tessel_const>") ? QStringLiteral("flags")
+                                                                                      : ws.GetAnnoFlagConst();
                         },
                         {"flags", ""},
                         {"raises", ""},
@@ -790,6 +876,11 @@ QList<MethodCase> methodCases()
 
 TEST_F(ReviewFacade, EveryMethodUnderEveryFailure)
 {
+    // The web-service log-in below gives the reader's password.
+    QList<reviewserver::ReviewServerUser> users = reviewserver::DefaultReviewUsers();
+    users[2].password = QStringLiteral("x");
+    ASSERT_EQ(users[2].userName, QStringLiteral("reader"));
+    server.setUsers(users);
     // One record of each kind, so that the normal replies are not empty.
     TNote seeded = note(QStringLiteral("seed"));
     ws.SaveNote(seeded);

@@ -27,8 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+#include "support/TestSupport.h"
 
 using reviewserver::ReviewFault;
 using reviewserver::ReviewServer;
@@ -447,7 +446,12 @@ TEST_F(NotesAndTasksTest, AReadOnlyUserSeesTasksAndNotesButCannotWrite)
     t.jobDescription = "Existing";
     t.createdBy = "reader";
     t.status = "New";
+    // The task was written while the reader still had the task right.
+    QList<reviewserver::ReviewServerUser> users = reviewserver::DefaultReviewUsers();
+    users[2].createTask = "2";
+    server.setUsers(users);
     service.SaveTask(t);
+    server.setUsers(reviewserver::DefaultReviewUsers());
     logIn("reader", "1");
     auto p = pane(&leaf, swTaskWithoutDoc);
     ASSERT_EQ(p->LVTasks->topLevelItemCount(), 1);

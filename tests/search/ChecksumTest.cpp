@@ -24,6 +24,9 @@
 
 using testsupport::WriteFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace checksum_test {
+
 namespace {
 
 QString Md5Of(const QByteArray& bytes)
@@ -351,3 +354,5 @@ TEST(Worker, ShutdownStopsTheRunAndDeliversWhatItPosted)
     }
     EXPECT_TRUE(stoppedSeen);
 }
+
+} // namespace checksum_test

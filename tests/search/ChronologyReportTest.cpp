@@ -32,6 +32,9 @@
 
 using testsupport::ReadFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace chronology_report_test {
+
 namespace {
 
 QString Utf16File(const QString& path)
@@ -270,3 +273,5 @@ TEST_F(ChronologyTest, HtmlExportEscapesSubmissionTexts)
     EXPECT_TRUE(html.contains("<td colspan=\"3\">A&amp;B</td>"));
     EXPECT_FALSE(html.contains("<Pharma>"));
 }
+
+} // namespace chronology_report_test

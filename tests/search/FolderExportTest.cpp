@@ -33,6 +33,9 @@
 
 #include <memory>
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace folder_export_test {
+
 namespace {
 
 class TestHost : public QWidget, public TTreeHost { };
@@ -416,3 +419,5 @@ TEST(FolderExport, TheSectionExportSkipsHiddenAndDeleteLeavesAndKeepsRelativePat
     EXPECT_EQ(again.Written, 0);
     EXPECT_EQ(again.Existing, o.Written);
 }
+
+} // namespace folder_export_test

@@ -16,6 +16,9 @@
 using testsupport::ReadFile;
 using testsupport::SourceDir;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace list_export_test {
+
 namespace {
 
 // Two picture columns, non-ASCII text, an empty cell, markup in a value.
@@ -269,3 +272,5 @@ TEST(ListExport, APictureColumnAmongTheOthersLeavesNoGapInTheSpreadsheet)
         {"A1", "Application Number"}, {"B1", "t"}, {"A2", "First"}, {"B2", "Second"}, {"A3", "007"}, {"B3", "b"}};
     EXPECT_EQ(ReadWorkbook(out).cells, expected);
 }
+
+} // namespace list_export_test

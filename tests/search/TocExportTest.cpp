@@ -43,6 +43,9 @@
 #include <map>
 #include <memory>
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace toc_export_test {
+
 namespace {
 
 class TestHost : public QWidget, public TTreeHost { };
@@ -380,3 +383,5 @@ TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritt
     EXPECT_EQ(AllFiles(plan.Folder).size(), o.Written);
     EXPECT_EQ(window.findChild<QProgressDialog*>("dlgExportProgress"), nullptr);
 }
+
+} // namespace toc_export_test

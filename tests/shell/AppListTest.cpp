@@ -674,7 +674,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
                            text("msg.mainunit.select.sequence.incorrect.region")}));
     EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->GetBackboneInfoCount(), 2);
-    EXPECT_TRUE(warningWindows.isEmpty());
+    EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join("|").toStdString();
 
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
     messages.clear();
@@ -719,6 +719,41 @@ TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
     EXPECT_TRUE(report[0].contains(missing.BackboneUrl + ". "));
     EXPECT_EQ(ReadFile(missing.BackboneUrl), "<broken");
     EXPECT_FALSE(CheckBackboneFile(nullptr, report));
+}
+
+// A sequence to add whose regional file lies outside its folder is reported, and the outside
+// file is not read; one that climbs out of its folder and back in is fine.
+TEST(CheckBackboneFileTest, ReportsARegionalFileOutsideTheSequenceFolder)
+{
+    QTemporaryDir d;
+    TDmParse* const saved = DmParse;
+    auto parse = std::make_unique<TDmParse>();
+    DmParse = parse.get();
+    const QByteArray regional =
+        "<fda-regional:fda-regional xmlns:fda-regional=\"http://www.ich.org/fda\" dtd-version=\"3.3\"/>";
+    auto backboneNaming = [](const char* href) {
+        return QByteArray(
+                   "<ectd:ectd xmlns:ectd=\"http://www.ich.org/ectd\" xmlns:xlink=\"http://www.w3c.org/1999/xlink\">"
+                   "<m1-administrative-information-and-prescribing-information><leaf xlink:href=\"")
+            + href + "\"/></m1-administrative-information-and-prescribing-information></ectd:ectd>";
+    };
+    WriteFile(d.filePath("elsewhere/us-regional.xml"), regional);
+    WriteFile(d.filePath("0000/m1/us/us-regional.xml"), regional);
+    TBackboneInfo b;
+    b.BackboneUrl = d.filePath("0000/index.xml");
+    b.BackboneRootUrl = d.filePath("0000") + "/";
+
+    QStringList report;
+    WriteFile(b.BackboneUrl, backboneNaming("....//elsewhere/us-regional.xml"));
+    EXPECT_FALSE(CheckBackboneFile(&b, report));
+    ASSERT_EQ(report.size(), 2);
+    EXPECT_TRUE(report[0].endsWith(d.filePath("0000/..../elsewhere/us-regional.xml"))) << report[0].toStdString();
+
+    report.clear();
+    WriteFile(b.BackboneUrl, backboneNaming("../0000/m1/us/us-regional.xml"));
+    EXPECT_TRUE(CheckBackboneFile(&b, report));
+    EXPECT_TRUE(report.isEmpty()) << report.join("|").toStdString();
+    DmParse = saved;
 }
 
 // ---------------------------------------------------------------------------------------------

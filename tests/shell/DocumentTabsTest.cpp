@@ -58,6 +58,9 @@ using testsupport::ScopedEnv;
 using testsupport::SpinUntil;
 using testsupport::WriteFile;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace document_tabs_test {
+
 namespace {
 
 QByteArray Pdf(const QString& title, int pages = 1, const QList<PdfLinkAnnotation>& links = {})
@@ -982,3 +985,5 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
     EXPECT_EQ(w->JumpToNode, tocDocuments[nested - 1]);
 }
+
+} // namespace document_tabs_test

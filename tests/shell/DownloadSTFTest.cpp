@@ -7,6 +7,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/DownloadSTF.h"
+#include "shell/HandoffSession.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
@@ -246,7 +247,9 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
         w->show();
         TFrmMain* p = w.get();
-        ASSERT_TRUE(SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled(); }, 10000));
+        // The table of contents comes at once (on the session's worker); the study package does not.
+        ASSERT_TRUE(
+            SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && !p->Handoff().IsBusy(); }, 10000));
         EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
         EXPECT_FALSE(DmParse->DownloadSTFFinished);
         QElapsedTimer clock;
@@ -262,4 +265,23 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
     SetMessageDlgPresenter({});
     QGuiApplication::setApplicationDisplayName(savedName);
     DmLang = savedLang;
+}
+
+// A study package past the download limit, announced or endless, is refused: no package file and
+// no partial copy is left, nothing is unpacked, and the finished flag still goes up.
+TEST_F(DownloadSTFTest, APackagePastTheDownloadLimitLeavesNothing)
+{
+    const qint64 savedLimit = GetHttpDownloadLimit();
+    SetHttpDownloadLimit(256 * 1024);
+    for (const HandoffReply reply : {HandoffReply::Endless, HandoffReply::Large}) {
+        server.setReply("get-stf", reply);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(filesBelow(outer.path()).isEmpty()) << filesBelow(outer.path()).join(' ').toStdString();
+    }
+    SetHttpDownloadLimit(savedLimit);
+    EXPECT_LT(server.bytesSent(), qint64(64) * 1024 * 1024) << "the transfer ended at the limit";
+    EXPECT_TRUE(log.lines().join("\n").contains("The reply is larger than 262144 bytes"));
 }

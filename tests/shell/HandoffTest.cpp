@@ -30,6 +30,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTest>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -70,6 +73,7 @@ protected:
     std::unique_ptr<TDmLang> lang;
     TDmLang* savedLang = nullptr;
     THttpTimeouts savedTimeouts;
+    qint64 savedDownloadLimit = GetHttpDownloadLimit();
     QString savedDisplayName;
     QStringList boxes;
 
@@ -101,6 +105,7 @@ protected:
     {
         SetMessageDlgPresenter({});
         SetHttpTimeouts(savedTimeouts);
+        SetHttpDownloadLimit(savedDownloadLimit);
         QGuiApplication::setApplicationDisplayName(savedDisplayName);
         DmLang = savedLang;
     }
@@ -306,6 +311,125 @@ TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
     for (const QString& f : testsupport::ListFilesRecursive(cacheParent.path()))
         EXPECT_TRUE(f.startsWith("dfs/123456")) << f.toStdString();
     EXPECT_TRUE(outsideBefore.isEmpty());
+}
+
+namespace {
+// The longest time between two ticks of a 10 ms timer while `wait` runs the event loop.
+qint64 LongestGap(const std::function<void()>& wait)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start();
+    wait();
+    ticker.stop();
+    return std::max(longest, clock.elapsed() - last);
+}
+
+struct LimitCase {
+    const char* name;
+    HandoffReply reply;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+class HandoffDownloadLimit : public HandoffTest, public ::testing::WithParamInterface<LimitCase> { };
+} // namespace
+
+// A table-of-contents package past the download limit of the program's settings is refused:
+// the download-failure message, nothing opened, nothing of the package left in the cache.
+TEST_P(HandoffDownloadLimit, APackagePastTheLimitIsRefusedAndLeavesNothing)
+{
+    ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
+                          "<UserSettings><DOWNLOAD_MAX_MB>1</DOWNLOAD_MAX_MB></UserSettings>"));
+    SetHttpTimeouts({500, 20000, 5000});
+    server.setReply("get-toc", GetParam().reply);
+    testsupport::LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    auto w = startFromServer();
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(GetHttpDownloadLimit(), 1024 * 1024) << "the limit comes from the settings";
+    EXPECT_EQ(boxes, QStringList{"Downloading backbone zip file failed."});
+    EXPECT_EQ(sequenceCount(), 0);
+    for (const QString& f : testsupport::ListFilesRecursive(cacheRoot()))
+        EXPECT_FALSE(f.startsWith("123456.toc")) << f.toStdString();
+    EXPECT_LT(server.bytesSent(), qint64(64) * 1024 * 1024) << "the transfer ended at the limit";
+    EXPECT_TRUE(log.lines().join("\n").contains("The reply is larger than 1048576 bytes"));
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(userCacheConfig())).contains("latest-toc-ver"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandoffDownloadLimit,
+                         ::testing::Values(LimitCase{"a body that never ends", HandoffReply::Endless},
+                                           LimitCase{"a body announced as 1 GiB", HandoffReply::Large}));
+
+// The download runs beside the window: the window keeps being served, shows the download in its
+// progress window, and Cancel there ends it at once; nothing is opened or left behind.
+TEST_F(HandoffTest, TheDownloadShowsItsProgressAndCancelEndsItPromptly)
+{
+    SetHttpTimeouts({500, 30000, 30000});
+    server.setReply("get-toc", HandoffReply::Delay, 20000);
+    const QStringList args{"rurev://" + server.messageUrl()};
+    auto w = std::make_unique<TFrmMain>(nullptr, &args);
+    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+    w->show();
+    TFrmMain* p = w.get();
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            progress = p->findChild<QProgressDialog*>("frmDownloadProgress");
+            return progress && progress->isVisible();
+        },
+        5000));
+    EXPECT_EQ(p->RunningWorkerThreadCount() > 0, true);
+    EXPECT_TRUE(progress->labelText().startsWith(LangText("str.downloading.toc"))) << progress->labelText().toStdString();
+    const qint64 gap = LongestGap([] { spin(1000); });
+    EXPECT_LT(gap, 300) << "the window is served while the server is silent";
+
+    auto* cancel = progress->findChild<QPushButton*>("btnCancel");
+    ASSERT_NE(cancel, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(SpinUntil([p] { return p->RunningWorkerThreadCount() == 0; }, 5000));
+    EXPECT_LT(clock.elapsed(), 2500) << "well before the server's 20 s";
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_EQ(sequenceCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(packageFolder() + ".toc"));
+    for (const QString& f : testsupport::ListFilesRecursive(cacheRoot()))
+        EXPECT_FALSE(f.startsWith("123456.toc")) << f.toStdString();
+}
+
+// A keep-alive request the server answers slowly runs beside the window: events keep being
+// served while it waits, and closing the window does not wait for the server.
+TEST_F(HandoffTest, ASlowKeepAliveDoesNotHoldTheWindow)
+{
+    SetHttpTimeouts({500, 30000, 30000});
+    testsupport::HandoffMessageOptions options;
+    options.keepAliveTimeout = "1";
+    server.setMessageOptions(options);
+    server.setReply("keep-alive", HandoffReply::Delay, 3000);
+    auto w = startFromServer();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    EXPECT_EQ(sequenceCount(), 4);
+    server.clearRequests();
+    const qint64 gap = LongestGap([] { spin(4500); });
+    EXPECT_GE(server.requestsTo("keep-alive").size(), 1);
+    EXPECT_LE(server.requestsTo("keep-alive").size(), 2) << "one request at a time, the next a second after it";
+    EXPECT_LT(gap, 300) << "well below the server's 3 s";
+    // A request is under way now or soon; the close does not wait for its answer.
+    spin(1200);
+    QElapsedTimer clock;
+    clock.start();
+    w.reset();
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(HandoffTest, KeepAliveSendsTheSessionCookieAtTheTimeout)

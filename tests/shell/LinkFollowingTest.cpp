@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -355,6 +356,97 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     }
 #endif
 }
+
+// ---------------------------------------------------------------------------------------------
+// The application's boundary: PDF links open local files only inside the open application
+
+namespace {
+
+QPoint LinkCentre(const PdfView& view, const PdfLink& link)
+{
+    const QRect page = view.pageGeometry(link.pageIndex);
+    return QPoint(page.x() + int(link.area.center().x() * page.width()),
+                  page.y() + int(link.area.center().y() * page.height()));
+}
+
+struct BoundaryCase {
+    const char* name;
+    int link;
+    bool opens;
+};
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+class PdfLinkBoundary : public LinkFollowingTest, public ::testing::WithParamInterface<BoundaryCase> { };
+
+} // namespace
+
+TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
+{
+    const BoundaryCase& c = GetParam();
+    // The sample application, with a document that links out of it, into it, and through a
+    // symbolic link that lies inside but points out.
+    const QString root = data.filePath("app");
+    const QString sample = testsupport::SourceDir() + "/samples/us-application";
+    for (const QString& f : testsupport::ListFilesRecursive(sample))
+        ASSERT_TRUE(WriteFile(root + "/" + f, ReadFile(sample + "/" + f)));
+    const QString secret = file("elsewhere/secret.pdf", Pdf("Secret", 1));
+    const QString inside = file("app/0000/extra/inside.pdf", Pdf("Inside", 2));
+    ASSERT_TRUE(QFile::link(secret, root + "/0001/m1/pointing-out.pdf"));
+    const QString linker =
+        file("app/0001/m1/linker.pdf",
+             Pdf("Linker", 1,
+                 {Link(Action::GoToR, "../../../elsewhere/secret.pdf"), Link(Action::GoToR, secret),
+                  Link(Action::GoToR, "../../0000/extra/inside.pdf", 1),
+                  Link(Action::Launch, "../../../elsewhere/secret.pdf"), Link(Action::Launch, secret),
+                  Link(Action::Launch, "../../0000/extra/inside.pdf"), Link(Action::GoToR, "pointing-out.pdf")}));
+    installViewer();
+
+    auto w = window();
+    w->OpenApplicationOrSequence(root);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(OpenApplicationFolders(), QStringList{root});
+    PlainFile start(linker);
+    w->Documents().OpenDocFile(&start.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    TFramePDF* frame = pdfFrame(*w, 0);
+    ASSERT_NE(frame, nullptr);
+    const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 7);
+    boxes.clear();
+    desktop.calls.clear();
+
+    // The click, as the user makes it.
+    QTest::mouseClick(frame->FoxitPDFSDK1->viewport(), Qt::LeftButton, {},
+                      LinkCentre(*frame->FoxitPDFSDK1, links[c.link]));
+
+    const bool launch = links[c.link].kind == PdfLink::Kind::Launch;
+    if (!c.opens) {
+        EXPECT_EQ(boxes.size(), 1) << boxes.join("|").toStdString();
+        EXPECT_TRUE(boxes.value(0).contains("cannot be opened")) << boxes.value(0).toStdString();
+        EXPECT_TRUE(desktop.calls.isEmpty()) << "nothing started, nothing handed to the desktop";
+        EXPECT_EQ(Tabs(*w)->count(), 1);
+        EXPECT_EQ(frame->CurrentFileName(), linker);
+        EXPECT_TRUE(onwFiles().isEmpty());
+    } else if (launch) {
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+        ASSERT_EQ(desktop.named("startProgram").size(), 1);
+        const TOpenInNewWindowInfo onw = ReadOpenInNewWindowInfo(desktop.named("startProgram")[0].arguments.value(1));
+        EXPECT_EQ(QFileInfo(onw.RelativePath).canonicalFilePath(), QFileInfo(inside).canonicalFilePath());
+        EXPECT_EQ(onw.ApplicationFolders, QStringList{root}) << "the viewer keeps to the same application";
+    } else {
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+        EXPECT_EQ(QFileInfo(frame->CurrentFileName()).canonicalFilePath(), QFileInfo(inside).canonicalFilePath());
+        EXPECT_EQ(w->Documents().GetCurrentPageNum(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PdfLinkBoundary,
+                         ::testing::Values(BoundaryCase{"go-to, relative path climbing out", 0, false},
+                                           BoundaryCase{"go-to, absolute path outside", 1, false},
+                                           BoundaryCase{"go-to, another sequence", 2, true},
+                                           BoundaryCase{"launch, relative path climbing out", 3, false},
+                                           BoundaryCase{"launch, absolute path outside", 4, false},
+                                           BoundaryCase{"launch, another sequence", 5, true},
+                                           BoundaryCase{"go-to, a link inside that points out", 6, false}));
 
 // ---------------------------------------------------------------------------------------------
 // Server hand-off mode: the hand-off file carries the server's callback

@@ -20,6 +20,7 @@
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
+#include "EctdGenerator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -981,6 +982,42 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
     EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty());
+}
+
+// The Open command on an application that names files outside itself: the open goes on with
+// what lies inside, and the "Warning Information" window names each refusal.
+TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusals)
+{
+    const QString application = data.filePath("app");
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), application, options).ok);
+    WriteFile(data.filePath("elsewhere/regional.xml"),
+              testsupport::ReadFile(application + "/0000/m1/us/us-regional.xml"));
+    QDir().mkpath(data.filePath("elsewhere/0002"));
+    WriteFile(data.filePath("elsewhere/0002/index.xml"), testsupport::ReadFile(application + "/0001/index.xml"));
+    ASSERT_TRUE(QFile::link(data.filePath("elsewhere/0002"), application + "/0002"));
+    QByteArray index = testsupport::ReadFile(application + "/0000/index.xml");
+    ASSERT_TRUE(index.contains("\"m1/us/us-regional.xml\""));
+    index.replace("\"m1/us/us-regional.xml\"", "\"....//....//elsewhere/regional.xml\"");
+    WriteFile(application + "/0000/index.xml", index);
+
+    auto w = window();
+    w->show();
+    SetFolderDialogPresenter([&](const QString&, QString& f) {
+        f = application;
+        return true;
+    });
+    w->OpenO1->trigger();
+
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_EQ(warningWindows.size(), 1);
+    const QString shown = warningWindows[0];
+    EXPECT_TRUE(shown.contains("....//....//elsewhere/regional.xml")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(application + "/0002")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("symbolic link")) << shown.toStdString();
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+        EXPECT_FALSE(s->RegionXmlFileName.contains("elsewhere")) << s->SequenceNumber.toStdString();
 }
 
 TEST(WarningLines, NumbersTheNonBlankLines)

@@ -30,6 +30,9 @@
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace open_cancel_test {
+
 namespace {
 
 constexpr int kSequences = 40;
@@ -238,3 +241,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"closing_the_main_window_while_reading", Moment::WhileReading,
                                  Road::ClosingTheMainWindow}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+} // namespace open_cancel_test

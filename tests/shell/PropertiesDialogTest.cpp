@@ -206,6 +206,11 @@ TEST_P(RegionalPage, ShowsTheEnvelopeValuesWritten)
         if (r == "us" && std::string(c.version) != "3.3") {
             EXPECT_EQ(text("EdtSubmDate"), "20240220");
         }
+        if (r == "us" && std::string(c.version) == "3.3") {
+            // The FDA's texts of the codes fdaat1 and fdast1.
+            EXPECT_EQ(text("EdtAppType"), "New Drug Application (NDA)");
+            EXPECT_EQ(text("EdtSubmType"), "Original Application");
+        }
     } else if (r == "eu") {
         ASSERT_EQ(list("countryList").size(), 1);
         EXPECT_TRUE(list("countryList").front().startsWith("ema - ")) << list("countryList").front().toStdString();
@@ -248,6 +253,10 @@ TEST_P(RegionalPage, ShowsTheEnvelopeValuesWritten)
         EXPECT_TRUE(list("cbbGCCountryList").front().startsWith("sa - "));
         EXPECT_EQ(text("edtGCApplicationNumber"), number);
         EXPECT_EQ(text("edtGCApplicant"), applicant);
+        // The GCC's texts of the codes SA-SFDA, var-type2 and gcc.
+        EXPECT_EQ(text("edtGCAgency"), "KSA - Saudi Food & Drug Authority");
+        EXPECT_EQ(text("edtGCSubmissionType"), "Variation Type II");
+        EXPECT_EQ(text("edtGCProcedureType"), "GCC Procedure");
         EXPECT_EQ(text("edtGCInventedName"), product);
         EXPECT_EQ(text("edtGCInn"), inn);
         EXPECT_EQ(text("edtGCSequenceNumber"), "0001");

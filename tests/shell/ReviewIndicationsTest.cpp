@@ -26,6 +26,7 @@
 #include "trees/SequenceView.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
@@ -53,6 +54,9 @@ using testsupport::HandoffServer;
 using testsupport::ScopedEnv;
 using testsupport::SpinUntil;
 using testsupport::WriteFile;
+
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace review_indications_test {
 
 namespace {
 
@@ -387,6 +391,39 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     EXPECT_EQ(svItems.Count(), svLeaves + svSequences + svSections - seq1Items - 1);
     sv->Clear();
     EXPECT_TRUE(svItems.IsEmpty());
+}
+
+// The review server tells an item's indications once for each of its users: the item with the
+// user's own note beside another user's carries both names and is the user's for the "My" filter.
+TEST_F(ReviewTreesTest, AnItemWithTheUsersNoteBesideAnothersIsTheUsers)
+{
+    const TReviewKeyContext ctx = context();
+    TReviewStatusItemList items;
+    FillInReviewStatusItemList(ctx, sv, items, "Not Reviewed");
+    TItemNodeInfo& form = leafNode(sv, "form")->Data;
+    const TAnnotatedObject formKey = *GetAnnotatedObjectByNode(ctx, sv, leafNode(sv, "form"));
+
+    reviewserver::ReviewServer review;
+    ASSERT_TRUE(review.start());
+    TTesselInterface ws;
+    ws.SetServiceURL(review.serviceUrl());
+    for (const char* author : {"reviewer", "author"}) {
+        SetReviewUserName(author);
+        TNote n;
+        n.annotatedObject = formKey;
+        n.comment = QStringLiteral("by ") + author;
+        n.author = author;
+        n.Status = "Open";
+        ws.SaveNote(n);
+    }
+    SetReviewUserName("reviewer");
+    UpdateNoteIndication(ws.GetNoteIndications(formKey.ApplicationRegion, formKey.eCTDPath, formKey.ectdNum, {}, false),
+                         items, "1");
+    SetReviewUserName(QString());
+    EXPECT_TRUE(form.HasNotes);
+    EXPECT_TRUE(IsNameInNameList(form.Texts().UserName, "reviewer")) << form.Texts().UserName.toStdString();
+    EXPECT_TRUE(IsNameInNameList(form.Texts().UserName, "author")) << form.Texts().UserName.toStdString();
+    EXPECT_EQ(form.Texts().MyOpenNoteCount, "1");
 }
 
 TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
@@ -775,3 +812,5 @@ TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
     w.reset();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
+
+} // namespace review_indications_test

@@ -146,6 +146,8 @@ TEST(ReviewSessionLogin, EachUsersRightsHideOrLockTheirControls)
     mixed.createTask = "2";
     mixed.reviewStatus = "1";
     users << mixed;
+    // The web-service log-in below sends no password: the reader's is set empty on purpose.
+    users[2].password = QString();
     server.setUsers(users);
 
     struct Case {
@@ -218,6 +220,10 @@ protected:
 
     void SetUp() override
     {
+        // The web-service log-in sends no password: the author's is set empty on purpose.
+        QList<ReviewServerUser> users = reviewserver::DefaultReviewUsers();
+        users[1].password = QString();
+        review.setUsers(users);
         ASSERT_TRUE(review.start());
         handoff.TesselWebServiceURL = review.serviceUrl();
         handoff.UserServiceServlet = review.servletUrl();

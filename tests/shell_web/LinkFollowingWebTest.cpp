@@ -7,6 +7,7 @@
 #include "documents/OpenFile.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameWebBrowser.h"
+#include "documents_web/WebPageInput.h"
 #include "foundation/Folders.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Http.h"
@@ -60,33 +61,13 @@ using namespace linktest;
 
 namespace {
 
-// Clicks the link of that id once the page shows it.
+// Clicks the link of that id with the mouse once the page shows it, as the user does (a link the
+// page's own script clicks is not followed).
 void Click(TFrameWebBrowser* frame, const QString& id)
 {
-    // One question at a time; its answer may come after the wait, into a state that outlives it.
-    struct State {
-        bool asking = false;
-        bool shown = false;
-    };
-    auto state = std::make_shared<State>();
-    ASSERT_TRUE(SpinUntil(
-        [&] {
-            if (!state->asking && !state->shown) {
-                state->asking = true;
-                frame->WebBrowser->page()->runJavaScript(
-                    QStringLiteral("document.readyState === 'complete' && document.getElementById('%1') !== null")
-                        .arg(id),
-                    [state](const QVariant& v) {
-                        state->shown = v.toBool();
-                        state->asking = false;
-                    });
-            }
-            return state->shown;
-        },
-        20000))
+    ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, id))
         << id.toStdString() << " " << frame->WebBrowser->url().toString().toStdString() << " "
         << frame->WebBrowser->title().toStdString();
-    frame->WebBrowser->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
 }
 
 bool Loaded(TFrameWebBrowser* frame, const QString& file)

@@ -1,132 +1,16 @@
 #pragma once
-// An in-process hand-off server for tests, on 127.0.0.1 with a free port.
-//
-// It serves, for one package at a time, the hand-off message and its callbacks:
-//   POST <base>/dfs/handoff?ticket=1                      the hand-off message (messageUrl())
-//   POST <base>/dfs/get-toc;jsessionid=S?ectdNum=N         the table-of-contents package (zip)
-//   POST <base>/dfs/get-stf;jsessionid=S?ectdNum=N&STFOnly=true   the study-tagging-file package
-//   POST <base>/dfs/get-document;jsessionid=S?path=P||&ectdNum=N&relativepath=R   one document
-//   GET  <base>/dfs/keep-alive;jsessionid=S               "OK"
-//   POST <base>/dfs/getfulltextsearch;jsessionid=S?ectdNum=N&searchstring=T   the files found
-// HEAD is answered for all of them (200 when the target exists). Packages are zipped on the fly
-// from applications written with ectdgen below the server's site folder
-// ("<site>/<application number>/<sequence>/..."). Documents are looked up below
-// "<site>" + the decoded "path=" value, by the decoded relative path ("+" a blank, "\" a folder
-// separator); a path that leaves the site is answered 404.
-//
-// Every request is logged (method, raw target as on the request line, headers) for tests to
-// assert on. Each callback can be told to answer with an empty body, HTTP 500 or after a delay.
+// The hand-off server of tools/handoff-server, run in-process by the tests on 127.0.0.1 with a
+// free port, under the names the tests use.
 
-#include <EctdGenerator.h>
-
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QStringList>
-
-#include <memory>
-#include <utility>
+#include "handoff-server/HandoffServer.h"
 
 namespace testsupport {
 
-struct HandoffRequest {
-    QString method;
-    // The request target exactly as on the request line: path and query.
-    QString target;
-    QList<std::pair<QString, QString>> headers;
-
-    // The first value of a header (name ignoring case); "" when absent.
-    QString header(const QString& name) const;
-    // "get-toc", "get-stf", "get-document", "keep-alive", "handoff" or the last path segment.
-    QString callback() const;
-};
-
-enum class HandoffReply { Normal, EmptyBody, Http500, Delay };
-
-enum class HandoffLayout {
-    Plain, // the package's files at the zip's root
-    NestedToc, // the zip holds "<application number>.toc", a zip of the plain package
-    NeeS, // a NeeS application ("0000/ctd-toc.pdf", one "<module>-toc.pdf" per module)
-    Hostile // the plain package plus the entries "../x" and "/abs"
-};
-
-struct HandoffPackage {
-    QString applicationNumber = QStringLiteral("123456");
-    // Empty: the whole application; "0003": that sequence alone.
-    QString sequence;
-    QString tocVersion = QStringLiteral("1");
-    QString stfVersion = QStringLiteral("1");
-    HandoffLayout layout = HandoffLayout::Plain;
-    // "asType"; empty: "APPLICATION", "SUBMISSION" or "NEESAPPLICATION" as the above say.
-    QString tocType;
-
-    QString TocType() const;
-    // The "application-number" parameter: "123456" or "123456;0003".
-    QString ApplicationNumberParam() const;
-    // The package folder relative to the site: "/123456" or "/123456/0003".
-    QString SitePath() const;
-};
-
-struct HandoffMessageOptions {
-    QString sessionId = QStringLiteral("A1B2C3D4E5");
-    // "protocoltype" of every callback; empty: the attribute is left out.
-    QString protocolType = QStringLiteral("www");
-    bool stfCallback = true;
-    bool documentCallback = true;
-    bool keepAliveCallback = true;
-    // A "getfulltextsearch" callback (one parameter, "searchstring").
-    bool fullTextCallback = false;
-    QString keepAliveTimeout = QStringLiteral("300");
-    // Further "fn" elements (review callbacks and the like), inserted as written.
-    QString extraCallbacks;
-};
-
-class HandoffServer {
-public:
-    HandoffServer();
-    ~HandoffServer();
-    HandoffServer(const HandoffServer&) = delete;
-    HandoffServer& operator=(const HandoffServer&) = delete;
-
-    bool isListening() const;
-    int port() const;
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
-    QString siteFolder() const;
-
-    // Writes an application with ectdgen to "<site>/<its application number>".
-    ectdgen::WriteResult addApplication(const ectdgen::ApplicationDescription& app);
-
-    void setPackage(const HandoffPackage& package);
-    HandoffPackage package() const;
-    // Options of the message served at messageUrl() (and the default of handoffMessage()).
-    void setMessageOptions(const HandoffMessageOptions& options);
-
-    // The address of a callback as the message gives it ("get-toc", "get-stf", "get-document",
-    // "keep-alive").
-    QString callbackUrl(const QString& callback) const;
-    QString messageUrl() const;
-    QByteArray handoffMessage() const;
-    QByteArray handoffMessage(const HandoffMessageOptions& options) const;
-
-    // The zips the package callbacks send for the current package, and their entry names.
-    QByteArray tocPackage() const;
-    QByteArray stfPackage() const;
-    static QStringList zipEntryNames(const QByteArray& zip);
-
-    // The files the full-text callback names in its reply (relative paths as the server writes
-    // them, "/" separated), whatever is searched for.
-    void setFullTextAnswer(const QStringList& files);
-
-    // How a callback answers from now on ("handoff" for the message).
-    void setReply(const QString& callback, HandoffReply reply, int delayMs = 0);
-
-    QList<HandoffRequest> requests() const;
-    QList<HandoffRequest> requestsTo(const QString& callback) const;
-    void clearRequests();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
+using handoffserver::HandoffLayout;
+using handoffserver::HandoffMessageOptions;
+using handoffserver::HandoffPackage;
+using handoffserver::HandoffReply;
+using handoffserver::HandoffRequest;
+using handoffserver::HandoffServer;
 
 } // namespace testsupport

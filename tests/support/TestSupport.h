@@ -57,5 +57,6 @@ QString DtdDir();
 
 } // namespace testsupport
 
-// Readable QString in gtest messages.
+// Readable QString in gtest messages, and streamed after an expectation.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace navigation_pane_test {
+
 namespace {
 
 class StubServices : public TMainWindowServices {
@@ -294,3 +297,5 @@ TEST(NavigationPane, TreeClicksAndKeysReachTheWindow)
     EXPECT_EQ(p.services.statusTexts.value(p.services.statusTexts.size() - 1, "none"), "")
         << "a click clears the status";
 }
+
+} // namespace navigation_pane_test

@@ -24,6 +24,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace study_views_test {
+
 namespace {
 
 class TestHost : public QWidget, public TTreeHost {
@@ -424,3 +427,5 @@ TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
     const TNodePaint none = display->GetPaint(p.outline, doc, false, false);
     EXPECT_FALSE(none.Background.isValid());
 }
+
+} // namespace study_views_test

@@ -20,6 +20,9 @@
 
 using ectdgen::Operation;
 
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace tree_building_test {
+
 namespace {
 
 struct Opened {
@@ -259,6 +262,41 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
         EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
         EXPECT_EQ(seq->ChildCount(), children);
     }
+}
+
+// A GCC 1.1 sequence as the tree shows it: its module-1 sections under the titles of the GCC
+// DTD and stylesheet, and its envelope's codes in the GCC's own words (the submission unit types
+// the GCC shares with the EU included).
+TEST(SequenceNodes, GccSequenceShowsTheGccTitlesAndTexts)
+{
+    ectdgen::ApplicationDescription app = ectdgen::SmallApplication("gc", "1.1");
+    app.sequences[0].leaves << leaf("alcohol", "m1-7-certificates/m1-7-5-alcohol-content", "Alcohol statement")
+                            << leaf("spc-ar", "m1-3-pi/m1-3-1-spc/pi-doc[xml:lang=ar;type=spc;country=sa]", "SPC")
+                            << leaf("answers", "m1-9-responses/specific[country=ae]", "Answers");
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(app, dir.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    Opened o(dir.path());
+    TSubmissionInfo* first = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
+    ASSERT_NE(first, nullptr);
+    TVirtualNode* seq = o.tree.AddChild(nullptr);
+    seq->Data.NodeType = ntSubmission;
+    seq->Data.SubmInfo = first;
+    AddLoadingNode(&o.tree, seq);
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
+    QStringList texts;
+    o.tree.Walk(seq, [&](TVirtualNode* n) { texts << o.display->GetText(&o.tree, n); });
+    for (const char* expected :
+         {"1 Administrative Information (GCC)", "1.0 Cover Letter", "1.2 Application Form", "1.3 Product Information",
+          "1.3.1 SPC", "1.7 Certificates and Documents", "1.7.5 Alcohol-content declaration",
+          "1.9 Responses to Questions", "Specific <Saudi Arabia>", "Specific <United Arab Emirates>",
+          "Product Information Document <ar, spc, sa>", "Agency: KSA - Saudi Food & Drug Authority",
+          "Submission Type: New Marketing Authorization Application - New chemical entity",
+          "Submission Unit Type: Initial submission to start the regulatory activity", "Procedure Type: GCC Procedure"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " not in\n"
+                                                                 << texts.join('\n').toStdString();
 }
 
 TEST(SequenceNodes, UnreadableBackboneLeavesTheNodeEmptyAndThrows)
@@ -587,3 +625,5 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
             ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
     }
 }
+
+} // namespace tree_building_test

@@ -64,7 +64,7 @@ const RegionInfo kRegions[] = {
      "m1-administrative-and-product-information", "Canadian Regional"},
     {"ch", "m1/ch/ch-regional.xml", "ch:ch-backbone", "http://www.swissmedic.ch", "m1-ch", "Swiss Regional"},
     {"za", "m1/za/za-regional.xml", "mcc:za-backbone", "http://www.mccza.com", "m1-za", "South African Regional"},
-    {"gc", "m1/gc/gc-regional.xml", "gc:gc-backbone", "http://www.gcc-sfda.org", "m1-gc", "GCC Regional"},
+    {"gc", "m1/gc/gc-regional.xml", "gc:gc-backbone", "http://sfda.gov.sa", "m1-gc", "GCC Regional"},
     {"tw", "m1/tw/tw-regional.xml", "doh:doh", "http://www.doh.gov.tw", "m1-tw-regional", "Taiwanese Regional"},
     {"jp", "m1/jp/jp-regional-index.xml", "universal", "", "m1", "Japanese Regional Index"},
     {"th", "m1/th/th-regional.xml", "th_ectd", "", "m1-th", "Thai Regional"},
@@ -965,6 +965,7 @@ QString Writer::submissionType(int s) const
     }
     if (r == QLatin1String("ca")) return QStringLiteral("NDS");
     if (r == QLatin1String("au")) return first ? QStringLiteral("seq-type-1") : QStringLiteral("seq-type-2");
+    if (r == QLatin1String("gc")) return first ? QStringLiteral("new-nce") : QStringLiteral("var-type2");
     return first ? QStringLiteral("new-application") : QStringLiteral("supplemental-information");
 }
 
@@ -1162,6 +1163,9 @@ QString Writer::envelope(int s, const QList<QPair<QString, QStringList>>& forms)
         line(6, QStringLiteral("<applicant>%1</applicant>").arg(applicant));
         line(6, QStringLiteral("<agency code=\"SA-SFDA\"/>"));
         line(6, QStringLiteral("<submission type=\"%1\"/>").arg(Esc(submissionType(s))));
+        if (m_version >= QLatin1String("1.1"))
+            line(6, QStringLiteral("<submission-unit type=\"%1\"/>").arg(Esc(submissionSubType(s))));
+        line(6, QStringLiteral("<procedure type=\"gcc\"/>"));
         line(6, QStringLiteral("<invented-name>%1</invented-name>").arg(product));
         line(6, QStringLiteral("<inn>%1</inn>").arg(inn));
         line(6, QStringLiteral("<sequence>%1</sequence>").arg(number));

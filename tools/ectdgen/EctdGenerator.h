@@ -109,7 +109,7 @@ struct FaultOptions {
 };
 
 struct WriteOptions {
-    QString dtdDir; // folder with ich-ectd-3-2.dtd (and eu-2.0/...); empty: DefaultDtdDir()
+    QString dtdDir; // folder with ich-ectd-3-2.dtd (and eu-2.0/, gc-1.1/...); empty: DefaultDtdDir()
     bool replaceExisting = false; // remove existing sequence folders of the same names first
     FaultOptions faults;
 };

@@ -104,7 +104,8 @@ std::pair<QString, QString> RegionalSections(const QString& region, const QStrin
         return {QStringLiteral("m1-0-correspondence/m1-0-1-cover-letter"),
                 QStringLiteral("m1-2-administrative-information/m1-2-1-application-forms")};
     if (region == QLatin1String("ch")) return {QStringLiteral("m1-0-cover"), QStringLiteral("m1-2-applvar")};
-    if (region == QLatin1String("gc")) return {QStringLiteral("m1-0-cover"), QStringLiteral("m1-2-form")};
+    if (region == QLatin1String("gc"))
+        return {QStringLiteral("m1-0-cover/specific[country=sa]"), QStringLiteral("m1-2-form/specific[country=sa]")};
     if (region == QLatin1String("za"))
         return {QStringLiteral("m1-0-application-letter"),
                 QStringLiteral("m1-2-application-form/m1-2-1-application-form")};

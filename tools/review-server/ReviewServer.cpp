@@ -1,22 +1,24 @@
 #include "ReviewServer.h"
 
+#include "BoundedHttpServer.h"
+#include "ReviewStore.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Xml.h"
 #include "review/AnnotationWS.h"
 #include "review/XmlModule.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
-#include <QUrl>
-
-#include <httplib.h>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace reviewserver {
@@ -26,10 +28,20 @@ namespace {
 const QString kServicePath = QStringLiteral("/Tessel/AnnotationWS");
 const QString kServletPath = QStringLiteral("/Tessel/UserService");
 
+const QString kNotesTable = QStringLiteral("notes");
+const QString kTasksTable = QStringLiteral("tasks");
+const QString kStatusesTable = QStringLiteral("review_statuses");
+const QString kMyListTable = QStringLiteral("my_review_statuses");
+
 struct FaultSetting {
     ReviewFault fault = ReviewFault::None;
     int delayMs = 0;
     QString result; // of ReviewFault::Custom
+};
+
+// A refused or failed operation: its text goes into the SOAP fault.
+struct OperationError : std::runtime_error {
+    explicit OperationError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
 // What the servlet's log-in escaping turned into text, turned back.
@@ -51,6 +63,11 @@ QString decodeQueryValue(const QString& value)
     QString plus = value;
     plus.replace(QLatin1Char('+'), QLatin1Char(' '));
     return QString::fromUtf8(QByteArray::fromPercentEncoding(plus.toUtf8()));
+}
+
+QString truncated(const QString& text)
+{
+    return text.size() > kLoggedTextLimit ? text.left(kLoggedTextLimit) : text;
 }
 
 // The item a record belongs to: every key field but the page.
@@ -83,20 +100,12 @@ QString keyWithoutPage(TAnnotatedObject k)
     return k.ToXML();
 }
 
-bool noteClosed(const TNote& n)
-{
-    const QString s = n.Status.trimmed().toLower();
-    return s == QLatin1String("1") || s == QLatin1String("closed");
-}
-
-bool taskClosed(const TTask& t)
-{
-    const QString s = t.status.trimmed().toLower();
-    return s == QLatin1String("closed") || s == QLatin1String("done") || s == QLatin1String("completed");
-}
-
 QString P(const char* name, const QString& text) { return PlainElement(QLatin1String(name), text); }
+// Fields the client decodes, and fields it reads as they stand.
 QString C(const char* name, const QString& text) { return CDATAElement(QLatin1String(name), text); }
+QString L(const char* name, const QString& text) { return CDATAElementAsIs(QLatin1String(name), text); }
+// Comments and descriptions: their readers give every line break the form CR LF.
+QString Lines(const char* name, const QString& text) { return CDATALinesElement(QLatin1String(name), text); }
 
 // The server's own writers: every field, without declaration (they go into lists).
 QString writeNote(const TNote& n)
@@ -107,14 +116,14 @@ QString writeNote(const TNote& n)
             + P("fileName", f.baseContent.filename) + P("itemIndex", f.baseContent.itemIndex)
             + QStringLiteral("</baseContent></contentFile>");
     return QStringLiteral("<note>") + P("id", n.id) + P("pid", n.pid) + n.annotatedObject.ToXML()
-        + C("comment", n.comment) + C("author", n.author) + P("status", n.Status) + P("hasContent", n.hasContent)
+        + Lines("comment", n.comment) + C("author", n.author) + P("status", n.Status) + P("hasContent", n.hasContent)
         + P("createTime", n.createTime) + P("isValid", n.isValid) + P("isPublic", n.isPublic)
         + QStringLiteral("<contentFiles>") + files + QStringLiteral("</contentFiles></note>");
 }
 
 QString writeTask(const TTask& t)
 {
-    return QStringLiteral("<task>") + P("id", t.id) + t.AnnotatedObject.ToXML() + C("jobDescription", t.jobDescription)
+    return QStringLiteral("<task>") + P("id", t.id) + t.AnnotatedObject.ToXML() + Lines("jobDescription", t.jobDescription)
         + P("status", t.status) + P("taskCategory", t.taskCategory) + P("dueDate", t.dueDate)
         + C("createdBy", t.createdBy) + P("createTime", t.createTime) + C("assignedTo", t.assignedTo)
         + P("notification", t.notification) + P("isValid", t.isValid) + P("isPublic", t.isPublic)
@@ -137,12 +146,22 @@ QString writeUser(const ReviewServerUser& u, int id)
 {
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     return QStringLiteral("<user>") + P("id", QString::number(id)) + P("groupId", QStringLiteral("1"))
-        + C("groupName", u.groupName) + P("isAdminUser", flag(u.admin)) + P("isActive", QStringLiteral("1"))
+        + L("groupName", u.groupName) + P("isAdminUser", flag(u.admin)) + P("isActive", QStringLiteral("1"))
         + P("isInlineUser", QStringLiteral("0")) + QStringLiteral("<privilege>") + P("reviewNote", u.reviewNote)
         + P("createTask", u.createTask) + P("reviewStatus", u.reviewStatus) + QStringLiteral("</privilege>")
         + QStringLiteral("<displayName>") + C("firstName", u.firstName) + C("middleName", u.middleName)
         + C("lastName", u.lastName) + QStringLiteral("</displayName>") + C("domain__username", u.userName)
         + P("domainName", QString()) + P("using__agent", QStringLiteral("0")) + QStringLiteral("</user>");
+}
+
+// The status words, in the form the client reads them.
+QString writeConstants(const ReviewServerConstants& c)
+{
+    return QStringLiteral("<tessel_const>") + P("note_close", c.noteClose) + P("note_open", c.noteOpen)
+        + P("task_close", c.taskClose) + P("review_status_not_reviewed", c.reviewStatusNotReviewed)
+        + P("review_status_need_attention", c.reviewStatusNeedAttention)
+        + P("review_status_qc_pass", c.reviewStatusQcPass) + P("review_status_approved", c.reviewStatusApproved)
+        + QStringLiteral("</tessel_const>");
 }
 
 // Each record kept with the change counter of its last change.
@@ -168,6 +187,14 @@ QString withBareAmpersand(const QString& text)
         return text.left(close + 1) + QStringLiteral(" & ") + text.mid(close + 1);
     }
 }
+
+// Distinct texts in order of first appearance.
+void addOnce(QStringList& list, const QString& text)
+{
+    if (!list.contains(text)) list << text;
+}
+
+constexpr int kPasswordIterations = 100000;
 
 } // namespace
 
@@ -203,6 +230,35 @@ QList<ReviewServerUser> DefaultReviewUsers()
     return {reviewer, author, reader, guest};
 }
 
+QString HashReviewPassword(const QString& password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), int(salt.size() / 4));
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              kPasswordIterations, 32);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kPasswordIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+bool CheckReviewPassword(const QString& password, const QString& hash)
+{
+    const QStringList parts = hash.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256")) return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > 10000000) return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    if (salt.isEmpty() || expected.isEmpty()) return false;
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              iterations, quint64(expected.size()));
+    // Compared in constant time.
+    unsigned char diff = key.size() == expected.size() ? 0 : 1;
+    for (qsizetype i = 0; i < qMin(key.size(), expected.size()); ++i) diff |= uchar(key[i] ^ expected[i]);
+    return diff == 0;
+}
+
 QString ReviewRequest::parameter(const QString& name) const
 {
     for (const auto& [n, v] : parameters)
@@ -217,11 +273,33 @@ QString ReviewRequest::queryValue(const QString& name) const
     return {};
 }
 
+QString ReviewRequest::summary() const
+{
+    QString what = !operation.isEmpty() ? operation : servletCommand;
+    QString user;
+    if (servletCommand == QLatin1String("login"))
+        user = unescapeLoginParam(queryValue(QStringLiteral("username")));
+    else
+        for (const char* name : {"userName", "strUserName"})
+            if (user.isEmpty()) user = unescapeLoginParam(parameter(QLatin1String(name)));
+    QString line = method + QLatin1Char(' ') + path;
+    if (!what.isEmpty()) line += QLatin1Char(' ') + what;
+    if (!user.isEmpty()) line += QStringLiteral(" user=") + user.left(80);
+    line += QStringLiteral(" -> %1 (%2 bytes)").arg(status).arg(bodySize);
+    // One line whatever the request held.
+    for (QChar& c : line)
+        if (c.unicode() < 0x20) c = QLatin1Char(' ');
+    return line;
+}
+
 struct ReviewServer::Impl {
+    explicit Impl(const ReviewServerOptions& o) : options(o), server(o.limits) {}
+
     mutable std::mutex mutex;
-    QString dataFile;
+    ReviewServerOptions options;
     QString loadError;
-    httplib::Server server;
+    int imported = 0;
+    BoundedHttpServer server;
     std::thread thread;
     std::atomic<bool> stopping{false};
     QString host = QStringLiteral("127.0.0.1");
@@ -231,29 +309,68 @@ struct ReviewServer::Impl {
     QStringList categories{QStringLiteral("Review"), QStringLiteral("Correction"), QStringLiteral("Question"),
                            QStringLiteral("Follow-up")};
     QStringList statuses{QStringLiteral("New"), QStringLiteral("In Progress"), QStringLiteral("Closed")};
+    ReviewServerConstants constants;
     QList<Stored<TNote>> notes;
     QList<Stored<TTask>> tasks;
     QList<Stored<TReviewStatus>> reviewStatuses;
-    QList<TMyReviewStatus> myReviewStatuses;
+    QList<Stored<TMyReviewStatus>> myReviewStatuses;
     // Items whose last record of a kind went away, with the change counter of that moment.
     std::map<QString, std::pair<QString, qint64>> removedNoteItems, removedTaskItems;
     qint64 counter = 0;
     qint64 nextId = 1;
 
+    // The database, and what the change being made touched (table and record id; removed items
+    // by kind and item).
+    ReviewStore store;
+    QList<std::pair<QString, QString>> touched;
+    QList<std::pair<QString, QString>> touchedRemoved;
+
     QHash<QString, FaultSetting> faults;
     QList<ReviewRequest> requests;
+    qint64 serials = 0;
+    std::function<void(const ReviewRequest&)> observer;
 
     // --- state helpers (mutex held) ---
 
     QString newId() { return QString::number(nextId++); }
     qint64 tick() { return ++counter; }
     static QString now() { return FormatReviewDateTime(QDateTime::currentDateTime()); }
+    void touch(const QString& table, const QString& id) { touched.append({table, id}); }
 
     const ReviewServerUser* findUser(const QString& name) const
     {
+        if (name.trimmed().isEmpty()) return nullptr;
         for (const ReviewServerUser& u : users)
             if (u.userName.compare(name, Qt::CaseInsensitive) == 0) return &u;
         return nullptr;
+    }
+
+    // The user a record names, when that user has the full right; otherwise the operation is
+    // refused.
+    const ReviewServerUser* writer(const QString& op, const QString& name, QString ReviewServerUser::*right,
+                                   const char* what, const QString& needed = QStringLiteral("2")) const
+    {
+        const ReviewServerUser* u = findUser(name);
+        if (!u) throw OperationError(QStringLiteral("%1: the record names no user of this server").arg(op));
+        if (needed == QLatin1String("2") ? u->*right != needed : u->*right == QLatin1String("0"))
+            throw OperationError(QStringLiteral("%1: %2 may not change %3").arg(op, u->userName, QLatin1String(what)));
+        return u;
+    }
+
+    bool noteClosed(const TNote& n) const
+    {
+        const QString s = n.Status.trimmed();
+        return s.compare(constants.noteClose, Qt::CaseInsensitive) == 0 || s == QLatin1String("1")
+            || s.compare(QLatin1String("closed"), Qt::CaseInsensitive) == 0;
+    }
+
+    bool taskClosed(const TTask& t) const
+    {
+        const QString s = t.status.trimmed();
+        if (s.compare(constants.taskClose, Qt::CaseInsensitive) == 0) return true;
+        for (const char* word : {"closed", "done", "completed"})
+            if (s.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
+        return false;
     }
 
     QString userNames(bool taskUsersOnly) const
@@ -261,7 +378,7 @@ struct ReviewServer::Impl {
         QString x = QStringLiteral("<usernames>");
         for (const ReviewServerUser& u : users) {
             if (taskUsersOnly && u.createTask == QLatin1String("0")) continue;
-            x += QStringLiteral("<user>") + C("username", u.userName) + C("displayname", u.displayName())
+            x += QStringLiteral("<user>") + L("username", u.userName) + L("displayname", u.displayName())
                 + QStringLiteral("</user>");
         }
         return x + QStringLiteral("</usernames>");
@@ -274,26 +391,42 @@ struct ReviewServer::Impl {
         return x + QStringLiteral("</") + QLatin1String(root) + QLatin1Char('>');
     }
 
-    // --- operations (mutex held); the result text, or throws a fault text ---
+    bool passwordMatches(const ReviewServerUser& u, const QString& given) const
+    {
+        if (!u.passwordHash.isEmpty()) return CheckReviewPassword(given, u.passwordHash);
+        if (!u.password) return false;
+        const QByteArray a = u.password->toUtf8(), b = given.toUtf8();
+        unsigned char diff = a.size() == b.size() ? 0 : 1;
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) diff |= uchar(a[i] ^ b[i]);
+        return diff == 0;
+    }
+
+    // --- operations (mutex held); the result text, or throws OperationError ---
 
     QString saveNote(const QString& xmlText)
     {
+        const QString op = QStringLiteral("saveNoteWS");
         TNote n;
         n.isPublic.clear();
         n.FromXML(xmlText);
         if (n.annotatedObject.ectdNum.isEmpty() && n.comment.isEmpty())
-            throw std::runtime_error("saveNoteWS: the note cannot be read");
+            throw OperationError(QStringLiteral("saveNoteWS: the note cannot be read"));
+        const ReviewServerUser* u = writer(op, n.author, &ReviewServerUser::reviewNote, "notes");
         if (n.isPublic.isEmpty()) n.isPublic = QStringLiteral("1");
         if (n.id.trimmed().isEmpty()) {
             n.id = newId();
+            n.author = u->userName;
             if (n.createTime.trimmed().isEmpty()) n.createTime = now();
             n.isValid = QStringLiteral("1");
             n.hasContent = QStringLiteral("0");
             notes.append({n, tick()});
+            touch(kNotesTable, n.id);
             return n.id;
         }
         for (Stored<TNote>& s : notes)
             if (s.record.id == n.id) {
+                if (findUser(s.record.author) != u)
+                    throw OperationError(QStringLiteral("saveNoteWS: note %1 is %2's").arg(n.id, s.record.author));
                 const TAnnotatedObject oldKey = s.record.annotatedObject;
                 TNote& r = s.record;
                 r.comment = n.comment;
@@ -301,10 +434,11 @@ struct ReviewServer::Impl {
                 r.isPublic = n.isPublic;
                 r.annotatedObject = n.annotatedObject;
                 s.changed = tick();
+                touch(kNotesTable, r.id);
                 if (itemIdentity(oldKey) != itemIdentity(r.annotatedObject)) noteItemLeft(oldKey);
                 return r.id;
             }
-        throw std::runtime_error(QStringLiteral("saveNoteWS: there is no note %1").arg(n.id).toStdString());
+        throw OperationError(QStringLiteral("saveNoteWS: there is no note %1").arg(n.id));
     }
 
     // Keeps the key of an item without notes, so that the next indication request with a stamp
@@ -315,6 +449,7 @@ struct ReviewServer::Impl {
         for (const Stored<TNote>& s : notes)
             if (itemIdentity(s.record.annotatedObject) == item) return;
         removedNoteItems[item] = {keyWithoutPage(key), counter};
+        touchedRemoved.append({QStringLiteral("note"), item});
     }
 
     void deleteNote(const QString& xmlText)
@@ -322,6 +457,12 @@ struct ReviewServer::Impl {
         TNote n;
         n.FromXML(xmlText);
         if (n.id.trimmed().isEmpty()) return;
+        const auto stored = std::find_if(notes.cbegin(), notes.cend(),
+                                         [&n](const Stored<TNote>& s) { return s.record.id == n.id; });
+        if (stored == notes.cend()) return;
+        const ReviewServerUser* u = writer(QStringLiteral("deleteNoteWS"), n.author, &ReviewServerUser::reviewNote, "notes");
+        if (findUser(stored->record.author) != u)
+            throw OperationError(QStringLiteral("deleteNoteWS: note %1 is %2's").arg(n.id, stored->record.author));
         QStringList gone{n.id};
         // A note goes with its replies.
         for (int i = 0; i < gone.size(); ++i)
@@ -331,36 +472,56 @@ struct ReviewServer::Impl {
         for (auto it = notes.begin(); it != notes.end();) {
             if (gone.contains(it->record.id)) {
                 keys << it->record.annotatedObject;
+                touch(kNotesTable, it->record.id);
                 it = notes.erase(it);
             } else {
                 ++it;
             }
         }
-        if (keys.isEmpty()) return;
         tick();
         for (const TAnnotatedObject& k : keys) noteItemLeft(k);
     }
 
     void saveTask(const QString& xmlText)
     {
+        const QString op = QStringLiteral("saveTaskWS");
         TTask t;
         t.FromXML(xmlText);
+        const ReviewServerUser* u = writer(op, t.createdBy, &ReviewServerUser::createTask, "tasks");
         if (t.id.trimmed().isEmpty()) {
             t.id = newId();
+            t.createdBy = u->userName;
             if (t.createTime.trimmed().isEmpty()) t.createTime = now();
             t.isValid = QStringLiteral("1");
             tasks.append({t, tick()});
+            touch(kTasksTable, t.id);
             return;
         }
         for (Stored<TTask>& s : tasks)
             if (s.record.id == t.id) {
+                // The task is its creator's: the creator named must be the one stored.
+                if (findUser(s.record.createdBy) != u)
+                    throw OperationError(QStringLiteral("saveTaskWS: task %1 is %2's").arg(t.id, s.record.createdBy));
+                const TAnnotatedObject oldKey = s.record.AnnotatedObject;
+                t.createdBy = s.record.createdBy;
                 if (t.isValid.isEmpty()) t.isValid = s.record.isValid;
                 if (t.createTime.isEmpty()) t.createTime = s.record.createTime;
                 s.record = t;
                 s.changed = tick();
+                touch(kTasksTable, t.id);
+                if (itemIdentity(oldKey) != itemIdentity(t.AnnotatedObject)) taskItemLeft(oldKey);
                 return;
             }
-        throw std::runtime_error(QStringLiteral("saveTaskWS: there is no task %1").arg(t.id).toStdString());
+        throw OperationError(QStringLiteral("saveTaskWS: there is no task %1").arg(t.id));
+    }
+
+    void taskItemLeft(const TAnnotatedObject& key)
+    {
+        const QString item = itemIdentity(key);
+        for (const Stored<TTask>& s : tasks)
+            if (itemIdentity(s.record.AnnotatedObject) == item) return;
+        removedTaskItems[item] = {keyWithoutPage(key), counter};
+        touchedRemoved.append({QStringLiteral("task"), item});
     }
 
     void deleteTask(const QString& xmlText)
@@ -369,15 +530,23 @@ struct ReviewServer::Impl {
         t.FromXML(xmlText);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)
             if (it->record.id == t.id) {
+                const ReviewServerUser* u =
+                    writer(QStringLiteral("deleteTaskWS"), t.createdBy, &ReviewServerUser::createTask, "tasks");
+                if (findUser(it->record.createdBy) != u)
+                    throw OperationError(
+                        QStringLiteral("deleteTaskWS: task %1 is %2's").arg(t.id, it->record.createdBy));
                 const TAnnotatedObject k = it->record.AnnotatedObject;
+                touch(kTasksTable, it->record.id);
                 tasks.erase(it);
                 tick();
-                const QString item = itemIdentity(k);
-                for (const Stored<TTask>& s : tasks)
-                    if (itemIdentity(s.record.AnnotatedObject) == item) return;
-                removedTaskItems[item] = {keyWithoutPage(k), counter};
+                taskItemLeft(k);
                 return;
             }
+    }
+
+    void checkStatusWriter(const QString& op, const TReviewStatus& r) const
+    {
+        writer(op, r.username, &ReviewServerUser::reviewStatus, "review statuses");
     }
 
     void updateReviewStatus(const TReviewStatus& r)
@@ -386,13 +555,16 @@ struct ReviewServer::Impl {
         for (Stored<TReviewStatus>& s : reviewStatuses)
             if (itemIdentity(s.record.annotatedObject) == item) {
                 s.record.status = r.status;
-                s.record.username = r.username;
+                s.record.username = findUser(r.username) ? findUser(r.username)->userName : r.username;
                 s.changed = tick();
+                touch(kStatusesTable, s.record.id);
                 return;
             }
         TReviewStatus copy = r;
         copy.id = newId();
+        if (const ReviewServerUser* u = findUser(r.username)) copy.username = u->userName;
         reviewStatuses.append({copy, tick()});
+        touch(kStatusesTable, copy.id);
     }
 
     QString singleReviewStatus(const QString& keyXml) const
@@ -405,51 +577,80 @@ struct ReviewServer::Impl {
         return QStringLiteral("<null/>");
     }
 
-    int saveMyList(const QString& xmlText)
+    static QList<TMyReviewStatus> readMyList(const QString& xmlText)
     {
-        int n = 0;
+        QList<TMyReviewStatus> entries;
         ReadRecordXML(xmlText, QStringLiteral("list"), [&](const xml::Node& c) {
             if (c.name() != QLatin1String("myReviewStatus")) return;
             TMyReviewStatus m;
             m.FromXML(ChildXML(c));
-            const QString item = itemIdentity(m.reviewStatus.annotatedObject);
-            bool found = false;
-            for (TMyReviewStatus& e : myReviewStatuses)
-                if ((!m.id.isEmpty() && e.id == m.id)
-                    || (e.userName == m.userName && itemIdentity(e.reviewStatus.annotatedObject) == item)) {
-                    const QString id = e.id;
-                    e = m;
-                    e.id = id;
-                    found = true;
-                    break;
-                }
-            if (!found) {
-                m.id = newId();
-                myReviewStatuses.append(m);
-            }
-            ++n;
+            entries << m;
         });
-        if (n) tick();
-        return n;
+        return entries;
+    }
+
+    // The stored entry an entry names: by id, or without one by user and item.
+    Stored<TMyReviewStatus>* findEntry(const TMyReviewStatus& m, bool byUserAndItemToo)
+    {
+        const QString item = itemIdentity(m.reviewStatus.annotatedObject);
+        for (Stored<TMyReviewStatus>& e : myReviewStatuses) {
+            if (!m.id.isEmpty() && e.record.id == m.id) return &e;
+            if ((byUserAndItemToo || m.id.isEmpty()) && findUser(e.record.userName) == findUser(m.userName)
+                && itemIdentity(e.record.reviewStatus.annotatedObject) == item)
+                return &e;
+        }
+        return nullptr;
+    }
+
+    int saveMyList(const QString& xmlText)
+    {
+        const QString op = QStringLiteral("saveOrUpdateMyReviewStatusListWS");
+        const QList<TMyReviewStatus> entries = readMyList(xmlText);
+        // Every entry is checked before any is kept: the change is made whole or not at all.
+        for (const TMyReviewStatus& m : entries) {
+            const ReviewServerUser* u = writer(op, m.userName, &ReviewServerUser::reviewStatus, "a document list",
+                                               QStringLiteral("1"));
+            if (const Stored<TMyReviewStatus>* e = findEntry(m, true); e && findUser(e->record.userName) != u)
+                throw OperationError(QStringLiteral("%1: entry %2 is %3's").arg(op, e->record.id, e->record.userName));
+        }
+        for (TMyReviewStatus m : entries) {
+            m.userName = findUser(m.userName)->userName;
+            if (Stored<TMyReviewStatus>* e = findEntry(m, true)) {
+                const QString id = e->record.id;
+                e->record = m;
+                e->record.id = id;
+                e->changed = counter + 1;
+                touch(kMyListTable, id);
+            } else {
+                m.id = newId();
+                myReviewStatuses.append({m, counter + 1});
+                touch(kMyListTable, m.id);
+            }
+        }
+        if (!entries.isEmpty()) tick();
+        return int(entries.size());
     }
 
     int deleteMyList(const QString& xmlText)
     {
+        const QString op = QStringLiteral("deleteMyReviewSatusListWS");
+        const QList<TMyReviewStatus> entries = readMyList(xmlText);
+        for (const TMyReviewStatus& m : entries) {
+            if (const Stored<TMyReviewStatus>* e = findEntry(m, false)) {
+                const ReviewServerUser* u = writer(op, m.userName, &ReviewServerUser::reviewStatus, "a document list");
+                if (findUser(e->record.userName) != u)
+                    throw OperationError(
+                        QStringLiteral("%1: entry %2 is %3's").arg(op, e->record.id, e->record.userName));
+            }
+        }
         int n = 0;
-        ReadRecordXML(xmlText, QStringLiteral("list"), [&](const xml::Node& c) {
-            if (c.name() != QLatin1String("myReviewStatus")) return;
-            TMyReviewStatus m;
-            m.FromXML(ChildXML(c));
-            const QString item = itemIdentity(m.reviewStatus.annotatedObject);
-            for (auto it = myReviewStatuses.begin(); it != myReviewStatuses.end(); ++it)
-                if ((!m.id.isEmpty() && it->id == m.id)
-                    || (m.id.isEmpty() && it->userName == m.userName
-                        && itemIdentity(it->reviewStatus.annotatedObject) == item)) {
-                    myReviewStatuses.erase(it);
-                    ++n;
-                    break;
-                }
-        });
+        for (const TMyReviewStatus& m : entries)
+            if (Stored<TMyReviewStatus>* e = findEntry(m, false)) {
+                const QString id = e->record.id;
+                touch(kMyListTable, id);
+                myReviewStatuses.removeIf([&id](const Stored<TMyReviewStatus>& s) { return s.record.id == id; });
+                ++n;
+            }
         if (n) tick();
         return n;
     }
@@ -485,6 +686,9 @@ struct ReviewServer::Impl {
         return items;
     }
 
+    // One "item" per item and user: the client adds each indication's user to the item's users
+    // and takes the counts of the last one, so every indication of an item carries the item's
+    // counts and one of its users.
     QString noteIndications(const QString& appXml, const QString& stampText, const QString& userName,
                             bool withStamp) const
     {
@@ -500,18 +704,20 @@ struct ReviewServer::Impl {
                               : QStringLiteral("<note-indication>");
         for (const QString& item : items) {
             int count = 0, open = 0, mine = 0;
-            QString author;
+            QStringList authors;
             for (const Stored<TNote>& s : notes) {
                 if (itemIdentity(s.record.annotatedObject) != item) continue;
                 ++count;
                 const bool isOpen = !noteClosed(s.record);
                 open += isOpen;
                 mine += isOpen && s.record.author == userName;
-                author = s.record.author;
+                addOnce(authors, s.record.author);
             }
-            x += QStringLiteral("<item>") + keys[item].ToXML() + P("noteCount", QString::number(count))
-                + P("openNoteCount", QString::number(open)) + P("myOpenNoteCount", QString::number(mine))
-                + P("author", author) + QStringLiteral("</item>");
+            if (authors.isEmpty()) authors << QString();
+            for (const QString& author : authors)
+                x += QStringLiteral("<item>") + keys[item].ToXML() + P("noteCount", QString::number(count))
+                    + P("openNoteCount", QString::number(open)) + P("myOpenNoteCount", QString::number(mine))
+                    + P("author", author) + QStringLiteral("</item>");
         }
         return x + QStringLiteral("</note-indication>");
     }
@@ -531,19 +737,21 @@ struct ReviewServer::Impl {
                               : QStringLiteral("<task-indication>");
         for (const QString& item : items) {
             int count = 0, open = 0, mine = 0;
-            QString createdBy, assignedTo;
+            QList<std::pair<QString, QString>> people; // creator and assignee
             for (const Stored<TTask>& s : tasks) {
                 if (itemIdentity(s.record.AnnotatedObject) != item) continue;
                 ++count;
                 const bool isOpen = !taskClosed(s.record);
                 open += isOpen;
                 mine += isOpen && s.record.assignedTo == userName;
-                createdBy = s.record.createdBy;
-                assignedTo = s.record.assignedTo;
+                const std::pair<QString, QString> pair{s.record.createdBy, s.record.assignedTo};
+                if (!people.contains(pair)) people << pair;
             }
-            x += QStringLiteral("<item>") + keys[item].ToXML() + P("taskCount", QString::number(count))
-                + P("openTaskCount", QString::number(open)) + P("myOpenTaskCount", QString::number(mine))
-                + P("createdBy", createdBy) + P("assignedTo", assignedTo) + QStringLiteral("</item>");
+            if (people.isEmpty()) people.append({QString(), QString()});
+            for (const auto& [createdBy, assignedTo] : people)
+                x += QStringLiteral("<item>") + keys[item].ToXML() + P("taskCount", QString::number(count))
+                    + P("openTaskCount", QString::number(open)) + P("myOpenTaskCount", QString::number(mine))
+                    + P("createdBy", createdBy) + P("assignedTo", assignedTo) + QStringLiteral("</item>");
         }
         return x + QStringLiteral("</task-indication>");
     }
@@ -567,7 +775,8 @@ struct ReviewServer::Impl {
     QString myList(const QString& userName) const
     {
         QString x;
-        for (const TMyReviewStatus& m : myReviewStatuses) {
+        for (const Stored<TMyReviewStatus>& stored : myReviewStatuses) {
+            const TMyReviewStatus& m = stored.record;
             if (m.userName != userName) continue;
             // An entry names a document; the status it reports is the document's status as now.
             TMyReviewStatus current = m;
@@ -581,14 +790,11 @@ struct ReviewServer::Impl {
             x += writeMyReviewStatus(current);
         }
         if (x.isEmpty()) return QStringLiteral("<null/>");
-        x = QStringLiteral("<list>") + x + QStringLiteral("</list>");
-        // This service has always sent its ampersands unescaped.
-        x.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        return x;
+        return QStringLiteral("<list>") + x + QStringLiteral("</list>");
     }
 
-    // Runs one operation; `hasReturn` false for operations without result. Throws a text for a
-    // SOAP fault.
+    // Runs one operation; `hasReturn` false for operations without result. Throws
+    // OperationError for a SOAP fault.
     QString run(const TSoapMessage& m, bool* hasReturn, bool withStamp, bool* changed)
     {
         const QString op = m.operation;
@@ -596,15 +802,12 @@ struct ReviewServer::Impl {
         *hasReturn = true;
         *changed = false;
         if (op == QLatin1String("loginWS")) {
-            const QString name = unescapeLoginParam(p("strUserName"));
-            const ReviewServerUser* u = findUser(name);
-            if (!u || (!u->password.isEmpty() && u->password != p("strPassword"))) return QStringLiteral("<null/>");
+            const ReviewServerUser* u = findUser(unescapeLoginParam(p("strUserName")));
+            if (!u || !passwordMatches(*u, p("strPassword"))) return QStringLiteral("<null/>");
             return writeUser(*u, int(u - users.constData()) + 1);
         }
         if (op == QLatin1String("test")) return QStringLiteral("The review server is running.");
-        if (op == QLatin1String("getAnnoFlagWS"))
-            return QStringLiteral("<annoFlag><noteOpen>0</noteOpen><noteClosed>1</noteClosed><valid>1</valid>"
-                                  "<invalid>0</invalid></annoFlag>");
+        if (op == QLatin1String("getAnnoFlagWS")) return writeConstants(constants);
         if (op == QLatin1String("getAllUsersWS")) return userNames(false);
         if (op == QLatin1String("getAllReviewTaskUsersWS")) return userNames(true);
         if (op == QLatin1String("getNotesByQueryWS")) {
@@ -656,18 +859,22 @@ struct ReviewServer::Impl {
             *changed = true;
             TReviewStatus r;
             r.FromXML(p("strReviewStatusXml"));
+            checkStatusWriter(op, r);
             updateReviewStatus(r);
             return {};
         }
         if (op == QLatin1String("updateReviewStatusListWS")) {
             *hasReturn = false;
             *changed = true;
-            ReadRecordXML(p("strReviewStatusXml"), QStringLiteral("list"), [this](const xml::Node& c) {
+            QList<TReviewStatus> list;
+            ReadRecordXML(p("strReviewStatusXml"), QStringLiteral("list"), [&list](const xml::Node& c) {
                 if (c.name() != QLatin1String("reviewStatus")) return;
                 TReviewStatus r;
                 r.FromXML(ChildXML(c));
-                updateReviewStatus(r);
+                list << r;
             });
+            for (const TReviewStatus& r : list) checkStatusWriter(op, r);
+            for (const TReviewStatus& r : list) updateReviewStatus(r);
             return {};
         }
         if (op == QLatin1String("getMyReviewStatusListWS")) return myList(p("strUserName"));
@@ -679,77 +886,113 @@ struct ReviewServer::Impl {
             *changed = true;
             return QString::number(deleteMyList(p("strReviewStatusList")));
         }
-        throw std::runtime_error(QStringLiteral("Unknown operation %1").arg(op).toStdString());
+        throw OperationError(QStringLiteral("Unknown operation %1").arg(op));
     }
 
-    // --- the data file ---
+    // --- the database ---
 
-    QByteArray serialise() const
+    // Writes what the change touched in one transaction. On failure the records in memory are
+    // read again from the database, which still holds the state before the change.
+    bool persist(QString* error)
     {
-        QString x =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<reviewServer counter=\"%1\" nextId=\"%2\">\n")
-                .arg(counter)
-                .arg(nextId);
-        x += QStringLiteral("<users>\n");
-        for (const ReviewServerUser& u : users)
-            x += QStringLiteral(
-                     "  <user name=\"%1\" password=\"%2\" firstName=\"%3\" middleName=\"%4\" lastName=\"%5\" "
-                     "groupName=\"%6\" admin=\"%7\" reviewNote=\"%8\" createTask=\"%9\" reviewStatus=\"%10\"/>\n")
-                     .arg(EscapeSoapText(u.userName), EscapeSoapText(u.password), EscapeSoapText(u.firstName),
-                          EscapeSoapText(u.middleName), EscapeSoapText(u.lastName), EscapeSoapText(u.groupName),
-                          u.admin ? QStringLiteral("1") : QStringLiteral("0"), EscapeSoapText(u.reviewNote),
-                          EscapeSoapText(u.createTask))
-                     .arg(EscapeSoapText(u.reviewStatus));
-        x += QStringLiteral("</users>\n") + names("taskCategories", categories) + QLatin1Char('\n')
-            + names("taskStatuses", statuses) + QStringLiteral("\n<notes>\n");
-        for (const Stored<TNote>& s : notes)
-            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeNote(s.record)
-                + QStringLiteral("</stored>\n");
-        x += QStringLiteral("</notes>\n<tasks>\n");
-        for (const Stored<TTask>& s : tasks)
-            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeTask(s.record)
-                + QStringLiteral("</stored>\n");
-        x += QStringLiteral("</tasks>\n<reviewStatuses>\n");
-        for (const Stored<TReviewStatus>& s : reviewStatuses)
-            x += QStringLiteral("<stored changed=\"%1\">").arg(s.changed) + writeReviewStatus(s.record)
-                + QStringLiteral("</stored>\n");
-        x += QStringLiteral("</reviewStatuses>\n<myReviewStatuses>\n");
-        for (const TMyReviewStatus& m : myReviewStatuses) x += writeMyReviewStatus(m) + QLatin1Char('\n');
-        x += QStringLiteral("</myReviewStatuses>\n</reviewServer>\n");
-        return x.toUtf8();
+        if (!store.isOpen() || (touched.isEmpty() && touchedRemoved.isEmpty())) return true;
+        bool ok = store.begin(error);
+        for (const auto& [table, id] : touched) {
+            if (!ok) break;
+            QString xml;
+            qint64 changed = 0;
+            const auto find = [&](const auto& list, auto write) {
+                for (const auto& s : list)
+                    if (s.record.id == id) {
+                        xml = write(s.record);
+                        changed = s.changed;
+                        return;
+                    }
+            };
+            if (table == kNotesTable) find(notes, writeNote);
+            else if (table == kTasksTable) find(tasks, writeTask);
+            else if (table == kStatusesTable) find(reviewStatuses, writeReviewStatus);
+            else if (table == kMyListTable) find(myReviewStatuses, writeMyReviewStatus);
+            ok = xml.isEmpty() ? store.remove(table, id, error) : store.put(table, {id, changed, xml}, error);
+        }
+        for (const auto& [kind, item] : touchedRemoved) {
+            if (!ok) break;
+            const auto& map = kind == QLatin1String("note") ? removedNoteItems : removedTaskItems;
+            const auto it = map.find(item);
+            if (it != map.end()) ok = store.putRemovedItem({kind, item, it->second.first, it->second.second}, error);
+        }
+        ok = ok && store.setMeta(QStringLiteral("counter"), QString::number(counter), error)
+            && store.setMeta(QStringLiteral("nextId"), QString::number(nextId), error) && store.commit(error);
+        touched.clear();
+        touchedRemoved.clear();
+        if (ok) return true;
+        store.rollback();
+        QString ignored;
+        readStore(&ignored);
+        return false;
     }
 
-    bool save() const
+    // The records in memory from the database.
+    bool readStore(QString* error)
     {
-        if (dataFile.isEmpty()) return true;
-        QSaveFile f(dataFile);
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        f.write(serialise());
-        return f.commit();
+        notes.clear();
+        tasks.clear();
+        reviewStatuses.clear();
+        myReviewStatuses.clear();
+        removedNoteItems.clear();
+        removedTaskItems.clear();
+        QString e;
+        for (const ReviewStore::Row& r : store.rows(kNotesTable, &e)) {
+            TNote n;
+            n.FromXML(r.xml);
+            notes.append({n, r.changed});
+        }
+        for (const ReviewStore::Row& r : store.rows(kTasksTable, &e)) {
+            TTask t;
+            t.FromXML(r.xml);
+            tasks.append({t, r.changed});
+        }
+        for (const ReviewStore::Row& r : store.rows(kStatusesTable, &e)) {
+            TReviewStatus s;
+            s.FromXML(r.xml);
+            reviewStatuses.append({s, r.changed});
+        }
+        for (const ReviewStore::Row& r : store.rows(kMyListTable, &e)) {
+            TMyReviewStatus m;
+            m.FromXML(r.xml);
+            myReviewStatuses.append({m, r.changed});
+        }
+        for (const ReviewStore::RemovedItem& r : store.removedItems(&e))
+            (r.kind == QLatin1String("note") ? removedNoteItems : removedTaskItems)[r.item] = {r.keyXml, r.changed};
+        counter = store.meta(QStringLiteral("counter")).toLongLong();
+        nextId = qMax<qint64>(1, store.meta(QStringLiteral("nextId")).toLongLong());
+        if (!e.isEmpty() && error) *error = e;
+        return e.isEmpty();
     }
 
-    bool load()
+    // --- the users file ---
+
+    bool readUsersFile(const QString& file, QString* error, bool takeRecords)
     {
-        if (dataFile.isEmpty() || !QFile::exists(dataFile)) return true;
         xml::Document doc;
-        xml::ParseError error;
-        if (!doc.load(dataFile, &error)) {
-            loadError = error.message;
+        xml::ParseError parseError;
+        if (!doc.load(file, &parseError)) {
+            *error = parseError.message;
             return false;
         }
         const xml::Node root = doc.documentElement();
         if (root.name() != QLatin1String("reviewServer")) {
-            loadError = QStringLiteral("The data file's root is not \"reviewServer\"");
+            *error = QStringLiteral("The users file's root is not \"reviewServer\"");
             return false;
         }
-        counter = root.attribute(QStringLiteral("counter")).toLongLong();
-        nextId = qMax<qint64>(1, root.attribute(QStringLiteral("nextId")).toLongLong());
         if (const xml::Node u = root.firstChildElement(QStringLiteral("users"))) {
             users.clear();
             for (const xml::Node& e : u.childElements(QStringLiteral("user"))) {
                 ReviewServerUser user;
                 user.userName = e.attribute(QStringLiteral("name"));
-                user.password = e.attribute(QStringLiteral("password"));
+                if (e.hasAttribute(QStringLiteral("password")))
+                    user.password = e.attribute(QStringLiteral("password"));
+                user.passwordHash = e.attribute(QStringLiteral("password-hash"));
                 user.firstName = e.attribute(QStringLiteral("firstName"));
                 user.middleName = e.attribute(QStringLiteral("middleName"));
                 user.lastName = e.attribute(QStringLiteral("lastName"));
@@ -771,6 +1014,26 @@ struct ReviewServer::Impl {
         };
         readNames("taskCategories", categories);
         readNames("taskStatuses", statuses);
+        if (const xml::Node c = root.firstChildElement(QStringLiteral("tessel_const"))) {
+            const std::pair<const char*, QString ReviewServerConstants::*> fields[] = {
+                {"note_close", &ReviewServerConstants::noteClose},
+                {"note_open", &ReviewServerConstants::noteOpen},
+                {"task_close", &ReviewServerConstants::taskClose},
+                {"review_status_not_reviewed", &ReviewServerConstants::reviewStatusNotReviewed},
+                {"review_status_need_attention", &ReviewServerConstants::reviewStatusNeedAttention},
+                {"review_status_qc_pass", &ReviewServerConstants::reviewStatusQcPass},
+                {"review_status_approved", &ReviewServerConstants::reviewStatusApproved},
+            };
+            for (const auto& [element, field] : fields)
+                if (const xml::Node e = c.firstChildElement(QLatin1String(element))) constants.*field = e.text();
+        }
+        if (takeRecords) takeEarlierRecords(root);
+        return true;
+    }
+
+    // The records of an earlier version's data file, for a database that has none yet.
+    void takeEarlierRecords(const xml::Node& root)
+    {
         const auto stored = [&root](const char* name, const std::function<void(const xml::Node&, qint64)>& take) {
             if (const xml::Node n = root.firstChildElement(QLatin1String(name)))
                 for (const xml::Node& s : n.childElements(QStringLiteral("stored")))
@@ -781,23 +1044,55 @@ struct ReviewServer::Impl {
             TNote n;
             n.FromXML(ChildXML(r));
             notes.append({n, changed});
+            touch(kNotesTable, n.id);
         });
         stored("tasks", [this](const xml::Node& r, qint64 changed) {
             TTask t;
             t.FromXML(ChildXML(r));
             tasks.append({t, changed});
+            touch(kTasksTable, t.id);
         });
         stored("reviewStatuses", [this](const xml::Node& r, qint64 changed) {
             TReviewStatus s;
             s.FromXML(ChildXML(r));
             reviewStatuses.append({s, changed});
+            touch(kStatusesTable, s.id);
         });
         if (const xml::Node n = root.firstChildElement(QStringLiteral("myReviewStatuses")))
             for (const xml::Node& e : n.childElements(QStringLiteral("myReviewStatus"))) {
                 TMyReviewStatus m;
                 m.FromXML(ChildXML(e));
-                myReviewStatuses.append(m);
+                myReviewStatuses.append({m, 0});
+                touch(kMyListTable, m.id);
             }
+        imported = int(touched.size());
+        if (imported == 0) return;
+        counter = qMax(counter, root.attribute(QStringLiteral("counter")).toLongLong());
+        nextId = qMax(nextId, root.attribute(QStringLiteral("nextId")).toLongLong());
+    }
+
+    bool load()
+    {
+        QString error;
+        const bool database = !options.dataFile.isEmpty();
+        if (database && !store.open(options.dataFile, &error)) {
+            loadError = options.dataFile + QStringLiteral(": ") + error;
+            return false;
+        }
+        const bool empty = !database || store.isEmpty();
+        if (database && !readStore(&error)) {
+            loadError = options.dataFile + QStringLiteral(": ") + error;
+            return false;
+        }
+        if (!options.usersFile.isEmpty() && !readUsersFile(options.usersFile, &error, empty)) {
+            loadError = options.usersFile + QStringLiteral(": ") + error;
+            return false;
+        }
+        if (!persist(&error)) {
+            loadError = options.dataFile + QStringLiteral(": ") + error;
+            return false;
+        }
+        touched.clear();
         return true;
     }
 
@@ -837,16 +1132,19 @@ struct ReviewServer::Impl {
     {
         TSoapMessage m;
         QString error;
-        if (!ReadSoapMessage(body, &m, &error)) return {500, WriteSoapFault(QStringLiteral("soap:Client"), error)};
+        if (!ReadSoapMessage(body, &m, &error)) {
+            if (logged) arrive(*logged);
+            return {500, WriteSoapFault(QStringLiteral("soap:Client"), error)};
+        }
         if (logged) {
             logged->operation = m.operation;
             logged->namespaceUri = m.namespaceUri;
-            logged->parameters = m.parts;
+            for (const auto& [name, value] : m.parts) logged->parameters.append({name, truncated(value)});
+            arrive(*logged);
         }
         FaultSetting fault;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (logged) requests.append(*logged);
             fault = faultFor(m.operation);
         }
         if (fault.fault == ReviewFault::Delay) wait(fault.delayMs);
@@ -862,14 +1160,26 @@ struct ReviewServer::Impl {
                     WriteSoapFault(QStringLiteral("soap:Client"),
                                    QStringLiteral("Unknown namespace \"%1\"").arg(m.namespaceUri))};
         std::lock_guard<std::mutex> lock(mutex);
+        touched.clear();
+        touchedRemoved.clear();
         bool hasReturn = true, changed = false;
         try {
             const QString result = run(m, &hasReturn, fault.fault != ReviewFault::MissingLastModified, &changed);
-            if (changed) save();
+            QString storeError;
+            if (changed && !persist(&storeError))
+                throw OperationError(QStringLiteral("%1: the change was not stored: %2").arg(m.operation, storeError));
             return {200,
                     WriteSoapResponse(QLatin1String(kAnnotationWSNamespace), m.operation, faulted(fault, result),
                                       hasReturn)};
         } catch (const std::exception& e) {
+            // A refused change leaves nothing behind; the checks come before any change, and
+            // should one have been made, memory is read again from the database.
+            if ((!touched.isEmpty() || !touchedRemoved.isEmpty()) && store.isOpen()) {
+                QString ignored;
+                readStore(&ignored);
+            }
+            touched.clear();
+            touchedRemoved.clear();
             return {500, WriteSoapFault(QStringLiteral("soap:Server"), QString::fromUtf8(e.what()))};
         }
     }
@@ -878,10 +1188,10 @@ struct ReviewServer::Impl {
     {
         const QString command = logged.queryValue(QStringLiteral("command"));
         logged.servletCommand = command;
+        arrive(logged);
         FaultSetting fault;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            requests.append(logged);
             fault = faultFor(command);
         }
         if (fault.fault == ReviewFault::Delay) wait(fault.delayMs);
@@ -890,6 +1200,7 @@ struct ReviewServer::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         QString result;
         if (command == QLatin1String("login")) {
+            // The hand-off names the user; the servlet trusts it.
             const ReviewServerUser* u = findUser(unescapeLoginParam(logged.queryValue(QStringLiteral("username"))));
             result = u ? writeUser(*u, int(u - users.constData()) + 1) : QStringLiteral("<null/>");
         } else if (command == QLatin1String("get_all_users")) {
@@ -902,55 +1213,101 @@ struct ReviewServer::Impl {
         return {200, faulted(fault, result).toUtf8()};
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res)
+    ReviewRequest describe(const httplib::Request& req) const
     {
         ReviewRequest logged;
         logged.method = QString::fromStdString(req.method);
-        logged.target = QString::fromStdString(req.target);
+        logged.target = truncated(QString::fromStdString(req.target));
         const int q = logged.target.indexOf(QLatin1Char('?'));
         logged.path = q >= 0 ? logged.target.left(q) : logged.target;
-        logged.contentType = QString::fromStdString(req.get_header_value("Content-Type"));
+        logged.contentType = truncated(QString::fromStdString(req.get_header_value("Content-Type")));
         logged.hasSoapAction = req.has_header("SOAPAction");
-        logged.soapAction = QString::fromStdString(req.get_header_value("SOAPAction"));
-        logged.body = QByteArray::fromStdString(req.body);
+        logged.soapAction = truncated(QString::fromStdString(req.get_header_value("SOAPAction")));
         if (q >= 0)
             for (const QString& piece : logged.target.mid(q + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
                 const int eq = piece.indexOf(QLatin1Char('='));
                 logged.query.append({decodeQueryValue(eq >= 0 ? piece.left(eq) : piece),
                                      eq >= 0 ? decodeQueryValue(piece.mid(eq + 1)) : QString()});
             }
+        return logged;
+    }
+
+    // A request enters the log when it has been read, and gets its status when answered.
+    void arrive(ReviewRequest& logged)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        logged.serial = ++serials;
+        requests.append(logged);
+        while (requests.size() > kLoggedRequestLimit) requests.removeFirst();
+    }
+
+    void answered(ReviewRequest& logged, int status)
+    {
+        std::function<void(const ReviewRequest&)> notify;
+        logged.status = status;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (qsizetype i = requests.size() - 1; i >= 0; --i)
+                if (requests[i].serial == logged.serial) {
+                    requests[i].status = status;
+                    break;
+                }
+            notify = observer;
+        }
+        if (notify) notify(logged);
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader)
+    {
+        ReviewRequest logged = describe(req);
+        std::string body;
+        if (reader && !server.ReadBody(*reader, &body, res)) {
+            arrive(logged);
+            answered(logged, res.status);
+            return;
+        }
+        logged.bodySize = qint64(body.size());
+        logged.body = QByteArray(body.data(), qsizetype(std::min<std::size_t>(body.size(), kLoggedTextLimit)));
 
         std::pair<int, QByteArray> reply;
         const char* type = "text/xml; charset=utf-8";
         if (logged.method == QLatin1String("POST") && logged.path == kServicePath) {
-            reply = soap(logged.body, &logged);
+            reply = soap(QByteArray::fromStdString(body), &logged);
         } else if (logged.method == QLatin1String("POST") && logged.path.endsWith(QLatin1String("/UserService"))) {
             reply = servlet(logged);
         } else {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                requests.append(logged);
-            }
+            arrive(logged);
             reply = {404, QByteArray("Not found")};
         }
         if (reply.second == "Internal Server Error" || reply.first == 404) type = "text/plain";
         res.status = reply.first;
         res.set_content(reply.second.toStdString(), type);
+        answered(logged, reply.first);
     }
 };
 
-ReviewServer::ReviewServer(const QString& dataFile) : d(std::make_unique<Impl>())
+ReviewServer::ReviewServer(const ReviewServerOptions& options) : d(std::make_unique<Impl>(options))
 {
-    d->dataFile = dataFile;
-    if (d->load() && !dataFile.isEmpty() && !QFile::exists(dataFile)) d->save();
-    d->server.set_keep_alive_max_count(1);
-    d->server.set_payload_max_length(64 * 1024 * 1024);
-    // Routes, not the pre-routing handler: that one runs before the body is read.
-    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
-    d->server.Post(".*", handler);
-    d->server.Get(".*", handler);
-    d->server.Put(".*", handler);
-    d->server.Delete(".*", handler);
+    d->load();
+    const auto withBody = [this](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) { d->handle(req, res, &reader); };
+    const auto withoutBody = [this](const httplib::Request& req, httplib::Response& res) {
+        d->handle(req, res, nullptr);
+    };
+    d->server.Post(".*", withBody);
+    d->server.Put(".*", withBody);
+    d->server.Patch(".*", withBody);
+    d->server.Delete(".*", withBody);
+    d->server.Get(".*", withoutBody);
+}
+
+ReviewServer::ReviewServer(const QString& dataFile)
+    : ReviewServer([&dataFile] {
+          ReviewServerOptions o;
+          o.dataFile = dataFile;
+          return o;
+      }())
+{
 }
 
 ReviewServer::~ReviewServer() { stop(); }
@@ -961,9 +1318,11 @@ bool ReviewServer::loaded(QString* error) const
     return d->loadError.isEmpty();
 }
 
+int ReviewServer::importedRecords() const { return d->imported; }
+
 bool ReviewServer::start(const QString& host, int port)
 {
-    if (d->thread.joinable()) return false;
+    if (d->thread.joinable() || !d->loadError.isEmpty()) return false;
     d->host = host;
     const std::string h = host.toStdString();
     if (port == 0) {
@@ -987,11 +1346,21 @@ void ReviewServer::stop()
 }
 
 int ReviewServer::port() const { return d->port; }
-QString ReviewServer::baseUrl() const { return QStringLiteral("http://%1:%2").arg(d->host).arg(d->port); }
+QString ReviewServer::baseUrl() const
+{
+    // An address that listens on every interface is reached here on the loopback.
+    const QString host = d->host == QLatin1String("0.0.0.0") ? QStringLiteral("127.0.0.1") : d->host;
+    return QStringLiteral("http://%1:%2").arg(host).arg(d->port);
+}
 QString ReviewServer::serviceUrl() const { return baseUrl() + kServicePath; }
 QString ReviewServer::servletUrl() const { return baseUrl() + kServletPath + QStringLiteral("?command="); }
 
 QString ReviewServer::handoffCallbacks(const QString& ectdPath, const QString& currentUser) const
+{
+    return handoffCallbacks(baseUrl(), ectdPath, currentUser);
+}
+
+QString ReviewServer::handoffCallbacks(const QString& baseUrl, const QString& ectdPath, const QString& currentUser)
 {
     const auto fn = [](const QString& name, const QString& url, const QString& param, const QString& value) {
         return QStringLiteral("<fn name=\"%1\" protocoltype=\"www\" callback-encoding=\"UTF-8\"><callback-fn>%2"
@@ -999,15 +1368,17 @@ QString ReviewServer::handoffCallbacks(const QString& ectdPath, const QString& c
                               "</parameters></fn>")
             .arg(name, EscapeSoapText(url), param, EscapeSoapText(value));
     };
-    return fn(QStringLiteral("get-tessel-webservice"), serviceUrl(), QStringLiteral("ectd-path"), ectdPath)
-        + fn(QStringLiteral("get-user-servlet"), servletUrl(), QStringLiteral("current-user"), currentUser);
+    QString base = baseUrl;
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return fn(QStringLiteral("get-tessel-webservice"), base + kServicePath, QStringLiteral("ectd-path"), ectdPath)
+        + fn(QStringLiteral("get-user-servlet"), base + kServletPath + QStringLiteral("?command="),
+             QStringLiteral("current-user"), currentUser);
 }
 
 void ReviewServer::setUsers(const QList<ReviewServerUser>& users)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->users = users;
-    d->save();
 }
 
 QList<ReviewServerUser> ReviewServer::users() const
@@ -1020,14 +1391,30 @@ void ReviewServer::setTaskCategories(const QStringList& names)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->categories = names;
-    d->save();
 }
 
 void ReviewServer::setTaskStatuses(const QStringList& names)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->statuses = names;
-    d->save();
+}
+
+void ReviewServer::setConstants(const ReviewServerConstants& constants)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->constants = constants;
+}
+
+ReviewServerConstants ReviewServer::constants() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->constants;
+}
+
+void ReviewServer::setRequestObserver(std::function<void(const ReviewRequest&)> observer)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->observer = std::move(observer);
 }
 
 void ReviewServer::setFault(const QString& name, ReviewFault fault, int delayMs)
@@ -1088,7 +1475,7 @@ QList<TReviewStatus> ReviewServer::reviewStatuses() const
 QList<TMyReviewStatus> ReviewServer::myReviewStatuses() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->myReviewStatuses;
+    return records(d->myReviewStatuses);
 }
 
 qint64 ReviewServer::changeCounter() const

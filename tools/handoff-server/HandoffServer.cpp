@@ -1,5 +1,6 @@
-#include "support/HandoffServer.h"
+#include "HandoffServer.h"
 
+#include "BoundedHttpServer.h"
 #include "foundation/Paths.h"
 #include "foundation/Xml.h"
 
@@ -10,21 +11,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <httplib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
-namespace testsupport {
+namespace handoffserver {
 
 namespace {
 
@@ -89,6 +95,26 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+// Whether an XML file is a study tagging file: its root element is "ectd:study".
+bool isStudyTaggingFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(4096);
+    // The first element after the declaration, comments and the document type.
+    qsizetype at = 0;
+    while ((at = head.indexOf('<', at)) >= 0) {
+        if (head.mid(at, 2) == "<?" || head.mid(at, 2) == "<!") {
+            ++at;
+            continue;
+        }
+        return head.mid(at + 1, 10) == "ectd:study" && at + 11 < head.size()
+            && !std::isalnum(static_cast<unsigned char>(head[at + 11])) && head[at + 11] != '-';
+    }
+    return false;
 }
 
 QByteArray pdf(const QString& title)
@@ -157,11 +183,18 @@ QString HandoffPackage::SitePath() const
 }
 
 struct HandoffServer::Impl {
-    httplib::Server server;
+    explicit Impl(const HandoffServerOptions& o) : options(o), server(o.limits) {}
+
+    HandoffServerOptions options;
+    reviewserver::BoundedHttpServer server;
     std::thread thread;
     int port = -1;
     std::atomic<bool> stopping{false};
+    std::atomic<qint64> streamed{0};
     QTemporaryDir site;
+    // Application folders served as they are, by application number; their study tagging
+    // files are told by their content.
+    QHash<QString, QString> servedFolders;
 
     mutable std::mutex mutex;
     HandoffPackage package;
@@ -171,7 +204,25 @@ struct HandoffServer::Impl {
     QStringList fullTextFiles;
     QList<HandoffRequest> requests;
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    QString base() const
+    {
+        QString host = options.host;
+        // An address that listens on every interface is reached by the machine's name.
+        if (host == QLatin1String("0.0.0.0")) host = QHostInfo::localHostName();
+        return QStringLiteral("http://%1:%2").arg(host).arg(port);
+    }
+
+    QString applicationFolder(const QString& number) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return servedFolders.value(number, site.path() + QLatin1Char('/') + number);
+    }
+
+    bool served(const QString& number) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return servedFolders.contains(number);
+    }
 
     QString callbackUrl(const QString& callback, const HandoffPackage& p, const HandoffMessageOptions& o) const
     {
@@ -187,13 +238,18 @@ struct HandoffServer::Impl {
         return root;
     }
 
-    QString packageFolder(const HandoffPackage& p) const { return site.path() + p.SitePath(); }
+    QString packageFolder(const HandoffPackage& p) const
+    {
+        return applicationFolder(p.applicationNumber) + (p.sequence.isEmpty() ? QString() : QLatin1Char('/') + p.sequence);
+    }
 
     // The files of a package folder that the table-of-contents or the study package carries.
     ZipEntries packageFiles(const HandoffPackage& p, bool studyFiles) const
     {
         ZipEntries entries;
         const QString folder = packageFolder(p);
+        const QString appFolder = applicationFolder(p.applicationNumber);
+        const bool detect = served(p.applicationNumber);
         QStringList names;
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) names.append(QDir(folder).relativeFilePath(it.next()));
@@ -204,11 +260,24 @@ struct HandoffServer::Impl {
             stf = stfFiles;
         }
         for (const QString& name : names) {
-            const QString siteRelative = QDir(site.path()).relativeFilePath(folder + QLatin1Char('/') + name);
-            const bool isStf = stf.contains(siteRelative);
+            const QString file = folder + QLatin1Char('/') + name;
+            const QString known = p.applicationNumber + QLatin1Char('/') + QDir(appFolder).relativeFilePath(file);
+            const bool isStf = stf.contains(known) || (detect && isStudyTaggingFile(file));
             if (studyFiles ? isStf : (!isStf && isTocFile(name)))
                 entries.append({name, readFile(folder + QLatin1Char('/') + name)});
         }
+        return entries;
+    }
+
+    // Every file of a folder, by its relative path.
+    static ZipEntries allFiles(const QString& folder)
+    {
+        QStringList names;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) names.append(QDir(folder).relativeFilePath(it.next()));
+        names.sort();
+        ZipEntries entries;
+        for (const QString& name : names) entries.append({name, readFile(folder + QLatin1Char('/') + name)});
         return entries;
     }
 
@@ -226,6 +295,7 @@ struct HandoffServer::Impl {
             return buildZip(entries);
         }
         case HandoffLayout::NeeS:
+            if (served(p.applicationNumber)) return buildZip(allFiles(packageFolder(p)));
             return buildZip({{QStringLiteral("0000/ctd-toc.pdf"), pdf(QStringLiteral("CTD table of contents"))},
                              {QStringLiteral("0000/m1/m1-toc.pdf"), pdf(QStringLiteral("Module 1 table of contents"))},
                              {QStringLiteral("0000/m1/cover-letter.pdf"), pdf(QStringLiteral("Cover letter"))},
@@ -254,7 +324,16 @@ struct HandoffServer::Impl {
         }
         if (!hasRelative) return QString();
         while (sitePath.startsWith(QLatin1Char('/'))) sitePath.remove(0, 1);
-        const auto folder = paths::SafeJoin(site.path(), sitePath);
+        // "<application number>[/<sequence>]": looked up in that application's folder only.
+        const int slash = sitePath.indexOf(QLatin1Char('/'));
+        const QString number = slash < 0 ? sitePath : sitePath.left(slash);
+        if (number.isEmpty() || number == QLatin1String(".") || number == QLatin1String("..")
+            || number.contains(QLatin1Char('\\')))
+            return QString();
+        const QString appFolder = applicationFolder(number);
+        if (!QFileInfo(appFolder).isDir()) return QString();
+        const QString below = slash < 0 ? QString() : sitePath.mid(slash + 1);
+        const auto folder = below.isEmpty() ? std::optional<QString>(appFolder) : paths::SafeJoin(appFolder, below);
         if (!folder) return QString();
         const auto file = paths::SafeJoin(*folder, paths::ToDiskPath(relative));
         if (!file || !QFileInfo(*file).isFile()) return QString();
@@ -276,6 +355,7 @@ struct HandoffServer::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.append(logged);
+            while (requests.size() > kLoggedHandoffRequests) requests.removeFirst();
             p = package;
             options = messageOptions;
             reply = replies.value(callback);
@@ -292,6 +372,31 @@ struct HandoffServer::Impl {
         } else if (reply.reply == HandoffReply::EmptyBody) {
             res.status = 200;
             res.set_content("", "application/octet-stream");
+            return;
+        } else if (reply.reply == HandoffReply::Endless || reply.reply == HandoffReply::Large) {
+            // Zeros for as long as the client reads them.
+            auto chunk = std::make_shared<std::string>(64 * 1024, '\0');
+            res.status = 200;
+            if (reply.reply == HandoffReply::Endless) {
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [this, chunk](size_t, httplib::DataSink& sink) {
+                                                     if (stopping || !sink.is_writable()) return false;
+                                                     if (!sink.write(chunk->data(), chunk->size())) return false;
+                                                     streamed += qint64(chunk->size());
+                                                     return true;
+                                                 });
+            } else {
+                const size_t length = size_t(1) << 30;
+                res.set_content_provider(length, "application/octet-stream",
+                                         [this, chunk](size_t offset, size_t wanted, httplib::DataSink& sink) {
+                                             if (stopping || !sink.is_writable()) return false;
+                                             (void)offset;
+                                             const size_t n = std::min(wanted, chunk->size());
+                                             if (!sink.write(chunk->data(), n)) return false;
+                                             streamed += qint64(n);
+                                             return true;
+                                         });
+            }
             return;
         }
 
@@ -380,14 +485,19 @@ struct HandoffServer::Impl {
     }
 };
 
-HandoffServer::HandoffServer() : d(std::make_unique<Impl>())
+HandoffServer::HandoffServer() : HandoffServer(HandoffServerOptions()) {}
+
+HandoffServer::HandoffServer(const HandoffServerOptions& options) : d(std::make_unique<Impl>(options))
 {
-    d->server.set_keep_alive_max_count(1);
     d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         d->handle(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    const std::string host = options.host.toStdString();
+    if (options.port == 0)
+        d->port = d->server.bind_to_any_port(host);
+    else
+        d->port = d->server.bind_to_port(host, options.port) ? options.port : -1;
     if (d->port <= 0) return;
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     // stop() only ends a server that is already running.
@@ -407,6 +517,36 @@ bool HandoffServer::isListening() const { return d->port > 0; }
 int HandoffServer::port() const { return d->port; }
 QString HandoffServer::baseUrl() const { return d->base(); }
 QString HandoffServer::siteFolder() const { return d->site.path(); }
+
+bool HandoffServer::serveApplication(const QString& folder, const QString& applicationNumber, QString* error)
+{
+    const QFileInfo info(folder);
+    const auto fail = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!info.isDir()) return fail(QStringLiteral("There is no folder %1").arg(folder));
+    const QString path = info.canonicalFilePath();
+    bool sequences = QFileInfo::exists(path + QStringLiteral("/0000/ctd-toc.pdf"));
+    for (const QFileInfo& sub : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sequences = sequences || QFileInfo::exists(sub.filePath() + QStringLiteral("/index.xml"));
+    if (!sequences)
+        return fail(QStringLiteral("%1 holds no sequence folder with an index.xml: it is no eCTD application folder")
+                        .arg(folder));
+    const QString number = applicationNumber.isEmpty() ? info.fileName() : applicationNumber;
+    if (number.isEmpty() || number.contains(QLatin1Char('/')) || number.contains(QLatin1Char('\\'))
+        || number.contains(QLatin1Char(';')) || number.startsWith(QLatin1Char('.')))
+        return fail(QStringLiteral("\"%1\" cannot be an application number").arg(number));
+    HandoffPackage p;
+    p.applicationNumber = number;
+    if (QFileInfo::exists(path + QStringLiteral("/0000/ctd-toc.pdf"))
+        && !QFileInfo::exists(path + QStringLiteral("/0000/index.xml")))
+        p.layout = HandoffLayout::NeeS;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->servedFolders.insert(number, path);
+    d->package = p;
+    return true;
+}
 
 ectdgen::WriteResult HandoffServer::addApplication(const ectdgen::ApplicationDescription& app)
 {
@@ -490,6 +630,8 @@ void HandoffServer::setReply(const QString& callback, HandoffReply reply, int de
     d->replies[callback] = ReplySetting{reply, delayMs};
 }
 
+qint64 HandoffServer::bytesSent() const { return d->streamed.load(); }
+
 QList<HandoffRequest> HandoffServer::requests() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -510,4 +652,4 @@ void HandoffServer::clearRequests()
     d->requests.clear();
 }
 
-} // namespace testsupport
+} // namespace handoffserver

@@ -1,0 +1,111 @@
+# What the build costs: precompiled headers for every C++ target and cheaper code for the tests.
+#
+# Most of a translation unit's time here goes into parsing Qt's and the standard library's headers
+# again; each target precompiles the ones the code base uses most, chosen by what the target links
+# (the Qt Widgets and test headers only where their include paths are). The list is applied after
+# every target exists, so a new library or test gets it without a line of its own.
+
+option(CORVANE_PCH "Precompile the Qt, standard and test headers of every target" ON)
+set(CORVANE_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one unit (0: each alone)")
+
+set(CORVANE_PCH_STD <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional>
+  <stdexcept> <utility> <vector>)
+set(CORVANE_PCH_QT_CORE <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile>
+  <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+  <QStringList> <QThread> <QTimer> <QUrl>)
+set(CORVANE_PCH_QT_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QPushButton> <QTabWidget>
+  <QToolButton> <QTreeView> <QTreeWidget> <QVBoxLayout> <QWidget>)
+set(CORVANE_PCH_TEST <QTemporaryDir> <gtest/gtest.h>)
+
+# Whether `target` links `wanted`, directly or through the libraries it links.
+function(_corvane_links target wanted out)
+  set(_seen "")
+  set(_todo ${target})
+  set(_found OFF)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t STREQUAL wanted)
+      set(_found ON)
+      break()
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    set(_links "")
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_direct ${_t} LINK_LIBRARIES)
+      if(_direct)
+        list(APPEND _links ${_direct})
+      endif()
+    endif()
+    get_target_property(_iface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_iface)
+      list(APPEND _links ${_iface})
+    endif()
+    foreach(_l ${_links})
+      # Generator expressions ($<LINK_ONLY:x>) name the library inside.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _l "${_l}")
+      if(NOT _l MATCHES "^\\$<")
+        list(APPEND _todo ${_l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+function(_corvane_targets_below dir out)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub ${_subdirs})
+    _corvane_targets_below(${_sub} _more)
+    list(APPEND _targets ${_more})
+  endforeach()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
+function(corvane_apply_build_cost)
+  _corvane_targets_below(${CMAKE_SOURCE_DIR} _targets)
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(_sources ${_t} SOURCES)
+    if(NOT _sources MATCHES "\\.cpp")
+      continue()
+    endif()
+    _corvane_links(${_t} Qt6::Core _core)
+    if(NOT _core)
+      continue()
+    endif()
+    _corvane_links(${_t} Qt6::Widgets _widgets)
+    _corvane_links(${_t} GTest::gtest _test)
+    get_target_property(_test_code ${_t} CORVANE_TEST_CODE)
+
+    if(CORVANE_PCH)
+      set(_headers ${CORVANE_PCH_STD} ${CORVANE_PCH_QT_CORE})
+      if(_widgets)
+        list(APPEND _headers ${CORVANE_PCH_QT_WIDGETS})
+      endif()
+      if(_test)
+        list(APPEND _headers ${CORVANE_PCH_TEST})
+      endif()
+      target_precompile_headers(${_t} PRIVATE ${_headers})
+    endif()
+    # Test code is compiled with light optimisation and no debug information, a third of its
+    # compile time; the libraries it calls keep theirs. Not -O0: the linker may keep a test's
+    # unoptimised copy of an inline function the libraries call too, which made the reading tests
+    # take twice as long.
+    if(_test_code AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${_t} PRIVATE -O1 -g0)
+    endif()
+    if(_test_code AND CORVANE_UNITY_TESTS GREATER 1)
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_TESTS})
+      # A fixture in a file's anonymous namespace is no fault when the file is one of a unit.
+      target_compile_options(${_t} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,395 @@
+// What a hostile HTML document can no longer do in its web tab by itself: navigate (a meta
+// refresh, a script's location change, a form it submits, a click it fakes, a window it opens,
+// its frame moving the page), talk to the network through WebRTC, trap the user in script
+// dialogs, or take the machine's memory; and what the user still can: follow a link with a click,
+// go back.
+
+#include "documents/UFrameWebBrowser.h"
+#include "documents_web/WebPageInput.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QLabel>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using testsupport::SpinUntil;
+using testsupport::WriteFile;
+using webinput::ModalWatch;
+using webinput::TitleWhen;
+
+namespace {
+
+// A loopback listener that counts whoever contacts it, over TCP and UDP on the same port.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        m_tcp.listen(QHostAddress::LocalHost, 0);
+        m_udp.bind(QHostAddress::LocalHost, m_tcp.serverPort());
+        QObject::connect(&m_tcp, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_tcp.nextPendingConnection()) {
+                ++tcp;
+                s->close();
+            }
+        });
+        QObject::connect(&m_udp, &QUdpSocket::readyRead, [this] {
+            while (m_udp.hasPendingDatagrams()) {
+                m_udp.receiveDatagram();
+                ++udp;
+            }
+        });
+    }
+    bool Ready() const { return m_tcp.isListening() && m_udp.state() == QAbstractSocket::BoundState; }
+    quint16 Port() const { return m_tcp.serverPort(); }
+    int tcp = 0;
+    int udp = 0;
+
+private:
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+};
+
+// A frame showing one page, with what it offers and refuses recorded.
+class HostileDocumentTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    std::unique_ptr<TFrameWebBrowser> frame;
+    QList<QUrl> offered; // beforeNavigate
+    QList<QUrl> refused; // navigationRefused
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tmp.filePath(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+    // Opens the page and waits until it is shown.
+    void open(const QString& page)
+    {
+        frame = std::make_unique<TFrameWebBrowser>();
+        QObject::connect(frame.get(), &TFrameWebBrowser::beforeNavigate,
+                         [this](TFrameWebBrowser*, const QUrl& url, bool*) { offered << url; });
+        QObject::connect(frame.get(), &TFrameWebBrowser::navigationRefused,
+                         [this](TFrameWebBrowser*, const QUrl& url) { refused << url; });
+        frame->resize(500, 400);
+        frame->show();
+        ASSERT_TRUE(frame->OpenFile(page, QString()));
+        ASSERT_TRUE(SpinUntil([&] { return frame->HasLocation(); }, 20000));
+    }
+    QString shownFile() const { return frame->WebBrowser->url().toLocalFile(); }
+    void TearDown() override
+    {
+        if (!frame) return;
+        // The page settles on a blank page before the frame goes, so nothing of it runs on into
+        // the next test.
+        bool blank = false;
+        QObject::connect(frame->WebBrowser, &QWebEngineView::loadFinished, [&](bool) { blank = true; });
+        frame->ClearCachedFiles();
+        SpinUntil([&] { return blank; }, 15000);
+        frame.reset();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Navigations the document starts by itself
+
+struct RedirectCase {
+    const char* kind;
+    const char* target; // "inside" (the document's own folder), "outside", "network"
+    const char* html; // %1: the target address
+    bool reachesEngine; // the engine asks about the navigation (a window.open is blocked before)
+};
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.kind << " to " << c.target; }
+
+class DocumentRedirect : public HostileDocumentTest, public ::testing::WithParamInterface<RedirectCase> { };
+
+const char* const kMetaRefresh = "<html><head><title>start</title><meta http-equiv='refresh' content='0;url=%1'>"
+                                 "</head><body>page</body></html>";
+const char* const kLocationWhileLoading =
+    "<html><head><title>start</title></head><body><script>location = '%1';</script></body></html>";
+const char* const kLocationAfterLoad =
+    "<html><head><title>start</title></head><body><script>"
+    "onload = function () { setTimeout(function () { location.href = '%1'; }, 50); };"
+    "</script></body></html>";
+const char* const kFormSubmitted = "<html><head><title>start</title></head><body><form id='f' action='%1'></form>"
+                                   "<script>onload = function () { document.getElementById('f').submit(); };</script>"
+                                   "</body></html>";
+const char* const kFakedClick =
+    "<html><head><title>start</title></head><body><a id='a' href='%1'>a</a><script>"
+    "onload = function () { setTimeout(function () { document.getElementById('a').click(); }, 50); };"
+    "</script></body></html>";
+const char* const kWindowOpen =
+    "<html><head><title>start</title></head><body><script>"
+    "onload = function () { var w = window.open('%1'); document.title = 'opened ' + (w === null); };"
+    "</script></body></html>";
+const char* const kFrameMovesTop =
+    "<html><head><title>start</title></head><body>"
+    "<iframe srcdoc=\"<script>top.location.href = '%1';</script>\"></iframe></body></html>";
+
+} // namespace
+
+TEST_P(DocumentRedirect, TheTabStaysOnTheDocument)
+{
+    const RedirectCase& c = GetParam();
+    LoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    file("app/0000/next.html", "<html><head><title>next</title></head><body>next</body></html>");
+    file("outside/secret.html", "<html><head><title>secret</title></head><body>secret</body></html>");
+    const std::string target = c.target;
+    const QString address = target == "inside" ? QUrl::fromLocalFile(tmp.filePath("app/0000/next.html")).toString()
+        : target == "outside"                  ? QUrl::fromLocalFile(tmp.filePath("outside/secret.html")).toString()
+                                               : QStringLiteral("http://127.0.0.1:%1/page.html").arg(listener.Port());
+    const QString page = file("app/0000/page.html", QString::fromLatin1(c.html).arg(address).toUtf8());
+
+    open(page);
+    if (c.reachesEngine) {
+        ASSERT_TRUE(SpinUntil([&] { return !refused.isEmpty(); }, 20000)) << "the navigation never came";
+        // A form adds its (empty) query.
+        EXPECT_EQ(refused.first().adjusted(QUrl::RemoveQuery).toString(), address);
+    } else {
+        ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("opened"); }).isEmpty());
+    }
+    SpinUntil([] { return false; }, 500); // a late load would show by now
+    EXPECT_EQ(shownFile(), page);
+    EXPECT_EQ(offered, QList<QUrl>{QUrl::fromLocalFile(page)}) << "only the tab's own page is offered";
+    EXPECT_EQ(listener.tcp + listener.udp, 0) << "the document reached the network";
+    // The document is still there and alive.
+    EXPECT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) {
+                     return t == "start" || t.startsWith("opened");
+                 }).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentRedirect,
+    ::testing::Values(RedirectCase{"meta refresh", "inside", kMetaRefresh, true},
+                      RedirectCase{"meta refresh", "outside", kMetaRefresh, true},
+                      RedirectCase{"meta refresh", "network", kMetaRefresh, true},
+                      RedirectCase{"location while loading", "inside", kLocationWhileLoading, true},
+                      RedirectCase{"location while loading", "outside", kLocationWhileLoading, true},
+                      RedirectCase{"location after load", "inside", kLocationAfterLoad, true},
+                      RedirectCase{"location after load", "outside", kLocationAfterLoad, true},
+                      RedirectCase{"location after load", "network", kLocationAfterLoad, true},
+                      RedirectCase{"form submitted by script", "inside", kFormSubmitted, true},
+                      RedirectCase{"form submitted by script", "outside", kFormSubmitted, true},
+                      RedirectCase{"click faked by script", "inside", kFakedClick, true},
+                      RedirectCase{"click faked by script", "outside", kFakedClick, true},
+                      RedirectCase{"click faked by script", "network", kFakedClick, true},
+                      RedirectCase{"window opened by script", "inside", kWindowOpen, false},
+                      RedirectCase{"window opened by script", "outside", kWindowOpen, false},
+                      RedirectCase{"frame moving the page", "outside", kFrameMovesTop, true}));
+
+// ---------------------------------------------------------------------------------------------
+// What the user starts still happens
+
+TEST_F(HostileDocumentTest, AClickOnALinkIsOfferedAndFollowedAndBackGoesBack)
+{
+    const QString next = file("app/0000/next.html", "<html><head><title>next</title></head><body>next</body></html>");
+    const QString page = file("app/0000/page.html",
+                              "<html><head><title>start</title></head><body style='margin:0'>"
+                              "<a id='next' href='next.html' style='display:block;width:200px;height:60px'>next</a>"
+                              "</body></html>");
+    open(page);
+    ASSERT_TRUE(webinput::ClickElement(frame->WebBrowser, "next"));
+    ASSERT_TRUE(SpinUntil([&] { return shownFile() == next; }, 20000)) << "the click was not followed";
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[1], QUrl::fromLocalFile(next));
+    ASSERT_TRUE(frame->CanGoBack());
+    frame->GoBack();
+    ASSERT_TRUE(SpinUntil([&] { return shownFile() == page; }, 20000));
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_EQ(offered[2], QUrl::fromLocalFile(page));
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(HostileDocumentTest, APagesOwnHistoryStepLeavesTheTabWhereItIs)
+{
+    const QString page = file("app/0000/page.html", "<html><head><title>start</title></head><body>page</body></html>");
+    const QString back = file("app/0000/back.html",
+                              "<html><head><title>back</title></head><body><script>"
+                              "onload = function () { setTimeout(function () {"
+                              "  history.back(); history.go(-1); document.title = 'stepped'; }, 50); };"
+                              "</script></body></html>");
+    open(page);
+    frame->NavigateTo(back);
+    ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t == "stepped"; }).isEmpty());
+    SpinUntil([] { return false; }, 500);
+    EXPECT_EQ(shownFile(), back);
+    EXPECT_EQ(offered.size(), 1);
+}
+
+TEST_F(HostileDocumentTest, ALinkFollowedInTheTabOpensOnlyItsOwnFile)
+{
+    const QString page = file("app/0000/page.html", "<html><head><title>start</title></head><body>page</body></html>");
+    file("outside/picture.png",
+         QByteArray::fromBase64(
+             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+    const QString linked = file("outside/linked.html",
+                                "<html><head><title>linked</title></head><body>"
+                                "<img src='picture.png' onload=\"document.title='linked picture:loaded'\" "
+                                "onerror=\"document.title='linked picture:blocked'\"></body></html>");
+    open(page);
+    frame->NavigateTo(linked);
+    ASSERT_TRUE(SpinUntil([&] { return shownFile() == linked; }, 20000));
+    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("linked picture"); });
+    EXPECT_EQ(title, "linked picture:blocked") << "the linked file's folder was opened to the page";
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebRTC
+
+// The page's own window, a frame the script makes (its first empty document runs no script of
+// ours), and a worker-free fallback through the prototype the frame keeps.
+struct RtcCase {
+    const char* name;
+    const char* maker; // script giving a function that makes a peer connection from `servers`
+};
+
+class HostileWebRtc : public HostileDocumentTest, public ::testing::WithParamInterface<RtcCase> {};
+
+TEST_P(HostileWebRtc, ReachesNoListener)
+{
+    LoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    // STUN, and TURN over UDP and TCP, at the listener; the page says which connections it made.
+    const QString html = QStringLiteral(R"(<html><head><title>start</title></head><body><script>
+var servers = { iceServers: [{ urls: ['stun:127.0.0.1:%1'] },
+  { urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%1?transport=tcp'], username: 'u', credential: 'p' }] };
+function attempt(make) {
+  try {
+    var pc = make();
+    pc.createDataChannel('x');
+    pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
+    return 'made';
+  } catch (e) { return 'none'; }
+}
+%2
+document.title = 'tried ' + attempt(function () { return new RTCPeerConnection(servers); }) + ' '
+  + attempt(function () { return new webkitRTCPeerConnection(servers); });
+</script></body></html>)")
+                             .arg(listener.Port())
+                             .arg(QString::fromLatin1(GetParam().maker));
+    open(file("app/0000/rtc.html", html.toUtf8()));
+    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("tried"); });
+    ASSERT_FALSE(title.isEmpty());
+    SpinUntil([] { return false; }, 3000); // gathering and allocation go on for a while
+    EXPECT_EQ(listener.udp, 0) << "STUN or TURN over UDP reached the listener; " << title.toStdString();
+    EXPECT_EQ(listener.tcp, 0) << "TURN over TCP reached the listener; " << title.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileWebRtc,
+    ::testing::Values(RtcCase{"window", ""},
+                      RtcCase{"scriptMadeFrame",
+                              "var f = document.createElement('iframe'); document.body.appendChild(f);"
+                              "var RTCPeerConnection = f.contentWindow.RTCPeerConnection;"
+                              "var webkitRTCPeerConnection = f.contentWindow.webkitRTCPeerConnection;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Script dialogs
+
+TEST_F(HostileDocumentTest, ScriptDialogsAreNotShown)
+{
+    ModalWatch modals;
+    open(file("app/0000/dialogs.html",
+              "<html><head><title>start</title></head><body><script>"
+              "for (var i = 0; i < 300; ++i) alert('trapped ' + i);"
+              "var c = confirm('really?'); var p = prompt('name?', 'x');"
+              "document.title = 'done ' + c + ' ' + p;"
+              "</script></body></html>"));
+    const QString title = TitleWhen(frame->WebBrowser, [](const QString& t) { return t.startsWith("done"); });
+    EXPECT_EQ(title, "done false null");
+    EXPECT_EQ(modals.Count(), 0) << modals.Titles().join("|").toStdString();
+    EXPECT_EQ(static_cast<TDocumentWebPage*>(frame->WebBrowser->page())->SuppressedDialogs(), 302);
+}
+
+TEST_F(HostileDocumentTest, AnEndlessAlertLoopLeavesTheFrameFreeToGo)
+{
+    ModalWatch modals;
+    open(file("app/0000/loop.html",
+              "<html><head><title>start</title></head><body>"
+              "<script>while (true) alert('trapped');</script></body></html>"));
+    auto* page = static_cast<TDocumentWebPage*>(frame->WebBrowser->page());
+    ASSERT_TRUE(SpinUntil([&] { return page->SuppressedDialogs() > 100; }, 20000));
+    // The window goes on serving its events while the page loops, and the frame can go.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    SpinUntil([] { return false; }, 500);
+    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(modals.Count(), 0);
+    frame.reset();
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(modals.Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A page whose renderer dies
+
+namespace {
+
+// The resident memory of a process in MiB; -1 when it is gone.
+long ResidentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(HostileDocumentTest, ARendererThatIsKilledLeavesAMessageInTheTab)
+{
+    open(file("app/0000/page.html", "<html><head><title>start</title></head><body>page</body></html>"));
+    ASSERT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t == "start"; }).isEmpty());
+    const qint64 pid = frame->WebBrowser->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(frame->PageStopped());
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return frame->PageStopped(); }, 20000));
+    auto* message = frame->findChild<QLabel*>("LblPageStopped");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(frame.get()));
+    EXPECT_FALSE(message->text().isEmpty());
+    EXPECT_FALSE(frame->WebBrowser->isVisibleTo(frame.get()));
+    // The document opens again in the same frame.
+    const QString again = file("app/0000/again.html", "<html><head><title>again</title></head><body>x</body></html>");
+    ASSERT_TRUE(frame->OpenFile(again, QString()));
+    EXPECT_FALSE(TitleWhen(frame->WebBrowser, [](const QString& t) { return t == "again"; }).isEmpty());
+    EXPECT_FALSE(frame->PageStopped());
+}
+
+TEST_F(HostileDocumentTest, AMemoryBombEndsItsOwnRendererEarly)
+{
+    open(file("app/0000/bomb.html",
+              "<html><head><title>start</title></head><body><script>"
+              "onload = function () { setTimeout(function () {"
+              "  var kept = []; while (true) kept.push(new Array(1000000).fill(1.5));"
+              "}, 50); };</script></body></html>"));
+    qint64 pid = 0;
+    ASSERT_TRUE(SpinUntil([&] { return (pid = frame->WebBrowser->page()->renderProcessPid()) > 0; }, 20000));
+    long peak = 0;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            peak = std::max(peak, ResidentMiB(pid));
+            return frame->PageStopped();
+        },
+        240000))
+        << "the page still runs; its renderer holds " << peak << " MiB";
+    // The script heap is capped at 512 MiB; the renderer's other memory comes on top.
+    EXPECT_LT(peak, 1200) << "the renderer grew to " << peak << " MiB before it ended";
+}
