@@ -163,6 +163,8 @@ public:
     static QString ViewerWindowCaption(const QString& Location);
     // Asks where to save a package (the proposed file name given); empty when the user cancels.
     std::function<QString(const QString& ProposedName)> AskSaveFileName;
+    // The application shown (null when none).
+    std::shared_ptr<TOpenedApplication> Shown() const;
 
 signals:
     // A document was asked to open in a content tab.
@@ -198,8 +200,6 @@ signals:
     void browserProgressChanged(int progress, int progressMax);
     void browserNavigateComplete();
 
-    // The application shown (null when none).
-    std::shared_ptr<TOpenedApplication> Shown() const;
 
 private:
     void SetupDocumentTabs();

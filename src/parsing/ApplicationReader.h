@@ -57,6 +57,9 @@ public:
     TDmParse& Catalog() const { return m_catalog; }
     bool OpenStopped() const { return m_stop->load(std::memory_order_relaxed); }
     const std::atomic<bool>& StopFlag() const { return *m_stop; }
+    // Told, on the reading thread, how many of the application's sequences have been read before
+    // the next one is taken (`done` of `total`).
+    std::function<void(int done, int total)> Progress;
 
 private:
     TDmParse& m_catalog;

@@ -4,7 +4,6 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/ViewRestructure.h"
 
-#include "foundation/EventPump.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
@@ -140,12 +139,8 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, cons
     xmlNodePtr elem = root;
     unsigned walked = 0;
     while (!errors.full()) {
-        // A large file takes a while: on the main thread the window repaints (and its loading
-        // window can cancel the open) meanwhile.
-        if (++walked % 1024 == 0) {
-            PumpEvents();
-            if (errors.stopped()) return 0;
-        }
+        // A large file takes a while: the check looks at the stop flag as it goes.
+        if (++walked % 1024 == 0 && errors.stopped()) return 0;
         valid &= xmlValidateOneElement(vctxt, doc, elem);
         if (elem->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
@@ -911,7 +906,7 @@ void TApplicationReader::BuildInternalAppInfo()
         const int threads = Options().ReadingThreads(count - 1);
         std::unique_ptr<SequenceReadAhead> ahead;
         for (int i = 0; i < count; ++i) {
-            PumpEvents();
+            if (i > 0 && Progress) Progress(i, count);
             // A stopped open takes no further sequence: the reads under way end at their next
             // check and are dropped with the workers.
             if (OpenStopped()) break;
@@ -1001,7 +996,6 @@ void TApplicationReader::BuildInternalAppInfo()
                     BackboneInfoManager->AddToBackboneInfoList(bb);
                     // Its own application folder: the workers have read every other sequence.
                     addReadFolders(m_document.ReadBounds, bb->BackboneRootUrl, false);
-                    PumpEvents();
                     if (TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb)) {
                         if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;
                         addSequence(bb, s);

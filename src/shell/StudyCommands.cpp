@@ -413,8 +413,10 @@ void TStudyCommands::ViewCrossreferences1Click()
     frm->fromTag = GetLeafRelativePath(leaf);
     frm->vstTree = tree;
     frm->TOCViewType = m_window.TOCViewType;
+    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    if (!shown) return;
     try {
-        BuildStudyViewCRList(tree, frm->ALeafList, r);
+        BuildStudyViewCRList(*shown, tree, frm->ALeafList, r);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Error occured in btnReferenceListClick(). Error msg: ") + QString::fromUtf8(e.what()));
         return;

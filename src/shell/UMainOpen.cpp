@@ -122,22 +122,32 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
 
 // ---- The steps of the open (the window's part) ----
 
-bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
+TReadOptions TFrmMain::ReadOptionsForOpen()
 {
+    // The read follows the configuration as stored.
+    LoadConfigItemFromXml(ConfigItem);
     TReadOptions options = DmParse->ReadOptions;
     options.ShowWarningInfo = ConfigItem.ShowWarningInfo;
     options.ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
-    // The node-title files are read again for each open.
+    // The node-title files are read again for each open (here, before the reading threads use
+    // them).
     DmParse->ParseTitleList();
-    const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
-    TApplicationReader reader(*DmParse, options, DmParse->StopOpen);
-    // The document being read is the one shown.
-    DmParse->SetCurrent(reader.OwnedDocument());
-    reader.ReadApplication(Folder, kind, IsHandShakeProtocol() ? &m_handoff->Locations() : nullptr);
-    BrokenSubmissionsInfoList += DmParse->Current().BrokenSubmissionsInfoList;
-    DmParse->Current().BrokenSubmissionsInfoList.clear();
-    LifecycleModel = DmParse->Current().LifecycleModel;
-    return DmParse->Current().ApplicationInfo->GetSubmissionCount() > 0;
+    return options;
+}
+
+std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
+{
+    if (!IsHandShakeProtocol()) return std::nullopt;
+    return m_handoff->Locations();
+}
+
+void TFrmMain::DocumentShown() { Document = DmParse->CurrentDocument(); }
+
+void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
+{
+    BrokenSubmissionsInfoList += Read.BrokenSubmissionsInfoList;
+    Read.BrokenSubmissionsInfoList.clear();
+    LifecycleModel = Read.LifecycleModel;
 }
 
 bool TFrmMain::CloseDocumentsBeforeOpen()

@@ -243,12 +243,13 @@ void TFrmMain::SetupFilterCommands()
 void TFrmMain::SequencesPageShown()
 {
     if (BusyGuard::IsBusy() || IsFilterPassRunning(m_nav->SequenceTree())) return;
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    const bool application = shown && shown->BackboneInfoManager->BackboneType == btApplication;
     if (!application) return;
     if (!m_nav->SequenceTree()->GetFirst()) SequenceControl->Clear();
     // A tree built now gets the review indications of its sequences.
-    if (SequenceControl->PageShown(m_nav->TocTree()->GetFirst() != nullptr)) StartSequenceTreeReviewIndications();
+    if (SequenceControl->PageShown(shown.get(), m_nav->TocTree()->GetFirst() != nullptr))
+        StartSequenceTreeReviewIndications();
     if (!SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
         isForFilter = true;
         DoAllFilters(*this, m_nav->SequenceTree(), 1, GlobalFilter.Filtered);

@@ -709,7 +709,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                               TApplicationInfo* SpecialAppInfo, const TCurrentViewParts* Parts)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
-    TApplicationReader Parse(Doc);
+    // The open's Cancel stops the build: what is built so far is dropped with the open.
+    TApplicationReader Parse(Doc, &Doc.Catalog().StopOpen);
     // Built in parts, the rows are made outside the tree and the window paints the parts that
     // joined it; otherwise the tree holds its painting back until the end.
     std::unique_ptr<TTreeUpdateScope> update;
@@ -753,7 +754,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     }
     if (!cached) {
         // Saved as the compiled table of contents, the merged backbone must be whole.
-        view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc));
+        view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc), &Parse.StopFlag());
         if (allSequences && www && Doc.SaveCompiledToc) {
             if (!Doc.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
                 view.Backbone.save(Doc.CompiledToCIndexFileName, true);
@@ -878,6 +879,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     indexReadLeaves();
     for (const TopSection& top : tops) {
         PumpEvents();
+        if (Parse.OpenStopped()) return; // the open is dropped with what is built so far
         // The rows are made below a stand-in for the section node; they point at its record.
         TVirtualNode staging;
         staging.Staging = true;

@@ -53,6 +53,8 @@ public:
         return false;
     }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 };
 
 struct PlainFile {

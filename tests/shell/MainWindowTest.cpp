@@ -935,11 +935,10 @@ public:
     QStringList readFolders;
 
 protected:
-    bool ReadFolderIntoModel(const QString& Folder) override
+    void TakeReadDocument(TOpenedApplication& Document) override
     {
-        readFolders << Folder;
+        readFolders << Document.BackboneInfoManager->BackbonePath;
         BrokenSubmissionsInfoList << warnings;
-        return true;
     }
 };
 
@@ -1387,8 +1386,10 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     std::weak_ptr<TOpenedApplication> model = DmParse->CurrentDocument();
     const QString title = leafNode->Data.LeafInfo->title;
 
+    // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
     DmParse->SetCurrent(nullptr);
+    w->Document.reset();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();

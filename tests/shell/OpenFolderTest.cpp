@@ -44,6 +44,8 @@ public:
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override
@@ -56,10 +58,18 @@ public:
     void CloseDocumentsOfPreviousFolder() override { steps << "close NeeS documents"; }
     void ResetToCurrentView() override { steps << "current view"; }
     void ShowFolderKind(TBackboneType Kind) override { steps << QStringLiteral("kind %1").arg(int(Kind)); }
-    bool ReadFolderIntoModel(const QString& Folder) override
+    // Called as the read is about to start (a Cancel while the folder is read).
+    std::function<void()> beforeRead;
+    TReadOptions ReadOptionsForOpen() override
     {
-        steps << "read " + QDir(Folder).dirName();
-        return true;
+        steps << "options";
+        if (beforeRead) beforeRead();
+        return {};
+    }
+    // The document read, by the name of the folder it was read from.
+    void TakeReadDocument(TOpenedApplication& Document) override
+    {
+        steps << "read " + QDir(Document.BackboneInfoManager->BackbonePath).dirName();
     }
     void PrepareForReading() override { steps << "prepare"; }
     void ShowReadingResult() override { steps << "result"; }
@@ -114,8 +124,9 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
     EXPECT_EQ(window.steps,
-              (QStringList{"close documents", "reset window", "local look", "current view", kindSequence, "prepare",
-                           "loading", "read 0000", "result", "toc", "filters", "warnings", "finish", "served"}));
+              (QStringList{"close documents", "loading", "options", "reset window", "local look", "current view",
+                           kindSequence, "prepare", "read 0000", "result", "toc", "filters", "warnings", "finish",
+                           "served"}));
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
@@ -139,6 +150,36 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     open->OpenApplicationOrSequence(sequence);
     EXPECT_TRUE(window.steps.contains("close NeeS documents"));
     EXPECT_EQ(window.config.ReopenList.mid(0, 2), (QStringList{sequence + "/", nees + "/"}));
+}
+
+// An open stopped while its folder is read changes nothing of the window: the application shown
+// stays the one shown, and the next open reads and shows its folder.
+TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
+{
+    const QString first = sequenceFolder("0000");
+    open->OpenApplicationOrSequence(first);
+    const std::shared_ptr<TOpenedApplication> shown = DmParse->CurrentDocument();
+    ASSERT_EQ(shown->BackboneInfoManager->BackbonePath, first);
+    const QStringList reopen = window.config.ReopenList;
+
+    window.steps.clear();
+    window.beforeRead = [this] { open->StopOpen(); };
+    const QString second = sequenceFolder("0001");
+    open->OpenApplicationOrSequence(second);
+    EXPECT_EQ(window.steps, (QStringList{"close documents", "loading", "options", "served"}));
+    EXPECT_EQ(DmParse->CurrentDocument(), shown);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, first);
+    EXPECT_EQ(window.config.ReopenList, reopen) << "a folder that was not opened is not offered again";
+    EXPECT_EQ(window.config.LastOpenedPath, first);
+    EXPECT_FALSE(DmParse->OpenStopped());
+    EXPECT_FALSE(open->IsOpening());
+
+    window.steps.clear();
+    window.beforeRead = nullptr;
+    open->OpenApplicationOrSequence(second);
+    EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
+    EXPECT_NE(DmParse->CurrentDocument(), shown);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, second);
 }
 
 TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
