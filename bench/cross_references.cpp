@@ -68,9 +68,9 @@ int main(int argc, char** argv)
     // On the main thread, over every leaf.
     t.restart();
     QList<PItemNodeInfo> shared;
-    BuildReferrencedFileList(shared, nullptr);
+    BuildReferrencedFileList(parse, shared, nullptr);
     const double collectSeconds = t.elapsed() / 1000.0;
-    const std::size_t candidates = CrossReferenceCandidates().size();
+    const std::size_t candidates = CrossReferenceCandidates(parse).size();
 
     // The background run into the built table of contents.
     TTreeHost host;

@@ -41,6 +41,8 @@ protected:
         parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());
+        // The trees' host shows the application read.
+        host.Document = parse->Shared();
         InvalidateLifecycleIndex();
     }
     void TearDown() override

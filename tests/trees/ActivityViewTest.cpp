@@ -213,8 +213,12 @@ struct Page {
     std::unique_ptr<TActivityView> view;
     Page()
     {
-        // The filter state after an open: every submission type shown.
-        if (DmParse) host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
+        // The filter state after an open: every submission type shown; the host shows the
+        // application open.
+        if (DmParse) {
+            host.Document = DmParse->CurrentDocument();
+            host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
+        }
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(button);
         layout->addWidget(instruction);

@@ -98,7 +98,7 @@ TEST_F(CrossReferences, EachLeafListsTheOthersNamingItsFile)
         PItemNodeInfo asked = Record(c.asked);
         ASSERT_NE(asked, nullptr);
         QList<PItemNodeInfo> found;
-        BuildReferrencedFileList(found, asked);
+        BuildReferrencedFileList(parse->Document(), found, asked);
         EXPECT_EQ(Names(found), c.expected);
     }
 }
@@ -108,7 +108,7 @@ TEST_F(CrossReferences, EachLeafListsTheOthersNamingItsFile)
 TEST_F(CrossReferences, AllLeavesAndOneSequence)
 {
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     EXPECT_EQ(Names(all),
               (QStringList{"0000/intro", "0000/qos", "0001/intro-upper", "0001/qos-again", "0002/qos-third"}));
     for (PItemNodeInfo r : all) {
@@ -127,7 +127,7 @@ TEST_F(CrossReferences, AllLeavesAndOneSequence)
         if (s->SequenceNumber == "0001") sequence.SubmInfo = s;
     ASSERT_NE(sequence.SubmInfo, nullptr);
     QList<PItemNodeInfo> ofSequence;
-    BuildReferrencedFileList(ofSequence, &sequence);
+    BuildReferrencedFileList(parse->Document(), ofSequence, &sequence);
     EXPECT_EQ(Names(ofSequence), (QStringList{"0000/intro", "0000/qos", "0002/qos-third"}));
 }
 
@@ -157,7 +157,7 @@ TEST(CrossReferenceKeys, NormalisedLocations)
 // never grouped.
 TEST_F(CrossReferences, StoppedCollectionGivesNothing)
 {
-    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates();
+    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates(parse->Document());
     ASSERT_GT(candidates.size(), 10u);
     std::vector<PItemNodeInfo> result;
     std::atomic<bool> stop{true};
@@ -188,7 +188,7 @@ TEST_F(CrossReferences, FlaggingTheTableOfContents)
     ExpandFirstLevelNodes(&tree);
 
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     QList<TLeafInfo*> leaves;
     for (PItemNodeInfo r : all) leaves << r->LeafInfo;
     int before = 0;
@@ -217,7 +217,7 @@ TEST_F(CrossReferences, FlaggingTheTableOfContents)
 TEST_F(CrossReferences, FolderFilesNamedByListedLeaves)
 {
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     const QString qos = Record("0000/qos")->LeafInfo->url;
     const QString co = Record("0000/co")->LeafInfo->url;
     TVirtualStringTree tree;

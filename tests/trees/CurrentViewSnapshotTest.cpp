@@ -49,6 +49,7 @@ struct Viewer {
     {
         DmParse = &parse.Catalog();
         DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);

@@ -108,6 +108,7 @@ struct StudyPage {
         EXPECT_TRUE(written.ok) << written.error.toStdString();
         DmParse = &parse.Catalog();
         DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());

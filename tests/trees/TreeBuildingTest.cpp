@@ -38,6 +38,7 @@ struct Opened {
     {
         DmParse = &parse.Catalog();
         DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         if (configure) configure(parse);
         parse.BackboneInfoManager->BackboneType = type;

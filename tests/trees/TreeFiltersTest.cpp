@@ -58,6 +58,7 @@ struct Opened {
     {
         DmParse = &parse.Catalog();
         DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);

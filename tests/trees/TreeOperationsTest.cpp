@@ -617,8 +617,9 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
             : which == "L2x"               ? t.l2x
             : which == "L2"                ? t.l2
                                            : t.m53;
-        EXPECT_EQ(IsSTFCandidateLeaf(&t.tree, node), c.candidate) << c.region << " " << c.node;
+        EXPECT_EQ(IsSTFCandidateLeaf(&open.parse.Document(), &t.tree, node), c.candidate) << c.region << " " << c.node;
         TTreeHost host;
+        host.Document = open.parse.Shared();
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
         EXPECT_EQ(host.HasSTFLeafNodeFlag, c.subtree);
     }
@@ -814,6 +815,7 @@ TEST(StudyOutlineBuilders, CandidateLeavesOfNodeExtensionsBecomeLeafNodes)
     OpenRegion open("eu");
     SampleTree t;
     TestHost host;
+    host.Document = open.parse.Shared();
     TVirtualStringTree study;
     Builder s{study};
     TVirtualNode* root = s.node(nullptr, ntApplication);
