@@ -4,6 +4,8 @@
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,4 +192,25 @@ TEST(TocDisplay, RepeatedSectionsAreMarkedAndMetadataValuesShownApart)
     EXPECT_EQ(mp.Parts[0].Text, "Applicant");
     EXPECT_EQ(mp.Parts[1].Text, ": Example Pharma");
     EXPECT_EQ(mp.Parts[1].Color, QColor(0, 0, 128));
+}
+
+// A title is submission text: its tooltip shows it as written, markup included, never rendered.
+TEST(TocDisplay, TooltipsShowMarkupInTitlesAsWritten)
+{
+    Fixture f;
+    f.parse.ApplicationInfo->Region = "us";
+    TVirtualNode* m2 = f.section(nullptr, "m2", "Summaries");
+    const QStringList titles{"<b>bold</b> & <i>tags</i>", "<img src=\"file:///etc/passwd\">", "a < b > c", "plain"};
+    for (const QString& title : titles) {
+        TVirtualNode* n = f.leaf(m2, title, 0);
+        const QString hint = f.display->GetHint(&f.tree, n);
+        ASSERT_FALSE(hint.isEmpty());
+        const QVariant tip = f.tree.Model()->data(f.tree.Model()->IndexOf(n), Qt::ToolTipRole);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip.toString()))
+            shown.setHtml(tip.toString());
+        else
+            shown.setPlainText(tip.toString());
+        EXPECT_EQ(shown.toPlainText(), hint) << title.toStdString();
+    }
 }
