@@ -48,7 +48,7 @@ void SetExportDialogPresenter(TExportDialogPresenter presenter);
 // The file an export writes and its format.
 struct TExportTarget {
     QString FileName; // empty: nothing to write
-    QString Suffix;   // "html", "htm", "txt" or "xlsx": the format
+    QString Suffix; // "html", "htm", "txt" or "xlsx": the format
     bool IsEmpty() const { return FileName.isEmpty(); }
 };
 

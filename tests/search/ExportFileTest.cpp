@@ -96,10 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"/d/chrono2", 1, "/d/chrono2.html", "html"},
                       ResolveCase{"/d/chrono2", 2, "/d/chrono2.xlsx", "xlsx"},
                       // A typed suffix decides, whatever type is chosen.
-                      ResolveCase{"/d/r.HTML", 0, "/d/r.HTML", "html"},
-                      ResolveCase{"/d/r.txt", 2, "/d/r.txt", "txt"},
-                      ResolveCase{"/d/X.xls", 0, "/d/X.xlsx", "xlsx"},
-                      ResolveCase{"/d/X.XLS", 1, "/d/X.XLSx", "xlsx"},
+                      ResolveCase{"/d/r.HTML", 0, "/d/r.HTML", "html"}, ResolveCase{"/d/r.txt", 2, "/d/r.txt", "txt"},
+                      ResolveCase{"/d/X.xls", 0, "/d/X.xlsx", "xlsx"}, ResolveCase{"/d/X.XLS", 1, "/d/X.XLSx", "xlsx"},
                       ResolveCase{"/d/X.xlsx", 0, "/d/X.xlsx", "xlsx"},
                       // A suffix of another kind writes nothing.
                       ResolveCase{"/d/r.htm", 1, "", ""}, ResolveCase{"/d/r.csv", 0, "", ""},
