@@ -556,7 +556,8 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
     TDmParse::UnzipFileToLocalDir(paths::ToDiskPath(Location), folder);
     if (handoff) QFile::remove(Location);
     if (!QFileInfo(folder + QStringLiteral("Pim.xml")).isFile()) {
-        QDir().rmdir(folder);
+        // No package to show: what was unpacked goes with the program's own package folder.
+        QDir(folder).removeRecursively();
         return false;
     }
     const QString xsl = GetSystemDir() + QStringLiteral("pim/eu-pim-2-6.xsl");

@@ -228,12 +228,16 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
         }
     }
 
-    // 4. The web browser takes the address itself; a local document goes to the desktop.
+    // 4. The web browser takes the address itself, or the local document.
     if (InBrowser) {
-        if (isWebAddress(Location))
+        if (isWebAddress(Location)) {
             desktop->openWebAddress(Location);
-        else
-            OpenDocumentWithDesktop(copy, Location);
+        } else if (!DesktopServices::isOpenableLaunchTarget(copy)) {
+            ShowCannotOpenWarning(Location);
+        } else if (!desktop->openFileInWebBrowser(copy)) {
+            ShowDocumentWarning(DocumentText("msg.mainunit.no.web.browser",
+                                             "No web browser is set up on this desktop to open the document."));
+        }
         return;
     }
 

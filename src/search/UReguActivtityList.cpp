@@ -200,7 +200,7 @@ void TFrmReguActivityList::lvReguActListColumnClick(int Column)
 
 void TFrmReguActivityList::btnExportClick()
 {
-    const QString fileName = ChooseExportFile(windowTitle(), QStringLiteral("Export"),
+    const QString fileName = ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
                                               QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"),
                                               QStringLiteral("html"));
     if (fileName.isEmpty()) return;

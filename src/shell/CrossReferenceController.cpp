@@ -199,8 +199,12 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click()
 {
-    TVirtualStringTree* folder = m_window.Navigation().FolderTree();
-    const TItemNodeInfo* r = folder ? TVirtualStringTree::GetNodeData(folder->FocusedNode()) : nullptr;
+    LeafListreferencedthesamefile2Click(m_window.Navigation().FolderTree());
+}
+
+void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree)
+{
+    const TItemNodeInfo* r = FileTree ? TVirtualStringTree::GetNodeData(FileTree->FocusedNode()) : nullptr;
     if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo) return;
     const QString file = r->PhysicsFileInfo->LongFileName;
     m_frm->DisplayInfo = file;

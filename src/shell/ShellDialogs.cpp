@@ -107,6 +107,15 @@ TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(wind
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
+    // While the revisions window shows, it follows the document of the active tab.
+    connect(&window.Documents(), &TDocumentTabs::activeDocumentShown, this, [this](PItemNodeInfo record) {
+        if (!m_history || !m_history->isVisible() || !record) return;
+        TLeafInfo* leaf = RecordLeaf(record);
+        if (!leaf) return;
+        QTreeView* tree = record->BelongTovstTree ? record->BelongTovstTree : m_history->myVSTTree.data();
+        m_history->FillVersions(leaf, tree, record->NodeType == ntSTFLeaf);
+        m_window.ShowStatusText(QString());
+    });
     connect(&window.Documents(), &TDocumentTabs::pagePropertiesRequested, this, [this](PItemNodeInfo record) {
         // A document reached by a link names itself; the application's text stays as it is.
         const bool document = record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile

@@ -4,7 +4,6 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/NamedControls.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -239,10 +238,6 @@ void TTreeCommands::CreateTocItems()
     for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
         if (m_adopted.contains(t[i])) m_controllerEnables.insert(t[i]);
 
-    // Built elsewhere, or still to come: kept disabled until their work exists.
-    for (TTocPopupItem i : {piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
-                            piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection, piExportBaseline})
-        if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
     TDocumentTabs& tabs = m_window.Documents();
@@ -308,13 +303,14 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        // The NeeS view never offers the shared-file list.
-        if (&a == &m_nees)
-            KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
-        else
-            connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this] {
-                if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click();
-            });
+        // The leaves that name the focused file of this view's tree.
+        const bool nees = &a == &m_nees;
+        connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this, nees] {
+            TNavigationPane& nav = m_window.Navigation();
+            if (m_window.CrossRefControl)
+                m_window.CrossRefControl->LeafListreferencedthesamefile2Click(nees ? nav.NeeSTree()
+                                                                                   : nav.FolderTree());
+        });
         connect(a[fpNotes], &QAction::triggered, this, [this] {
             if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
         });

@@ -223,6 +223,8 @@ void TFrmMain::CreateSearchControl()
         SearchStudies1->setVisible(!searching && DmParse && DmParse->ApplicationInfo
                                    && DmParse->ApplicationInfo->Region != QLatin1String("jp"));
         tbnSearch->setEnabled(!searching);
+        // The study list walks the study tree the search is reading: not while a search runs.
+        Studies1->setEnabled(!searching);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "documents/OpenFile.h"
 #include "viewercommon/PdfView.h"
 #include "documents/UFramePDF.h"
+#include "foundation/FileKinds.h"
 #include "foundation/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
@@ -309,6 +310,82 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
     EXPECT_TRUE(QFileInfo::exists(damaged));
 }
 
+// A zip of stored entries, written by hand (CRC-32 of each entry, local headers, central directory).
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char ch : data) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto le = [](QByteArray& out, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray body, central;
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(body.size());
+        const quint32 crc = crc32(data);
+        le(body, 0x04034b50, 4);
+        le(body, 20, 2);
+        le(body, 0, 2);
+        le(body, 0, 2);
+        le(body, 0, 4);
+        le(body, crc, 4);
+        le(body, quint32(data.size()), 4);
+        le(body, quint32(data.size()), 4);
+        le(body, quint32(name.size()), 2);
+        le(body, 0, 2);
+        body += name + data;
+        le(central, 0x02014b50, 4);
+        le(central, 20, 2);
+        le(central, 20, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 4);
+        le(central, crc, 4);
+        le(central, quint32(data.size()), 4);
+        le(central, quint32(data.size()), 4);
+        le(central, quint32(name.size()), 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 4);
+        le(central, offset, 4);
+        central += name;
+    }
+    QByteArray out = body + central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 2);
+    le(out, 0, 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(central.size()), 4);
+    le(out, quint32(body.size()), 4);
+    le(out, 0, 2);
+    return out;
+}
+
+// A product-information zip without "Pim.xml": no tab, no message, and nothing it unpacked is
+// left in the package folder.
+TEST_F(DocumentTabsTest, AZipWithoutPimXmlLeavesNoPackageFolder)
+{
+    auto w = window();
+    const QString zip = file("app/0001/leaflet.zip",
+                             StoredZip({{"readme.txt", "not a package"}, {"img/logo.txt", "logo"}}));
+    PlainFile doc(zip);
+    w->Documents().OpenDocFile(&doc.item, true);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder() + "readme.txt"));
+    EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder())) << GetBriefcaseFolder().toStdString();
+    // The user's zip stays where it is.
+    EXPECT_TRUE(QFileInfo(zip).isFile());
+}
+
 // ---------------------------------------------------------------------------------------------
 // One tab per document; leaves of an application
 
@@ -414,6 +491,32 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     ASSERT_FALSE(desktop.calls.isEmpty());
     EXPECT_EQ(desktop.calls.last().name, "showInFileManager");
     EXPECT_EQ(desktop.calls.last().arguments, QStringList{text.info.LongFileName});
+}
+
+// "Open in IE Browser" hands a local document to the desktop's web browser, not to the program
+// the desktop has for its kind; without a browser the user is told.
+TEST_F(DocumentTabsTest, OpenInTheBrowserUsesTheWebBrowser)
+{
+    PlainFile text(file("app/0001/notes.txt", "notes"));
+    auto w = window();
+    w->Documents().OpenDocFile(&text.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    desktop.calls.clear();
+    boxes.clear();
+    Named<QAction>(*w, "mniOpenInIEBrowser5")->trigger();
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_EQ(desktop.calls[0].name, "openFileInWebBrowser");
+    EXPECT_EQ(desktop.calls[0].arguments, QStringList{text.info.LongFileName});
+    EXPECT_TRUE(boxes.isEmpty());
+
+    desktop.result = false;
+    desktop.calls.clear();
+    Named<QAction>(*w, "mniOpenInIEBrowser5")->trigger();
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_EQ(desktop.calls[0].name, "openFileInWebBrowser");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("web browser")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].kind, mtWarning);
 }
 
 // ---------------------------------------------------------------------------------------------

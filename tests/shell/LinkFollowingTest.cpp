@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"go-to destination, new window", 1, "2", "startProgram", "b.pdf", "2", 1, "a.pdf", 1, false},
         LinkCase{"go-to page, default reader", 0, "3", "openFileAtPage", "b.pdf", "2", 1, "a.pdf", 1, false},
         LinkCase{"go-to destination, default reader", 1, "3", "openFileAtPage", "b.pdf", "3", 1, "a.pdf", 1, false},
-        LinkCase{"go-to page, web browser", 0, "4", "openFile", "b.pdf", "", 1, "a.pdf", 1, false},
+        LinkCase{"go-to page, web browser", 0, "4", "openFileInWebBrowser", "b.pdf", "", 1, "a.pdf", 1, false},
         LinkCase{"go-to a missing file", 7, "0", "", "", "", 1, "a.pdf", 1, true},
         LinkCase{"launch a document", 2, "0", "openFile", "form.docx", "", 1, "a.pdf", 1, false},
         LinkCase{"launch a document, new tab option", 2, "1", "openFile", "form.docx", "", 1, "a.pdf", 1, false},

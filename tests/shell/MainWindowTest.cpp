@@ -2,6 +2,7 @@
 // status and loading window, the navigation pane, the open procedure (reopen list, kind of
 // folder, the close-tabs question) and shut-down with a running worker thread.
 
+#include "foundation/widgets/UnbuiltCommands.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/CorvaneApplication.h"
@@ -1157,6 +1158,57 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     EXPECT_TRUE(w->tbnBookmarks->isEnabled());
     EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());
+}
+
+// Every menu and popup of the window, each prepared as its showing prepares it: an enabled
+// command is connected, and no command is held disabled as one still to be built.
+TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    const QString doc = data.filePath("doc.txt");
+    ASSERT_TRUE(WriteFile(doc, "text"));
+    TPhysicsFileInfo info;
+    info.LongFileName = doc;
+    info.FileName = "doc.txt";
+    TItemNodeInfo item;
+    item.NodeType = ntPhysicsFile;
+    item.PhysicsFileInfo = &info;
+    w->Documents().OpenDocFile(&item, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+
+    const QList<QMenu*> menus = w->findChildren<QMenu*>();
+    ASSERT_GT(menus.size(), 10);
+    QStringList names;
+    for (QMenu* m : menus) names << m->objectName();
+    for (const char* popup : {"pmVSTeCTD", "pmPageContent", "pmFV", "pmNeESCV", "PMActivityView", "PMSearchResult"})
+        EXPECT_TRUE(names.contains(popup)) << popup;
+    QList<QAction*> commands;
+    for (QMenu* m : menus) {
+        emit m->aboutToShow();
+        CollectCommands(m, commands);
+    }
+    const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
+                                     "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
+    // The activity view's two review-status submenus are filled by the activity view's own work.
+    const QStringList filledElsewhere{"SetReviewStatus3", "SetRegulatoryStatus2"};
+    QStringList doNothing, heldUnbuilt;
+    for (QAction* a : commands) {
+        if (navigationPane.contains(a->objectName())) continue;
+        if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
+    }
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->property(kUnbuiltCommandProperty).toBool() && !filledElsewhere.contains(a->objectName()))
+            heldUnbuilt << a->objectName();
+    EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
+    EXPECT_TRUE(heldUnbuilt.isEmpty()) << heldUnbuilt.join(", ").toStdString();
+    // The NeeS view's shared-file command is one of them now.
+    auto* nees = w->findChild<QAction*>("miNeESCVLeafsReferenceSameFile");
+    ASSERT_NE(nees, nullptr);
+    EXPECT_TRUE(ActionReceivers::Connected(nees));
+    EXPECT_FALSE(nees->property(kUnbuiltCommandProperty).toBool());
 }
 
 TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)

@@ -366,6 +366,14 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     EXPECT_FALSE(commands->NeeSItem(fpExpandAll)->isVisible());
     commands->NeeSItem(fpOpen)->trigger();
     EXPECT_EQ(w->Documents().Count(), 4);
+
+    // "Leafs reference the same file" is not offered here (a hidden action is also disabled); its
+    // command answers for the focused NeeS file: no leaf of a NeeS folder names it.
+    EXPECT_FALSE(commands->NeeSItem(fpLeafsReferenceSameFile)->isVisible());
+    messages.clear();
+    emit commands->NeeSItem(fpLeafsReferenceSameFile)->triggered(false);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], LangText("msg.no.reference.same.file", "No other leaf references the same file."));
 }
 
 TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
