@@ -265,7 +265,11 @@ void TFrmFlowNotesTasks::CreateControls()
         if (QTreeWidgetItem* n = focusedNode()) expand(n);
     });
     connect(miCollapseAll, &QAction::triggered, this, [this] {
-        if (QTreeWidgetItem* n = focusedNode()) n->setExpanded(false);
+        std::function<void(QTreeWidgetItem*)> collapse = [&collapse](QTreeWidgetItem* n) {
+            for (int i = 0; i < n->childCount(); ++i) collapse(n->child(i));
+            n->setExpanded(false);
+        };
+        if (QTreeWidgetItem* n = focusedNode()) collapse(n);
     });
     connect(btnSaveComment, &QPushButton::clicked, this, [this] { btnSaveCommentClick(); });
     connect(btnCancelComm, &QPushButton::clicked, this, [this] { btnCancelCommClick(); });
