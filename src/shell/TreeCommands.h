@@ -56,12 +56,13 @@ public:
     void OpenFocusedFile(TVirtualStringTree* Tree);
     void AddToOfflineWorkspace1Click();
     void OfflineWorkspace1Click();
+    // Empties a "Set Review Status" submenu and fills it with the statuses the user may set.
+    void FillReviewStatusMenu(QMenu* Menu);
 
 private:
     void CreateTocItems();
     void CreateFolderMenus();
     void CreateClearButton();
-    void FillReviewStatusMenu(QMenu* Menu);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
     void ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State);
 

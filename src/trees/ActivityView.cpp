@@ -7,7 +7,6 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
@@ -636,8 +635,10 @@ void TActivityView::MakePopup()
     submenu(apSetReviewStatusMenu, "SetReviewStatus3", "Set Review Status");
     submenu(apSetRegulatoryStatus, "SetRegulatoryStatus2", "Set Regulatory Status");
     add(apAddToDocumentList, "AddtoMyDocumentList1", "Add to My &Document List");
-    // The review-status submenus have no entries of their own yet.
-    for (TActivityPopupItem i : {apSetReviewStatusMenu, apSetRegulatoryStatus}) KeepUnbuiltCommandDisabled(m_items[i]);
+    // The review-status submenu is filled by its owner each time the popup opens; the regulatory
+    // one holds the approval.
+    QAction* approved = m_items[apSetRegulatoryStatus]->menu()->addAction(QStringLiteral("Approved"));
+    approved->setObjectName(QStringLiteral("mniRegulatoryApproved2"));
     for (QAction* a : m_items) a->setVisible(false);
 
     connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(PopupTree()); });
@@ -805,7 +806,7 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
         QAction* a = m_items[std::size_t(i)];
         const TPopupItemState& st = state[std::size_t(i)];
         a->setVisible(st.Visible);
-        if (i != apSetReviewStatusMenu && i != apSetRegulatoryStatus) a->setEnabled(st.Enabled);
+        a->setEnabled(st.Enabled);
         if (!st.CaptionKey.isEmpty()) a->setText(LangTextOrKey(st.CaptionKey.toLatin1().constData()));
     }
     m_items[apViewThisSectionOnly]->setProperty("Tag", state[apViewThisSectionOnly].Tag);
