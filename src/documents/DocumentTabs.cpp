@@ -4,7 +4,6 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/UFrameStudyInfo.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"

@@ -14,7 +14,6 @@
 #include "foundation/widgets/FlyPanel.h"
 #include "trees/NavigationPane.h"
 #include "foundation/widgets/NamedControls.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>

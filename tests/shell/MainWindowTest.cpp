@@ -2,7 +2,6 @@
 // status and loading window, the navigation pane, the open procedure (reopen list, kind of
 // folder, the close-tabs question) and shut-down with a running worker thread.
 
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/CorvaneApplication.h"
@@ -1192,23 +1191,16 @@ TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
     }
     const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
                                      "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
-    // The activity view's two review-status submenus are filled by the activity view's own work.
-    const QStringList filledElsewhere{"SetReviewStatus3", "SetRegulatoryStatus2"};
-    QStringList doNothing, heldUnbuilt;
+    QStringList doNothing;
     for (QAction* a : commands) {
         if (navigationPane.contains(a->objectName())) continue;
         if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
     }
-    for (QAction* a : w->findChildren<QAction*>())
-        if (a->property(kUnbuiltCommandProperty).toBool() && !filledElsewhere.contains(a->objectName()))
-            heldUnbuilt << a->objectName();
     EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
-    EXPECT_TRUE(heldUnbuilt.isEmpty()) << heldUnbuilt.join(", ").toStdString();
     // The NeeS view's shared-file command is one of them now.
     auto* nees = w->findChild<QAction*>("miNeESCVLeafsReferenceSameFile");
     ASSERT_NE(nees, nullptr);
     EXPECT_TRUE(ActionReceivers::Connected(nees));
-    EXPECT_FALSE(nees->property(kUnbuiltCommandProperty).toBool());
 }
 
 TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
