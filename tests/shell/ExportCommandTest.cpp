@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QMenu>
@@ -198,7 +199,9 @@ TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
         ASSERT_NE(current, nullptr);
         toc->SetExpanded(current, true);
         toc->SetFocusedNode(current);
-        QTemporaryDir out;
+        // xmllint finds the DTD only below a path without blanks (the temporary folders are named
+        // after the program otherwise).
+        QTemporaryDir out(QDir::tempPath() + "/corvane-baseline-XXXXXX");
         w->ExportControl->AskFolder = [&out](const QString&) { return out.path(); };
         QAction* baseline = nullptr;
         for (QAction* a : w->pmVSTeCTD->actions())
