@@ -27,6 +27,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlerror.h>
+#include <libxml/globals.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -97,6 +99,34 @@ void collectValidationError(void* ctx, const char* msg, ...)
 }
 
 void ignoreValidationWarning(void*, const char*, ...) { }
+
+// The same messages with the line of the element they concern, when libxml2 knows it.
+void collectValidationErrorWithLine(void* ctx, xmlErrorPtr error)
+{
+    auto* errors = static_cast<ValidationErrors*>(ctx);
+    if (!error || errors->full() || error->level == XML_ERR_WARNING) return;
+    QString text = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    if (text.isEmpty()) text = QStringLiteral("The document is not valid");
+    if (error->line > 0) text += QStringLiteral(" (line %1)").arg(error->line);
+    errors->messages.append(text);
+}
+
+// Sends this thread's libxml2 errors to `collectValidationErrorWithLine` while it lives.
+class StructuredErrorScope {
+public:
+    explicit StructuredErrorScope(ValidationErrors& errors)
+        : m_savedFunc(xmlStructuredError), m_savedContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(&errors, collectValidationErrorWithLine);
+    }
+    ~StructuredErrorScope() { xmlSetStructuredErrorFunc(m_savedContext, m_savedFunc); }
+    StructuredErrorScope(const StructuredErrorScope&) = delete;
+    StructuredErrorScope& operator=(const StructuredErrorScope&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_savedFunc;
+    void* m_savedContext;
+};
 
 // A log line of the reading code: kept with the current sequence read, written when the read is
 // committed; written at once outside a read.
@@ -449,7 +479,11 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     vctxt->userData = &errors;
     vctxt->error = collectValidationError;
     vctxt->warning = ignoreValidationWarning;
-    const int valid = validateAgainstDtd(vctxt, raw, dtd, errors);
+    int valid = 0;
+    {
+        const StructuredErrorScope withLines(errors);
+        valid = validateAgainstDtd(vctxt, raw, dtd, errors);
+    }
     xmlFreeValidCtxt(vctxt);
     if (valid == 1 || errors.stopped()) return;
     if (errors.full())

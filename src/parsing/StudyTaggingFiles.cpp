@@ -326,6 +326,9 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
         doc.setFileName(FileName);
         const xml::Node root = doc.documentElement();
         if (!root || root.localName() != QLatin1String("study")) {
+            // Referenced as a study tagging file but something else: the user is told with the
+            // files that could not be read.
+            STFFileNameList().append(location);
             WriteLog(QStringLiteral("Not a study tagging file (root element \"%1\"): %2").arg(root.name(), FileName));
             return nullptr;
         }

@@ -230,7 +230,8 @@ void THandoffSession::Start(qint64 openStarted)
     const THandshakeMsg* msg = m_handshakeMsg;
     if (!msg || !msg->FnGetToC || msg->FnGetToC->ProtocolType != ptWWW) return;
 
-    QGuiApplication::setApplicationDisplayName(kHandoffTitle);
+    // The main window takes the edition's title; the other windows (message boxes among them)
+    // keep their own "Talvera Corvane" without the edition appended.
     emit handoffLookRequested(kHandoffTitle);
     TimerOpenApp->SetEnabled(true);
 

@@ -220,7 +220,9 @@ void TOpenFolder::ReopenItemClick(QAction* Sender)
 void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
 {
     if (BusyGuard::IsBusy() || !DmParse) return;
-    const QString Folder = paths::ToDiskPath(FolderIn);
+    // Every path of the open (the model's, the DTD checks', the reopen list's) is absolute and
+    // clean, whatever the command line or the configuration gave.
+    const QString Folder = AbsoluteFolderPath(FolderIn);
     // A folder with nothing to show is refused before anything of the open one changes.
     if (!HoldsSomethingToOpen(Folder)) {
         WriteLog(QStringLiteral("Not an application, sequence or NeeS folder: ") + Folder);

@@ -17,7 +17,9 @@
 #include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
+#include "trees/FilterCommands.h"
 #include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -216,25 +218,45 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     TVirtualStringTree* toc = nav.TocTree();
     TVirtualStringTree* seq = nav.SequenceTree();
     const bool haveTree = toc && toc->TopLevelCount() > 0;
-    if (changes.needFullRebuild && haveTree && DmParse) {
-        // The sections are laid out anew: the documents shown from the old nodes are closed and
-        // the table of contents is built again.
-        DmParse->NeedRebuildToc = true;
+    if (changes.needFullRebuild) {
+        // The sections are laid out anew: the open model reads with the new order from now on,
+        // "View This Section Only" ends in both trees and the kept-out nodes are forgotten.
+        if (DmParse) {
+            DmParse->ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
+            DmParse->NeedRebuildToc = true;
+        }
         m_window.needToRefreshSTF = true;
+        ClearViewSectionOnlyFilterStatus(m_window, toc, true);
+        ClearViewSectionOnlyFilterStatus(m_window, seq, false);
+        ClearGlobalFilteredNodes(m_window);
+    }
+    if (changes.needFullRebuild && haveTree && DmParse) {
+        // The documents shown from the old nodes are closed, the search hits (which point at
+        // them) go, and the table of contents, the sequence tree and the activity view are built
+        // again.
         m_window.Documents().CloseAllTabs1Click(nullptr);
         if (m_window.SearchControl) {
-            // The hits point at the nodes that go with the old tree.
             m_window.SearchControl->btnStopSearchExClick();
             m_window.SearchControl->ApplicationOpened();
         }
+        const bool sequencesBuilt = seq && seq->TopLevelCount() > 0;
         const QString region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
         m_window.ClearTree(toc);
         m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
+        if (sequencesBuilt) {
+            m_window.ClearTree(seq);
+            m_window.SeqViewFiltered = false;
+            m_window.SequencesPageShown();
+        }
+        if (TActivityView* activities = m_window.ActivityControl) {
+            if (activities->GroupCount() > 0) activities->ReBuildActivityView();
+            m_window.ActViewFiltered = false;
+        }
         return;
     }
     for (TVirtualStringTree* tree : {toc, seq}) {
         if (!tree || tree->TopLevelCount() == 0) continue;
-        if (changes.leafOrderChanged || changes.fileTagOrderChanged) tree->Sort(tree->RootNode(), true);
+        if (changes.leafOrderChanged) tree->Sort(tree->RootNode(), true);
         if (changes.needToRefreshTree || changes.needToRefreshColor)
             tree->Walk(nullptr, [tree](TVirtualNode* n) { tree->RepaintNode(n); });
         tree->viewport()->update();
@@ -247,9 +269,18 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     if (TActivityView* activities = m_window.ActivityControl) {
         if (changes.needToRefreshTree)
             activities->ReBuildActivityView();
-        else if (changes.leafOrderChanged || changes.fileTagOrderChanged)
+        else if (changes.leafOrderChanged)
             activities->SortAVTreeAscending();
         if (changes.emptySectionsChanged) activities->DoAllAVFilters(false);
+    }
+    // The study trees: sorted again for a new leaf or file-tag order, their studies ordered anew
+    // for a new study order.
+    for (TVirtualStringTree* tree : {nav.StudyOutlineTree(), nav.StudyCategoryTree()}) {
+        if (!tree || tree->TopLevelCount() == 0) continue;
+        if (changes.leafOrderChanged || changes.fileTagOrderChanged || changes.studyOrderChanged)
+            tree->Sort(nullptr, true);
+        if (changes.studyOrderChanged) RefreshStudyViewNodes(tree);
+        tree->viewport()->update();
     }
 }
 

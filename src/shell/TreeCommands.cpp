@@ -3,6 +3,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/Paths.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
@@ -48,7 +49,7 @@ void apply(QAction* a, const TPopupItemState& s)
     a->setVisible(s.Visible);
     a->setEnabled(s.Enabled);
     if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
-    if (s.Image >= 0) a->setIcon(TreeImage(s.Image));
+    if (s.Image >= 0) a->setIcon(MenuImage(s.Image));
 }
 
 bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
@@ -65,11 +66,11 @@ void FillReviewStatusMenu(QMenu* menu, const QStringList& statuses, const std::f
         if (status.toUpper() == words.RegulatoryApproved.toUpper()) continue;
         QAction* a = menu->addAction(status);
         if (status == words.ReviewRtatusNeedAttention)
-            a->setIcon(TreeImage(46));
+            a->setIcon(MenuImage(46));
         else if (status == words.ReviewRtatusQCPass)
-            a->setIcon(TreeImage(47));
+            a->setIcon(MenuImage(47));
         else if (status != words.ReviewRtatusNotReviewed)
-            a->setIcon(TreeImage(0));
+            a->setIcon(MenuImage(0));
         QObject::connect(a, &QAction::triggered, menu, [set, status] { set(status); });
     }
 }
@@ -98,6 +99,10 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
     connect(nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmNeESCV->popup(m_window.Navigation().NeeSTree()->viewport()->mapToGlobal(p)); });
 
+    for (QAction* sequential : {m_window.SequentialDisplay1, m_window.SequentialDisplay2})
+        if (sequential)
+            connect(sequential, &QAction::triggered, this,
+                    [this, sequential](bool checked) { SequenceViewClick(sequential, checked); });
     connect(&nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
     connect(&nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
     connect(&nav, &TNavigationPane::pageChanged, this, [this] {
@@ -573,6 +578,16 @@ void TTreeCommands::FolderPageShown()
     TVirtualStringTree* tree = m_window.Navigation().FolderTree();
     if (!tree->GetFirst()) {
         AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+        // The sequence folders added to the open application from elsewhere follow it.
+        if (DmParse && DmParse->BackboneInfoManager && !m_window.ConfigItem.LastOpenedPath.trimmed().isEmpty()) {
+            TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+            for (int i = 0; i < manager.GetBackboneInfoCount(); ++i) {
+                const TBackboneInfo* bb = manager.GetBackboneInfoByIndex(i);
+                if (bb && bb->InProcessType == iptInProcess && !bb->BackboneRootUrl.trimmed().isEmpty()
+                    && !paths::IsInsideFolder(bb->BackboneRootUrl, m_window.ConfigItem.LastOpenedPath))
+                    AddFolderToFolderView(tree, bb->BackboneRootUrl, m_window);
+            }
+        }
         // The files that leaves share are marked once the tree stands.
         if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(tree);
     }
@@ -635,4 +650,29 @@ void TTreeCommands::OfflineWorkspace1Click()
     m_window.OfflineWorkspace1->setCheckable(true);
     m_window.OfflineWorkspace1->setChecked(true);
     m_bookmarks->ShowBookmarksPage();
+}
+
+void TTreeCommands::SequenceViewClick(QAction* Sender, bool Checked)
+{
+    QAction* menuItem = m_window.SequentialDisplay1;
+    if (!menuItem) return;
+    // A tickable item has changed its tick before this runs: the View menu's state before the click.
+    const bool wasSequential = menuItem->isCheckable() && (Sender == menuItem ? !Checked : menuItem->isChecked());
+    TVirtualStringTree* sequences = m_window.Navigation().SequenceTree();
+    const bool application = DmParse && DmParse->BackboneInfoManager
+        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    if (!application || wasSequential || !sequences || sequences->TopLevelCount() == 0) {
+        if (Sender && Sender->isCheckable()) Sender->setChecked(Sender == menuItem ? wasSequential : !Checked);
+        return;
+    }
+    for (QAction* item : {m_window.SequentialDisplay1, m_window.SequentialDisplay2}) {
+        if (!item) continue;
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    for (QAction* item : {m_window.HierarchicalDisplay1, m_window.HierarchicalDisplay2})
+        if (item && item->isCheckable()) item->setChecked(false);
+    FlattenSequenceNodes(sequences);
+    OrderSequenceNodes(*DmParse, sequences);
+    RemoveDuplicateSequenceNodes(sequences);
 }

@@ -45,6 +45,11 @@ public:
     // The tree of the page shown (for the activity page: the open group's tree).
     TVirtualStringTree* ShownTree() const;
     void btnOpenNodeClick();
+    // View > "Sequential Display" (and the popup's item): for an application whose sequence tree
+    // is not shown sequentially yet, ticks both items, unticks the hierarchical ones and lays the
+    // sequence tree out flat, in sequence order, each sequence once. Otherwise the click changes
+    // nothing (the item keeps its tick). `Sender` is the item clicked, `Checked` its new state.
+    void SequenceViewClick(QAction* Sender, bool Checked);
     void btnCloseNodeClick();
     // The folder page shown: built from the last opened folder on its first showing.
     void FolderPageShown();

@@ -41,6 +41,7 @@
 #include <QComboBox>
 #include <QTextBrowser>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -82,9 +83,16 @@ bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 } // namespace
 
+QString AbsoluteFolderPath(const QString& folder)
+{
+    const QString disk = paths::ToDiskPath(folder).trimmed();
+    if (disk.isEmpty()) return QString();
+    return paths::CleanPath(QDir::current().absoluteFilePath(disk));
+}
+
 void AddToReopenList(QStringList& list, const QString& folder)
 {
-    const QString entry = paths::WithTrailingSlash(paths::ToDiskPath(folder));
+    const QString entry = paths::WithTrailingSlash(AbsoluteFolderPath(folder));
     list.removeAll(entry);
     list.prepend(entry);
     while (list.size() > kMaxReopenEntries) list.removeLast();

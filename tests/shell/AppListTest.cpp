@@ -692,6 +692,18 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
     EXPECT_EQ(w->Navigation().TocTree()->TopLevelCount(), 1);
+    // The Folder View shows the application's folder and, below it, the folder added.
+    w->Navigation().ShowPage(TNavigationPane::pgFolders);
+    TVirtualStringTree* folders = w->Navigation().FolderTree();
+    QStringList shownFolders;
+    folders->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntPhysicsFolder && n->Data.PhysicsFolderInfo)
+            shownFolders << QDir::cleanPath(n->Data.PhysicsFolderInfo->LongFolderName);
+    });
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002")))) << shownFolders.join("|").toStdString();
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->ConfigItem.LastOpenedPath)))
+        << shownFolders.join("|").toStdString();
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
 
     // The same folder again: already there.
     messages.clear();

@@ -37,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QDialog>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,6 +230,20 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
         EXPECT_FALSE(items.contains(name)) << name << " in " << items.join(",").toStdString();
     EXPECT_FALSE(openButtonShown(*w));
     EXPECT_EQ(sequenceCount(), 4);
+}
+
+// In hand-off mode the main window names the edition; the message boxes and other windows are
+// titled "Talvera Corvane" alone.
+TEST_F(HandoffTest, MessageBoxesKeepTheirOwnTitleInHandOffMode)
+{
+    auto w = startFromServer();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
+    QDialog box;
+    box.setWindowTitle(TalveraCaption());
+    box.show();
+    ASSERT_NE(box.windowHandle(), nullptr);
+    EXPECT_EQ(box.windowHandle()->title(), "Talvera Corvane");
 }
 
 TEST_F(HandoffTest, TheCacheRootFollowsTheProgramTemplate)

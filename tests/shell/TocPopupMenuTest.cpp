@@ -28,6 +28,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -411,17 +414,27 @@ TEST_F(TocPopupMenuTest, ItemPicturesFollowTheNodeKind)
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     QAction* properties = Item(*w, "Properties1");
     ASSERT_NE(properties, nullptr);
-    // The application's chronology, then a document's properties, then the application again.
+    // The application's chronology, then a document's properties, then the application again,
+    // each with its menu picture.
     RightClick(*w, toc, toc->GetFirst());
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(0).cacheKey());
     TVirtualNode* leaf = Leaf(toc, "limits");
     ASSERT_NE(leaf, nullptr);
     RightClick(*w, toc, leaf);
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(23).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(23).cacheKey());
     TVirtualNode* section = Section(toc, "m2-common-technical-document-summaries");
     ASSERT_NE(section, nullptr);
     RightClick(*w, toc, section);
-    EXPECT_EQ(Item(*w, "ExpandAll2")->icon().cacheKey(), TreeImage(18).cacheKey());
+    EXPECT_EQ(Item(*w, "ExpandAll2")->icon().cacheKey(), MenuImage(18).cacheKey());
+    // The menu pictures are the menu's own, not the tree pictures of the same index (18 is the
+    // tree's picture of a deleted document).
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(Item(*w, "ExpandAll2")->icon()), picture(TreeImage(18)));
+    for (const int index : {0, 18, 23, 46, 47}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(MenuImage(index).isNull());
+        EXPECT_NE(picture(MenuImage(index)), picture(TreeImage(index)));
+    }
     RightClick(*w, toc, toc->GetFirst());
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(0).cacheKey());
 }
