@@ -2,6 +2,7 @@
 #include "search/SearchController.h"
 
 #include "documents/DocumentTabs.h"
+#include "documents/FrameSupport.h"
 #include "foundation/EventPump.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
@@ -318,7 +319,16 @@ void TShellDialogs::AboutA1Click()
 void TShellDialogs::OnlineHelp1Click()
 {
     const QString url = DmParse && DmParse->UserSettings ? DmParse->UserSettings->OnlineHelpURL : QString();
-    OpenOnlineHelp(url, m_window.ConfigItem.ApplicationLang);
+    if (!OpenOnlineHelp(url, m_window.ConfigItem.ApplicationLang))
+        ShowDocumentWarning(FormatDocumentText(
+            DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."),
+            url.trimmed().isEmpty() ? HelpIndexPage(m_window.ConfigItem.ApplicationLang) : url.trimmed()));
 }
 
-void TShellDialogs::Updates1Click() { DesktopServices::instance()->openWebAddress(UpdatesAddress(GetAppVersion())); }
+void TShellDialogs::Updates1Click()
+{
+    const QString address = UpdatesAddress(GetAppVersion());
+    if (!DesktopServices::instance()->openWebAddress(address))
+        ShowDocumentWarning(FormatDocumentText(
+            DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."), address));
+}

@@ -193,8 +193,8 @@ void TTreeCommands::CreateTocItems()
     t[piOpen] = item(m, "Open1", "&Open");
     t[piOpenInNewWindow] = item(m, "OpenInNewWindow1", "Open in &New Window");
     t[piOpenInDefaultPDFReader] = item(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
-    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in IE &Browser");
-    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in Windows Explorer");
+    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in Web &Browser");
+    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
     t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
     t[piLeafsReferenceSameFile] =
         adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
@@ -297,8 +297,8 @@ void TTreeCommands::CreateFolderMenus()
         add(fpOpen, "Open", "&Open");
         add(fpOpenInNewWindow, "OpenInNewWindow", "Open in &New Window");
         add(fpOpenInDefaultPDFReader, "OpenInDefaultPDFReader", "Open in &Default PDF Reader");
-        add(fpOpenInBrowser, "OpenInIEBrowser", "Open in IE &Browser");
-        add(fpLocate, "Locate", "&Locate in Windows Explorer");
+        add(fpOpenInBrowser, "OpenInIEBrowser", "Open in Web &Browser");
+        add(fpLocate, "Locate", "&Locate in File Manager");
         add(fpLeafsReferenceSameFile, "LeafsReferenceSameFile", "Leafs reference the same file");
         m->addSeparator();
         add(fpExpandAll, "ExpandAll", "Expand All");

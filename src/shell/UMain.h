@@ -476,6 +476,15 @@ protected:
     // BrokenSubmissionsInfoList; false when no sequence could be read.
     bool ReadFolderIntoModel(const QString& Folder) override;
 
+public:
+    // The window's size, place, maximised state and pane width, kept in the per-user folder
+    // ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
+    static QString WindowLayoutFileName();
+    void SaveWindowLayout() const;
+    void RestoreWindowLayout();
+    // The pane width saved last (after the language's own width was set).
+    void RestoreNavigationPaneWidth();
+
 private:
     void FormCreate();
     void FormShow();

@@ -613,7 +613,7 @@ void TActivityView::MakePopup()
     add(apOpen, "miAVOpen", "&Open");
     add(apOpenInNewWindow, "miAVOpenInNewWindow", "Open in &New Window");
     add(apOpenInDefaultPDFReader, "mniOpeninDefaultPDFReader2", "Open in &Default PDF Reader");
-    add(apOpenInBrowser, "mniOpeninIEBrowser2", "Open in IE &Browser");
+    add(apOpenInBrowser, "mniOpeninIEBrowser2", "Open in Web &Browser");
     add(apLifecycle, "miAVLifecycle", "&Lifecycle");
     add(apSwitchTo, "miAVSwitchTo", "Switch to Cu&mulative View");
     m_treeMenu->addSeparator();
@@ -627,7 +627,7 @@ void TActivityView::MakePopup()
     add(apAddToBookmarks, "miAVAddToBookmarks", "Add to Bookmarks");
     add(apVerifyChecksum, "VerifyCheckSum1", "Verify Checksum");
     add(apViewThisSectionOnly, "Viewthissectiononly2", "&View this section only");
-    add(apLocate, "mniAVLocateInWindowsExplore", "&Locate in Windows Explorer");
+    add(apLocate, "mniAVLocateInWindowsExplore", "&Locate in File Manager");
     m_treeMenu->addSeparator();
     add(apNotes, "Notes2", "Notes...");
     add(apTasks, "Tasks2", "Tasks...");

@@ -1089,4 +1089,107 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     EXPECT_EQ(w->JumpToNode, tocDocuments[nested - 1]);
 }
 
+// The Document menu's check mark follows the active tab whichever way it became active.
+TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
+{
+    PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c"));
+    auto w = window();
+    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 3);
+    auto checked = [&] {
+        QStringList out;
+        for (QAction* x : w->Document1->actions())
+            if (x->isCheckable() && x->isChecked()) out << x->text();
+        return out;
+    };
+    EXPECT_EQ(checked(), QStringList{"&3. 0001\\c.txt"});
+    struct Case {
+        const char* name;
+        std::function<void()> road;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"click on a tab",
+         [&] {
+             QTabBar* bar = Tabs(*w)->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+         },
+         "&1. 0001\\a.txt"},
+        {"the next tab by keyboard", [&] { QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Right); }, "&2. 0001\\b.txt"},
+        {"a tab made active by a command", [&] { w->Documents().SetCurrentIndex(2); }, "&3. 0001\\c.txt"},
+        {"the tab of a document chosen in a tree", [&] { w->Documents().ActivateTabOf(&a.item); }, "&1. 0001\\a.txt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.road();
+        EXPECT_EQ(checked(), QStringList{k.expected});
+    }
+}
+
+// The status picture of a tab names the status: a current append is an append, not a
+// replaced document.
+TEST_F(DocumentTabsTest, TheTabsStatusPicturesTellAppendsFromReplacedDocuments)
+{
+    auto w = window();
+    const QList<QPixmap>& images = Tabs(*w)->Images();
+    ASSERT_GT(images.size(), int(lsCurrent));
+    auto same = [&](int x, int y) { return images[x].toImage() == images[y].toImage(); };
+    EXPECT_TRUE(same(lsCurrentAppend, lsAppendAppendedTo));
+    for (int other : {int(lsReplaced), int(lsCurrentReplacement), int(lsDeleteLeaf), int(lsAppendedTo)}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(same(lsCurrentAppend, other));
+    }
+    EXPECT_FALSE(same(lsReplaced, lsCurrentReplacement));
+}
+
+// The desktop's keys: shown in the menus, and working on the tabs.
+TEST_F(DocumentTabsTest, StandardKeysAreShownAndWork)
+{
+    PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c"));
+    auto w = window();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+
+    struct Shown {
+        const char* action;
+        QKeySequence key;
+    };
+    for (const Shown& s :
+         {Shown{"ExitX1", QKeySequence(Qt::CTRL | Qt::Key_Q)}, Shown{"OnlineHelp1", QKeySequence(Qt::Key_F1)},
+          Shown{"miBack", QKeySequence(Qt::ALT | Qt::Key_Left)},
+          Shown{"miForward", QKeySequence(Qt::ALT | Qt::Key_Right)},
+          Shown{"CloseThisTab1", QKeySequence(Qt::CTRL | Qt::Key_W)}}) {
+        SCOPED_TRACE(s.action);
+        QAction* action = Named<QAction>(*w, s.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), s.key) << action->shortcut().toString().toStdString();
+    }
+
+    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 3);
+    ASSERT_EQ(Tabs(*w)->currentIndex(), 2);
+    QWidget* focus = Tabs(*w)->tabBar();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int active;
+        int count;
+    };
+    const Case cases[] = {
+        {"next tab, round the end", Qt::Key_Tab, Qt::ControlModifier, 0, 3},
+        {"next tab", Qt::Key_Tab, Qt::ControlModifier, 1, 3},
+        {"previous tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, 3},
+        {"previous tab, round the start", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, 3},
+        {"close the tab", Qt::Key_W, Qt::ControlModifier, 1, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTest::keyClick(focus, k.key, k.modifiers);
+        EXPECT_EQ(Tabs(*w)->currentIndex(), k.active);
+        EXPECT_EQ(Tabs(*w)->count(), k.count);
+        EXPECT_EQ(documentMenu(*w).value(k.active).endsWith(" *"), true) << documentMenu(*w).join('|').toStdString();
+    }
+}
+
 } // namespace document_tabs_test

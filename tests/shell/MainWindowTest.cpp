@@ -28,6 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -1644,4 +1647,88 @@ TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
     w->ConfigItem.ApplicationLang = "fr";
     w->show();
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's layout between runs
+
+namespace {
+
+// Drags the navigation pane's splitter by `dx` pixels, as the user does.
+void dragNavigationSplitter(TFrmMain& w, int dx)
+{
+    QWidget* splitter = Named<QWidget>(w, "Splitter1");
+    const QPoint at = splitter->rect().center();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)), splitter->mapToGlobal(QPointF(at + QPoint(dx, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(dx, 0));
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TheWindowKeepsItsLayoutBetweenRunsFittedToTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The largest size the window may take on this screen (never below what its controls need).
+    auto fitting = [&](const TFrmMain& w) {
+        return QSize(std::max(screen.width(), w.minimumSizeHint().width()),
+                     std::max(screen.height(), w.minimumSizeHint().height()));
+    };
+    QSize firstSize;
+    {
+        auto w = window();
+        w->show();
+        EXPECT_FALSE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+        w->resize(QSize(screen.width() - 20, screen.height() - 20).expandedTo(w->minimumSizeHint()));
+        w->move(screen.topLeft() + QPoint(3, 4));
+        firstSize = w->size();
+        const int before = Named<QWidget>(*w, "pnlAllLeft")->width();
+        dragNavigationSplitter(*w, -40);
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), before - 40);
+        w->close();
+        EXPECT_TRUE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+    }
+    {
+        // The next run: the same size and pane width.
+        auto w = window();
+        w->show();
+        EXPECT_EQ(w->size(), firstSize);
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 386 - 40);
+        EXPECT_FALSE(w->isMaximized());
+        w->close();
+    }
+    {
+        // Larger than the screen (another screen, another scale): brought back to this one.
+        auto w = window();
+        w->show();
+        w->resize(screen.width() * 2, screen.height() * 2);
+        w->close();
+    }
+    {
+        auto w = window();
+        w->show();
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_LE(w->width(), fitting(*w).width());
+        EXPECT_LE(w->height(), fitting(*w).height());
+        w->close();
+    }
+}
+
+TEST_F(MainWindowTest, TheLowerPanelTakesAtMostAThirdOfTheRightSide)
+{
+    auto w = window();
+    w->show();
+    QWidget* right = Named<QWidget>(*w, "pnlRight");
+    QWidget* lower = Named<QWidget>(*w, "pnlApplistSR");
+    ASSERT_TRUE(right && lower);
+    for (const QSize size : {QSize(700, 420), QSize(900, 600), QSize(1000, 700), QSize(1200, 1000)}) {
+        SCOPED_TRACE(size.height());
+        w->resize(size);
+        QApplication::processEvents();
+        ASSERT_TRUE(lower->isVisible());
+        EXPECT_LE(lower->height(), right->height() / 3 + 1) << lower->height() << " of " << right->height();
+        EXPECT_GE(lower->height(), std::min(200, right->height() / 3) - 1);
+    }
 }
