@@ -13,6 +13,7 @@
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
+#include "trees/ExpandCollapse.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -313,25 +314,6 @@ public:
         return TTocDisplay::GetHint(tree, node);
     }
 };
-
-void collapseSubtree(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    tree->Walk(node, [tree](TVirtualNode* n) {
-        if (tree->IsExpanded(n)) tree->SetExpanded(n, false);
-    });
-}
-
-// Expands the node and every node below it, without opening study composites (which would read
-// their files).
-void expandSkippingStudies(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    if (!node || node->ChildCount() == 0) return;
-    if (!tree->IsExpanded(node)) tree->SetExpanded(node, true);
-    for (int i = 0; i < node->ChildCount(); ++i) {
-        TVirtualNode* child = node->Children[std::size_t(i)].get();
-        if (child->Data.NodeType != ntSTFCompositeSection) expandSkippingStudies(tree, child);
-    }
-}
 
 } // namespace
 
@@ -651,7 +633,7 @@ void TActivityView::miAVExpandAllClick()
     if (kind == ntSTFCompositeSection || kind == ntSTFSection) {
         tree->expandRecursively(tree->ViewIndexOf(node));
     } else if (kind != ntSTFLeaf) {
-        expandSkippingStudies(tree, node);
+        ExpandSubtreeSkippingStudies(tree, node);
     }
     QApplication::restoreOverrideCursor();
 }
@@ -659,7 +641,7 @@ void TActivityView::miAVExpandAllClick()
 void TActivityView::miAVCollapseAllClick()
 {
     TVirtualStringTree* tree = PopupTree();
-    if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) collapseSubtree(tree, node);
+    if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) FullCollapse(tree, node);
 }
 
 void TActivityView::MakePopup()
