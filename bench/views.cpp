@@ -18,6 +18,7 @@
 #include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"
 #include "trees/VirtualTree.h"
@@ -156,6 +157,30 @@ int main(int argc, char** argv)
         toc.GlobalFilter.Filtered = false;
         DoAllFilters(toc, &tree, ftTableOfContents, false);
     });
+
+    // The sequence tree: one lazily filled node per sequence, each filled and filtered as it
+    // expands; Expand All on the application fills them all.
+    TVirtualStringTree sequenceTree(&toc);
+    sequenceTree.setObjectName(QStringLiteral("VSTeCTDSV"));
+    sequenceTree.SetDisplay(std::make_shared<TTocDisplay>(&toc, &parse));
+    sequenceTree.resize(600, 900);
+    sequenceTree.show();
+    TVirtualNode* appNode = sequenceTree.AddChild(nullptr);
+    appNode->Data.NodeType = ntApplication;
+    appNode->Data.AppInfo = parse.ApplicationInfo;
+    for (const QString& number : parse.GetAllSequences()) {
+        TVirtualNode* seq = sequenceTree.AddChild(appNode);
+        seq->Data.NodeType = ntSubmission;
+        seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+        AddLoadingNode(&sequenceTree, seq);
+    }
+    QObject::connect(&sequenceTree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission) return;
+        if (FillNodeOnFirstExpansion(parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display())))
+            DoAllFilters(toc, &sequenceTree, n, ftSequences);
+    });
+    measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
+    std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
 
     size_t rows = 0;
     measure("regulatory activities report", open, [&] { rows = CollectRegulatoryActivities(parse).size(); });
