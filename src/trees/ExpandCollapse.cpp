@@ -15,15 +15,27 @@ struct LayoutDeferral : QTreeView {
 
 void deferLayout(TVirtualStringTree* tree) { (tree->*(&LayoutDeferral::scheduleDelayedItemsLayout))(); }
 
-// One Expand All or Collapse All: the rows are laid out once (and again whenever the window is
-// let repaint), the window is served on the way, and the walk stops should the tree lose nodes
-// meanwhile.
+bool isAtOrBelow(const TVirtualNode* node, const TVirtualNode* top)
+{
+    for (const TVirtualNode* n = node; n; n = n->Parent)
+        if (n == top) return true;
+    return false;
+}
+
+// One Expand All or Collapse All over the nodes `pending` holds: the rows are laid out once (and
+// again whenever the window is let repaint) and the window is served on the way. A node the tree
+// deletes meanwhile (a placeholder a lazy fill replaces, a subtree a close takes) leaves
+// `pending`; the walk stops when its top node goes.
 class BulkWalk {
 public:
-    explicit BulkWalk(TVirtualStringTree* tree) : m_tree(tree), m_busy(QStringLiteral("expand"))
+    BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, std::vector<TVirtualNode*>& pending)
+        : m_tree(tree), m_busy(QStringLiteral("expand"))
     {
         m_watch = QObject::connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
-                                   [this](TVirtualNode*) { m_aborted = true; });
+                                   [this, top, &pending](TVirtualNode* deleted) {
+                                       if (isAtOrBelow(top, deleted)) m_aborted = true;
+                                       std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
+                                   });
     }
     ~BulkWalk() { QObject::disconnect(m_watch); }
     BulkWalk(const BulkWalk&) = delete;
@@ -55,8 +67,8 @@ private:
 // expands (its handler may replace the placeholder), so children are read after the expansion.
 void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
 {
-    BulkWalk walk(tree);
     std::vector<TVirtualNode*> stack{top};
+    BulkWalk walk(tree, top, stack);
     while (!stack.empty() && !walk.Aborted()) {
         TVirtualNode* node = stack.back();
         stack.pop_back();
@@ -87,16 +99,18 @@ void FullCollapse(TVirtualStringTree* Tree, TVirtualNode* Node)
     if (!Tree || !Node) return;
     // Children before their parents, as before: the expanded nodes below, then the node.
     std::vector<TVirtualNode*> order;
-    std::vector<TVirtualNode*> stack{Node};
-    while (!stack.empty()) {
+    for (std::vector<TVirtualNode*> stack{Node}; !stack.empty();) {
         TVirtualNode* n = stack.back();
         stack.pop_back();
         order.push_back(n);
         for (auto& c : n->Children) stack.push_back(c.get());
     }
-    BulkWalk walk(Tree);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (Tree->IsExpanded(*it) && !walk.Set(*it, false)) return;
+    BulkWalk walk(Tree, Node, order);
+    while (!order.empty() && !walk.Aborted()) {
+        TVirtualNode* n = order.back();
+        order.pop_back();
+        if (Tree->IsExpanded(n) && !walk.Set(n, false)) return;
+    }
 }
 
 void ExpandAllTocNode(TVirtualStringTree* Tree, TVirtualNode* Node)
