@@ -534,11 +534,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     }
     // Versions hidden only as superseded stay visible above a shown version nested in them.
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n :
-         ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
-        kindList.Remove(Tree, n);
-        hidden.remove(n);
-    }
+    const std::vector<TVirtualNode*> lifted =
+        ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
+    kindList.Remove(Tree, lifted);
+    for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
     showSomething(Tree, TreeType == ftTableOfContents);
@@ -576,11 +575,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         Tree->SetIsVisible(n, false);
     }
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n :
-         ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
-        filteredListOf(Host, TreeType).Remove(Tree, n);
-        hidden.remove(n);
-    }
+    const std::vector<TVirtualNode*> lifted =
+        ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
+    filteredListOf(Host, TreeType).Remove(Tree, lifted);
+    for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     showSomething(Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;
