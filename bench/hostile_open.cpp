@@ -9,6 +9,7 @@
 //   bench_hostile_open --case NAME        one case (repeatable)
 //   bench_hostile_open --scale F          every size multiplied by F
 //   bench_hostile_open --timeout S        seconds a case may take (default 120); longer shows "> S"
+//   bench_hostile_open --keep DIR         the applications are written into DIR/<case> and kept
 //
 // Each case is opened in a child process, so that its peak memory is its own.
 
@@ -29,7 +30,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -71,7 +71,8 @@ int Measure(const ectdgen::ScaleCase& c, const QString& folder)
     StoreLeafLifecycleStatuses(leaves, false);
     int linked = 0;
     if (!c.studyFile.isEmpty()) {
-        std::unique_ptr<TSTFLeafInfo> study(parse.ParseSTFLeafInfo(folder + u'/' + c.studyFile, false));
+        // Owned by the open's store.
+        const TSTFLeafInfo* study = parse.ParseSTFLeafInfo(folder + u'/' + c.studyFile, false);
         if (study)
             for (const TSTFDocContent* content : study->STFDocContentList)
                 if (content && content->LinkLeafInfo) ++linked;
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     cli.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds a case may take."), QStringLiteral("s"),
                    QStringLiteral("120")});
     cli.addOption({QStringLiteral("list"), QStringLiteral("Lists the cases.")});
+    cli.addOption({QStringLiteral("keep"), QStringLiteral("Writes the applications into DIR/<case> and keeps them."),
+                   QStringLiteral("dir")});
     cli.addOption({QStringLiteral("measure-only"), QStringLiteral("Internal: open FOLDER as case NAME here."),
                    QStringLiteral("name")});
     cli.process(app);
@@ -123,11 +126,12 @@ int main(int argc, char** argv)
     const double scale = cli.value(QStringLiteral("scale")).toDouble();
     const int timeout = cli.value(QStringLiteral("timeout")).toInt();
     QTemporaryDir tmp;
+    const QString root = cli.isSet(QStringLiteral("keep")) ? cli.value(QStringLiteral("keep")) : tmp.path();
     std::printf("%-26s %9s %11s %10s\n", "case", "size", "open s", "peak MB");
     for (const ectdgen::ScaleCase& c : cases) {
         if (!wanted.isEmpty() && !wanted.contains(c.name)) continue;
         const int size = std::max(1, int(c.defaultSize * scale));
-        const QString folder = tmp.filePath(c.name);
+        const QString folder = root + u'/' + c.name;
         QString error;
         if (!ectdgen::WriteScaleCase(c.name, size, folder, &error)) {
             std::printf("%-26s %9d  generation failed: %s\n", qPrintable(c.name), size, qPrintable(error));
