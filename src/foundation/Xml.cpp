@@ -211,6 +211,12 @@ void normalise(xmlNodePtr node)
 // External entities and DTDs are only loaded from files the caller explicitly allows
 // (the DTD check); everything else, network or local, is refused.
 thread_local const QStringList* t_allowedEntityFolders = nullptr;
+// What the files loaded under one ScopedEntityAccess may add up to: a DTD that includes itself
+// (or a ring of files that include each other) is read again at every level, and would be read
+// until the parser's depth limit, gigabytes for a DTD of a few megabytes. Twice the largest DTD
+// file leaves room for the real DTDs, which include a few small files at most.
+constexpr qint64 kMaxEntityBytesPerAccess = 2 * kMaxDtdFileBytes;
+thread_local qint64 t_entityBytesLeft = 0;
 
 // Where a path really lies: symbolic links of the file and its folders followed.
 QString realPath(const QString& path)
@@ -235,7 +241,8 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     const QString real = realPath(clean);
     if (real.isEmpty()) return nullptr;
     const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
-    if (!bytes) return nullptr;
+    if (!bytes || bytes->size() > t_entityBytesLeft) return nullptr;
+    t_entityBytesLeft -= bytes->size();
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return nullptr;
@@ -635,6 +642,7 @@ ScopedEntityAccess::ScopedEntityAccess(const QStringList& folders)
 {
     for (QString& f : m_folders) f = paths::CleanPath(f);
     t_allowedEntityFolders = &m_folders;
+    t_entityBytesLeft = kMaxEntityBytesPerAccess;
 }
 
 ScopedEntityAccess::~ScopedEntityAccess() { t_allowedEntityFolders = m_previous; }
