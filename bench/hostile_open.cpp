@@ -93,9 +93,10 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Measures opening applications that grow one dimension."));
     cli.addHelpOption();
-    cli.addOption({QStringLiteral("case"), QStringLiteral("A case to run (all when not given)."), QStringLiteral("name")});
-    cli.addOption({QStringLiteral("scale"), QStringLiteral("Factor on every size."), QStringLiteral("f"),
-                   QStringLiteral("1")});
+    cli.addOption(
+        {QStringLiteral("case"), QStringLiteral("A case to run (all when not given)."), QStringLiteral("name")});
+    cli.addOption(
+        {QStringLiteral("scale"), QStringLiteral("Factor on every size."), QStringLiteral("f"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("timeout"), QStringLiteral("Seconds a case may take."), QStringLiteral("s"),
                    QStringLiteral("120")});
     cli.addOption({QStringLiteral("list"), QStringLiteral("Lists the cases.")});
@@ -143,8 +144,8 @@ int main(int argc, char** argv)
         if (!child.waitForFinished(timeout * 1000)) {
             child.kill(); // the child this loop started
             child.waitForFinished(-1);
-            std::printf("%-26s %9d %11s %10s\n", qPrintable(c.name), size, qPrintable(QStringLiteral("> %1").arg(timeout)),
-                        "-");
+            std::printf("%-26s %9d %11s %10s\n", qPrintable(c.name), size,
+                        qPrintable(QStringLiteral("> %1").arg(timeout)), "-");
             std::fflush(stdout);
             continue;
         }

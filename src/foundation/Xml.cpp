@@ -427,7 +427,8 @@ private:
             } else if (m_bang == "[CDATA[") {
                 m_state = State::CData;
                 m_tail = 0;
-            } else if (!QByteArrayLiteral("--").startsWith(m_bang) && !QByteArrayLiteral("[CDATA[").startsWith(m_bang)) {
+            } else if (!QByteArrayLiteral("--").startsWith(m_bang)
+                       && !QByteArrayLiteral("[CDATA[").startsWith(m_bang)) {
                 m_state = State::Declaration;
                 m_quote = 0;
                 m_brackets = 0;

@@ -117,8 +117,7 @@ struct TLeafHrefScope::Data {
         }
     }
 
-    static First find(const QHash<QString, QHash<QString, First>>& table, const QString& sequence,
-                      const QString& key)
+    static First find(const QHash<QString, QHash<QString, First>>& table, const QString& sequence, const QString& key)
     {
         const auto s = table.constFind(sequence);
         return s == table.constEnd() ? First{} : s->value(key);
@@ -261,7 +260,8 @@ TLeafInfo* TDmParse::GetLeafInfoByHref(const QString& OwnerFileName, const QStri
     if (index) {
         using First = TLeafHrefScope::Data::First;
         const First a = toIndex ? TLeafHrefScope::Data::find(index->byIdInIndex, sequenceNumber, fragment) : First{};
-        const First b = toRegional ? TLeafHrefScope::Data::find(index->byIdInRegional, sequenceNumber, fragment) : First{};
+        const First b =
+            toRegional ? TLeafHrefScope::Data::find(index->byIdInRegional, sequenceNumber, fragment) : First{};
         if (!a.leaf || !b.leaf) return a.leaf ? a.leaf : b.leaf;
         return a.order <= b.order ? a.leaf : b.leaf;
     }

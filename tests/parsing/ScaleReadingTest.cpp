@@ -51,7 +51,7 @@ struct ChainCase {
     const char* name;
     int length;
     const char* link; // "append": each leaf appends to the one before; "replace": replaces it;
-                      // "replace-one": every leaf of sequence 0001 replaces the one leaf of 0000
+        // "replace-one": every leaf of sequence 0001 replaces the one leaf of 0000
     const char* end; // "" or "delete": a last sequence deletes the first leaf
     // Expected statuses: the first leaf, the second, one in the middle, the last.
     int first, second, middle, last;
@@ -70,8 +70,8 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
     std::vector<TLeafInfo*> leaves{addLeaf(s0, "leaf-0", "new")};
     for (int i = 1; i < c.length; ++i) {
         const QString target = link == "replace-one" ? QStringLiteral("leaf-0") : QStringLiteral("leaf-%1").arg(i - 1);
-        leaves.push_back(addLeaf(s1 ? s1 : s0, QStringLiteral("leaf-%1").arg(i), link == "append" ? "append" : "replace",
-                                 "../0000/index.xml#" + target));
+        leaves.push_back(addLeaf(s1 ? s1 : s0, QStringLiteral("leaf-%1").arg(i),
+                                 link == "append" ? "append" : "replace", "../0000/index.xml#" + target));
     }
     if (QString(c.end) == "delete") {
         TSubmissionInfo* last = newSequence("0009", "us", "m1/us/us-regional.xml");
@@ -92,7 +92,9 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
 
     // The leaf each one belongs to.
     for (size_t i = 1; i < leaves.size(); i += leaves.size() / 7 + 1) {
-        const TLeafInfo* expected = link == "append" ? leaves[i == 1 ? 0 : 1] : link == "replace" ? leaves[i - 1] : leaves[0];
+        const TLeafInfo* expected = link == "append" ? leaves[i == 1 ? 0 : 1]
+            : link == "replace"                      ? leaves[i - 1]
+                                                     : leaves[0];
         EXPECT_EQ(GetModifiedBaseLeaf(leaves[i]), expected) << "leaf " << i;
         EXPECT_EQ(GetPredecessorLeaf(leaves[i]), link == "replace-one" ? leaves[0] : leaves[i - 1]) << "leaf " << i;
     }
@@ -104,20 +106,19 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
     EXPECT_EQ(versions.front()->SubmInfo->SequenceNumber, "0000");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScaleReading, LifecycleChain,
-    ::testing::Values(
-        // leaf-0 appended to (8), appends appended to (9), the last append current (10)
-        ChainCase{"AppendChain", 1000, "append", "", 8, 9, 9, 10},
-        // a deleted first leaf: it and the append of it deleted (6); a later append belongs to
-        // the first append of the run, which is not deleted
-        ChainCase{"AppendChainDeleted", 1000, "append", "delete", 6, 6, 9, 10},
-        // each replaced (16) by the next, the last current (17)
-        ChainCase{"ReplaceChain", 1000, "replace", "", 16, 16, 16, 17},
-        // one leaf replaced by a thousand: each replacement current (17)
-        ChainCase{"ManyReplacementsOfOne", 1000, "replace-one", "", 16, 17, 17, 17},
-        ChainCase{"ManyReplacementsOfOneDeleted", 1000, "replace-one", "delete", 6, 6, 6, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScaleReading, LifecycleChain,
+                         ::testing::Values(
+                             // leaf-0 appended to (8), appends appended to (9), the last append current (10)
+                             ChainCase{"AppendChain", 1000, "append", "", 8, 9, 9, 10},
+                             // a deleted first leaf: it and the append of it deleted (6); a later append belongs to
+                             // the first append of the run, which is not deleted
+                             ChainCase{"AppendChainDeleted", 1000, "append", "delete", 6, 6, 9, 10},
+                             // each replaced (16) by the next, the last current (17)
+                             ChainCase{"ReplaceChain", 1000, "replace", "", 16, 16, 16, 17},
+                             // one leaf replaced by a thousand: each replacement current (17)
+                             ChainCase{"ManyReplacementsOfOne", 1000, "replace-one", "", 16, 17, 17, 17},
+                             ChainCase{"ManyReplacementsOfOneDeleted", 1000, "replace-one", "delete", 6, 6, 6, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScaleFixture, AppendsNamingEachOtherEndTheWalk)
 {
@@ -208,12 +209,13 @@ TEST_P(SiblingMerge, EqualSectionsMeetAndOthersStayApart)
 INSTANTIATE_TEST_SUITE_P(
     ScaleReading, SiblingMerge,
     ::testing::Values(
-        SiblingCase{"EqualSubstances", "<m3-2-s-drug-substance substance='s%1' manufacturer='m'>LEAF</m3-2-s-drug-substance>",
-                    "<m3-2-s-drug-substance manufacturer='m' substance='s%1'>LEAF</m3-2-s-drug-substance>", 300, 300,
-                    300},
+        SiblingCase{
+            "EqualSubstances", "<m3-2-s-drug-substance substance='s%1' manufacturer='m'>LEAF</m3-2-s-drug-substance>",
+            "<m3-2-s-drug-substance manufacturer='m' substance='s%1'>LEAF</m3-2-s-drug-substance>", 300, 300, 300},
         SiblingCase{"SameNamesOtherAttributes",
                     "<m3-2-s-drug-substance substance='s%1' manufacturer='m'>LEAF</m3-2-s-drug-substance>",
-                    "<m3-2-s-drug-substance substance='s%1' manufacturer='n'>LEAF</m3-2-s-drug-substance>", 300, 600, 0},
+                    "<m3-2-s-drug-substance substance='s%1' manufacturer='n'>LEAF</m3-2-s-drug-substance>", 300, 600,
+                    0},
         SiblingCase{"AttributeMissingOnNewer",
                     "<m3-2-s-drug-substance substance='s%1' manufacturer='m'>LEAF</m3-2-s-drug-substance>",
                     "<m3-2-s-drug-substance substance='s%1'>LEAF</m3-2-s-drug-substance>", 300, 600, 0},
@@ -226,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<node-extension><title>Other %1</title>LEAF</node-extension>", 300, 600, 0},
         SiblingCase{"NodeExtensionsWithoutTitle", "<node-extension>LEAF</node-extension>",
                     "<node-extension>LEAF</node-extension>", 300, 600, 0},
-        SiblingCase{"StudiesByTitleAndId",
-                    "<study><title>Study %1</title><study-id>S-%1</study-id>LEAF</study>",
+        SiblingCase{"StudiesByTitleAndId", "<study><title>Study %1</title><study-id>S-%1</study-id>LEAF</study>",
                     "<study><title>Study %1</title><study-id>S-%1</study-id>LEAF</study>", 300, 300, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -236,7 +237,8 @@ TEST_F(ScaleFixture, RepeatedSectionsMeetTheFirstOfThem)
     // The older backbone holds one section twice among many; a newer equal section joins the
     // first. A section the newer backbone repeats joins its own first copy.
     QString olderBody, newerBody;
-    for (int i = 0; i < 40; ++i) olderBody += QStringLiteral("<node-extension><title>Part %1</title></node-extension>").arg(i);
+    for (int i = 0; i < 40; ++i)
+        olderBody += QStringLiteral("<node-extension><title>Part %1</title></node-extension>").arg(i);
     olderBody += "<node-extension><title>Part 3</title><leaf ID='second-copy'/></node-extension>";
     newerBody = "<node-extension><title>Part 3</title><leaf ID='new-3'/></node-extension>"
                 "<node-extension><title>Fresh</title><leaf ID='fresh-a'/></node-extension>"
@@ -315,16 +317,16 @@ TEST_P(ReplaceAll, AsTheSearchFromTheStartAfterEachReplacement)
     EXPECT_EQ(TDmParse::WideStrReplace(c.text, c.pattern, c.replacement, rfReplaceAll), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScaleReading, ReplaceAll,
-    ::testing::Values(ReplaceCase{"LineBreaks", "a\r\nb\r\n\r\nc", "\r", "", "a\nb\n\nc"},
-                      ReplaceCase{"ManyLineBreaks", "x" + QString(300000, '\n') + "y", "\n", "", "xy"},
-                      ReplaceCase{"ReplacementFormsThePatternAgain", "a, , , >", ", >", ">", "a>"},
-                      ReplaceCase{"ShorterReplacementRepeats", "aaaaa", "aa", "a", "a"},
-                      ReplaceCase{"ReplacementHoldingThePattern", "ab", "a", "aa", "aab"},
-                      ReplaceCase{"NoOccurrence", "abc", "x", "y", "abc"},
-                      ReplaceCase{"OverlapTakesTheLeftmost", "aaab", "ab", "b", "b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScaleReading, ReplaceAll,
+                         ::testing::Values(ReplaceCase{"LineBreaks", "a\r\nb\r\n\r\nc", "\r", "", "a\nb\n\nc"},
+                                           ReplaceCase{"ManyLineBreaks", "x" + QString(300000, '\n') + "y", "\n", "",
+                                                       "xy"},
+                                           ReplaceCase{"ReplacementFormsThePatternAgain", "a, , , >", ", >", ">", "a>"},
+                                           ReplaceCase{"ShorterReplacementRepeats", "aaaaa", "aa", "a", "a"},
+                                           ReplaceCase{"ReplacementHoldingThePattern", "ab", "a", "aa", "aab"},
+                                           ReplaceCase{"NoOccurrence", "abc", "x", "y", "abc"},
+                                           ReplaceCase{"OverlapTakesTheLeftmost", "aaab", "ab", "b", "b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- study file references
 
@@ -333,14 +335,23 @@ TEST_F(ScaleFixture, StudyFileReferencesFromTheIndexAsFromTheScan)
     TSubmissionInfo* s0 = newSequence("0000", "us", "m1/us/us-regional.xml");
     TSubmissionInfo* s1 = newSequence("0001", "us", "m1/us/us-regional.xml");
     s0->M1DTDVersion = s1->M1DTDVersion = "2.01";
-    for (int i = 0; i < 30; ++i) addLeaf(s0, QStringLiteral("doc-%1").arg(i), "new", {}, QStringLiteral("m5/doc-%1.pdf").arg(i));
+    for (int i = 0; i < 30; ++i)
+        addLeaf(s0, QStringLiteral("doc-%1").arg(i), "new", {}, QStringLiteral("m5/doc-%1.pdf").arg(i));
     addLeaf(s0, "doc-3", "new", {}, "m5/doc-3-again.pdf"); // a second leaf of one ID
     addLeaf(s1, "doc-3", "new", {}, "m5/doc-3.pdf");
     TLeafInfo* study = addLeaf(s0, "study", "new", {}, "m5/study.xml");
     const QString owner = study->url;
-    const QStringList hrefs = {"doc-4.pdf", "doc-29.pdf", "missing.pdf", "../m5/doc-5.pdf", "../index.xml#doc-7",
-                               "../index.xml#doc-3", "../../0001/index.xml#doc-3", "../index.xml#nothing",
-                               "../m1/us/us-regional.xml#doc-2", "doc-3-again.pdf", "  "};
+    const QStringList hrefs = {"doc-4.pdf",
+                               "doc-29.pdf",
+                               "missing.pdf",
+                               "../m5/doc-5.pdf",
+                               "../index.xml#doc-7",
+                               "../index.xml#doc-3",
+                               "../../0001/index.xml#doc-3",
+                               "../index.xml#nothing",
+                               "../m1/us/us-regional.xml#doc-2",
+                               "doc-3-again.pdf",
+                               "  "};
     const QStringList expected = {"doc-4", "doc-29", "", "", "doc-7", "doc-3", "doc-3", "", "", "doc-3", ""};
     for (int i = 0; i < hrefs.size(); ++i) {
         const TLeafInfo* scanned = p->GetLeafInfoByHref(owner, hrefs[i]);

@@ -78,9 +78,8 @@ public:
     {
         QFile f(m_folder + u'/' + sequence + QStringLiteral("/index.xml"));
         if (!f.open(QIODevice::ReadOnly)) return {};
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("<!DOCTYPE [^ ]+ SYSTEM \"([^\"]+)\""))
-                .match(QString::fromUtf8(f.read(4096)));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<!DOCTYPE [^ ]+ SYSTEM \"([^\"]+)\""))
+                                              .match(QString::fromUtf8(f.read(4096)));
         return m.hasMatch() ? sequence + u'/' + m.captured(1) : QString();
     }
     bool fail(const QString& why)
@@ -123,33 +122,49 @@ QString NamespaceDeclarations(int n)
 
 } // namespace
 
+namespace {
+
+ScaleCase Case(const QString& name, const QString& description, int size, bool dtdCheck = false,
+               const QString& studyFile = {})
+{
+    ScaleCase c;
+    c.name = name;
+    c.description = description;
+    c.defaultSize = size;
+    c.dtdCheck = dtdCheck;
+    c.studyFile = studyFile;
+    return c;
+}
+
+} // namespace
+
 QList<ScaleCase> ScaleCases()
 {
     return {
-        {QStringLiteral("sibling-node-extensions"),
-         QStringLiteral("two sequences each holding the same `size` sibling node extensions"), 4000},
-        {QStringLiteral("sibling-drug-substances"),
+        Case(QStringLiteral("sibling-node-extensions"),
+         QStringLiteral("two sequences each holding the same `size` sibling node extensions"), 4000),
+        Case(QStringLiteral("sibling-drug-substances"),
          QStringLiteral("two sequences each holding the same `size` drug substance sections, each of its own "
                         "attributes"),
-         4000},
-        {QStringLiteral("jp-content-blocks"),
-         QStringLiteral("a Japanese application of two sequences, `size` content blocks in each regional file"), 4000},
-        {QStringLiteral("append-chain"), QStringLiteral("one sequence of `size` leaves, each appending to the one before"),
-         3000},
-        {QStringLiteral("replace-one-leaf"), QStringLiteral("`size` leaves of a second sequence replacing one leaf"),
-         3000},
-        {QStringLiteral("namespaces-backbone"), QStringLiteral("an index.xml root declaring `size` namespace prefixes"),
-         100000},
-        {QStringLiteral("namespaces-regional"),
-         QStringLiteral("a regional root declaring `size` namespace prefixes"), 20000},
-        {QStringLiteral("title-line-breaks"), QStringLiteral("a leaf title of `size` line breaks"), 200000},
-        {QStringLiteral("stf-references"),
+         4000),
+        Case(QStringLiteral("jp-content-blocks"),
+         QStringLiteral("a Japanese application of two sequences, `size` content blocks in each regional file"), 4000),
+        Case(QStringLiteral("append-chain"),
+         QStringLiteral("one sequence of `size` leaves, each appending to the one before"), 3000),
+        Case(QStringLiteral("replace-one-leaf"), QStringLiteral("`size` leaves of a second sequence replacing one leaf"),
+         3000),
+        Case(QStringLiteral("namespaces-backbone"), QStringLiteral("an index.xml root declaring `size` namespace prefixes"),
+         100000),
+        Case(QStringLiteral("namespaces-regional"), QStringLiteral("a regional root declaring `size` namespace prefixes"),
+         20000),
+        Case(QStringLiteral("title-line-breaks"), QStringLiteral("a leaf title of `size` line breaks"), 200000),
+        Case(QStringLiteral("stf-references"),
          QStringLiteral("a study tagging file of `size` references matching none of `size` leaves"), 5000, false,
-         QStringLiteral("0000/m5/study-unmatched.xml")},
-        {QStringLiteral("dtd-self-include"),
-         QStringLiteral("a sequence's DTD of `size` declarations that includes itself"), 20000, true},
-        {QStringLiteral("dtd-wide-choice"),
-         QStringLiteral("a sequence's DTD whose root content model is a `size`-way choice"), 10000, true},
+         QStringLiteral("0000/m5/study-unmatched.xml")),
+        Case(QStringLiteral("dtd-self-include"),
+         QStringLiteral("a sequence's DTD of `size` declarations that includes itself"), 20000, true),
+        Case(QStringLiteral("dtd-wide-choice"),
+         QStringLiteral("a sequence's DTD whose root content model is a `size`-way choice"), 10000, true),
     };
 }
 
@@ -161,8 +176,8 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
             || name == QLatin1String("title-line-breaks") || name == QLatin1String("stf-references")
         ? 1
         : 2;
-    const ApplicationDescription app =
-        jp ? Base(QStringLiteral("jp"), QStringLiteral("1.0"), sequences) : Base(QStringLiteral("us"), QStringLiteral("3.3"), sequences);
+    const ApplicationDescription app = jp ? Base(QStringLiteral("jp"), QStringLiteral("1.0"), sequences)
+                                          : Base(QStringLiteral("us"), QStringLiteral("3.3"), sequences);
     WriteOptions options;
     options.replaceExisting = true;
     const WriteResult written = WriteApplication(app, folder, options);
@@ -174,7 +189,8 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         for (int i = 0; i < size; ++i)
             body += QStringLiteral("<node-extension><title>Extension %1</title></node-extension>\n").arg(i);
         const QString m = Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body);
-        return p.insert(QStringLiteral("0000/index.xml"), root, m) && p.insert(QStringLiteral("0001/index.xml"), root, m);
+        return p.insert(QStringLiteral("0000/index.xml"), root, m)
+            && p.insert(QStringLiteral("0001/index.xml"), root, m);
     }
     if (name == QLatin1String("sibling-drug-substances")) {
         QString body;
@@ -183,12 +199,14 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
                         .arg(i)
                         .arg(i % 7);
         const QString m = Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body);
-        return p.insert(QStringLiteral("0000/index.xml"), root, m) && p.insert(QStringLiteral("0001/index.xml"), root, m);
+        return p.insert(QStringLiteral("0000/index.xml"), root, m)
+            && p.insert(QStringLiteral("0001/index.xml"), root, m);
     }
     if (jp) {
         QString body;
         for (int i = 0; i < size; ++i)
-            body += QStringLiteral("<content-block param=\"block-%1\"><block-title>Block %1</block-title></content-block>\n")
+            body += QStringLiteral(
+                        "<content-block param=\"block-%1\"><block-title>Block %1</block-title></content-block>\n")
                         .arg(i);
         const QString regional = RegionalFilePath(QStringLiteral("jp"));
         const QString marker = QStringLiteral("<content-block param=\"m1\"><block-title>m1</block-title>");
@@ -210,9 +228,10 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
             body += Leaf(QStringLiteral("replacement-%1").arg(i), QStringLiteral("replace"),
                          QStringLiteral("../0000/index.xml#replaced"), QStringLiteral("Replacement %1").arg(i));
         return p.insert(QStringLiteral("0000/index.xml"), root,
-                        Module(path, Leaf(QStringLiteral("replaced"), QStringLiteral("new"), QString(),
-                                          QStringLiteral("Replaced")))) &&
-            p.insert(QStringLiteral("0001/index.xml"), root, Module(path, body));
+                        Module(path,
+                               Leaf(QStringLiteral("replaced"), QStringLiteral("new"), QString(),
+                                    QStringLiteral("Replaced"))))
+            && p.insert(QStringLiteral("0001/index.xml"), root, Module(path, body));
     }
     if (name == QLatin1String("namespaces-backbone"))
         return p.insert(QStringLiteral("0000/index.xml"), QStringLiteral("<ectd:ectd"), NamespaceDeclarations(size),
@@ -263,7 +282,8 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
                 x += QStringLiteral("<!ELEMENT ectd:ectd ANY>\n");
             } else {
                 x += QStringLiteral("<!ELEMENT ectd:ectd (");
-                for (int i = 0; i < size; ++i) x += (i ? QStringLiteral("|") : QString()) + QStringLiteral("c%1").arg(i);
+                for (int i = 0; i < size; ++i)
+                    x += (i ? QStringLiteral("|") : QString()) + QStringLiteral("c%1").arg(i);
                 x += QStringLiteral(")*>\n");
                 for (int i = 0; i < size; ++i) x += QStringLiteral("<!ELEMENT c%1 EMPTY>\n").arg(i);
             }
