@@ -20,6 +20,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QThread>
@@ -36,6 +37,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 
@@ -77,14 +79,55 @@ void addReadFolders(paths::ReadBounds& bounds, const QString& sequenceFolder, bo
 // is what the user is shown, and collecting millions of them kept an open busy for minutes.
 constexpr int kMostValidationMessages = 300;
 
+// How long the check of one file may take; a check that takes longer is given up with a warning.
+constexpr qint64 kDtdCheckMilliseconds = 10000;
+// The most parts (element names, choices, sequences) one element's content model may have. The
+// validator turns each model into an automaton at its first use, in time that grows with the
+// square of its parts and that nothing can interrupt: a model of a hundred thousand parts took
+// minutes. The real DTDs' largest models have a few dozen.
+constexpr int kMostContentModelParts = 5000;
+
 // Collects the messages of a DTD validation.
 struct ValidationErrors {
     QStringList messages;
     // The open's stop flag: a check of a large file ends early when it is set.
     const std::atomic<bool>* stop = nullptr;
+    // The check's time budget; timedOut once it is spent.
+    QElapsedTimer clock;
+    bool timedOut = false;
     bool full() const { return messages.size() >= kMostValidationMessages; }
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
+
+// The number of parts of a content model, counting on to just above `most`.
+int contentModelParts(xmlElementContentPtr content, int most)
+{
+    int parts = 0;
+    std::vector<xmlElementContentPtr> pending;
+    if (content) pending.push_back(content);
+    while (!pending.empty() && parts <= most) {
+        xmlElementContentPtr c = pending.back();
+        pending.pop_back();
+        ++parts;
+        if (c->c1) pending.push_back(c->c1);
+        if (c->c2) pending.push_back(c->c2);
+    }
+    return parts;
+}
+
+// The name of an element of `dtd` whose content model has more than kMostContentModelParts parts;
+// "" when none has.
+QString oversizedContentModel(xmlDtdPtr dtd)
+{
+    QString found;
+    for (xmlNodePtr n = dtd ? dtd->children : nullptr; n && found.isEmpty(); n = n->next) {
+        if (n->type != XML_ELEMENT_DECL) continue;
+        auto* decl = reinterpret_cast<xmlElementPtr>(n);
+        if (contentModelParts(decl->content, kMostContentModelParts) > kMostContentModelParts)
+            found = QString::fromUtf8(reinterpret_cast<const char*>(decl->name));
+    }
+    return found;
+}
 
 void collectValidationError(void* ctx, const char* msg, ...)
 {
@@ -139,8 +182,8 @@ void logLine(const QString& text)
 }
 
 // libxml2's whole-document validation against `dtd`, walking the elements itself so that it can
-// stop once `errors` is full. 1 when valid.
-int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, const ValidationErrors& errors)
+// stop once `errors` is full, or give up once its time budget is spent. 1 when valid.
+int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, ValidationErrors& errors)
 {
     xmlDtdPtr oldExternal = doc->extSubset;
     xmlDtdPtr oldInternal = doc->intSubset;
@@ -175,6 +218,10 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, cons
         if (++walked % 1024 == 0) {
             PumpEvents();
             if (errors.stopped()) return 0;
+            if (errors.clock.isValid() && errors.clock.elapsed() > kDtdCheckMilliseconds) {
+                errors.timedOut = true;
+                return 0;
+            }
         }
         valid &= xmlValidateOneElement(vctxt, doc, elem);
         if (elem->type == XML_ELEMENT_NODE) {
@@ -473,8 +520,17 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
                        .arg(WarningLocation(path), systemId));
         return;
     }
+    if (const QString element = oversizedContentModel(dtd); !element.isEmpty()) {
+        const QString why = QStringLiteral("the content model of element %1 in %2 has more than %3 parts")
+                                .arg(element, systemId)
+                                .arg(kMostContentModelParts);
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
+        AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
+        return;
+    }
     ValidationErrors errors;
     errors.stop = &StopOpen;
+    errors.clock.start();
     xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
     vctxt->userData = &errors;
     vctxt->error = collectValidationError;
@@ -485,6 +541,12 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
         valid = validateAgainstDtd(vctxt, raw, dtd, errors);
     }
     xmlFreeValidCtxt(vctxt);
+    if (errors.timedOut) {
+        const QString why = QStringLiteral("it took longer than %1 s").arg(kDtdCheckMilliseconds / 1000);
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
+        AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
+        return;
+    }
     if (valid == 1 || errors.stopped()) return;
     if (errors.full())
         logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));

@@ -10,6 +10,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
@@ -317,6 +318,8 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
     }
 
     try {
+        // Every document reference of the file is looked up in one index of the leaves.
+        const TLeafHrefScope hrefs;
         xml::Document doc;
         xml::ParseError error;
         if (!doc.load(diskName, &error)) {
