@@ -837,14 +837,14 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
 
-TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
+TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
 {
     auto w = window();
     w->show();
     const QString sequence = folder("seq", {"index.xml"});
     w->OpenApplicationOrSequence(sequence);
     ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-    const QStringList reopen = w->ConfigItem.ReopenList;
+    auto* pcLeft = Named<QTabWidget>(*w, "pcLeft");
     for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
         SCOPED_TRACE(files.join(",").toStdString());
         const QString chosen = folder("plain" + QString::number(files.size()) + files.value(0).left(1), files);
@@ -854,12 +854,12 @@ TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
         });
         questions.clear();
         w->OpenO1->trigger();
-        ASSERT_EQ(questions.size(), 1);
-        EXPECT_EQ(questions[0].text, text("msg.mainunit.select.app.or.subm.folder"));
-        EXPECT_EQ(questions[0].kind, mtWarning);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
-        EXPECT_EQ(w->ConfigItem.ReopenList, reopen) << "a refused folder is not remembered";
+        EXPECT_TRUE(questions.isEmpty()) << "no refusal";
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSSubm);
+        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, chosen);
+        EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
+        EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
+        EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
     }
 }
 
