@@ -504,10 +504,10 @@ void TFrmMain::CreateTimers()
         SetOpenCommandsVisible(false);
         ApplyHandoffLook(title);
     });
-    connect(m_handoff, &THandoffSession::openFolderRequested, this, [this](const QString& folder) {
-        OpenApplicationOrSequence(folder);
-        StartReviewSession();
-    });
+    connect(m_handoff, &THandoffSession::openFolderRequested, this,
+            [this](const QString& folder) { OpenApplicationOrSequence(folder); });
+    // The review log-in follows the package step on every road, also when nothing was opened.
+    connect(m_handoff, &THandoffSession::reviewStartRequested, this, [this] { StartReviewSession(); });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);

@@ -390,3 +390,41 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_TRUE(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty());
 }
+
+// The log-in follows the package step on every road: also when the message names no package
+// version (nothing is fetched) and when the package cannot be downloaded.
+TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
+{
+    struct Case {
+        const char* name;
+        bool withoutVersion;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"no table-of-contents version", true, {}},
+        {"failed download", false, {"Downloading backbone zip file failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::HandoffPackage package = server.package();
+        package.tocVersion = c.withoutVersion ? QString() : QStringLiteral("1");
+        server.setPackage(package);
+        server.setReply("get-toc", c.withoutVersion ? testsupport::HandoffReply::Normal
+                                                    : testsupport::HandoffReply::Http500);
+        server.clearRequests();
+        review.clearRequests();
+        boxes.clear();
+        auto w = openWindow("reviewer");
+        ASSERT_TRUE(w->IsHandShakeProtocol());
+        EXPECT_EQ(server.requestsTo("get-toc").size(), c.withoutVersion ? 0 : 1);
+        EXPECT_EQ(sequenceCount(), 0) << "nothing opened";
+        ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+        EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QStringLiteral("reviewer"));
+        bool asked = false;
+        for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
+        EXPECT_TRUE(asked);
+        SpinUntil([] { return false; }, 100);
+        EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
+        EXPECT_EQ(boxes, c.boxes);
+    }
+}
