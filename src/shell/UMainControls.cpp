@@ -499,7 +499,8 @@ void TFrmMain::CreateTimers()
         return t;
     };
     m_handoff = new THandoffSession(*this, this);
-    // In hand-off mode the package is the only folder: no command opens or adds a local one.
+    // In hand-off mode the package is the only folder: no command opens a local one (Add Sequence
+    // comes back once the package is open).
     connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) {
         SetOpenCommandsVisible(false);
         ApplyHandoffLook(title);

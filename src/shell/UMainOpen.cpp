@@ -432,8 +432,6 @@ void TFrmMain::UpdateMenusForBackbone()
              {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1, Filters1,
               AddInprogressSequence1, RegulatoryActivities1, CrossReferences1})
             a->setVisible(true);
-        // The hand-off package is the only folder: nothing is added to it.
-        if (IsHandShakeProtocol()) AddInprogressSequence1->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, true);
         if (region == QLatin1String("jp")) {
             CrossReferences1->setVisible(false);

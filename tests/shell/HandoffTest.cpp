@@ -226,8 +226,10 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
     auto w = startFromServer();
     ASSERT_TRUE(w->IsHandShakeProtocol());
     const QStringList items = visibleFileItems(*w);
-    for (const char* name : {"OpenO1", "AddInprogressSequence1", "MyBriefcase1"})
+    for (const char* name : {"OpenO1", "MyBriefcase1"})
         EXPECT_FALSE(items.contains(name)) << name << " in " << items.join(",").toStdString();
+    // Add Sequence adds to the package once it is open.
+    EXPECT_TRUE(items.contains("AddInprogressSequence1")) << items.join(",").toStdString();
     EXPECT_FALSE(openButtonShown(*w));
     EXPECT_EQ(sequenceCount(), 4);
 }
