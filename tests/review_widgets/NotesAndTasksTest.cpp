@@ -24,6 +24,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include "foundation/LangModule.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -413,6 +417,36 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
     ASSERT_TRUE(p->tbtnDelTask->isEnabled());
     p->tbtnDelTask->click();
     EXPECT_TRUE(server.tasks().isEmpty());
+}
+
+// The edit dialog takes its caption from the language file's "FrmEditTask" form.
+TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath("language_xx.xml"),
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language code=\"xx\">"
+                                       "<category name=\"common\"><str name=\"str.new.task\">New task (xx)</str>"
+                                       "</category><category name=\"FrmEditTask\" caption=\"Edit task (xx)\">"
+                                       "<item componentname=\"BtnOK\" attrname=\"Caption\">OK (xx)</item>"
+                                       "</category></language>"));
+    TDmLang lang;
+    lang.LoadLanguageFile(dir.filePath("language_xx.xml"));
+    TDmLang* previous = DmLang;
+    DmLang = &lang;
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    QStringList titles;
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        titles << dlg.windowTitle();
+        dlg.CBTaskCategory->setCurrentIndex(0);
+        dlg.MMJobDesc->setPlainText("Check");
+        dlg.BtnOK->click();
+    };
+    p->tbtnAddTask->click();
+    ASSERT_EQ(server.tasks().size(), 1);
+    p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
+    p->tbtnEditTask->click();
+    DmLang = previous;
+    EXPECT_EQ(titles, (QStringList{"New task (xx)", "Edit task (xx)"}));
 }
 
 TEST_F(NotesAndTasksTest, AFailingTaskSaveShowsTheDialogAgainWithTheText)

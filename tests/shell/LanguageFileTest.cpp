@@ -8,6 +8,7 @@
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
 #include "support/TestSupport.h"
+#include "review/widgets/EditTask.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ TEST(LanguageFile, DialogCategoriesNameTheirDialogsComponents)
     dialogs.emplace_back(std::make_unique<TFrmConfig>(config, nullptr), "Options");
     dialogs.emplace_back(std::make_unique<TFrmSubmissionHistory>(), "Revisions and Lifecycle Status");
     dialogs.emplace_back(std::make_unique<TFrmWait>(), "Please wait...");
+    dialogs.emplace_back(std::make_unique<TFrmEditTask>(), "Edit Task");
     for (auto& [dialog, caption] : dialogs) {
         const QString category = dialog->objectName();
         SCOPED_TRACE(category.toStdString());

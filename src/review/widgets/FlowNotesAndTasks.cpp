@@ -1287,7 +1287,9 @@ void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg)
 bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
 {
     TFrmEditTask dlg(this);
-    dlg.setWindowTitle(isNew ? LangText("str.new.task", "New Task") : LangText("FrmEditTask", "Edit Task"));
+    QString editCaption = DmLang ? DmLang->GetFormCaption(QStringLiteral("FrmEditTask")) : QString();
+    if (editCaption.isEmpty()) editCaption = QStringLiteral("Edit Task");
+    dlg.setWindowTitle(isNew ? LangText("str.new.task", "New Task") : editCaption);
     fillTaskDialog(dlg);
     if (isNew) {
         dlg.CBStatus->setCurrentIndex(std::max(0, dlg.CBStatus->findText(QStringLiteral("New"))));
