@@ -388,7 +388,22 @@ public:
     // False once more than kMaxNamespaceDeclarationsInScope are in scope.
     bool feed(const char* data, std::size_t size)
     {
-        for (std::size_t i = 0; i < size && !m_exceeded; ++i) step(data[i]);
+        const char* p = data;
+        const char* const end = data + size;
+        while (p < end && !m_exceeded) {
+            // Text and quoted values, nearly all of a document, matter only where they end.
+            const bool inText = m_state == State::Text;
+            const bool inValue = m_quote && (m_state == State::StartTag || m_state == State::Declaration);
+            if (inText || inValue) {
+                const void* next = std::memchr(p, inText ? '<' : m_quote, std::size_t(end - p));
+                if (!next) {
+                    if (inValue) m_last = end[-1];
+                    break;
+                }
+                p = static_cast<const char*>(next);
+            }
+            step(*p++);
+        }
         return !m_exceeded;
     }
     bool exceeded() const { return m_exceeded; }
