@@ -4,7 +4,6 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/UFrameStudyInfo.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -14,6 +13,7 @@
 #include "viewercommon/LinkBounds.h"
 #include "viewercommon/PdfView.h"
 #include "viewercommon/PdfViewDocument.h"
+#include "viewercommon/StandardKeys.h"
 #include "documents/UFramePDF.h"
 #include "documents/UFrameWebBrowser.h"
 #include "foundation/FileHelpers.h"
@@ -40,6 +40,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +125,19 @@ TLeafInfo* shownLeafOf(const TItemNodeInfo* item)
     if (item->NodeType == ntSTFLeaf) return linkedLeafOf(item);
     return nullptr;
 }
+
+} // namespace
+
+bool TDocumentTabs::ShownInWebFrame(const QString& ext)
+{
+    if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return false;
+    const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
+    if (!s) return true;
+    return !inList(s->MSOfficeExtList, ext) && !inList(s->SASExtlist, ext) && !inList(s->ImagesExtList, ext)
+        && !inList(s->TextExtList, ext);
+}
+
+namespace {
 
 // Tab tag of a leaf: its status code, 0 for a new leaf that is current.
 int leafTag(const TLeafInfo* leaf)
@@ -277,6 +291,12 @@ void TDocumentTabs::SetupDocumentTabs()
 {
     connect(pcContent, &TBRMRPageControl::OnTabImageClick, this, [this](int tab) { pcContentTabImageClick(tab); });
     connect(pcContent, &TBRMRPageControl::OnChange, this, [this] { pcContentChange(); });
+    // The Document menu's check mark stays on the active tab, however it became active.
+    connect(pcContent, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!Document1) return;
+        for (QAction* a : Document1->actions())
+            if (a->isCheckable()) a->setChecked(a->data().toInt() == index);
+    });
     connect(pcContent, &TBRMRPageControl::OnBackButtonClick, this,
             [this](TBRMRPageControl*, int tab) { pcContentBackButtonClick(tab); });
     connect(pcContent, &TBRMRPageControl::OnForwardButtonClick, this,
@@ -308,14 +328,14 @@ void TDocumentTabs::SetupDocumentTabs()
     pmPageContent->addSeparator();
     miOpenInNewWindow = item("miOpenInNewWindow", QStringLiteral("Open in &New Window"));
     mniOpenInDefaultPDFReader5 = item("mniOpenInDefaultPDFReader5", QStringLiteral("Open in &default PDF Reader"));
-    mniOpenInIEBrowser5 = item("mniOpenInIEBrowser5", QStringLiteral("Open in IE &Browser"));
+    mniOpenInIEBrowser5 = item("mniOpenInIEBrowser5", QStringLiteral("Open in Web &Browser"));
     miCopyLinkTab = item("miCopyLinkTab", QStringLiteral("&Copy Link"));
     miAddToPrintJob = item("miAddToPrintJob", QStringLiteral("Add To Print &Job"));
     miAddToBookmarks = item("miAddToBookmarks", QStringLiteral("Add To &Bookmarks"));
     miVerifyChecksum = item("miVerifyChecksum", QStringLiteral("&Verify Checksum..."));
     miLeafListReferencedSameFile =
         item("miLeafListReferencedSameFile", QStringLiteral("Leaf List referenced the same file"));
-    mniLocateInWindowsExplore1 = item("mniLocateInWindowsExplore1", QStringLiteral("&Locate in Windows Explorer"));
+    mniLocateInWindowsExplore1 = item("mniLocateInWindowsExplore1", QStringLiteral("&Locate in File Manager"));
     PDFLinks1 = item("PDFLinks1", QStringLiteral("PDF Links..."));
     pmPageContent->addSeparator();
     miBack = item("miBack", QStringLiteral("Bac&k"));
@@ -326,6 +346,24 @@ void TDocumentTabs::SetupDocumentTabs()
     CloseThisTab1 = item("CloseThisTab1", QStringLiteral("&Close tab"));
     Closeothertabs1 = item("Closeothertabs1", QStringLiteral("Close Other &Tabs"));
     CloseAllTabs2 = item("CloseAllTabs2", QStringLiteral("Cl&ose All Tabs"));
+    // The desktop's keys for the tab commands, shown in the tab menu and working wherever the
+    // tabs show.
+    miBack->setShortcuts(StandardKeys(QKeySequence::Back, QKeySequence(Qt::ALT | Qt::Key_Left)));
+    miForward->setShortcuts(StandardKeys(QKeySequence::Forward, QKeySequence(Qt::ALT | Qt::Key_Right)));
+    CloseThisTab1->setShortcuts(StandardKeys(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)));
+    miNextTab = new QAction(QStringLiteral("Next Tab"), pcContent);
+    miNextTab->setObjectName(QStringLiteral("miNextTab"));
+    miNextTab->setShortcuts(StandardKeys(QKeySequence::NextChild, QKeySequence(Qt::CTRL | Qt::Key_Tab)));
+    miPreviousTab = new QAction(QStringLiteral("Previous Tab"), pcContent);
+    miPreviousTab->setObjectName(QStringLiteral("miPreviousTab"));
+    miPreviousTab->setShortcuts(
+        StandardKeys(QKeySequence::PreviousChild, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)));
+    for (QAction* a : {miBack, miForward, CloseThisTab1, miNextTab, miPreviousTab}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        pcContent->addAction(a);
+    }
+    connect(miNextTab, &QAction::triggered, this, [this] { StepActiveTab(1); });
+    connect(miPreviousTab, &QAction::triggered, this, [this] { StepActiveTab(-1); });
     connect(pmPageContent, &QMenu::aboutToShow, this, [this] { pmPageContentPopup(); });
     connect(miBack, &QAction::triggered, this, [this] { miBackClick(); });
     connect(miForward, &QAction::triggered, this, [this] { miForwardClick(); });
@@ -556,7 +594,8 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
     TDmParse::UnzipFileToLocalDir(paths::ToDiskPath(Location), folder);
     if (handoff) QFile::remove(Location);
     if (!QFileInfo(folder + QStringLiteral("Pim.xml")).isFile()) {
-        QDir().rmdir(folder);
+        // No package to show: what was unpacked goes with the program's own package folder.
+        QDir(folder).removeRecursively();
         return false;
     }
     const QString xsl = GetSystemDir() + QStringLiteral("pim/eu-pim-2-6.xsl");
@@ -718,8 +757,9 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInf
                 const TOpenFile* active = GetDocObjOfTab(tab);
                 if (!active || active->Frame() != frame || tab >= OpenedItemNodeInfoList.size()) return;
                 if (PItemNodeInfo item = OpenedItemNodeInfoList[tab]) {
-                    item->ShowBackButton = canGoBack;
-                    item->ShowForwardButton = canGoForward;
+                    const TTabHistory history = m_tabHistory.value(active->TabSheet.data());
+                    item->ShowBackButton = canGoBack || !history.Back.isEmpty();
+                    item->ShowForwardButton = canGoForward || !history.Forward.isEmpty();
                 }
                 pcContentChange();
             });
@@ -882,6 +922,7 @@ void TDocumentTabs::CloseContentTab(int TabIndex)
     ReleaseTabRecord(removed);
 
     // The tab sheet with its frame.
+    m_tabHistory.remove(sheet);
     pcContent->removeTab(pcContent->indexOf(sheet));
     delete sheet;
     pcContentChange();
@@ -1031,6 +1072,14 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
     }
 }
 
+void TDocumentTabs::StepActiveTab(int Step)
+{
+    const int count = pcContent->count();
+    if (count < 2) return;
+    pcContent->setCurrentIndex(((pcContent->currentIndex() + Step) % count + count) % count);
+    pcContentChange();
+}
+
 void TDocumentTabs::UpdateDocumentItems()
 {
     if (!Document1) return;
@@ -1141,6 +1190,10 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
     const TOpenFile* doc = GetDocObjOfTab(TabIndex);
     if (!doc || !doc->TabSheet) return;
     if (auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
+        if (!(Back ? web->CanGoBack() : web->CanGoForward())) {
+            StepTabHistory(TabIndex, Back);
+            return;
+        }
         NavigateFromButton = true;
         if (Back)
             web->GoBack();
@@ -1149,7 +1202,10 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
         return;
     }
     TFramePDF* frame = doc->TabSheet->findChild<TFramePDF*>();
-    if (!frame) return;
+    if (!frame || (Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount()) == 0) {
+        StepTabHistory(TabIndex, Back);
+        return;
+    }
     try {
         // The document shown now goes onto the other stack; the popped one is shown.
         const TOpenedPDF current(frame->CurrentFileName(), frame->CurrentPage());
@@ -1163,23 +1219,119 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
             ShowCannotOpenWarning(entry->FileName);
             return;
         }
-        const int remaining = Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount();
         // The tab's entry follows the document.
         if (pcContent->currentIndex() < 0 || !FollowDocumentInActiveTab(entry->FileName, entry->FileName)) return;
-        // The buttons follow the stacks.
+        // The buttons follow the stacks (the frame's and the tab's).
         const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
-        if (Back) {
-            item->ShowForwardButton = true;
-            item->ShowBackButton = remaining > 0;
-        } else {
-            item->ShowBackButton = true;
-            item->ShowForwardButton = remaining > 0;
-        }
+        item->ShowBackButton = TabCanStep(TabIndex, true);
+        item->ShowForwardButton = TabCanStep(TabIndex, false);
         pcContentChange();
         UpdateDocumentItems();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Back or forward in a PDF tab: ") + QString::fromUtf8(e.what()));
     }
+}
+
+bool TDocumentTabs::TabCanStep(int TabIndex, bool Back) const
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    if (!doc || !doc->TabSheet) return false;
+    const auto history = m_tabHistory.constFind(doc->TabSheet.data());
+    if (history != m_tabHistory.cend() && !(Back ? history->Back : history->Forward).isEmpty()) return true;
+    if (const auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>())
+        return Back ? web->CanGoBack() : web->CanGoForward();
+    if (const auto* frame = doc->TabSheet->findChild<TFramePDF*>())
+        return (Back ? frame->SavedBackPDFCount() : frame->SavedForwardPDFCount()) > 0;
+    return false;
+}
+
+TDocumentTabs::TTabDocument TDocumentTabs::TabDocumentOf(int TabIndex) const
+{
+    TTabDocument shown;
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    if (doc && doc->TabSheet) {
+        if (const auto* web = doc->TabSheet->findChild<TFrameWebBrowser*>()) {
+            shown.File = web->LocationURL();
+        } else if (const auto* frame = doc->TabSheet->findChild<TFramePDF*>()) {
+            shown.File = frame->CurrentFileName();
+            shown.Page = frame->CurrentPage();
+        }
+    }
+    if (shown.File.isEmpty() && TabIndex >= 0 && TabIndex < OpenedItemNodeInfoList.size()) {
+        const TItemNodeInfo* item = OpenedItemNodeInfoList[TabIndex];
+        if (const TLeafInfo* leaf = item ? shownLeafOf(item) : nullptr)
+            shown.File = leaf->url;
+        else if (item && item->PhysicsFileInfo)
+            shown.File = item->PhysicsFileInfo->LongFileName;
+    }
+    return shown;
+}
+
+PItemNodeInfo TDocumentTabs::RecordForTabDocument(const QString& File)
+{
+    QString key = File;
+    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(File)}, key);
+    PItemNodeInfo found = FindItemNodeInfoByFileName(key);
+    if (found && (found->NodeType == ntLeaf || found->NodeType == ntSTFLeaf || found->NodeType == ntPhysicsFile)) {
+        const TLeafInfo* leaf = shownLeafOf(found);
+        if (found->NodeType == ntPhysicsFile ? found->PhysicsFileInfo != nullptr : leaf && leaf->operation != kDelete) {
+            found->NeedFreeManually = false;
+            return found;
+        }
+    }
+    return NewPlainFileRecord(File, File);
+}
+
+bool TDocumentTabs::ReplaceTabDocument(int TabIndex, PItemNodeInfo Item, const TTabHistory& History, int Page)
+{
+    if (!Item || TabIndex < 0 || TabIndex >= pcContent->count()) return false;
+    QWidget* oldSheet = pcContent->widget(TabIndex);
+    const PItemNodeInfo previous =
+        TabIndex < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[TabIndex] : nullptr;
+    if (previous && previous != Item) {
+        Item->BelongToNode = previous->BelongToNode;
+        Item->BelongTovstTree = previous->BelongTovstTree;
+    }
+    // The new document opens in a tab of its own first: when it cannot be shown, the tab keeps
+    // the one it shows.
+    const int before = pcContent->count();
+    jumpToPDFPageIndex = Page;
+    OpenDocFile(Item, true);
+    jumpToPDFPageIndex = -1;
+    if (pcContent->count() != before + 1) {
+        ReleaseTabRecord(Item);
+        pcContent->setCurrentIndex(TabIndex);
+        pcContentChange();
+        return false;
+    }
+    // It takes the old tab's place.
+    const int added = pcContent->count() - 1;
+    QWidget* newSheet = pcContent->widget(added);
+    pcContent->tabBar()->moveTab(added, TabIndex);
+    if (OpenedItemNodeInfoList.size() == pcContent->count()) OpenedItemNodeInfoList.move(added, TabIndex);
+    if (OpenedDocObjList.size() == pcContent->count()) OpenedDocObjList.move(added, TabIndex);
+    m_tabHistory.remove(oldSheet);
+    CloseContentTab(pcContent->indexOf(oldSheet));
+    const int now = pcContent->indexOf(newSheet);
+    m_tabHistory.insert(newSheet, History);
+    pcContent->setCurrentIndex(now);
+    Item->ShowBackButton = TabCanStep(now, true);
+    Item->ShowForwardButton = TabCanStep(now, false);
+    pcContentChange();
+    UpdateDocumentItems();
+    return true;
+}
+
+bool TDocumentTabs::StepTabHistory(int TabIndex, bool Back)
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    if (!doc || !doc->TabSheet) return false;
+    TTabHistory history = m_tabHistory.value(doc->TabSheet.data());
+    QList<TTabDocument>& from = Back ? history.Back : history.Forward;
+    if (from.isEmpty()) return false;
+    const TTabDocument target = from.takeLast();
+    (Back ? history.Forward : history.Back).append(TabDocumentOf(TabIndex));
+    return ReplaceTabDocument(TabIndex, RecordForTabDocument(target.File), history, target.Page);
 }
 
 void TDocumentTabs::pcContentBackButtonClick(int TabIndex) { StepPDFHistory(TabIndex, true); }

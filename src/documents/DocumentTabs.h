@@ -11,6 +11,7 @@
 #include <QList>
 #include "parsing/DocumentLocation.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -135,8 +136,8 @@ public:
     void DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, const QUrl& URL, bool& Cancel);
 
     // ---- Opening documents outside the tabs ----
-    // The tab menu's "Open in New Window", "Open in default PDF Reader", "Open in IE Browser" and
-    // "Locate in Windows Explorer", for the document of the active tab.
+    // The tab menu's "Open in New Window", "Open in default PDF Reader", "Open in Web Browser" and
+    // "Locate in File Manager", for the document of the active tab.
     void miOpenInNewWindowClick();
     void mniOpenInDefaultPDFReader5Click();
     void mniOpenInIEBrowser5Click();
@@ -243,6 +244,33 @@ private:
     PItemNodeInfo FindRecord(const QString& PathOrAddress) const;
     std::uint8_t LeafStatus(const TLeafInfo* Leaf) const;
 
+    // The documents a tab showed before (and after, once the user went back) in another kind of
+    // frame: a PDF reached by a link in a web page, the page reached back from it. Each frame
+    // keeps its own history; this one is stepped when the frame's own has nothing left.
+    struct TTabDocument {
+        QString File; // the document's path (or address)
+        int Page = -1; // a PDF's page, -1 for none
+    };
+    struct TTabHistory {
+        QList<TTabDocument> Back;
+        QList<TTabDocument> Forward;
+    };
+    // Whether a document of that extension is shown by the web-browser frame (every extension the
+    // PDF, office, image and text frames do not take).
+    static bool ShownInWebFrame(const QString& ext);
+    // Whether the tab's frame, or the tab beyond its frame, can step back or forward.
+    bool TabCanStep(int TabIndex, bool Back) const;
+    // The document the tab shows now, as a history entry.
+    TTabDocument TabDocumentOf(int TabIndex) const;
+    // Shows `Item` in the tab at `TabIndex` in a frame of its kind, in place of the tab's document,
+    // with `History` as the tab's history; false (the tab unchanged) when it cannot be shown.
+    bool ReplaceTabDocument(int TabIndex, PItemNodeInfo Item, const TTabHistory& History, int Page);
+    // The record that shows a file reached in a tab: its tree item, or a plain-file record.
+    PItemNodeInfo RecordForTabDocument(const QString& File);
+    // Steps the tab's own history across frame kinds; false when it holds nothing that way.
+    bool StepTabHistory(int TabIndex, bool Back);
+    QHash<const QWidget*, TTabHistory> m_tabHistory; // by tab sheet
+
     TMainWindowServices& m_services;
     TBRMRPageControl* pcContent = nullptr;
     QMenu* pmPageContent = nullptr;
@@ -276,6 +304,10 @@ private:
     QAction* CloseThisTab1 = nullptr;
     QAction* Closeothertabs1 = nullptr;
     QAction* CloseAllTabs2 = nullptr;
+    // Keys only (Ctrl+Tab, Ctrl+Shift+Tab): the next and the previous tab, round the end.
+    QAction* miNextTab = nullptr;
+    QAction* miPreviousTab = nullptr;
+    void StepActiveTab(int Step);
 
     struct TOwnedTabRecord {
         std::unique_ptr<TItemNodeInfo> Record;

@@ -228,12 +228,18 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
         }
     }
 
-    // 4. The web browser takes the address itself; a local document goes to the desktop.
+    // 4. The web browser takes the address itself, or the local document.
     if (InBrowser) {
-        if (isWebAddress(Location))
-            desktop->openWebAddress(Location);
-        else
-            OpenDocumentWithDesktop(copy, Location);
+        if (isWebAddress(Location)) {
+            if (!desktop->openWebAddress(Location))
+                ShowDocumentWarning(FormatDocumentText(
+                    DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."), Location));
+        } else if (!DesktopServices::isOpenableLaunchTarget(copy)) {
+            ShowCannotOpenWarning(Location);
+        } else if (!desktop->openFileInWebBrowser(copy)) {
+            ShowDocumentWarning(DocumentText("msg.mainunit.no.web.browser",
+                                             "No web browser is set up on this desktop to open the document."));
+        }
         return;
     }
 
@@ -417,9 +423,11 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
         Cancel = true;
         NavigateFromButton = false;
         const QString address = URL.toString();
-        if (DesktopServices::isAllowedWebAddress(address))
-            DesktopServices::instance()->openWebAddress(address);
-        else
+        if (DesktopServices::isAllowedWebAddress(address)) {
+            if (!DesktopServices::instance()->openWebAddress(address))
+                ShowDocumentWarning(FormatDocumentText(
+                    DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."), address));
+        } else
             WriteLog(QStringLiteral("A document's link is not followed: ") + URL.toString(QUrl::RemoveQuery));
         return;
     }
@@ -500,6 +508,19 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
         QString copy = target;
         if (handoff) copy = GetCachedDocumentPath(Shown().get(), resolved(), relative);
         OpenDocumentWithDesktop(copy, target);
+        return;
+    }
+    if (!ShownInWebFrame(ext)) {
+        // A PDF (or a text, an image) needs a frame of its own kind: it takes the page's place in
+        // the tab, and the tab's Back returns to the page.
+        Cancel = true;
+        const int tab = pcContent->currentIndex();
+        const TOpenFile* doc = GetDocObjOfTab(tab);
+        if (!doc || doc->Frame() != Sender) return;
+        TTabHistory history = m_tabHistory.value(doc->TabSheet.data());
+        history.Back.append(TabDocumentOf(tab));
+        history.Forward.clear();
+        ReplaceTabDocument(tab, RecordForTabDocument(target), history, -1);
         return;
     }
     FollowBrowserLinkInActiveTab(Sender, target, fromButton, Cancel);

@@ -5,6 +5,7 @@
 #include "foundation/TextAddressMemo.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QUrl>
 #include <QSaveFile>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -209,6 +211,12 @@ void normalise(xmlNodePtr node)
 // External entities and DTDs are only loaded from files the caller explicitly allows
 // (the DTD check); everything else, network or local, is refused.
 thread_local const QStringList* t_allowedEntityFolders = nullptr;
+// What the files loaded under one ScopedEntityAccess may add up to: a DTD that includes itself
+// (or a ring of files that include each other) is read again at every level, and would be read
+// until the parser's depth limit, gigabytes for a DTD of a few megabytes. Twice the largest DTD
+// file leaves room for the real DTDs, which include a few small files at most.
+constexpr qint64 kMaxEntityBytesPerAccess = 2 * kMaxDtdFileBytes;
+thread_local qint64 t_entityBytesLeft = 0;
 
 // Where a path really lies: symbolic links of the file and its folders followed.
 QString realPath(const QString& path)
@@ -233,7 +241,8 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     const QString real = realPath(clean);
     if (real.isEmpty()) return nullptr;
     const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
-    if (!bytes) return nullptr;
+    if (!bytes || bytes->size() > t_entityBytesLeft) return nullptr;
+    t_entityBytesLeft -= bytes->size();
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return nullptr;
@@ -327,23 +336,223 @@ struct DocPrivate {
     QString fileName; // the file the document was loaded from
 };
 
-void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out)
+// Every prefixed declaration of the document, the first one of each prefix in document order.
+void scanPrefixes(xmlNodePtr node, QList<std::pair<QByteArray, QByteArray>>& out, QSet<QByteArray>& seen)
 {
     for (xmlNodePtr n = node; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE) continue;
         for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
             if (!ns->prefix) continue;
             QByteArray p(reinterpret_cast<const char*>(ns->prefix));
-            bool seen = false;
-            for (const auto& e : out)
-                if (e.first == p) {
-                    seen = true;
+            if (seen.contains(p)) continue;
+            seen.insert(p);
+            out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
+        }
+        scanPrefixes(n->children, out, seen);
+    }
+}
+
+// The namespaces in scope of `node`, the nearest declaration of each prefix, nearest first, as
+// xmlGetNsList gives them (null-terminated, freed with xmlFree; null when there is none), found
+// with one look-up per declaration instead of a comparison with every one found before.
+xmlNsPtr* namespacesInScope(xmlNodePtr node)
+{
+    std::vector<xmlNsPtr> found;
+    std::unordered_map<std::string_view, bool> prefixes; // the default namespace as ""
+    bool defaultSeen = false;
+    for (xmlNodePtr n = node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) {
+            if (!ns->prefix) {
+                if (defaultSeen) continue;
+                defaultSeen = true;
+            } else if (!prefixes.emplace(reinterpret_cast<const char*>(ns->prefix), true).second) {
+                continue;
+            }
+            found.push_back(ns);
+        }
+    }
+    if (found.empty()) return nullptr;
+    auto* list = static_cast<xmlNsPtr*>(xmlMalloc((found.size() + 1) * sizeof(xmlNsPtr)));
+    if (!list) return nullptr;
+    std::copy(found.begin(), found.end(), list);
+    list[found.size()] = nullptr;
+    return list;
+}
+
+// Counts the namespace declarations in scope while a document's text streams by, before the
+// parser sees it: an element's "xmlns" attributes count until its end tag (or "/>"). Comments,
+// character data sections, processing instructions, declarations and quoted values are passed
+// over. Linear in the text, whatever it holds.
+class NamespaceDeclarationGuard {
+public:
+    // False once more than kMaxNamespaceDeclarationsInScope are in scope.
+    bool feed(const char* data, std::size_t size)
+    {
+        const char* p = data;
+        const char* const end = data + size;
+        while (p < end && !m_exceeded) {
+            // Text and quoted values, nearly all of a document, matter only where they end.
+            const bool inText = m_state == State::Text;
+            const bool inValue = m_quote && (m_state == State::StartTag || m_state == State::Declaration);
+            if (inText || inValue) {
+                const void* next = std::memchr(p, inText ? '<' : m_quote, std::size_t(end - p));
+                if (!next) {
+                    if (inValue) m_last = end[-1];
                     break;
                 }
-            if (!seen) out.append({p, QByteArray(reinterpret_cast<const char*>(ns->href))});
+                p = static_cast<const char*>(next);
+            }
+            step(*p++);
         }
-        scanPrefixes(n->children, out);
+        return !m_exceeded;
     }
+    bool exceeded() const { return m_exceeded; }
+
+private:
+    enum class State { Text, Open, Bang, StartTag, EndTag, Comment, CData, Instruction, Declaration };
+
+    void step(char c)
+    {
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') m_state = State::Open;
+            break;
+        case State::Open:
+            if (c == '/') {
+                m_state = State::EndTag;
+            } else if (c == '!') {
+                m_state = State::Bang;
+                m_bang.clear();
+            } else if (c == '?') {
+                m_state = State::Instruction;
+                m_last = 0;
+            } else {
+                m_state = State::StartTag;
+                ++m_depth;
+                m_quote = 0;
+                m_matched = 0;
+                m_last = c;
+            }
+            break;
+        case State::Bang:
+            m_bang += c;
+            if (m_bang == "--") {
+                m_state = State::Comment;
+                m_tail = 0;
+            } else if (m_bang == "[CDATA[") {
+                m_state = State::CData;
+                m_tail = 0;
+            } else if (!QByteArrayLiteral("--").startsWith(m_bang)
+                       && !QByteArrayLiteral("[CDATA[").startsWith(m_bang)) {
+                m_state = State::Declaration;
+                m_quote = 0;
+                m_brackets = 0;
+                declaration(c);
+            }
+            break;
+        case State::StartTag:
+            startTag(c);
+            break;
+        case State::EndTag:
+            if (c == '>') {
+                closeElement();
+                m_state = State::Text;
+            }
+            break;
+        case State::Comment: // until "-->"
+            m_tail = c == '-' ? std::min(m_tail + 1, 2) : (c == '>' && m_tail == 2 ? 3 : 0);
+            if (m_tail == 3) m_state = State::Text;
+            break;
+        case State::CData: // until "]]>"
+            m_tail = c == ']' ? std::min(m_tail + 1, 2) : (c == '>' && m_tail == 2 ? 3 : 0);
+            if (m_tail == 3) m_state = State::Text;
+            break;
+        case State::Instruction:
+            if (c == '>' && m_last == '?') m_state = State::Text;
+            m_last = c;
+            break;
+        case State::Declaration:
+            declaration(c);
+            break;
+        }
+    }
+
+    void declaration(char c)
+    {
+        if (m_quote) {
+            if (c == m_quote) m_quote = 0;
+        } else if (c == '"' || c == '\'') {
+            m_quote = c;
+        } else if (c == '[') {
+            ++m_brackets;
+        } else if (c == ']') {
+            if (m_brackets > 0) --m_brackets;
+        } else if (c == '>' && m_brackets == 0) {
+            m_state = State::Text;
+        }
+    }
+
+    void startTag(char c)
+    {
+        if (m_quote) {
+            if (c == m_quote) m_quote = 0;
+            m_last = c;
+            return;
+        }
+        static constexpr char kXmlns[] = "xmlns";
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+        } else if (c == '>') {
+            m_state = State::Text;
+            if (m_last == '/') closeElement();
+        } else {
+            // "xmlns" that starts an attribute name (after blank space) and ends it or its prefix.
+            if (m_matched == 5 && (c == ':' || c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+                declare();
+                m_matched = 0;
+            } else if (m_matched < 5 && c == kXmlns[m_matched]
+                       && (m_matched > 0 || m_last == ' ' || m_last == '\t' || m_last == '\n' || m_last == '\r')) {
+                ++m_matched;
+            } else {
+                m_matched = 0;
+            }
+        }
+        m_last = c;
+    }
+
+    void declare()
+    {
+        if (m_open.empty() || m_open.back().first != m_depth) m_open.emplace_back(m_depth, 0);
+        ++m_open.back().second;
+        if (++m_inScope > kMaxNamespaceDeclarationsInScope) m_exceeded = true;
+    }
+
+    void closeElement()
+    {
+        if (!m_open.empty() && m_open.back().first == m_depth) {
+            m_inScope -= m_open.back().second;
+            m_open.pop_back();
+        }
+        if (m_depth > 0) --m_depth;
+    }
+
+    State m_state = State::Text;
+    qint64 m_depth = 0; // open elements
+    std::vector<std::pair<qint64, int>> m_open; // (depth, declarations) of the open elements that declare some
+    qint64 m_inScope = 0;
+    bool m_exceeded = false;
+    char m_quote = 0;
+    char m_last = 0;
+    int m_matched = 0; // characters of "xmlns" matched
+    int m_tail = 0; // characters of the end of a comment or character data section matched
+    int m_brackets = 0;
+    QByteArray m_bang;
+};
+
+QString tooManyNamespacesMessage()
+{
+    return QStringLiteral("The document declares more than %1 namespaces in scope at once, not read")
+        .arg(kMaxNamespaceDeclarationsInScope);
 }
 
 // One XPath context per thread, reused for every query, and every expression compiled once per
@@ -401,7 +610,8 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
     // The document-wide prefixes are registered once for a run of queries on one document.
     auto* priv = static_cast<DocPrivate*>(doc->_private);
     if (priv && !priv->scanned) {
-        scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes);
+        QSet<QByteArray> seen;
+        scanPrefixes(xmlDocGetRootElement(doc), priv->prefixes, seen);
         priv->scanned = true;
     }
     const quint64 serial = priv ? priv->serial : 0;
@@ -413,7 +623,7 @@ xmlXPathObjectPtr evaluate(xmlNodePtr node, const QString& expr)
     }
     // The prefixes in scope of the node, nearest first, win over the document-wide ones: the
     // context looks in this list before its registered prefixes.
-    xmlNsPtr* inScope = xmlGetNsList(doc, node);
+    xmlNsPtr* inScope = namespacesInScope(node);
     int inScopeCount = 0;
     if (inScope)
         while (inScope[inScopeCount]) ++inScopeCount;
@@ -448,6 +658,7 @@ ScopedEntityAccess::ScopedEntityAccess(const QStringList& folders)
 {
     for (QString& f : m_folders) f = paths::CleanPath(f);
     t_allowedEntityFolders = &m_folders;
+    t_entityBytesLeft = kMaxEntityBytesPerAccess;
 }
 
 ScopedEntityAccess::~ScopedEntityAccess() { t_allowedEntityFolders = m_previous; }
@@ -1259,7 +1470,7 @@ QByteArray Node::toUtf8(bool indent) const
         xmlNodePtr copy = copyDoc ? xmlDocCopyNode(m_node, copyDoc, 1) : nullptr;
         if (copy) {
             xmlDocSetRootElement(copyDoc, copy);
-            if (xmlNsPtr* list = xmlGetNsList(m_node->doc, m_node)) {
+            if (xmlNsPtr* list = namespacesInScope(m_node)) {
                 for (xmlNsPtr* p = list; *p; ++p)
                     if ((*p)->prefix && !xmlSearchNs(copyDoc, copy, (*p)->prefix))
                         xmlNewNs(copy, (*p)->href, (*p)->prefix);
@@ -1323,6 +1534,7 @@ struct BoundedFileInput {
     int blockSize = 0;
     int blockUsed = 0;
     int blockEnd = 0;
+    NamespaceDeclarationGuard namespaces;
 
     static int read(void* context, char* buffer, int len)
     {
@@ -1343,6 +1555,7 @@ struct BoundedFileInput {
             in->blockUsed = 0;
             in->blockEnd = int(n);
             if (n == 0) return 0;
+            if (!in->namespaces.feed(in->block, std::size_t(n))) return -1;
         }
         const int count = std::min(len, in->blockEnd - in->blockUsed);
         std::memcpy(buffer, in->block + in->blockUsed, std::size_t(count));
@@ -1424,6 +1637,12 @@ bool Document::load(const QString& path, ParseError* error)
     }
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, &BoundedFileInput::read, &BoundedFileInput::close, &in,
                                   url.isEmpty() ? nullptr : url.constData(), nullptr, kParseOptions);
+    if (in.namespaces.exceeded()) {
+        if (error) *error = {tooManyNamespacesMessage(), 0};
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        return false;
+    }
     if (in.tooLarge || in.readError) {
         if (error)
             *error = {in.tooLarge
@@ -1445,6 +1664,10 @@ bool Document::loadFromBytes(const QByteArray& bytes, ParseError* error, const Q
     m_doc = nullptr;
     if (bytes.size() > kMaxXmlFileBytes) {
         if (error) *error = {QStringLiteral("The document is larger than %1 bytes").arg(kMaxXmlFileBytes), 0};
+        return false;
+    }
+    if (!NamespaceDeclarationGuard().feed(bytes.constData(), std::size_t(bytes.size()))) {
+        if (error) *error = {tooManyNamespacesMessage(), 0};
         return false;
     }
     const QByteArray url = baseUrl.toUtf8();

@@ -10,7 +10,8 @@
 //   reachable by their plain names.
 // - Documents are parsed without network access and without entity expansion. An entity
 //   reference reads as written ("&name;"); a document whose entity references would expand to
-//   more than kMaxEntityExpansion bytes is refused as broken.
+//   more than kMaxEntityExpansion bytes is refused as broken; so is one with more than
+//   kMaxNamespaceDeclarationsInScope namespace declarations in scope at once.
 // - Files are read only when they are regular files of bounded size (never a FIFO or a device).
 
 #include <QByteArray>
@@ -38,6 +39,11 @@ inline constexpr qint64 kMaxXmlFileBytes = qint64(256) * 1024 * 1024;
 inline constexpr qint64 kMaxDtdFileBytes = qint64(8) * 1024 * 1024;
 // What the entity references of one document may add up to, had they been expanded.
 inline constexpr qint64 kMaxEntityExpansion = qint64(1024) * 1024;
+// How many namespace declarations may be in scope at once (on one element and its ancestors).
+// The parser compares each declaration of an element with every other one, so a root declaring a
+// million prefixes would take minutes: such a document is refused as broken before it is parsed
+// through.
+inline constexpr int kMaxNamespaceDeclarationsInScope = 1000;
 
 // A name as written ("leaf", "xlink:href"), prepared once for many look-ups: the QString
 // overloads of Node prepare theirs on every call.

@@ -8,9 +8,11 @@
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Zip.h"
+#include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 #include <mutex>
@@ -61,10 +63,75 @@ double versionNumber(const QString& text)
     return ok ? v : 0.0;
 }
 
+thread_local TLeafHrefScope::Data* t_leafHrefIndex = nullptr;
+
 std::mutex g_unzipReporterMutex;
 std::function<void(const QString&)> g_unzipReporter;
 
 } // namespace
+
+// The answers of the scans of GetLeafInfoByHref, for every reference at once: for each file the
+// first sequence owning it, and for each sequence number the first leaf of each location and of
+// each ID (by the kind of XML file holding it), with its place in the order of the scan.
+struct TLeafHrefScope::Data {
+    bool built = false;
+    bool singleSequence = false;
+    std::vector<TSubmissionInfo*> sequences;
+    QHash<QString, TSubmissionInfo*> ownerOfFile;
+    struct First {
+        int order = 0;
+        TLeafInfo* leaf = nullptr;
+    };
+    QHash<QString, QHash<QString, First>> byLocation;
+    QHash<QString, QHash<QString, First>> byIdInIndex; // leaves of a file named like "index.xml"
+    QHash<QString, QHash<QString, First>> byIdInRegional; // leaves of a file named like "regional.xml"
+
+    void build(bool single, const std::vector<TSubmissionInfo*>& all)
+    {
+        built = true;
+        singleSequence = single;
+        sequences = all;
+        auto own = [this](const QString& file, TSubmissionInfo* s) {
+            if (!ownerOfFile.contains(file)) ownerOfFile.insert(file, s);
+        };
+        int order = 0;
+        for (TSubmissionInfo* s : sequences) {
+            if (!s) continue;
+            if (s->BackboneInfo) own(normalisedPath(s->BackboneInfo->BackboneUrl), s);
+            own(normalisedPath(s->RegionXmlFileName), s);
+            QHash<QString, First>& locations = byLocation[s->SequenceNumber];
+            QHash<QString, First>& inIndex = byIdInIndex[s->SequenceNumber];
+            QHash<QString, First>& inRegional = byIdInRegional[s->SequenceNumber];
+            for (const TItemNodeInfo* r : s->ItemNodeInfoList) {
+                if (!r || r->NodeType != ntLeaf || !r->LeafInfo) continue;
+                TLeafInfo* leaf = r->LeafInfo;
+                const QString location = normalisedPath(leaf->url);
+                own(location, s);
+                const First first{order++, leaf};
+                if (!locations.contains(location)) locations.insert(location, first);
+                if (leaf->OwnerFileName.contains(QLatin1String("index.xml")) && !inIndex.contains(leaf->ID))
+                    inIndex.insert(leaf->ID, first);
+                if (leaf->OwnerFileName.contains(QLatin1String("regional.xml")) && !inRegional.contains(leaf->ID))
+                    inRegional.insert(leaf->ID, first);
+            }
+        }
+    }
+
+    static First find(const QHash<QString, QHash<QString, First>>& table, const QString& sequence, const QString& key)
+    {
+        const auto s = table.constFind(sequence);
+        return s == table.constEnd() ? First{} : s->value(key);
+    }
+};
+
+TLeafHrefScope::TLeafHrefScope() : d(std::make_unique<Data>()), m_previous(t_leafHrefIndex)
+{
+    t_leafHrefIndex = d.get();
+}
+
+TLeafHrefScope::~TLeafHrefScope() { t_leafHrefIndex = m_previous; }
+
+TLeafHrefScope::Data* TLeafHrefScope::Current() { return t_leafHrefIndex; }
 
 void TApplicationReader::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
                                                       TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo)
@@ -141,13 +208,22 @@ TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, c
         sequences = ApplicationInfo->GetSubmissionList();
     }
 
+    TLeafHrefScope::Data* index = TLeafHrefScope::Current();
+    if (index && !index->built) index->build(singleSequence, sequences);
+    // An index built for another open (or another kind of open) is not used.
+    if (index && (index->singleSequence != singleSequence || index->sequences != sequences)) index = nullptr;
+
     const QString ownerFile = normalisedPath(OwnerFileName);
     TSubmissionInfo* owner = nullptr;
-    for (TSubmissionInfo* s : sequences)
-        if (s && ownsFile(s, ownerFile)) {
-            owner = s;
-            break;
-        }
+    if (index) {
+        owner = index->ownerOfFile.value(ownerFile, nullptr);
+    } else {
+        for (TSubmissionInfo* s : sequences)
+            if (s && ownsFile(s, ownerFile)) {
+                owner = s;
+                break;
+            }
+    }
     if (!owner) return nullptr;
 
     QString reference = LinkHref;
@@ -167,6 +243,7 @@ TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, c
         const int slash = ownerFile.lastIndexOf(QLatin1Char('/'));
         if (slash < 0) return nullptr;
         const QString target = ownerFile.left(slash + 1) + reference;
+        if (index) return TLeafHrefScope::Data::find(index->byLocation, owner->SequenceNumber, target).leaf;
         return firstLeaf(owner->SequenceNumber,
                          [&](const TLeafInfo* leaf) { return normalisedPath(leaf->url) == target; });
     }
@@ -180,6 +257,14 @@ TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, c
     const bool toIndex = reference.contains(QLatin1String("index.xml"));
     const bool toRegional = reference.contains(QLatin1String("regional.xml"));
     if (!toIndex && !toRegional) return nullptr;
+    if (index) {
+        using First = TLeafHrefScope::Data::First;
+        const First a = toIndex ? TLeafHrefScope::Data::find(index->byIdInIndex, sequenceNumber, fragment) : First{};
+        const First b =
+            toRegional ? TLeafHrefScope::Data::find(index->byIdInRegional, sequenceNumber, fragment) : First{};
+        if (!a.leaf || !b.leaf) return a.leaf ? a.leaf : b.leaf;
+        return a.order <= b.order ? a.leaf : b.leaf;
+    }
     return firstLeaf(sequenceNumber, [&](const TLeafInfo* leaf) {
         if (leaf->ID != fragment) return false;
         return (toIndex && leaf->OwnerFileName.contains(QLatin1String("index.xml")))
@@ -201,9 +286,30 @@ QString TDmParse::WideStrReplace(const QString& Str, const QString& OldPattern, 
     // before it (", , >" ends as ">"). A replacement that holds the pattern itself would never
     // end that way, so it gets one pass from left to right.
     if (NewPattern.contains(OldPattern)) return result.replace(OldPattern, NewPattern);
-    for (int at = result.indexOf(OldPattern); at >= 0; at = result.indexOf(OldPattern))
-        result.replace(at, OldPattern.size(), NewPattern);
-    return result;
+    // All occurrences have one length, so the leftmost is the one that ends first: read the text
+    // once, and whenever what has been read ends with the pattern, take the pattern off and read
+    // the replacement again before the rest (with the text before it, it may form the pattern
+    // anew). What has been read never holds the pattern, so this ends as the search from the
+    // start after each replacement does, in one pass.
+    QString out;
+    out.reserve(Str.size());
+    QString pending; // read before the rest of Str, from its end
+    const qsizetype n = OldPattern.size();
+    for (qsizetype i = 0;;) {
+        if (!pending.isEmpty()) {
+            out.append(pending.back());
+            pending.chop(1);
+        } else if (i < Str.size()) {
+            out.append(Str[i++]);
+        } else {
+            break;
+        }
+        if (out.size() >= n && QStringView(out).right(n) == OldPattern) {
+            out.chop(n);
+            for (auto it = NewPattern.crbegin(); it != NewPattern.crend(); ++it) pending.append(*it);
+        }
+    }
+    return out;
 }
 
 void TDmParse::SetUnzipErrorReporter(std::function<void(const QString& message)> reporter)

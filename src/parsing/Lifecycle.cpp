@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <future>
 #include <mutex>
@@ -196,7 +197,159 @@ struct TLifecycleIndex::Data {
 
     TLeafInfo* predecessor(const TLeafInfo* leaf) const;
     std::optional<std::vector<TLeafInfo*>> successors(const TLeafInfo* leaf, bool ownPass, bool firstOnly) const;
+
+    // Answers kept once worked out, by the first record of a leaf, so that long chains of
+    // appends or replacements cost once per leaf and not once per leaf and link. Any thread may
+    // fill a slot, always with the value any other would find.
+    static constexpr int kUnknown = -2; // not worked out yet
+    static constexpr int kLoop = -3; // the walk meets a leaf it passed: walked in full each time
+    QHash<const TLeafInfo*, int> recordOfLeaf;
+    std::unique_ptr<std::atomic<int>[]> predecessorMemo; // record of the predecessor, -1 for none
+    std::unique_ptr<std::atomic<int>[]> firstSuccessorMemo[2]; // [with the own-sequence pass]
+    std::unique_ptr<std::atomic<int>[]> appendRunMemo; // where the run of append predecessors ends
+    std::unique_ptr<std::atomic<int>[]> chainEndMemo; // where the walk of first successors stops
+    std::unique_ptr<std::atomic<int>[]> baseVerdictMemo; // what the successors of a base leaf say
+    void buildMemos();
+    int recordOf(const TLeafInfo* leaf) const { return leaf ? recordOfLeaf.value(leaf, -1) : -1; }
+    int predecessorRecord(int n) const;
+    int firstSuccessorRecord(int n, bool ownPass) const;
+    int appendRunEnd(int n) const;
+    int chainEnd(int n) const;
+    int baseVerdict(int n) const;
 };
+
+namespace {
+
+std::unique_ptr<std::atomic<int>[]> UnknownSlots(std::size_t n)
+{
+    std::unique_ptr<std::atomic<int>[]> cells(new std::atomic<int>[n]);
+    for (std::size_t i = 0; i < n; ++i) cells[i].store(-2, std::memory_order_relaxed); // not worked out yet
+    return cells;
+}
+
+} // namespace
+
+void TLifecycleIndex::Data::buildMemos()
+{
+    static_assert(kUnknown == -2, "UnknownSlots fills the slots with kUnknown");
+    const std::size_t n = records.size();
+    recordOfLeaf.reserve(qsizetype(n));
+    for (int i = 0; i < int(n); ++i)
+        if (!recordOfLeaf.contains(records[size_t(i)].leaf)) recordOfLeaf.insert(records[size_t(i)].leaf, i);
+    predecessorMemo = UnknownSlots(n);
+    firstSuccessorMemo[0] = UnknownSlots(n);
+    firstSuccessorMemo[1] = UnknownSlots(n);
+    appendRunMemo = UnknownSlots(n);
+    chainEndMemo = UnknownSlots(n);
+    baseVerdictMemo = UnknownSlots(n);
+}
+
+int TLifecycleIndex::Data::predecessorRecord(int n) const
+{
+    int m = predecessorMemo[size_t(n)].load(std::memory_order_relaxed);
+    if (m == kUnknown) {
+        m = recordOf(predecessor(records[size_t(n)].leaf));
+        predecessorMemo[size_t(n)].store(m, std::memory_order_relaxed);
+    }
+    return m;
+}
+
+int TLifecycleIndex::Data::firstSuccessorRecord(int n, bool ownPass) const
+{
+    std::atomic<int>& slot = firstSuccessorMemo[ownPass ? 1 : 0][size_t(n)];
+    int m = slot.load(std::memory_order_relaxed);
+    if (m == kUnknown) {
+        const auto found = successors(records[size_t(n)].leaf, ownPass, true);
+        m = found && !found->empty() ? recordOf(found->front()) : -1;
+        slot.store(m, std::memory_order_relaxed);
+    }
+    return m;
+}
+
+// From an append record: step to the predecessor while it is an append; the record where that
+// stops, or kLoop when the steps come back to a record of the walk. Every record of the walk
+// ends where it does.
+int TLifecycleIndex::Data::appendRunEnd(int n) const
+{
+    std::vector<int> path;
+    std::unordered_set<int> onPath;
+    int result = kLoop;
+    for (int x = n;;) {
+        const int known = appendRunMemo[size_t(x)].load(std::memory_order_relaxed);
+        if (known != kUnknown) {
+            result = known;
+            break;
+        }
+        path.push_back(x);
+        onPath.insert(x);
+        const int p = predecessorRecord(x);
+        if (p < 0 || records[size_t(p)].leaf->operation != kAppend) {
+            result = x;
+            break;
+        }
+        if (onPath.count(p)) break; // kLoop
+        x = p;
+    }
+    for (int x : path) appendRunMemo[size_t(x)].store(result, std::memory_order_relaxed);
+    return result;
+}
+
+// From a record: step to the first successor until there is none, stopping right after a step
+// onto a replacement or deletion; the record where that stops, or kLoop when the steps come back
+// to a record of the walk. Every record of the walk but the last ends where it does.
+int TLifecycleIndex::Data::chainEnd(int n) const
+{
+    const bool ownPass = !japanese;
+    std::vector<int> path;
+    std::unordered_set<int> onPath;
+    int result = kLoop;
+    for (int x = n;;) {
+        const int known = chainEndMemo[size_t(x)].load(std::memory_order_relaxed);
+        if (known != kUnknown) {
+            result = known;
+            break;
+        }
+        path.push_back(x);
+        onPath.insert(x);
+        const int next = firstSuccessorRecord(x, ownPass);
+        if (next < 0) {
+            result = x;
+            break;
+        }
+        if (onPath.count(next)) break; // kLoop
+        const QString& op = records[size_t(next)].leaf->operation;
+        if (op == kReplace || op == kDelete) {
+            result = next;
+            break;
+        }
+        x = next;
+    }
+    for (int x : path) chainEndMemo[size_t(x)].store(result, std::memory_order_relaxed);
+    return result;
+}
+
+// What the successors of a base record say about an append or replacement of it, scanned from
+// the last: bit 0 set when worked out, bit 1 when one is a deletion, bits 2-3 the status the
+// first deletion or replacement from the end gives an append (1: deleted, 2: replaced).
+int TLifecycleIndex::Data::baseVerdict(int n) const
+{
+    int m = baseVerdictMemo[size_t(n)].load(std::memory_order_relaxed);
+    if (m != kUnknown) return m;
+    m = 1;
+    if (const auto list = successors(records[size_t(n)].leaf, true, false)) {
+        for (auto it = list->rbegin(); it != list->rend(); ++it) {
+            const QString& op = (*it)->operation;
+            if (op == kDelete) {
+                m |= 2;
+                if (!(m & 12)) m |= 4;
+            } else if (op == kReplace && !(m & 12)) {
+                m |= 8;
+            }
+        }
+    }
+    baseVerdictMemo[size_t(n)].store(m, std::memory_order_relaxed);
+    return m;
+}
 
 void TLifecycleIndex::Data::build(const TApplicationInfo* App)
 {
@@ -277,6 +430,7 @@ void TLifecycleIndex::Data::build(const TApplicationInfo* App)
         buildReferenceTables();
     }
     if (japanese) buildJapanese();
+    buildMemos();
 }
 
 void TLifecycleIndex::Data::buildIdTables()
@@ -568,7 +722,13 @@ bool TLifecycleIndex::IsCurrentFor(const TApplicationInfo* App) const
 
 const std::vector<TSubmissionInfo*>& TLifecycleIndex::SortedSequences() const { return d->seqs; }
 
-TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const { return d->predecessor(Leaf); }
+TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const
+{
+    const int n = d->recordOf(Leaf);
+    if (n < 0) return d->predecessor(Leaf);
+    const int p = d->predecessorRecord(n);
+    return p >= 0 ? d->records[size_t(p)].leaf : nullptr;
+}
 
 std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::GetSuccessorLeaves(const TLeafInfo* Leaf) const
 {
@@ -577,6 +737,10 @@ std::optional<std::vector<TLeafInfo*>> TLifecycleIndex::GetSuccessorLeaves(const
 
 TLeafInfo* TLifecycleIndex::GetSuccessorLeaf(const TLeafInfo* Leaf) const
 {
+    if (const int n = d->recordOf(Leaf); n >= 0) {
+        const int s = d->firstSuccessorRecord(n, !d->japanese);
+        return s >= 0 ? d->records[size_t(s)].leaf : nullptr;
+    }
     const auto found = d->successors(Leaf, !d->japanese, true);
     return found && !found->empty() ? found->front() : nullptr;
 }
@@ -585,6 +749,12 @@ TLeafInfo* TLifecycleIndex::GetModifiedBaseLeaf(const TLeafInfo* Leaf) const
 {
     TLeafInfo* base = GetPredecessorLeaf(Leaf);
     if (!base || base->operation != kAppend) return base;
+    // The run of appends from the predecessor, worked out once for every leaf on it. A run that
+    // comes back to the leaf asked about is no plain run: walked below as it stands.
+    if (const int b = d->recordOf(base); b >= 0) {
+        const int end = d->appendRunEnd(b);
+        if (end >= 0) return d->records[size_t(end)].leaf;
+    }
     // Leaves that refer to each other end the walk where it meets one already passed.
     std::unordered_set<const TLeafInfo*> passed{Leaf, base};
     for (;;) {
@@ -612,7 +782,18 @@ std::uint8_t TLifecycleIndex::StatusBySuccessorChain(const TLeafInfo* Leaf, cons
         return lsCurrent;
     }
     const TLeafInfo* second = GetSuccessorLeaf(first);
-    if (second) {
+    // Where the walk below stops, worked out once for every leaf on it. It cannot pass the leaf or
+    // its first successor without coming back to its own start; when it stops on one of them (or
+    // loops) it is walked as it stands, with those two passed.
+    bool walked = false;
+    if (const int s = d->recordOf(second); s >= 0) {
+        const int end = d->chainEnd(s);
+        if (end >= 0 && d->records[size_t(end)].leaf != Leaf && d->records[size_t(end)].leaf != first) {
+            second = d->records[size_t(end)].leaf;
+            walked = true;
+        }
+    }
+    if (second && !walked) {
         // Follow the first successors to the end of the chain, or to the first replacement or
         // deletion after `second`; a leaf met twice ends the walk.
         std::unordered_set<const TLeafInfo*> passed{Leaf, first, second};
@@ -647,7 +828,13 @@ std::uint8_t TLifecycleIndex::GetLeafLifecycleStatus(const TLeafInfo* Leaf) cons
     const QString& op = Leaf->operation;
 
     if (op == kAppend || op == kReplace) {
-        if (const TLeafInfo* base = GetModifiedBaseLeaf(Leaf)) {
+        const TLeafInfo* base = GetModifiedBaseLeaf(Leaf);
+        // The scan below, kept for the base: many replacements of one leaf share it.
+        if (const int b = d->recordOf(base); b >= 0) {
+            const int verdict = d->baseVerdict(b);
+            if (op == kAppend && (verdict & 12)) return (verdict & 4) ? lsDeleted : lsReplaced;
+            if (op == kReplace && (verdict & 2)) return lsDeleted;
+        } else if (base) {
             if (const auto ofBase = GetSuccessorLeaves(base)) {
                 for (auto it = ofBase->rbegin(); it != ofBase->rend(); ++it) {
                     if ((*it)->operation == kDelete) return lsDeleted;

@@ -4,8 +4,10 @@
 #include "foundation/Settings.h"
 #include "parsing/ParseModule.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -55,9 +57,10 @@ xml::Node propertyChild(const xml::Node& element, const QString& name, bool last
 // Moves every child node of `from` to the end of `to` (same document).
 void moveChildren(const xml::Node& from, xml::Node to)
 {
-    for (xml::Node c : from.children()) {
-        to.appendCopyOf(c);
-        c.remove();
+    for (xml::Node c = from.firstChild(); c;) {
+        const xml::Node next = c.nextSibling();
+        to.insertMovedBefore(c, xml::Node());
+        c = next;
     }
 }
 
@@ -83,21 +86,30 @@ bool isNamespaceDeclaration(const QString& name)
 }
 
 // Merges "content-block" children of `block` that share a non-empty "param" into the earliest
-// one, then does the same inside each remaining "content-block", last to first.
+// one, then does the same inside each remaining "content-block", last to first. Folding the later
+// blocks one by one into the nearest earlier block of their "param", from the last block down,
+// ends with the first block of each "param" holding the children of all of them in document
+// order: that is done directly, each child moved once.
 void combineContentBlocks(const xml::Node& block)
 {
     const QString name = QStringLiteral("content-block");
+    const QString paramName = QStringLiteral("param");
     const QList<xml::Node> blocks = block.childElements(name);
-    for (int i = int(blocks.size()) - 1; i >= 1; --i) {
-        const QString param = blocks[i].attribute(QStringLiteral("param"));
+    QHash<QString, int> firstOfParam;
+    std::vector<std::pair<int, int>> folds; // (later block, first block of its "param"), in document order
+    for (int i = 0; i < int(blocks.size()); ++i) {
+        const QString param = blocks[i].attribute(paramName);
         if (param.isEmpty()) continue;
-        for (int j = i - 1; j >= 0; --j) {
-            if (blocks[j].attribute(QStringLiteral("param")) != param) continue;
-            moveChildren(blocks[i], blocks[j]);
-            xml::Node later = blocks[i];
-            later.remove();
-            break;
-        }
+        const auto it = firstOfParam.constFind(param);
+        if (it == firstOfParam.constEnd())
+            firstOfParam.insert(param, i);
+        else
+            folds.emplace_back(i, it.value());
+    }
+    for (const auto& [later, first] : folds) moveChildren(blocks[later], blocks[first]);
+    for (const auto& fold : folds) {
+        xml::Node later = blocks[fold.first];
+        later.remove();
     }
     const QList<xml::Node> remaining = block.childElements(name);
     for (auto it = remaining.crbegin(); it != remaining.crend(); ++it) combineContentBlocks(*it);
@@ -250,6 +262,7 @@ xml::Document& TSequenceMerger::MergeBackboneXml(xml::Document& cumulative, xml:
         m_jpLeafIndexUsable = m_isJP && !newerContainers.intersects(m_cumulativeContainers);
         const QList<xml::Node> children = newerRoot.childElements();
         for (auto it = children.crbegin(); it != children.crend(); ++it) MergeElement(cumulativeRoot, *it);
+        DropSiblingIndexes();
         m_jpLeafIndexUsable = false;
         m_jpLeavesOfThisMerge.clear();
         m_copiesOfThisMerge.clear();
@@ -323,6 +336,7 @@ xml::Document& TSequenceMerger::MergeRegionalXml(xml::Document& cumulative, xml:
 
     if (hasElementChildren(cumulativeRoot) && hasElementChildren(newerRoot)) {
         for (const xml::Node& child : newerRoot.childElements()) MergeElement(cumulativeRoot, child);
+        DropSiblingIndexes();
     }
     AdoptNewerRoot(cumulative, newer);
     // The adopted root was prepared in the newer document.
@@ -413,6 +427,7 @@ void TSequenceMerger::MergeElement(const xml::Node& parent, const xml::Node& ele
     xml::Node copy =
         m_moveFromNewer ? target.insertMovedBefore(element, before) : target.insertCopyBefore(element, before);
     if (!copy) return;
+    NoteChildAdded(target, copy);
     if (replaced) replaced.remove();
     if (m_jpLeafIndexUsable) {
         if (name == kLeaf) {
@@ -471,6 +486,7 @@ xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::
             const QString latest = LatestName(element);
             for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
                 if (LatestName(child) == latest) {
+                    DropSiblingIndexes(); // the indexes may name the removed element or its children
                     child.remove();
                     break;
                 }
@@ -486,10 +502,124 @@ xml::Node TSequenceMerger::FindMatchingNode(const xml::Node& parent, const xml::
                 return {};
         }
     }
-    for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement()) {
-        if (NodesMatch(child, element)) return child;
+    return FindEqualChild(parent, element);
+}
+
+bool TSequenceMerger::MatchKey(const xml::Node& node, QString& key) const
+{
+    const QString name = node.name();
+    if (m_isJP && name == kDocContent) return false;
+    if (GetLatestSpecSectionName(name).trimmed() != name) return false;
+    const QChar sep(0x1f);
+    key = name;
+    auto addChildText = [&](const QString& childName) {
+        const xml::Node c = node.firstChildElement(childName);
+        key += sep;
+        if (c) key += QLatin1Char('=') + c.text(); // without one the element equals nothing
+    };
+    if (name == QLatin1String("node-extension")) addChildText(QStringLiteral("title"));
+    if (name == QLatin1String("study")) {
+        addChildText(QStringLiteral("title"));
+        addChildText(QStringLiteral("study-id"));
     }
-    return {};
+    // The attributes every comparison counts: "xml:" and "xlink:" ones count only on some
+    // elements, and equal elements agree on the others whatever they are.
+    QList<Attr> counted;
+    for (const auto& [attrName, value] : node.attributes()) {
+        if (attrName == kContainerFile || isNamespaceDeclaration(attrName)) continue;
+        if (attrName.contains(QLatin1String("xml:"), Qt::CaseInsensitive)
+            || attrName.contains(QLatin1String("xlink:"), Qt::CaseInsensitive))
+            continue;
+        counted.append({GetLatestSpecSectionName(attrName), value});
+    }
+    std::sort(counted.begin(), counted.end());
+    for (qsizetype i = 1; i < counted.size(); ++i)
+        if (counted[i] == counted[i - 1]) return false;
+    for (const Attr& a : counted) key += sep + a.first + QLatin1Char('=') + a.second;
+    return true;
+}
+
+xml::Node TSequenceMerger::FindEqualChild(const xml::Node& parent, const xml::Node& element)
+{
+    // Below this many children a search compares them one by one.
+    constexpr int kChildrenWorthAnIndex = 16;
+    SiblingIndex& index = m_siblingIndexes[parent.raw()];
+    if (!index.built && index.children <= kChildrenWorthAnIndex) {
+        index.children = 0;
+        for (xml::Node c = parent.firstChildElement(); c && index.children <= kChildrenWorthAnIndex;
+             c = c.nextSiblingElement())
+            ++index.children;
+    }
+    QString key;
+    if (index.children > kChildrenWorthAnIndex && !index.built) {
+        for (xml::Node c = parent.firstChildElement(); c; c = c.nextSiblingElement()) {
+            const QString name = c.name();
+            if (name == kLeaf || name == kStudyLeaf) continue; // never equal to anything
+            if (MatchKey(c, key))
+                index.byKey[key].append(c);
+            else
+                index.unkeyed.append(c);
+        }
+        index.built = true;
+    }
+    if (!index.built || !MatchKey(element, key)) {
+        for (xml::Node child = parent.firstChildElement(); child; child = child.nextSiblingElement())
+            if (NodesMatch(child, element)) return child;
+        return {};
+    }
+    // The first equal child with the same key and the first equal child without a key: the
+    // earlier of the two in the document.
+    xml::Node keyed, unkeyed;
+    if (const auto it = index.byKey.constFind(key); it != index.byKey.constEnd())
+        for (const xml::Node& c : it.value())
+            if (NodesMatch(c, element)) {
+                keyed = c;
+                break;
+            }
+    for (const xml::Node& c : index.unkeyed)
+        if (NodesMatch(c, element)) {
+            unkeyed = c;
+            break;
+        }
+    if (!keyed || !unkeyed) return keyed ? keyed : unkeyed;
+    for (xml::Node c = parent.firstChildElement(); c; c = c.nextSiblingElement()) {
+        if (c == keyed) return keyed;
+        if (c == unkeyed) return unkeyed;
+    }
+    return keyed;
+}
+
+void TSequenceMerger::NoteChildAdded(const xml::Node& parent, const xml::Node& child)
+{
+    const auto it = m_siblingIndexes.find(parent.raw());
+    if (it == m_siblingIndexes.end()) return;
+    SiblingIndex& index = it.value();
+    if (!index.built) {
+        ++index.children;
+        return;
+    }
+    const QString name = child.name();
+    if (name == kLeaf || name == kStudyLeaf) return;
+    // An equal child would have been found instead of adding this one, so within its key it is
+    // the only one a search can find, wherever it stands: appended, the lists keep their order
+    // for every search.
+    QString key;
+    if (MatchKey(child, key)) {
+        index.byKey[key].append(child);
+        return;
+    }
+    // Without a key its place among the others without one matters.
+    QList<xml::Node>& list = index.unkeyed;
+    if (list.isEmpty()) {
+        list.append(child);
+        return;
+    }
+    qsizetype at = list.size();
+    for (xml::Node c = child.nextSiblingElement(); c && at == list.size(); c = c.nextSiblingElement()) {
+        const qsizetype found = list.indexOf(c);
+        if (found >= 0) at = found;
+    }
+    list.insert(at, child);
 }
 
 bool TSequenceMerger::NodesMatch(const xml::Node& cumulative, const xml::Node& newer) const

@@ -89,6 +89,19 @@ private:
     // Whether `node` lies inside a section copied whole during the current backbone merge.
     bool InsideCopyOfThisMerge(const xml::Node& node) const;
 
+    // What element equality compares, as one text: the newest name, the titles of node
+    // extensions and studies, and the attributes that count (in order of name and value).
+    // Elements that are equal have equal keys. False for an element whose equality this cannot
+    // stand for (a renamed name, two attributes of one newest name, a Japanese document); such
+    // elements are compared one by one.
+    bool MatchKey(const xml::Node& node, QString& key) const;
+    // The first child of `parent` equal to `element`, found through an index of the children by
+    // key when `parent` has many.
+    xml::Node FindEqualChild(const xml::Node& parent, const xml::Node& element);
+    // Tells the index of `parent` (when it has one) that `child` was added to it.
+    void NoteChildAdded(const xml::Node& parent, const xml::Node& child);
+    void DropSiblingIndexes() { m_siblingIndexes.clear(); }
+
     // The element's newest name, trimmed.
     QString LatestName(const xml::Node& node) const;
     // Position of a section name in the region's title list; -1 when not listed.
@@ -112,4 +125,15 @@ private:
     mutable bool m_jpLeafIndexUsable = false;
     QHash<const void*, QHash<QString, xml::Node>> m_jpLeavesOfThisMerge; // section -> key -> leaf
     QSet<const void*> m_copiesOfThisMerge; // sections copied whole
+
+    // The children of the cumulative sections searched during one merge, by key: a section with
+    // many children is indexed when first searched and kept up to date while the merge adds to
+    // it. Dropped at the end of each merge and whenever the merge removes an element.
+    struct SiblingIndex {
+        int children = 0; // element children counted (up to the size worth an index)
+        bool built = false;
+        QHash<QString, QList<xml::Node>> byKey; // in document order
+        QList<xml::Node> unkeyed; // children without a key, in document order
+    };
+    QHash<const void*, SiblingIndex> m_siblingIndexes;
 };

@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QThread>
@@ -26,6 +27,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlerror.h>
+#include <libxml/globals.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +36,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 
@@ -74,14 +78,55 @@ void addReadFolders(paths::ReadBounds& bounds, const QString& sequenceFolder, bo
 // is what the user is shown, and collecting millions of them kept an open busy for minutes.
 constexpr int kMostValidationMessages = 300;
 
+// How long the check of one file may take; a check that takes longer is given up with a warning.
+constexpr qint64 kDtdCheckMilliseconds = 10000;
+// The most parts (element names, choices, sequences) one element's content model may have. The
+// validator turns each model into an automaton at its first use, in time that grows with the
+// square of its parts and that nothing can interrupt: a model of a hundred thousand parts took
+// minutes. The real DTDs' largest models have a few dozen.
+constexpr int kMostContentModelParts = 5000;
+
 // Collects the messages of a DTD validation.
 struct ValidationErrors {
     QStringList messages;
     // The open's stop flag: a check of a large file ends early when it is set.
     const std::atomic<bool>* stop = nullptr;
+    // The check's time budget; timedOut once it is spent.
+    QElapsedTimer clock;
+    bool timedOut = false;
     bool full() const { return messages.size() >= kMostValidationMessages; }
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
+
+// The number of parts of a content model, counting on to just above `most`.
+int contentModelParts(xmlElementContentPtr content, int most)
+{
+    int parts = 0;
+    std::vector<xmlElementContentPtr> pending;
+    if (content) pending.push_back(content);
+    while (!pending.empty() && parts <= most) {
+        xmlElementContentPtr c = pending.back();
+        pending.pop_back();
+        ++parts;
+        if (c->c1) pending.push_back(c->c1);
+        if (c->c2) pending.push_back(c->c2);
+    }
+    return parts;
+}
+
+// The name of an element of `dtd` whose content model has more than kMostContentModelParts parts;
+// "" when none has.
+QString oversizedContentModel(xmlDtdPtr dtd)
+{
+    QString found;
+    for (xmlNodePtr n = dtd ? dtd->children : nullptr; n && found.isEmpty(); n = n->next) {
+        if (n->type != XML_ELEMENT_DECL) continue;
+        auto* decl = reinterpret_cast<xmlElementPtr>(n);
+        if (contentModelParts(decl->content, kMostContentModelParts) > kMostContentModelParts)
+            found = QString::fromUtf8(reinterpret_cast<const char*>(decl->name));
+    }
+    return found;
+}
 
 void collectValidationError(void* ctx, const char* msg, ...)
 {
@@ -97,6 +142,34 @@ void collectValidationError(void* ctx, const char* msg, ...)
 
 void ignoreValidationWarning(void*, const char*, ...) { }
 
+// The same messages with the line of the element they concern, when libxml2 knows it.
+void collectValidationErrorWithLine(void* ctx, xmlErrorPtr error)
+{
+    auto* errors = static_cast<ValidationErrors*>(ctx);
+    if (!error || errors->full() || error->level == XML_ERR_WARNING) return;
+    QString text = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    if (text.isEmpty()) text = QStringLiteral("The document is not valid");
+    if (error->line > 0) text += QStringLiteral(" (line %1)").arg(error->line);
+    errors->messages.append(text);
+}
+
+// Sends this thread's libxml2 errors to `collectValidationErrorWithLine` while it lives.
+class StructuredErrorScope {
+public:
+    explicit StructuredErrorScope(ValidationErrors& errors)
+        : m_savedFunc(xmlStructuredError), m_savedContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(&errors, collectValidationErrorWithLine);
+    }
+    ~StructuredErrorScope() { xmlSetStructuredErrorFunc(m_savedContext, m_savedFunc); }
+    StructuredErrorScope(const StructuredErrorScope&) = delete;
+    StructuredErrorScope& operator=(const StructuredErrorScope&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_savedFunc;
+    void* m_savedContext;
+};
+
 // A log line of the reading code: kept with the current sequence read, written when the read is
 // committed; written at once outside a read.
 void logLine(const QString& text)
@@ -108,8 +181,8 @@ void logLine(const QString& text)
 }
 
 // libxml2's whole-document validation against `dtd`, walking the elements itself so that it can
-// stop once `errors` is full. 1 when valid.
-int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, const ValidationErrors& errors)
+// stop once `errors` is full, or give up once its time budget is spent. 1 when valid.
+int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, ValidationErrors& errors)
 {
     xmlDtdPtr oldExternal = doc->extSubset;
     xmlDtdPtr oldInternal = doc->intSubset;
@@ -139,8 +212,14 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, cons
     xmlNodePtr elem = root;
     unsigned walked = 0;
     while (!errors.full()) {
-        // A large file takes a while: the check looks at the stop flag as it goes.
-        if (++walked % 1024 == 0 && errors.stopped()) return 0;
+        // A large file takes a while: the check looks at the stop flag and the clock as it goes.
+        if (++walked % 1024 == 0) {
+            if (errors.stopped()) return 0;
+            if (errors.clock.isValid() && errors.clock.elapsed() > kDtdCheckMilliseconds) {
+                errors.timedOut = true;
+                return 0;
+            }
+        }
         valid &= xmlValidateOneElement(vctxt, doc, elem);
         if (elem->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
@@ -442,14 +521,33 @@ void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const x
                        .arg(WarningLocation(path), systemId));
         return;
     }
+    if (const QString element = oversizedContentModel(dtd); !element.isEmpty()) {
+        const QString why = QStringLiteral("the content model of element %1 in %2 has more than %3 parts")
+                                .arg(element, systemId)
+                                .arg(kMostContentModelParts);
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
+        AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
+        return;
+    }
     ValidationErrors errors;
     errors.stop = m_stop;
+    errors.clock.start();
     xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
     vctxt->userData = &errors;
     vctxt->error = collectValidationError;
     vctxt->warning = ignoreValidationWarning;
-    const int valid = validateAgainstDtd(vctxt, raw, dtd, errors);
+    int valid = 0;
+    {
+        const StructuredErrorScope withLines(errors);
+        valid = validateAgainstDtd(vctxt, raw, dtd, errors);
+    }
     xmlFreeValidCtxt(vctxt);
+    if (errors.timedOut) {
+        const QString why = QStringLiteral("it took longer than %1 s").arg(kDtdCheckMilliseconds / 1000);
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
+        AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
+        return;
+    }
     if (valid == 1 || errors.stopped()) return;
     if (errors.full())
         logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));

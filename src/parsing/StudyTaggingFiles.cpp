@@ -10,6 +10,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
+#include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"
 
 #include <QFileInfo>
@@ -320,6 +321,8 @@ TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool
     }
 
     try {
+        // Every document reference of the file is looked up in one index of the leaves.
+        const TLeafHrefScope hrefs;
         xml::Document doc;
         xml::ParseError error;
         if (!doc.load(diskName, &error)) {
@@ -329,6 +332,9 @@ TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool
         doc.setFileName(FileName);
         const xml::Node root = doc.documentElement();
         if (!root || root.localName() != QLatin1String("study")) {
+            // Referenced as a study tagging file but something else: the user is told with the
+            // files that could not be read.
+            m_document.STFFileNameList.append(location);
             WriteLog(QStringLiteral("Not a study tagging file (root element \"%1\"): %2").arg(root.name(), FileName));
             return nullptr;
         }

@@ -14,13 +14,18 @@
 #include "viewercommon/PdfViewDocument.h"
 #include "viewercommon/UrlPaths.h"
 #include "viewercommon/ViewerMessages.h"
+#include "viewercommon/StandardKeys.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QAction>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QShowEvent>
+#include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -105,7 +110,39 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
 
     ApplyDownloadLimitSetting();
 
+    // Back and forward, through pages and across the files links opened here.
+    PdfToolBar->addSeparator();
+    actBack = PdfToolBar->addAction(QStringLiteral("Back"), this, &TPPDFViewer::GoBack);
+    actBack->setObjectName(QStringLiteral("actBack"));
+    actBack->setShortcuts(StandardKeys(QKeySequence::Back, QKeySequence(Qt::ALT | Qt::Key_Left)));
+    actForward = PdfToolBar->addAction(QStringLiteral("Forward"), this, &TPPDFViewer::GoForward);
+    actForward->setObjectName(QStringLiteral("actForward"));
+    actForward->setShortcuts(StandardKeys(QKeySequence::Forward, QKeySequence(Qt::ALT | Qt::Key_Right)));
+    connect(FoxitPDFSDK1, &PdfView::historyChanged, this, &TPPDFViewer::UpdateHistoryActions);
+    connect(FoxitPDFSDK1, &PdfView::documentChanged, this, &TPPDFViewer::DocumentShown);
+    connect(FoxitPDFSDK1, &PdfView::currentPageChanged, this, [this](int page) {
+        if (FoxitPDFSDK1->fileName() == m_shownFile.File) m_shownFile.Page = page;
+    });
+    UpdateHistoryActions();
+
     m_messages = new TViewerMessageServer(this, QString::fromLatin1(kViewerWindowClass), this);
+    // The close message closes the viewers started from this one too.
+    m_messages->SetHandler([this](int message, qint64, qint64 lParam) {
+        if (message != WM_CLOSE_PDF_VIEWER_MESSAGE || lParam != kClosePDFViewerLParam) return;
+        if (!m_startedCaptions.isEmpty()) {
+            // Asked beside the window, which keeps answering meanwhile (a viewer started from it
+            // may be in this process too).
+            const QStringList captions = m_startedCaptions;
+            QThread* closing = QThread::create([captions] { CloseViewerWindows(captions); });
+            QEventLoop wait;
+            connect(closing, &QThread::finished, &wait, &QEventLoop::quit);
+            closing->start();
+            wait.exec();
+            closing->wait();
+            delete closing;
+        }
+        close();
+    });
     QString error;
     if (!m_messages->Listen(&error))
         WriteLog(QStringLiteral("The PDF viewer cannot take the close message: %1").arg(error));
@@ -367,7 +404,69 @@ void TPPDFViewer::OpenPDFInNewWindow(const QString& PDFFileName)
         return;
     }
     const QString file = WriteOpenInNewWindowInfo(PDFFileName, isHandshakeMsg ? dorGlimmer : dorDesktop);
-    if (!file.isEmpty()) desktop->startProgram(exe, {file});
+    if (!file.isEmpty() && desktop->startProgram(exe, {file})) {
+        const QString caption = ViewerWindowCaptionFor(PDFFileName);
+        if (!m_startedCaptions.contains(caption)) m_startedCaptions << caption;
+    }
+}
+
+void TPPDFViewer::DocumentShown()
+{
+    const QString now = FoxitPDFSDK1->isOpen() ? FoxitPDFSDK1->fileName() : QString();
+    if (now.isEmpty() || now == m_shownFile.File) return;
+    // Another file in this window (a link the view followed itself): it is named in the caption,
+    // and the file before is kept for Back.
+    if (!m_shownFile.File.isEmpty() && !m_steppingFiles) {
+        m_fileBack.append(m_shownFile);
+        m_fileForward.clear();
+    }
+    const bool first = m_shownFile.File.isEmpty();
+    m_shownFile = {now, FoxitPDFSDK1->currentPage()};
+    if (!first) setWindowTitle(ViewerWindowCaptionFor(now));
+    UpdateHistoryActions();
+}
+
+void TPPDFViewer::UpdateHistoryActions()
+{
+    if (actBack) actBack->setEnabled(FoxitPDFSDK1->canGoBack() || !m_fileBack.isEmpty());
+    if (actForward) actForward->setEnabled(FoxitPDFSDK1->canGoForward() || !m_fileForward.isEmpty());
+}
+
+void TPPDFViewer::StepFiles(bool Back)
+{
+    QList<ShownFile>& from = Back ? m_fileBack : m_fileForward;
+    if (from.isEmpty()) return;
+    const ShownFile target = from.takeLast();
+    const ShownFile here{FoxitPDFSDK1->fileName(), FoxitPDFSDK1->currentPage()};
+    m_steppingFiles = true;
+    FoxitPDFSDK1->setPendingPage(target.Page);
+    QString error;
+    const bool opened = FoxitPDFSDK1->open(target.File, &error);
+    m_steppingFiles = false;
+    if (!opened) {
+        warn(CannotOpenText(target.File));
+        return;
+    }
+    (Back ? m_fileForward : m_fileBack).append(here);
+    UpdateHistoryActions();
+}
+
+void TPPDFViewer::GoBack()
+{
+    if (FoxitPDFSDK1->canGoBack())
+        FoxitPDFSDK1->goBack();
+    else
+        StepFiles(true);
+    UpdateHistoryActions();
+}
+
+void TPPDFViewer::GoForward()
+{
+    if (FoxitPDFSDK1->canGoForward())
+        FoxitPDFSDK1->goForward();
+    else
+        StepFiles(false);
+    UpdateHistoryActions();
 }
 
 void TPPDFViewer::rebase(QString* rel, QString* url) const

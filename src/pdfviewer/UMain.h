@@ -14,6 +14,7 @@
 #include <QTimer>
 
 class PdfView;
+class QAction;
 class TPdfToolBar;
 class TViewerMessageServer;
 
@@ -64,6 +65,16 @@ public:
     TViewerMessageServer* MessageServer() const { return m_messages; }
 
     static QString ViewerCaption() { return QStringLiteral("Talvera Corvane PDF Viewer"); }
+
+    // Back and forward (Alt+Left, Alt+Right): through the pages shown, and across the files a
+    // link opened in this window.
+    QAction* actBack = nullptr;
+    QAction* actForward = nullptr;
+    void GoBack();
+    void GoForward();
+    // The captions of the viewers this one started: they are closed with it when the close
+    // message comes.
+    QStringList StartedViewerCaptions() const { return m_startedCaptions; }
     // The download limit of the program's settings (DOWNLOAD_MAX_MB of system/UserSettings.xml),
     // made the process's; the built-in one when the file does not give a positive number.
     static void ApplyDownloadLimitSetting();
@@ -93,4 +104,16 @@ private:
     bool m_shown = false;
     QString m_localFile;
     TViewerMessageServer* m_messages = nullptr;
+    QStringList m_startedCaptions;
+    // The files shown before (and after, once the user went back) in this window.
+    struct ShownFile {
+        QString File;
+        int Page = 0;
+    };
+    QList<ShownFile> m_fileBack, m_fileForward;
+    ShownFile m_shownFile;
+    bool m_steppingFiles = false;
+    void DocumentShown();
+    void UpdateHistoryActions();
+    void StepFiles(bool Back);
 };

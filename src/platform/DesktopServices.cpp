@@ -387,6 +387,81 @@ bool DesktopServices::openFileAtPage(const QString& path, int pageNumber)
     return startProgram(program, arguments);
 }
 
+QStringList DesktopServices::webBrowserCommand(const QString& browserVariable, const QString& defaultEntry,
+                                               const QString& url,
+                                               const std::function<QString(const QString&)>& findProgram,
+                                               const std::function<QString(const QString&)>& entryProgram)
+{
+    for (const QString& entry : browserVariable.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QStringList words = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) continue;
+        const QString program = findProgram(words.takeFirst());
+        if (program.isEmpty()) continue;
+        bool placed = false;
+        for (QString& w : words) {
+            if (!w.contains(QLatin1String("%s"))) continue;
+            w.replace(QLatin1String("%s"), url);
+            placed = true;
+        }
+        if (!placed) words << url;
+        return QStringList{program} + words;
+    }
+    const QString desktopEntry = defaultEntry.trimmed();
+    if (desktopEntry.isEmpty() || !desktopEntry.endsWith(QLatin1String(".desktop"))
+        || desktopEntry.contains(QLatin1Char('/')))
+        return {};
+    const QString gtkLaunch = findProgram(QStringLiteral("gtk-launch"));
+    if (!gtkLaunch.isEmpty()) return {gtkLaunch, desktopEntry, url};
+    const QString program = entryProgram(desktopEntry);
+    if (!program.isEmpty()) return {program, url};
+    return {};
+}
+
+namespace {
+
+QString defaultBrowserEntry()
+{
+    const QString xdgSettings = FindProgram(QStringLiteral("xdg-settings"));
+    if (xdgSettings.isEmpty()) return QString();
+    return RunAndRead(xdgSettings, {QStringLiteral("get"), QStringLiteral("default-web-browser")}, 5000)
+        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed();
+}
+
+} // namespace
+
+QString DesktopServices::webBrowserRoad()
+{
+    const QStringList viaVariable = webBrowserCommand(qEnvironmentVariable("BROWSER"), QString(),
+                                                      QStringLiteral("x"), FindProgram,
+                                                      [](const QString&) { return QString(); });
+    if (!viaVariable.isEmpty()) return QStringLiteral("BROWSER");
+    return webBrowserCommand(QString(), defaultBrowserEntry(), QStringLiteral("x"), FindProgram, desktopEntryProgram)
+               .isEmpty()
+        ? QString()
+        : QStringLiteral("default web browser");
+}
+
+bool DesktopServices::openFileInWebBrowser(const QString& path)
+{
+    if (!isOpenableLaunchTarget(path)) {
+        WriteLog(QStringLiteral("Refused to open \"%1\": not an existing document.").arg(path));
+        return false;
+    }
+    const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    const QString variable = qEnvironmentVariable("BROWSER");
+    QStringList command = webBrowserCommand(variable, QString(), url, FindProgram,
+                                            [](const QString&) { return QString(); });
+    if (command.isEmpty())
+        command = webBrowserCommand(QString(), defaultBrowserEntry(), url, FindProgram, desktopEntryProgram);
+    if (command.isEmpty()) {
+        WriteLog(QStringLiteral("No web browser is set up to open \"%1\".").arg(path));
+        return false;
+    }
+    const QString program = command.takeFirst();
+    return startProgram(program, command);
+}
+
 RecordingDesktopServices::RecordingDesktopServices() : m_previous(DesktopServices::setInstance(this)) { }
 
 RecordingDesktopServices::~RecordingDesktopServices() { DesktopServices::setInstance(m_previous); }
@@ -437,5 +512,11 @@ bool RecordingDesktopServices::startProgram(const QString& programName, const QS
 bool RecordingDesktopServices::openFileAtPage(const QString& path, int pageNumber)
 {
     calls.append({QStringLiteral("openFileAtPage"), {path, QString::number(pageNumber)}});
+    return result;
+}
+
+bool RecordingDesktopServices::openFileInWebBrowser(const QString& path)
+{
+    calls.append({QStringLiteral("openFileInWebBrowser"), {path}});
     return result;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DesktopServices {
 public:
     virtual ~DesktopServices();
@@ -43,6 +45,25 @@ public:
     // pageArguments); otherwise as openFile does.
     virtual bool openFileAtPage(const QString& path, int pageNumber);
 
+    // Opens an existing local document in the desktop's web browser (not in the program the
+    // desktop has for its kind): the browser named by the BROWSER variable, else the desktop's
+    // default browser ("xdg-settings get default-web-browser") started through gtk-launch or its
+    // entry's own program. False (and logged) when no browser is found or it cannot be started.
+    virtual bool openFileInWebBrowser(const QString& path);
+
+    // The command that opens `url` in a web browser: the first entry of `browserVariable` (entries
+    // separated by ":", words by blanks, "%s" standing for the address, else the address appended)
+    // whose program `findProgram` finds; else, for the desktop entry `defaultEntry`, gtk-launch
+    // with the entry and the address when found, else the entry's program (`entryProgram`) with
+    // the address. Program first, then its arguments; empty when there is none.
+    static QStringList webBrowserCommand(const QString& browserVariable, const QString& defaultEntry,
+                                         const QString& url,
+                                         const std::function<QString(const QString&)>& findProgram,
+                                         const std::function<QString(const QString&)>& entryProgram);
+    // The road openFileInWebBrowser takes on this desktop, for the program's notes: "BROWSER",
+    // "default web browser" or "" when there is none.
+    static QString webBrowserRoad();
+
     // True for well-formed http and https addresses with a host and for mailto addresses.
     static bool isAllowedWebAddress(const QString& address);
     // Whether the target of a launch link (or any file handed to the desktop) may be opened: an
@@ -70,7 +91,7 @@ class RecordingDesktopServices : public DesktopServices {
 public:
     struct Call {
         QString name; // "openFile", "openWebAddress", "showInFileManager", "associatedProgram",
-            // "printFile", "startProgram", "openFileAtPage" (path, page)
+            // "printFile", "startProgram", "openFileAtPage" (path, page), "openFileInWebBrowser"
         QStringList arguments;
     };
 
@@ -85,6 +106,7 @@ public:
     QStringList printerNames(QString* defaultPrinter = nullptr) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openFileAtPage(const QString& path, int pageNumber) override;
+    bool openFileInWebBrowser(const QString& path) override;
 
     QList<Call> calls;
     bool result = true;

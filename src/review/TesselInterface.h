@@ -120,6 +120,14 @@ public:
     QString GetAnnoFlagConst(); // raises
     QString DoTest(); // raises
 
+    // The stamps the next requests with withTimeStamp send (those of an earlier reply, kept by
+    // the review session); an empty stamp asks for everything.
+    void SetTimeStamps(const QString& note, const QString& task, const QString& reviewStatus)
+    {
+        NoteTimeStamp = note;
+        TaskTimeStamp = task;
+        ReviewStatusTimeStamp = reviewStatus;
+    }
     QString GetNoteTimeStamp() const { return NoteTimeStamp; }
     QString GetTaskTimeStamp() const { return TaskTimeStamp; }
     QString GetReviewStatusTimeStamp() const { return ReviewStatusTimeStamp; }

@@ -7,6 +7,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
+#include "search/ExportFile.h"
 #include "search/ReportList.h"
 
 #include <QCheckBox>
@@ -394,19 +395,28 @@ void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QStrin
 {
     if (List.RowCount() == 0) return;
     const QString proposed = Prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-    const QString fileName = Ask ? Ask(proposed)
-                                 : QFileDialog::getSaveFileName(Parent, QString(), proposed + QStringLiteral(".html"),
-                                                                QStringLiteral("Excel (*.xls);;Text (*.txt);;Html (*.html)"));
-    if (fileName.isEmpty()) return;
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("Excel (*.xlsx);;Text (*.txt);;Html (*.html)"));
+    TExportTarget target;
+    if (Ask) {
+        const QString typed = Ask(proposed);
+        if (typed.isEmpty()) return;
+        target = ConfirmExportTarget(typed, types, 0);
+    } else {
+        TExportDialogRequest request;
+        request.Parent = Parent;
+        request.ProposedName = proposed;
+        request.Types = types;
+        target = AskExportTarget(request);
+    }
+    if (target.IsEmpty()) return;
     QString error;
-    const QString lower = fileName.toLower();
-    if (!lower.endsWith(QLatin1String(".xls")) && !lower.endsWith(QLatin1String(".txt"))
-        && !lower.endsWith(QLatin1String(".html")))
-        return;
-    if (ExportReviewReport(fileName, List, Title, &error) == 0) {
+    if (ExportReviewReport(target.FileName, List, Title, &error) == 0) {
         WriteLog(QStringLiteral("Export of the review report failed: ") + error);
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
     }
+    AskOpenExportedFile(target.FileName);
 }
 
 void TFrmReviewReport::btnExportClick()

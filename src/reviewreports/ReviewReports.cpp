@@ -190,7 +190,8 @@ QString LookUpDocumentTitleByPath(const TApplicationInfo* App, const QString& Se
 int ExportReviewReport(const QString& FileName, const TReportList& List, const QString& Title, QString* Error)
 {
     const QString lower = FileName.toLower();
-    if (lower.endsWith(QLatin1String(".xls"))) return ExportListViewToExcel(FileName, List, Title, Error);
+    if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx")))
+        return ExportListViewToExcel(FileName, List, Title, Error);
     if (lower.endsWith(QLatin1String(".txt"))) return ExportListViewToText(FileName, List, Title, Error);
     if (lower.endsWith(QLatin1String(".html"))) return ExportListViewToHtml(FileName, List, Title, Error);
     return 0;

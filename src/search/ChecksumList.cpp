@@ -19,9 +19,8 @@ QString firstLineOf(const QString& fileName)
 void TChecksumWorkList::Clear()
 {
     m_items.clear();
-    m_listed.clear();
     m_urls.clear();
-    m_leafKeys.clear();
+    m_leafContainers.clear();
     m_lastSequence = nullptr;
     Document.reset();
     m_backboneItems.clear();
@@ -71,7 +70,6 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
     for (auto* item : {&index, &regional}) {
         if (m_urls.contains((*item)->url)) continue;
         m_urls.insert((*item)->url);
-        m_listed.insert(item->get());
         m_items.append(item->get());
         m_backboneItems.push_back(std::move(*item));
     }
@@ -85,12 +83,18 @@ void TChecksumWorkList::AddLeafToVerifyList(TLeafInfo* Leaf)
         AddBackboneChecksumItems(Leaf->SubmInfo);
         m_lastSequence = Leaf->SubmInfo;
     }
-    if (m_listed.contains(Leaf)) return;
     const QString sequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
-    const QString key = Leaf->ID.isEmpty() ? QString() : leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(Document.get())));
-    if (!key.isEmpty() && m_leafKeys.contains(key)) return;
-    if (!key.isEmpty()) m_leafKeys.insert(key);
+    if (!Leaf->ID.isEmpty()) {
+        // Listed already when the same document came from another container file; the same
+        // leaf met again in its own container file is listed each time.
+        const auto found = m_leafContainers.constFind(
+            leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(Document.get()))));
+        if (found != m_leafContainers.cend()) {
+            for (const QString& container : *found)
+                if (container != Leaf->containerFile) return;
+        }
+        m_leafContainers[leafKey(Leaf->ID, sequence, Leaf->url)].insert(Leaf->containerFile);
+    }
     Leaf->ChecksumVerifyItem = cviLeafFile;
-    m_listed.insert(Leaf);
     m_items.append(Leaf);
 }

@@ -34,17 +34,18 @@ public:
     // Adds the sequence's "Index Backbone file" and "Regional Backbone file" items, each unless
     // an entry with the same url is listed.
     void AddBackboneChecksumItems(TSubmissionInfo* SubmInfo);
-    // Adds the leaf's sequence's backbone items, then the leaf (marked cviLeafFile) unless it is
-    // listed already: the same leaf, or one with the same non-empty ID, sequence and location.
+    // Adds the leaf's sequence's backbone items, then the leaf (marked cviLeafFile) unless an
+    // entry with the same non-empty ID, sequence and location comes from another container file.
+    // A leaf added again from the same container file is listed again.
     void AddLeafToVerifyList(TLeafInfo* Leaf);
 
 private:
     static QString leafKey(const QString& id, const QString& sequence, const QString& location);
     QList<TLeafInfo*> m_items;
     // Indexes over m_items, so that listing a whole application stays linear.
-    QSet<const TLeafInfo*> m_listed;
     QSet<QString> m_urls;
-    QSet<QString> m_leafKeys;
+    // ID, sequence and url of each listed leaf -> the container files it was listed from.
+    QHash<QString, QSet<QString>> m_leafContainers;
     const TSubmissionInfo* m_lastSequence = nullptr;
     std::vector<std::unique_ptr<TLeafInfo>> m_backboneItems;
 };

@@ -7,6 +7,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "platform/DesktopServices.h"
+#include "search/ExportFile.h"
 #include "search/ListExport.h"
 #include "search/TocExport.h"
 #include "search/Worker.h"
@@ -200,20 +201,36 @@ void TExportController::ExporttoWordDocument1Click()
     const QString baseName = ExportSubfolderName(QString(base).replace(QLatin1Char('/'), QLatin1Char('_')));
     const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmm"));
-    QString fileName = AskExportFileName
-        ? AskExportFileName(proposed)
-        : QFileDialog::getSaveFileName(m_parent, QString(), proposed + QStringLiteral(".xls"),
-                                       QStringLiteral("HTML File (*.html);;Txt File (*.txt);;Excel File (*.xls)"));
-    if (fileName.isEmpty()) return;
-    const QString lower = fileName.toLower();
-    const bool html = lower.endsWith(QLatin1String(".html"));
-    const bool text = lower.endsWith(QLatin1String(".txt"));
-    const bool excel = lower.endsWith(QLatin1String(".xls"));
-    if (!html && !text && !excel) return;
-    if (withDocuments) {
-        const QFileInfo chosen(fileName);
-        fileName = chosen.absolutePath() + QLatin1Char('/') + baseName + QLatin1Char('/') + chosen.fileName();
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("HTML File (*.html);;Txt File (*.txt);;Excel File (*.xlsx)"));
+    // With the documents, the outline goes into a folder named after the application, beside the
+    // chosen name, together with the copies.
+    std::function<QString(const QString&)> writtenName;
+    if (withDocuments)
+        writtenName = [baseName](const QString& resolved) {
+            const QFileInfo chosen(resolved);
+            return chosen.absolutePath() + QLatin1Char('/') + baseName + QLatin1Char('/') + chosen.fileName();
+        };
+    TExportTarget target;
+    if (AskExportFileName) {
+        const QString typed = AskExportFileName(proposed);
+        if (typed.isEmpty()) return;
+        target = ConfirmExportTarget(typed, types, 2, writtenName);
+    } else {
+        TExportDialogRequest request;
+        request.Parent = m_parent;
+        request.ProposedName = proposed;
+        request.Types = types;
+        request.SelectedType = 2;
+        request.WrittenName = writtenName;
+        target = AskExportTarget(request);
     }
+    if (target.IsEmpty()) return;
+    const QString fileName = target.FileName;
+    const bool html = target.Suffix == QLatin1String("html");
+    const bool text = target.Suffix == QLatin1String("txt");
+    const bool excel = target.Suffix == QLatin1String("xlsx");
+    if (!html && !text && !excel) return;
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder)) {
         TalveraMessageDlg(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder), TalveraCaption(),
@@ -252,9 +269,5 @@ void TExportController::ExporttoWordDocument1Click()
         outcome.Failed.prepend(written + QStringLiteral(": ") + error);
     }
     report(ExporttoWordDocument1->text().remove(QLatin1Char('&')), written, outcome);
-    if (ok && !outcome.Canceled
-        && TalveraMessageDlg(common("msg.export.open.file", "The file is written. Do you want to open it?"),
-                             TalveraCaption(), mtConfirmation, {mbYes, mbNo})
-            == mrYes)
-        DesktopServices::instance()->openFile(written);
+    if (ok && !outcome.Canceled) AskOpenExportedFile(written);
 }

@@ -487,9 +487,19 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
     // The merged view is kept once the table of contents showed the current view (its backbone
     // not when the view was built from what the reading kept); otherwise it is merged here, made
     // ready as the view makes it.
-    QByteArray mergedBackbone = jp ? QByteArray() : app->GetUnzippedBackboneStream();
-    QByteArray mergedRegional = jp ? QByteArray() : app->GetUnzippedRegionalStream();
+    // The logical section order is the display's own: it merges repeated sections and hands their
+    // attributes down to the leaves, which the DTD does not allow. A view kept with it is not
+    // taken, and the merge made here goes without it.
+    const bool logicalOrder = Parse.Options.ShowSectionInLogical;
+    QByteArray mergedBackbone = jp || logicalOrder ? QByteArray() : app->GetUnzippedBackboneStream();
+    QByteArray mergedRegional = jp || logicalOrder ? QByteArray() : app->GetUnzippedRegionalStream();
     if (!jp && mergedBackbone.isEmpty()) {
+        struct RestoreOrder {
+            TOpenedApplication& parse;
+            bool logical;
+            ~RestoreOrder() { parse.Options.ShowSectionInLogical = logical; }
+        } restoreOrder{Parse, logicalOrder};
+        Parse.Options.ShowSectionInLogical = false;
         TMergedView view = BuildCurrentViewDocuments(Parse);
         if (!view.Backbone.isNull()) mergedBackbone = view.Backbone.toBytes(false);
         if (mergedRegional.isEmpty() && !view.Regional.isNull() && view.Regional.documentElement()

@@ -3,6 +3,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "platform/DesktopServices.h"
+#include "search/ExportFile.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -15,19 +16,29 @@ TReportWindow::TReportWindow(QWidget* parent, const char* objectName, const QStr
     setSizeGripEnabled(true);
     ChooseExportFile = [this](const QString& proposed, const QString& title, const QString& filters,
                               const QString& suffix) {
-        QFileDialog dialog(this, title, proposed, filters);
-        dialog.setObjectName(QStringLiteral("SaveDialog"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(suffix);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
+        TExportDialogRequest request;
+        request.Parent = this;
+        request.Title = title;
+        request.ProposedName = proposed;
+        request.Types = ExportFileTypes(filters);
+        for (int i = 0; i < request.Types.size(); ++i)
+            if (request.Types[i].Suffix == suffix.toLower()) request.SelectedType = i;
+        return AskExportTarget(request).FileName;
     };
-    OfferExportedFile = [](const QString& fileName) {
-        const QString text =
-            ReportText("msg.open.exported.file", QStringLiteral("Do you want to open the exported file?"));
-        if (TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes)
-            DesktopServices::instance()->openFile(fileName);
-    };
+    OfferExportedFile = [](const QString& fileName) { AskOpenExportedFile(fileName); };
+}
+
+QString TReportWindow::ChooseExportTarget(const QString& proposed, const QString& title, const QString& filters,
+                                          const QString& suffix)
+{
+    if (!ChooseExportFile) return QString();
+    const QString chosen = ChooseExportFile(proposed, title, filters, suffix);
+    if (chosen.isEmpty()) return QString();
+    const QList<TExportFileType> types = ExportFileTypes(filters);
+    int selected = 0;
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i].Suffix == suffix.toLower()) selected = i;
+    return ConfirmExportTarget(chosen, types, selected).FileName;
 }
 
 QPushButton* TReportWindow::NewButton(const char* name, const QString& caption)

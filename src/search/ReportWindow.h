@@ -21,6 +21,11 @@ public:
     std::function<QString(const QString& proposed, const QString& title, const QString& filters,
                           const QString& suffix)>
         ChooseExportFile;
+    // ChooseExportFile, then the name that is really written (a ".xls" name becomes ".xlsx", a
+    // name without suffix gets the suffix of its type) with the overwrite question for it; empty
+    // when cancelled, refused or of no offered kind.
+    QString ChooseExportTarget(const QString& proposed, const QString& title, const QString& filters,
+                               const QString& suffix);
     // After a written export: offers to open the file (AskOpenExportedFile).
     std::function<void(const QString& fileName)> OfferExportedFile;
 

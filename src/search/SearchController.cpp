@@ -1,5 +1,6 @@
 #include "search/SearchController.h"
 
+#include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/FlyPanel.h"
@@ -8,9 +9,12 @@
 #include "parsing/Lifecycle.h"
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
+#include "search/ExportFile.h"
 #include "search/ListExport.h"
 #include "search/ReportList.h"
 #include "search/SearchUnit.h"
+#include "trees/MatchItemInfo.h"
+#include "trees/TreeExpansion.h"
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
 
@@ -120,8 +124,14 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
         });
     }
     connect(lvSearchResultSTF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (m_study && m_study->TopLevelCount() > 0) lvSearchResultSTF->ReportModel()->SortByColumn(column);
+        if (!m_study || m_study->TopLevelCount() == 0) return;
+        m_sortDirection = column == m_sortColumn ? -m_sortDirection : 1;
+        m_sortColumn = column;
+        ListSortAscending = m_sortDirection > 0;
+        lvSearchResultSTF->ReportModel()->SortByColumn(column);
     });
+    connect(lvSearchResult->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lvSearchResultColumnClick(column); });
 
     PMSearchResult = new QMenu(ResultsPage);
     PMSearchResult->setObjectName(QStringLiteral("PMSearchResult"));
@@ -468,8 +478,42 @@ void TSearchController::lvSearchResultClick()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
     const TReportRow* row = lvSearchResult->ReportModel()->Row(lvSearchResult->CurrentRow());
-    if (!row) return;
-    locate(static_cast<PItemNodeInfo>(const_cast<void*>(row->Data)));
+    if (!row || !row->Data) return;
+    auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
+    const bool jp = DmParse && DmParse->Current().ApplicationInfo && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
+    TVirtualStringTree* shown = ShownTree ? ShownTree() : nullptr;
+    TVirtualStringTree* target = nullptr;
+    if (jp) {
+        if (ShowTreePage) ShowTreePage(m_toc);
+        target = m_toc;
+    } else if (shown == m_toc) {
+        target = m_toc;
+    } else if (shown && shown == m_sequences) {
+        ExpandFirstLevelNodes(m_sequences);
+        target = m_sequences;
+    }
+    if (!target || record->BelongTovstTree == target) {
+        locate(record);
+        return;
+    }
+    // The hit is shown where the user looks. The row keeps standing for the node it was found
+    // at: the record is not pointed at the other tree's node, which that tree may rebuild.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    TVirtualNode* const node = record->BelongToNode;
+    QTreeView* const tree = record->BelongTovstTree;
+    MatchItemInfoToATreeV(record, target);
+    record->BelongToNode = node;
+    record->BelongTovstTree = tree;
+    QApplication::restoreOverrideCursor();
+}
+
+void TSearchController::lvSearchResultColumnClick(int Column)
+{
+    // Clicking the sorted column again turns the order round; another column sorts ascending.
+    m_sortDirection = Column == m_sortColumn ? -m_sortDirection : 1;
+    m_sortColumn = Column;
+    ListSortAscending = m_sortDirection > 0;
+    lvSearchResult->ReportModel()->SortByColumn(Column);
 }
 
 void TSearchController::lvSearchResultDblClick()
@@ -544,24 +588,32 @@ void TSearchController::sbtnExportSRClick()
     TReportListView* list = visibleList();
     const QString proposed = QStringLiteral("Corvane Search Results ")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-    QString fileName;
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("HTML File (*.html);;TXT File (*.txt);;Excel File (*.xlsx)"));
+    TExportTarget target;
     if (AskExportFileName) {
-        fileName = AskExportFileName(proposed);
+        const QString typed = AskExportFileName(proposed);
+        if (typed.isEmpty()) return;
+        target = ConfirmExportTarget(typed, types, 0);
     } else {
-        fileName = QFileDialog::getSaveFileName(m_pages, QString(), proposed + QStringLiteral(".html"),
-                                                QStringLiteral("HTML Files(*.html)"));
+        TExportDialogRequest request;
+        request.Parent = m_pages;
+        request.ProposedName = proposed;
+        request.Types = types;
+        target = AskExportTarget(request);
     }
-    if (fileName.isEmpty()) return;
-    const QString lower = fileName.toLower();
+    if (target.IsEmpty()) return;
+    const QString& fileName = target.FileName;
     const QString title = AppDisplayInfo ? AppDisplayInfo() : QString();
     QString error;
     int written = -1;
-    if (lower.endsWith(QLatin1String(".html")) || lower.endsWith(QLatin1String(".htm")))
+    if (target.Suffix == QLatin1String("html"))
         written = ExportListViewToHtml(fileName, list->List(), title, &error);
-    else if (lower.endsWith(QLatin1String(".txt")))
+    else if (target.Suffix == QLatin1String("txt"))
         written = ExportListViewToText(fileName, list->List(), title, &error);
-    else if (lower.endsWith(QLatin1String(".xls")))
+    else if (target.Suffix == QLatin1String("xlsx"))
         written = ExportListViewToExcel(fileName, list->List(), title, &error);
+    if (written == 1) AskOpenExportedFile(fileName);
     if (written == 0) {
         WriteLog(QStringLiteral("Export of the search results failed: ") + error);
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});

@@ -98,6 +98,8 @@ public:
     void lvSearchResultClick();
     void lvSearchResultDblClick();
     void lvSearchResultSTFClick();
+    // Sorts the table-of-contents hits by a column with the shared list order.
+    void lvSearchResultColumnClick(int Column);
     void mniOpenSRClick();
     void mniRemoveSRClick();
     void mniRemoveAllSRClick();
@@ -137,4 +139,7 @@ private:
     TFullTextSearchResult m_fullText;
     QSet<const TItemNodeInfo*> m_listed; // leaf records already in the table-of-contents list
     bool m_studyRun = false;
+    // The sort state the two result lists share: the column sorted last and its direction.
+    int m_sortColumn = -1;
+    int m_sortDirection = 1;
 };

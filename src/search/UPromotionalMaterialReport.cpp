@@ -231,7 +231,7 @@ void TFrmPromotionalMaterailRpt::ShowMaterialRows()
 
 void TFrmPromotionalMaterailRpt::btnExportClick()
 {
-    const QString fileName = ChooseExportFile(ExportFileNameFromText(windowTitle() + QStringLiteral(" - ") + ApplicationInfo),
+    const QString fileName = ChooseExportTarget(ExportFileNameFromText(windowTitle() + QStringLiteral(" - ") + ApplicationInfo),
                                               QStringLiteral("Export Promotional Material List"),
                                               QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"),
                                               QStringLiteral("html"));

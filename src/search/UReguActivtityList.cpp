@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,15 +34,13 @@ int sequenceInt(const QString& number)
 
 } // namespace
 
-void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S)
+namespace {
+
+// The row of S's activity: its members in integer order, the first of them and its key text.
+std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse, const TActivityLinks& Links, TSubmissionInfo* S)
 {
-    const TApplicationInfo* app = Parse.ApplicationInfo;
-    if (!app || !S) return;
-    // The activity view's grouping: S, what it names and what points at a member, until none joins.
-    const std::unique_ptr<TApplicationInfo> activity = MakeActivity(Parse, *app, S);
-    if (!activity) return;
-    std::vector<TSubmissionInfo*> members = activity->GetSubmissionList();
-    // The numbers in integer order; the first sequence and the title.
+    std::vector<TSubmissionInfo*> members = Links.Members(S);
+    if (members.empty()) return nullptr;
     std::stable_sort(members.begin(), members.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
         return sequenceInt(a->SequenceNumber) < sequenceInt(b->SequenceNumber);
     });
@@ -50,7 +49,17 @@ void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, 
     item->actTitle = ActivityKeyOf(Parse, F).Text;
     for (const TSubmissionInfo* m : members) item->actSequenceList << m->SequenceNumber;
     item->actSubmInfo = F;
-    TReguActListItem::AddToReguList(std::move(item), List);
+    return item;
+}
+
+} // namespace
+
+void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S)
+{
+    const TApplicationInfo* app = Parse.ApplicationInfo;
+    if (!app || !S) return;
+    const TActivityLinks links(*app);
+    if (auto item = activityItem(Parse, links, S)) TReguActListItem::AddToReguList(std::move(item), List);
 }
 
 TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop,
@@ -59,10 +68,21 @@ TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const 
     TReguActList list;
     if (!Parse.ApplicationInfo) return list;
     const auto& all = Parse.ApplicationInfo->GetSubmissionList();
+    const TActivityLinks links(*Parse.ApplicationInfo);
+    // The titles listed and the sequences of the listed rows: an activity whose title is listed,
+    // or whose first sequence is in a listed row, is not listed again.
+    QSet<QString> titles, listed;
     const int total = int(all.size());
     for (int i = total - 1; i >= 0; --i) {
         if (stop && stop->load()) break;
-        AddRegulatoryActivity(Parse, list, all[size_t(i)]);
+        if (TSubmissionInfo* S = all[size_t(i)]) {
+            std::unique_ptr<TReguActListItem> item = activityItem(Parse, links, S);
+            if (item && !titles.contains(item->actTitle) && !listed.contains(item->actSubmInfo->SequenceNumber)) {
+                titles.insert(item->actTitle);
+                for (const QString& n : item->actSequenceList) listed.insert(n);
+                TReguActListItem::AddToReguList(std::move(item), list);
+            }
+        }
         if (progress) progress(total - i, total);
     }
     return list;
@@ -200,7 +220,7 @@ void TFrmReguActivityList::lvReguActListColumnClick(int Column)
 
 void TFrmReguActivityList::btnExportClick()
 {
-    const QString fileName = ChooseExportFile(windowTitle(), QStringLiteral("Export"),
+    const QString fileName = ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
                                               QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"),
                                               QStringLiteral("html"));
     if (fileName.isEmpty()) return;

@@ -183,7 +183,7 @@ QString TFrmSectionAttr::ProposedFileName() const
 
 void TFrmSectionAttr::btnExportClick()
 {
-    const QString fileName = ChooseExportFile(ProposedFileName(), QStringLiteral("Export"),
+    const QString fileName = ChooseExportTarget(ProposedFileName(), QStringLiteral("Export"),
                                               QStringLiteral("HTML Files (*.html);;Excel Files (*.xlsx)"),
                                               QStringLiteral("html"));
     if (fileName.isEmpty()) return;

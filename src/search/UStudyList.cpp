@@ -274,7 +274,7 @@ void TFrmStudyList::lvStudyListColumnClick(int Column)
 
 void TFrmStudyList::exportTo(const QString& proposed, bool selectedOnly, const QString& title)
 {
-    const QString fileName = ChooseExportFile(proposed, QStringLiteral("Export Study List"),
+    const QString fileName = ChooseExportTarget(proposed, QStringLiteral("Export Study List"),
                                               QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"),
                                               QStringLiteral("html"));
     if (fileName.isEmpty()) return;

@@ -9,6 +9,7 @@
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
+#include "search/ExportFile.h"
 #include "search/ListExport.h"
 
 #include <QFileDialog>
@@ -151,7 +152,18 @@ bool ExportChronologyToHtml(const QString& FileName, const TReportList& List, co
 bool ExportChronologyToExcel(const QString& FileName, const TReportList& List, const QString& AppCaption,
                              QString* error)
 {
-    return ExportListViewToExcel(FileName, List, AppCaption, error) == 1;
+    // A1 holds the label and the number together; row 2 the captions; the rows from row 3.
+    QList<QStringList> cells;
+    cells << QStringList{ExportLabel() + QStringLiteral(": ") + AppCaption};
+    QStringList captions;
+    for (const TReportColumn& c : List.Columns) captions << c.Caption;
+    cells << captions;
+    for (const TReportRow& row : List.Rows) {
+        QStringList values;
+        for (int c = 0; c < List.ColumnCount(); ++c) values << row.Value(c);
+        cells << values;
+    }
+    return WriteTextWorkbook(FileName, cells, error);
 }
 
 // ---- The window ----
@@ -218,42 +230,51 @@ void TFrmSubmissionInfoList::lbReportColumnClick(int column)
 void TFrmSubmissionInfoList::btnExportClick()
 {
     const QString proposed = Text("msg.chronology.report.caption", "Chronology Report");
-    QString name;
+    const QList<TExportFileType> types = ExportFileTypes(
+        QStringLiteral("TXT File (*.txt);;HTML File (*.html);;Excel File (*.xlsx)"));
+    TExportTarget target;
     if (g_chooser) {
-        name = g_chooser(proposed);
+        const QString name = g_chooser(proposed);
+        if (name.isEmpty()) return;
+        target = ConfirmExportTarget(name, types, 2);
     } else {
-        QFileDialog dialog(this, Text("str.export.chronology.report", "Export Chronology Report"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("xls"));
-        dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("HTML File (*.html)"),
-                               QStringLiteral("Excel File (*.xls)")});
-        dialog.selectNameFilter(QStringLiteral("Excel File (*.xls)"));
-        dialog.selectFile(proposed);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().front();
+        TExportDialogRequest request;
+        request.Parent = this;
+        request.Title = Text("str.export.chronology.report", "Export Chronology Report");
+        request.ProposedName = proposed;
+        request.Types = types;
+        request.SelectedType = 2;
+        target = AskExportTarget(request);
     }
-    if (name.isEmpty()) return;
-    const QString lower = name.toLower();
+    if (target.IsEmpty()) return;
+    const QString& name = target.FileName;
     const TReportList& list = lbReport->List();
     QString error;
-    if (lower.endsWith(QLatin1String(".txt"))) {
+    if (target.Suffix == QLatin1String("txt")) {
         if (ExportChronologyToText(name, list, AppCaption, &error))
-            TalveraMessageDlg(Text("msg.chronology.report.export.txt.succ", "The report has been exported."), kCaption,
-                              mtInformation, {mbOK});
+            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.txt.succ",
+                                                     "The report has been exported."),
+                                                name),
+                              kCaption, mtInformation, {mbOK});
         else
             TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
                                   + error,
                               kCaption, mtWarning, {mbOK});
-    } else if (lower.endsWith(QLatin1String(".html"))) {
+    } else if (target.Suffix == QLatin1String("html")) {
         if (ExportChronologyToHtml(name, list, AppCaption, &error))
-            TalveraMessageDlg(Text("msg.chronology.report.export.html.succ", "The report has been exported."), kCaption,
-                              mtInformation, {mbOK});
+            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.html.succ",
+                                                     "The report has been exported."),
+                                                name),
+                              kCaption, mtInformation, {mbOK});
         else
             TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
                                   + error,
                               kCaption, mtWarning, {mbOK});
-    } else if (lower.endsWith(QLatin1String(".xls"))) {
+    } else if (target.Suffix == QLatin1String("xlsx")) {
         if (ExportChronologyToExcel(name, list, AppCaption, &error))
-            TalveraMessageDlg(Text("msg.chronology.report.export.excel.succ", "The report has been exported."),
+            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.excel.succ",
+                                                     "The report has been exported."),
+                                                SpreadsheetFileName(name)),
                               kCaption, mtInformation, {mbOK});
         else
             TalveraMessageDlg(Text("msg.chronology.report.export.excel.error",

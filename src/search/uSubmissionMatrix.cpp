@@ -314,7 +314,7 @@ void TFrmSubmissionMatrix::LVMatrixColumnClick(int Column)
 void TFrmSubmissionMatrix::btnExportClick()
 {
     const QString title = ReportText("str.export.tracking.table", QStringLiteral("Export Submission Matrix"));
-    const QString fileName = ChooseExportFile(windowTitle(), title,
+    const QString fileName = ChooseExportTarget(windowTitle(), title,
                                               QStringLiteral("TXT File (*.txt);;HTML File (*.htm);;Excel File (*.xlsx)"),
                                               QStringLiteral("xlsx"));
     if (fileName.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
+#include "search/ExportFile.h"
 #include "search/ListExport.h"
 #include "trees/TreeImages.h"
 
@@ -59,13 +60,12 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
         dialog.exec();
     };
     ChooseExportFile = [this](const QString& proposed) {
-        QFileDialog dialog(this, QStringLiteral("Export"), proposed,
-                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"));
-        dialog.setObjectName(QStringLiteral("SaveDialogReport"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("html"));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
+        TExportDialogRequest request;
+        request.Parent = this;
+        request.Title = QStringLiteral("Export");
+        request.ProposedName = proposed;
+        request.Types = ExportFileTypes(QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"));
+        return AskExportTarget(request).FileName;
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -286,7 +286,11 @@ QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QStrin
 void TFrmVerifyResult::btnExportClick()
 {
     if (lvHistory->List().RowCount() == 0 || !ChooseExportFile) return;
-    const QString name = ChooseExportFile(ExportFileNameFromText(windowTitle()));
+    const QString chosen = ChooseExportFile(ExportFileNameFromText(windowTitle()));
+    if (chosen.isEmpty()) return;
+    const QString name =
+        ConfirmExportTarget(chosen, ExportFileTypes(QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)")))
+            .FileName;
     if (name.isEmpty()) return;
     bool ok = false;
     QString written;

@@ -10,6 +10,7 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
 #include "search/ChecksumController.h"
+#include "shell/ReviewSession.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -170,6 +171,15 @@ void TAddSequence::Rebuild()
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     // A checksum run reads the model: it ends before the sequences are read again.
     if (w.ChecksumControl) w.ChecksumControl->Shutdown();
+    const bool handoff = w.IsHandShakeProtocol();
+    const bool reviewed = TesselGlobalInstance && !DmParse->Current().BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    // The review items point at the nodes about to go; the log-in below fetches them again.
+    if (handoff && reviewed) {
+        TTesselGlobal& review = *TesselGlobalInstance;
+        for (TReviewStatusItemList* items : {&review.ReviewStatusItems, &review.ReviewStatusItemsSeqV,
+                                              &review.ReviewStatusItemsRAV, &review.ReviewStatusItemsStudy})
+            items->Clear();
+    }
     w.GlobleFilterdList.Clear();
     w.GlobleFilterdListSV.Clear();
     w.GlobleFilterdListAV.Clear();
@@ -177,7 +187,7 @@ void TAddSequence::Rebuild()
     w.OpenedSubmissionList.clear();
     w.Navigation().ShowPage(TNavigationPane::pgTOC);
     w.Navigation().SetPageVisible(TNavigationPane::pgNeeS, false);
-    if (w.IsHandShakeProtocol()) {
+    if (handoff) {
         for (const QString& f :
              {DmParse->Current().CompiledToCRegionalFileName, DmParse->Current().CompiledToCIndexFileName})
             if (!f.isEmpty()) QFile::remove(f);
@@ -195,6 +205,8 @@ void TAddSequence::Rebuild()
     TOpenFolderHost& host = w;
     host.BuildTableOfContents(region, start);
     w.FinishOpen(region);
+    // A logged-in review user gets the session, and with it the indications, of the new tree.
+    if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) w.StartReviewSession();
     if (!w.BrokenSubmissionsInfoList.isEmpty()) w.ShowWarningInformation();
     w.BrokenSubmissionsInfoList.clear();
     w.ShowStatusText(QString());

@@ -345,6 +345,18 @@ void TAppListPane::RecordApplicationOpened(const QString& PathIn)
         app->OpenedDatetime = now;
     }
     FillViewingHistoryList(m_w.lvViewinghistory);
+    // The history shows the most recent opening first, also for an entry it showed already.
+    if (QTreeWidget* history = m_w.lvViewinghistory) {
+        const TProviderApp* opened = FirstEntryWithPath(Path);
+        for (int i = 1; opened && i < history->topLevelItemCount(); ++i) {
+            if (EntryOf(history->topLevelItem(i)) != opened) continue;
+            const bool wasCurrent = history->currentItem() == history->topLevelItem(i);
+            QTreeWidgetItem* row = history->takeTopLevelItem(i);
+            history->insertTopLevelItem(0, row);
+            if (wasCurrent) history->setCurrentItem(row);
+            break;
+        }
+    }
     pcApplistChange();
 }
 

@@ -82,7 +82,7 @@ void TBookmarksPane::lvOfflineListDblClick()
     TOfflineNodeInfo* b = SelectedBookmark();
     if (!b) return;
     const bool handoff = m_services.IsHandShakeProtocol();
-    if (!handoff && !QFileInfo::exists(b->LocalFileName)) {
+    if (!handoff && (!QFileInfo::exists(b->LocalFileName) || !m_info.BelongsToOpenApplication(*b))) {
         QString text = LangText("msg.mainunit.file.cannot.open");
         text = text.contains(QLatin1String("%s")) ? text.replace(QLatin1String("%s"), b->LocalFileName)
                                                  : text + QLatin1Char(' ') + b->LocalFileName;

@@ -201,8 +201,12 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click()
 {
-    TVirtualStringTree* folder = m_window.Navigation().FolderTree();
-    const TItemNodeInfo* r = folder ? TVirtualStringTree::GetNodeData(folder->FocusedNode()) : nullptr;
+    LeafListreferencedthesamefile2Click(m_window.Navigation().FolderTree());
+}
+
+void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree)
+{
+    const TItemNodeInfo* r = FileTree ? TVirtualStringTree::GetNodeData(FileTree->FocusedNode()) : nullptr;
     const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
     if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo || !shown) return;
     const QString file = r->PhysicsFileInfo->LongFileName;

@@ -37,6 +37,8 @@ public:
     void LeafListreferencedthesamefile1Click();
     // Folder-view menu "Leafs reference the same file": the leaves naming the focused file.
     void LeafListreferencedthesamefile2Click();
+    // The same for the focused file of another file tree (the NeeS view).
+    void LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree);
     // The folder view was built: its files shared by leaves are marked in the background.
     void StartFolderRun(TVirtualStringTree* FolderTree);
     // A click in the table-of-contents or sequence tree.

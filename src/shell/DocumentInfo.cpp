@@ -4,6 +4,7 @@
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/OfflineWorkspace.h"
+#include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
@@ -120,20 +121,45 @@ void TDocumentInfo::ClearRows()
     m_offline->clear();
 }
 
+bool TDocumentInfo::BelongsToOpenApplication(const TOfflineNodeInfo& Bookmark) const
+{
+    // A server's documents are named by the open's own addresses.
+    if (m_services.IsHandShakeProtocol()) return true;
+    const QString path = paths::CleanPath(paths::ToDiskPath(Bookmark.LocalFileName));
+    if (path.isEmpty()) return false;
+    for (const QString& folder : OpenApplicationFolders())
+        if (path.startsWith(paths::WithTrailingSlash(folder))) return true;
+    return false;
+}
+
 void TDocumentInfo::ClearOfflineList()
 {
     const QString file = OfflineInfoFileName();
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
-    if (!ClearOfflineInfoFile(file)) return;
+    if (m_otherBookmarks == 0) {
+        if (!ClearOfflineInfoFile(file)) return;
+    } else {
+        // The file also holds the bookmarks of another application of that name: they stay.
+        for (int i = 0; i < m_offline->topLevelItemCount(); ++i)
+            if (const TOfflineNodeInfo* r = RecordOf(m_offline->topLevelItem(i))) RemoveOfflineNodeInfo(file, *r);
+    }
     ClearRows();
 }
 
 void TDocumentInfo::LoadOfflineList()
 {
     ClearRows();
+    m_otherBookmarks = 0;
     const QString file = OfflineInfoFileName();
     if (file.isEmpty()) return;
-    for (auto& record : LoadOfflineNodeInfos(file)) AddOfflineListItem(record.release());
+    // The file is named after the application's name or number, which another application's
+    // folder may share: only the bookmarks of this one's folders are shown.
+    for (auto& record : LoadOfflineNodeInfos(file)) {
+        if (BelongsToOpenApplication(*record))
+            AddOfflineListItem(record.release());
+        else
+            ++m_otherBookmarks;
+    }
 }
 
 void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
@@ -144,8 +170,8 @@ void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
     TLeafInfo* leaf = GetLeafInfoOfNode(Item);
     if (!leaf) return;
     const bool handoff = m_services.IsHandShakeProtocol();
-    QString path = handoff ? leaf->OriginalURL : leaf->url;
-    if (!handoff) path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // The location as the user reads it on this system ("/" between folders).
+    const QString path = handoff ? leaf->OriginalURL : leaf->url;
     for (int i = 0; i < m_print->topLevelItemCount(); ++i) {
         // The same document, by its address or by the path the row shows.
         QTreeWidgetItem* row = m_print->topLevelItem(i);

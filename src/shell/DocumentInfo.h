@@ -37,6 +37,9 @@ public:
     void ClearOfflineList();
     // Replaces the rows by the bookmarks file of the open application or sequence.
     void LoadOfflineList();
+    // Whether a bookmark names a document of the open application's folders (in hand-off mode
+    // every bookmark of its file does).
+    bool BelongsToOpenApplication(const TOfflineNodeInfo& Bookmark) const;
     // Frees the rows' records and removes the rows.
     void ClearRows();
 
@@ -77,4 +80,5 @@ private:
     QTreeWidget* m_offline;
     QTreeWidget* m_print;
     TopBar m_bar;
+    int m_otherBookmarks = 0; // entries of the bookmarks file that belong to another folder
 };

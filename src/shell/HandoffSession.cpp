@@ -230,7 +230,8 @@ void THandoffSession::Start(qint64 openStarted)
     const THandshakeMsg* msg = m_handshakeMsg;
     if (!msg || !msg->FnGetToC || msg->FnGetToC->ProtocolType != ptWWW) return;
 
-    QGuiApplication::setApplicationDisplayName(kHandoffTitle);
+    // The main window takes the edition's title; the other windows (message boxes among them)
+    // keep their own "Talvera Corvane" without the edition appended.
     emit handoffLookRequested(kHandoffTitle);
     TimerOpenApp->SetEnabled(true);
 
@@ -289,7 +290,11 @@ void THandoffSession::TimerOpenAppTimer()
     if (m_closing || m_step) return;
     if (!m_handshakeMsg || !m_handshakeMsg->FnGetToC || m_handshakeMsg->FnGetToC->ProtocolType != ptWWW) return;
     const TFnGetToC& toc = *m_handshakeMsg->FnGetToC;
-    if (toc.ToCVersion.isEmpty()) return;
+    // Without a version nothing is fetched or opened; the review log-in still follows.
+    if (toc.ToCVersion.isEmpty()) {
+        emit reviewStartRequested();
+        return;
+    }
 
     // 1. The cache configuration: the user's copy, its root following the program's template.
     m_step = std::make_unique<PackageStep>();
@@ -309,12 +314,12 @@ void THandoffSession::TimerOpenAppTimer()
     // 2. The package folder below the cache root.
     if (!QDir().mkpath(config->CachedPath)) {
         WriteLog(QStringLiteral("Cannot create the cache folder ") + config->CachedPath);
-        EndPackageStep();
+        EndOpenStep();
         return;
     }
     const std::optional<QString> folder = config->GetPackageFolder(toc.ToCZipFileName);
     if (!folder) {
-        EndPackageStep();
+        EndOpenStep();
         return;
     }
     const QString P = *folder;
@@ -375,7 +380,7 @@ void THandoffSession::TimerOpenAppTimer()
     m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
     m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
     emit openFolderRequested(P + QLatin1Char('/'));
-    EndPackageStep();
+    EndOpenStep();
     WriteLog(QStringLiteral("Open the ectd application as cached totally cost seconds: ")
              + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
 }
@@ -472,7 +477,7 @@ void THandoffSession::ToCDownloadEnded(bool ok, int errorKind, const QString& er
             TalveraMessageDlg(QStringLiteral("Downloading backbone zip file failed."), TalveraCaption(), mtError,
                               {mbOK});
         }
-        EndPackageStep();
+        EndOpenStep();
         return;
     }
     WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ")
@@ -488,14 +493,14 @@ void THandoffSession::OpenDownloadedPackage()
     QString T;
     const qint64 unzipStart = QDateTime::currentMSecsSinceEpoch();
     if (!QFileInfo(tocZip).isFile()) {
-        EndPackageStep();
+        EndOpenStep();
         return;
     }
     DeleteCompiledViews(P);
     if (!UnzipToFolder(tocZip, P)) {
         WriteLog(QStringLiteral("Unzipping backbone zip file to local dir failed."));
         m_services.ShowStatusText(QString());
-        EndPackageStep();
+        EndOpenStep();
         return;
     }
     UnpackInnerToCPackage(P, T);
@@ -513,9 +518,15 @@ void THandoffSession::OpenDownloadedPackage()
     WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
              + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
     emit openFolderRequested(P + QLatin1Char('/'));
-    EndPackageStep();
+    EndOpenStep();
     WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")
              + GetElapsedSecondsText(m_openStarted, QDateTime::currentMSecsSinceEpoch()));
+}
+
+void THandoffSession::EndOpenStep()
+{
+    EndPackageStep();
+    if (!m_closing) emit reviewStartRequested();
 }
 
 void THandoffSession::EndPackageStep()

@@ -65,11 +65,16 @@ signals:
     void handoffLookRequested(const QString& title);
     // The package folder is ready: the window opens it (before the call returns).
     void openFolderRequested(const QString& folder);
+    // The package step is over, opened or not: the window starts the review log-in when the
+    // message names a review address.
+    void reviewStartRequested();
 
 private:
     struct PackageStep;
 
     void TimerOpenAppTimer();
+    // Ends the package step and asks for the review log-in (unless the window closes).
+    void EndOpenStep();
     void TimerKeepAliveTimer();
     // Starts the table-of-contents download on its worker.
     void StartToCDownload();

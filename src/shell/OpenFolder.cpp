@@ -41,14 +41,10 @@ bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 // True when the folder holds something the program can show: it is a sequence, an application,
 // a NeeS application, or a NeeS sequence (a sub-folder other than "docs" to scan).
+// Any existing folder can be opened: one without sequences (even an empty one) is a NeeS folder.
 bool HoldsSomethingToOpen(const QString& Folder)
 {
-    if (!QFileInfo(Folder).isDir()) return false;
-    if (HasIndexXml(Folder) || IsApplicationFolder(Folder) || IsNeeSFolder(Folder)) return true;
-    const QStringList subFolders = QDir(Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : subFolders)
-        if (name.compare(QLatin1String("docs"), Qt::CaseInsensitive) != 0) return true;
-    return false;
+    return QFileInfo(Folder).isDir();
 }
 
 // The kind of folder: a sequence (it holds index.xml), an application of sequence folders, or a
@@ -249,10 +245,12 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& Folder)
 
 void TOpenFolder::OpenOnce(const QString& FolderIn)
 {
-    const QString Folder = paths::ToDiskPath(FolderIn);
-    // A folder with nothing to show is refused before anything of the open one changes.
+    // Every path of the open (the model's, the DTD checks', the reopen list's) is absolute and
+    // clean, whatever the command line or the configuration gave.
+    const QString Folder = AbsoluteFolderPath(FolderIn);
+    // A folder that is not there is refused before anything of the open one changes.
     if (!HoldsSomethingToOpen(Folder)) {
-        WriteLog(QStringLiteral("Not an application, sequence or NeeS folder: ") + Folder);
+        WriteLog(QStringLiteral("Not a folder: ") + Folder);
         TalveraMessageDlg(
             LangText("msg.mainunit.select.app.or.subm.folder", "Select an eCTD application or sequence folder"),
             TalveraCaption(), mtWarning, {mbOK});

@@ -133,10 +133,13 @@ void TReviewCommands::RefreshIndications()
     if (type == btNeeSApp || type == btNeeSSubm)
         m_window.ReviewJobs->UpdateTrees({{nav.NeeSTree(), &s.ReviewStatusItems}});
     else if (type == btApplication || type == btSubmission)
-        m_window.ReviewJobs->UpdateTrees({{nav.TocTree(), &s.ReviewStatusItems},
-                                          {nav.SequenceTree(), &s.ReviewStatusItemsSeqV},
-                                          {nav.StudyOutlineTree(), &s.ReviewStatusItemsStudy},
-                                          {nav.StudyCategoryTree(), &s.ReviewStatusItemsCate}});
+        m_window.ReviewJobs->UpdateTrees(
+            {{nav.TocTree(), &s.ReviewStatusItems},
+             {nav.SequenceTree(), &s.ReviewStatusItemsSeqV},
+             {m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr,
+              &s.ReviewStatusItemsRAV},
+             {nav.StudyOutlineTree(), &s.ReviewStatusItemsStudy},
+             {nav.StudyCategoryTree(), &s.ReviewStatusItemsCate}});
 }
 
 void TReviewCommands::ForgetItemIfGone()

@@ -15,148 +15,12 @@
 
 namespace {
 
-// The node's parent in the tree; null for a top-level node.
-const TVirtualNode* parentOf(const TVirtualNode* node)
-{
-    return node && node->Parent && node->Parent->Parent ? node->Parent : nullptr;
-}
-
-bool isKind(const TVirtualNode* node, TNodeType kind) { return node && node->Data.NodeType == kind; }
-
-QString sequenceOf(const TSubmissionInfo* s) { return s ? s->SequenceNumber : QString(); }
-
 const TSTFDocContent* docEntryOf(const TItemNodeInfo& r)
 {
     if (!r.STFLeafInfo) return nullptr;
     const auto& list = r.STFLeafInfo->STFDocContentList;
     if (r.STFDocContentIndex < 0 || std::size_t(r.STFDocContentIndex) >= list.size()) return nullptr;
     return list[std::size_t(r.STFDocContentIndex)];
-}
-
-QString studyTagText(const TItemNodeInfo& r)
-{
-    const QString standIn = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
-    const TSTFDocContent* entry = docEntryOf(r);
-    if (!entry) return standIn;
-    const std::vector<TSTFFileTag*>* tags = &entry->STFFileTagList;
-    if (tags->empty() && entry->ParentContentBlock) tags = &entry->ParentContentBlock->STFFileTagList;
-    if (tags->empty() || r.STFFileTagIndex < 0 || std::size_t(r.STFFileTagIndex) >= tags->size()) return standIn;
-    const TSTFFileTag* tag = (*tags)[std::size_t(r.STFFileTagIndex)];
-    if (!tag) return standIn;
-    if (tag->InfoType == standIn) return tag->Name;
-    return QLatin1Char('[') + tag->InfoType + QStringLiteral("] ") + tag->Name;
-}
-
-// The key of a record whose parent and grandparent nodes are given. Null when the kind needs a
-// model object the record lacks.
-std::unique_ptr<TAnnotatedObject> buildKey(const TReviewKeyContext& ctx, const TItemNodeInfo& r,
-                                           const TVirtualNode* parent, const TVirtualNode* grandparent,
-                                           bool sectionIsModule, bool missingEntryIsNoKey)
-{
-    auto key = std::make_unique<TAnnotatedObject>();
-    key->eCTDPath = ctx.TesselECTDPath;
-    key->ApplicationRegion = ctx.Region;
-    auto rule = [&](const QString& ownSequence) {
-        key->ectdNum = ctx.TesselECTDNum;
-        key->ectdSeqNum = ctx.BackboneType == btApplication ? ownSequence : ctx.SingleSequenceNumber;
-    };
-    const bool neesApp = ctx.BackboneType == btNeeSApp;
-    const bool neesSubm = ctx.BackboneType == btNeeSSubm;
-
-    switch (r.NodeType) {
-    case ntSubmission:
-        if (!r.SubmInfo) return nullptr;
-        key->objectType = QStringLiteral("Submission");
-        rule(r.SubmInfo->SequenceNumber);
-        break;
-    case ntSection:
-        if (!r.SectionInfo) return nullptr;
-        key->objectType = sectionIsModule ? QStringLiteral("Module") : QStringLiteral("Section");
-        rule(sequenceOf(r.SectionInfo->SubmInfo));
-        key->sectionName = ReviewSectionKey(r.SectionInfo);
-        key->relativePath = r.SectionInfo->RelativePath;
-        break;
-    case ntLeaf:
-        if (!r.LeafInfo) return nullptr;
-        key->objectType = QStringLiteral("Leaf");
-        rule(sequenceOf(r.LeafInfo->SubmInfo));
-        key->sectionName = isKind(parent, ntSection) && parent->Data.SectionInfo
-                               ? ReviewSectionKey(parent->Data.SectionInfo)
-                               : r.LeafInfo->SectionNodeName;
-        key->leafId = r.LeafInfo->ID;
-        key->relativePath = GetLeafRelativePath(r.LeafInfo);
-        break;
-    case ntPhysicsFolder:
-        if (!neesApp) break;
-        key->objectType = QStringLiteral("NeeSSection");
-        key->ectdNum = ctx.EctdNum;
-        if (r.ANeESObj) {
-            key->ectdSeqNum = r.ANeESObj->SequenceNum;
-            key->relativePath = r.ANeESObj->RelativePath;
-        }
-        key->sectionName = r.PhysicsFolderInfo ? r.PhysicsFolderInfo->FolderName
-                                               : (r.ANeESObj ? r.ANeESObj->DisplayString : QString());
-        break;
-    case ntPhysicsFile:
-        if (!neesApp && !neesSubm) break;
-        key->objectType = QStringLiteral("NeeSLeaf");
-        key->ectdNum = ctx.EctdNum;
-        if (r.ANeESObj) {
-            key->ectdSeqNum = neesApp ? r.ANeESObj->SequenceNum : ctx.EctdSeqNum;
-            key->sectionName = r.ANeESObj->ParentLevelDisplayStr;
-            key->relativePath = r.ANeESObj->RelativePath;
-        } else if (neesSubm) {
-            key->ectdSeqNum = ctx.EctdSeqNum;
-        }
-        key->leafId = GetStringMD5(r.PhysicsFileInfo ? r.PhysicsFileInfo->LongFileName
-                                                     : (r.ANeESObj ? r.ANeESObj->ABSPath : QString()));
-        break;
-    case ntSTFCompositeSection:
-        if (!r.STFLeafInfo) return nullptr;
-        key->objectType = QStringLiteral("STFComposite");
-        if (isKind(parent, ntSection) && parent->Data.SectionInfo) {
-            rule(sequenceOf(parent->Data.SectionInfo->SubmInfo));
-            key->sectionName = ReviewSectionKey(parent->Data.SectionInfo);
-            key->relativePath = parent->Data.SectionInfo->RelativePath;
-        }
-        key->leafId = r.STFLeafInfo->STFStudyID;
-        break;
-    case ntSTFSection:
-        key->objectType = QStringLiteral("STFSection");
-        if (isKind(grandparent, ntSection) && grandparent->Data.SectionInfo) {
-            rule(sequenceOf(grandparent->Data.SectionInfo->SubmInfo));
-            key->relativePath = grandparent->Data.SectionInfo->RelativePath;
-        }
-        if (r.STFLeafInfo) {
-            key->sectionName = studyTagText(r);
-            key->leafId = r.STFLeafInfo->STFStudyID;
-        }
-        break;
-    case ntSTFLeaf: {
-        if (!r.STFLeafInfo) return nullptr;
-        if (r.STFDocContentIndex == -1) {
-            if (missingEntryIsNoKey) return nullptr;
-            auto empty = std::make_unique<TAnnotatedObject>();
-            empty->eCTDPath = ctx.TesselECTDPath;
-            empty->ApplicationRegion = ctx.Region;
-            return empty;
-        }
-        const TSTFDocContent* entry = docEntryOf(r);
-        if (!entry || !entry->LinkLeafInfo) return nullptr;
-        const TLeafInfo* linked = entry->LinkLeafInfo;
-        key->objectType = QStringLiteral("STFLeaf");
-        rule(sequenceOf(linked->SubmInfo));
-        key->sectionName = isKind(parent, ntSection) && parent->Data.SectionInfo
-                               ? ReviewSectionKey(parent->Data.SectionInfo)
-                               : linked->SectionNodeName;
-        key->leafId = linked->ID;
-        key->relativePath = GetLeafRelativePath(linked);
-        break;
-    }
-    default:
-        break;
-    }
-    return key;
 }
 
 void addName(QString& names, const QString& name)
@@ -283,47 +147,6 @@ bool hasIndication(const QString& count, const QString& openCount, const QString
 
 } // namespace
 
-TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Parse)
-{
-    TReviewKeyContext c;
-    const TBackboneInfoManager* m = Parse.BackboneInfoManager;
-    c.TesselECTDPath = m->TesselECTDPath;
-    c.TesselECTDNum = m->TesselECTDNum;
-    c.TesselEctdSeqNum = m->TesselEctdSeqNum;
-    c.EctdNum = m->EctdNum;
-    c.EctdSeqNum = m->EctdSeqNum;
-    c.BackboneType = m->BackboneType;
-    c.Region = Parse.ApplicationInfo->Region;
-    if (Parse.SubmissionInfo) c.SingleSequenceNumber = Parse.SubmissionInfo->SequenceNumber;
-    return c;
-}
-
-std::unique_ptr<TAnnotatedObject> GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree*,
-                                                           const TVirtualNode* Node)
-{
-    if (!Node) return nullptr;
-    const TVirtualNode* parent = parentOf(Node);
-    return buildKey(Ctx, Node->Data, parent, parentOf(parent), isKind(parent, ntSubmission), false);
-}
-
-std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
-                                                     const TVirtualStringTree* TreeView, TGetAnnoObjForType)
-{
-    if (!ItemNodeInfo) return nullptr;
-    if (!ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) {
-        auto key = std::make_unique<TAnnotatedObject>();
-        key->eCTDPath = Ctx.TesselECTDPath;
-        key->ApplicationRegion = Ctx.Region;
-        key->ectdNum = Ctx.TesselECTDNum;
-        key->ectdSeqNum = Ctx.TesselEctdSeqNum;
-        return key;
-    }
-    const TVirtualNode* node = ItemNodeInfo->BelongToNode;
-    const TVirtualNode* parent = parentOf(node);
-    const bool module = node && IsModuleNode(node, TreeView);
-    return buildKey(Ctx, *ItemNodeInfo, parent, parentOf(parent), module, true);
-}
-
 QString ReviewKeyMatchText(const TAnnotatedObject& k)
 {
     const QString& t = k.objectType;
@@ -396,6 +219,13 @@ void TReviewStatusItemList::RemoveNodes(const TVirtualNode* Node)
     for (const auto& item : m_items) m_byRecord.insert(item->ItemNodeInfo, item.get());
     m_byKey.clear();
     m_byKeyValid = false;
+}
+
+bool TReviewStatusItemList::HoldsTree(const QTreeView* Tree) const
+{
+    for (const auto& item : m_items)
+        if (item->ItemNodeInfo && item->ItemNodeInfo->BelongTovstTree == Tree) return true;
+    return false;
 }
 
 QList<TReviewStatusItem*> TReviewStatusItemList::Matching(const TAnnotatedObject& Key) const

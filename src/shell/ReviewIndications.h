@@ -9,6 +9,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "review/AnnotatedObject.h"
+#include "review/widgets/ReviewItemKey.h"
 
 #include <QHash>
 #include <QList>
@@ -18,41 +19,12 @@
 #include <vector>
 
 class TOpenedApplication;
+class QTreeView;
 class TNoteIndication;
 class TReviewStatusIndication;
 class TTaskIndication;
 class TVirtualStringTree;
 struct TVirtualNode;
-
-// What a key is wanted for (it does not change the key).
-enum TGetAnnoObjForType { aftNone, aftReviewNote, aftReviewStatus };
-
-// The hand-off values and the open application the keys are made of.
-struct TReviewKeyContext {
-    QString TesselECTDPath;
-    QString TesselECTDNum;
-    QString TesselEctdSeqNum;
-    QString EctdNum; // NeeS keys
-    QString EctdSeqNum; // NeeS sequence keys
-    QString Region;
-    TBackboneType BackboneType = btNone;
-    // The sequence number of the single open sequence (empty when none is open alone).
-    QString SingleSequenceNumber;
-
-    static TReviewKeyContext FromDocument(const TOpenedApplication& Document);
-};
-
-// The key of a tree node, by the node's kind and its parents in the tree; null when the node
-// (or its record) is missing the model object the kind needs. Kinds that carry no review
-// information get a key with empty fields.
-std::unique_ptr<TAnnotatedObject> GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree* TreeView,
-                                                           const TVirtualNode* Node);
-// The key of a node record (its parents found through the record's BelongToNode): a record with
-// a NotLeafInfo text is keyed as the whole application; a section is a "Module" when its parent
-// is a sequence or current-view node; a study leaf without a document entry has no key.
-std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
-                                                     const TVirtualStringTree* TreeView,
-                                                     TGetAnnoObjForType AGetAnnoObjForType = aftNone);
 
 // A text equal for two keys exactly when EqualTo holds between them; empty for a key of a kind
 // that never equals anything.
@@ -81,6 +53,8 @@ public:
     bool IsReviewStatusItemExist(const TAnnotatedObject& AnnoObj, const TItemNodeInfo* ItemNodeInfo) const;
     // Drops the items of `Node` and of every node below it.
     void RemoveNodes(const TVirtualNode* Node);
+    // Whether some item belongs to a node of `Tree` (a list may serve several trees).
+    bool HoldsTree(const QTreeView* Tree) const;
     // The items whose key equals `Key` (EqualTo), in list order.
     QList<TReviewStatusItem*> Matching(const TAnnotatedObject& Key) const;
 

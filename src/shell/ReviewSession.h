@@ -34,6 +34,12 @@ public:
     TReviewStatusItemList ReviewStatusItemsRAV;
     TReviewStatusItemList ReviewStatusItemsStudy;
     TReviewStatusItemList ReviewStatusItemsCate;
+    // The stamps of the last replies to the indication requests of the whole application (or
+    // the single sequence): later requests ask only for what changed since. Empty until the
+    // first reply.
+    QString NoteTimeStamp;
+    QString TaskTimeStamp;
+    QString ReviewStatusTimeStamp;
     // The connection-failure message was shown: later failures are only logged.
     bool ConnectionFailureShown = false;
     // The server's users, filled by a successful log-in.

@@ -35,6 +35,8 @@ TIndicationReply FetchIndications(const TIndicationRequest& Request)
     TIndicationReply reply;
     TTesselInterface ws;
     ws.SetServiceURL(Request.ServiceURL);
+    ws.SetTimeStamps(Request.NoteStamp, Request.TaskStamp, Request.StatusStamp);
+    const bool stamped = Request.WithTimeStamp;
     auto failed = [&reply](const QString& what, const std::exception& e) {
         WriteLog(what + messageOf(e));
         if (unreachable(e)) {
@@ -44,20 +46,22 @@ TIndicationReply FetchIndications(const TIndicationRequest& Request)
     };
     // The note request logs its own failures and answers nothing.
     if (Request.Notes)
-        reply.Notes = ws.GetNoteIndications(Request.Region, Request.ECTDPath, Request.ECTDNum, Request.SeqNum, false);
+        reply.Notes = ws.GetNoteIndications(Request.Region, Request.ECTDPath, Request.ECTDNum, Request.SeqNum, stamped);
     if (Request.Tasks) {
         try {
             reply.Tasks =
-                ws.GetTaskIndications(Request.Region, Request.ECTDPath, Request.ECTDNum, Request.SeqNum, false);
+                ws.GetTaskIndications(Request.Region, Request.ECTDPath, Request.ECTDNum, Request.SeqNum, stamped);
         } catch (const std::exception& e) {
+            reply.TasksFailed = true;
             failed(QStringLiteral("An error occured when getting task indications: "), e);
         }
     }
     if (Request.Statuses) {
         try {
-            reply.Statuses =
-                ws.GetReviewStatusIndications(Request.Region, Request.ECTDPath, Request.ECTDNum, Request.SeqNum, false);
+            reply.Statuses = ws.GetReviewStatusIndications(Request.Region, Request.ECTDPath, Request.ECTDNum,
+                                                           Request.SeqNum, stamped);
         } catch (const std::exception& e) {
+            reply.StatusesFailed = true;
             failed(QStringLiteral("An error occured when getting review status indications: "), e);
         }
     }
@@ -69,7 +73,67 @@ TIndicationReply FetchIndications(const TIndicationRequest& Request)
             failed(QStringLiteral("An error occured when getting note indications: "), e);
         }
     }
+    // A stamp is only taken from a reply that came: a failed kind keeps the stamp it was sent.
+    reply.NoteStamp = ws.GetNoteTimeStamp();
+    reply.TaskStamp = ws.GetTaskTimeStamp();
+    reply.StatusStamp = ws.GetReviewStatusTimeStamp();
     return reply;
+}
+
+namespace {
+
+// Whether an item's key lies in the scope of a request: the whole application, or one sequence.
+bool inScope(const TIndicationRequest& request, const TReviewStatusItem& item)
+{
+    return request.SeqNum.isEmpty() || item.AnnotatedObject.ectdSeqNum == request.SeqNum;
+}
+
+// The later of two stamps (numbers when both are numbers; else the newer text).
+QString laterStamp(const QString& kept, const QString& fresh)
+{
+    if (fresh.isEmpty()) return kept;
+    bool a = false, b = false;
+    const qlonglong k = kept.toLongLong(&a), f = fresh.toLongLong(&b);
+    if (a && b && k > f) return kept;
+    return fresh;
+}
+
+} // namespace
+
+void ApplyIndicationReply(const TIndicationRequest& Request, const TIndicationReply& Reply, TReviewStatusItemList& List,
+                          const QString& ShowClosedIndication, const QString& NotReviewed)
+{
+    const bool notes = Request.Notes && Request.FullNotes() && !Reply.ConnectionFailed;
+    const bool tasks = Request.Tasks && Request.FullTasks() && !Reply.ConnectionFailed && !Reply.TasksFailed;
+    const bool statuses =
+        Request.Statuses && Request.FullStatuses() && !Reply.ConnectionFailed && !Reply.StatusesFailed;
+    // A kind whose request failed answers nothing and clears nothing.
+    if (notes || tasks || statuses) {
+        for (int i = 0; i < List.Count(); ++i) {
+            TReviewStatusItem* item = List.Item(i);
+            TItemNodeInfo* r = item->ItemNodeInfo;
+            if (!r || !inScope(Request, *item)) continue;
+            TItemNodeTexts& texts = r->EditTexts();
+            if (notes) {
+                r->HasNotes = false;
+                texts.MyOpenNoteCount = QStringLiteral("0");
+            }
+            if (tasks) {
+                r->HasTasks = false;
+                texts.MyOpenTaskCount = QStringLiteral("0");
+            }
+            if (statuses) {
+                texts.ReviewStatus = NotReviewed;
+                item->userName.clear();
+            }
+            // The users of an item come from all three kinds: cleared only when all are listed anew.
+            if (notes == Request.Notes && tasks == Request.Tasks && statuses == Request.Statuses)
+                texts.UserName.clear();
+        }
+    }
+    UpdateNoteIndication(Reply.Notes, List, ShowClosedIndication);
+    UpdateTaskIndication(Reply.Tasks, List, ShowClosedIndication);
+    UpdateReviewStatusIndication(Reply.Statuses, List);
 }
 
 TReviewIndicationJobs::TReviewIndicationJobs(TTesselGlobal& Session, THost Host, QObject* Parent)
@@ -150,10 +214,15 @@ bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree
     const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
     const QString notReviewed = DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
     std::vector<TTarget> targets;
+    bool filled = false;
     for (const auto& [tree, list] : Trees) {
         if (!tree || !list || !tree->GetFirst()) continue;
         try {
-            if (list->IsEmpty()) FillInReviewStatusItemList(ctx, tree, *list, notReviewed);
+            // A list serving several trees (the activity groups') is filled for each of them.
+            if (list->IsEmpty() || !list->HoldsTree(tree)) {
+                FillInReviewStatusItemList(ctx, tree, *list, notReviewed);
+                filled = true;
+            }
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("UpdateItemNodeInfoIndicationInfo list error: ") + messageOf(e));
             continue;
@@ -161,8 +230,15 @@ bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree
         targets.push_back({tree, list});
     }
     if (targets.empty()) return false;
-    const TIndicationRequest request = MakeRequest(seq);
+    TIndicationRequest request = MakeRequest(seq);
     if (!request.Notes && !request.Tasks && !request.Statuses) return false;
+    // After the first reply only the changes since are asked, unless a list was just made: its
+    // items need everything.
+    request.KeepStamps = true;
+    request.WithTimeStamp = !filled;
+    request.NoteStamp = m_session.NoteTimeStamp;
+    request.TaskStamp = m_session.TaskTimeStamp;
+    request.StatusStamp = m_session.ReviewStatusTimeStamp;
     Start(request, targets);
     return true;
 }
@@ -175,11 +251,11 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
     ++m_running;
     if (m_host.ShowStatusText) m_host.ShowStatusText(StatusText());
     // The finished signal comes to this object's (the main) thread as a queued call.
-    connect(thread, &QThread::finished, this, [this, thread, reply, Targets] {
+    connect(thread, &QThread::finished, this, [this, thread, Request, reply, Targets] {
         m_threads.removeAll(thread);
         thread->deleteLater();
         --m_running;
-        Apply(*reply, Targets);
+        Apply(Request, *reply, Targets);
         if (m_running == 0 && m_host.ShowStatusText) m_host.ShowStatusText(QString());
     });
     m_threads << thread;
@@ -187,16 +263,22 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
     thread->start();
 }
 
-void TReviewIndicationJobs::Apply(const TIndicationReply& Reply, const std::vector<TTarget>& Targets)
+void TReviewIndicationJobs::Apply(const TIndicationRequest& Request, const TIndicationReply& Reply,
+                                  const std::vector<TTarget>& Targets)
 {
     const QString showClosed = m_host.ShowClosedIndication ? m_host.ShowClosedIndication() : QString();
+    const QString notReviewed = DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
+                                                                : QStringLiteral("Not Reviewed");
+    if (Request.KeepStamps && !Reply.ConnectionFailed) {
+        m_session.NoteTimeStamp = laterStamp(m_session.NoteTimeStamp, Reply.NoteStamp);
+        m_session.TaskTimeStamp = laterStamp(m_session.TaskTimeStamp, Reply.TaskStamp);
+        m_session.ReviewStatusTimeStamp = laterStamp(m_session.ReviewStatusTimeStamp, Reply.StatusStamp);
+    }
     for (const TTarget& t : Targets) {
         // A tree that is gone took its items along.
         if (!t.Tree || !t.List) continue;
         try {
-            UpdateNoteIndication(Reply.Notes, *t.List, showClosed);
-            UpdateTaskIndication(Reply.Tasks, *t.List, showClosed);
-            UpdateReviewStatusIndication(Reply.Statuses, *t.List);
+            ApplyIndicationReply(Request, Reply, *t.List, showClosed, notReviewed);
         } catch (const std::exception& e) {
             WriteLog(t.Tree->objectName() + QStringLiteral(" TUpdateTreeTesselThd.DoUpdateTreeViewTessel exception: ")
                      + messageOf(e));

@@ -32,6 +32,19 @@ struct TIndicationRequest {
     bool Notes = true;
     bool Tasks = true;
     bool Statuses = true;
+    // Only what changed since these stamps (an empty stamp: everything of that kind).
+    bool WithTimeStamp = false;
+    QString NoteStamp;
+    QString TaskStamp;
+    QString StatusStamp;
+    // The reply's stamps become the session's (the requests for the whole application or the
+    // single sequence, not those of one expanded node).
+    bool KeepStamps = false;
+
+    // Whether the reply of a kind lists every item of the request's scope (no stamp sent).
+    bool FullNotes() const { return !WithTimeStamp || NoteStamp.isEmpty(); }
+    bool FullTasks() const { return !WithTimeStamp || TaskStamp.isEmpty(); }
+    bool FullStatuses() const { return !WithTimeStamp || StatusStamp.isEmpty(); }
 };
 
 struct TIndicationReply {
@@ -41,7 +54,20 @@ struct TIndicationReply {
     // The server could not be reached (no HTTP reply at all).
     bool ConnectionFailed = false;
     QString Error;
+    // The task or status request failed (the note request logs its own failures).
+    bool TasksFailed = false;
+    bool StatusesFailed = false;
+    // The stamps of the replies ("lastModifiedTime"), or those sent when a kind failed.
+    QString NoteStamp;
+    QString TaskStamp;
+    QString StatusStamp;
 };
+
+// Writes a reply into the items of `List`. A reply that lists every item of its scope (the
+// whole application, or one sequence) first clears the indications of that kind from the
+// items of the scope, so that an item whose last note or task is gone loses its flag.
+void ApplyIndicationReply(const TIndicationRequest& Request, const TIndicationReply& Reply, TReviewStatusItemList& List,
+                          const QString& ShowClosedIndication, const QString& NotReviewed);
 
 // Asks the server (may run on any thread; its own client, no window is touched).
 TIndicationReply FetchIndications(const TIndicationRequest& Request);
@@ -91,7 +117,7 @@ private:
     bool Ready() const;
     TIndicationRequest MakeRequest(const QString& SeqNum) const;
     void Start(const TIndicationRequest& Request, const std::vector<TTarget>& Targets);
-    void Apply(const TIndicationReply& Reply, const std::vector<TTarget>& Targets);
+    void Apply(const TIndicationRequest& Request, const TIndicationReply& Reply, const std::vector<TTarget>& Targets);
 
     TTesselGlobal& m_session;
     THost m_host;

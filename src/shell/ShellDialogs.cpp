@@ -2,6 +2,7 @@
 #include "search/SearchController.h"
 
 #include "documents/DocumentTabs.h"
+#include "documents/FrameSupport.h"
 #include "foundation/EventPump.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
@@ -17,7 +18,9 @@
 #include "shell/uSubmissionHistory.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
+#include "trees/FilterCommands.h"
 #include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -108,6 +111,15 @@ TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(wind
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
+    // While the revisions window shows, it follows the document of the active tab.
+    connect(&window.Documents(), &TDocumentTabs::activeDocumentShown, this, [this](PItemNodeInfo record) {
+        if (!m_history || !m_history->isVisible() || !record) return;
+        TLeafInfo* leaf = RecordLeaf(record);
+        if (!leaf) return;
+        QTreeView* tree = record->BelongTovstTree ? record->BelongTovstTree : m_history->myVSTTree.data();
+        m_history->FillVersions(leaf, tree, record->NodeType == ntSTFLeaf);
+        m_window.ShowStatusText(QString());
+    });
     connect(&window.Documents(), &TDocumentTabs::pagePropertiesRequested, this, [this](PItemNodeInfo record) {
         // A document reached by a link names itself; the application's text stays as it is.
         const bool document = record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile
@@ -208,26 +220,47 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     TVirtualStringTree* toc = nav.TocTree();
     TVirtualStringTree* seq = nav.SequenceTree();
     const bool haveTree = toc && toc->TopLevelCount() > 0;
-    if (changes.needFullRebuild && haveTree && DmParse) {
-        // The sections are laid out anew: the documents shown from the old nodes are closed and
-        // the table of contents is built again.
-        DmParse->NeedRebuildToc = true;
+    if (changes.needFullRebuild) {
+        // The sections are laid out anew: the open model reads with the new order from now on,
+        // "View This Section Only" ends in both trees and the kept-out nodes are forgotten.
+        if (DmParse) {
+            DmParse->ReadOptions.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
+            DmParse->Current().Options.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
+            DmParse->NeedRebuildToc = true;
+        }
         m_window.needToRefreshSTF = true;
+        ClearViewSectionOnlyFilterStatus(m_window, toc, true);
+        ClearViewSectionOnlyFilterStatus(m_window, seq, false);
+        ClearGlobalFilteredNodes(m_window);
+    }
+    if (changes.needFullRebuild && haveTree && DmParse) {
+        // The documents shown from the old nodes are closed, the search hits (which point at
+        // them) go, and the table of contents, the sequence tree and the activity view are built
+        // again.
         m_window.Documents().CloseAllTabs1Click(nullptr);
         if (m_window.SearchControl) {
-            // The hits point at the nodes that go with the old tree.
             m_window.SearchControl->btnStopSearchExClick();
             m_window.SearchControl->ApplicationOpened();
         }
+        const bool sequencesBuilt = seq && seq->TopLevelCount() > 0;
         const QString region =
             DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
         m_window.ClearTree(toc);
         m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
+        if (sequencesBuilt) {
+            m_window.ClearTree(seq);
+            m_window.SeqViewFiltered = false;
+            m_window.SequencesPageShown();
+        }
+        if (TActivityView* activities = m_window.ActivityControl) {
+            if (activities->GroupCount() > 0) activities->ReBuildActivityView();
+            m_window.ActViewFiltered = false;
+        }
         return;
     }
     for (TVirtualStringTree* tree : {toc, seq}) {
         if (!tree || tree->TopLevelCount() == 0) continue;
-        if (changes.leafOrderChanged || changes.fileTagOrderChanged) tree->Sort(tree->RootNode(), true);
+        if (changes.leafOrderChanged) tree->Sort(tree->RootNode(), true);
         if (changes.needToRefreshTree || changes.needToRefreshColor)
             tree->Walk(nullptr, [tree](TVirtualNode* n) { tree->RepaintNode(n); });
         tree->viewport()->update();
@@ -240,9 +273,18 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     if (TActivityView* activities = m_window.ActivityControl) {
         if (changes.needToRefreshTree)
             activities->ReBuildActivityView();
-        else if (changes.leafOrderChanged || changes.fileTagOrderChanged)
+        else if (changes.leafOrderChanged)
             activities->SortAVTreeAscending();
         if (changes.emptySectionsChanged) activities->DoAllAVFilters(false);
+    }
+    // The study trees: sorted again for a new leaf or file-tag order, their studies ordered anew
+    // for a new study order.
+    for (TVirtualStringTree* tree : {nav.StudyOutlineTree(), nav.StudyCategoryTree()}) {
+        if (!tree || tree->TopLevelCount() == 0) continue;
+        if (changes.leafOrderChanged || changes.fileTagOrderChanged || changes.studyOrderChanged)
+            tree->Sort(nullptr, true);
+        if (changes.studyOrderChanged) RefreshStudyViewNodes(tree);
+        tree->viewport()->update();
     }
 }
 
@@ -282,7 +324,16 @@ void TShellDialogs::AboutA1Click()
 void TShellDialogs::OnlineHelp1Click()
 {
     const QString url = DmParse && DmParse->UserSettings ? DmParse->UserSettings->OnlineHelpURL : QString();
-    OpenOnlineHelp(url, m_window.ConfigItem.ApplicationLang);
+    if (!OpenOnlineHelp(url, m_window.ConfigItem.ApplicationLang))
+        ShowDocumentWarning(FormatDocumentText(
+            DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."),
+            url.trimmed().isEmpty() ? HelpIndexPage(m_window.ConfigItem.ApplicationLang) : url.trimmed()));
 }
 
-void TShellDialogs::Updates1Click() { DesktopServices::instance()->openWebAddress(UpdatesAddress(GetAppVersion())); }
+void TShellDialogs::Updates1Click()
+{
+    const QString address = UpdatesAddress(GetAppVersion());
+    if (!DesktopServices::instance()->openWebAddress(address))
+        ShowDocumentWarning(FormatDocumentText(
+            DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."), address));
+}

@@ -4,6 +4,7 @@
 // controller connects the window's commands to its dialogs.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,5 +54,6 @@ public:
 private:
     void UpdateMenu();
     TFrmMain& m_window;
-    TFrmSubmissionHistory* m_history = nullptr;
+    // The window deletes the revisions window before the tabs it follows close.
+    QPointer<TFrmSubmissionHistory> m_history;
 };

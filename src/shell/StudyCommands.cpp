@@ -112,8 +112,8 @@ void TStudyCommands::CreateMenu(bool Outline)
         add(spOpen, "miSTFOpen", "Open");
         add(spOpenInNewWindow, "miSTFOpenInNewWindow", "Open in New Window");
         add(spOpenInDefaultPDFReader, "mniOpeninDefaultPDFReader3", "Open in &Default PDF Reader");
-        add(spOpenInBrowser, "mniOpeninIEBrowser3", "Open in IE &Browser");
-        add(spLocate, "mniSTFLocateinWindowsExplorer", "&Locate in Windows Explorer");
+        add(spOpenInBrowser, "mniOpeninIEBrowser3", "Open in Web &Browser");
+        add(spLocate, "mniSTFLocateinWindowsExplorer", "&Locate in File Manager");
         a[spSeparatorBeforeCopyLink] = m->addSeparator();
         add(spCopyLink, "miSTFCopyLink", "Copy Link");
         m->addSeparator();
@@ -142,8 +142,8 @@ void TStudyCommands::CreateMenu(bool Outline)
         add(spOpen, "miCVOpenFile", "&Open");
         add(spOpenInNewWindow, "mniCVOpeninNewWindow", "Open in New Window");
         add(spOpenInDefaultPDFReader, "mniOpeninDefaultPDFReader4", "Open in &Default PDF Reader");
-        add(spOpenInBrowser, "mniOpeninIEBrowser4", "Open in IE &Browser");
-        add(spLocate, "mniCVLocateInWindowsExplore", "&Locate in Windows Explorer");
+        add(spOpenInBrowser, "mniOpeninIEBrowser4", "Open in Web &Browser");
+        add(spLocate, "mniCVLocateInWindowsExplore", "&Locate in File Manager");
         a[spSeparatorBeforeCopyLink] = m->addSeparator();
         add(spCopyLink, "mniCVCopyLink", "Copy Link");
         m->addSeparator();

@@ -3,8 +3,8 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/Paths.h"
 #include "foundation/widgets/NamedControls.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -49,7 +49,7 @@ void apply(QAction* a, const TPopupItemState& s)
     a->setVisible(s.Visible);
     a->setEnabled(s.Enabled);
     if (!s.CaptionKey.isEmpty()) a->setText(LangTextOrKey(s.CaptionKey.toLatin1().constData()));
-    if (s.Image >= 0) a->setIcon(TreeImage(s.Image));
+    if (s.Image >= 0) a->setIcon(MenuImage(s.Image));
 }
 
 bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
@@ -66,11 +66,11 @@ void FillReviewStatusMenu(QMenu* menu, const QStringList& statuses, const std::f
         if (status.toUpper() == words.RegulatoryApproved.toUpper()) continue;
         QAction* a = menu->addAction(status);
         if (status == words.ReviewRtatusNeedAttention)
-            a->setIcon(TreeImage(46));
+            a->setIcon(MenuImage(46));
         else if (status == words.ReviewRtatusQCPass)
-            a->setIcon(TreeImage(47));
+            a->setIcon(MenuImage(47));
         else if (status != words.ReviewRtatusNotReviewed)
-            a->setIcon(TreeImage(0));
+            a->setIcon(MenuImage(0));
         QObject::connect(a, &QAction::triggered, menu, [set, status] { set(status); });
     }
 }
@@ -100,6 +100,10 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
     connect(nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { pmNeESCV->popup(m_window.Navigation().NeeSTree()->viewport()->mapToGlobal(p)); });
 
+    for (QAction* sequential : {m_window.SequentialDisplay1, m_window.SequentialDisplay2})
+        if (sequential)
+            connect(sequential, &QAction::triggered, this,
+                    [this, sequential](bool checked) { SequenceViewClick(sequential, checked); });
     connect(&nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
     connect(&nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
     connect(&nav, &TNavigationPane::pageChanged, this, [this] {
@@ -190,8 +194,8 @@ void TTreeCommands::CreateTocItems()
     t[piOpen] = item(m, "Open1", "&Open");
     t[piOpenInNewWindow] = item(m, "OpenInNewWindow1", "Open in &New Window");
     t[piOpenInDefaultPDFReader] = item(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
-    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in IE &Browser");
-    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in Windows Explorer");
+    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in Web &Browser");
+    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
     t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
     t[piLeafsReferenceSameFile] =
         adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
@@ -240,10 +244,6 @@ void TTreeCommands::CreateTocItems()
     for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
         if (m_adopted.contains(t[i])) m_controllerEnables.insert(t[i]);
 
-    // Built elsewhere, or still to come: kept disabled until their work exists.
-    for (TTocPopupItem i : {piLeafsReferenceSameFile, piOpenCoverLetter, piOpenApplicationForm,
-                            piRegulatoryActivityView, piAddToPrintJob, piExportTOC, piExportSection, piExportBaseline})
-        if (!m_adopted.contains(t[i])) KeepUnbuiltCommandDisabled(t[i]);
 
     auto record = [this] { return FocusedRecord(ShownTree()); };
     TDocumentTabs& tabs = m_window.Documents();
@@ -298,8 +298,8 @@ void TTreeCommands::CreateFolderMenus()
         add(fpOpen, "Open", "&Open");
         add(fpOpenInNewWindow, "OpenInNewWindow", "Open in &New Window");
         add(fpOpenInDefaultPDFReader, "OpenInDefaultPDFReader", "Open in &Default PDF Reader");
-        add(fpOpenInBrowser, "OpenInIEBrowser", "Open in IE &Browser");
-        add(fpLocate, "Locate", "&Locate in Windows Explorer");
+        add(fpOpenInBrowser, "OpenInIEBrowser", "Open in Web &Browser");
+        add(fpLocate, "Locate", "&Locate in File Manager");
         add(fpLeafsReferenceSameFile, "LeafsReferenceSameFile", "Leafs reference the same file");
         m->addSeparator();
         add(fpExpandAll, "ExpandAll", "Expand All");
@@ -309,13 +309,14 @@ void TTreeCommands::CreateFolderMenus()
         add(fpTasks, "Tasks", "Tasks...");
         add(fpSetReviewStatusDialog, "SetReviewStatus", "Set Review Status...");
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
-        // The NeeS view never offers the shared-file list.
-        if (&a == &m_nees)
-            KeepUnbuiltCommandDisabled(a[fpLeafsReferenceSameFile]);
-        else
-            connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this] {
-                if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click();
-            });
+        // The leaves that name the focused file of this view's tree.
+        const bool nees = &a == &m_nees;
+        connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this, nees] {
+            TNavigationPane& nav = m_window.Navigation();
+            if (m_window.CrossRefControl)
+                m_window.CrossRefControl->LeafListreferencedthesamefile2Click(nees ? nav.NeeSTree()
+                                                                                   : nav.FolderTree());
+        });
         connect(a[fpNotes], &QAction::triggered, this, [this] {
             if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
         });
@@ -578,6 +579,16 @@ void TTreeCommands::FolderPageShown()
     TVirtualStringTree* tree = m_window.Navigation().FolderTree();
     if (!tree->GetFirst()) {
         AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+        // The sequence folders added to the open application from elsewhere follow it.
+        if (DmParse && DmParse->Current().BackboneInfoManager && !m_window.ConfigItem.LastOpenedPath.trimmed().isEmpty()) {
+            TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
+            for (int i = 0; i < manager.GetBackboneInfoCount(); ++i) {
+                const TBackboneInfo* bb = manager.GetBackboneInfoByIndex(i);
+                if (bb && bb->InProcessType == iptInProcess && !bb->BackboneRootUrl.trimmed().isEmpty()
+                    && !paths::IsInsideFolder(bb->BackboneRootUrl, m_window.ConfigItem.LastOpenedPath))
+                    AddFolderToFolderView(tree, bb->BackboneRootUrl, m_window);
+            }
+        }
         // The files that leaves share are marked once the tree stands.
         if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(tree);
     }
@@ -640,4 +651,29 @@ void TTreeCommands::OfflineWorkspace1Click()
     m_window.OfflineWorkspace1->setCheckable(true);
     m_window.OfflineWorkspace1->setChecked(true);
     m_bookmarks->ShowBookmarksPage();
+}
+
+void TTreeCommands::SequenceViewClick(QAction* Sender, bool Checked)
+{
+    QAction* menuItem = m_window.SequentialDisplay1;
+    if (!menuItem) return;
+    // A tickable item has changed its tick before this runs: the View menu's state before the click.
+    const bool wasSequential = menuItem->isCheckable() && (Sender == menuItem ? !Checked : menuItem->isChecked());
+    TVirtualStringTree* sequences = m_window.Navigation().SequenceTree();
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    if (!application || wasSequential || !sequences || sequences->TopLevelCount() == 0) {
+        if (Sender && Sender->isCheckable()) Sender->setChecked(Sender == menuItem ? wasSequential : !Checked);
+        return;
+    }
+    for (QAction* item : {m_window.SequentialDisplay1, m_window.SequentialDisplay2}) {
+        if (!item) continue;
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    for (QAction* item : {m_window.HierarchicalDisplay1, m_window.HierarchicalDisplay2})
+        if (item && item->isCheckable()) item->setChecked(false);
+    FlattenSequenceNodes(sequences);
+    OrderSequenceNodes(DmParse->Current(), sequences);
+    RemoveDuplicateSequenceNodes(sequences);
 }

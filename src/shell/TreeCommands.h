@@ -45,6 +45,11 @@ public:
     // The tree of the page shown (for the activity page: the open group's tree).
     TVirtualStringTree* ShownTree() const;
     void btnOpenNodeClick();
+    // View > "Sequential Display" (and the popup's item): for an application whose sequence tree
+    // is not shown sequentially yet, ticks both items, unticks the hierarchical ones and lays the
+    // sequence tree out flat, in sequence order, each sequence once. Otherwise the click changes
+    // nothing (the item keeps its tick). `Sender` is the item clicked, `Checked` its new state.
+    void SequenceViewClick(QAction* Sender, bool Checked);
     void btnCloseNodeClick();
     // The folder page shown: built from the last opened folder on its first showing.
     void FolderPageShown();
@@ -56,12 +61,13 @@ public:
     void OpenFocusedFile(TVirtualStringTree* Tree);
     void AddToOfflineWorkspace1Click();
     void OfflineWorkspace1Click();
+    // Empties a "Set Review Status" submenu and fills it with the statuses the user may set.
+    void FillReviewStatusMenu(QMenu* Menu);
 
 private:
     void CreateTocItems();
     void CreateFolderMenus();
     void CreateClearButton();
-    void FillReviewStatusMenu(QMenu* Menu);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
     void ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State);
 

@@ -48,7 +48,10 @@
 #include "trees/VirtualTree.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -139,7 +142,6 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     setObjectName(QStringLiteral("FrmMain"));
     m_arguments = arguments ? *arguments : QCoreApplication::arguments().mid(1);
     if (!FrmMain) FrmMain = this;
-    resize(1280, 800);
     CreateMenus();
     CreateControls();
     CreateTimers();
@@ -223,6 +225,8 @@ void TFrmMain::CreateSearchControl()
         SearchStudies1->setVisible(!searching && DmParse && DmParse->Current().ApplicationInfo
                                    && DmParse->Current().ApplicationInfo->Region != QLatin1String("jp"));
         tbnSearch->setEnabled(!searching);
+        // The study list walks the study tree the search is reading: not while a search runs.
+        Studies1->setEnabled(!searching);
     });
 }
 
@@ -447,6 +451,12 @@ void TFrmMain::showEvent(QShowEvent* event)
 void TFrmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    // The lower panel takes at most a third of the right side; the documents keep the rest.
+    if (QWidget* right = pnlApplistSR ? pnlApplistSR->parentWidget() : nullptr) {
+        const int third = std::max(90, right->height() / 3);
+        pnlApplistSR->setMinimumHeight(std::min(200, third));
+        pnlApplistSR->setMaximumHeight(std::min(260, third));
+    }
     pnlAllLeftResize();
 }
 
@@ -520,6 +530,7 @@ void TFrmMain::FormShow()
     SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
     SetPCLeftWidth();
+    RestoreNavigationPaneWidth();
     m_documents->SetBackForwardHints();
     m_nav->RepaintPages();
     UpdateMenusForBackbone();
@@ -563,6 +574,67 @@ void TFrmMain::ShowStartPages()
     const QString applist = help + QStringLiteral("applistinstructions.html");
     if (QFileInfo(applist).isFile()) WebBrowserApplist->setSource(QUrl::fromLocalFile(applist));
     pnlContent->setCurrentWidget(m_documents->Count() > 0 ? m_documents->PageControlWidget() : WebBrowserMain);
+    RestoreWindowLayout();
+}
+
+namespace {
+
+const char* const kLayoutGeometry = "window/geometry";
+const char* const kLayoutPaneWidth = "window/navigationpanewidth";
+
+// The part of the screen the window may take: the available area of the screen it is on.
+QRect AvailableArea(const QWidget* w)
+{
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+} // namespace
+
+QString TFrmMain::WindowLayoutFileName() { return GetConfigFileDir() + QStringLiteral("window.ini"); }
+
+void TFrmMain::SaveWindowLayout() const
+{
+    QSettings ini(WindowLayoutFileName(), QSettings::IniFormat);
+    ini.setValue(QLatin1String(kLayoutGeometry), saveGeometry());
+    if (m_nav && m_nav->PaneWidth() > 0) ini.setValue(QLatin1String(kLayoutPaneWidth), m_nav->PaneWidth());
+    ini.sync();
+}
+
+void TFrmMain::RestoreWindowLayout()
+{
+    resize(1280, 800);
+
+    const QString file = WindowLayoutFileName();
+    if (!QFileInfo::exists(file)) return;
+    QSettings ini(file, QSettings::IniFormat);
+    const QByteArray geometry = ini.value(QLatin1String(kLayoutGeometry)).toByteArray();
+    if (!geometry.isEmpty() && restoreGeometry(geometry) && !isMaximized() && !isFullScreen()) {
+        // A layout saved on a larger screen or at a smaller scale is brought inside this one.
+        const QRect now = AvailableArea(this);
+        QRect frame(pos(), size());
+        frame.setSize(frame.size().boundedTo(now.size()));
+        if (frame.right() > now.right()) frame.moveRight(now.right());
+        if (frame.bottom() > now.bottom()) frame.moveBottom(now.bottom());
+        if (frame.left() < now.left()) frame.moveLeft(now.left());
+        if (frame.top() < now.top()) frame.moveTop(now.top());
+        resize(frame.size());
+        move(frame.topLeft());
+    }
+}
+
+void TFrmMain::RestoreNavigationPaneWidth()
+{
+    const QString file = WindowLayoutFileName();
+    if (!QFileInfo::exists(file)) return;
+    QSettings ini(file, QSettings::IniFormat);
+    bool ok = false;
+    const int paneWidth = ini.value(QLatin1String(kLayoutPaneWidth)).toInt(&ok);
+    if (ok && paneWidth > 0) {
+        // The pane keeps room for the documents beside it.
+        if (QWidget* pane = findChild<QWidget*>(QStringLiteral("pnlAllLeft")))
+            pane->setFixedWidth(std::clamp(paneWidth, 150, std::max(150, width() / 2)));
+    }
 }
 
 void TFrmMain::RequestEndAtStartup()
@@ -585,6 +657,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     FormCloseQuery();
+    SaveWindowLayout();
     event->accept();
     emit MainWindowClosed();
 }

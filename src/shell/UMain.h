@@ -133,8 +133,10 @@ bool InstallLanguageChanged(const QString& ProgramIni, const QString& UserIni);
 
 constexpr int kMaxReopenEntries = 9;
 
-// Moves `folder`, with a trailing "/", to the front of the reopen list (an equal entry removed
-// first); drops the last entry when more than nine remain.
+// `folder` made absolute (against the working folder) and clean; empty stays empty.
+QString AbsoluteFolderPath(const QString& folder);
+// Moves `folder`, absolute and with a trailing "/", to the front of the reopen list (an equal
+// entry removed first); drops the last entry when more than nine remain.
 void AddToReopenList(QStringList& list, const QString& folder);
 
 // The lines of the "Warning Information" window: each non-blank warning becomes "[n]" and the
@@ -482,6 +484,15 @@ protected:
     void TakeReadDocument(TOpenedApplication& Read) override;
     // The trees' host follows the application shown.
     void DocumentShown() override;
+
+public:
+    // The window's size, place, maximised state and pane width, kept in the per-user folder
+    // ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
+    static QString WindowLayoutFileName();
+    void SaveWindowLayout() const;
+    void RestoreWindowLayout();
+    // The pane width saved last (after the language's own width was set).
+    void RestoreNavigationPaneWidth();
 
 private:
     void FormCreate();

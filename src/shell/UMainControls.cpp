@@ -2,6 +2,7 @@
 // tabs, the application-list and search-result panes, the status bar and the timers.
 
 #include "shell/UMain.h"
+#include "viewercommon/StandardKeys.h"
 
 #include "documents/BrowserProgress.h"
 #include "documents/DocumentStepping.h"
@@ -14,7 +15,6 @@
 #include "foundation/widgets/FlyPanel.h"
 #include "trees/NavigationPane.h"
 #include "foundation/widgets/NamedControls.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
@@ -115,7 +115,7 @@ QList<QPixmap> documentImages()
     images[6] = badge(QColor(0x7f, 0x8c, 0x8d), QStringLiteral("D"));
     images[8] = badge(QColor(0x27, 0xae, 0x60), QStringLiteral("N"));
     images[9] = badge(QColor(0x29, 0x80, 0xb9), QStringLiteral("A"));
-    images[10] = badge(QColor(0xd3, 0x54, 0x00), QStringLiteral("R"));
+    images[10] = badge(QColor(0x29, 0x80, 0xb9), QStringLiteral("A"));
     images[11] = badge(QColor(0x79, 0x55, 0x48), QStringLiteral("ZIP"));
     images[12] = badge(QColor(0x95, 0xa5, 0xa6), QStringLiteral("?"));
     images[15] = badge(QColor(0x34, 0x49, 0x5e), QStringLiteral("TXT"));
@@ -150,6 +150,7 @@ void TFrmMain::CreateMenus()
     m_openFolder = new TOpenFolder(*this, *this, this);
     m_openFolder->AttachReopenMenu(File1, N2, N3);
     connect(OpenO1, &QAction::triggered, m_openFolder, [this] { m_openFolder->OpenCommand(); });
+    ExitX1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(ExitX1, &QAction::triggered, this, [this] { ExitX1Click(); });
 
     View1 = addMenu(bar, this, "View1", QStringLiteral("&View"));
@@ -220,6 +221,7 @@ void TFrmMain::CreateMenus()
 
     Help1 = addMenu(bar, this, "Help1", QStringLiteral("&Help"));
     OnlineHelp1 = AddNamedAction(Help1, "OnlineHelp1", QStringLiteral("&Online Help"));
+    OnlineHelp1->setShortcuts(StandardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
     Updates1 = AddNamedAction(Help1, "Updates1", QStringLiteral("Updates..."));
     addSeparator(Help1, "N8");
     AboutA1 = AddNamedAction(Help1, "AboutA1", QStringLiteral("&About Talvera Corvane..."));
@@ -497,15 +499,16 @@ void TFrmMain::CreateTimers()
         return t;
     };
     m_handoff = new THandoffSession(*this, this);
-    // In hand-off mode the package is the only folder: no command opens or adds a local one.
+    // In hand-off mode the package is the only folder: no command opens a local one (Add Sequence
+    // comes back once the package is open).
     connect(m_handoff, &THandoffSession::handoffLookRequested, this, [this](const QString& title) {
         SetOpenCommandsVisible(false);
         ApplyHandoffLook(title);
     });
-    connect(m_handoff, &THandoffSession::openFolderRequested, this, [this](const QString& folder) {
-        OpenApplicationOrSequence(folder);
-        StartReviewSession();
-    });
+    connect(m_handoff, &THandoffSession::openFolderRequested, this,
+            [this](const QString& folder) { OpenApplicationOrSequence(folder); });
+    // The review log-in follows the package step on every road, also when nothing was opened.
+    connect(m_handoff, &THandoffSession::reviewStartRequested, this, [this] { StartReviewSession(); });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);

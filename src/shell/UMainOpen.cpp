@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QTextBrowser>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -83,9 +84,16 @@ bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 } // namespace
 
+QString AbsoluteFolderPath(const QString& folder)
+{
+    const QString disk = paths::ToDiskPath(folder).trimmed();
+    if (disk.isEmpty()) return QString();
+    return paths::CleanPath(QDir::current().absoluteFilePath(disk));
+}
+
 void AddToReopenList(QStringList& list, const QString& folder)
 {
-    const QString entry = paths::WithTrailingSlash(paths::ToDiskPath(folder));
+    const QString entry = paths::WithTrailingSlash(AbsoluteFolderPath(folder));
     list.removeAll(entry);
     list.prepend(entry);
     while (list.size() > kMaxReopenEntries) list.removeLast();
@@ -441,8 +449,6 @@ void TFrmMain::UpdateMenusForBackbone()
              {CurrentView1, CumulativeView1, OfflineWorkspace1, SearchResults1, ChecksumVerificationReport1, Filters1,
               AddInprogressSequence1, RegulatoryActivities1, CrossReferences1})
             a->setVisible(true);
-        // The hand-off package is the only folder: nothing is added to it.
-        if (IsHandShakeProtocol()) AddInprogressSequence1->setVisible(false);
         for (QToolButton* b : {tbnPrintJob, tbnBookmarks, tbnSearch}) setControlVisible(b, true);
         if (region == QLatin1String("jp")) {
             CrossReferences1->setVisible(false);

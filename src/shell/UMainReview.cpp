@@ -16,6 +16,7 @@
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/ReviewThreads.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
@@ -271,6 +272,8 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
         tree = m_nav->NeeSTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgFolders))
         tree = m_nav->FolderTree();
+    else if (m_nav->IsPageShown(TNavigationPane::pgActivities) && ActivityControl)
+        tree = ActivityControl->PopupTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     std::unique_ptr<TAnnotatedObject> key =
@@ -313,9 +316,11 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
         if (type == btNeeSApp || type == btNeeSSubm)
             ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &session.ReviewStatusItems}});
         else if (type == btApplication || type == btSubmission)
-            ReviewJobs->UpdateTrees({{m_nav->TocTree(), &session.ReviewStatusItems},
-                                     {m_nav->SequenceTree(), &session.ReviewStatusItemsSeqV},
-                                     {m_nav->StudyOutlineTree(), &session.ReviewStatusItemsStudy},
-                                     {m_nav->StudyCategoryTree(), &session.ReviewStatusItemsCate}});
+            ReviewJobs->UpdateTrees(
+                {{m_nav->TocTree(), &session.ReviewStatusItems},
+                 {m_nav->SequenceTree(), &session.ReviewStatusItemsSeqV},
+                 {ActivityControl ? ActivityControl->GetAVTreeInOpened() : nullptr, &session.ReviewStatusItemsRAV},
+                 {m_nav->StudyOutlineTree(), &session.ReviewStatusItemsStudy},
+                 {m_nav->StudyCategoryTree(), &session.ReviewStatusItemsCate}});
     }
 }

@@ -201,6 +201,18 @@ void TFrmMain::SetupActivityPopup()
     connect(av->PopupItem(apAddToDocumentList), &QAction::triggered, this, [this, av] {
         if (ReviewControl) ReviewControl->miAddToMyDocumentListClick(av->PopupTree());
     });
+    // The review-status submenu offers the statuses as the other trees' do; the activity view
+    // decided before whether it shows.
+    connect(av->PMActivityView(), &QMenu::aboutToShow, this, [this, av] {
+        QAction* statuses = av->PopupItem(apSetReviewStatusMenu);
+        if (TreeControl && statuses->isVisible()) TreeControl->FillReviewStatusMenu(statuses->menu());
+    });
+    if (auto* approved = av->PMActivityView()->findChild<QAction*>(QStringLiteral("mniRegulatoryApproved2")))
+        connect(approved, &QAction::triggered, this, [this] {
+            const TTesselConst fallback;
+            SetReviewStatusMenuClick(DmParse && DmParse->TesselConst ? DmParse->TesselConst->RegulatoryApproved
+                                                                     : fallback.RegulatoryApproved);
+        });
 }
 
 void TFrmMain::miAVLifecycleClick()

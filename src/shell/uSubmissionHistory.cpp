@@ -68,6 +68,21 @@ TFrmSubmissionHistory::TFrmSubmissionHistory(QWidget* parent) : QDialog(parent, 
     layout->addLayout(buttons);
 }
 
+namespace {
+
+// A row of the list: sorts by the shared list-view rule (sizes, numbers, then text ignoring case).
+class THistoryRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return CompareListTexts(text(column), other.text(column), column) < 0;
+    }
+};
+
+} // namespace
+
 TLeafInfo* TFrmSubmissionHistory::RowLeaf(const QTreeWidgetItem* row)
 {
     return row ? static_cast<TLeafInfo*>(row->data(0, kLeafRole).value<void*>()) : nullptr;
@@ -101,7 +116,7 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
                                                     + LangText("ectd.link", "Link"));
         }
         first = false;
-        auto* row = new QTreeWidgetItem(lvHistory);
+        auto* row = new THistoryRow(lvHistory);
         row->setText(0, QStringLiteral(" "));
         row->setText(1, QStringLiteral(" "));
         row->setText(2, name(version));
@@ -240,7 +255,8 @@ void TFrmSubmissionHistory::btnOpenClick()
 void TFrmSubmissionHistory::lvHistoryColumnClick(int column)
 {
     if (column < 2) return;
-    lvHistory->sortItems(column, ListSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // The rows compare by the shared list rule, which follows ListSortAscending.
+    lvHistory->sortItems(column, Qt::AscendingOrder);
     ListSortAscending = !ListSortAscending;
 }
 

@@ -7,12 +7,12 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
-#include "foundation/widgets/UnbuiltCommands.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
+#include "trees/ExpandCollapse.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
@@ -29,11 +29,14 @@
 #include <QToolBar>
 #include <QLabel>
 #include <QMenu>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QToolButton>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 // ---- Membership ----------------------------------------------------------------------------
 
@@ -85,22 +88,6 @@ Rule ruleFor(const TApplicationInfo& App, const TSubmissionInfo* S)
     return Rule::Related;
 }
 
-// X points at member I.
-bool pointsAt(Rule rule, const TSubmissionInfo* X, const TSubmissionInfo* I)
-{
-    switch (rule) {
-    case Rule::EU:
-        return euListsSequence(X, I->SequenceNumber);
-    case Rule::CH:
-        return chListsSequence(X, I->SequenceNumber);
-    case Rule::US33:
-        return us33Names(X, X->ApplicationNumber, I->SequenceNumber);
-    case Rule::Related:
-        return X->RelatedSeqNumberList.contains(I->SequenceNumber);
-    }
-    return false;
-}
-
 int sequenceValue(const TSubmissionInfo* S)
 {
     bool ok = false;
@@ -146,8 +133,116 @@ void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity
             Activity.AddToSubmissionList(M);
 }
 
+// ---- The index of links ----
+
+struct TActivityLinks::Index {
+    // Sequence number -> the sequences pointing at it under the rule, in the application's order.
+    QHash<QString, std::vector<TSubmissionInfo*>> pointing;
+};
+
+TActivityLinks::TActivityLinks(const TApplicationInfo& App) : m_app(App) { }
+
+TActivityLinks::~TActivityLinks() = default;
+
+namespace {
+
+// The sequence numbers X points at under the rule (for US 3.3, the submissions of its own
+// application), each once.
+QStringList namedNumbers(Rule rule, const TSubmissionInfo* X)
+{
+    QStringList numbers;
+    switch (rule) {
+    case Rule::EU:
+        for (const TEuEnvelope* e : X->EuEnvelopeList)
+            if (e) numbers += euRelated(e);
+        break;
+    case Rule::CH:
+        for (const TCHEnvelope* e : X->CHEnvelopeList)
+            if (e) numbers += e->RelatedECTDSequences;
+        break;
+    case Rule::US33:
+        if (const auto* set = applicationSet(X))
+            for (const auto& e : *set)
+                if (e && e->ApplicationInfo && e->SubmissionInfo && e->ApplicationInfo->AppNumber == X->ApplicationNumber)
+                    numbers << e->SubmissionInfo->SubmissionID;
+        break;
+    case Rule::Related:
+        numbers = X->RelatedSeqNumberList;
+        break;
+    }
+    numbers.removeDuplicates();
+    return numbers;
+}
+
+// Whether S names M itself (the start set of S's activity).
+bool namesItself(Rule rule, const TSubmissionInfo* S, const TSubmissionInfo* M)
+{
+    switch (rule) {
+    case Rule::EU:
+        return euListsSequence(S, M->SequenceNumber);
+    case Rule::CH:
+        return chListsSequence(S, M->SequenceNumber);
+    case Rule::US33:
+        return us33Names(S, M->ApplicationNumber, M->SequenceNumber);
+    case Rule::Related:
+        return S->RelatedSeqNumberList.contains(M->SequenceNumber);
+    }
+    return false;
+}
+
+} // namespace
+
+const TActivityLinks::Index& TActivityLinks::IndexFor(int rule) const
+{
+    std::unique_ptr<Index>& slot = m_indexes[size_t(rule)];
+    if (!slot) {
+        slot = std::make_unique<Index>();
+        for (TSubmissionInfo* X : m_app.GetSubmissionList())
+            if (X)
+                for (const QString& n : namedNumbers(Rule(rule), X)) slot->pointing[n].push_back(X);
+    }
+    return *slot;
+}
+
+std::vector<TSubmissionInfo*> TActivityLinks::Members(TSubmissionInfo* S) const
+{
+    std::vector<TSubmissionInfo*> members;
+    if (!S) return members;
+    const Rule rule = ruleFor(m_app, S);
+    QSet<QString> numbers;
+    auto add = [&](TSubmissionInfo* M) {
+        if (numbers.contains(M->SequenceNumber)) return false;
+        numbers.insert(M->SequenceNumber);
+        members.push_back(M);
+        return true;
+    };
+    // The start set. S names few sequences: only those with a number S names are tested.
+    QStringList named = namedNumbers(rule, S);
+    if (const auto* set = rule == Rule::US33 ? applicationSet(S) : nullptr)
+        for (const auto& e : *set)
+            if (e && e->SubmissionInfo) named << e->SubmissionInfo->SubmissionID;
+    if (!named.isEmpty()) {
+        const QSet<QString> wanted(named.begin(), named.end());
+        for (TSubmissionInfo* M : m_app.GetSubmissionList())
+            if (M && wanted.contains(M->SequenceNumber) && namesItself(rule, S, M)) add(M);
+    }
+    // Everything pointing at a member or at S joins, in the order the members joined.
+    const Index& index = IndexFor(int(rule));
+    std::vector<const TSubmissionInfo*> queue(members.begin(), members.end());
+    queue.push_back(S);
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const auto it = index.pointing.constFind(queue[i]->SequenceNumber);
+        if (it == index.pointing.constEnd()) continue;
+        for (TSubmissionInfo* X : *it)
+            if (add(X)) queue.push_back(X);
+    }
+    add(S);
+    return members;
+}
+
 std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
-                                               TSubmissionInfo* S)
+                                               TSubmissionInfo* S,
+                                               const TActivityLinks* Links)
 {
     if (!S) return nullptr;
     auto A = std::make_unique<TApplicationInfo>();
@@ -156,40 +251,9 @@ std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, 
     A->Region = S->Region;
     A->AUECTDNumber = rule == Rule::US33 ? S->ApplicationNumber : key.Numbers;
     A->AUSubmissionNumber = rule == Rule::US33 ? S->SequenceNumber : key.Sequence;
-    const auto& all = App.GetSubmissionList();
-
-    // The start set: what S names itself.
-    switch (rule) {
-    case Rule::EU:
-        AddRelatedSequences(App, *A, S);
-        break;
-    case Rule::CH:
-        for (TSubmissionInfo* M : all)
-            if (M && std::any_of(S->CHEnvelopeList.begin(), S->CHEnvelopeList.end(), [&](const TCHEnvelope* e) {
-                    return e && e->RelatedECTDSequences.contains(M->SequenceNumber);
-                }))
-                A->AddToSubmissionList(M);
-        break;
-    case Rule::US33:
-        for (TSubmissionInfo* M : all)
-            if (M && us33Names(S, M->ApplicationNumber, M->SequenceNumber)) A->AddToSubmissionList(M);
-        break;
-    case Rule::Related:
-        for (TSubmissionInfo* M : all)
-            if (M && S->RelatedSeqNumberList.contains(M->SequenceNumber)) A->AddToSubmissionList(M);
-        break;
-    }
-
-    // The closure: every sequence that points at a member (or at S) joins, until none does.
-    for (bool added = true; added;) {
-        added = false;
-        std::vector<TSubmissionInfo*> members = A->GetSubmissionList();
-        members.push_back(S);
-        for (const TSubmissionInfo* I : members)
-            for (TSubmissionInfo* X : all)
-                if (X && pointsAt(rule, X, I) && A->AddToSubmissionList(X)) added = true;
-    }
-    A->AddToSubmissionList(S);
+    std::optional<TActivityLinks> own;
+    if (!Links) Links = &own.emplace(App);
+    for (TSubmissionInfo* M : Links->Members(S)) A->AddToSubmissionList(M);
     return A;
 }
 
@@ -250,25 +314,6 @@ public:
         return TTocDisplay::GetHint(tree, node);
     }
 };
-
-void collapseSubtree(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    tree->Walk(node, [tree](TVirtualNode* n) {
-        if (tree->IsExpanded(n)) tree->SetExpanded(n, false);
-    });
-}
-
-// Expands the node and every node below it, without opening study composites (which would read
-// their files).
-void expandSkippingStudies(TVirtualStringTree* tree, TVirtualNode* node)
-{
-    if (!node || node->ChildCount() == 0) return;
-    if (!tree->IsExpanded(node)) tree->SetExpanded(node, true);
-    for (int i = 0; i < node->ChildCount(); ++i) {
-        TVirtualNode* child = node->Children[std::size_t(i)].get();
-        if (child->Data.NodeType != ntSTFCompositeSection) expandSkippingStudies(tree, child);
-    }
-}
 
 } // namespace
 
@@ -593,7 +638,7 @@ void TActivityView::miAVExpandAllClick()
     if (kind == ntSTFCompositeSection || kind == ntSTFSection) {
         tree->expandRecursively(tree->ViewIndexOf(node));
     } else if (kind != ntSTFLeaf) {
-        expandSkippingStudies(tree, node);
+        ExpandSubtreeSkippingStudies(tree, node);
     }
     QApplication::restoreOverrideCursor();
 }
@@ -601,7 +646,7 @@ void TActivityView::miAVExpandAllClick()
 void TActivityView::miAVCollapseAllClick()
 {
     TVirtualStringTree* tree = PopupTree();
-    if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) collapseSubtree(tree, node);
+    if (TVirtualNode* node = tree ? tree->FocusedNode() : nullptr) FullCollapse(tree, node);
 }
 
 void TActivityView::MakePopup()
@@ -620,7 +665,7 @@ void TActivityView::MakePopup()
     add(apOpen, "miAVOpen", "&Open");
     add(apOpenInNewWindow, "miAVOpenInNewWindow", "Open in &New Window");
     add(apOpenInDefaultPDFReader, "mniOpeninDefaultPDFReader2", "Open in &Default PDF Reader");
-    add(apOpenInBrowser, "mniOpeninIEBrowser2", "Open in IE &Browser");
+    add(apOpenInBrowser, "mniOpeninIEBrowser2", "Open in Web &Browser");
     add(apLifecycle, "miAVLifecycle", "&Lifecycle");
     add(apSwitchTo, "miAVSwitchTo", "Switch to Cu&mulative View");
     m_treeMenu->addSeparator();
@@ -634,7 +679,7 @@ void TActivityView::MakePopup()
     add(apAddToBookmarks, "miAVAddToBookmarks", "Add to Bookmarks");
     add(apVerifyChecksum, "VerifyCheckSum1", "Verify Checksum");
     add(apViewThisSectionOnly, "Viewthissectiononly2", "&View this section only");
-    add(apLocate, "mniAVLocateInWindowsExplore", "&Locate in Windows Explorer");
+    add(apLocate, "mniAVLocateInWindowsExplore", "&Locate in File Manager");
     m_treeMenu->addSeparator();
     add(apNotes, "Notes2", "Notes...");
     add(apTasks, "Tasks2", "Tasks...");
@@ -642,8 +687,10 @@ void TActivityView::MakePopup()
     submenu(apSetReviewStatusMenu, "SetReviewStatus3", "Set Review Status");
     submenu(apSetRegulatoryStatus, "SetRegulatoryStatus2", "Set Regulatory Status");
     add(apAddToDocumentList, "AddtoMyDocumentList1", "Add to My &Document List");
-    // The review-status submenus have no entries of their own yet.
-    for (TActivityPopupItem i : {apSetReviewStatusMenu, apSetRegulatoryStatus}) KeepUnbuiltCommandDisabled(m_items[i]);
+    // The review-status submenu is filled by its owner each time the popup opens; the regulatory
+    // one holds the approval.
+    QAction* approved = m_items[apSetRegulatoryStatus]->menu()->addAction(QStringLiteral("Approved"));
+    approved->setObjectName(QStringLiteral("mniRegulatoryApproved2"));
     for (QAction* a : m_items) a->setVisible(false);
 
     connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(PopupTree()); });
@@ -812,7 +859,7 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
         QAction* a = m_items[std::size_t(i)];
         const TPopupItemState& st = state[std::size_t(i)];
         a->setVisible(st.Visible);
-        if (i != apSetReviewStatusMenu && i != apSetRegulatoryStatus) a->setEnabled(st.Enabled);
+        a->setEnabled(st.Enabled);
         if (!st.CaptionKey.isEmpty()) a->setText(LangTextOrKey(st.CaptionKey.toLatin1().constData()));
     }
     m_items[apViewThisSectionOnly]->setProperty("Tag", state[apViewThisSectionOnly].Tag);

@@ -52,10 +52,34 @@ struct TActivityKey {
 // identifier ("ca") or the application number, and its own sequence number.
 TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInfo* S);
 
+// Which sequences of an application name which other sequences, indexed once so that the
+// activities of many sequences are found without scanning every sequence for each member. The
+// index holds the application's sequence objects: build it anew when the list changes.
+class TActivityLinks {
+public:
+    explicit TActivityLinks(const TApplicationInfo& App);
+    ~TActivityLinks();
+    TActivityLinks(const TActivityLinks&) = delete;
+    TActivityLinks& operator=(const TActivityLinks&) = delete;
+
+    // The members of S's activity in the order they join: the sequences S names (in the
+    // application's order), then those pointing at a member or at S, S itself last unless it
+    // joined before. One member per sequence number.
+    std::vector<TSubmissionInfo*> Members(TSubmissionInfo* S) const;
+
+private:
+    struct Index;
+    const Index& IndexFor(int rule) const;
+    const TApplicationInfo& m_app;
+    mutable std::array<std::unique_ptr<Index>, 4> m_indexes;
+};
+
 // The activity of `S` among the sequences of the open application `App`: a new application
 // record holding the members (the application's own sequence objects), its region and key.
+// `Links`: an index of `App` already built (null: one is built for this call).
 std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
-                                               TSubmissionInfo* S);
+                                               TSubmissionInfo* S,
+                                               const TActivityLinks* Links = nullptr);
 // The EU start set: every sequence of `App` listed as related in one of S's EU envelopes joins.
 void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S);
 

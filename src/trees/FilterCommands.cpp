@@ -19,6 +19,7 @@
 #include <QMenu>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -42,22 +43,6 @@ bool isSectionKind(TNodeType t) { return t == ntSection; }
 bool isModuleSection(const TVirtualNode* n)
 {
     return n && n->Parent && (n->Parent->Data.NodeType == ntSubmission || n->Parent->Data.NodeType == ntCurrent);
-}
-
-// The kinds through which the section-only mode descends below the kept node.
-bool keepsDescending(TNodeType t)
-{
-    switch (t) {
-    case ntSubmission:
-    case ntSection:
-    case ntSTFSection:
-    case ntSTFCompositeSection:
-    case ntMetaData:
-    case ntMetadataRoot:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -94,13 +79,15 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
     if (!Node || !Tree) return;
     const TNodeType kind = Node->Data.NodeType;
     if (kind != ntSection && kind != ntSubmission) return;
-    // The node and what lies below it.
-    std::function<void(TVirtualNode*)> keep = [&](TVirtualNode* n) {
+    // The node and everything below it: in the current and cumulative views a leaf holds the
+    // documents that append to or replace it, and they stay with it.
+    std::vector<TVirtualNode*> pending{Node};
+    while (!pending.empty()) {
+        TVirtualNode* n = pending.back();
+        pending.pop_back();
         n->Data.tempNotFiltered = true;
-        if (!keepsDescending(n->Data.NodeType) && n != Node) return;
-        for (const auto& child : n->Children) keep(child.get());
-    };
-    keep(Node);
+        for (const auto& child : n->Children) pending.push_back(child.get());
+    }
     // The way up.
     for (TVirtualNode* p = Node->Parent; p && p != Tree->RootNode(); p = p->Parent) p->Data.tempNotFiltered = true;
     Host.FilteredSectionsNameList.clear();

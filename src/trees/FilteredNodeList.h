@@ -4,10 +4,10 @@
 // or the tree itself goes, so the list never hands out a freed node, and a node is only ever
 // handed back for its own tree.
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -28,6 +28,8 @@ public:
     bool Contains(const TVirtualStringTree* tree, const TVirtualNode* node) const;
     // Takes the node (only that node) of `tree` off the list.
     void Remove(const TVirtualStringTree* tree, const TVirtualNode* node);
+    // Takes the given nodes of `tree` off the list in one go.
+    void Remove(const TVirtualStringTree* tree, const std::vector<TVirtualNode*>& nodes);
     // The listed nodes of `tree`, in the order they were added.
     QList<TVirtualNode*> Nodes(const TVirtualStringTree* tree) const;
     // Every tree's entries, or only those of `tree`.
@@ -38,16 +40,22 @@ public:
     bool IsEmpty() const { return Count() == 0; }
 
 private:
+    // An entry taken off the list keeps its place with a null node until the list is compacted,
+    // so that taking nodes off never moves the others.
     struct Entry {
         QPointer<TVirtualStringTree> Tree;
         TVirtualNode* Node = nullptr;
     };
     void Watch(TVirtualStringTree* tree);
     void Forget(const TVirtualStringTree* tree, const TVirtualNode* deleted);
-    void Reindex();
+    // Takes `node` off when it is listed for `tree`; false otherwise.
+    bool Drop(const TVirtualStringTree* tree, const TVirtualNode* node);
+    void CompactIfSparse();
+    void Compact();
 
     std::vector<Entry> m_entries;
-    // The listed nodes (a node belongs to one tree only), for quick look-ups.
-    QSet<const TVirtualNode*> m_index;
+    // Where each listed node stands in m_entries (a node belongs to one tree only).
+    QHash<const TVirtualNode*, std::size_t> m_index;
+    std::size_t m_dropped = 0;
     std::vector<std::pair<QPointer<TVirtualTreeModel>, QMetaObject::Connection>> m_watches;
 };

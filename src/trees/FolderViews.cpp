@@ -287,7 +287,9 @@ int TFolderDisplay::GetImageIndex(TVirtualStringTree*, TVirtualNode* node, bool 
         return expanded ? 28 : 27;
     case ntPhysicsFolder:
         if (r.ANeESObj) return expanded ? 1 : 0;
-        return expanded ? 49 : 48;
+        // The closed folder has a picture of its own beside the open one (48 is the picture of a
+        // Croatian application).
+        return expanded ? 49 : 50;
     case ntPhysicsFile:
         return r.PhysicsFileInfo ? TDmParse::GetImageIndex(r.PhysicsFileInfo->LongFileName) : -1;
     default:

@@ -7,6 +7,7 @@
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "trees/CrossReferences.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 
@@ -303,9 +304,16 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
                 + p->Value + QLatin1Char(')');
         }
         if (linked) {
-            if (!isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
+            // A document whose file another leaf names too shows where it lies instead of its
+            // relative path.
+            const bool crossReference = linked->referSameFile;
+            if (!crossReference && !isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
                 text += QStringLiteral(" <") + linked->relativePath + QLatin1Char('>');
             text += linked->parentSecProperties;
+            if (crossReference) {
+                r.EditTexts().displayText = CrossReferenceSuffix(linked);
+                text += r.Texts().displayText;
+            }
         }
         return text;
     }

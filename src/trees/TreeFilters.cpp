@@ -326,7 +326,8 @@ private:
             if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
-            const std::uint8_t status = m_host.Document ? GetLeafLifecycleStatus(*m_host.Document, leaf) : lsCurrent;
+            const std::uint8_t status =
+                m_host.Document ? GetLeafLifecycleStatus(*m_host.Document, leaf) : std::uint8_t(lsCurrent);
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -534,11 +535,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     }
     // Versions hidden only as superseded stay visible above a shown version nested in them.
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n :
-         ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
-        kindList.Remove(Tree, n);
-        hidden.remove(n);
-    }
+    const std::vector<TVirtualNode*> lifted =
+        ShowHoldersOfShownLeaves(Tree, nullptr, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
+    kindList.Remove(Tree, lifted);
+    for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
     showSomething(Host, Tree, TreeType == ftTableOfContents);
@@ -576,11 +576,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         Tree->SetIsVisible(n, false);
     }
     Judge otherFilters(Host, TreeType, false);
-    for (TVirtualNode* n :
-         ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); })) {
-        filteredListOf(Host, TreeType).Remove(Tree, n);
-        hidden.remove(n);
-    }
+    const std::vector<TVirtualNode*> lifted =
+        ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
+    filteredListOf(Host, TreeType).Remove(Tree, lifted);
+    for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;

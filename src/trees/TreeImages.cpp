@@ -45,3 +45,9 @@ QIcon NotesPaneImage(int index)
     static QHash<int, QIcon> cache;
     return LoadCached(cache, "notespane", index);
 }
+
+QIcon MenuImage(int index)
+{
+    static QHash<int, QIcon> cache;
+    return LoadCached(cache, "menu", index);
+}

@@ -14,6 +14,9 @@
 // page and document-level nodes, the kinds of the item the notes belong to, and the document
 // kinds 10 to 21 as in NotesImage.
 //
+// MenuImage: the pictures of the popup and menu items, by the index the menu code gives (0 a
+// neutral item, 18 "Expand All", 23 properties and chronology, 46 need attention, 47 QC pass).
+//
 // Each returns a null icon for an index the list does not have. Icons are loaded once and
 // cached; call from the main thread.
 
@@ -22,3 +25,4 @@ class QIcon;
 QIcon TreeImage(int index);
 QIcon NotesImage(int index);
 QIcon NotesPaneImage(int index);
+QIcon MenuImage(int index);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -392,7 +393,11 @@ QVariant TVirtualTreeModel::data(const QModelIndex& index, int role) const
         return display ? display->GetText(m_tree, node) : QString();
     case Qt::ToolTipRole: {
         const QString hint = display ? display->GetHint(m_tree, node) : QString();
-        return hint.isEmpty() ? QVariant() : QVariant(hint);
+        if (hint.isEmpty()) return QVariant();
+        // Hints hold submission text: shown as written, never as markup.
+        if (Qt::mightBeRichText(hint))
+            return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(hint.toHtmlEscaped());
+        return hint;
     }
     case NodeRole:
         return QVariant::fromValue(static_cast<void*>(node));

@@ -1,9 +1,11 @@
 #include "viewercommon/PdfToolBar.h"
 
 #include "viewercommon/PdfView.h"
+#include "viewercommon/StandardKeys.h"
 
 #include <QAction>
 #include <QIntValidator>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -16,7 +18,9 @@ TPdfToolBar::TPdfToolBar(PdfView* view, QWidget* parent) : QToolBar(parent), m_v
 
     actZoomOut = addAction(QStringLiteral("\u2212"), m_view, &PdfView::zoomOut);
     actZoomOut->setObjectName(QStringLiteral("actZoomOut"));
-    actZoomOut->setToolTip(QStringLiteral("Zoom out (Ctrl+Minus)"));
+    actZoomOut->setShortcuts(StandardKeys(QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)));
+    actZoomOut->setToolTip(
+        QStringLiteral("Zoom out (%1)").arg(actZoomOut->shortcut().toString(QKeySequence::NativeText)));
     lblZoom = new QLabel(this);
     lblZoom->setObjectName(QStringLiteral("lblZoom"));
     lblZoom->setMinimumWidth(lblZoom->fontMetrics().horizontalAdvance(QStringLiteral("400% ")));
@@ -24,7 +28,11 @@ TPdfToolBar::TPdfToolBar(PdfView* view, QWidget* parent) : QToolBar(parent), m_v
     addWidget(lblZoom);
     actZoomIn = addAction(QStringLiteral("+"), m_view, &PdfView::zoomIn);
     actZoomIn->setObjectName(QStringLiteral("actZoomIn"));
-    actZoomIn->setToolTip(QStringLiteral("Zoom in (Ctrl+Plus)"));
+    // Ctrl with "=" as well: the plus of most keyboards needs Shift.
+    QList<QKeySequence> zoomIn = StandardKeys(QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    if (!zoomIn.contains(QKeySequence(Qt::CTRL | Qt::Key_Equal))) zoomIn << QKeySequence(Qt::CTRL | Qt::Key_Equal);
+    actZoomIn->setShortcuts(zoomIn);
+    actZoomIn->setToolTip(QStringLiteral("Zoom in (%1)").arg(actZoomIn->shortcut().toString(QKeySequence::NativeText)));
     actFitWidth =
         addAction(QStringLiteral("Fit Width"), this, [this] { m_view->setZoomMode(PdfView::ZoomMode::FitWidth); });
     actFitWidth->setObjectName(QStringLiteral("actFitWidth"));

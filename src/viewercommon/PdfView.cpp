@@ -633,6 +633,7 @@ void PdfView::paintEvent(QPaintEvent* event)
             if (const QList<PdfLink>* links = knownLinks(i)) {
                 painter.setPen(QPen(QColor(0, 0, 255), 1));
                 for (const PdfLink& link : *links) {
+                    if (!link.framed) continue;
                     const QRectF area(rect.x() + link.area.x() * rect.width(), rect.y() + link.area.y() * rect.height(),
                                       link.area.width() * rect.width(), link.area.height() * rect.height());
                     painter.drawRect(area);

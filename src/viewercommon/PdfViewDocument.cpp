@@ -228,6 +228,24 @@ QList<PdfLink> PdfViewDocument::links(int pageIndex)
         }
         result.append(link);
     }
+    // A link whose annotation asks for no border (/Border [0 0 0], or a border style of width 0)
+    // gets no frame.
+    if (!result.isEmpty()) {
+        QList<QRectF> borderless;
+        for (const std::unique_ptr<Poppler::Annotation>& a : page->annotations({Poppler::Annotation::ALink}))
+            if (a && a->style().width() <= 0) borderless << a->boundary().normalized();
+        auto near = [](const QRectF& x, const QRectF& y) {
+            const double tolerance = 0.002;
+            return std::abs(x.left() - y.left()) < tolerance && std::abs(x.top() - y.top()) < tolerance
+                && std::abs(x.right() - y.right()) < tolerance && std::abs(x.bottom() - y.bottom()) < tolerance;
+        };
+        for (PdfLink& link : result)
+            for (const QRectF& area : borderless)
+                if (near(link.area, area)) {
+                    link.framed = false;
+                    break;
+                }
+    }
     return result;
 }
 

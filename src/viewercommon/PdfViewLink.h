@@ -29,4 +29,5 @@ struct PdfLink {
     QString destName; // Goto, GotoRemote: the named destination, when the link names one
     Action action = Action::None;
     QRectF area; // the active area on its page, in 0..1 of the page's width and height
+    bool framed = true; // false when the document asks for no border around it
 };

@@ -585,26 +585,36 @@ TEST(PdfView, RendersVisiblePagesWithText)
     // The gap beside the page is background, not page.
     EXPECT_NE(shot.pixelColor(2, page0.center().y()), QColor(Qt::white));
 
-    // With link frames on, frames are drawn around links.
+    // With link frames on, frames are drawn around links, except around those the document
+    // asks to show without a border (/Border [0 0 0]).
     PdfDocument linked = Pages("Framed", 1);
-    linked.links = {{Action::Uri, "https://www.ich.org/", 0, "", "a web link"}};
+    PdfLinkAnnotation bordered{Action::Uri, "https://www.ich.org/", 0, "", "a web link"};
+    bordered.border = 1;
+    const PdfLinkAnnotation borderless{Action::Uri, "https://www.ich.org/page", 0, "", "a link without border"};
+    linked.links = {bordered, borderless};
     const QString framed = WritePdf(dir, "framed.pdf", linked);
     rendered.clear();
     ASSERT_TRUE(view.open(framed));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() > 0; }, 10000));
     view.setLinkFramesVisible(true);
-    const PdfLink link = view.pageLinks(0).value(0);
+    const QList<PdfLink> links = view.pageLinks(0);
+    ASSERT_EQ(links.size(), 2);
     const QRect page = view.pageGeometry(0);
     const QImage withFrames = view.viewport()->grab().toImage();
-    const QPoint corner(page.x() + qRound(link.area.left() * page.width()),
-                        page.y() + qRound(link.area.top() * page.height()));
-    bool blue = false;
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) {
-            const QColor c = withFrames.pixelColor(corner + QPoint(dx, dy));
-            blue = blue || (c.blue() > 200 && c.red() < 80 && c.green() < 80);
-        }
-    EXPECT_TRUE(blue);
+    for (const PdfLink& link : links) {
+        SCOPED_TRACE(link.url.toStdString());
+        const bool expectFrame = link.url == "https://www.ich.org/";
+        EXPECT_EQ(link.framed, expectFrame);
+        const QPoint corner(page.x() + qRound(link.area.left() * page.width()),
+                            page.y() + qRound(link.area.top() * page.height()));
+        bool blue = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = withFrames.pixelColor(corner + QPoint(dx, dy));
+                blue = blue || (c.blue() > 200 && c.red() < 80 && c.green() < 80);
+            }
+        EXPECT_EQ(blue, expectFrame);
+    }
 }
 
 TEST(PdfView, LargeDocumentsRenderOnlyAroundTheView)

@@ -7,6 +7,7 @@
 #include "EctdGenerator.h"
 
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testsupport::ScopedEnv;
@@ -212,6 +213,15 @@ TEST_P(InvalidDocument, GivesADtdWarning)
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2) << "the sequence is still read";
     const QString warnings = r.parse.Document().BrokenSubmissionsInfoList.join("\n");
     EXPECT_TRUE(warnings.contains("not-allowed")) << warnings.toStdString();
+    // The message names the line of the element it concerns: the one the DTD does not allow, or
+    // the root whose content it breaks.
+    const QRegularExpressionMatch line = QRegularExpression(R"(\(line (\d+)\))").match(warnings);
+    ASSERT_TRUE(line.hasMatch()) << warnings.toStdString();
+    const QList<QByteArray> lines = before.split('\n');
+    const int number = line.captured(1).toInt();
+    ASSERT_TRUE(number >= 1 && number <= lines.size()) << number;
+    const QByteArray named = lines[number - 1];
+    EXPECT_TRUE(named.contains("<not-allowed/>") || named.contains("<ectd:ectd")) << named.toStdString();
     EXPECT_EQ(testsupport::ReadFile(dir.filePath("0000/index.xml")), before) << "the submission is never changed";
 
     // Switched off, nothing is validated.

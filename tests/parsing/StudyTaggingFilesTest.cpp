@@ -214,7 +214,7 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
          "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/empty.xml", "", "ParseSTFLeafInfo raise errors: ", true},
         {"0000/m5/notxml.xml", "%PDF-1.4 not xml at all", "ParseSTFLeafInfo raise errors: ", true},
-        {"0000/m5/index.xml", studyFile("2.2", "<m2-x/>", "ectd:ectd"), "Not a study tagging file", false},
+        {"0000/m5/index.xml", studyFile("2.2", "<m2-x/>", "ectd:ectd"), "Not a study tagging file", true},
         {"0000/m5/childless.xml", studyFile("2.2", ""), "without content or without dtd-version", false},
         {"0000/m5/noversion.xml", studyFile(nullptr, identifier(true, "")), "without content or without dtd-version",
          false},

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -702,6 +703,76 @@ TEST_F(ViewerFixture, ACraftedHandOffFileWritesNothingOutsideTheViewersCache)
         }
         EXPECT_TRUE(desktop.calls.isEmpty());
     }
+}
+
+} // namespace viewer_window_test
+
+namespace viewer_window_test {
+
+// A link the view follows itself (a launch link to a PDF in local mode) shows the other file in
+// this window: the caption names it, and Back and Forward step between the files.
+TEST_F(ViewerFixture, AnotherFileInTheSameWindowIsNamedInTheCaptionAndBackReturns)
+{
+    const QString target = pdf("s/0001/m2/target.pdf", 3);
+    const QString source = pdf("s/0001/m2/source.pdf", 2, {}, {{Action::Launch, "target.pdf", 0, "", "to target"}});
+    TPPDFViewer viewer(source);
+    viewer.resize(800, 600);
+    ASSERT_TRUE(Opened(viewer));
+    QApplication::setActiveWindow(&viewer);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    const QString firstCaption = viewer.windowTitle();
+    EXPECT_FALSE(viewer.actBack->isEnabled());
+    const QList<PdfLink> first = viewer.FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(first.size(), 1);
+    QTest::mouseClick(viewer.FoxitPDFSDK1->viewport(), Qt::LeftButton, {}, LinkCentre(*viewer.FoxitPDFSDK1, first[0]));
+    ASSERT_EQ(viewer.FoxitPDFSDK1->fileName(), target);
+    EXPECT_EQ(viewer.windowTitle(), ViewerWindowCaptionFor(target));
+    EXPECT_NE(viewer.windowTitle(), firstCaption);
+    EXPECT_TRUE(calls("startProgram").isEmpty());
+    ASSERT_TRUE(viewer.actBack->isEnabled());
+    EXPECT_FALSE(viewer.actForward->isEnabled());
+
+    // Back (its key), then Forward (its button).
+    QTest::keyClick(viewer.FoxitPDFSDK1, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), source);
+    EXPECT_EQ(viewer.windowTitle(), ViewerWindowCaptionFor(source));
+    EXPECT_TRUE(viewer.actForward->isEnabled());
+    viewer.actForward->trigger();
+    EXPECT_EQ(viewer.FoxitPDFSDK1->fileName(), target);
+    EXPECT_EQ(viewer.windowTitle(), ViewerWindowCaptionFor(target));
+    EXPECT_FALSE(viewer.actForward->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A viewer started from a link in another viewer is closed with it: the starter passes the close
+// message on.
+TEST_F(ViewerFixture, TheCloseMessagePassesToTheViewersStartedFromALink)
+{
+    const QString target = pdf("t/0001/m3/quality.pdf", 2);
+    const QString source = pdf("t/0001/m2/overview.pdf", 1, {}, {{Action::GoToR, "../m3/quality.pdf", 0, "", "to it"}});
+    const QString other = pdf("t/0001/m2/other.pdf", 1);
+    TPPDFViewer viewer(source);
+    ASSERT_TRUE(Opened(viewer));
+    viewer.FoxitPDFSDK1->activateLink(viewer.FoxitPDFSDK1->pageLinks(0).value(0));
+    ASSERT_EQ(calls("startProgram").size(), 1);
+    TPPDFViewer started(calls("startProgram")[0].arguments.value(1));
+    ASSERT_TRUE(Opened(started));
+    ASSERT_EQ(viewer.StartedViewerCaptions(), QStringList{started.windowTitle()});
+    TPPDFViewer unrelated(other);
+    ASSERT_TRUE(Opened(unrelated));
+
+    // The main program's side runs in its own thread here (it is another process in life).
+    const QString caption = viewer.windowTitle();
+    std::atomic<int> closed{-1};
+    QThread* worker = QThread::create([&] { closed = CloseViewerWindows({caption}); });
+    worker->start();
+    for (int i = 0; i < 250 && (!worker->isFinished() || started.isVisible()); ++i) QTest::qWait(20);
+    ASSERT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_FALSE(started.isVisible());
+    EXPECT_TRUE(unrelated.isVisible());
 }
 
 } // namespace viewer_window_test

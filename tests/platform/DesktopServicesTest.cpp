@@ -377,6 +377,81 @@ TEST(DesktopServicesPrograms, ShowInFileManagerSelectsTheFileOrFallsBackToItsFol
     EXPECT_FALSE(DesktopServices::instance()->showInFileManager(data.filePath("missing.pdf")));
 }
 
+struct BrowserCase {
+    const char* name;
+    const char* variable;
+    const char* entry;
+    QStringList found; // programs on the path
+    const char* entryProgram;
+    QStringList command;
+};
+
+TEST(DesktopServicesBrowser, TheBrowserVariableComesFirstThenTheDefaultBrowserEntry)
+{
+    const QString url = "file:///d/a%20b.html";
+    const BrowserCase cases[] = {
+        {"first entry of BROWSER found", "nosuch:firefox", "chromium.desktop", {"firefox", "gtk-launch"}, "",
+         {"/bin/firefox", url}},
+        {"%s stands for the address", "firefox --new-tab %s", "", {"firefox"}, "",
+         {"/bin/firefox", "--new-tab", url}},
+        {"BROWSER names nothing found: the default entry by gtk-launch", "nosuch", "chromium.desktop",
+         {"gtk-launch"}, "", {"/bin/gtk-launch", "chromium.desktop", url}},
+        {"no gtk-launch: the entry's own program", "", "chromium.desktop", {}, "/usr/bin/chromium",
+         {"/usr/bin/chromium", url}},
+        {"an answer that is no entry", "", "not a browser", {"gtk-launch"}, "", {}},
+        {"a path is no entry", "", "../x.desktop", {"gtk-launch"}, "", {}},
+        {"nothing at all", "", "", {"gtk-launch"}, "", {}},
+    };
+    for (const BrowserCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList found = c.found;
+        const QString entryProgram = QString::fromUtf8(c.entryProgram);
+        const QStringList command = DesktopServices::webBrowserCommand(
+            QString::fromUtf8(c.variable), QString::fromUtf8(c.entry), url,
+            [&](const QString& name) { return found.contains(name) ? "/bin/" + name : QString(); },
+            [&](const QString&) { return entryProgram; });
+        EXPECT_EQ(command, c.command);
+    }
+}
+
+TEST(DesktopServicesBrowser, ALocalDocumentGoesToTheBrowserNotToItsOwnProgram)
+{
+    QTemporaryDir bin, data;
+    ASSERT_TRUE(WriteFakeProgram(bin.path(), "webview"));
+    ASSERT_TRUE(WriteFakeProgram(bin.path(), "gtk-launch"));
+    ASSERT_TRUE(WriteFile(bin.filePath("xdg-settings"), "#!/bin/sh\nprintf 'test-browser.desktop\\n'\n"));
+    ASSERT_TRUE(QFile::setPermissions(bin.filePath("xdg-settings"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString file = data.filePath("page one.xml");
+    ASSERT_TRUE(WriteFile(file, "<a/>"));
+    const QString record = data.filePath("record.txt");
+    const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    ScopedEnv path("PATH", bin.path());
+    ScopedEnv rec("FAKE_RECORD", record);
+    UrlHandlers handlers({"file"});
+    {
+        ScopedEnv browser("BROWSER", "webview --private %s");
+        EXPECT_EQ(DesktopServices::webBrowserRoad(), "BROWSER");
+        ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
+        EXPECT_EQ(RecordedArguments(record), (QStringList{"--private", url}));
+    }
+    QFile::remove(record);
+    {
+        ScopedEnv browser("BROWSER", "");
+        EXPECT_EQ(DesktopServices::webBrowserRoad(), "default web browser");
+        ASSERT_TRUE(DesktopServices::instance()->openFileInWebBrowser(file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordedArguments(record).size() == 2; }, 5000));
+        EXPECT_EQ(RecordedArguments(record), (QStringList{"test-browser.desktop", url}));
+    }
+    // A script is never handed to the browser; the desktop's own program is never asked.
+    const QString script = data.filePath("run.sh");
+    ASSERT_TRUE(WriteFile(script, "#!/bin/sh\n"));
+    EXPECT_FALSE(DesktopServices::instance()->openFileInWebBrowser(script));
+    QTest::qWait(100);
+    EXPECT_TRUE(handlers.catcher.urls.isEmpty());
+}
+
 TEST(DesktopServicesFake, InstallsItselfForItsLifetimeAndRecordsCalls)
 {
     DesktopServices* real = DesktopServices::instance();

@@ -218,3 +218,23 @@ TEST(ReviewServerLoad, SlowClientsAreCutOffAndTheWorkersServeOthers)
     stop = true;
     EXPECT_EQ(cut.load(), 6) << "every slow client was cut off";
 }
+
+// A client that sent its request whole while every worker was busy is served when a worker is
+// free, even if that is after its header deadline: only a client still sending is cut off.
+TEST(ReviewServerLoad, ARequestThatWaitedForAWorkerIsServed)
+{
+    reviewserver::ReviewServerOptions o = limited();
+    o.limits.workers = 1;
+    o.limits.headerTimeout = 400ms;
+    o.limits.bodyTimeout = 1500ms;
+    ReviewServer server(o);
+    ASSERT_TRUE(server.start());
+    // The only worker waits for a body that never comes, well past the next client's deadline.
+    Connection holder(server.port());
+    ASSERT_TRUE(holder.send("POST /Tessel/AnnotationWS HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n"));
+    std::this_thread::sleep_for(100ms);
+    Connection waiting(server.port());
+    ASSERT_TRUE(waiting.send(post(soapTest())));
+    EXPECT_EQ(statusLine(waiting.receive(10000ms)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusLine(holder.receive(5000ms)), "HTTP/1.1 408 Request Timeout");
+}

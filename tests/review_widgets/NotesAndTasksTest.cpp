@@ -24,6 +24,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include "foundation/LangModule.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -415,6 +419,36 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
     EXPECT_TRUE(server.tasks().isEmpty());
 }
 
+// The edit dialog takes its caption from the language file's "FrmEditTask" form.
+TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath("language_xx.xml"),
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language code=\"xx\">"
+                                       "<category name=\"common\"><str name=\"str.new.task\">New task (xx)</str>"
+                                       "</category><category name=\"FrmEditTask\" caption=\"Edit task (xx)\">"
+                                       "<item componentname=\"BtnOK\" attrname=\"Caption\">OK (xx)</item>"
+                                       "</category></language>"));
+    TDmLang lang;
+    lang.LoadLanguageFile(dir.filePath("language_xx.xml"));
+    TDmLang* previous = DmLang;
+    DmLang = &lang;
+    auto p = pane(&leaf, swTaskWithoutDoc);
+    QStringList titles;
+    p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+        titles << dlg.windowTitle();
+        dlg.CBTaskCategory->setCurrentIndex(0);
+        dlg.MMJobDesc->setPlainText("Check");
+        dlg.BtnOK->click();
+    };
+    p->tbtnAddTask->click();
+    ASSERT_EQ(server.tasks().size(), 1);
+    p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
+    p->tbtnEditTask->click();
+    DmLang = previous;
+    EXPECT_EQ(titles, (QStringList{"New task (xx)", "Edit task (xx)"}));
+}
+
 TEST_F(NotesAndTasksTest, AFailingTaskSaveShowsTheDialogAgainWithTheText)
 {
     auto p = pane(&leaf, swTaskWithoutDoc);
@@ -480,6 +514,9 @@ TEST_F(NotesAndTasksTest, EditTaskDialogChecksItsInputs)
         {false, "", "", "x", "category"},
         {false, "", "Review", "  ", "description"},
         {false, "", "Review", QString(2001, 'x'), "2000"},
+        // The limit counts bytes: 1001 two-byte letters are 2002 bytes, 1000 are exactly 2000.
+        {false, "", "Review", QString(1001, QChar(0xe9)), "2000"},
+        {false, "", "Review", QString(1000, QChar(0xe9)), ""},
         // Line breaks do not count.
         {false, "", "Review", QString(1000, 'x') + "\n\n" + QString(1000, 'y'), ""},
         {true, "12", "Review", "x", ""},
@@ -682,5 +719,122 @@ TEST_F(NotesAndTasksTest, AssignToListOfTheTaskDialogIsWidened)
     EXPECT_GE(width, 200);
     if (boxWidth <= 200) {
         EXPECT_EQ(width, 200);
+    }
+}
+
+// The 2000-byte limit of notes and task descriptions counts the bytes of the text in the
+// system's code page (UTF-8 here), not its UTF-16 units.
+TEST(ReviewTextLimit, CountsTheBytesOfTheTextNotItsUtf16Units)
+{
+    const struct {
+        QString text;
+        int bytes;
+    } cases[] = {
+        {QString(), 0},
+        {QString(2000, 'x'), 2000},
+        {QString(1000, QChar(0xe9)), 2000}, // e acute: two bytes
+        {QString(667, QChar(0x65e5)), 2001}, // a CJK character: three bytes
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), 4}, // outside the BMP: one surrogate pair, four bytes
+        {QStringLiteral("a\r\nb"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(8).toStdString());
+        EXPECT_EQ(ReviewAnsiByteLength(c.text), c.bytes);
+    }
+}
+
+// A note's comment is refused by its bytes: 1001 letters of two bytes are over the limit though
+// they are 1001 UTF-16 units; 1000 of them are saved.
+TEST_F(NotesAndTasksTest, TheNoteLimitCountsBytes)
+{
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    p->tbtnNew->click();
+    write(*p, QString(1001, QChar(0xe9)));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("2000")) << messages[0];
+    EXPECT_TRUE(server.notes().isEmpty());
+    p->btnCancelComm->click();
+    messages.clear();
+    p->tbtnNew->click();
+    write(*p, QString(1000, QChar(0xe9)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    ASSERT_EQ(server.notes().size(), 1);
+    EXPECT_EQ(server.notes()[0].comment, QString(1000, QChar(0xe9)));
+}
+
+// "Collapse All" of the notes tree's popup collapses the focused node and every node below it;
+// "Expand All" opens them all again.
+TEST_F(NotesAndTasksTest, CollapseAllCollapsesEveryNodeBelowTheFocusedOne)
+{
+    // Notes on two pages and on the whole document, one of them with a reply with its own reply.
+    QString parentId;
+    const struct {
+        const char* comment;
+        const char* page;
+        bool replyToLast;
+    } notes[] = {{"On page two", "2", false},
+                 {"Answer", "2", true},
+                 {"Answer to the answer", "2", true},
+                 {"On page five", "5", false},
+                 {"On the document", "", false}};
+    for (const auto& n : notes) {
+        TNote note;
+        note.annotatedObject = keyFor(&leaf);
+        note.annotatedObject.pageNum = n.page;
+        note.comment = n.comment;
+        note.author = "reviewer";
+        note.isPublic = "1";
+        note.Status = "Open";
+        if (n.replyToLast) note.pid = parentId;
+        parentId = service.SaveNote(note);
+    }
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    ASSERT_EQ(p->VSTNotes->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = p->VSTNotes->topLevelItem(0);
+    const auto allBelow = [](QTreeWidgetItem* top) {
+        QList<QTreeWidgetItem*> out;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* n) {
+            for (int i = 0; i < n->childCount(); ++i) {
+                out << n->child(i);
+                walk(n->child(i));
+            }
+        };
+        walk(top);
+        return out;
+    };
+    const auto withChildren = [&](QTreeWidgetItem* top) {
+        QList<QTreeWidgetItem*> out{top};
+        for (QTreeWidgetItem* n : allBelow(top))
+            if (n->childCount() > 0) out << n;
+        return out;
+    };
+    // The root, two page nodes, the document-level node and two notes with replies.
+    ASSERT_EQ(withChildren(root).size(), 6);
+
+    const auto choose = [&p](QAction* item) {
+        p->pmNotesTreePopup();
+        ASSERT_TRUE(item->isVisible());
+        item->trigger();
+    };
+    p->VSTNotes->setCurrentItem(root);
+    choose(p->miExpandAll);
+    for (QTreeWidgetItem* n : withChildren(root)) EXPECT_TRUE(n->isExpanded()) << n->text(0).toStdString();
+    choose(p->miCollapseAll);
+    for (QTreeWidgetItem* n : withChildren(root)) EXPECT_FALSE(n->isExpanded()) << n->text(0).toStdString();
+
+    // From a page node only that page's nodes collapse.
+    choose(p->miExpandAll);
+    QTreeWidgetItem* page2 = nodeWithText(*p, "On page two");
+    ASSERT_NE(page2, nullptr);
+    page2 = page2->parent();
+    p->VSTNotes->setCurrentItem(page2);
+    choose(p->miCollapseAll);
+    const QList<QTreeWidgetItem*> collapsed = withChildren(page2);
+    EXPECT_EQ(collapsed.size(), 3);
+    for (QTreeWidgetItem* n : collapsed) EXPECT_FALSE(n->isExpanded()) << n->text(0).toStdString();
+    for (QTreeWidgetItem* n : withChildren(root)) {
+        if (!collapsed.contains(n)) {
+            EXPECT_TRUE(n->isExpanded()) << n->text(0).toStdString();
+        }
     }
 }

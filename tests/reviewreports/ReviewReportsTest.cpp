@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,7 +353,12 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
     f.ExportTitle = "Exampla 123456";
     f.Load();
     QTemporaryDir dir;
-    QStringList proposed;
+    QStringList proposed, asked;
+    // Every written file is offered to be opened, by its name ("No": nothing is opened).
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        asked << msg;
+        return int(mrNo);
+    });
     for (const char* name : {"r.html", "r.txt", "r.xls", "r.htm"}) {
         const QString file = dir.filePath(QString::fromLatin1(name));
         f.AskExportFileName = [&](const QString& p) {
@@ -361,6 +367,11 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
         };
         f.btnExport->click();
     }
+    SetMessageDlgPresenter({});
+    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(dir.filePath("r.html"))));
+    EXPECT_TRUE(asked[1].contains(QDir::toNativeSeparators(dir.filePath("r.txt"))));
+    EXPECT_TRUE(asked[2].contains(QDir::toNativeSeparators(dir.filePath("r.xlsx"))));
     EXPECT_TRUE(proposed.first().startsWith("Review_Notes_Report_"));
     EXPECT_TRUE(QFileInfo(dir.filePath("r.html")).size() > 0);
     EXPECT_TRUE(QFileInfo(dir.filePath("r.txt")).size() > 0);

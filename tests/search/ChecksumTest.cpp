@@ -279,7 +279,7 @@ TEST(ChecksumWorkList, MissingChecksumFileAndRegionalFilePresetTheirStatus)
     EXPECT_TRUE(ChecksumJobOf(*list.Items().at(1)).presetOutcome);
 }
 
-TEST(ChecksumWorkList, ALeafIsListedOnceAfterItsBackboneItems)
+TEST(ChecksumWorkList, ALeafIsListedEachTimeAfterItsBackboneItems)
 {
     SequenceFixture s;
     TLeafInfo a, b;
@@ -296,12 +296,54 @@ TEST(ChecksumWorkList, ALeafIsListedOnceAfterItsBackboneItems)
     list.AddLeafToVerifyList(&a);
     list.AddLeafToVerifyList(&b);
     list.AddLeafToVerifyList(&a);
-    ASSERT_EQ(list.Count(), 4);
+    // The backbone items come once; a leaf met again in its own container file is listed again.
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.Items().at(0)->ChecksumVerifyItem, cviBackboneFile);
+    EXPECT_EQ(list.Items().at(1)->ChecksumVerifyItem, cviBackboneFile);
     EXPECT_EQ(list.Items().at(2), &a);
     EXPECT_EQ(list.Items().at(3), &b);
+    EXPECT_EQ(list.Items().at(4), &a);
     EXPECT_EQ(b.ChecksumVerifyItem, cviLeafFile);
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(ChecksumWorkList, ASecondLeafIsLeftOutOnlyWhenTheSameDocumentCameFromAnotherContainer)
+{
+    struct Case {
+        const char* name;
+        QString id, otherId, container, otherContainer, file, otherFile;
+        bool listed;
+    };
+    const QString idx = "app/0000/index.xml";
+    const QString stf = "app/0000/m5/stf-1.xml";
+    const Case cases[] = {
+        {"same document, same container", "a", "a", idx, idx, "a.pdf", "a.pdf", true},
+        {"same document, other container", "a", "a", idx, stf, "a.pdf", "a.pdf", false},
+        {"other ID, other container", "a", "b", idx, stf, "a.pdf", "a.pdf", true},
+        {"other file, other container", "a", "a", idx, stf, "a.pdf", "b.pdf", true},
+        {"no ID, other container", "", "", idx, stf, "a.pdf", "a.pdf", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SequenceFixture s;
+        TLeafInfo first, second;
+        first.SubmInfo = second.SubmInfo = &s.seq;
+        first.ID = c.id;
+        second.ID = c.otherId;
+        first.containerFile = s.dir.filePath(c.container);
+        second.containerFile = s.dir.filePath(c.otherContainer);
+        first.url = s.dir.filePath("app/0000/" + c.file);
+        second.url = s.dir.filePath("app/0000/" + c.otherFile);
+        TChecksumWorkList list;
+        list.AddLeafToVerifyList(&first);
+        list.AddLeafToVerifyList(&second);
+        ASSERT_EQ(list.Count(), c.listed ? 4 : 3);
+        EXPECT_EQ(list.Items().at(2), &first);
+        if (c.listed) {
+            EXPECT_EQ(list.Items().at(3), &second);
+        }
+    }
 }
 
 // ---- The worker pattern ----

@@ -9,6 +9,8 @@
 #include "foundation/Paths.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "search/ExportFile.h"
+#include "search/FolderExport.h"
 #include "search/ExportController.h"
 #include "search/ListExport.h"
 #include "search/SearchThread.h"
@@ -26,6 +28,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDirIterator>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -302,6 +305,59 @@ TEST(TocExport, WithDocumentsTheCopiesLieBesideTheFileAndTheLinksAreRelative)
     EXPECT_EQ(sheet.Written, outcome.Written);
     const QString cells = SheetCells(out.filePath("x/toc.xlsx"));
     EXPECT_TRUE(cells.contains("\t0001\\m2\\23-quality-overall-summary\\quality-overall-summary-updated.pdf\n"));
+}
+
+// The table-of-contents export through its save dialog: the type chosen gives a name without
+// suffix its format; with the documents, the question before replacing names the file in the
+// application's folder, which is where the outline is written.
+TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
+{
+    OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
+    ASSERT_TRUE(app.ok);
+    QWidget window;
+    TExportController c(app.toc, nullptr, &window);
+    c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
+    QTemporaryDir out;
+    QString typed = out.filePath("outline");
+    int chosen = 1; // "Txt File"
+    QList<TExportDialogRequest> requests;
+    SetExportDialogPresenter([&](const TExportDialogRequest& r) {
+        requests << r;
+        return TExportDialogAnswer{typed, chosen};
+    });
+    app.toc->SetFocusedNode(app.toc->GetFirst());
+    {
+        Answers answers;
+        answers.answer = mrNo; // without documents; do not open it
+        c.ExporttoWordDocument1->trigger();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].Types.size(), 3);
+        EXPECT_EQ(requests[0].Types[2].Suffix, "xlsx");
+        EXPECT_TRUE(QFileInfo(out.filePath("outline.txt")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(out.filePath("outline.xlsx")));
+        ASSERT_EQ(answers.asked.size(), 2);
+        EXPECT_TRUE(answers.asked[1].contains(QDir::toNativeSeparators(out.filePath("outline.txt"))))
+            << answers.asked[1].toStdString();
+    }
+    {
+        // With the documents, over an outline already in the application's folder: "No" keeps it.
+        Answers answers;
+        answers.answer = mrYes;
+        const QString sub = out.filePath(ExportSubfolderName(QString(app.parse.ApplicationInfo->Caption).replace('/', '_')));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString existing = sub + "/outline.txt";
+        ASSERT_TRUE(testsupport::WriteFile(existing, "keep"));
+        int question = 0;
+        SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            answers.asked << msg;
+            return ++question == 1 ? int(mrYes) : int(mrNo);
+        });
+        c.ExporttoWordDocument1->trigger();
+        ASSERT_EQ(answers.asked.size(), 2);
+        EXPECT_TRUE(answers.asked[1].contains(QDir::toNativeSeparators(existing))) << answers.asked[1].toStdString();
+        EXPECT_EQ(testsupport::ReadFile(existing), QByteArray("keep"));
+    }
+    SetExportDialogPresenter({});
 }
 
 TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)

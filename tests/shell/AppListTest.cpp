@@ -692,6 +692,18 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
     EXPECT_EQ(w->Navigation().TocTree()->TopLevelCount(), 1);
+    // The Folder View shows the application's folder and, below it, the folder added.
+    w->Navigation().ShowPage(TNavigationPane::pgFolders);
+    TVirtualStringTree* folders = w->Navigation().FolderTree();
+    QStringList shownFolders;
+    folders->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntPhysicsFolder && n->Data.PhysicsFolderInfo)
+            shownFolders << QDir::cleanPath(n->Data.PhysicsFolderInfo->LongFolderName);
+    });
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002")))) << shownFolders.join("|").toStdString();
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->ConfigItem.LastOpenedPath)))
+        << shownFolders.join("|").toStdString();
+    w->Navigation().ShowPage(TNavigationPane::pgTOC);
 
     // The same folder again: already there.
     messages.clear();
@@ -838,7 +850,8 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
     info.AddToPrintList(nullptr);
     ASSERT_EQ(print.topLevelItemCount(), 1);
     EXPECT_EQ(print.topLevelItem(0)->text(1), "0000");
-    EXPECT_EQ(print.topLevelItem(0)->text(3), QString(qos->LeafInfo->url).replace('/', '\\'));
+    EXPECT_EQ(print.topLevelItem(0)->text(3), qos->LeafInfo->url);
+    EXPECT_FALSE(print.topLevelItem(0)->text(3).contains('\\')) << "paths are shown with \"/\"";
     EXPECT_FALSE(print.topLevelItem(0)->text(4).isEmpty());
     // A document missing on disk is not added.
     ASSERT_TRUE(QFile::remove(replacement->LeafInfo->url));
@@ -897,4 +910,34 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     EXPECT_FALSE(w->LblTop03->isVisible());
     w->DocumentInfoControl->ShowDocumentTopLine(nullptr);
     EXPECT_FALSE(w->LblTop03->isVisible());
+}
+
+// Each opening puts its application at the top of the Viewing History at once.
+TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
+{
+    QStringList folders;
+    for (const char* name : {"apps/first", "apps/second", "apps/third"}) {
+        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), data.filePath(name)).ok);
+        folders << data.filePath(name) + "/";
+    }
+    auto w = window();
+    const QString first = folders[0], second = folders[1], third = folders[2];
+    struct Step {
+        QString open;
+        QStringList history;
+    };
+    const Step steps[] = {
+        {first, {first}},
+        {second, {second, first}},
+        {third, {third, second, first}},
+        {first, {first, third, second}},
+        {second, {second, first, third}},
+        {second, {second, first, third}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.open.toStdString());
+        w->OpenApplicationOrSequence(s.open);
+        w->ViewingHistory1->trigger();
+        EXPECT_EQ(Paths(w->lvViewinghistory), s.history);
+    }
 }

@@ -539,3 +539,48 @@ TEST_F(CrossReferenceWindow, OpeningADocumentHidesThePageNoteAndTaskButtons)
     EXPECT_TRUE(noteAction->isVisible());
     EXPECT_TRUE(task->isVisible());
 }
+
+// While the revisions window shows, changing the active tab lists the versions of the new tab's
+// document; a window that is closed is left alone.
+TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
+{
+    auto w = OpenWindow();
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = nav.SequenceTree();
+    TVirtualNode* limits = Find(seq, "0002/limits-r");
+    TVirtualNode* cover = Find(seq, "0002/cover-0002");
+    ASSERT_NE(limits, nullptr);
+    ASSERT_NE(cover, nullptr);
+    TDocumentTabs& tabs = w->Documents();
+    tabs.OpenDocFile(TVirtualStringTree::GetNodeData(limits), true);
+    tabs.OpenDocFile(TVirtualStringTree::GetNodeData(cover), true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
+    Tabs(*w)->setCurrentIndex(0);
+
+    seq->SetFocusedNode(limits);
+    emit w->pmVSTeCTD->aboutToShow();
+    w->findChild<QAction*>("ViewRevisions1")->trigger();
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    ASSERT_TRUE(history->isVisible());
+    QTreeWidget* rows = history->lvHistory;
+    ASSERT_EQ(rows->topLevelItemCount(), 4);
+
+    auto ids = [&] {
+        QStringList out;
+        for (int i = 0; i < rows->topLevelItemCount(); ++i) out << rows->topLevelItem(i)->text(2);
+        return out;
+    };
+    // The cover letter's tab: its one version, selected.
+    Tabs(*w)->setCurrentIndex(1);
+    EXPECT_EQ(ids(), QStringList{"0002/cover-0002"});
+    ASSERT_NE(rows->currentItem(), nullptr);
+    EXPECT_EQ(TFrmSubmissionHistory::RowLeaf(rows->currentItem()), GetLeafInfoOfNode(TVirtualStringTree::GetNodeData(cover)));
+    // Back to the first tab: its four versions again.
+    Tabs(*w)->setCurrentIndex(0);
+    EXPECT_EQ(ids(), (QStringList{"0000/limits", "0001/limits-a", "0002/limits-r", "0003/limits-d"}));
+    // Closed: a tab change does not refill it.
+    history->close();
+    Tabs(*w)->setCurrentIndex(1);
+    EXPECT_EQ(rows->topLevelItemCount(), 4);
+}

@@ -8,6 +8,7 @@
 #include "documents/OpenFile.h"
 #include "viewercommon/PdfView.h"
 #include "documents/UFramePDF.h"
+#include "foundation/FileKinds.h"
 #include "foundation/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
@@ -309,6 +310,82 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
     EXPECT_TRUE(QFileInfo::exists(damaged));
 }
 
+// A zip of stored entries, written by hand (CRC-32 of each entry, local headers, central directory).
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char ch : data) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto le = [](QByteArray& out, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray body, central;
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(body.size());
+        const quint32 crc = crc32(data);
+        le(body, 0x04034b50, 4);
+        le(body, 20, 2);
+        le(body, 0, 2);
+        le(body, 0, 2);
+        le(body, 0, 4);
+        le(body, crc, 4);
+        le(body, quint32(data.size()), 4);
+        le(body, quint32(data.size()), 4);
+        le(body, quint32(name.size()), 2);
+        le(body, 0, 2);
+        body += name + data;
+        le(central, 0x02014b50, 4);
+        le(central, 20, 2);
+        le(central, 20, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 4);
+        le(central, crc, 4);
+        le(central, quint32(data.size()), 4);
+        le(central, quint32(data.size()), 4);
+        le(central, quint32(name.size()), 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 4);
+        le(central, offset, 4);
+        central += name;
+    }
+    QByteArray out = body + central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 2);
+    le(out, 0, 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(central.size()), 4);
+    le(out, quint32(body.size()), 4);
+    le(out, 0, 2);
+    return out;
+}
+
+// A product-information zip without "Pim.xml": no tab, no message, and nothing it unpacked is
+// left in the package folder.
+TEST_F(DocumentTabsTest, AZipWithoutPimXmlLeavesNoPackageFolder)
+{
+    auto w = window();
+    const QString zip = file("app/0001/leaflet.zip",
+                             StoredZip({{"readme.txt", "not a package"}, {"img/logo.txt", "logo"}}));
+    PlainFile doc(zip);
+    w->Documents().OpenDocFile(&doc.item, true);
+    EXPECT_EQ(Tabs(*w)->count(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder() + "readme.txt"));
+    EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder())) << GetBriefcaseFolder().toStdString();
+    // The user's zip stays where it is.
+    EXPECT_TRUE(QFileInfo(zip).isFile());
+}
+
 // ---------------------------------------------------------------------------------------------
 // One tab per document; leaves of an application
 
@@ -414,6 +491,32 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     ASSERT_FALSE(desktop.calls.isEmpty());
     EXPECT_EQ(desktop.calls.last().name, "showInFileManager");
     EXPECT_EQ(desktop.calls.last().arguments, QStringList{text.info.LongFileName});
+}
+
+// "Open in IE Browser" hands a local document to the desktop's web browser, not to the program
+// the desktop has for its kind; without a browser the user is told.
+TEST_F(DocumentTabsTest, OpenInTheBrowserUsesTheWebBrowser)
+{
+    PlainFile text(file("app/0001/notes.txt", "notes"));
+    auto w = window();
+    w->Documents().OpenDocFile(&text.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    desktop.calls.clear();
+    boxes.clear();
+    Named<QAction>(*w, "mniOpenInIEBrowser5")->trigger();
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_EQ(desktop.calls[0].name, "openFileInWebBrowser");
+    EXPECT_EQ(desktop.calls[0].arguments, QStringList{text.info.LongFileName});
+    EXPECT_TRUE(boxes.isEmpty());
+
+    desktop.result = false;
+    desktop.calls.clear();
+    Named<QAction>(*w, "mniOpenInIEBrowser5")->trigger();
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_EQ(desktop.calls[0].name, "openFileInWebBrowser");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains("web browser")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].kind, mtWarning);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -984,6 +1087,109 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
     EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
     EXPECT_EQ(w->JumpToNode, tocDocuments[nested - 1]);
+}
+
+// The Document menu's check mark follows the active tab whichever way it became active.
+TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
+{
+    PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c"));
+    auto w = window();
+    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 3);
+    auto checked = [&] {
+        QStringList out;
+        for (QAction* x : w->Document1->actions())
+            if (x->isCheckable() && x->isChecked()) out << x->text();
+        return out;
+    };
+    EXPECT_EQ(checked(), QStringList{"&3. 0001\\c.txt"});
+    struct Case {
+        const char* name;
+        std::function<void()> road;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"click on a tab",
+         [&] {
+             QTabBar* bar = Tabs(*w)->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+         },
+         "&1. 0001\\a.txt"},
+        {"the next tab by keyboard", [&] { QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Right); }, "&2. 0001\\b.txt"},
+        {"a tab made active by a command", [&] { w->Documents().SetCurrentIndex(2); }, "&3. 0001\\c.txt"},
+        {"the tab of a document chosen in a tree", [&] { w->Documents().ActivateTabOf(&a.item); }, "&1. 0001\\a.txt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.road();
+        EXPECT_EQ(checked(), QStringList{k.expected});
+    }
+}
+
+// The status picture of a tab names the status: a current append is an append, not a
+// replaced document.
+TEST_F(DocumentTabsTest, TheTabsStatusPicturesTellAppendsFromReplacedDocuments)
+{
+    auto w = window();
+    const QList<QPixmap>& images = Tabs(*w)->Images();
+    ASSERT_GT(images.size(), int(lsCurrent));
+    auto same = [&](int x, int y) { return images[x].toImage() == images[y].toImage(); };
+    EXPECT_TRUE(same(lsCurrentAppend, lsAppendAppendedTo));
+    for (int other : {int(lsReplaced), int(lsCurrentReplacement), int(lsDeleteLeaf), int(lsAppendedTo)}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(same(lsCurrentAppend, other));
+    }
+    EXPECT_FALSE(same(lsReplaced, lsCurrentReplacement));
+}
+
+// The desktop's keys: shown in the menus, and working on the tabs.
+TEST_F(DocumentTabsTest, StandardKeysAreShownAndWork)
+{
+    PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c"));
+    auto w = window();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+
+    struct Shown {
+        const char* action;
+        QKeySequence key;
+    };
+    for (const Shown& s :
+         {Shown{"ExitX1", QKeySequence(Qt::CTRL | Qt::Key_Q)}, Shown{"OnlineHelp1", QKeySequence(Qt::Key_F1)},
+          Shown{"miBack", QKeySequence(Qt::ALT | Qt::Key_Left)},
+          Shown{"miForward", QKeySequence(Qt::ALT | Qt::Key_Right)},
+          Shown{"CloseThisTab1", QKeySequence(Qt::CTRL | Qt::Key_W)}}) {
+        SCOPED_TRACE(s.action);
+        QAction* action = Named<QAction>(*w, s.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), s.key) << action->shortcut().toString().toStdString();
+    }
+
+    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 3);
+    ASSERT_EQ(Tabs(*w)->currentIndex(), 2);
+    QWidget* focus = Tabs(*w)->tabBar();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int active;
+        int count;
+    };
+    const Case cases[] = {
+        {"next tab, round the end", Qt::Key_Tab, Qt::ControlModifier, 0, 3},
+        {"next tab", Qt::Key_Tab, Qt::ControlModifier, 1, 3},
+        {"previous tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, 3},
+        {"previous tab, round the start", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, 3},
+        {"close the tab", Qt::Key_W, Qt::ControlModifier, 1, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTest::keyClick(focus, k.key, k.modifiers);
+        EXPECT_EQ(Tabs(*w)->currentIndex(), k.active);
+        EXPECT_EQ(Tabs(*w)->count(), k.count);
+        EXPECT_EQ(documentMenu(*w).value(k.active).endsWith(" *"), true) << documentMenu(*w).join('|').toStdString();
+    }
 }
 
 } // namespace document_tabs_test

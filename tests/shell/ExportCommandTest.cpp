@@ -15,7 +15,9 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -129,3 +131,94 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
 }
+
+namespace export_logical_order_test {
+namespace {
+
+// The US sample application with its first sequence repeating the drug-substance section for a
+// second manufacturer (the logical order merges the two for the display).
+bool WriteRepeatedSectionSample(const QString& to)
+{
+    const QString from = testsupport::SourceDir() + "/samples/us-application";
+    for (const QString& f : testsupport::ListFilesRecursive(from))
+        if (!testsupport::WriteFile(to + "/" + f, testsupport::ReadFile(from + "/" + f))) return false;
+    const QString index = to + "/0000/index.xml";
+    QString xml = QString::fromUtf8(testsupport::ReadFile(index));
+    const qsizetype start = xml.indexOf("      <m3-2-s-drug-substance");
+    const QString endTag = "</m3-2-s-drug-substance>\n";
+    const qsizetype end = xml.indexOf(endTag, start);
+    if (start < 0 || end < 0) return false;
+    QString copy = xml.mid(start, end + endTag.size() - start);
+    copy.replace("manufacturer=\"Example Chemicals\"", "manufacturer=\"Second Site\"");
+    copy.replace("ID=\"m3-s-limits\"", "ID=\"m3-s-limits-second\"");
+    xml.insert(end + endTag.size(), copy);
+    return testsupport::WriteFile(index, xml.toUtf8());
+}
+
+QString ValidationErrors(const QString& file)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout"), file});
+    if (!p.waitForFinished(60000)) return QStringLiteral("xmllint did not run");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+}
+
+} // namespace
+
+// "Export Baseline Sequence" writes a valid index.xml whether the tree shows the sections in the
+// logical order or not, and the same one: the order is the display's, not the application's.
+TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
+{
+    QTemporaryDir app, user, data;
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+    ASSERT_TRUE(WriteRepeatedSectionSample(data.filePath("app")));
+    TDmLang* savedLang = DmLang;
+    auto lang = std::make_unique<TDmLang>();
+    DmLang = lang.get();
+    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrNo); });
+
+    QByteArray written[2];
+    for (const bool logical : {false, true}) {
+        SCOPED_TRACE(logical ? "logical order on" : "logical order off");
+        const QStringList noArgs;
+        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        w->ConfigItem.ShowSectionInLogical = logical;
+        ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+        w->show();
+        w->OpenApplicationOrSequence(data.filePath("app"));
+        ASSERT_EQ(DmParse->Current().Options.ShowSectionInLogical, logical);
+        TVirtualStringTree* toc = w->Navigation().TocTree();
+        TVirtualNode* current = nullptr;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!current && n->Data.NodeType == ntCurrent) current = n;
+        });
+        ASSERT_NE(current, nullptr);
+        toc->SetExpanded(current, true);
+        toc->SetFocusedNode(current);
+        // xmllint finds the DTD only below a path without blanks (the temporary folders are named
+        // after the program otherwise).
+        QTemporaryDir out(QDir::tempPath() + "/corvane-baseline-XXXXXX");
+        w->ExportControl->AskFolder = [&out](const QString&) { return out.path(); };
+        QAction* baseline = nullptr;
+        for (QAction* a : w->pmVSTeCTD->actions())
+            if (a->objectName() == QLatin1String("mniExportCurrentView")) baseline = a;
+        ASSERT_NE(baseline, nullptr);
+        emit w->pmVSTeCTD->aboutToShow();
+        ASSERT_TRUE(baseline->isVisible() && baseline->isEnabled());
+        baseline->trigger();
+        const QString index = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName) + "/index.xml";
+        ASSERT_TRUE(QFileInfo(index).isFile());
+        EXPECT_EQ(ValidationErrors(index), QString());
+        written[logical ? 1 : 0] = testsupport::ReadFile(index);
+        EXPECT_EQ(written[logical ? 1 : 0].count("<m3-2-s-drug-substance "), 2);
+    }
+    EXPECT_EQ(written[1].toStdString(), written[0].toStdString());
+    SetMessageDlgPresenter({});
+    DmLang = savedLang;
+}
+
+} // namespace export_logical_order_test

@@ -311,6 +311,71 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     EXPECT_FALSE(w->Viewthissectiononly1->isVisible());
 }
 
+// In the current view a leaf holds the documents that append to it: "View This Section Only"
+// keeps them with the leaf.
+TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
+{
+    ectdgen::ApplicationDescription app = moduleApplication();
+    ectdgen::SequenceDescription next;
+    next.number = "0001";
+    next.date = "2024-02-15";
+    next.submissionType = "amendment";
+    ectdgen::LeafDescription addendum;
+    addendum.operation = ectdgen::Operation::Append;
+    addendum.id = "m3add";
+    addendum.title = "Addendum to m3doc";
+    addendum.modifiedId = "m3doc";
+    ectdgen::LeafDescription toxAddendum = addendum;
+    toxAddendum.id = "toxadd";
+    toxAddendum.title = "Addendum to tox";
+    toxAddendum.modifiedId = "tox";
+    next.leaves = {addendum, toxAddendum};
+    app.sequences << next;
+    auto w = openWindow(app);
+    TVirtualStringTree* toc = openedToc(*w);
+    for (int round = 0; round < 12; ++round) {
+        QList<TVirtualNode*> collapsed;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->ChildCount() > 0 && !toc->IsExpanded(n)) collapsed << n;
+        });
+        for (TVirtualNode* n : collapsed) toc->SetExpanded(n, true);
+    }
+    TVirtualNode* added = nullptr;
+    toc->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!added && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->ID == "m3add") added = n;
+    });
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->Parent->Data.NodeType, ntLeaf) << "the addendum lies below the leaf it appends to";
+    ASSERT_TRUE(shownLeaves(toc).contains("m3add"));
+
+    const struct {
+        const char* section;
+        QSet<QString> kept;
+    } cases[] = {{"m3-quality", {"m3doc", "m3add"}},
+                 {"m4-nonclinical-study-reports", {"tox", "toxadd"}},
+                 {"m3-2-a-1-facilities-and-equipment", {"m3doc", "m3add"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        TVirtualNode* section = nullptr;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!section && n->Data.NodeType == ntSection && n->Data.SectionInfo
+                && n->Data.SectionInfo->TagName == c.section && n->Parent
+                && (n->Parent->Data.NodeType == ntCurrent || n->Parent->Data.NodeType == ntSection))
+                section = n;
+        });
+        ASSERT_NE(section, nullptr);
+        toc->SetFocusedNode(section);
+        emit w->pmVSTeCTD->aboutToShow();
+        ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
+        w->Viewthissectiononly1->trigger();
+        ASSERT_TRUE(w->TocSectionOnly);
+        EXPECT_EQ(shownLeaves(toc), c.kept);
+        emit w->pmVSTeCTD->aboutToShow();
+        w->Viewthissectiononly1->trigger();
+        ASSERT_FALSE(w->TocSectionOnly);
+    }
+}
+
 TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps)
 {
     const struct {

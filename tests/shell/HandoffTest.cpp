@@ -37,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QDialog>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,10 +229,26 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
     auto w = startFromServer();
     ASSERT_TRUE(w->IsHandShakeProtocol());
     const QStringList items = visibleFileItems(*w);
-    for (const char* name : {"OpenO1", "AddInprogressSequence1", "MyBriefcase1"})
+    for (const char* name : {"OpenO1", "MyBriefcase1"})
         EXPECT_FALSE(items.contains(name)) << name << " in " << items.join(",").toStdString();
+    // Add Sequence adds to the package once it is open.
+    EXPECT_TRUE(items.contains("AddInprogressSequence1")) << items.join(",").toStdString();
     EXPECT_FALSE(openButtonShown(*w));
     EXPECT_EQ(sequenceCount(), 4);
+}
+
+// In hand-off mode the main window names the edition; the message boxes and other windows are
+// titled "Talvera Corvane" alone.
+TEST_F(HandoffTest, MessageBoxesKeepTheirOwnTitleInHandOffMode)
+{
+    auto w = startFromServer();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
+    QDialog box;
+    box.setWindowTitle(TalveraCaption());
+    box.show();
+    ASSERT_NE(box.windowHandle(), nullptr);
+    EXPECT_EQ(box.windowHandle()->title(), "Talvera Corvane");
 }
 
 TEST_F(HandoffTest, TheCacheRootFollowsTheProgramTemplate)

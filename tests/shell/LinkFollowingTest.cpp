@@ -21,6 +21,7 @@
 #include "platform/DesktopServices.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
+#include "shell/uAbout.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 #include "viewercommon/OnwFile.h"
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"go-to destination, new window", 1, "2", "startProgram", "b.pdf", "2", 1, "a.pdf", 1, false},
         LinkCase{"go-to page, default reader", 0, "3", "openFileAtPage", "b.pdf", "2", 1, "a.pdf", 1, false},
         LinkCase{"go-to destination, default reader", 1, "3", "openFileAtPage", "b.pdf", "3", 1, "a.pdf", 1, false},
-        LinkCase{"go-to page, web browser", 0, "4", "openFile", "b.pdf", "", 1, "a.pdf", 1, false},
+        LinkCase{"go-to page, web browser", 0, "4", "openFileInWebBrowser", "b.pdf", "", 1, "a.pdf", 1, false},
         LinkCase{"go-to a missing file", 7, "0", "", "", "", 1, "a.pdf", 1, true},
         LinkCase{"launch a document", 2, "0", "openFile", "form.docx", "", 1, "a.pdf", 1, false},
         LinkCase{"launch a document, new tab option", 2, "1", "openFile", "form.docx", "", 1, "a.pdf", 1, false},
@@ -537,4 +538,37 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     EXPECT_FALSE(fn.CallbackFnURL.isEmpty());
     EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + address});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// Commands that hand something to the desktop say so when it has no program for it.
+TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
+{
+    auto w = window();
+    ASSERT_TRUE(WriteFile(HelpIndexPage(w->ConfigItem.ApplicationLang), "<html><body>help</body></html>"));
+    const QString noProgram = DocumentText("msg.desktop.no.program", "");
+    ASSERT_TRUE(noProgram.contains("%s")) << "the text is in the language file";
+    struct Case {
+        const char* action;
+        const char* call;
+        QString target;
+    };
+    const Case cases[] = {
+        {"OnlineHelp1", "openFile", HelpIndexPage(w->ConfigItem.ApplicationLang)},
+        {"Updates1", "openWebAddress", UpdatesAddress(GetAppVersion())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        for (const bool hasProgram : {true, false}) {
+            desktop.result = hasProgram;
+            desktop.calls.clear();
+            boxes.clear();
+            Named<QAction>(*w, c.action)->trigger();
+            ASSERT_EQ(desktop.named(c.call).size(), 1);
+            EXPECT_EQ(desktop.named(c.call)[0].arguments.value(0), c.target);
+            if (hasProgram)
+                EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+            else
+                EXPECT_EQ(boxes, QStringList{FormatDocumentText(noProgram, c.target)});
+        }
+    }
 }

@@ -29,6 +29,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -835,14 +838,14 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         KindCase{"NeeS submission", {"m1/cover.pdf", "ctd-toc.pdf"}, btNeeSSubm, false, false, true, false}));
 
-TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
+TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
 {
     auto w = window();
     w->show();
     const QString sequence = folder("seq", {"index.xml"});
     w->OpenApplicationOrSequence(sequence);
     ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    const QStringList reopen = w->ConfigItem.ReopenList;
+    auto* pcLeft = Named<QTabWidget>(*w, "pcLeft");
     for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
         SCOPED_TRACE(files.join(",").toStdString());
         const QString chosen = folder("plain" + QString::number(files.size()) + files.value(0).left(1), files);
@@ -852,12 +855,12 @@ TEST_F(MainWindowTest, OpeningAFolderWithNothingToShowSaysSoAndKeepsTheOpenOne)
         });
         questions.clear();
         w->OpenO1->trigger();
-        ASSERT_EQ(questions.size(), 1);
-        EXPECT_EQ(questions[0].text, text("msg.mainunit.select.app.or.subm.folder"));
-        EXPECT_EQ(questions[0].kind, mtWarning);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, sequence);
-        EXPECT_EQ(w->ConfigItem.ReopenList, reopen) << "a refused folder is not remembered";
+        EXPECT_TRUE(questions.isEmpty()) << "no refusal";
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
+        EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
+        EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
+        EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
     }
 }
 
@@ -1157,6 +1160,50 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     EXPECT_TRUE(w->tbnBookmarks->isEnabled());
     EXPECT_TRUE(w->tbnSearch->isEnabled());
     EXPECT_TRUE(w->btnOpen->isEnabled());
+}
+
+// Every menu and popup of the window, each prepared as its showing prepares it: an enabled
+// command is connected, and no command is held disabled as one still to be built.
+TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
+{
+    auto w = window();
+    w->show();
+    w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    const QString doc = data.filePath("doc.txt");
+    ASSERT_TRUE(WriteFile(doc, "text"));
+    TPhysicsFileInfo info;
+    info.LongFileName = doc;
+    info.FileName = "doc.txt";
+    TItemNodeInfo item;
+    item.NodeType = ntPhysicsFile;
+    item.PhysicsFileInfo = &info;
+    w->Documents().OpenDocFile(&item, true);
+    ASSERT_EQ(w->Documents().Count(), 1);
+
+    const QList<QMenu*> menus = w->findChildren<QMenu*>();
+    ASSERT_GT(menus.size(), 10);
+    QStringList names;
+    for (QMenu* m : menus) names << m->objectName();
+    for (const char* popup : {"pmVSTeCTD", "pmPageContent", "pmFV", "pmNeESCV", "PMActivityView", "PMSearchResult"})
+        EXPECT_TRUE(names.contains(popup)) << popup;
+    QList<QAction*> commands;
+    for (QMenu* m : menus) {
+        emit m->aboutToShow();
+        CollectCommands(m, commands);
+    }
+    const QStringList navigationPane{"CurrentView1",         "CumulativeView1",    "SwitchView1",
+                                     "HierarchicalDisplay1", "SequentialDisplay1", "GroupByRelatedSequence2"};
+    QStringList doNothing;
+    for (QAction* a : commands) {
+        if (navigationPane.contains(a->objectName())) continue;
+        if (a->isEnabled() && !ActionReceivers::Connected(a)) doNothing << a->objectName() + " (" + a->text() + ")";
+    }
+    EXPECT_TRUE(doNothing.isEmpty()) << doNothing.join(", ").toStdString();
+    // The NeeS view's shared-file command is one of them now.
+    auto* nees = w->findChild<QAction*>("miNeESCVLeafsReferenceSameFile");
+    ASSERT_NE(nees, nullptr);
+    EXPECT_TRUE(ActionReceivers::Connected(nees));
 }
 
 TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
@@ -1602,4 +1649,88 @@ TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
     w->ConfigItem.ApplicationLang = "fr";
     w->show();
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's layout between runs
+
+namespace {
+
+// Drags the navigation pane's splitter by `dx` pixels, as the user does.
+void dragNavigationSplitter(TFrmMain& w, int dx)
+{
+    QWidget* splitter = Named<QWidget>(w, "Splitter1");
+    const QPoint at = splitter->rect().center();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)), splitter->mapToGlobal(QPointF(at + QPoint(dx, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(dx, 0));
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TheWindowKeepsItsLayoutBetweenRunsFittedToTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The largest size the window may take on this screen (never below what its controls need).
+    auto fitting = [&](const TFrmMain& w) {
+        return QSize(std::max(screen.width(), w.minimumSizeHint().width()),
+                     std::max(screen.height(), w.minimumSizeHint().height()));
+    };
+    QSize firstSize;
+    {
+        auto w = window();
+        w->show();
+        EXPECT_FALSE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+        w->resize(QSize(screen.width() - 20, screen.height() - 20).expandedTo(w->minimumSizeHint()));
+        w->move(screen.topLeft() + QPoint(3, 4));
+        firstSize = w->size();
+        const int before = Named<QWidget>(*w, "pnlAllLeft")->width();
+        dragNavigationSplitter(*w, -40);
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), before - 40);
+        w->close();
+        EXPECT_TRUE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+    }
+    {
+        // The next run: the same size and pane width.
+        auto w = window();
+        w->show();
+        EXPECT_EQ(w->size(), firstSize);
+        EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 386 - 40);
+        EXPECT_FALSE(w->isMaximized());
+        w->close();
+    }
+    {
+        // Larger than the screen (another screen, another scale): brought back to this one.
+        auto w = window();
+        w->show();
+        w->resize(screen.width() * 2, screen.height() * 2);
+        w->close();
+    }
+    {
+        auto w = window();
+        w->show();
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_LE(w->width(), fitting(*w).width());
+        EXPECT_LE(w->height(), fitting(*w).height());
+        w->close();
+    }
+}
+
+TEST_F(MainWindowTest, TheLowerPanelTakesAtMostAThirdOfTheRightSide)
+{
+    auto w = window();
+    w->show();
+    QWidget* right = Named<QWidget>(*w, "pnlRight");
+    QWidget* lower = Named<QWidget>(*w, "pnlApplistSR");
+    ASSERT_TRUE(right && lower);
+    for (const QSize size : {QSize(700, 420), QSize(900, 600), QSize(1000, 700), QSize(1200, 1000)}) {
+        SCOPED_TRACE(size.height());
+        w->resize(size);
+        QApplication::processEvents();
+        ASSERT_TRUE(lower->isVisible());
+        EXPECT_LE(lower->height(), right->height() / 3 + 1) << lower->height() << " of " << right->height();
+        EXPECT_GE(lower->height(), std::min(200, right->height() / 3) - 1);
+    }
 }

@@ -310,9 +310,11 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
     // Its table of contents stands, and holds nothing of the large application.
     const std::vector<TVirtualNode*> nodes = treeNodes(toc);
     ASSERT_FALSE(nodes.empty());
-    for (TVirtualNode* n : nodes)
-        if (n->Data.SubmInfo && n->Data.SubmInfo->BackboneInfo)
+    for (TVirtualNode* n : nodes) {
+        if (n->Data.SubmInfo && n->Data.SubmInfo->BackboneInfo) {
             EXPECT_TRUE(n->Data.SubmInfo->BackboneInfo->BackboneUrl.startsWith(smallFolder()));
+        }
+    }
     EXPECT_FALSE(loading->isVisible());
     EXPECT_FALSE(DmParse->OpenStopped());
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();

@@ -182,7 +182,7 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, second);
 }
 
-TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
+TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRefused)
 {
     QStringList boxes;
     SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
@@ -192,20 +192,37 @@ TEST_F(OpenFolderTest, AFolderWithNothingToShowIsRefusedWithAMessage)
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
     ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+
+    // A folder that is not there: a message, and the open folder stays.
+    window.steps.clear();
+    open->OpenApplicationOrSequence(dir.filePath("missing"));
+    EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
+    EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+    EXPECT_EQ(window.config.LastOpenedPath, sequence);
+
+    // Folders without any sequence folder, even an empty one, take the NeeS road.
     const QString empty = plainFolder("empty");
     const QString loose = plainFolder("loose");
     ASSERT_TRUE(WriteFile(loose + "/notes.txt", "x"));
     const QString docsOnly = plainFolder("docsonly");
     ASSERT_TRUE(WriteFile(docsOnly + "/Docs/a.pdf", "%PDF-1.4"));
-    for (const QString& folder : {empty, loose, docsOnly, dir.filePath("missing")}) {
+    for (const QString& folder : {empty, loose, docsOnly}) {
         SCOPED_TRACE(folder.toStdString());
         window.steps.clear();
         boxes.clear();
         open->OpenApplicationOrSequence(folder);
-        EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
-        EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
-        EXPECT_EQ(window.config.LastOpenedPath, sequence);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+        const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
+        EXPECT_TRUE(kind == btNeeSApp || kind == btNeeSSubm) << int(kind);
+        // After the first NeeS folder, its documents are closed without a question.
+        QStringList expected{"close documents", "reset window", "local look", "current view",
+                             QStringLiteral("kind %1").arg(int(kind)), "served"};
+        if (folder != empty) expected.insert(3, "close NeeS documents");
+        EXPECT_EQ(window.steps, expected);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, folder);
+        EXPECT_EQ(window.config.LastOpenedPath, folder);
+        EXPECT_EQ(window.config.ReopenList.value(0), folder + "/");
     }
     SetMessageDlgPresenter({});
 }

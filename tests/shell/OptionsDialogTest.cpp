@@ -17,6 +17,8 @@
 #include "shell/uSplash.h"
 #include "shell/uSubmissionHistory.h"
 #include "documents/DocumentTabs.h"
+#include "trees/ActivityView.h"
+#include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
@@ -428,6 +430,122 @@ TEST_F(OptionsTest, TheTreesFollowAtOnce)
     ASSERT_EQ(toc->TopLevelCount(), 1);
     EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
     EXPECT_TRUE(toc->IsExpanded(toc->GetFirst()));
+}
+
+namespace {
+
+// The US sample application with its first sequence repeating the drug-substance section for a
+// second manufacturer: two such sections in sequence order, one in the logical order.
+bool WriteRepeatedSubstanceApplication(const QString& to)
+{
+    const QString from = testsupport::SourceDir() + "/samples/us-application";
+    for (const QString& f : testsupport::ListFilesRecursive(from))
+        if (!WriteFile(to + "/" + f, ReadFile(from + "/" + f))) return false;
+    const QString index = to + "/0000/index.xml";
+    QString xml = QString::fromUtf8(ReadFile(index));
+    const qsizetype start = xml.indexOf("      <m3-2-s-drug-substance");
+    const QString endTag = "</m3-2-s-drug-substance>\n";
+    const qsizetype end = xml.indexOf(endTag, start);
+    if (start < 0 || end < 0) return false;
+    QString copy = xml.mid(start, end + endTag.size() - start);
+    copy.replace("manufacturer=\"Example Chemicals\"", "manufacturer=\"Second Site\"");
+    copy.replace("ID=\"m3-s-limits\"", "ID=\"m3-s-limits-second\"");
+    xml.insert(end + endTag.size(), copy);
+    return WriteFile(index, xml.toUtf8());
+}
+
+void ExpandWholeTree(TVirtualStringTree* tree)
+{
+    for (int round = 0; round < 16; ++round) {
+        QList<TVirtualNode*> collapsed;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->ChildCount() > 0 && !tree->IsExpanded(n)) collapsed << n;
+        });
+        if (collapsed.isEmpty()) return;
+        for (TVirtualNode* n : collapsed) tree->SetExpanded(n, true);
+    }
+}
+
+int CountSubstanceSections(TVirtualStringTree* tree)
+{
+    if (!tree) return -1;
+    ExpandWholeTree(tree);
+    int count = 0;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntSection && n->Data.SectionInfo
+            && n->Data.SectionInfo->TagName == "m3-2-s-drug-substance")
+            ++count;
+    });
+    return count;
+}
+
+} // namespace
+
+// Turning the logical section order on and off again on an open application: each OK lays out the
+// table of contents, the sequence tree and the activity view at once (as a fresh open does) and
+// ends "View This Section Only".
+TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteRepeatedSubstanceApplication(folder.path()));
+    auto w = window();
+    w->ConfigItem.ShowSectionInLogical = false;
+    ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+    w->OpenApplicationOrSequence(folder.path());
+    TNavigationPane& nav = w->Navigation();
+    TVirtualStringTree* toc = nav.TocTree();
+    TVirtualStringTree* seq = nav.SequenceTree();
+    ASSERT_EQ(CountSubstanceSections(toc), 2);
+
+    // The sequence tree and an activity built before the change.
+    nav.ShowPage(TNavigationPane::pgSequences);
+    ASSERT_GT(seq->TopLevelCount(), 0);
+    TVirtualNode* first = nullptr;
+    seq->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!first && n->Data.NodeType == ntSubmission && n->Data.SubmInfo
+            && n->Data.SubmInfo->SequenceNumber == "0000")
+            first = n;
+    });
+    ASSERT_NE(first, nullptr);
+    seq->SetFocusedNode(first);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->ActivityView1->isVisible());
+    w->ActivityView1->trigger();
+    ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
+    ASSERT_EQ(CountSubstanceSections(seq), 2);
+    ASSERT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), 2);
+
+    // "View This Section Only" on in the table of contents.
+    nav.ShowPage(TNavigationPane::pgTOC);
+    TVirtualNode* m3 = nullptr;
+    toc->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!m3 && n->Data.NodeType == ntSection && n->Data.SectionInfo && n->Data.SectionInfo->TagName == "m3-quality")
+            m3 = n;
+    });
+    ASSERT_NE(m3, nullptr);
+    toc->SetFocusedNode(m3);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
+    w->Viewthissectiononly1->trigger();
+    ASSERT_TRUE(w->TocSectionOnly);
+
+    for (const bool logical : {true, false}) {
+        SCOPED_TRACE(logical ? "logical order on" : "logical order off");
+        RunOptions(*w, [&](TFrmConfig& d) {
+            d.EdtHome->setText(startPage);
+            d.cbSectionLogicalOrder->setChecked(logical);
+            d.btnOK->click();
+        });
+        ASSERT_EQ(w->ConfigItem.ShowSectionInLogical, logical);
+        EXPECT_FALSE(w->TocSectionOnly);
+        EXPECT_TRUE(w->aOnlySectionList.IsEmpty());
+        EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
+        const int expected = logical ? 1 : 2;
+        EXPECT_EQ(CountSubstanceSections(toc), expected);
+        EXPECT_EQ(CountSubstanceSections(seq), expected);
+        ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
+        EXPECT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), expected);
+    }
 }
 
 // The splash window takes the texts of the configured language when it shows.

@@ -6,6 +6,7 @@
 #include "EctdGenerator.h"
 
 #include "documents/DocumentTabs.h"
+#include "foundation/FileKinds.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -378,6 +380,29 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     EXPECT_EQ(history->lvHistory->topLevelItem(1)->text(2), newer);
     EXPECT_EQ(history->lvHistory->topLevelItem(1)->text(5), older) << "the modified file of the replacement";
     EXPECT_EQ(history->lvHistory->currentItem(), history->lvHistory->topLevelItem(1));
+
+    // The "Title" header sorts by the shared list rule, ignoring case: ascending, then descending.
+    {
+        QTreeWidget* list = history->lvHistory;
+        const QString savedTitles[2] = {list->topLevelItem(0)->text(3), list->topLevelItem(1)->text(3)};
+        list->topLevelItem(0)->setText(3, "Banana");
+        list->topLevelItem(1)->setText(3, "apple");
+        auto titles = [list] { return QStringList{list->topLevelItem(0)->text(3), list->topLevelItem(1)->text(3)}; };
+        emit list->header()->sectionClicked(3);
+        EXPECT_EQ(titles(), (QStringList{"apple", "Banana"}));
+        emit list->header()->sectionClicked(3);
+        EXPECT_EQ(titles(), (QStringList{"Banana", "apple"}));
+        // The icon columns do not sort.
+        emit list->header()->sectionClicked(0);
+        EXPECT_EQ(titles(), (QStringList{"Banana", "apple"}));
+        // Back in sequence order for what follows.
+        list->sortItems(2, Qt::AscendingOrder);
+        ListSortAscending = true;
+        for (int i = 0; i < 2; ++i)
+            list->topLevelItem(i)->setText(3, savedTitles[list->topLevelItem(i)->text(2) == older ? 0 : 1]);
+        list->setCurrentItem(list->topLevelItem(1));
+        ASSERT_EQ(list->topLevelItem(0)->text(2), older);
+    }
 
     // Double-clicking a version opens it in a tab and hides the window.
     const int before = w->Documents().Count();

@@ -25,6 +25,9 @@
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
+#include "shell/ReviewThreads.h"
+#include "trees/ActivityPopup.h"
+#include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 
@@ -37,6 +40,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -602,4 +606,392 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+}
+
+namespace {
+
+// The sequence tree with every sequence, section and study file expanded.
+TVirtualStringTree* reviewCmdFullSequenceTree(TFrmMain& w)
+{
+    TNavigationPane& nav = w.Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sv = nav.SequenceTree();
+    for (int round = 0; round < 30; ++round) {
+        std::vector<TVirtualNode*> pending;
+        for (TVirtualNode* n = sv->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+            if (n->FirstChild() && !sv->IsExpanded(n)) pending.push_back(n);
+        if (pending.empty()) break;
+        for (TVirtualNode* n : pending) sv->SetExpanded(n, true);
+    }
+    w.ReviewJobs->WaitForAll(5000);
+    return sv;
+}
+
+TVirtualNode* reviewCmdFirstOfKind(TVirtualStringTree* tree, TNodeType kind)
+{
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == kind) return n;
+    return nullptr;
+}
+
+} // namespace
+
+// Every kind of node that can carry review information gets a key of its own kind, the same from
+// the node and from its record, and no two nodes of the sequence tree share a key: a note or
+// status set on one study item stays on that item.
+TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
+    const struct {
+        TNodeType kind;
+        QStringList objectTypes;
+        int atLeast;
+    } kinds[] = {
+        {ntSubmission, {"Submission"}, 4},
+        {ntSection, {"Module", "Section"}, 4},
+        {ntLeaf, {"Leaf"}, 4},
+        {ntSTFCompositeSection, {"STFComposite"}, 1},
+        {ntSTFSection, {"STFSection"}, 2},
+        {ntSTFLeaf, {"STFLeaf"}, 2},
+    };
+    QHash<QString, QString> seen; // match text → the node that has it
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(int(k.kind));
+        int count = 0;
+        for (TVirtualNode* n = sv->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+            if (n->Data.NodeType != k.kind) continue;
+            ++count;
+            const QString where = QStringLiteral("kind %1, node %2").arg(int(k.kind)).arg(count);
+            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(&n->Data);
+            ASSERT_NE(key, nullptr) << where.toStdString();
+            EXPECT_TRUE(k.objectTypes.contains(key->objectType))
+                << where.toStdString() << ": " << key->objectType.toStdString();
+            EXPECT_FALSE(key->ectdNum.isEmpty()) << where.toStdString();
+            EXPECT_FALSE(key->ectdSeqNum.isEmpty()) << where.toStdString();
+            EXPECT_EQ(key->eCTDPath, "/apps/123456");
+            std::unique_ptr<TAnnotatedObject> byNode = GetAnnotatedObjectByNode(ctx, sv, n);
+            ASSERT_NE(byNode, nullptr);
+            EXPECT_TRUE(byNode->EqualTo(key.get())) << where.toStdString();
+            if (k.kind == ntSTFCompositeSection || k.kind == ntSTFSection) {
+                EXPECT_FALSE(key->sectionName.isEmpty()) << where.toStdString();
+                EXPECT_FALSE(key->leafId.isEmpty()) << where.toStdString();
+            }
+            const QString text = ReviewKeyMatchText(*key);
+            ASSERT_FALSE(text.isEmpty()) << where.toStdString();
+            EXPECT_FALSE(seen.contains(text))
+                << where.toStdString() << " shares its key with " << seen.value(text).toStdString();
+            seen.insert(text, where);
+        }
+        EXPECT_GE(count, k.atLeast);
+    }
+}
+
+// A note on a study file and on one of its categories: the notes window names the item in its
+// heading and its root, and the notes are stored under the item's own key.
+TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    ASSERT_NE(pane, nullptr);
+    const struct {
+        TNodeType kind;
+        const char* objectType;
+        const char* comment;
+    } cases[] = {{ntSTFCompositeSection, "STFComposite", "Study file note"},
+                 {ntSTFSection, "STFSection", "Category note"},
+                 {ntSTFLeaf, "STFLeaf", "Study document note"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectType);
+        TVirtualNode* node = reviewCmdFirstOfKind(sv, c.kind);
+        ASSERT_NE(node, nullptr);
+        sv->SetFocusedNode(node);
+        emit w->pmVSTeCTD->aboutToShow();
+        auto* notes = w->pmVSTeCTD->findChild<QAction*>("miNotes");
+        ASSERT_NE(notes, nullptr);
+        ASSERT_TRUE(notes->isVisible());
+        pane->close();
+        notes->trigger();
+        ASSERT_TRUE(pane->isVisible());
+        EXPECT_EQ(pane->ItemNodeInfo, &node->Data);
+        EXPECT_FALSE(pane->lbDocInfo->text().trimmed().isEmpty());
+        if (c.kind == ntSTFCompositeSection) {
+            EXPECT_TRUE(pane->lbDocInfo->text().contains(node->Data.STFLeafInfo->STFStudyID))
+                << pane->lbDocInfo->text().toStdString();
+        }
+
+        ASSERT_TRUE(pane->tbtnNew->isEnabled());
+        pane->tbtnNew->click();
+        pane->MMNote->setPlainText(c.comment);
+        pane->btnSaveComment->click();
+        TNote saved;
+        for (const TNote& n : review.notes())
+            if (n.comment == c.comment) saved = n;
+        EXPECT_EQ(saved.annotatedObject.objectType, c.objectType);
+        // The notes tree's root names the item.
+        ASSERT_EQ(pane->VSTNotes->topLevelItemCount(), 1);
+        EXPECT_FALSE(pane->VSTNotes->topLevelItem(0)->text(0).trimmed().isEmpty());
+        EXPECT_EQ(pane->VSTNotes->topLevelItem(0)->text(0), pane->lbDocInfo->text());
+        EXPECT_FALSE(saved.annotatedObject.leafId.isEmpty());
+        EXPECT_FALSE(saved.annotatedObject.sectionName.isEmpty());
+    }
+    EXPECT_EQ(review.notes().size(), 3);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// "All subsections and documents" of a study file reaches its categories and their documents.
+TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCategoriesAndDocuments)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
+    TVirtualNode* study = reviewCmdFirstOfKind(sv, ntSTFCompositeSection);
+    ASSERT_NE(study, nullptr);
+    int sections = 0, documents = 0;
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(study, study); n; n = TVirtualStringTree::GetNext(n, study)) {
+        sections += n->Data.NodeType == ntSTFSection;
+        documents += n->Data.NodeType == ntSTFLeaf;
+    }
+    ASSERT_GT(sections, 0);
+    ASSERT_GT(documents, 0);
+    TReviewContext context;
+    context.Service = &TesselGlobalInstance->TesselInteface;
+    context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
+    TFrmEditReviewStatus dlg(context);
+    dlg.TreeView = sv;
+    dlg.Node = study;
+    study->Data.BelongToNode = study;
+    dlg.AnnotatedObject = GetReviewItemKey(&study->Data);
+    ASSERT_NE(dlg.AnnotatedObject, nullptr);
+    EXPECT_EQ(dlg.AnnotatedObject->objectType, "STFComposite");
+    dlg.FormShow();
+    dlg.CBUpdateChildren->setChecked(true);
+    dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Q.C. Pass"));
+    dlg.BtnOK->click();
+    EXPECT_TRUE(dlg.Saved());
+    QMap<QString, int> byType;
+    for (const TReviewStatus& s : review.reviewStatuses()) {
+        EXPECT_EQ(s.status, "Q.C. Pass");
+        ++byType[s.annotatedObject.objectType];
+    }
+    EXPECT_EQ(byType.value("STFComposite"), 1);
+    EXPECT_EQ(byType.value("STFSection"), sections);
+    EXPECT_EQ(byType.value("STFLeaf"), documents);
+}
+
+// The activity view's "Set Review Status" submenu offers the statuses, and a chosen one is sent
+// for the focused document of the activity tree, whose record and refreshed indications show it;
+// "Set Regulatory Status > Approved" sets the approval on the same document.
+TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocusedDocument)
+{
+    auto w = start("reviewer");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    TVirtualNode* seq = nullptr;
+    for (TVirtualNode* n = sequences->GetFirst(); n && !seq; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == "0000") seq = n;
+    ASSERT_NE(seq, nullptr);
+    sequences->SetFocusedNode(seq);
+    emit w->pmVSTeCTD->aboutToShow();
+    ASSERT_TRUE(w->ActivityView1->isVisible());
+    w->ActivityView1->trigger();
+    ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
+    TActivityView* activities = w->ActivityControl;
+    TVirtualStringTree* tree = activities->GetAVTreeInOpened();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    TVirtualNode* leaf = nullptr;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new") leaf = n;
+    });
+    ASSERT_NE(leaf, nullptr);
+    tree->SetFocusedNode(leaf);
+
+    emit tree->customContextMenuRequested(QPoint(2, 2));
+    activities->PMActivityView()->hide();
+    QAction* submenu = activities->PopupItem(apSetReviewStatusMenu);
+    ASSERT_TRUE(submenu->isVisible());
+    ASSERT_TRUE(submenu->isEnabled());
+    QStringList offered;
+    QAction* attention = nullptr;
+    for (QAction* a : submenu->menu()->actions()) {
+        offered << a->text();
+        if (a->text() == "Need Attention") attention = a;
+    }
+    EXPECT_EQ(offered, (QStringList{"Not Reviewed", "Need Attention", "Q.C. Pass"}));
+    ASSERT_NE(attention, nullptr);
+    ASSERT_TRUE(attention->isEnabled());
+    attention->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
+    EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
+    EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
+    // The activity tree's indications are asked again and agree.
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
+    bool listed = false;
+    const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItemsRAV;
+    for (int i = 0; i < items.Count(); ++i) listed = listed || items.Item(i)->ItemNodeInfo == &leaf->Data;
+    EXPECT_TRUE(listed);
+
+    // Shown again, the submenu lists each status once.
+    emit tree->customContextMenuRequested(QPoint(2, 2));
+    activities->PMActivityView()->hide();
+    EXPECT_EQ(submenu->menu()->actions().size(), 3);
+
+    auto* approved = activities->PMActivityView()->findChild<QAction*>("mniRegulatoryApproved2");
+    ASSERT_NE(approved, nullptr);
+    ASSERT_TRUE(approved->isEnabled());
+    approved->trigger();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
+    EXPECT_TRUE(leaf->Data.HasRegulatoryApproved);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// A section name with "&", "<", quotes and a text that reads like an entity goes into My Document
+// List, comes back from the server as it was, and a status set from the list lands under the
+// document's own key.
+TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDocumentList)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    TVirtualNode* section = leaf->Parent;
+    ASSERT_EQ(section->Data.NodeType, ntSection);
+    // The attribute value the section's key is made of.
+    static TPropertyValueObject odd;
+    odd.PropertyName = "substance";
+    odd.Value = QStringLiteral("A&B <1> \"q\" 'x' &amp; ]]> end");
+    const auto savedValues = section->Data.SectionInfo->PropertyValueObjectList;
+    section->Data.SectionInfo->PropertyValueObjectList = {&odd};
+    leaf->Data.BelongToNode = leaf;
+    const TAnnotatedObject key = *GetReviewItemKey(&leaf->Data);
+    ASSERT_TRUE(key.sectionName.endsWith("_" + odd.Value)) << key.sectionName.toStdString();
+
+    toc->SetFocusedNode(section);
+    emit w->pmVSTeCTD->aboutToShow();
+    auto* add = w->pmVSTeCTD->findChild<QAction*>("miAddToMyDocumentList");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isVisible());
+    add->trigger();
+    bool stored = false;
+    for (const TMyReviewStatus& m : review.myReviewStatuses())
+        stored = stored || m.reviewStatus.annotatedObject.EqualTo(&key);
+    EXPECT_TRUE(stored) << "the server holds the entry under the document's key";
+
+    // Read back by the client, the entry is the document's.
+    QList<TMyReviewStatus> mine;
+    TesselGlobalInstance->TesselInteface.GetMyReviewStatusList(mine, "reviewer");
+    QStringList names;
+    for (const TMyReviewStatus& m : mine) names << m.reviewStatus.annotatedObject.sectionName;
+    EXPECT_TRUE(names.contains(key.sectionName)) << names.join(" | ").toStdString();
+
+    // The list window shows the name as it is and sets the status under the same key.
+    QStringList shownNames;
+    w->ReviewReports->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+        f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
+            dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
+            dlg.BtnOK->click();
+        };
+        QTimer::singleShot(0, &f, [&f, &shownNames] {
+            for (const TReportRow& r : f.LVObjects->List().Rows) shownNames << r.Value(2);
+            f.LVObjects->selectAll();
+            f.btnSetReviewStatus->click();
+            f.btnClose->click();
+        });
+    };
+    w->miMyDocumentList->trigger();
+    EXPECT_TRUE(shownNames.contains(key.sectionName)) << shownNames.join(" | ").toStdString();
+    QStringList statuses;
+    for (const TReviewStatus& s : review.reviewStatuses())
+        if (s.annotatedObject.EqualTo(&key)) statuses << s.status;
+    EXPECT_EQ(statuses, QStringList{"Q.C. Pass"});
+    section->Data.SectionInfo->PropertyValueObjectList = savedValues;
+}
+
+// A note written on a document flags it in the tree; once the note is deleted the next refresh
+// takes the flag away. After the first reply the session asks only for what changed.
+TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
+{
+    SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons&) {
+        boxes << msg;
+        return int(kind == mtConfirmation ? mrYes : mrOk);
+    });
+    auto w = start("reviewer");
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* leaf = firstLeaf(toc);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    EXPECT_FALSE(leaf->Data.HasNotes);
+    EXPECT_FALSE(TesselGlobalInstance->NoteTimeStamp.isEmpty()) << "the first reply's stamp is kept";
+
+    toc->SetFocusedNode(leaf);
+    w->NotesAndTasks1->trigger();
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    ASSERT_NE(pane, nullptr);
+    pane->tbtnNew->click();
+    pane->MMNote->setPlainText("Flag me");
+    review.clearRequests();
+    pane->btnSaveComment->click();
+    ASSERT_EQ(review.notes().size(), 1);
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    EXPECT_TRUE(leaf->Data.HasNotes);
+    EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "1");
+    // The refresh sent the stamp of the reply before.
+    QStringList stamps;
+    for (const reviewserver::ReviewRequest& r : review.requests())
+        if (r.operation == "getNoteIndicationWS")
+            for (const auto& [name, value] : r.parameters)
+                if (name == "lastModifiedTime") stamps << value;
+    ASSERT_FALSE(stamps.isEmpty());
+    for (const QString& s : stamps) EXPECT_FALSE(s.isEmpty());
+
+    // The note goes: the refresh after the deletion takes the flag away.
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(pane->VSTNotes); *it; ++it)
+        if ((*it)->text(0).contains("Flag me")) node = *it;
+    ASSERT_NE(node, nullptr);
+    pane->VSTNotes->setCurrentItem(node);
+    emit pane->VSTNotes->itemClicked(node, 0);
+    ASSERT_TRUE(pane->tbtnDelete->isEnabled());
+    pane->tbtnDelete->click();
+    ASSERT_TRUE(review.notes().isEmpty()) << boxes.join("|").toStdString();
+    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    EXPECT_FALSE(leaf->Data.HasNotes);
+    EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "0");
+
+    // A whole reply (no stamp) clears the flags of the items it does not list, too.
+    leaf->Data.HasNotes = true;
+    TIndicationRequest request;
+    request.Notes = true;
+    request.Tasks = request.Statuses = false;
+    TIndicationReply reply;
+    ApplyIndicationReply(request, reply, TesselGlobalInstance->ReviewStatusItems, "1", "Not Reviewed");
+    EXPECT_FALSE(leaf->Data.HasNotes);
+    // A reply with a stamp lists only what changed: the others keep their flags.
+    leaf->Data.HasNotes = true;
+    request.WithTimeStamp = true;
+    request.NoteStamp = "7";
+    ApplyIndicationReply(request, reply, TesselGlobalInstance->ReviewStatusItems, "1", "Not Reviewed");
+    EXPECT_TRUE(leaf->Data.HasNotes);
+}
+
+// The words the review server uses for its statuses reach the window at the log-in: a changed
+// "Need Attention" is what the tool strip's button sends.
+TEST_F(ReviewCommandsTest, TheServersStatusWordsReachTheWindowAtLogIn)
+{
+    reviewserver::ReviewServerConstants words = review.constants();
+    words.reviewStatusNeedAttention = QStringLiteral("Needs a look & more");
+    words.noteClose = QStringLiteral("Done");
+    review.setConstants(words);
+    auto w = start("reviewer");
+    ASSERT_NE(DmParse->TesselConst, nullptr);
+    EXPECT_EQ(DmParse->TesselConst->ReviewRtatusNeedAttention, words.reviewStatusNeedAttention);
+    EXPECT_EQ(DmParse->TesselConst->NoteCloseValue, "Done");
+    EXPECT_EQ(DmParse->TesselConst->ReviewRtatusQCPass, "Q.C. Pass");
 }

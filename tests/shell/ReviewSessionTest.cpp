@@ -16,10 +16,17 @@
 #include "shell/ReviewWindowFixture.h"
 #include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 
+#include "EctdGenerator.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -392,4 +399,95 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
     EXPECT_TRUE(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty());
+}
+
+// The log-in follows the package step on every road: also when the message names no package
+// version (nothing is fetched) and when the package cannot be downloaded.
+TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
+{
+    struct Case {
+        const char* name;
+        bool withoutVersion;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"no table-of-contents version", true, {}},
+        {"failed download", false, {"Downloading backbone zip file failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::HandoffPackage package = server.package();
+        package.tocVersion = c.withoutVersion ? QString() : QStringLiteral("1");
+        server.setPackage(package);
+        server.setReply("get-toc", c.withoutVersion ? testsupport::HandoffReply::Normal
+                                                    : testsupport::HandoffReply::Http500);
+        server.clearRequests();
+        review.clearRequests();
+        boxes.clear();
+        auto w = openWindow("reviewer");
+        ASSERT_TRUE(w->IsHandShakeProtocol());
+        EXPECT_EQ(server.requestsTo("get-toc").size(), c.withoutVersion ? 0 : 1);
+        EXPECT_EQ(sequenceCount(), 0) << "nothing opened";
+        ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+        EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QStringLiteral("reviewer"));
+        bool asked = false;
+        for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
+        EXPECT_TRUE(asked);
+        SpinUntil([] { return false; }, 100);
+        EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
+        EXPECT_EQ(boxes, c.boxes);
+    }
+}
+
+// Add Sequence is offered in hand-off mode too: the saved merged view goes, the review items of
+// the old trees are emptied and the logged-in user's session starts again for the new tree.
+TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSessionAgain)
+{
+    QTemporaryDir extra;
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), extra.filePath("app")).ok);
+    ASSERT_TRUE(QDir().mkpath(extra.filePath("prep")));
+    ASSERT_TRUE(QDir().rename(extra.filePath("app/0003"), extra.filePath("prep/0007")));
+
+    auto w = openWindow("reviewer");
+    ASSERT_EQ(sequenceCount(), 4);
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+    EXPECT_TRUE(w->AddInprogressSequence1->isVisible());
+    EXPECT_TRUE(w->AddInprogressSequence1->isEnabled());
+    const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
+    EXPECT_GT(itemsBefore, 0);
+    // The merged view as a former start saved it.
+    const QString regional = DmParse->Current().CompiledToCRegionalFileName;
+    const QString index = DmParse->Current().CompiledToCIndexFileName;
+    ASSERT_FALSE(regional.isEmpty());
+    ASSERT_TRUE(WriteFile(regional, "saved view"));
+    ASSERT_TRUE(WriteFile(index, "saved view"));
+
+    review.clearRequests();
+    boxes.clear();
+    SetFolderDialogPresenter([&](const QString&, QString& f) {
+        f = extra.filePath("prep/0007");
+        return true;
+    });
+    w->AddInprogressSequence1->trigger();
+    SetFolderDialogPresenter({});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_EQ(sequenceCount(), 5);
+    EXPECT_FALSE(QFileInfo::exists(regional));
+    EXPECT_FALSE(QFileInfo::exists(index));
+    EXPECT_FALSE(DmParse->Current().SaveCompiledToc);
+    // No item of the old trees is left: each one belongs to a node of the rebuilt table of contents.
+    QSet<const TItemNodeInfo*> shown;
+    w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
+    const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItems;
+    for (int i = 0; i < items.Count(); ++i)
+        EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
+    auto loginAsked = [this] {
+        for (const auto& r : review.requests())
+            if (r.servletCommand == "login") return true;
+        return false;
+    };
+    EXPECT_TRUE(SpinUntil(loginAsked, 5000));
+    EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
+    EXPECT_TRUE(TesselGlobalInstance->IsLoggedIn());
+    EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "parsing/Lifecycle.h"
 #include "search/ReportList.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
@@ -19,7 +20,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,13 +208,18 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
         ended = true;
         stopped = s;
     });
+    ASSERT_TRUE(w->Studies1->isEnabled());
     searchFor(*w, "e");
     ASSERT_TRUE(search->isSearching());
+    // "Studies..." waits for the search, as the search commands do.
+    EXPECT_FALSE(w->Studies1->isEnabled());
+    EXPECT_FALSE(w->tbnSearch->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
     ASSERT_TRUE(search->btnStopSearchEx->isVisible());
     search->btnStopSearchEx->click();
     ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
     EXPECT_TRUE(stopped);
+    EXPECT_TRUE(w->Studies1->isEnabled());
     const int rows = search->lvSearchResult->List().RowCount();
     EXPECT_GT(rows, 0) << "the rows found so far stay";
     EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
@@ -272,4 +280,75 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
     search->lvSearchResultSTFClick();
     const auto* record = static_cast<const TItemNodeInfo*>(rows.Rows.front().Data);
     EXPECT_EQ(w->Navigation().StudyOutlineTree()->FocusedNode(), record->BelongToNode);
+}
+
+// The result list sorts by a clicked column (again: the other way round); a row clicked while
+// the Sequences page shows is located there, on that page; the export asks by the file's name
+// whether to open it, and a name of another kind (".htm") writes nothing.
+TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFile)
+{
+    auto w = openWindow(ectdgen::SampleUsApplication());
+    TSearchController* search = w->SearchControl;
+    bool ended = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
+    searchFor(*w, "cover letter");
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    ASSERT_EQ(search->lvSearchResult->List().RowCount(), 4);
+    auto sequences = [&] {
+        QStringList out;
+        for (const TReportRow& r : search->lvSearchResult->List().Rows) out << r.Value(2);
+        return out.join(",");
+    };
+    QHeaderView* header = search->lvSearchResult->header();
+    emit header->sectionClicked(2);
+    EXPECT_EQ(sequences(), "0000,0001,0002,0003");
+    emit header->sectionClicked(2);
+    EXPECT_EQ(sequences(), "0003,0002,0001,0000");
+    // Another column starts ascending again; back on "Sequence" ascending after that.
+    emit header->sectionClicked(3);
+    emit header->sectionClicked(2);
+    EXPECT_EQ(sequences(), "0000,0001,0002,0003");
+
+    // The Sequences page shows: the hit of sequence 0001 is found in the sequence tree.
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* seq = nav.SequenceTree();
+    search->lvSearchResult->SetCurrentRow(1);
+    auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(search->lvSearchResult->List().Rows.at(1).Data));
+    QTreeView* const foundIn = record->BelongTovstTree;
+    TVirtualNode* const foundAt = record->BelongToNode;
+    search->lvSearchResultClick();
+    EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgSequences));
+    TVirtualNode* focused = seq->FocusedNode();
+    ASSERT_NE(focused, nullptr);
+    const TLeafInfo* shown = GetLeafInfoOfNode(TVirtualStringTree::GetNodeData(focused));
+    const TLeafInfo* hit = GetLeafInfoOfNode(record);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(shown->ID, hit->ID);
+    EXPECT_EQ(shown->url, hit->url);
+    // Every sequence node is open; the row still stands for the node it was found at.
+    ASSERT_NE(seq->GetFirst(), nullptr);
+    for (const auto& c : seq->GetFirst()->Children) EXPECT_TRUE(seq->IsExpanded(c.get()));
+    EXPECT_EQ(record->BelongTovstTree, foundIn);
+    EXPECT_EQ(record->BelongToNode, foundAt);
+
+    // The table of contents shown: located there.
+    nav.ShowPage(TNavigationPane::pgTOC);
+    search->lvSearchResultClick();
+    EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
+    EXPECT_EQ(nav.TocTree()->FocusedNode(), foundAt);
+
+    // The export: ".htm" writes nothing; ".html" is written and offered by its name.
+    messages.clear();
+    QString file = data.filePath("hits.htm");
+    search->AskExportFileName = [&](const QString&) { return file; };
+    search->sbtnExportSR->click();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(messages.isEmpty());
+    file = data.filePath("hits.html");
+    search->sbtnExportSR->click();
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(file))) << messages[0].toStdString();
 }

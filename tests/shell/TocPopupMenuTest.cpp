@@ -28,6 +28,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -411,17 +414,93 @@ TEST_F(TocPopupMenuTest, ItemPicturesFollowTheNodeKind)
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     QAction* properties = Item(*w, "Properties1");
     ASSERT_NE(properties, nullptr);
-    // The application's chronology, then a document's properties, then the application again.
+    // The application's chronology, then a document's properties, then the application again,
+    // each with its menu picture.
     RightClick(*w, toc, toc->GetFirst());
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(0).cacheKey());
     TVirtualNode* leaf = Leaf(toc, "limits");
     ASSERT_NE(leaf, nullptr);
     RightClick(*w, toc, leaf);
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(23).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(23).cacheKey());
     TVirtualNode* section = Section(toc, "m2-common-technical-document-summaries");
     ASSERT_NE(section, nullptr);
     RightClick(*w, toc, section);
-    EXPECT_EQ(Item(*w, "ExpandAll2")->icon().cacheKey(), TreeImage(18).cacheKey());
+    EXPECT_EQ(Item(*w, "ExpandAll2")->icon().cacheKey(), MenuImage(18).cacheKey());
+    // The menu pictures are the menu's own, not the tree pictures of the same index (18 is the
+    // tree's picture of a deleted document).
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(Item(*w, "ExpandAll2")->icon()), picture(TreeImage(18)));
+    for (const int index : {0, 18, 23, 46, 47}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(MenuImage(index).isNull());
+        EXPECT_NE(picture(MenuImage(index)), picture(TreeImage(index)));
+    }
     RightClick(*w, toc, toc->GetFirst());
-    EXPECT_EQ(properties->icon().cacheKey(), TreeImage(0).cacheKey());
+    EXPECT_EQ(properties->icon().cacheKey(), MenuImage(0).cacheKey());
+}
+
+// Two applications of the same number in two folders share the bookmarks file of that number:
+// each shows, opens and removes only the bookmarks of its own folder.
+TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
+{
+    const QString first = data.filePath("first/us"), second = data.filePath("second/us");
+    for (const QString& folder : {first, second})
+        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), folder).ok);
+    const QStringList noArgs;
+    auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
+    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+    w->resize(1000, 700);
+    w->show();
+    auto openFolder = [&](const QString& folder) {
+        w->Documents().CloseAllTabs1Click(nullptr);
+        w->OpenApplicationOrSequence(folder);
+        return w->Navigation().TocTree();
+    };
+    auto shownFiles = [&] {
+        QStringList out;
+        for (int i = 0; i < w->lvOfflineList->topLevelItemCount(); ++i)
+            out << w->lvOfflineList->topLevelItem(i)->text(4);
+        return out;
+    };
+
+    TVirtualStringTree* toc = openFolder(first);
+    TVirtualNode* limits = Leaf(toc, "limits");
+    ASSERT_NE(limits, nullptr);
+    w->DocumentInfoControl->AddToOfflineList(&limits->Data);
+    const QString firstFile = TDocumentInfo::OfflineInfoFileName();
+    ASSERT_EQ(shownFiles().size(), 1);
+    EXPECT_TRUE(shownFiles()[0].startsWith(first + "/")) << shownFiles()[0].toStdString();
+
+    // The second folder: the same bookmarks file, none of the first folder's bookmarks shown.
+    toc = openFolder(second);
+    EXPECT_EQ(TDocumentInfo::OfflineInfoFileName(), firstFile) << "the file stays where it always was";
+    EXPECT_TRUE(shownFiles().isEmpty());
+    TVirtualNode* qos = Leaf(toc, "qos");
+    ASSERT_NE(qos, nullptr);
+    w->DocumentInfoControl->AddToOfflineList(&qos->Data);
+    ASSERT_EQ(shownFiles().size(), 1);
+    EXPECT_TRUE(shownFiles()[0].startsWith(second + "/"));
+    EXPECT_EQ(LoadOfflineNodeInfos(firstFile).size(), 2u);
+
+    // Opening the shown one opens this folder's document.
+    w->lvOfflineList->setCurrentItem(w->lvOfflineList->topLevelItem(0));
+    w->lvOfflineList->topLevelItem(0)->setSelected(true);
+    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    pane->miOpen->trigger();
+    ASSERT_EQ(w->Documents().Count(), 1);
+    EXPECT_TRUE(w->Documents().Entries().value(0)->LeafInfo->url.startsWith(second + "/"));
+
+    // "Remove All" after the user's OK removes this folder's bookmarks only.
+    w->OfflineWorkspace1->trigger();
+    answer = mrOk;
+    QTest::mouseClick(pane->sbtnClearAllResults, Qt::LeftButton);
+    EXPECT_TRUE(shownFiles().isEmpty());
+    const auto left = LoadOfflineNodeInfos(firstFile);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0]->LocalFileName.startsWith(first + "/"));
+
+    // Back in the first folder its bookmark is shown again.
+    openFolder(first);
+    ASSERT_EQ(shownFiles().size(), 1);
+    EXPECT_TRUE(shownFiles()[0].startsWith(first + "/"));
 }

@@ -366,6 +366,14 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     EXPECT_FALSE(commands->NeeSItem(fpExpandAll)->isVisible());
     commands->NeeSItem(fpOpen)->trigger();
     EXPECT_EQ(w->Documents().Count(), 4);
+
+    // "Leafs reference the same file" is not offered here (a hidden action is also disabled); its
+    // command answers for the focused NeeS file: no leaf of a NeeS folder names it.
+    EXPECT_FALSE(commands->NeeSItem(fpLeafsReferenceSameFile)->isVisible());
+    messages.clear();
+    emit commands->NeeSItem(fpLeafsReferenceSameFile)->triggered(false);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], LangText("msg.no.reference.same.file", "No other leaf references the same file."));
 }
 
 TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
@@ -468,4 +476,50 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     ASSERT_TRUE(open->isEnabled());
     open->trigger();
     EXPECT_EQ(w->Documents().Count(), 1);
+}
+
+// View > "Sequential Display": ticked after an open, a click keeps the tick; on a sequence tree
+// whose sequences stand nested, repeated or out of order, a click from the unticked state lays
+// them out flat, in order, each once, and ticks the popup's item as well.
+TEST_F(TreeCommandsTest, SequentialDisplayLaysTheSequenceTreeOutFlat)
+{
+    auto w = window();
+    w->OpenApplicationOrSequence(writeApplication());
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgSequences);
+    TVirtualStringTree* sequences = nav.SequenceTree();
+    TVirtualNode* appNode = sequences->GetFirst();
+    ASSERT_NE(appNode, nullptr);
+    auto sequenceOrder = [&] {
+        QStringList out;
+        for (const auto& c : appNode->Children)
+            if (c->Data.NodeType == ntSubmission && c->Data.SubmInfo) out << c->Data.SubmInfo->SequenceNumber;
+        return out;
+    };
+    ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
+    ASSERT_TRUE(w->SequentialDisplay1->isChecked());
+    w->SequentialDisplay1->trigger();
+    EXPECT_TRUE(w->SequentialDisplay1->isChecked()) << "a click on the ticked item keeps its tick";
+    EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
+
+    // The sequences as another layout leaves them: "0000" once more at the end, and once nested
+    // below "0001".
+    TSubmissionInfo* first = appNode->Children[0]->Data.SubmInfo;
+    TVirtualNode* again = sequences->AddChild(appNode);
+    again->Data.NodeType = ntSubmission;
+    again->Data.SubmInfo = first;
+    TVirtualNode* nested = sequences->AddChild(appNode->Children[1].get());
+    nested->Data.NodeType = ntSubmission;
+    nested->Data.SubmInfo = first;
+    ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001", "0000"}));
+    w->SequentialDisplay1->setChecked(false);
+    w->SequentialDisplay1->trigger();
+    EXPECT_TRUE(w->SequentialDisplay1->isChecked());
+    EXPECT_TRUE(w->SequentialDisplay2->isChecked());
+    EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
+    int nestedSequences = 0;
+    sequences->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntSubmission && n->Parent != appNode) ++nestedSequences;
+    });
+    EXPECT_EQ(nestedSequences, 0);
 }

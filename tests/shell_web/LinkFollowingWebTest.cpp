@@ -36,6 +36,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QProcess>
+#include <QTest>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -43,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 
 using ectdgen::BuildPdf;
@@ -166,6 +169,73 @@ TEST_F(LinkFollowingTest, LinksInWebAndXmlTabsAreFollowedByTheOptions)
     EXPECT_EQ(Tabs(*w)->count(), 3);
     (void)viewer;
     // The web engine finishes with the closed pages while events are served, as in the program.
+    w->Documents().CloseAllTabs1Click(nullptr);
+    SpinUntil([] { return false; }, 500);
+}
+
+// A link in a web page to a document of another kind, followed in the same tab: the tab shows it
+// in a frame of its kind, and its back and forward buttons step between the page and it.
+TEST_F(LinkFollowingTest, ADocumentOfAnotherKindTakesThePagesPlaceAndBackReturns)
+{
+    const QString page = file("site/page.html",
+                              "<html><body>"
+                              "<a id='pdf' href='doc.pdf'>pdf</a> "
+                              "<a id='txt' href='notes.txt'>text</a>"
+                              "</body></html>");
+    const QString pdf = file("site/doc.pdf", Pdf("Doc", 2));
+    const QString txt = file("site/notes.txt", "plain notes");
+
+    auto w = window();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
+    PlainFile other(file("site/other.html", "<html><body>other</body></html>"));
+    w->Documents().OpenDocFile(&other.item, true);
+    PlainFile start(page);
+    w->Documents().OpenDocFile(&start.item, true);
+    ASSERT_EQ(Tabs(*w)->count(), 2);
+    TFrameWebBrowser* frame = webFrame(*w, 1);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return Loaded(frame, page); }, 20000));
+    EXPECT_FALSE(Tabs(*w)->BackButtonVisible());
+
+    for (const auto& [id, target, isPdf] : {std::tuple{"pdf", pdf, true}, std::tuple{"txt", txt, false}}) {
+        SCOPED_TRACE(id);
+        frame = webFrame(*w, 1);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return Loaded(frame, page); }, 20000));
+        Click(frame, id);
+        // The document shows in the same tab, in its place among the tabs.
+        ASSERT_TRUE(SpinUntil([&] { return webFrame(*w, 1) == nullptr; }, 20000));
+        ASSERT_EQ(Tabs(*w)->count(), 2);
+        EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
+        EXPECT_EQ(Tabs(*w)->tabText(1), QFileInfo(target).fileName());
+        EXPECT_EQ(Tabs(*w)->tabText(0), "other.html");
+        EXPECT_EQ(w->Documents().GetOpenedPageIndex(target), 1);
+        if (isPdf) {
+            ASSERT_NE(pdfFrame(*w, 1), nullptr);
+            EXPECT_EQ(pdfFrame(*w, 1)->CurrentFileName(), pdf);
+        }
+        ASSERT_TRUE(Tabs(*w)->BackButtonVisible());
+        EXPECT_FALSE(Tabs(*w)->ForwardButtonVisible());
+
+        // Back (the tab's button) returns to the page; Forward (its key) to the document.
+        Tabs(*w)->BackButton()->click();
+        ASSERT_TRUE(SpinUntil([&] { return webFrame(*w, 1) && Loaded(webFrame(*w, 1), page); }, 20000));
+        EXPECT_EQ(Tabs(*w)->tabText(1), "page.html");
+        EXPECT_EQ(pdfFrame(*w, 1), nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return Tabs(*w)->ForwardButtonVisible(); }, 20000));
+        EXPECT_FALSE(Tabs(*w)->BackButtonVisible());
+        QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Right, Qt::AltModifier);
+        ASSERT_TRUE(SpinUntil([&] { return webFrame(*w, 1) == nullptr; }, 20000));
+        EXPECT_EQ(Tabs(*w)->tabText(1), QFileInfo(target).fileName());
+        EXPECT_TRUE(Tabs(*w)->BackButtonVisible());
+        EXPECT_FALSE(Tabs(*w)->ForwardButtonVisible());
+        QTest::keyClick(Tabs(*w)->tabBar(), Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(SpinUntil([&] { return webFrame(*w, 1) && Loaded(webFrame(*w, 1), page); }, 20000));
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(desktop.calls.isEmpty());
     w->Documents().CloseAllTabs1Click(nullptr);
     SpinUntil([] { return false; }, 500);
 }

@@ -3,12 +3,16 @@
 
 #include "trees/ExpandCollapse.h"
 #include "trees/FolderViews.h"
+#include "trees/TreeImages.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +97,35 @@ TEST(FolderViews, AFolderTreeWithALinkLoopIsShownOnceAndExpandsFully)
     EXPECT_EQ(top->LastChild()->ChildCount(), 0);
     AddFolderToFolderView(&tree, "  ", host);
     EXPECT_EQ(top->ChildCount(), 3);
+}
+
+// A folder of the folder view shows a closed folder while collapsed and an open one while
+// expanded: two folder pictures of their own, none of them an application's (a region's flag).
+TEST(FolderViews, FoldersShowAClosedAndAnOpenFolderPicture)
+{
+    QTemporaryDir d;
+    write(d.path() + "/app", {"0000/index.xml"});
+    Host host;
+    TVirtualStringTree tree;
+    auto shown = display();
+    tree.SetDisplay(shown);
+    AddFolderToFolderView(&tree, d.path() + "/app/", host);
+    TVirtualNode* top = tree.GetFirst();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->Data.NodeType, ntPhysicsFolder);
+    const int closed = shown->GetImageIndex(&tree, top, false);
+    const int open = shown->GetImageIndex(&tree, top, true);
+    EXPECT_NE(closed, open);
+    const auto picture = [](int index) { return TreeImage(index).pixmap(16, 16).toImage(); };
+    for (const int index : {closed, open}) {
+        SCOPED_TRACE(index);
+        ASSERT_FALSE(TreeImage(index).isNull());
+        // The application pictures of the table of contents, one per region (48: Croatia).
+        for (const int application : {39, 40, 41, 42, 44, 45, 48, 54, 55, 57, 58}) {
+            EXPECT_NE(index, application);
+            EXPECT_NE(picture(index), picture(application)) << application;
+        }
+    }
 }
 
 TEST(FolderViews, SharedFilesAreMarkedOutsideJapanUnlessFocused)

@@ -1,9 +1,12 @@
-#include "support/TestParse.h"
+#include "foundation/LangModule.h"
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +195,68 @@ TEST(TocDisplay, RepeatedSectionsAreMarkedAndMetadataValuesShownApart)
     EXPECT_EQ(mp.Parts[0].Text, "Applicant");
     EXPECT_EQ(mp.Parts[1].Text, ": Example Pharma");
     EXPECT_EQ(mp.Parts[1].Color, QColor(0, 0, 128));
+}
+
+// A title is submission text: its tooltip shows it as written, markup included, never rendered.
+TEST(TocDisplay, TooltipsShowMarkupInTitlesAsWritten)
+{
+    Fixture f;
+    f.parse.ApplicationInfo->Region = "us";
+    TVirtualNode* m2 = f.section(nullptr, "m2", "Summaries");
+    const QStringList titles{"<b>bold</b> & <i>tags</i>", "<img src=\"file:///etc/passwd\">", "a < b > c", "plain"};
+    for (const QString& title : titles) {
+        TVirtualNode* n = f.leaf(m2, title, 0);
+        const QString hint = f.display->GetHint(&f.tree, n);
+        ASSERT_FALSE(hint.isEmpty());
+        const QVariant tip = f.tree.Model()->data(f.tree.Model()->IndexOf(n), Qt::ToolTipRole);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip.toString()))
+            shown.setHtml(tip.toString());
+        else
+            shown.setPlainText(tip.toString());
+        EXPECT_EQ(shown.toPlainText(), hint) << title.toStdString();
+    }
+}
+
+// A study document shows its title and, for a file no other leaf names, the linked leaf's
+// relative path; for a file another leaf names too, the cross-reference suffix with the path
+// instead.
+TEST(TocDisplay, StudyDocumentsShowTheirPathOrTheCrossReferenceSuffix)
+{
+    Fixture f;
+    auto* study = f.make<TSTFLeafInfo>();
+    auto* content = f.make<TSTFDocContent>();
+    auto* linked = f.make<TLeafInfo>();
+    linked->title = "Report body";
+    linked->operation = "new";
+    linked->url = "C:\\app\\0000\\m5\\report.pdf";
+    linked->relativePath = "m5\\report.pdf";
+    content->title = "Study report body";
+    content->LinkLeafInfo = linked;
+    study->STFDocContentList.push_back(content);
+    TVirtualNode* n = f.tree.AddChild(nullptr);
+    n->Data.NodeType = ntSTFLeaf;
+    n->Data.STFLeafInfo = study;
+    n->Data.STFDocContentIndex = 0;
+
+    const QString crossReference =
+        " <" + LangText("str.cross.reference", "Cross-reference") + ": C:\\app\\0000\\m5\\report.pdf>";
+    const struct {
+        bool sharedFile;
+        QString properties;
+        QString expected;
+    } cases[] = {
+        {false, "", "Study report body <m5\\report.pdf>"},
+        {false, " [substance: x]", "Study report body <m5\\report.pdf> [substance: x]"},
+        {true, "", "Study report body" + crossReference},
+        {true, " [substance: x]", "Study report body [substance: x]" + crossReference},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        linked->referSameFile = c.sharedFile;
+        linked->parentSecProperties = c.properties;
+        n->Data.EditTexts().displayText.clear();
+        EXPECT_EQ(f.display->GetText(&f.tree, n), c.expected);
+        EXPECT_EQ(n->Data.Texts().displayText, c.sharedFile ? crossReference : QString());
+    }
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <memory>
 
 using ectdgen::Operation;
@@ -647,4 +648,56 @@ TEST(FilteredNodeList, ForgetsDeletedNodesAndKeepsTreesApart)
     EXPECT_EQ(list.Count(), 1) << "entries of a destroyed tree are gone";
     list.Clear(&b);
     EXPECT_TRUE(list.IsEmpty());
+}
+
+// Many entries taken off one by one and in batches, among entries of another tree, with nodes
+// deleted on the way: the list keeps the order of the rest and answers Contains for exactly the
+// listed nodes, whatever room the taken entries left behind.
+TEST(FilteredNodeList, KeepsOrderAndMembershipThroughBatchRemovalAndDeletion)
+{
+    TVirtualStringTree a, b;
+    std::vector<TVirtualNode*> nodes;
+    for (int i = 0; i < 300; ++i) {
+        TVirtualNode* top = a.AddChild(nullptr);
+        nodes.push_back(top);
+        nodes.push_back(a.AddChild(top));
+    }
+    TVirtualNode* other = b.AddChild(nullptr);
+    TFilteredNodeList list;
+    for (TVirtualNode* n : nodes) list.Add(&a, n);
+    list.Add(&b, other);
+
+    std::vector<TVirtualNode*> batch; // every third node
+    for (size_t i = 0; i < nodes.size(); i += 3) batch.push_back(nodes[i]);
+    list.Remove(&b, batch); // the wrong tree takes nothing off
+    EXPECT_EQ(list.Count(), 601);
+    list.Remove(&a, batch);
+    list.Remove(&a, nodes[1]);
+    list.Remove(&a, other); // a node of another tree stays
+    QList<TVirtualNode*> expected;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (i % 3 != 0 && i != 1) expected << nodes[i];
+    EXPECT_EQ(list.Nodes(&a), expected);
+    EXPECT_EQ(list.Count(), int(expected.size()) + 1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(list.Contains(&a, nodes[i]), i % 3 != 0 && i != 1) << i;
+    EXPECT_TRUE(list.Contains(&b, other));
+    EXPECT_FALSE(list.Contains(&a, other));
+
+    // Taken off, then listed again: it goes to the end.
+    list.Add(&a, nodes[0]);
+    expected << nodes[0];
+    EXPECT_EQ(list.Nodes(&a), expected);
+
+    // Deleting the first 100 top nodes takes them and their children off.
+    for (int i = 0; i < 100; ++i) a.DeleteNode(nodes[size_t(2 * i)]);
+    expected.removeIf([&](TVirtualNode* n) {
+        const auto at = std::find(nodes.begin(), nodes.end(), n) - nodes.begin();
+        return at < 200;
+    });
+    EXPECT_EQ(list.Nodes(&a), expected);
+    EXPECT_EQ(list.Count(), int(expected.size()) + 1);
+    list.Remove(&a, std::vector<TVirtualNode*>(expected.begin(), expected.end()));
+    EXPECT_TRUE(list.Nodes(&a).isEmpty());
+    EXPECT_EQ(list.Nodes(&b), QList<TVirtualNode*>{other});
 }

@@ -25,8 +25,8 @@ std::vector<ImageList> Lists()
     return {
         {"tree",
          &TreeImage,
-         {// folders, sections, the folder view's open folder
-          0, 1, 46, 47, 49,
+         {// folders, sections, the folder view's open and closed folder
+          0, 1, 46, 47, 49, 50,
           // document kinds
           2, 3, 4, 5, 11, 12, 15, 22, 23, 24, 25, 26,
           // lifecycle states
@@ -39,7 +39,7 @@ std::vector<ImageList> Lists()
           39, 40, 41, 42, 44, 45, 48, 54, 55, 57, 58,
           // metadata
           53},
-         {-1, 13, 14, 29, 31, 36, 43, 50, 56, 59, 99, 100, 1000}},
+         {-1, 13, 14, 29, 31, 36, 43, 56, 59, 99, 100, 1000}},
         {"notes",
          &NotesImage,
          {4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
@@ -48,6 +48,11 @@ std::vector<ImageList> Lists()
          &NotesPaneImage,
          {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29},
          {-1, 2, 4, 5, 24, 30, 100}},
+        {"menu",
+         &MenuImage,
+         // a neutral item, "Expand All", properties and chronology, need attention, QC pass
+         {0, 18, 23, 46, 47},
+         {-1, 1, 17, 19, 22, 45, 48, 100}},
     };
 }
 

@@ -109,8 +109,8 @@ QByteArray BuildPdf(const PdfDocument& doc)
             break;
         }
         pages[page].annotations.append("<< /Type /Annot /Subtype /Link /Rect [" + Num(left - 2) + ' ' + Num(y - 4) + ' '
-                                       + Num(left + TextWidth(text, 11) + 2) + ' ' + Num(y + 12)
-                                       + "] /Border [0 0 0] /A " + action + " >>");
+                                       + Num(left + TextWidth(text, 11) + 2) + ' ' + Num(y + 12) + "] /Border [0 0 "
+                                       + QByteArray::number(qMax(0, link.border)) + "] /A " + action + " >>");
         y -= lineStep + 4;
     }
     pageCount = int(pages.size());

@@ -18,6 +18,7 @@ struct PdfLinkAnnotation {
     int pageIndex = 0; // GoToR, GoTo: 0-based page of the target when no destination is named
     QString destination; // GoToR, GoTo: named destination of the target
     QString text; // visible text the link rectangle covers
+    int border = 0; // width of the border viewers draw around the link (/Border [0 0 width])
 };
 
 struct PdfDestination {

@@ -25,6 +25,7 @@ struct Connection {
     Clock::time_point deadline;
     std::chrono::milliseconds idle{0};
     bool timedOut = false;
+    int lateReads = 0; // reads of what had already arrived when the deadline had passed
 };
 
 thread_local Connection* tl_connection = nullptr;
@@ -127,6 +128,14 @@ private:
             if (reading) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_c.deadline - Clock::now());
                 if (left.count() <= 0) {
+                    // Past the deadline only what has already arrived is read: a client that
+                    // waited in the queue behind slow ones, its request sent whole, is served.
+                    // A few reads only, so that a client trickling bytes is still cut off.
+                    pollfd ready{m_c.sock, events, 0};
+                    if (m_c.lateReads < 32 && ::poll(&ready, 1, 0) > 0) {
+                        ++m_c.lateReads;
+                        return 1;
+                    }
                     m_c.timedOut = true;
                     return 0;
                 }

@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-int ReviewAnsiByteLength(const QString& text) { return int(text.size()); }
+int ReviewAnsiByteLength(const QString& text) { return int(text.toUtf8().size()); }
 
 namespace {
 

@@ -15,8 +15,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-// The length of a text in the single-byte code page the review server stores: one byte a
-// character.
+// The length in bytes of a text in the system's code page, the unit the 2000-byte limit of notes
+// and task descriptions counts; here the system's code page is UTF-8, so a character outside
+// ASCII takes two to four bytes.
 int ReviewAnsiByteLength(const QString& text);
 constexpr int kReviewMaxTextBytes = 2000;
 

@@ -265,7 +265,11 @@ void TFrmFlowNotesTasks::CreateControls()
         if (QTreeWidgetItem* n = focusedNode()) expand(n);
     });
     connect(miCollapseAll, &QAction::triggered, this, [this] {
-        if (QTreeWidgetItem* n = focusedNode()) n->setExpanded(false);
+        std::function<void(QTreeWidgetItem*)> collapse = [&collapse](QTreeWidgetItem* n) {
+            for (int i = 0; i < n->childCount(); ++i) collapse(n->child(i));
+            n->setExpanded(false);
+        };
+        if (QTreeWidgetItem* n = focusedNode()) collapse(n);
     });
     connect(btnSaveComment, &QPushButton::clicked, this, [this] { btnSaveCommentClick(); });
     connect(btnCancelComm, &QPushButton::clicked, this, [this] { btnCancelCommClick(); });
@@ -447,6 +451,25 @@ QString TFrmFlowNotesTasks::ItemText(const TItemNodeInfo* item) const
     case ntPhysicsFolder:
         if (item->ANeESObj) return item->ANeESObj->DisplayString;
         break;
+    case ntSTFCompositeSection:
+        if (item->STFLeafInfo)
+            return QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QStringLiteral("> ")
+                + item->STFLeafInfo->STFTitle;
+        break;
+    case ntSTFSection:
+        if (item->STFLeafInfo) return ReviewStudyTagText(*item);
+        break;
+    case ntSTFLeaf: {
+        if (!item->STFLeafInfo || item->STFDocContentIndex < 0
+            || std::size_t(item->STFDocContentIndex) >= item->STFLeafInfo->STFDocContentList.size())
+            break;
+        const TSTFDocContent* entry = item->STFLeafInfo->STFDocContentList[std::size_t(item->STFDocContentIndex)];
+        const TLeafInfo* linked = entry ? entry->LinkLeafInfo : nullptr;
+        if (!linked) break;
+        const QString where = linked->SubmInfo ? seq(linked->SubmInfo) + QLatin1Char(':') : QString();
+        return linked->title + QStringLiteral(" <") + where + item->STFLeafInfo->STFStudyID + QLatin1Char(':')
+            + linked->ID + QLatin1Char('>');
+    }
     case ntPhysicsFile:
         if (item->ANeESObj)
             return item->ANeESObj->DisplayString + QStringLiteral(" <") + item->ANeESObj->SequenceNum + QLatin1Char('>');
@@ -1264,7 +1287,9 @@ void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg)
 bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
 {
     TFrmEditTask dlg(this);
-    dlg.setWindowTitle(isNew ? LangText("str.new.task", "New Task") : LangText("FrmEditTask", "Edit Task"));
+    QString editCaption = DmLang ? DmLang->GetFormCaption(QStringLiteral("FrmEditTask")) : QString();
+    if (editCaption.isEmpty()) editCaption = QStringLiteral("Edit Task");
+    dlg.setWindowTitle(isNew ? LangText("str.new.task", "New Task") : editCaption);
     fillTaskDialog(dlg);
     if (isNew) {
         dlg.CBStatus->setCurrentIndex(std::max(0, dlg.CBStatus->findText(QStringLiteral("New"))));

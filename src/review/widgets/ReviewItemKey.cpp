@@ -1,6 +1,5 @@
 #include "review/widgets/ReviewItemKey.h"
 
-#include "foundation/DefineUnit.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "search/md5.h"
@@ -8,108 +7,212 @@
 
 namespace {
 
-const TItemNodeInfo* parentRecord(const TItemNodeInfo* item)
+bool isKind(const TItemNodeInfo* r, TNodeType kind) { return r && r->NodeType == kind; }
+
+QString sequenceOf(const TSubmissionInfo* s) { return s ? s->SequenceNumber : QString(); }
+
+// The record of a node's parent in its tree; null for a top-level node.
+const TItemNodeInfo* parentRecordOfNode(const TVirtualNode* node)
 {
-    if (item->BelongToNode && item->BelongToNode->Parent && item->BelongToNode->Parent->Parent)
-        return &item->BelongToNode->Parent->Data;
-    return item->ParentItemNodeInfo;
+    return node && node->Parent && node->Parent->Parent ? &node->Parent->Data : nullptr;
 }
 
-void numberAndSequence(TAnnotatedObject& key, const TSubmissionInfo* own)
+// The parent record of a record: that of its node's parent, or the record it was built below
+// when it has no node.
+const TItemNodeInfo* parentRecordOf(const TItemNodeInfo* r)
 {
-    const TBackboneInfoManager* m = DmParse->Current().BackboneInfoManager;
-    key.ectdNum = m->TesselECTDNum;
-    if (m->BackboneType == btApplication) {
-        if (own) key.ectdSeqNum = own->SequenceNumber;
-    } else if (DmParse->Current().SubmissionInfo) {
-        key.ectdSeqNum = DmParse->Current().SubmissionInfo->SequenceNumber;
+    if (!r) return nullptr;
+    if (r->BelongToNode) return parentRecordOfNode(r->BelongToNode);
+    return r->ParentItemNodeInfo;
+}
+
+const TSTFDocContent* docEntryOf(const TItemNodeInfo& r)
+{
+    if (!r.STFLeafInfo) return nullptr;
+    const auto& list = r.STFLeafInfo->STFDocContentList;
+    if (r.STFDocContentIndex < 0 || std::size_t(r.STFDocContentIndex) >= list.size()) return nullptr;
+    return list[std::size_t(r.STFDocContentIndex)];
+}
+
+// The key of a record whose parent and grandparent records are given. Null when the kind needs a
+// model object the record lacks.
+std::unique_ptr<TAnnotatedObject> buildKey(const TReviewKeyContext& ctx, const TItemNodeInfo& r,
+                                           const TItemNodeInfo* parent, const TItemNodeInfo* grandparent,
+                                           bool sectionIsModule, bool missingEntryIsNoKey)
+{
+    auto key = std::make_unique<TAnnotatedObject>();
+    key->eCTDPath = ctx.TesselECTDPath;
+    key->ApplicationRegion = ctx.Region;
+    auto rule = [&](const QString& ownSequence) {
+        key->ectdNum = ctx.TesselECTDNum;
+        key->ectdSeqNum = ctx.BackboneType == btApplication ? ownSequence : ctx.SingleSequenceNumber;
+    };
+    const bool neesApp = ctx.BackboneType == btNeeSApp;
+    const bool neesSubm = ctx.BackboneType == btNeeSSubm;
+    const bool parentSection = isKind(parent, ntSection) && parent->SectionInfo;
+
+    switch (r.NodeType) {
+    case ntSubmission:
+        if (!r.SubmInfo) return nullptr;
+        key->objectType = QStringLiteral("Submission");
+        rule(r.SubmInfo->SequenceNumber);
+        break;
+    case ntSection:
+        if (!r.SectionInfo) return nullptr;
+        key->objectType = sectionIsModule ? QStringLiteral("Module") : QStringLiteral("Section");
+        rule(sequenceOf(r.SectionInfo->SubmInfo));
+        key->sectionName = ReviewSectionKey(r.SectionInfo);
+        key->relativePath = r.SectionInfo->RelativePath;
+        break;
+    case ntLeaf:
+        if (!r.LeafInfo) return nullptr;
+        key->objectType = QStringLiteral("Leaf");
+        rule(sequenceOf(r.LeafInfo->SubmInfo));
+        key->sectionName = parentSection ? ReviewSectionKey(parent->SectionInfo) : r.LeafInfo->SectionNodeName;
+        key->leafId = r.LeafInfo->ID;
+        key->relativePath = GetLeafRelativePath(r.LeafInfo);
+        break;
+    case ntPhysicsFolder:
+        if (!neesApp) break;
+        key->objectType = QStringLiteral("NeeSSection");
+        key->ectdNum = ctx.EctdNum;
+        if (r.ANeESObj) {
+            key->ectdSeqNum = r.ANeESObj->SequenceNum;
+            key->relativePath = r.ANeESObj->RelativePath;
+        }
+        key->sectionName = r.PhysicsFolderInfo ? r.PhysicsFolderInfo->FolderName
+                                               : (r.ANeESObj ? r.ANeESObj->DisplayString : QString());
+        break;
+    case ntPhysicsFile:
+        if (!neesApp && !neesSubm) break;
+        key->objectType = QStringLiteral("NeeSLeaf");
+        key->ectdNum = ctx.EctdNum;
+        if (r.ANeESObj) {
+            key->ectdSeqNum = neesApp ? r.ANeESObj->SequenceNum : ctx.EctdSeqNum;
+            key->sectionName = r.ANeESObj->ParentLevelDisplayStr;
+            key->relativePath = r.ANeESObj->RelativePath;
+        } else if (neesSubm) {
+            key->ectdSeqNum = ctx.EctdSeqNum;
+        }
+        key->leafId = GetStringMD5(r.PhysicsFileInfo ? r.PhysicsFileInfo->LongFileName
+                                                     : (r.ANeESObj ? r.ANeESObj->ABSPath : QString()));
+        break;
+    case ntSTFCompositeSection:
+        if (!r.STFLeafInfo) return nullptr;
+        key->objectType = QStringLiteral("STFComposite");
+        if (parentSection) {
+            rule(sequenceOf(parent->SectionInfo->SubmInfo));
+            key->sectionName = ReviewSectionKey(parent->SectionInfo);
+            key->relativePath = parent->SectionInfo->RelativePath;
+        }
+        key->leafId = r.STFLeafInfo->STFStudyID;
+        break;
+    case ntSTFSection:
+        key->objectType = QStringLiteral("STFSection");
+        if (isKind(grandparent, ntSection) && grandparent->SectionInfo) {
+            rule(sequenceOf(grandparent->SectionInfo->SubmInfo));
+            key->relativePath = grandparent->SectionInfo->RelativePath;
+        }
+        if (r.STFLeafInfo) {
+            key->sectionName = ReviewStudyTagText(r);
+            key->leafId = r.STFLeafInfo->STFStudyID;
+        }
+        break;
+    case ntSTFLeaf: {
+        if (!r.STFLeafInfo) return nullptr;
+        if (r.STFDocContentIndex == -1) {
+            if (missingEntryIsNoKey) return nullptr;
+            auto empty = std::make_unique<TAnnotatedObject>();
+            empty->eCTDPath = ctx.TesselECTDPath;
+            empty->ApplicationRegion = ctx.Region;
+            return empty;
+        }
+        const TSTFDocContent* entry = docEntryOf(r);
+        if (!entry || !entry->LinkLeafInfo) return nullptr;
+        const TLeafInfo* linked = entry->LinkLeafInfo;
+        key->objectType = QStringLiteral("STFLeaf");
+        rule(sequenceOf(linked->SubmInfo));
+        key->sectionName = parentSection ? ReviewSectionKey(parent->SectionInfo) : linked->SectionNodeName;
+        key->leafId = linked->ID;
+        key->relativePath = GetLeafRelativePath(linked);
+        break;
     }
-}
-
-const TLeafInfo* linkedLeafOf(const TItemNodeInfo* item)
-{
-    if (!item->STFLeafInfo || item->STFDocContentIndex < 0) return nullptr;
-    const auto& contents = item->STFLeafInfo->STFDocContentList;
-    if (item->STFDocContentIndex >= int(contents.size())) return nullptr;
-    const TSTFDocContent* doc = contents[size_t(item->STFDocContentIndex)];
-    return doc ? doc->LinkLeafInfo : nullptr;
+    default:
+        break;
+    }
+    return key;
 }
 
 } // namespace
 
-bool IsReviewDocumentItem(const TItemNodeInfo* item)
+TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Document)
 {
-    return item && (item->NodeType == ntLeaf || item->NodeType == ntPhysicsFile || item->NodeType == ntSTFLeaf);
+    TReviewKeyContext c;
+    if (const TBackboneInfoManager* m = Document.BackboneInfoManager) {
+        c.TesselECTDPath = m->TesselECTDPath;
+        c.TesselECTDNum = m->TesselECTDNum;
+        c.TesselEctdSeqNum = m->TesselEctdSeqNum;
+        c.EctdNum = m->EctdNum;
+        c.EctdSeqNum = m->EctdSeqNum;
+        c.BackboneType = m->BackboneType;
+    }
+    if (Document.ApplicationInfo) c.Region = Document.ApplicationInfo->Region;
+    if (Document.SubmissionInfo) c.SingleSequenceNumber = Document.SubmissionInfo->SequenceNumber;
+    return c;
+}
+
+QString ReviewStudyTagText(const TItemNodeInfo& r)
+{
+    const QString standIn = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
+    const TSTFDocContent* entry = docEntryOf(r);
+    if (!entry) return standIn;
+    const std::vector<TSTFFileTag*>* tags = &entry->STFFileTagList;
+    if (tags->empty() && entry->ParentContentBlock) tags = &entry->ParentContentBlock->STFFileTagList;
+    if (tags->empty() || r.STFFileTagIndex < 0 || std::size_t(r.STFFileTagIndex) >= tags->size()) return standIn;
+    const TSTFFileTag* tag = (*tags)[std::size_t(r.STFFileTagIndex)];
+    if (!tag) return standIn;
+    if (tag->InfoType == standIn) return tag->Name;
+    return QLatin1Char('[') + tag->InfoType + QStringLiteral("] ") + tag->Name;
+}
+
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree*,
+                                                           const TVirtualNode* Node)
+{
+    if (!Node) return nullptr;
+    const TItemNodeInfo* parent = parentRecordOfNode(Node);
+    const TItemNodeInfo* grandparent = parent ? parentRecordOfNode(Node->Parent) : nullptr;
+    return buildKey(Ctx, Node->Data, parent, grandparent, isKind(parent, ntSubmission), false);
+}
+
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
+                                                     const TVirtualStringTree*, TGetAnnoObjForType)
+{
+    if (!ItemNodeInfo) return nullptr;
+    if (!ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) {
+        auto key = std::make_unique<TAnnotatedObject>();
+        key->eCTDPath = Ctx.TesselECTDPath;
+        key->ApplicationRegion = Ctx.Region;
+        key->ectdNum = Ctx.TesselECTDNum;
+        key->ectdSeqNum = Ctx.TesselEctdSeqNum;
+        return key;
+    }
+    const TItemNodeInfo* parent = parentRecordOf(ItemNodeInfo);
+    const TItemNodeInfo* grandparent = nullptr;
+    if (ItemNodeInfo->BelongToNode)
+        grandparent = parentRecordOfNode(ItemNodeInfo->BelongToNode->Parent);
+    else
+        grandparent = parentRecordOf(parent);
+    const bool module = isKind(parent, ntCurrent) || isKind(parent, ntSubmission);
+    return buildKey(Ctx, *ItemNodeInfo, parent, grandparent, module, true);
 }
 
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item)
 {
-    if (!item || !DmParse || !DmParse->Current().BackboneInfoManager) return nullptr;
-    const TBackboneInfoManager* m = DmParse->Current().BackboneInfoManager;
-    auto key = std::make_unique<TAnnotatedObject>();
-    key->eCTDPath = m->TesselECTDPath;
-    if (DmParse->Current().ApplicationInfo) key->ApplicationRegion = DmParse->Current().ApplicationInfo->Region;
-    if (!item->Texts().NotLeafInfo.isEmpty()) {
-        key->ectdNum = m->TesselECTDNum;
-        key->ectdSeqNum = m->TesselEctdSeqNum;
-        return key;
-    }
-    const TItemNodeInfo* parent = parentRecord(item);
-    const bool nees = m->BackboneType == btNeeSApp || m->BackboneType == btNeeSSubm;
-    switch (item->NodeType) {
-    case ntSubmission:
-        if (!item->SubmInfo) return nullptr;
-        key->objectType = QStringLiteral("Submission");
-        numberAndSequence(*key, item->SubmInfo);
-        return key;
-    case ntSection:
-        if (!item->SectionInfo) return nullptr;
-        key->objectType = parent && (parent->NodeType == ntSubmission || parent->NodeType == ntCurrent)
-            ? QStringLiteral("Module")
-            : QStringLiteral("Section");
-        numberAndSequence(*key, item->SectionInfo->SubmInfo);
-        key->sectionName = ReviewSectionKey(item->SectionInfo);
-        key->relativePath = item->SectionInfo->RelativePath;
-        return key;
-    case ntLeaf:
-        if (!item->LeafInfo) return nullptr;
-        key->objectType = QStringLiteral("Leaf");
-        numberAndSequence(*key, item->LeafInfo->SubmInfo);
-        key->sectionName = parent && parent->NodeType == ntSection ? ReviewSectionKey(parent->SectionInfo)
-                                                                   : item->LeafInfo->SectionNodeName;
-        key->leafId = item->LeafInfo->ID;
-        key->relativePath = GetLeafRelativePath(item->LeafInfo);
-        return key;
-    case ntSTFLeaf: {
-        const TLeafInfo* leaf = linkedLeafOf(item);
-        if (!leaf) return nullptr;
-        key->objectType = QStringLiteral("STFLeaf");
-        numberAndSequence(*key, leaf->SubmInfo);
-        key->sectionName = parent && parent->NodeType == ntSection ? ReviewSectionKey(parent->SectionInfo)
-                                                                   : leaf->SectionNodeName;
-        key->leafId = leaf->ID;
-        key->relativePath = GetLeafRelativePath(leaf);
-        return key;
-    }
-    case ntPhysicsFolder:
-        if (!item->ANeESObj || m->BackboneType != btNeeSApp) break;
-        key->objectType = QStringLiteral("NeeSSection");
-        key->ectdNum = m->EctdNum;
-        key->ectdSeqNum = item->ANeESObj->SequenceNum;
-        key->sectionName = item->PhysicsFolderInfo ? item->PhysicsFolderInfo->FolderName : QString();
-        key->relativePath = item->ANeESObj->RelativePath;
-        return key;
-    case ntPhysicsFile:
-        if (!item->ANeESObj || !nees) break;
-        key->objectType = QStringLiteral("NeeSLeaf");
-        key->ectdNum = m->EctdNum;
-        key->ectdSeqNum = m->BackboneType == btNeeSApp ? item->ANeESObj->SequenceNum : m->EctdSeqNum;
-        key->sectionName = item->ANeESObj->ParentLevelDisplayStr;
-        if (item->PhysicsFileInfo) key->leafId = GetStringMD5(item->PhysicsFileInfo->LongFileName);
-        key->relativePath = item->ANeESObj->RelativePath;
-        return key;
-    default:
-        break;
-    }
-    return key; // an item of another kind: the empty key
+    if (!item || !DmParse || !DmParse->CurrentDocument()) return nullptr;
+    return GetAnnotatedObject(TReviewKeyContext::FromDocument(DmParse->Current()), item, nullptr, aftNone);
+}
+
+bool IsReviewDocumentItem(const TItemNodeInfo* item)
+{
+    return item && (item->NodeType == ntLeaf || item->NodeType == ntPhysicsFile || item->NodeType == ntSTFLeaf);
 }

@@ -1,18 +1,57 @@
 #pragma once
 // The review server's key of a tree item (a sequence, a section, a document, a NeeS folder or
-// file, a study document), built from the item's record and the open application. The review
-// windows ask for keys through a function they are given; this builder is the one they use
-// until the session offers its own.
+// file, a study file, a study category or a study document), built from the item's record and
+// the open application. One builder serves the trees' indications, the review windows and the
+// main window's commands.
 
+#include "foundation/DefineUnit.h"
 #include "review/AnnotatedObject.h"
+
+#include <QString>
 
 #include <memory>
 
-struct TItemNodeInfo;
-class TSectionInfo;
+class TOpenedApplication;
+class TVirtualStringTree;
+struct TVirtualNode;
 
-// Null when the item has no key. The key's eCTDPath is the hand-off value, its page empty.
+// What a key is wanted for (it does not change the key).
+enum TGetAnnoObjForType { aftNone, aftReviewNote, aftReviewStatus };
+
+// The hand-off values and the open application the keys are made of.
+struct TReviewKeyContext {
+    QString TesselECTDPath;
+    QString TesselECTDNum;
+    QString TesselEctdSeqNum;
+    QString EctdNum; // NeeS keys
+    QString EctdSeqNum; // NeeS sequence keys
+    QString Region;
+    TBackboneType BackboneType = btNone;
+    // The sequence number of the single open sequence (empty when none is open alone).
+    QString SingleSequenceNumber;
+
+    static TReviewKeyContext FromDocument(const TOpenedApplication& Document);
+};
+
+// The key of a tree node, by the node's kind and its parents in the tree; null when the node
+// (or its record) is missing the model object the kind needs. Kinds that carry no review
+// information get a key with empty fields.
+std::unique_ptr<TAnnotatedObject>
+GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree* TreeView, const TVirtualNode* Node);
+// The key of a node record (its parents found through the record's BelongToNode, or its
+// ParentItemNodeInfo when it has no node): a record with a NotLeafInfo text is keyed as the
+// whole application; a section is a "Module" when its parent is a sequence or current-view
+// node; a study document without a document entry has no key.
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
+                                                     const TVirtualStringTree* TreeView,
+                                                     TGetAnnoObjForType AGetAnnoObjForType = aftNone);
+
+// GetAnnotatedObject with the open application; null without one.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item);
 
 // Whether the item is a document (a leaf, a NeeS file, a study document).
 bool IsReviewDocumentItem(const TItemNodeInfo* item);
+
+// The text of a study category node: the category's name, "[" + its kind + "] " + name for a
+// kind other than "Study Documents", "Study Documents" without a category.
+QString ReviewStudyTagText(const TItemNodeInfo& item);

@@ -1,0 +1,202 @@
+// The roads the user takes through a large application in the table-of-contents tree after the
+// open, each timed with the longest time the event loop went unserved meanwhile (what the user
+// feels as a frozen window): the current view's first expansion with its filter pass, Expand All
+// and Collapse All on a module, the switch to the cumulative view and back, a module filter on
+// and off, Expand All in the cumulative view; then Report > Regulatory Activities and the
+// activity of the last sequence. One figure per line; the targets: each road within the open's
+// time, each gap at most 100 ms.
+//
+//   bench_views                    generate 300 sequences / 60,000 leaves, then measure
+//   bench_views --sequences N --leaves M [--region us --version 3.3]
+//   bench_views FOLDER             measure an application folder (generated there first when it
+//                                  does not exist)
+
+#include "foundation/widgets/CorvaneApplication.h"
+#include "foundation/Xml.h"
+#include "parsing/ApplicationReader.h"
+#include "parsing/ParseModule.h"
+#include "search/UReguActivtityList.h"
+#include "trees/ActivityView.h"
+#include "trees/ExpandCollapse.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/VirtualTree.h"
+
+#include "BenchSupport.h"
+#include "BenchTocTree.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Runs one road with a 10 ms heartbeat beside it; prints its time and the longest gap between
+// two beats.
+void measure(const char* road, double openSeconds, const std::function<void()>& run)
+{
+    qint64 longestGap = 0;
+    QElapsedTimer gap;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
+    QCoreApplication::processEvents();
+    heartbeat.start();
+    QElapsedTimer t;
+    t.start();
+    gap.start();
+    run();
+    QCoreApplication::processEvents();
+    const double seconds = t.elapsed() / 1000.0;
+    longestGap = std::max(longestGap, gap.elapsed());
+    heartbeat.stop();
+    std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, seconds, openSeconds);
+    std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(), double(longestGap));
+    std::fflush(stdout);
+}
+
+TVirtualNode* moduleSection(TVirtualNode* current, const char* prefix)
+{
+    for (const auto& c : current->Children)
+        if (c->Data.NodeType == ntSection && c->Data.SectionInfo
+            && c->Data.SectionInfo->TagName.startsWith(QLatin1String(prefix)))
+            return c.get();
+    return nullptr;
+}
+
+int shownRows(TVirtualStringTree& tree)
+{
+    int rows = 0;
+    tree.Walk(nullptr, [&](TVirtualNode* n) {
+        for (TVirtualNode* p = n; p && p->Parent; p = p->Parent)
+            if (!p->Visible) return;
+        ++rows;
+    });
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CorvaneApplication app(argc, argv);
+    xml::InitXmlLibrary();
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    bench::AddApplicationOptions(cli);
+    cli.process(app);
+
+    QTemporaryDir tmp;
+    const QString folder = bench::ApplicationFolder(cli, tmp);
+    if (folder.isEmpty()) return 1;
+
+    TDmParse catalog;
+    DmParse = &catalog;
+    double open = 0;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &open);
+    if (!document) return 1;
+    catalog.SetCurrent(document);
+    TOpenedApplication& parse = *document;
+    std::printf("sequences                          %7d\n", parse.ApplicationInfo->GetSubmissionCount());
+    std::printf("open                               %7.2f s\n", open);
+
+    bench::TocTree toc(document, true);
+    TVirtualStringTree& tree = *toc.Tree();
+    TTocDisplay* display = toc.Display();
+    tree.SetExpanded(tree.GetFirst(), true);
+    QCoreApplication::processEvents();
+    // The window's handler of a first expansion: fill, then the filter pass over what was filled.
+    QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        const TNodeType kind = n->Data.NodeType;
+        if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
+        const bool filled = FillNodeOnFirstExpansion(parse, &tree, n, display);
+        if (filled || toc.GlobalFilter.Filtered) {
+            if (kind == ntCurrent)
+                DoAllFilters(toc, &tree, ftTableOfContents, false);
+            else
+                DoAllFilters(toc, &tree, n, ftTableOfContents);
+        }
+    });
+    TVirtualNode* current = toc.CurrentView();
+    if (!current) return 1;
+
+    measure("current view first expansion", open, [&] { tree.SetExpanded(current, true); });
+    TVirtualNode* m5 = moduleSection(current, "m5");
+    TVirtualNode* m3 = moduleSection(current, "m3");
+    if (m5) {
+        tree.SetFocusedNode(m5);
+        measure("expand all module 5", open, [&] { ExpandAllTocNode(&tree, m5); });
+        std::printf("rows shown                         %7d\n", shownRows(tree));
+        measure("collapse all module 5", open, [&] { FullCollapse(&tree, m5); });
+    }
+    measure("switch to cumulative view", open, [&] {
+        toc.TOCViewType = vtCumulativeView;
+        display->RefreshLifecycleStates(&tree, nullptr);
+        DoAllFilters(toc, &tree, ftTableOfContents, false);
+    });
+    if (m3) {
+        measure("expand all module 3 cumulative", open, [&] { ExpandAllTocNode(&tree, m3); });
+        std::printf("rows shown                         %7d\n", shownRows(tree));
+        measure("collapse all module 3 cumulative", open, [&] { FullCollapse(&tree, m3); });
+    }
+    measure("switch to current view", open, [&] {
+        toc.TOCViewType = vtCurrentView;
+        display->RefreshLifecycleStates(&tree, nullptr);
+        DoAllFilters(toc, &tree, ftTableOfContents, false);
+    });
+    measure("module 2 button off", open, [&] {
+        toc.GlobalFilter.Module2Filter = true;
+        toc.GlobalFilter.Filtered = true;
+        DoAllFilters(toc, &tree, ftTableOfContents, false);
+    });
+    measure("module 2 button on", open, [&] {
+        toc.GlobalFilter.Module2Filter = false;
+        toc.GlobalFilter.Filtered = false;
+        DoAllFilters(toc, &tree, ftTableOfContents, false);
+    });
+
+    // The sequence tree: one lazily filled node per sequence, each filled and filtered as it
+    // expands; Expand All on the application fills them all.
+    TVirtualStringTree sequenceTree(&toc);
+    sequenceTree.setObjectName(QStringLiteral("VSTeCTDSV"));
+    sequenceTree.SetDisplay(std::make_shared<TTocDisplay>(&toc, document));
+    sequenceTree.resize(600, 900);
+    sequenceTree.show();
+    TVirtualNode* appNode = sequenceTree.AddChild(nullptr);
+    appNode->Data.NodeType = ntApplication;
+    appNode->Data.AppInfo = parse.ApplicationInfo;
+    for (const QString& number : GetAllSequences(parse)) {
+        TVirtualNode* seq = sequenceTree.AddChild(appNode);
+        seq->Data.NodeType = ntSubmission;
+        seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+        AddLoadingNode(&sequenceTree, seq);
+    }
+    QObject::connect(&sequenceTree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntSubmission) return;
+        if (FillNodeOnFirstExpansion(parse, &sequenceTree, n, static_cast<TTocDisplay*>(sequenceTree.Display())))
+            DoAllFilters(toc, &sequenceTree, n, ftSequences);
+    });
+    measure("expand all sequence tree", open, [&] { ExpandAllTocNode(&sequenceTree, appNode); });
+    std::printf("rows shown                         %7d\n", shownRows(sequenceTree));
+
+    size_t rows = 0;
+    measure("regulatory activities report", open, [&] { rows = CollectRegulatoryActivities(parse).size(); });
+    std::printf("activities listed                  %7zu\n", rows);
+    size_t members = 0;
+    measure("activity of the last sequence", open, [&] {
+        const auto& all = parse.ApplicationInfo->GetSubmissionList();
+        members = MakeActivity(parse, *parse.ApplicationInfo, all.back())->GetSubmissionCount();
+    });
+    std::printf("activity members                   %7zu\n", members);
+    std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
+    DmParse = nullptr;
+    return 0;
+}

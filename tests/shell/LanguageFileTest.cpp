@@ -1,0 +1,118 @@
+// The English language file holds every text the program asks for: each key written in the
+// program's sources, and for the dialogs translated from it, a caption and texts only for
+// components the dialogs have.
+
+#include "foundation/ConfigItem.h"
+#include "foundation/LangModule.h"
+#include "foundation/widgets/uConfig.h"
+#include "shell/UMain.h"
+#include "shell/uSubmissionHistory.h"
+#include "support/TestSupport.h"
+#include "review/widgets/EditTask.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace language_file_test {
+namespace {
+
+QString EnglishFile() { return testsupport::SourceDir() + "/languages/language_en.xml"; }
+
+// Every string literal of src/ that has the form of a common key, with the first file using it.
+QMap<QString, QString> KeyLiteralsInSources()
+{
+    static const QRegularExpression key(QStringLiteral(R"re("((?:msg|str|ectd|log)(?:\.[A-Za-z0-9_-]+)+)")re"));
+    QMap<QString, QString> keys;
+    const QString root = testsupport::SourceDir() + "/src";
+    QDirIterator it(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString text = QString::fromUtf8(testsupport::ReadFile(file));
+        for (auto m = key.globalMatch(text); m.hasNext();) {
+            const QString k = m.next().captured(1);
+            if (!keys.contains(k)) keys.insert(k, QDir(root).relativeFilePath(file));
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(LanguageFile, HoldsEveryKeyTheSourcesAskFor)
+{
+    TDmLang lang;
+    lang.LoadLanguageFile(EnglishFile());
+    ASSERT_FALSE(lang.Items().isEmpty());
+    const QMap<QString, QString> keys = KeyLiteralsInSources();
+    // The walk finds the keys the program is known to use.
+    for (const char* known : {"str.view.all.sections", "str.turn.off.filter", "msg.open.exported.file", "ectd.atc"})
+        EXPECT_TRUE(keys.contains(known)) << known;
+    QStringList missing;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        if (lang.GetCommonStr(it.key()).trimmed().isEmpty()) missing << it.key() + " (" + it.value() + ")";
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " keys lack an English text:\n"
+                                   << missing.join('\n').toStdString();
+}
+
+// The dialogs translated from their own categories: the category gives the caption, names only
+// components the dialog has, and leaves every text it sets non-empty.
+TEST(LanguageFile, DialogCategoriesNameTheirDialogsComponents)
+{
+    TDmLang lang;
+    lang.LoadLanguageFile(EnglishFile());
+    TConfigItem config;
+    std::vector<std::pair<std::unique_ptr<QWidget>, QString>> dialogs;
+    dialogs.emplace_back(std::make_unique<TFrmConfig>(config, nullptr), "Options");
+    dialogs.emplace_back(std::make_unique<TFrmSubmissionHistory>(), "Revisions and Lifecycle Status");
+    dialogs.emplace_back(std::make_unique<TFrmWait>(), "Please wait...");
+    dialogs.emplace_back(std::make_unique<TFrmEditTask>(), "Edit Task");
+    for (auto& [dialog, caption] : dialogs) {
+        const QString category = dialog->objectName();
+        SCOPED_TRACE(category.toStdString());
+        EXPECT_EQ(lang.GetFormCaption(category), caption);
+        int items = 0;
+        for (const TLangStringItem& item : lang.Items()) {
+            if (item.Category.compare(category, Qt::CaseInsensitive) != 0) continue;
+            ++items;
+            EXPECT_NE(dialog->findChild<QWidget*>(item.ComponentName), nullptr) << item.ComponentName.toStdString();
+            EXPECT_FALSE(item.Value.trimmed().isEmpty()) << item.ComponentName.toStdString();
+        }
+        EXPECT_GT(items, 0);
+        lang.ChangeFormDisplayStrings(dialog.get());
+        EXPECT_EQ(dialog->windowTitle(), caption);
+    }
+}
+
+// A fresh profile over the shipped program folder: the help panel above the application list
+// shows the shipped instructions.
+TEST(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
+{
+    QTemporaryDir app, user;
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    testsupport::ScopedEnv appData{"APPDATA", user.path()};
+    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+    const QString docs = testsupport::SourceDir() + "/docs";
+    for (const QString& f : testsupport::ListFilesRecursive(docs))
+        ASSERT_TRUE(testsupport::WriteFile(app.filePath("docs/" + f), testsupport::ReadFile(docs + "/" + f)));
+    TDmLang* saved = DmLang;
+    auto lang = std::make_unique<TDmLang>();
+    DmLang = lang.get();
+    {
+        const QStringList noArgs;
+        TFrmMain w(nullptr, &noArgs);
+        w.show();
+        ASSERT_NE(w.WebBrowserApplist, nullptr);
+        EXPECT_TRUE(w.WebBrowserApplist->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
+            << w.WebBrowserApplist->source().toString().toStdString();
+        EXPECT_TRUE(w.WebBrowserApplist->toPlainText().contains("Viewing History"));
+    }
+    DmLang = saved;
+}
+
+} // namespace language_file_test
