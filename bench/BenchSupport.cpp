@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "EctdGenerator.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include <QCommandLineParser>
 #include <QDirIterator>
@@ -56,15 +56,18 @@ QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tm
     return folder;
 }
 
-double TimedOpen(TDmParse& parse, const QString& folder)
+std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds)
 {
-    parse.ShowWarningInfo = false;
-    parse.BackboneInfoManager->BackboneType =
-        QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
+    TReadOptions options = catalog.ReadOptions;
+    options.ShowWarningInfo = false;
+    const TBackboneType kind = QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
+    static const std::atomic<bool> neverStop{false};
     QElapsedTimer t;
     t.start();
-    parse.FillBackboneInfoList(folder);
-    return t.elapsed() / 1000.0;
+    TApplicationReader reader(catalog, options, neverStop);
+    std::shared_ptr<TOpenedApplication> document = reader.ReadApplication(folder, kind);
+    if (seconds) *seconds = t.elapsed() / 1000.0;
+    return document;
 }
 
 QStringList XmlFiles(const QString& folder)

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QCommandLineParser;
 class QTemporaryDir;
 class TDmParse;
+class TOpenedApplication;
 
 namespace bench {
 
@@ -19,9 +22,9 @@ void AddApplicationOptions(QCommandLineParser& cli);
 // Prints how long the generation took; empty after printing why the generation failed.
 QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tmp);
 
-// Reads the folder (an application, or one sequence) into `parse` as the viewer's open does,
-// without warning windows; the seconds it took.
-double TimedOpen(TDmParse& parse, const QString& folder);
+// Reads the folder (an application, or one sequence) with the catalog's read options as the
+// viewer's open does, without warning windows: its document, and in `seconds` how long it took.
+std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds = nullptr);
 
 // The XML files below a folder, sorted, and their size in bytes.
 QStringList XmlFiles(const QString& folder);

@@ -13,10 +13,11 @@
 
 namespace bench {
 
-TocTree::TocTree(TDmParse& parse, bool shown)
-    : m_parse(parse), m_tree(new TVirtualStringTree(this)),
-      m_display(std::make_shared<TTocDisplay>(this, &parse))
+TocTree::TocTree(std::shared_ptr<TOpenedApplication> document, bool shown)
+    : m_document(document), m_tree(new TVirtualStringTree(this)),
+      m_display(std::make_shared<TTocDisplay>(this, document))
 {
+    Document = document;
     m_tree->setObjectName("VSTeCTDTOC");
     m_tree->SetDisplay(m_display);
     m_tree->resize(600, 900);
@@ -26,7 +27,7 @@ TocTree::TocTree(TDmParse& parse, bool shown)
     } else {
         m_tree->show();
     }
-    AddApplicationToTreeView(parse, m_tree, nullptr);
+    AddApplicationToTreeView(*m_document, m_tree, nullptr);
 }
 
 TocTree::~TocTree() = default;
@@ -42,7 +43,7 @@ TVirtualNode* TocTree::FillCurrentView()
 {
     TVirtualNode* current = CurrentView();
     if (!current) return nullptr;
-    FillNodeOnFirstExpansion(m_parse, m_tree, current, m_display.get());
+    FillNodeOnFirstExpansion(*m_document, m_tree, current, m_display.get());
     QCoreApplication::processEvents();
     return current;
 }

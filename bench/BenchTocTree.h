@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class TDmParse;
+class TOpenedApplication;
 class TTocDisplay;
 class TVirtualNode;
 class TVirtualStringTree;
@@ -18,9 +18,9 @@ namespace bench {
 
 class TocTree : public QWidget, public TTreeHost {
 public:
-    // Adds the open application of `parse` to a new tree. `shown`: the window is shown (on the
+    // Adds the application of `document` to a new tree. `shown`: the window is shown (on the
     // platform the benchmarks run on, offscreen), so that the tree paints.
-    TocTree(TDmParse& parse, bool shown);
+    TocTree(std::shared_ptr<TOpenedApplication> document, bool shown);
     ~TocTree() override;
 
     TVirtualStringTree* Tree() const { return m_tree; }
@@ -32,7 +32,7 @@ public:
     TVirtualNode* FillCurrentView();
 
 private:
-    TDmParse& m_parse;
+    std::shared_ptr<TOpenedApplication> m_document;
     TVirtualStringTree* m_tree; // a child of this window
     std::shared_ptr<TTocDisplay> m_display;
 };

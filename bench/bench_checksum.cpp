@@ -56,9 +56,11 @@ int main(int argc, char** argv)
     if (folder.isEmpty()) return 1;
 
     // The work list the command builds for the whole application.
-    TDmParse parse;
-    DmParse = &parse;
-    bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
+    TOpenedApplication& parse = *document;
+    DmParse = &catalog;
+    catalog.SetCurrent(document);
     TChecksumWorkList list;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)

@@ -49,11 +49,13 @@ int main(int argc, char** argv)
     if (folder.isEmpty()) return 1;
 
     // The open, as the open benchmark measures it: read, merge, every leaf's lifecycle status.
-    TDmParse parse;
-    DmParse = &parse;
+    TDmParse catalog;
     QElapsedTimer t;
     t.start();
-    bench::TimedOpen(parse, folder);
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
+    TOpenedApplication& parse = *document;
+    DmParse = &catalog;
+    catalog.SetCurrent(document);
     BuildMergedView(parse, *parse.ApplicationInfo, true);
     InvalidateLifecycleIndex();
     std::vector<TLeafInfo*> leaves;
@@ -66,15 +68,15 @@ int main(int argc, char** argv)
     // On the main thread, over every leaf.
     t.restart();
     QList<PItemNodeInfo> shared;
-    BuildReferrencedFileList(shared, nullptr);
+    BuildReferrencedFileList(parse, shared, nullptr);
     const double collectSeconds = t.elapsed() / 1000.0;
-    const std::size_t candidates = CrossReferenceCandidates().size();
+    const std::size_t candidates = CrossReferenceCandidates(parse).size();
 
     // The background run into the built table of contents.
     TTreeHost host;
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    auto display = std::make_shared<TTocDisplay>(&host, document);
     tree.SetDisplay(display);
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
                      [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });

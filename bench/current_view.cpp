@@ -39,13 +39,16 @@ int main(int argc, char** argv)
     const QString folder = bench::ApplicationFolder(cli, tmp);
     if (folder.isEmpty()) return 1;
 
-    TDmParse parse;
-    DmParse = &parse;
-    const double openSeconds = bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    double openSeconds = 0;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
+    TOpenedApplication& parse = *document;
+    DmParse = &catalog;
+    catalog.SetCurrent(document);
     QElapsedTimer t;
     t.start();
 
-    bench::TocTree toc(parse, true);
+    bench::TocTree toc(document, true);
     TVirtualStringTree& tree = *toc.Tree();
     TTocDisplay* display = toc.Display();
     tree.SetExpanded(tree.GetFirst(), true);

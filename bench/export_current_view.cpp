@@ -39,20 +39,23 @@ int main(int argc, char** argv)
     if (folder.isEmpty()) return 1;
 
     // The open, timed as bench_open_application times it: reading every sequence.
-    TDmParse parse;
-    DmParse = &parse;
-    const double openSeconds = bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    double openSeconds = 0;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
+    TOpenedApplication& parse = *document;
+    DmParse = &catalog;
+    catalog.SetCurrent(document);
     QElapsedTimer t;
     t.start();
 
     // The table of contents as the window shows it after the open.
-    bench::TocTree toc(parse, false);
+    bench::TocTree toc(document, false);
     TVirtualStringTree* tree = toc.Tree();
     TVirtualNode* current = toc.FillCurrentView();
     if (!current) return 1;
 
     TTocExportContext ctx;
-    ctx.AppDisplayInfo = parse.ApplicationInfo ? parse.ApplicationInfo->Caption : QString();
+    ctx.AppDisplayInfo = parse.ApplicationInfo->Caption;
     const QString file = tmp.filePath("current-view.xls");
     t.restart();
     const QList<TExcelToc> rows = TreeExcelRows(tree, current, ctx);

@@ -14,6 +14,7 @@
 // Each case is opened in a child process, so that its peak memory is its own.
 
 #include "foundation/Xml.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -57,18 +58,20 @@ int Measure(const ectdgen::ScaleCase& c, const QString& folder)
 {
     QElapsedTimer t;
     t.start();
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ShowWarningInfo = c.dtdCheck;
+    TDmParse catalog;
+    TReadOptions options = catalog.ReadOptions;
+    options.ShowWarningInfo = c.dtdCheck;
+    const std::shared_ptr<TOpenedApplication> document = catalog.NewDocument(options);
+    TApplicationReader parse(*document);
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(folder);
-    BuildMergedView(parse, *parse.ApplicationInfo, true);
-    InvalidateLifecycleIndex();
+    BuildMergedView(*document, *parse.ApplicationInfo, true);
+    InvalidateLifecycleIndex(*document);
     std::vector<TLeafInfo*> leaves;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)
             if (rec->NodeType == ntLeaf && rec->LeafInfo) leaves.push_back(rec->LeafInfo);
-    StoreLeafLifecycleStatuses(leaves, false);
+    StoreLeafLifecycleStatuses(*document, leaves, false);
     int linked = 0;
     if (!c.studyFile.isEmpty()) {
         // Owned by the open's store.
@@ -79,8 +82,7 @@ int Measure(const ectdgen::ScaleCase& c, const QString& folder)
     }
     const double seconds = t.elapsed() / 1000.0;
     std::printf("%.3f %ld %d %d %d\n", seconds, PeakOfThisProgramKiB(), int(leaves.size()),
-                int(parse.BrokenSubmissionsInfoList().size() / 2), linked);
-    DmParse = nullptr;
+                int(document->BrokenSubmissionsInfoList.size() / 2), linked);
     return 0;
 }
 

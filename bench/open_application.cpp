@@ -39,14 +39,14 @@
 namespace {
 
 // Works out the lifecycle status of every document leaf of the open application; its leaves.
-std::vector<TLeafInfo*> workOutStatuses(TDmParse& parse)
+std::vector<TLeafInfo*> workOutStatuses(TOpenedApplication& parse)
 {
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(parse);
     std::vector<TLeafInfo*> leaves;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)
             if (rec->NodeType == ntLeaf && rec->LeafInfo) leaves.push_back(rec->LeafInfo);
-    StoreLeafLifecycleStatuses(leaves, false);
+    StoreLeafLifecycleStatuses(parse, leaves, false);
     return leaves;
 }
 
@@ -62,22 +62,21 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     t.start();
     const double cpuStart = bench::CpuSeconds();
     const double systemStart = bench::SystemCpuSeconds();
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ReadingThreadCount = threads;
-    bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    catalog.ReadOptions.ReadingThreadCount = threads;
+    std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
     const double readSeconds = t.elapsed() / 1000.0;
     const double cpuOfRead = bench::CpuSeconds() - cpuStart;
     const long peakOfRead = bench::PeakMemoryKiB();
     const double residentAfterRead = bench::ResidentMiB();
     // The backbones were merged while they were read; the regional files are merged here. The
     // merged documents are timed, then dropped as the viewer drops them.
-    BuildMergedView(parse, *parse.ApplicationInfo, true);
+    BuildMergedView(*document, *document->ApplicationInfo, true);
     const double mergeSeconds = t.elapsed() / 1000.0 - readSeconds;
     const double cpuOfMerge = bench::CpuSeconds() - cpuStart - cpuOfRead;
     const long peakOfMerge = bench::PeakMemoryKiB();
 
-    const std::vector<TLeafInfo*> allLeaves = workOutStatuses(parse);
+    const std::vector<TLeafInfo*> allLeaves = workOutStatuses(*document);
     const double total = t.elapsed() / 1000.0;
     std::map<int, int> byStatus;
     const int leaves = int(allLeaves.size());
@@ -90,7 +89,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
     std::printf("open                 %.2f s   (read with the backbone merge %.2f, merge %.2f, lifecycle %.2f)\n",
                 total, readSeconds, mergeSeconds, lifecycleSeconds);
-    const int threadsUsed = parse.ReadingThreads(parse.ApplicationInfo->GetSubmissionCount());
+    const int threadsUsed = document->Options.ReadingThreads(document->ApplicationInfo->GetSubmissionCount());
     std::printf("open cpu time        %.2f s   (%d threads, %d cores)\n", cpu, threadsUsed,
                 QThread::idealThreadCount());
     std::printf("of it in the kernel  %.2f s   (mostly clearing fresh pages)\n", systemCpu);
@@ -110,7 +109,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
         int current = 0;
         for (const auto& [status, n] : byStatus)
             if (status == 8 || status == 9 || status == 10 || status == 17 || status == 21) current += n;
-        std::printf("sequences            %d\n", parse.ApplicationInfo->GetSubmissionCount());
+        std::printf("sequences            %d\n", document->ApplicationInfo->GetSubmissionCount());
         std::printf(
             "leaves               %d   (every document leaf; the leaf naming a sequence's regional file is none)\n",
             leaves);
@@ -127,16 +126,16 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
         std::printf("rss                  %.0f MB   (after open 1)\n", first);
         double last = first;
         for (int i = 2; i <= repeat; ++i) {
-            parse.NewApplication();
-            bench::TimedOpen(parse, folder);
-            BuildMergedView(parse, *parse.ApplicationInfo, true);
-            workOutStatuses(parse);
+            // The earlier application goes before the next is read, as when the user closes it.
+            document.reset();
+            document = bench::TimedOpen(catalog, folder);
+            BuildMergedView(*document, *document->ApplicationInfo, true);
+            workOutStatuses(*document);
             last = bench::ResidentMiB();
             std::printf("rss                  %.0f MB   (after open %d)\n", last, i);
         }
         if (first > 0) std::printf("rss last/first       %.2f    (target <= 1.2)\n", last / first);
     }
-    DmParse = nullptr;
     return 0;
 }
 

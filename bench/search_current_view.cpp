@@ -40,14 +40,17 @@ int main(int argc, char** argv)
     if (folder.isEmpty()) return 1;
 
     // The open, timed as bench_open_application times it: reading every sequence.
-    TDmParse parse;
-    DmParse = &parse;
-    const double openSeconds = bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    double openSeconds = 0;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
+    TOpenedApplication& parse = *document;
+    DmParse = &catalog;
+    catalog.SetCurrent(document);
     QElapsedTimer t;
     t.start();
 
     // The table of contents as the window shows it after the open: the current view filled.
-    bench::TocTree toc(parse, false);
+    bench::TocTree toc(document, false);
     TVirtualStringTree* tree = toc.Tree();
     TVirtualNode* current = toc.FillCurrentView();
     if (!current) return 1;
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
     QObject::connect(&search, &TSearchThread::ended, [&](bool) { ended = true; });
     TSearchOptions options;
     options.searchCriteria = pattern;
-    options.Region = parse.ApplicationInfo ? parse.ApplicationInfo->Region : QString();
+    options.Region = parse.ApplicationInfo->Region;
     t.restart();
     search.Start(options, tree, nullptr, current);
     while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

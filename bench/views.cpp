@@ -13,6 +13,7 @@
 
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/Xml.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ParseModule.h"
 #include "search/UReguActivtityList.h"
 #include "trees/ActivityView.h"
@@ -97,13 +98,17 @@ int main(int argc, char** argv)
     const QString folder = bench::ApplicationFolder(cli, tmp);
     if (folder.isEmpty()) return 1;
 
-    TDmParse parse;
-    DmParse = &parse;
-    const double open = bench::TimedOpen(parse, folder);
+    TDmParse catalog;
+    DmParse = &catalog;
+    double open = 0;
+    const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &open);
+    if (!document) return 1;
+    catalog.SetCurrent(document);
+    TOpenedApplication& parse = *document;
     std::printf("sequences                          %7d\n", parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open                               %7.2f s\n", open);
 
-    bench::TocTree toc(parse, true);
+    bench::TocTree toc(document, true);
     TVirtualStringTree& tree = *toc.Tree();
     TTocDisplay* display = toc.Display();
     tree.SetExpanded(tree.GetFirst(), true);
@@ -162,13 +167,13 @@ int main(int argc, char** argv)
     // expands; Expand All on the application fills them all.
     TVirtualStringTree sequenceTree(&toc);
     sequenceTree.setObjectName(QStringLiteral("VSTeCTDSV"));
-    sequenceTree.SetDisplay(std::make_shared<TTocDisplay>(&toc, &parse));
+    sequenceTree.SetDisplay(std::make_shared<TTocDisplay>(&toc, document));
     sequenceTree.resize(600, 900);
     sequenceTree.show();
     TVirtualNode* appNode = sequenceTree.AddChild(nullptr);
     appNode->Data.NodeType = ntApplication;
     appNode->Data.AppInfo = parse.ApplicationInfo;
-    for (const QString& number : parse.GetAllSequences()) {
+    for (const QString& number : GetAllSequences(parse)) {
         TVirtualNode* seq = sequenceTree.AddChild(appNode);
         seq->Data.NodeType = ntSubmission;
         seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);

@@ -1,9 +1,10 @@
 #include "documents/DocumentStepping.h"
 
+#include "foundation/OpenedApplication.h"
+
 #include "documents/DocumentTabs.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/NamedControls.h"
-#include "parsing/ParseModule.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 
@@ -109,7 +110,8 @@ void TDocumentStepping::FollowActiveTab()
     const PItemNodeInfo item = i >= 0 && i < m_tabs.Entries().size() ? m_tabs.Entries()[i] : nullptr;
     bool show = false;
     if (item) {
-        const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const std::shared_ptr<TOpenedApplication> shown = m_tabs.Shown();
+        const TBackboneType type = shown ? shown->BackboneInfoManager->BackboneType : btNone;
         show = item->NodeType == ntLeaf || item->NodeType == ntSTFLeaf
             || (item->NodeType == ntPhysicsFile && (type == btNeeSApp || type == btNeeSSubm));
     }
@@ -163,7 +165,8 @@ bool TDocumentStepping::WalkStart(TVirtualStringTree*& Tree, TVirtualNode*& Star
         Tree = qobject_cast<TVirtualStringTree*>(entry->BelongTovstTree);
         break;
     case ntPhysicsFile: {
-        const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const std::shared_ptr<TOpenedApplication> shown = m_tabs.Shown();
+        const TBackboneType type = shown ? shown->BackboneInfoManager->BackboneType : btNone;
         const auto& tree = type == btApplication || type == btSubmission ? m_trees.Folders : m_trees.NeeS;
         Tree = tree ? tree() : nullptr;
         break;

@@ -60,25 +60,25 @@ const QString kDelete = QStringLiteral("delete");
 
 bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
-// Where the links of the PDF in `frame` may open local files: the folders of the open
-// application; with none open, the folders the frame's own view keeps to.
-QStringList linkBoundsOf(const TFramePDF* frame)
+TBackboneType backboneType(const TOpenedApplication* doc) { return doc ? doc->BackboneInfoManager->BackboneType : btNone; }
+
+// Where the links of the PDF in `frame` may open local files: the folders of the application
+// shown (`ctx`); with none open, the folders the frame's own view keeps to.
+QStringList linkBoundsOf(const TFramePDF* frame, const TLocationContext& ctx)
 {
-    QStringList bounds = OpenApplicationFolders();
+    QStringList bounds = OpenApplicationFolders(ctx);
     if (bounds.isEmpty() && frame && frame->FoxitPDFSDK1) bounds = frame->FoxitPDFSDK1->linkBounds();
     return bounds;
 }
 
 // A local link target outside the application is not opened (a file elsewhere on the disk is
 // not the submission's, however the document names it). Logged; false when refused.
-bool linkTargetInsideApplication(const TFramePDF* frame, const QString& target)
+bool linkTargetInsideApplication(const TFramePDF* frame, const QString& target, const TLocationContext& ctx)
 {
-    if (IsInsideLinkBounds(target, linkBoundsOf(frame))) return true;
+    if (IsInsideLinkBounds(target, linkBoundsOf(frame, ctx))) return true;
     WriteLog(QStringLiteral("A PDF link to a file outside the application is not followed: ") + target);
     return false;
 }
-
-TBackboneType backboneType() { return DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone; }
 
 bool isNeeS(TBackboneType type) { return type == btNeeSApp || type == btNeeSSubm; }
 
@@ -475,7 +475,7 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             owned.Record->MetaDataInfo = nullptr;
             owned.Record->TempLoadingObject = nullptr;
             owned.Record->BelongToNode = nullptr;
-            owned.Application = DmParse->OpenedApplication();
+            owned.Application = Shown();
             OpenedItemNodeInfoList[i] = owned.Record.get();
             m_ownedTabRecords.push_back(std::move(owned));
         } else if (nodes.contains(entry->BelongToNode)) {
@@ -488,7 +488,7 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
 
 void TDocumentTabs::ResolveDocumentLocation(const TLeafInfo* Leaf, const QStringList& Values, QString& Location) const
 {
-    Location = GetLeafLocation(Leaf, Values);
+    Location = GetLeafLocation(Leaf, Values, Locations());
 }
 
 void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
@@ -517,7 +517,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         if (!ItemNodeInfo->PhysicsFileInfo) return;
         location = ItemNodeInfo->PhysicsFileInfo->LongFileName;
         ext = ExtractFileExt(location);
-        if (IsHandShakeProtocol()) relativePath = GetRelativePathFromURL(location);
+        if (IsHandShakeProtocol()) relativePath = GetRelativePathFromURL(location, EctdNum());
         hasDocument = true;
         break;
     case ntSTFCompositeSection:
@@ -542,7 +542,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
 
         // A local document must exist (a server document is fetched by its frame).
         if (!hasDocumentCallback()
-            && !(leaf ? IsOpenableLocalDocument(location)
+            && !(leaf ? IsOpenableLocalDocument(location, Locations())
                       : QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(location))).isFile())) {
             ShowCannotOpenWarning(location);
             return;
@@ -552,7 +552,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         // The frame by the extension, in any case (".PDF" is a PDF too).
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
-            const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
+            const TSettings* s = &*m_services.Catalog().UserSettings;
             if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 OpenPDFInTab(relativePath, ItemNodeInfo, true);
             else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))
@@ -581,7 +581,7 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
     const bool handoff = IsHandShakeProtocol();
     if (handoff) {
         const std::optional<QString> target =
-            CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), RelativePath);
+            CachedDocumentFilePath(CachedDocsPath(), RelativePath);
         if (!target) return false;
         QDir().mkpath(QFileInfo(*target).absolutePath());
         m_services.DownloadFileFromServer(Location, *target);
@@ -638,9 +638,9 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
         location = ItemNodeInfo->PhysicsFileInfo->LongFileName;
         if (IsHandShakeProtocol()) {
             TLeafInfo temp;
-            temp.relativePath = GetRelativePathFromURL(location);
+            temp.relativePath = GetRelativePathFromURL(location, EctdNum());
             temp.url = location;
-            location = GetLeafURL(&temp);
+            location = GetLeafURL(&temp, Locations());
         }
         break;
     }
@@ -664,13 +664,14 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
     // The entry, then the document object, which adds the tab.
     OpenedItemNodeInfoList.append(ItemNodeInfo);
     TOpenFile* doc = Create(pcContent);
+    doc->Document = Shown();
     OpenedDocObjList.append(doc);
     emit tabsShown();
 
     // Caption, picture and status of the tab.
     const bool pdf = qobject_cast<TOpenPDFFile*>(doc) != nullptr;
     if (leaf) {
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+        leaf->Status = LeafStatus(leaf);
         doc->TabTitle = leaf->title;
         doc->TabTag = leafTag(leaf);
     } else {
@@ -709,7 +710,7 @@ void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo Item
             frame->JumpToPDFPageIndex = &jumpToPDFPageIndex;
             frame->HookLinks = HookLinks;
             // What the view follows itself stays in the application too.
-            frame->FoxitPDFSDK1->setLinkBounds(OpenApplicationFolders());
+            frame->FoxitPDFSDK1->setLinkBounds(OpenApplicationFolders(Locations()));
             connect(frame, &TFramePDF::linkClicked, this,
                     [this](TFramePDF* sender, const PdfLink& link, bool* handled) {
                         bool cancel = *handled;
@@ -851,9 +852,7 @@ void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
 
     auto* page = new TFrameStudy;
     FillStudyInfo(page, study);
-    const TApplicationInfo* app = DmParse ? DmParse->ApplicationInfo : nullptr;
-    static const std::vector<TSubmissionInfo*> none;
-    FillStudySTFList(page, study, app ? app->Region : QString(), app ? app->GetSubmissionList() : none);
+    FillStudySTFList(page, study, Shown().get());
     connect(page, &TFrameStudy::openRequested, this, [this](PItemNodeInfo item) {
         item->BelongTovstTree = TocTreeOfWindow();
         if (ActivateTabOf(item)) {
@@ -1029,9 +1028,9 @@ QString TDocumentTabs::DocumentMenuText(int Index) const
     if (!item->Texts().NotLeafInfo.isEmpty() || item->NodeType == ntPhysicsFile) {
         const QString longName = item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : QString();
         const QString name = item->Texts().NotLeafInfo.isEmpty() ? longName : item->Texts().NotLeafInfo;
-        QString text = GetRelativePathFromURL(name);
-        const TBackboneType type = backboneType();
-        const QString appFolder = DmParse ? DmParse->ApplicationInfo->PhysicalFolderName : QString();
+        QString text = GetRelativePathFromURL(name, EctdNum());
+        const TBackboneType type = backboneType(Shown().get());
+        const QString appFolder = Shown() ? Shown()->ApplicationInfo->PhysicalFolderName : QString();
         if ((type == btApplication || type == btSubmission) && !longName.contains(appFolder, Qt::CaseInsensitive)) {
             // The folder that holds the relative path goes in front.
             const QString full = paths::ToDocumentPath(longName);
@@ -1151,16 +1150,16 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
 
     // The key: the document's name, in hand-off mode its "get-document" address.
     QString key = Target;
-    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target)}, key);
+    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target, EctdNum())}, key, Locations());
 
     // The record that shows the document: its tree item, or a new plain-file record.
-    PItemNodeInfo found = FindItemNodeInfoByFileName(key);
+    PItemNodeInfo found = FindRecord(key);
     PItemNodeInfo shown = nullptr;
     if (found) {
         TLeafInfo* leaf = shownLeafOf(found);
         if ((found->NodeType == ntLeaf && leaf)
             || (found->NodeType == ntSTFLeaf && leaf && leaf->operation != kDelete)) {
-            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
+            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = LeafStatus(leaf);
             found->docType = ExtractFileExt(Target).toLower() == QLatin1String(".pdf") ? dtPDF : dtOTHER;
             const bool pdf = found->docType == dtPDF;
             SetTabLook(tab, leaf->title, pdf ? 2 : TDmParse::GetImageIndex(Target), leafTag(leaf));
@@ -1349,8 +1348,8 @@ QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool&
 {
     Cancel = false;
     QString key = LinkedURL;
-    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(LinkedURL)}, key);
-    const PItemNodeInfo item = FindItemNodeInfoByFileName(key);
+    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(LinkedURL, EctdNum())}, key, Locations());
+    const PItemNodeInfo item = FindRecord(key);
     if (!item) return LinkedURL;
 
     QString answer = key;
@@ -1361,7 +1360,7 @@ QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool&
         if (item->STFDocContentIndex == -1) return QString();
         leaf = linkedLeafOf(item);
     }
-    const int status = leaf ? int(GetLeafLifecycleStatus(leaf)) : int(lsCurrent);
+    const int status = leaf ? int(LeafStatus(leaf)) : int(lsCurrent);
     if (status == lsReplaced) {
         const int reply = TalveraMessageDlg(
             DocumentText("str.open.replaced.document.directly",
@@ -1369,7 +1368,8 @@ QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool&
                          "version instead?"),
             TalveraCaption(), mtConfirmation, {mbYes, mbNo});
         if (reply == mrYes) {
-            const std::vector<TLeafInfo*> versions = GetLeafVersionList(leaf);
+            const std::vector<TLeafInfo*> versions =
+                Shown() ? GetLeafVersionList(*Shown(), leaf) : std::vector<TLeafInfo*>{leaf};
             for (auto it = versions.rbegin(); it != versions.rend(); ++it)
                 if (*it && (*it)->operation == QLatin1String("replace")) {
                     answer = (*it)->url;
@@ -1409,12 +1409,12 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         const QString answer = GetReplaceOrDeleteLinkURL(target, questionCancelled);
         Cancel = true;
         if (questionCancelled || answer.isEmpty()) return;
-        if (GetRelativePathFromURL(answer) != GetRelativePathFromURL(target)) target = answer;
-        const QString relative = GetRelativePathFromURL(target);
+        if (GetRelativePathFromURL(answer, EctdNum()) != GetRelativePathFromURL(target, EctdNum())) target = answer;
+        const QString relative = GetRelativePathFromURL(target, EctdNum());
         if (hasDocumentCallback()) {
             const PItemNodeInfo active = ActiveEntry();
-            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr);
-        } else if (!linkTargetInsideApplication(Sender, target)) {
+            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr, Locations());
+        } else if (!linkTargetInsideApplication(Sender, target, Locations())) {
             jumpToPDFPageIndex = -1;
             ShowCannotOpenWarning(target);
             return;
@@ -1431,7 +1431,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         Cancel = true;
         return;
     }
-    const bool replaced = GetRelativePathFromURL(answer) != GetRelativePathFromURL(target);
+    const bool replaced = GetRelativePathFromURL(answer, EctdNum()) != GetRelativePathFromURL(target, EctdNum());
     if (replaced) target = answer;
 
     // A replacing document opens at its start. A named destination of another document is
@@ -1447,13 +1447,13 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     const QString beforeFetch = target;
     bool failed = false;
     if (inTabs && hasDocumentCallback()) {
-        const QString relative = GetRelativePathFromURL(target);
+        const QString relative = GetRelativePathFromURL(target, EctdNum());
         const int active = pcContent->currentIndex();
         const TLeafInfo* activeLeaf = active >= 0 && active < OpenedItemNodeInfoList.size()
             ? shownLeafOf(OpenedItemNodeInfoList[active])
             : nullptr;
-        const QString address = ResolveLinkURL(relative, activeLeaf);
-        const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
+        const QString address = ResolveLinkURL(relative, activeLeaf, Locations());
+        const QString cached = CachedDocsPath();
         std::optional<QString> cacheFile;
         // A target already in the package folder is its own cache file; "../" that climbs out
         // of the folder does not count as in it.
@@ -1461,7 +1461,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
             && paths::CleanPath(target).startsWith(paths::WithTrailingSlash(cached), Qt::CaseInsensitive)) {
             cacheFile = paths::CleanPath(target);
         } else {
-            const TBackboneType type = backboneType();
+            const TBackboneType type = backboneType(Shown().get());
             const QString root = (type == btSubmission || type == btNeeSSubm) && cached.size() >= 5
                 ? cached.left(cached.size() - 5)
                 : cached;
@@ -1470,7 +1470,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         if (cacheFile && DownloadURLToFile(address, *cacheFile)) {
             const QString type = GetFileType(*cacheFile);
             if (!type.contains(ExtractFileExt(*cacheFile).toLower()) && type != QLatin1String("unknown"))
-                RemoveCachedDocument(*cacheFile);
+                RemoveCachedDocument(Shown().get(), *cacheFile);
         }
         if (cacheFile && QFileInfo(*cacheFile).isFile()) {
             target = *cacheFile;
@@ -1483,7 +1483,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
 
     // A document that is not there, or not the application's.
     if (failed
-        || (!hasDocumentCallback() && (!QFileInfo(target).isFile() || !linkTargetInsideApplication(Sender, target)))) {
+        || (!hasDocumentCallback() && (!QFileInfo(target).isFile() || !linkTargetInsideApplication(Sender, target, Locations())))) {
         jumpToPDFPageIndex = -1;
         ShowCannotOpenWarning(target);
         // Reported here, so the view does not try the link again.
@@ -1511,7 +1511,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         const int active = pcContent->currentIndex();
         const PItemNodeInfo activeItem =
             active >= 0 && active < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[active] : nullptr;
-        PItemNodeInfo item = FindItemNodeInfoByFileName(target);
+        PItemNodeInfo item = FindRecord(target);
         if (item) {
             item->NeedFreeManually = false;
             item->BelongTovstTree = activeItem ? activeItem->BelongTovstTree : nullptr;
@@ -1526,10 +1526,10 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     }
     if (option == QLatin1String("2") || option == QLatin1String("3") || option == QLatin1String("4")) {
         Cancel = true;
-        const QString relative = GetRelativePathFromURL(target);
+        const QString relative = GetRelativePathFromURL(target, EctdNum());
         if (hasDocumentCallback()) {
             const PItemNodeInfo active = ActiveEntry();
-            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr);
+            target = ResolveLinkURL(relative, active ? shownLeafOf(active) : nullptr, Locations());
         }
         if (option == QLatin1String("2"))
             OpenInPDFViewerProgram(target);
@@ -1615,7 +1615,7 @@ void TDocumentTabs::pmPageContentPopup()
         mniLocateInWindowsExplore1->setVisible(true);
         miLeafListReferencedSameFile->setVisible(true);
         if (openCaption(leaf->url)) miAddToPrintJob->setEnabled(false);
-        const QString region = DmParse ? DmParse->ApplicationInfo->Region : QString();
+        const QString region = Shown() ? Shown()->ApplicationInfo->Region : QString();
         miLeafListReferencedSameFile->setEnabled(leaf->referSameFile && region != QLatin1String("jp"));
         const bool deleteLeaf = leaf->operation == kDelete;
         if (!deleteLeaf && pdfTestPath.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -1632,7 +1632,7 @@ void TDocumentTabs::pmPageContentPopup()
             if (item->LeafInfo) leafRules(item->LeafInfo, item->LeafInfo->OriginalURL);
             break;
         case ntPhysicsFile: {
-            const bool nees = isNeeS(backboneType());
+            const bool nees = isNeeS(backboneType(Shown().get()));
             for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(nees);
             mniLocateInWindowsExplore1->setVisible(true);
             for (QAction* a : {miAddToBookmarks, miVerifyChecksum, miAddToPrintJob, miPageProperties})
@@ -1640,14 +1640,14 @@ void TDocumentTabs::pmPageContentPopup()
             const QString name =
                 item->PhysicsFileInfo ? item->PhysicsFileInfo->LongFileName : item->Texts().NotLeafInfo;
             openCaption(name);
-            if (GetRelativePathFromURL(name).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            if (GetRelativePathFromURL(name, EctdNum()).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
                 mniOpenInDefaultPDFReader5->setVisible(true);
                 PDFLinks1->setVisible(true);
             }
             break;
         }
         case ntSTFLeaf:
-            if (const TLeafInfo* leaf = linkedLeafOf(item)) leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL));
+            if (const TLeafInfo* leaf = linkedLeafOf(item)) leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL, EctdNum()));
             break;
         case ntSTFCompositeSection:
             for (QAction* a : {miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5, miCopyLinkTab,
@@ -1663,7 +1663,7 @@ void TDocumentTabs::pmPageContentPopup()
         miVerifyChecksum->setVisible(false);
     }
     // The review items need a review server; the review session sets them when there is one.
-    const bool review = DmParse && !DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    const bool review = !m_services.Catalog().HandoffInfo->TesselWebServiceURL.isEmpty();
     if (!review || study)
         for (QAction* a : {miNotes, miTasks, miSetReviewStatus}) a->setVisible(false);
 }
@@ -1681,7 +1681,7 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
     auto leafLines = [&](TLeafInfo* leaf) {
         QString text;
         if (leaf->SubmInfo) {
-            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = GetLeafLifecycleStatus(leaf);
+            if (leaf->Status == TLeafInfo::StatusNotWorkedOut) leaf->Status = LeafStatus(leaf);
             text += label("msg.mainunit.upper.path", "Path") + GetLeafRelativePath(leaf) + crlf;
             text += label("msg.mainunit.upper.status", "Status") + GetLifecycleStatusText(leaf->Status) + crlf;
         }
@@ -1695,7 +1695,7 @@ QString TDocumentTabs::GetTabHint(int TabIndex) const
     case ntPhysicsFile: {
         if (!item->PhysicsFileInfo) return QString();
         const QString name = item->PhysicsFileInfo->LongFileName;
-        if (handoff) return label("msg.mainunit.upper.path", "Path") + GetRelativePathFromURL(name);
+        if (handoff) return label("msg.mainunit.upper.path", "Path") + GetRelativePathFromURL(name, EctdNum());
         return label("msg.mainunit.upper.path", "Path") + name + crlf + label("msg.mainunit.upper.size", "Size")
             + GetFileSizeText(name, false, QString());
     }
@@ -1728,12 +1728,42 @@ void TDocumentTabs::miCopyLinkTabClick()
     if (!item->Texts().NotLeafInfo.isEmpty())
         text = item->Texts().NotLeafInfo;
     else if (item->NodeType == ntLeaf && item->LeafInfo)
-        text = GetLeafURL(item->LeafInfo);
+        text = GetLeafURL(item->LeafInfo, Locations());
     else if (item->NodeType == ntPhysicsFile && item->PhysicsFileInfo)
         text = item->PhysicsFileInfo->LongFileName;
     else if (item->NodeType == ntSTFLeaf && linkedLeafOf(item))
-        text = GetLeafURL(linkedLeafOf(item));
+        text = GetLeafURL(linkedLeafOf(item), Locations());
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void TDocumentTabs::mniLocateInWindowsExplore1Click() { LocateItemInExplorer(ActiveEntry()); }
+
+// ---- The shown application ----
+
+std::shared_ptr<TOpenedApplication> TDocumentTabs::Shown() const { return m_services.ShownDocument(); }
+
+TLocationContext TDocumentTabs::Locations() const { return TLocationContext::Of(Shown().get()); }
+
+QString TDocumentTabs::EctdNum() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = Shown();
+    return shown ? shown->BackboneInfoManager->EctdNum : QString();
+}
+
+QString TDocumentTabs::CachedDocsPath() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = Shown();
+    return shown ? shown->CachedDocsPath : QString();
+}
+
+PItemNodeInfo TDocumentTabs::FindRecord(const QString& PathOrAddress) const
+{
+    const std::shared_ptr<TOpenedApplication> shown = Shown();
+    return shown ? FindItemNodeInfoByFileName(*shown, PathOrAddress) : nullptr;
+}
+
+std::uint8_t TDocumentTabs::LeafStatus(const TLeafInfo* Leaf) const
+{
+    const std::shared_ptr<TOpenedApplication> shown = Shown();
+    return shown ? GetLeafLifecycleStatus(*shown, Leaf) : std::uint8_t(lsCurrent);
+}

@@ -9,6 +9,8 @@
 #include "foundation/DefineUnit.h"
 
 #include <QList>
+#include "parsing/DocumentLocation.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -162,6 +164,8 @@ public:
     static QString ViewerWindowCaption(const QString& Location);
     // Asks where to save a package (the proposed file name given); empty when the user cancels.
     std::function<QString(const QString& ProposedName)> AskSaveFileName;
+    // The application shown (null when none).
+    std::shared_ptr<TOpenedApplication> Shown() const;
 
 signals:
     // A document was asked to open in a content tab.
@@ -197,6 +201,7 @@ signals:
     void browserProgressChanged(int progress, int progressMax);
     void browserNavigateComplete();
 
+
 private:
     void SetupDocumentTabs();
     void ShowStartPage();
@@ -230,6 +235,14 @@ private:
     // A link followed in a web tab, shown in the same tab: the tab's entry follows it.
     void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory,
                                       bool& Cancel);
+
+    // What the documents of the shown application are named and found by.
+    TLocationContext Locations() const;
+    QString EctdNum() const;
+    QString CachedDocsPath() const;
+    // The record of the shown application for a document's path or address; its leaf's state.
+    PItemNodeInfo FindRecord(const QString& PathOrAddress) const;
+    std::uint8_t LeafStatus(const TLeafInfo* Leaf) const;
 
     // The documents a tab showed before (and after, once the user went back) in another kind of
     // frame: a PDF reached by a link in a web page, the page reached back from it. Each frame

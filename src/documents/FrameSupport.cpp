@@ -6,6 +6,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
+#include "foundation/OpenedApplication.h"
 #include "parsing/ParseModule.h"
 
 #include <QFile>
@@ -28,18 +29,20 @@ bool IsServerDocumentAddress(const QString& name)
     return name.startsWith(QLatin1String("http://")) || name.startsWith(QLatin1String("https://"));
 }
 
-bool RefuseServerErrorPage(const QString& fileName, const TDocumentCopy& copy, bool& downloaded)
+bool RefuseServerErrorPage(const TOpenedApplication* document, const QString& fileName, const TDocumentCopy& copy,
+                           bool& downloaded)
 {
     if (!copy.FromServer || GetFileType(copy.Path) != QLatin1String(".db404html")) return false;
     ShowCannotOpenWarning(fileName);
-    RemoveCachedDocument(copy.Path);
+    RemoveCachedDocument(document, copy.Path);
     downloaded = false;
     return true;
 }
 
-bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded)
+bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath,
+                        TDocumentCopy& copy, bool& downloaded)
 {
-    copy = GetDocumentCopy(fileName, relativePath);
+    copy = GetDocumentCopy(document, fileName, relativePath);
     downloaded = copy.Downloaded;
     if (copy.Path.isEmpty() || !QFileInfo(copy.Path).isFile()) {
         ShowCannotOpenWarning(fileName);
@@ -48,7 +51,8 @@ bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TD
     return true;
 }
 
-TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePath)
+TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName,
+                              const QString& relativePath)
 {
     TDocumentCopy copy;
     if (!IsServerDocumentAddress(fileName)) {
@@ -57,15 +61,15 @@ TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePa
     }
     copy.FromServer = true;
     QString relative = relativePath;
-    if (DmParse) {
-        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (document) {
+        const TBackboneType type = document->BackboneInfoManager->BackboneType;
         if (type == btSubmission || type == btNeeSSubm) {
             const int slash = relative.indexOf(QLatin1Char('\\'));
             relative = slash >= 0 ? relative.mid(slash + 1) : QString();
         }
     }
     const std::optional<QString> local =
-        CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
+        CachedDocumentFilePath(document ? document->CachedDocsPath : QString(), relative);
     if (!local) return copy;
     copy.Path = *local;
     const QFileInfo info(copy.Path);
@@ -76,11 +80,11 @@ TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePa
     return copy;
 }
 
-QString DocumentCacheRoot()
+QString DocumentCacheRoot(const TOpenedApplication* document)
 {
-    if (!DmParse || DmParse->CachedDocsPath.isEmpty()) return QString();
-    const QString package = paths::CleanPath(DmParse->CachedDocsPath);
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (!document || document->CachedDocsPath.isEmpty()) return QString();
+    const QString package = paths::CleanPath(document->CachedDocsPath);
+    const TBackboneType type = document->BackboneInfoManager->BackboneType;
     if (type == btSubmission || type == btNeeSSubm) return QFileInfo(package).path();
     return package;
 }
@@ -124,9 +128,9 @@ bool ContentMatchesExtension(const QString& fileType, const QString& path, bool 
     return false;
 }
 
-bool RemoveCachedDocument(const QString& path)
+bool RemoveCachedDocument(const TOpenedApplication* document, const QString& path)
 {
-    const QString root = DocumentCacheRoot();
+    const QString root = DocumentCacheRoot(document);
     if (path.isEmpty() || root.isEmpty()) return false;
     const QString clean = paths::CleanPath(path);
     if (clean == paths::CleanPath(root) || !paths::IsInsideFolder(clean, root)) {

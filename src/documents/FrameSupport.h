@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class TOpenedApplication;
 // A language text of the common category; `fallback` when the language file lacks the key.
 QString DocumentText(const char* key, const char* fallback);
 // Delphi-style formatting: the first "%s" of `text` becomes `argument`.
@@ -28,20 +29,24 @@ struct TDocumentCopy {
     bool Downloaded = false; // the copy was downloaded by this call
 };
 // A local name is its own copy (matched ignoring case on disk when the exact name is missing).
-// A server address is kept below DmParse's CachedDocsPath by its relative path (without the
-// sequence folder for a single-sequence package) and downloaded when missing or empty.
-TDocumentCopy GetDocumentCopy(const QString& fileName, const QString& relativePath);
+// A server address is kept below the CachedDocsPath of `document` by its relative path (without
+// the sequence folder for a single-sequence package) and downloaded when missing or empty.
+TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName,
+                              const QString& relativePath);
 // GetDocumentCopy for a frame about to show the document: `downloaded` tells whether the copy was
 // fetched for it; false (after the "cannot open" warning) when there is no file to show.
-bool ObtainDocumentCopy(const QString& fileName, const QString& relativePath, TDocumentCopy& copy, bool& downloaded);
+bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath,
+                        TDocumentCopy& copy, bool& downloaded);
 // A server copy that is the server's error page instead of the document is refused: the "cannot
 // open" warning, the copy removed from the cache, `downloaded` cleared, and true. A local file
 // may well start like that page (a DTD) and is never refused.
-bool RefuseServerErrorPage(const QString& fileName, const TDocumentCopy& copy, bool& downloaded);
+bool RefuseServerErrorPage(const TOpenedApplication* document, const QString& fileName, const TDocumentCopy& copy,
+                           bool& downloaded);
 
-// The folder below which downloaded documents are kept: the package folder (CachedDocsPath), or
-// for a single-sequence package the folder that holds it. Empty without a parser object.
-QString DocumentCacheRoot();
+// The folder below which downloaded documents of `document` are kept: the package folder
+// (CachedDocsPath), or for a single-sequence package the folder that holds it. Empty without a
+// document or package.
+QString DocumentCacheRoot(const TOpenedApplication* document);
 
 // Whether the kind read from a file's first bytes (GetFileType) fits the file's extension: the
 // kind names the lower-case extension; the zip container of office files fits every office
@@ -51,4 +56,4 @@ bool ContentMatchesExtension(const QString& fileType, const QString& path, bool 
 
 // Deletes a cache copy: only a file that lies below DocumentCacheRoot(); failures are ignored.
 // True when the file was deleted.
-bool RemoveCachedDocument(const QString& path);
+bool RemoveCachedDocument(const TOpenedApplication* document, const QString& path);

@@ -82,6 +82,7 @@ int TOpenPDFFile::OpenFileR(const QString& aFileName, const QString& aRelativePa
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFramePDF) return -1;
+    AFramePDF->Document = Document;
     AFramePDF->show();
     return AFramePDF->OpenPDF(aFileName, aRelativePath);
 }
@@ -107,6 +108,7 @@ bool TOpenDocXPT::OpenFile(const QString& aFileName, const QString& aRelativePat
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AOleFrame) return false;
+    AOleFrame->Document = Document;
     AOleFrame->show();
     return AOleFrame->OpenFile(aFileName, aRelativePath);
 }
@@ -132,6 +134,7 @@ bool TOpenImage::OpenFile(const QString& aFileName, const QString& aRelativePath
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameImage) return false;
+    AFrameImage->Document = Document;
     AFrameImage->show();
     return AFrameImage->OpenImageFile(aFileName, aRelativePath);
 }
@@ -157,6 +160,7 @@ bool TOpenIEBrowser::OpenFile(const QString& aFileName, const QString& aRelative
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameIEBrowser) return false;
+    AFrameIEBrowser->Document = Document;
     AFrameIEBrowser->show();
     return AFrameIEBrowser->OpenFile(aFileName, aRelativePath);
 }
@@ -182,6 +186,7 @@ bool TOpenText::OpenFile(const QString& aFileName, const QString& aRelativePath)
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFrameText) return false;
+    AFrameText->Document = Document;
     AFrameText->show();
     return AFrameText->OpenFile(aFileName, aRelativePath);
 }

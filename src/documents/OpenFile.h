@@ -14,6 +14,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class TOpenedApplication;
 class TBRMRPageControl;
 class TFramePDF;
 class TOleContainerFrame;
@@ -29,6 +32,8 @@ public:
     ~TOpenFile() override;
 
     QPointer<QWidget> TabSheet;
+    // The application the document belongs to; the frame keeps it while it shows the document.
+    std::shared_ptr<const TOpenedApplication> Document;
     QString TabTitle;
     int TabImageIndex = -1;
     int TabTag = 0;

@@ -100,7 +100,7 @@ bool TDocumentTabs::ItemLocation(const TItemNodeInfo* Item, QString& Location, Q
         }
         if (Item->NodeType != ntPhysicsFile || !Item->PhysicsFileInfo) return false;
         Location = Item->Texts().NotLeafInfo;
-        RelativePath = GetRelativePathFromURL(Item->PhysicsFileInfo->LongFileName);
+        RelativePath = GetRelativePathFromURL(Item->PhysicsFileInfo->LongFileName, EctdNum());
         return true;
     }
     switch (Item->NodeType) {
@@ -109,16 +109,16 @@ bool TDocumentTabs::ItemLocation(const TItemNodeInfo* Item, QString& Location, Q
         const TLeafInfo* leaf = leafOf(Item);
         if (!leaf || leaf->operation == kDelete) return false;
         // GetLeafURL: the url itself, or in hand-off mode the server's address for it.
-        Location = GetLeafURL(leaf);
+        Location = GetLeafURL(leaf, Locations());
         if (handoff) RelativePath = leaf->relativePath;
         return !Location.isEmpty();
     }
     case ntPhysicsFile: {
         if (!Item->PhysicsFileInfo) return false;
         const QString name = Item->PhysicsFileInfo->LongFileName;
-        RelativePath = GetRelativePathFromURL(name);
+        RelativePath = GetRelativePathFromURL(name, EctdNum());
         Location = name;
-        if (handoff) GetDocumentCallbackURL(QStringList{RelativePath}, Location);
+        if (handoff) GetDocumentCallbackURL(QStringList{RelativePath}, Location, Locations());
         return !Location.isEmpty();
     }
     default:
@@ -209,7 +209,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
     // 1-3. The local copy: the file itself, or the cache copy of a server document.
     QString copy;
     if (isWebAddress(Location)) {
-        const TDocumentCopy c = GetDocumentCopy(Location, RelativePath);
+        const TDocumentCopy c = GetDocumentCopy(Shown().get(), Location, RelativePath);
         copy = c.Path;
         if (copy.isEmpty() || !QFileInfo(copy).isFile()) {
             ShowCannotOpenWarning(Location);
@@ -217,7 +217,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
         }
         if (!ContentMatchesExtension(GetFileType(copy), copy, true)) {
             ShowCannotOpenWarning(Location);
-            if (c.Downloaded) RemoveCachedDocument(copy);
+            if (c.Downloaded) RemoveCachedDocument(Shown().get(), copy);
             return;
         }
     } else {
@@ -287,7 +287,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
         QString source = diskPath(Location);
         if (isWebAddress(Location)) {
             const std::optional<QString> target =
-                CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), proposed);
+                CachedDocumentFilePath(CachedDocsPath(), proposed);
             if (!target || !m_services.DownloadFileFromServer(Location, *target)) {
                 ShowCannotOpenWarning(Location);
                 return;
@@ -315,7 +315,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
     // 5. Anything else: its desktop program, a server document through its cache copy.
     QString copy = Location;
     if (isWebAddress(Location)) {
-        copy = GetCachedDocumentPath(Location, RelativePath);
+        copy = GetCachedDocumentPath(Shown().get(), Location, RelativePath);
         const QString type = copy.isEmpty() ? QString() : GetFileType(copy);
         const QString ext = extensionOf(copy).toLower();
         const bool passes = type == QLatin1String("IsOpening")
@@ -324,7 +324,7 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
             || (!copy.isEmpty() && type.contains(ext, Qt::CaseInsensitive) && !ext.isEmpty());
         if (!passes) {
             ShowCannotOpenWarning(Location);
-            if (!copy.isEmpty()) RemoveCachedDocument(copy);
+            if (!copy.isEmpty()) RemoveCachedDocument(Shown().get(), copy);
             return;
         }
     }
@@ -339,12 +339,12 @@ QString TDocumentTabs::WriteOpenInNewWindowFile(const QString& DocumentPath, boo
         info.ParamList = HandshakeMsgInstance->FnGetDocument->CallbackParamList;
     }
     info.IsHandshake = Handoff;
-    info.CachedPath = DmParse ? DmParse->CachedDocsPath : QString();
+    info.CachedPath = CachedDocsPath();
     info.RelativePath = DocumentPath;
-    info.EctdNum = DmParse ? DmParse->BackboneInfoManager->EctdNum : QString();
+    info.EctdNum = EctdNum();
     info.JumpToPDFPageIndex = jumpToPDFPageIndex;
     // The viewer keeps the document's links inside its application.
-    if (!Handoff) info.ApplicationFolders = OpenApplicationFolders();
+    if (!Handoff) info.ApplicationFolders = OpenApplicationFolders(Locations());
     const QString folder = Handoff ? paths::ToDiskPath(info.CachedPath) : GetConfigFileDir();
     QString error;
     const QString file = WriteOpenInNewWindowInfo(info, folder, &error);
@@ -443,7 +443,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
             Cancel = true;
             return;
         }
-        if (GetRelativePathFromURL(answer) != GetRelativePathFromURL(target)) target = answer;
+        if (GetRelativePathFromURL(answer, EctdNum()) != GetRelativePathFromURL(target, EctdNum())) target = answer;
     }
     NavigateFromButton = false;
 
@@ -454,16 +454,16 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
         return;
     }
     const QString option = m_services.Config().OpenDocInWhichTab;
-    const QString relative = GetRelativePathFromURL(target);
+    const QString relative = GetRelativePathFromURL(target, EctdNum());
     const PItemNodeInfo active = ActiveEntry();
-    auto resolved = [&] { return ResolveLinkURL(relative, active ? leafOf(active) : nullptr); };
+    auto resolved = [&] { return ResolveLinkURL(relative, active ? leafOf(active) : nullptr, Locations()); };
 
     if (option == QLatin1String("2")) {
         Cancel = true;
         if (target.contains(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
             OpenInPDFViewerProgram(handoff ? resolved() : target);
         } else {
-            const QString copy = handoff ? GetCachedDocumentPath(resolved(), relative) : target;
+            const QString copy = handoff ? GetCachedDocumentPath(Shown().get(), resolved(), relative) : target;
             OpenDocumentWithDesktop(copy, target);
         }
         return;
@@ -482,7 +482,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
             UpdateDocumentItems();
             return;
         }
-        PItemNodeInfo item = FindItemNodeInfoByFileName(target);
+        PItemNodeInfo item = FindRecord(target);
         if (item) {
             item->NeedFreeManually = false;
             item->ShowBackButton = false;
@@ -501,12 +501,12 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
     }
 
     // "0": the same tab. A document no tab shows goes to its desktop program.
-    const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
+    const TSettings* s = &*m_services.Catalog().UserSettings;
     const QString ext = extensionOf(target).toLower();
     if (!s || ext.isEmpty() || s->CanBeOpenedFileExt.indexOf(ext) < 0) {
         Cancel = true;
         QString copy = target;
-        if (handoff) copy = GetCachedDocumentPath(resolved(), relative);
+        if (handoff) copy = GetCachedDocumentPath(Shown().get(), resolved(), relative);
         OpenDocumentWithDesktop(copy, target);
         return;
     }
@@ -533,10 +533,10 @@ void TDocumentTabs::FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const
     QString local = Target;
     if (hasDocumentCallback()) {
         // The server's document, fetched into the cache; its error page is not shown.
-        const QString relative = GetRelativePathFromURL(Target);
+        const QString relative = GetRelativePathFromURL(Target, EctdNum());
         const PItemNodeInfo active = ActiveEntry();
-        const QString address = ResolveLinkURL(relative, active ? leafOf(active) : nullptr);
-        local = GetCachedDocumentPath(address, relative);
+        const QString address = ResolveLinkURL(relative, active ? leafOf(active) : nullptr, Locations());
+        local = GetCachedDocumentPath(Shown().get(), address, relative);
         if (local.isEmpty() || GetFileType(local) == QLatin1String(".db404html")) {
             ShowCannotOpenWarning(address);
             Cancel = true;

@@ -48,12 +48,12 @@ bool TFrameImage::OpenImageFile(const QString& aFileName, const QString& aRelati
 {
     strCachedFileName.clear();
     TDocumentCopy copy;
-    if (!ObtainDocumentCopy(aFileName, aRelativePath, copy, m_downloaded)) return false;
+    if (!ObtainDocumentCopy(Document.get(), aFileName, aRelativePath, copy, m_downloaded)) return false;
     if (copy.FromServer) {
         const QString type = GetFileType(copy.Path);
         if (type != QLatin1String("unknown") && !ContentMatchesExtension(type, copy.Path, true)) {
             ShowCannotOpenWarning(aFileName);
-            RemoveCachedDocument(copy.Path);
+            RemoveCachedDocument(Document.get(), copy.Path);
             m_downloaded = false;
             return false;
         }
@@ -76,6 +76,6 @@ bool TFrameImage::OpenImageFile(const QString& aFileName, const QString& aRelati
 void TFrameImage::ClearCachedImageFiles()
 {
     Image1->SetImage(QImage());
-    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    if (m_downloaded) RemoveCachedDocument(Document.get(), strCachedFileName);
     m_downloaded = false;
 }

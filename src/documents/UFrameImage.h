@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class TOpenedApplication;
 class TImageView : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,10 @@ private:
 class TFrameImage : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TFrameImage(QWidget* AOwner = nullptr);
 
     QString strCachedFileName;

@@ -1,5 +1,7 @@
 #include "documents/UFramePDF.h"
 
+#include "foundation/OpenedApplication.h"
+
 #include "documents/FrameSupport.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
@@ -43,8 +45,8 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     *fromServer = IsServerDocumentAddress(aFileName);
     if (!*fromServer) return paths::ResolveCaseInsensitive(paths::ToDiskPath(aFileName));
 
-    const QString cached = DmParse ? DmParse->CachedDocsPath : QString();
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const QString cached = Document ? Document->CachedDocsPath : QString();
+    const TBackboneType type = Document ? Document->BackboneInfoManager->BackboneType : btNone;
     std::optional<QString> local;
     if (type == btSubmission || type == btNeeSSubm) {
         if (IsSequenceNum(aRelativePath.left(4))) {
@@ -82,7 +84,7 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
     // A server copy must be a PDF (and not, say, the server's error page).
     if (fromServer && !GetFileType(local).contains(QLatin1String(".pdf"))) {
         ShowCannotOpenWarning(aFileName);
-        RemoveCachedDocument(local);
+        RemoveCachedDocument(Document.get(), local);
         m_downloadedFiles.removeAll(local);
         return -1;
     }
@@ -147,7 +149,7 @@ void TFramePDF::AddDownloadedCopy(const QString& fileName)
 
 void TFramePDF::ClearCachedPDFs()
 {
-    for (const QString& f : std::as_const(m_downloadedFiles)) RemoveCachedDocument(f);
+    for (const QString& f : std::as_const(m_downloadedFiles)) RemoveCachedDocument(Document.get(), f);
     m_downloadedFiles.clear();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class TOpenedApplication;
 class PdfView;
 class TPdfToolBar;
 
@@ -38,6 +39,10 @@ public:
 class TFramePDF : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TFramePDF(QWidget* AOwner = nullptr);
     ~TFramePDF() override;
 

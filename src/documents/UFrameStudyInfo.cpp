@@ -1,5 +1,7 @@
 #include "documents/UFrameStudyInfo.h"
 
+#include "foundation/OpenedApplication.h"
+
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
 #include "parsing/DocumentLocation.h"
@@ -156,10 +158,12 @@ void FillStudyInfo(TFrameStudy* Frame, const TSTFLeafInfo* Study)
     }
 }
 
-void FillStudySTFList(TFrameStudy* Frame, const TSTFLeafInfo* Study, const QString& Region,
-                      const std::vector<TSubmissionInfo*>& Sequences)
+void FillStudySTFList(TFrameStudy* Frame, const TSTFLeafInfo* Study, const TOpenedApplication* Document)
 {
     if (!Frame || !Study) return;
+    static const std::vector<TSubmissionInfo*> none;
+    const QString Region = Document ? Document->ApplicationInfo->Region : QString();
+    const std::vector<TSubmissionInfo*>& Sequences = Document ? Document->ApplicationInfo->GetSubmissionList() : none;
     bool captionChanged = false;
     for (const TLeafInfo* leaf : Study->STFLeafInfoList) {
         if (!leaf) break;
@@ -180,9 +184,9 @@ void FillStudySTFList(TFrameStudy* Frame, const TSTFLeafInfo* Study, const QStri
         }
         row->setText(3, leaf->title);
         row->setText(4, leaf->operation);
-        row->setText(5, GetLeafURL(leaf));
+        row->setText(5, GetLeafURL(leaf, TLocationContext::Of(Document)));
         if (leaf->operation != QLatin1String("delete")) {
-            const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+            const std::uint8_t status = Document ? GetLeafLifecycleStatus(*Document, leaf) : std::uint8_t(lsCurrent);
             row->setText(6, GetLifecycleStatusText(status));
             if (!(leaf->operation == QLatin1String("new") && status == lsCurrent)) row->setIcon(0, TreeImage(status));
         } else {

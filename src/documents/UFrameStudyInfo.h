@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class TOpenedApplication;
 class QAction;
 class QLabel;
 class QMenu;
@@ -49,7 +50,6 @@ signals:
 
 // Fill a new study page from a study (an item of kind ntSTFCompositeSection's study file).
 void FillStudyInfo(TFrameStudy* Frame, const TSTFLeafInfo* Study);
-// `Region`: the open application's region; `Sequences`: the sequences whose tree items are
-// searched for each file's row.
-void FillStudySTFList(TFrameStudy* Frame, const TSTFLeafInfo* Study, const QString& Region,
-                      const std::vector<TSubmissionInfo*>& Sequences);
+// `Document`: the application of the study (its region; its sequences' tree items are searched
+// for each file's row; the files' locations and states); none gives the rows without them.
+void FillStudySTFList(TFrameStudy* Frame, const TSTFLeafInfo* Study, const TOpenedApplication* Document);

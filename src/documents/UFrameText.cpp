@@ -42,8 +42,8 @@ bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath
 {
     strCachedFileName.clear();
     TDocumentCopy copy;
-    if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
-    if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
+    if (!ObtainDocumentCopy(Document.get(), AFileName, aRelativePath, copy, m_downloaded)) return false;
+    if (RefuseServerErrorPage(Document.get(), AFileName, copy, m_downloaded)) return false;
     QFile file(copy.Path);
     if (!file.open(QIODevice::ReadOnly)) {
         WriteLog(QStringLiteral("TFrameText.OpenFile(): ") + file.errorString() + QStringLiteral(": ") + copy.Path);
@@ -59,6 +59,6 @@ bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath
 void TFrameText::ClearCachedFiles()
 {
     RichEdit1->clear();
-    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    if (m_downloaded) RemoveCachedDocument(Document.get(), strCachedFileName);
     m_downloaded = false;
 }

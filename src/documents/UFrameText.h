@@ -4,11 +4,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class TOpenedApplication;
 class QPlainTextEdit;
 
 class TFrameText : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TFrameText(QWidget* AOwner = nullptr);
 
     QString strCachedFileName;

@@ -357,12 +357,12 @@ bool TFrameWebBrowser::OpenFile(const QString& AFileName, const QString& aRelati
 {
     strCachedFileName.clear();
     TDocumentCopy copy;
-    if (!ObtainDocumentCopy(AFileName, aRelativePath, copy, m_downloaded)) return false;
-    if (RefuseServerErrorPage(AFileName, copy, m_downloaded)) return false;
+    if (!ObtainDocumentCopy(Document.get(), AFileName, aRelativePath, copy, m_downloaded)) return false;
+    if (RefuseServerErrorPage(Document.get(), AFileName, copy, m_downloaded)) return false;
     strCachedFileName = copy.Path;
     // The application's folders, and the document's own (its pictures and styles) when it lies
     // elsewhere, as a product-information package does.
-    QStringList folders = OpenApplicationFolders();
+    QStringList folders = OpenApplicationFolders(TLocationContext::Of(Document.get()));
     folders.append(QFileInfo(copy.Path).absolutePath());
     m_filter->setAllowedFolders(folders);
     m_hasLocation = false;
@@ -382,7 +382,7 @@ void TFrameWebBrowser::NavigateTo(const QString& localFile)
 void TFrameWebBrowser::ClearCachedFiles()
 {
     ShowPage(QUrl(QStringLiteral("about:blank")));
-    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    if (m_downloaded) RemoveCachedDocument(Document.get(), strCachedFileName);
     m_downloaded = false;
 }
 

@@ -18,7 +18,10 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+class TOpenedApplication;
 class QWebEngineView;
 
 // Chromium's switches for document tabs, added to QTWEBENGINE_CHROMIUM_FLAGS while the web engine
@@ -82,6 +85,10 @@ private:
 class TFrameWebBrowser : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TFrameWebBrowser(QWidget* AOwner = nullptr);
     ~TFrameWebBrowser() override;
 

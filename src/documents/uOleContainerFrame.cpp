@@ -48,12 +48,12 @@ bool TOleContainerFrame::OpenFile(const QString& aFileName, const QString& aRela
     // The copy must exist.
     strCachedFileName.clear();
     TDocumentCopy copy;
-    if (!ObtainDocumentCopy(aFileName, aRelativePath, copy, m_downloaded)) return false;
+    if (!ObtainDocumentCopy(Document.get(), aFileName, aRelativePath, copy, m_downloaded)) return false;
 
     // It must hold what its name says.
     if (!ContentMatchesExtension(GetFileType(copy.Path), copy.Path, copy.FromServer)) {
         ShowCannotOpenWarning(aFileName);
-        if (copy.FromServer) RemoveCachedDocument(copy.Path);
+        if (copy.FromServer) RemoveCachedDocument(Document.get(), copy.Path);
         m_downloaded = false;
         return false;
     }
@@ -100,6 +100,6 @@ void TOleContainerFrame::ClearCachedFiles()
     OleContainer1->clear();
     lblFileName->clear();
     btnOpenInProgram->setEnabled(false);
-    if (m_downloaded) RemoveCachedDocument(strCachedFileName);
+    if (m_downloaded) RemoveCachedDocument(Document.get(), strCachedFileName);
     m_downloaded = false;
 }

@@ -6,12 +6,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class TOpenedApplication;
 class QLabel;
 class QPushButton;
 
 class TOleContainerFrame : public QWidget {
     Q_OBJECT
 public:
+    // The application the shown document belongs to: its package folder keeps the copies of
+    // server documents (hand-off mode).
+    std::shared_ptr<const TOpenedApplication> Document;
+
     explicit TOleContainerFrame(QWidget* AOwner = nullptr);
 
     // The copy in use: the local file, or the cache copy of a server document.

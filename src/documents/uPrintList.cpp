@@ -332,8 +332,8 @@ void TFrmPrintList::PrintSelected()
                 const QString name = QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/')))
                                          .fileName();
                 const std::optional<QString> copy =
-                    CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), name);
-                if (!copy || !DownloadURLToFile(GetLeafURL(leaf), *copy)) continue;
+                    CachedDocumentFilePath(Document ? Document->CachedDocsPath : QString(), name);
+                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(Document.get())), *copy)) continue;
                 file = *copy;
             } else if (!QFileInfo(file).isFile()) {
                 continue;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -16,6 +17,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TLeafInfo;
+class TOpenedApplication;
 
 class TFrmPrintList : public QDialog {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
     // Whether the program runs in hand-off mode (documents are downloaded before printing);
     // unset: local mode.
     std::function<bool()> IsHandShakeProtocol;
+    // The application the listed leaves belong to (its package folder keeps the copies in
+    // hand-off mode); kept while the list shows them.
+    std::shared_ptr<const TOpenedApplication> Document;
 
     // What happens when the window is shown: texts, the columns of the mode, page counts.
     void FormShow();

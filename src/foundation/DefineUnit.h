@@ -522,6 +522,10 @@ public:
     QDateTime MaxSubmissionDate;
     bool isCroatia = false;
 
+    // Takes the values that stay the same for the whole run from `run`: the node-title file
+    // paths and what the hand-off message set (review server, user, application number, help).
+    void TakeRunValues(const TBackboneInfoManager& run);
+
     void AddToBackboneInfoList(TBackboneInfo* BackboneInfo);
     void ClearBackboneInfoList();
     void DeleteBackboneInfoIndex(int Index);

@@ -1,13 +1,53 @@
 #include "foundation/OpenedApplication.h"
 
-TOpenedApplication::TOpenedApplication() : ApplicationInfo(m_store.New<TApplicationInfo>()) { }
+#include "foundation/MemoryRelease.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
+
+int TReadOptions::ReadingThreads(int sequences) const
+{
+    // Reading is bound by memory (allocations, first touches of new pages): measured, more than
+    // four threads made it slower, not faster.
+    constexpr int kMostByDefault = 4;
+    const int wanted =
+        ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
+    return std::max(1, std::min(wanted, sequences));
+}
+
+TOpenedApplication::TOpenedApplication(TDmParse& catalog, TReadOptions options)
+    : m_catalog(&catalog), m_store(std::make_unique<TModelStore>()), ApplicationInfo(m_store->New<TApplicationInfo>()),
+      BackboneInfoManager(m_store->New<TBackboneInfoManager>()), SubmissionInfo(m_store->New<TSubmissionInfo>()),
+      Options(std::move(options))
+{ }
 
 TOpenedApplication::~TOpenedApplication()
 {
-    // Hand ModelStore() back to the program's own store before this one goes.
-    ReleaseCurrentModelStore(&m_store);
+    // What the reading left for the view and the index point into the records: they go first.
+    m_backboneMergeAhead.reset();
+    LifecycleIndexCache.reset();
+    ReleaseCurrentModelStore(m_store.get());
+    m_store.reset();
+    // The records are gone: their pages go back to the system.
+    ReleaseFreedMemory();
 }
 
-void TOpenedApplication::MakeCurrent() { SetCurrentModelStore(&m_store); }
+std::shared_ptr<TBackboneMergeAhead> TOpenedApplication::TakeBackboneMergeAhead()
+{
+    return std::exchange(m_backboneMergeAhead, nullptr);
+}
 
-bool TOpenedApplication::IsCurrent() const { return &ModelStore() == &m_store; }
+void TOpenedApplication::SetBackboneMergeAhead(std::shared_ptr<TBackboneMergeAhead> mergeAhead)
+{
+    m_backboneMergeAhead = std::move(mergeAhead);
+}
+
+void TOpenedApplication::SetHandoffLocations(const THandoffLocations& locations)
+{
+    CachedDocsPath = locations.CachedDocsPath;
+    CachedBackbonePath = locations.CachedBackbonePath;
+    CompiledToCRegionalFileName = locations.CompiledToCRegionalFileName;
+    CompiledToCIndexFileName = locations.CompiledToCIndexFileName;
+}

@@ -116,19 +116,20 @@ private:
 
 } // namespace
 
-TMergedView BuildMergedView(TDmParse& parse)
+TMergedView BuildMergedView(TOpenedApplication& parse, const std::atomic<bool>* stop)
 {
-    if (!parse.ApplicationInfo) return {};
-    return BuildMergedView(parse, *parse.ApplicationInfo);
+    return BuildMergedView(parse, *parse.ApplicationInfo, false, stop);
 }
 
-static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed);
+static TMergedView buildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
+                                   const std::atomic<bool>* stop);
 
-TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed)
+TMergedView BuildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
+                            const std::atomic<bool>* stop)
 {
     // Running out of memory or threads ends the merge, not the program: the view stays empty.
     try {
-        return buildMergedView(parse, app, thinLeavesAllowed);
+        return buildMergedView(parse, app, thinLeavesAllowed, stop);
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("The current view cannot be built, not enough memory: ") + QString::fromUtf8(e.what()));
     } catch (const std::system_error& e) {
@@ -137,12 +138,14 @@ TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool t
     return {};
 }
 
-static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed)
+static TMergedView buildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
+                                   const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     TMergedView view;
     // The backbones merged while the application was read, when they were (dropped otherwise:
     // the view is built once per open, later views merge again).
-    std::unique_ptr<TBackboneMergeAhead> ahead =
+    std::shared_ptr<TBackboneMergeAhead> ahead =
         &app == parse.ApplicationInfo ? parse.TakeBackboneMergeAhead() : nullptr;
     std::vector<TSubmissionInfo*> sequences = app.GetSubmissionList();
     // Oldest first: the list is kept newest first by sequence number.
@@ -151,7 +154,7 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
     });
     if (sequences.empty()) return view;
 
-    TSequenceMerger merger(parse, app);
+    TSequenceMerger merger(parse.Catalog(), app);
     merger.SetNewerDocumentsUsedUp(true); // each newer document is released right after its merge
     const bool japanese = app.Region == QLatin1String("jp");
     auto mergeRegional = [&](xml::Document* newer, bool newerPrepared) {
@@ -187,11 +190,11 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
     // sequence takes several times as long as merging it: measured, the merge kept up with one
     // loader more than the reading threads, and more than six only competed for memory.
     const int count = int(sequences.size());
-    const int threads = parse.ReadingThreads(count - int(first) - 1);
+    const int threads = parse.Options.ReadingThreads(count - int(first) - 1);
     if (threads <= 1) {
         for (std::size_t i = first + 1; i < sequences.size(); ++i) {
             PumpEvents();
-            if (parse.OpenStopped()) return {}; // the open is dropped: no view to show
+            if (stopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
             if (!backboneMerged) {
                 xml::Document backbone;
@@ -216,7 +219,7 @@ static TMergedView buildMergedView(TDmParse& parse, const TApplicationInfo& app,
         });
     for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
-        if (parse.OpenStopped()) return {}; // the loaders end after the sequence each loads
+        if (stopped()) return {}; // the loaders end after the sequence each loads
         LoadedSequence loaded = loads.Take(i);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
@@ -321,8 +324,8 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 
 // ------------------------------------------------------------------ merged while reading
 
-TBackboneMergeAhead::TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app, bool thinLeaves)
-    : m_parse(parse), m_app(app), m_thinLeaves(thinLeaves)
+TBackboneMergeAhead::TBackboneMergeAhead(TDmParse& catalog, const TApplicationInfo& app, bool thinLeaves)
+    : m_parse(catalog), m_app(app), m_thinLeaves(thinLeaves)
 { }
 
 TBackboneMergeAhead::~TBackboneMergeAhead() = default;

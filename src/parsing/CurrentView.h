@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class TDmParse;
 class TApplicationInfo;
+class TOpenedApplication;
 class TSequenceMerger;
 class TSubmissionInfo;
 class TLeafInfo;
@@ -29,13 +31,16 @@ struct TMergedView {
     bool ThinLeaves() const { return !ThinnedFiles.empty(); }
 };
 
-// Loads the oldest sequence's documents and merges every newer sequence into them (a single
-// sequence is still passed once through the merge). Sequences whose files cannot be loaded are
-// logged and passed over. The shared sequence list is not re-sorted.
-TMergedView BuildMergedView(TDmParse& parse);
+// Loads the oldest sequence's documents of the application of `document` and merges every newer
+// sequence into them (a single sequence is still passed once through the merge). Sequences whose
+// files cannot be loaded are logged and passed over. The shared sequence list is not re-sorted.
+// With a stop flag that is set, the merge ends early with an empty view. Takes what the reading
+// merged ahead for the view (once).
+TMergedView BuildMergedView(TOpenedApplication& document, const std::atomic<bool>* stop = nullptr);
 // The same over the sequences of `app` (the activity views merge a subset of the sequences).
 // `thinLeavesAllowed`: the backbone may be one whose leaves were thinned.
-TMergedView BuildMergedView(TDmParse& parse, const TApplicationInfo& app, bool thinLeavesAllowed = false);
+TMergedView BuildMergedView(TOpenedApplication& document, const TApplicationInfo& app, bool thinLeavesAllowed = false,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Thins the leaves of a backbone the reading of `s` kept for the current view's merge: each
 // "leaf" element of the document's own (its ID given once, the document named as its container)
@@ -68,12 +73,13 @@ private:
 // The sequences are taken in the order they are read; the view uses the result only when that
 // was its own order (oldest first) over the same sequences, and when its merger merges
 // backbones the way the one used here did (the region's names and section order, which the
-// read may still change after the first sequence). Main thread only.
+// read may still change after the first sequence). Used by the thread that reads, then by the
+// one that builds the view.
 class TBackboneMergeAhead {
 public:
-    // Uses `parse` and `app` as they stand when the first sequence is added. `thinLeaves`: the
+    // Uses the catalog and `app` as they stand when the first sequence is added. `thinLeaves`: the
     // backbones added have their leaves thinned.
-    TBackboneMergeAhead(TDmParse& parse, const TApplicationInfo& app, bool thinLeaves);
+    TBackboneMergeAhead(TDmParse& catalog, const TApplicationInfo& app, bool thinLeaves);
     ~TBackboneMergeAhead();
     TBackboneMergeAhead(const TBackboneMergeAhead&) = delete;
     TBackboneMergeAhead& operator=(const TBackboneMergeAhead&) = delete;

@@ -10,7 +10,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/SplitFns.h"
 #include "parsing/Envelopes.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/USAdmin.h"
 
 #include <QLocale>
@@ -31,13 +31,13 @@ QString removeFinalComma(QString text)
     return text;
 }
 
-QString us33SubmissionTypes(const TDmParse& parse, const TSubmissionInfo* s)
+QString us33SubmissionTypes(const TOpenedApplication& parse, const TSubmissionInfo* s)
 {
     QString text;
     if (!s->USAdmin || !s->USAdmin->US33Admin) return text;
     for (const auto& app : s->USAdmin->US33Admin->ApplicationSet) {
         if (!app || !app->SubmissionInfo) continue;
-        text += parse.getFormatedSubmissionType(app->SubmissionInfo->SubmissionType, s->Region) + QStringLiteral(", ");
+        text += getFormatedSubmissionType(parse, app->SubmissionInfo->SubmissionType, s->Region) + QStringLiteral(", ");
     }
     return removeFinalComma(text);
 }
@@ -66,8 +66,9 @@ QString TDmParse::getFormatedSubmissionType(const QString& strType)
     return result.trimmed();
 }
 
-QString TDmParse::getFormatedSubmissionType(const QString& ATypeStr, const QString& ARegionStr) const
+QString getFormatedSubmissionType(const TOpenedApplication& Doc, const QString& ATypeStr, const QString& ARegionStr)
 {
+    const TApplicationInfo* ApplicationInfo = Doc.ApplicationInfo;
     QString result;
     const TAppSubmissionTypes emptyTypes;
     const TAppSubmissionTypes& appTypes = ApplicationInfo ? ApplicationInfo->GetAllSubmissionTypes() : emptyTypes;
@@ -88,7 +89,7 @@ QString TDmParse::getFormatedSubmissionType(const QString& ATypeStr, const QStri
     }
     if (!IsBlankText(result)) return result;
 
-    const TSettings& s = *UserSettings;
+    const TSettings& s = *Doc.Catalog().UserSettings;
     if (ARegionStr == QLatin1String("eu")) return GetEUSubmTypeDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("za")) return GetZASubmTypesDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("gc")) return GetGCSubmTypesDisp(s, appTypes, ATypeStr);
@@ -98,11 +99,12 @@ QString TDmParse::getFormatedSubmissionType(const QString& ATypeStr, const QStri
     if (ARegionStr == QLatin1String("us") && ApplicationInfo && versionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
         return s.US33Feature.GetUS33SubmissionTypeDisp(ATypeStr);
     if (ARegionStr == QLatin1String("jp")) return ATypeStr;
-    return getFormatedSubmissionType(ATypeStr);
+    return TDmParse::getFormatedSubmissionType(ATypeStr);
 }
 
-QString TDmParse::GetFormatEUSubmissionType(const TSubmissionInfo* aSubmInfo) const
+QString GetFormatEUSubmissionType(const TOpenedApplication& Doc, const TSubmissionInfo* aSubmInfo)
 {
+    const TApplicationInfo* ApplicationInfo = Doc.ApplicationInfo;
     if (!aSubmInfo) return QString();
     const QString version = aSubmInfo->M1DTDVersion;
     const bool before30 = version < QLatin1String("3.0");
@@ -126,12 +128,12 @@ QString TDmParse::GetFormatEUSubmissionType(const TSubmissionInfo* aSubmInfo) co
         }
         if (met.contains(code, Qt::CaseInsensitive)) continue;
         met << code;
-        result += GetEUSubmTypeDisp(*UserSettings, appTypes, code) + QStringLiteral(", ");
+        result += GetEUSubmTypeDisp(*Doc.Catalog().UserSettings, appTypes, code) + QStringLiteral(", ");
     }
     return removeFinalComma(result).trimmed();
 }
 
-QString TDmParse::GetFormatEUSubmissionDesc(const TSubmissionInfo* aSubmInfo) const
+QString GetFormatEUSubmissionDesc(const TSubmissionInfo* aSubmInfo)
 {
     if (!aSubmInfo) return QString();
     const QString version = aSubmInfo->M1DTDVersion;
@@ -157,35 +159,36 @@ QString TDmParse::GetFormatEUSubmissionDesc(const TSubmissionInfo* aSubmInfo) co
     return removeFinalComma(result).trimmed();
 }
 
-QString TDmParse::GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) const
+QString GetFormatSubmissionCaption(const TOpenedApplication& Doc, const TSubmissionInfo* SubmInfo)
 {
     if (!SubmInfo) return QString();
+    const TApplicationInfo* ApplicationInfo = Doc.ApplicationInfo;
     const TSubmissionInfo& s = *SubmInfo;
     const QString& region = s.Region;
-    const TSettings& settings = *UserSettings;
+    const TSettings& settings = *Doc.Catalog().UserSettings;
     const TAppSubmissionTypes emptyTypes;
     const TAppSubmissionTypes& appTypes = ApplicationInfo ? ApplicationInfo->GetAllSubmissionTypes() : emptyTypes;
 
     QString typeText, dateText, descText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, &s)
-                                                        : getFormatedSubmissionType(s.SubmissionType, region);
+        typeText = versionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, &s)
+                                                        : getFormatedSubmissionType(Doc, s.SubmissionType, region);
     } else if (region == QLatin1String("tw")) {
-        typeText = s.TWSubmInfo ? getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
+        typeText = s.TWSubmInfo ? TDmParse::getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
-        typeText = GetFormatEUSubmissionType(&s);
+        typeText = GetFormatEUSubmissionType(Doc, &s);
         descText = GetFormatEUSubmissionDesc(&s);
     } else if (region == QLatin1String("ch")) {
         typeText = GetCHSubmTypesDisp(settings, appTypes, s.SubmissionType);
     } else if (region == QLatin1String("gc")) {
         typeText = GetGCSubmTypesDisp(settings, appTypes, s.SubmissionType);
     } else if (region == QLatin1String("za") || region == QLatin1String("th") || region == QLatin1String("au")) {
-        typeText = getFormatedSubmissionType(s.SubmissionType, region);
+        typeText = getFormatedSubmissionType(Doc, s.SubmissionType, region);
     } else if (region == QLatin1String("ca")) {
         typeText = GetCASubmTypeDisp(settings, appTypes, s.SubmissionType);
         descText = s.SequenceDescription;
     } else {
-        dateText = getFormattedSubmissionDate(s.SubmissionDate);
+        dateText = TDmParse::getFormattedSubmissionDate(s.SubmissionDate);
     }
 
     QString caption =
@@ -209,27 +212,29 @@ QString TDmParse::GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) co
     return caption;
 }
 
-QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafCaptionFlags& ConfigItem) const
+QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemNodeInfo,
+                              const TLeafCaptionFlags& ConfigItem)
 {
     if (!ItemNodeInfo || ItemNodeInfo->NodeType != ntLeaf || !ItemNodeInfo->LeafInfo) return QString();
     const TLeafInfo& leaf = *ItemNodeInfo->LeafInfo;
     if (IsBlankText(leaf.containerFile)) return QString();
-    const TSubmissionInfo* s = GetSubmissionByContainerFile(leaf.containerFile);
+    const TSubmissionInfo* s = GetSubmissionByContainerFile(Doc, leaf.containerFile);
     if (!s) return QString();
 
+    const TApplicationInfo* ApplicationInfo = Doc.ApplicationInfo;
     const QString& region = s->Region;
-    const TSettings& settings = *UserSettings;
+    const TSettings& settings = *Doc.Catalog().UserSettings;
     const TAppSubmissionTypes emptyTypes;
     const TAppSubmissionTypes& appTypes = ApplicationInfo ? ApplicationInfo->GetAllSubmissionTypes() : emptyTypes;
 
     QString typeText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, s)
-                                                         : getFormatedSubmissionType(s->SubmissionType);
+        typeText = versionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, s)
+                                                         : TDmParse::getFormatedSubmissionType(s->SubmissionType);
     } else if (region == QLatin1String("tw")) {
-        typeText = s->TWSubmInfo ? getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();
+        typeText = s->TWSubmInfo ? TDmParse::getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();
     } else if (region == QLatin1String("eu")) {
-        typeText = GetFormatEUSubmissionType(s);
+        typeText = GetFormatEUSubmissionType(Doc, s);
     } else if (region == QLatin1String("ch")) {
         typeText = GetCHSubmTypesDisp(settings, appTypes, s->SubmissionType);
     } else if (region == QLatin1String("gc")) {
@@ -239,11 +244,11 @@ QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafC
     } else if (region == QLatin1String("jp")) {
         typeText = s->SubmissionType;
     } else {
-        typeText = getFormatedSubmissionType(s->SubmissionType, region);
+        typeText = getFormatedSubmissionType(Doc, s->SubmissionType, region);
     }
     typeText = removeFinalComma(typeText);
 
-    const QString dateText = getFormattedSubmissionDate(
+    const QString dateText = TDmParse::getFormattedSubmissionDate(
         region == QLatin1String("tw") ? (s->TWSubmInfo ? s->TWSubmInfo->SubmDate : QString()) : s->SubmissionDate);
 
     QString title = leaf.title;
@@ -329,9 +334,9 @@ int TDmParse::GetImageIndexForNotes(const QString& url)
     return 21;
 }
 
-QString TDmParse::GetEUEnvelopECTDNumbers(const TEuEnvelope* EuEnvelope) const
+QString GetEUEnvelopECTDNumbers(const TOpenedApplication& Doc, const TEuEnvelope* EuEnvelope)
 {
-    const QString folder = ApplicationInfo ? ApplicationInfo->AppFolderName : QString();
+    const QString folder = Doc.ApplicationInfo->AppFolderName;
     if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(EuEnvelope)) {
         if (e20->ApplicationNumbers.isEmpty()) return folder;
         QString text;
@@ -349,8 +354,11 @@ QString TDmParse::GetEUEnvelopSeqNumber(const TEuEnvelope* EuEnvelope)
     return QString();
 }
 
-QString TDmParse::GetSectionFilterSettingsFileName() const
+QString GetSectionFilterSettingsFileName(const TOpenedApplication& Doc)
 {
+    const TBackboneInfoManager* BackboneInfoManager = Doc.BackboneInfoManager;
+    const TSubmissionInfo* SubmissionInfo = Doc.SubmissionInfo;
+    const TApplicationInfo* ApplicationInfo = Doc.ApplicationInfo;
     QString region;
     const TBackboneType type = BackboneInfoManager ? BackboneInfoManager->BackboneType : btNone;
     if (type == btSubmission && SubmissionInfo)
@@ -375,9 +383,9 @@ QString TDmParse::GetSectionFilterSettingsFileName() const
     return QStringLiteral("US_FiltersSettings.xml");
 }
 
-QString TDmParse::GetSectionFilterSettingsFileFullName() const
+QString GetSectionFilterSettingsFileFullName(const TOpenedApplication& Doc)
 {
-    return GetSectionFilterSettingsDir() + GetSectionFilterSettingsFileName();
+    return GetSectionFilterSettingsDir() + GetSectionFilterSettingsFileName(Doc);
 }
 
 QString TDmParse::GetSectionPathName(const TSectionInfo* SectionInfo)

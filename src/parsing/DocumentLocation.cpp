@@ -41,7 +41,7 @@ const TFnGetDocument* documentCallback(const TLocationContext& ctx)
 
 TBackboneType backboneType(const TLocationContext& ctx)
 {
-    return ctx.Parse && ctx.Parse->BackboneInfoManager ? ctx.Parse->BackboneInfoManager->BackboneType : btNone;
+    return ctx.Document ? ctx.Document->BackboneInfoManager->BackboneType : btNone;
 }
 
 // Placeholder n (from 1) of the callback: name + "={" + n + "}", replaced ignoring case.
@@ -153,15 +153,16 @@ QString fileExtension(const QString& name)
 
 } // namespace
 
-TLocationContext TLocationContext::Current() { return {HandshakeMsgInstance, DmParse}; }
+TLocationContext TLocationContext::Of(const TOpenedApplication* Document) { return {HandshakeMsgInstance, Document}; }
+TLocationContext TLocationContext::Current() { return Of(DmParse ? &DmParse->Current() : nullptr); }
 
-THandshakeTarget GetHandshakeTarget(TDmParse& Parse)
+THandshakeTarget GetHandshakeTarget(TDmParse& Catalog)
 {
     THandshakeTarget target;
-    target.BackboneInfoManager = Parse.BackboneInfoManager;
-    target.HandshakeMsgProtocolType = &Parse.HandshakeMsgProtocolType;
-    target.SupportsFullTextSearch = &Parse.SupportsFullTextSearch;
-    target.FulltextSearchCallbackFnURL = &Parse.FulltextSearchCallbackFnURL;
+    target.BackboneInfoManager = Catalog.HandoffInfo;
+    target.HandshakeMsgProtocolType = &Catalog.HandshakeMsgProtocolType;
+    target.SupportsFullTextSearch = &Catalog.SupportsFullTextSearch;
+    target.FulltextSearchCallbackFnURL = &Catalog.FulltextSearchCallbackFnURL;
     return target;
 }
 
@@ -216,8 +217,7 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
 
 QString GetRelativePathFromURL(const QString& URL)
 {
-    const QString ectdNum =
-        (DmParse && DmParse->BackboneInfoManager) ? DmParse->BackboneInfoManager->EctdNum : QString();
+    const QString ectdNum = DmParse ? DmParse->Current().BackboneInfoManager->EctdNum : QString();
     return GetRelativePathFromURL(URL, ectdNum);
 }
 
@@ -272,7 +272,7 @@ QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues, c
     QString url = fn->CallbackFnURL;
     if (fn->ProtocolType != ptWWW) return url;
 
-    const TApplicationInfo* app = Ctx.Parse ? Ctx.Parse->ApplicationInfo : nullptr;
+    const TApplicationInfo* app = Ctx.Document ? Ctx.Document->ApplicationInfo : nullptr;
     // The document of one of the open application's own sequences is named as everywhere else
     // (also the "path=" of a single sequence moves up to its application folder).
     const QString first = ParamValues.value(0);
@@ -294,9 +294,10 @@ QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues, c
     const QString appNumber = entry->ApplicationInfo ? entry->ApplicationInfo->AppNumber : QString();
     const QString appType = entry->ApplicationInfo ? entry->ApplicationInfo->AppType : QString();
     const QString sequence = entry->SubmissionInfo ? entry->SubmissionInfo->SequenceNumber : QString();
-    const QString abbreviation = Ctx.Parse->UserSettings ? GetTextInParentheses(GetApplicationTypeDisp(
-                                     *Ctx.Parse->UserSettings, app->Region, app->RegionDtdVersion, appType))
-                                                         : QString();
+    const TSettings* settings = Ctx.Document->Catalog().UserSettings;
+    const QString abbreviation = settings
+        ? GetTextInParentheses(GetApplicationTypeDisp(*settings, app->Region, app->RegionDtdVersion, appType))
+        : QString();
     const QString current = decodedPathParam(*fn);
 
     QString newPath;
@@ -417,18 +418,17 @@ bool DownloadURLToFile(const QString& URL, const QString& FileName)
     }
 }
 
-QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
+QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath)
 {
+    if (!Document) return QString();
     QString relative = RelativePath;
-    if (DmParse) {
-        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
-        if (type == btSubmission || type == btNeeSSubm) {
-            const int slash = relative.indexOf(QLatin1Char('\\'));
-            relative = slash >= 0 ? relative.mid(slash + 1) : QString();
-        }
+    const TBackboneType type = Document->BackboneInfoManager->BackboneType;
+    if (type == btSubmission || type == btNeeSSubm) {
+        const int slash = relative.indexOf(QLatin1Char('\\'));
+        relative = slash >= 0 ? relative.mid(slash + 1) : QString();
     }
     const std::optional<QString> local =
-        CachedDocumentFilePath(DmParse ? DmParse->CachedDocsPath : QString(), relative);
+        CachedDocumentFilePath(Document->CachedDocsPath, relative);
     if (!local) return QString();
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);
@@ -438,7 +438,7 @@ QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
 QStringList OpenApplicationFolders(const TLocationContext& Ctx)
 {
     QStringList roots;
-    const TBackboneInfoManager* manager = Ctx.Parse ? Ctx.Parse->BackboneInfoManager : nullptr;
+    const TBackboneInfoManager* manager = Ctx.Document ? Ctx.Document->BackboneInfoManager : nullptr;
     if (!manager) return roots;
     for (int i = 0; i < manager->GetBackboneInfoCount(); ++i) {
         const TBackboneInfo* b = manager->GetBackboneInfoByIndex(i);
@@ -455,11 +455,16 @@ bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ct
     const QString path = paths::ResolveCaseInsensitive(paths::ToDiskPath(Location));
     const QFileInfo info(path);
     if (!info.isFile()) return false;
-    if (!Ctx.Parse) return true;
-    const paths::ReadBounds& bounds = Ctx.Parse->OpenReadBounds();
+    if (!Ctx.Document) return true;
+    const paths::ReadBounds& bounds = Ctx.Document->ReadBounds;
     if (bounds.IsEmpty()) return true; // nothing open to compare with
     QString why;
     if (bounds.Admits(path, &why)) return true;
     WriteLog(QStringLiteral("A document outside the application folder is not opened: %1 (%2)").arg(path, why));
     return false;
+}
+
+QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
+{
+    return GetCachedDocumentPath(DmParse ? &DmParse->Current() : nullptr, URL, RelativePath);
 }

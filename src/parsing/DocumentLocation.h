@@ -18,20 +18,23 @@
 
 class TDmParse;
 class TLeafInfo;
+class TOpenedApplication;
 
 // What the document-location functions consult: the hand-off message (its "get-document"
-// callback; none in local mode) and the parser object (backbone type, open application,
-// settings). Either may be null.
+// callback; none in local mode) and the document of the open (backbone type, application,
+// package folder; settings through its catalog). Either may be null.
 struct TLocationContext {
     const THandshakeMsg* Handshake = nullptr;
-    const TDmParse* Parse = nullptr;
+    const TOpenedApplication* Document = nullptr;
 
-    // The program's own: HandshakeMsgInstance and DmParse.
+    // The program's hand-off message (none in local mode) with `Document`.
+    static TLocationContext Of(const TOpenedApplication* Document);
+    // The program's own hand-off message with the document the window shows.
     static TLocationContext Current();
 };
 
-// The parser object's fields that a hand-off message sets.
-THandshakeTarget GetHandshakeTarget(TDmParse& Parse);
+// The catalog's fields that a hand-off message sets.
+THandshakeTarget GetHandshakeTarget(TDmParse& Catalog);
 
 // The relative document path ("0003\m1\us\cover.pdf") of a location:
 // - a text holding "relativepath=" (any case): everything after the first such key, without a
@@ -78,7 +81,7 @@ QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx = TLocatio
 // application may take sequences from other folders), cleaned, without repeats.
 QStringList OpenApplicationFolders(const TLocationContext& Ctx = TLocationContext::Current());
 // Whether a local document may be opened: it is a file (found ignoring case) and, where its
-// links lead too, inside the folders the open reads from (TDmParse::OpenReadBounds: the
+// links lead too, inside the folders the open reads from (TOpenedApplication::ReadBounds: the
 // application folder; for a sequence opened alone, its folder and the sequence folders beside
 // it). A leaf whose reference climbs out of the application shows its path as written but is not
 // opened. Logs the refusal of an outside file.
@@ -97,9 +100,12 @@ std::optional<QString> CachedDocumentFilePath(const QString& CachedDocsPath, con
 // Downloads `URL` (POST) into `FileName`, creating its folder; false on any failure (logged with
 // "msg.mainunit.dl.file.error").
 bool DownloadURLToFile(const QString& URL, const QString& FileName);
-// The local copy of a server document below the package folder (DmParse->CachedDocsPath),
-// downloaded first when it is missing or empty. For a single-sequence package the relative path
-// loses its first folder. "" when the path would leave the package folder.
+// The local copy of a server document below the package folder of `Document` (its
+// CachedDocsPath), downloaded first when it is missing or empty. For a single-sequence package
+// the relative path loses its first folder. "" when the path would leave the package folder (or
+// without a document).
+QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath);
+// The same for the document the window shows.
 QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath);
 
 // Natural comparisons; negative, zero or positive.

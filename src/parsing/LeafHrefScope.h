@@ -1,5 +1,5 @@
 #pragma once
-// While a TLeafHrefScope lives on a thread, TDmParse::GetLeafInfoByHref answers on that thread
+// While a TLeafHrefScope lives on a thread, TApplicationReader::GetLeafInfoByHref answers on that thread
 // from an index of the open application's leaves, built at its first question, instead of
 // scanning every leaf of the sequence for each reference: for readers that ask about many
 // references at once (a study tagging file read whole). The application's sequences and leaves

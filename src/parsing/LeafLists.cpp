@@ -2,7 +2,7 @@
 // file's document reference points at, and two helpers of the readers: text replacement and zip
 // extraction.
 
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include "foundation/EventPump.h"
 #include "foundation/Paths.h"
@@ -19,9 +19,9 @@
 
 namespace {
 
-PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
+PItemNodeInfo newRecord(TModelStore& store, TNodeType type, PItemNodeInfo parent)
 {
-    auto* record = ReadingStore().New<TItemNodeInfo>();
+    auto* record = store.New<TItemNodeInfo>();
     record->NodeType = type;
     record->docType = dtOTHER;
     record->ParentItemNodeInfo = parent;
@@ -133,8 +133,8 @@ TLeafHrefScope::~TLeafHrefScope() { t_leafHrefIndex = m_previous; }
 
 TLeafHrefScope::Data* TLeafHrefScope::Current() { return t_leafHrefIndex; }
 
-void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
-                                            TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo)
+void TApplicationReader::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
+                                                      TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo)
 {
     if (!Node) return;
     const bool underNodeExtension = Node.name() == QLatin1String("node-extension");
@@ -143,7 +143,7 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
         const QString name = child.name();
         if (name == QLatin1String("leaf")) {
             TLeafInfo* leaf = ParseLeafNode(child, SubmInfo);
-            PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
+            PItemNodeInfo record = newRecord(ReadingStore(), ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             appendRecord(SubmInfo, record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -155,12 +155,12 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
             }
         } else if (name == QLatin1String("study")) {
             TStudySection* study = ParseStudySection(child, SubmInfo);
-            PItemNodeInfo record = newRecord(ntStudySection, ParentItemNodeInfo);
+            PItemNodeInfo record = newRecord(ReadingStore(), ntStudySection, ParentItemNodeInfo);
             record->StudySection = study;
             appendRecord(SubmInfo, record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntStudySection, study});
             for (TLeafInfo* leaf : study->StudyLeafList) {
-                PItemNodeInfo leafRecord = newRecord(ntLeaf, record);
+                PItemNodeInfo leafRecord = newRecord(ReadingStore(), ntLeaf, record);
                 leafRecord->LeafInfo = leaf;
                 appendRecord(SubmInfo, leafRecord);
                 study->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -169,7 +169,7 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
             continue;
         } else {
             TSectionInfo* section = CreateSectionInfo(child, SubmInfo);
-            PItemNodeInfo record = newRecord(ntSection, ParentItemNodeInfo);
+            PItemNodeInfo record = newRecord(ReadingStore(), ntSection, ParentItemNodeInfo);
             record->SectionInfo = section;
             appendRecord(SubmInfo, record);
             section->parentSectionInfo = SectionInfo;
@@ -182,7 +182,7 @@ void TDmParse::AddSectionChildrenToItemList(const xml::Node& Node, PItemNodeInfo
     }
 }
 
-void TDmParse::RecordUSFormLeaves(const xml::Node& RegionalRoot, TSubmissionInfo* SubmInfo)
+void TApplicationReader::RecordUSFormLeaves(const xml::Node& RegionalRoot, TSubmissionInfo* SubmInfo)
 {
     // The forms of a US 3.3 admin block are documents with a lifecycle of their own (a form is
     // replaced or deleted like any leaf), and the current view shows them under "m1-1-forms":
@@ -190,13 +190,13 @@ void TDmParse::RecordUSFormLeaves(const xml::Node& RegionalRoot, TSubmissionInfo
     // replaced form would stay in the current view. They are not children of a section.
     const QString path = QStringLiteral("./admin/application-set/application/submission-information/form/leaf");
     for (const xml::Node& child : RegionalRoot.selectNodes(path)) {
-        PItemNodeInfo record = newRecord(ntLeaf, nullptr);
+        PItemNodeInfo record = newRecord(ReadingStore(), ntLeaf, nullptr);
         record->LeafInfo = ParseLeafNode(child, SubmInfo);
         appendRecord(SubmInfo, record);
     }
 }
 
-TLeafInfo* TDmParse::GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref)
+TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, const QString& LinkHref)
 {
     if (LinkHref.trimmed().isEmpty()) return nullptr;
 

@@ -1,6 +1,6 @@
 // Reading one leaf element into a TLeafInfo, and the path and node helpers the readers share.
 
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "viewercommon/UrlPaths.h"
 
 #include "foundation/DisplayLookups.h"
@@ -136,18 +136,11 @@ QString TDmParse::ExtractCountryTag(const QString& Text)
     return Text.mid(from, end - from);
 }
 
-TContainerCheckScope::TContainerCheckScope(TDmParse& parse) : m_parse(parse) { ++m_parse.m_containerCheckScopes; }
-
-TContainerCheckScope::~TContainerCheckScope()
-{
-    if (--m_parse.m_containerCheckScopes == 0) m_parse.m_containerExists.clear();
-}
-
-bool TDmParse::ContainerFileExists(const QString& path) const
+bool TApplicationReader::ContainerFileExists(const QString& path)
 {
     // All leaves of one document name the same container: ask the file system once.
     TSequenceRead* read = TSequenceReadScope::Current();
-    if (!read && m_containerCheckScopes > 0) {
+    if (!read && m_containerChecksKept > 0) {
         const auto known = m_containerExists.constFind(path);
         if (known != m_containerExists.cend()) return *known;
         const bool exists = QFileInfo::exists(paths::ResolveCaseInsensitive(path));
@@ -163,9 +156,15 @@ bool TDmParse::ContainerFileExists(const QString& path) const
     return lastExists;
 }
 
-TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& ContainerFileName) const
+TSubmissionInfo* TApplicationReader::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
-    if (!ApplicationInfo) return nullptr;
+    return ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+}
+
+TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document, const QString& ContainerFileName)
+{
+    const TApplicationInfo* ApplicationInfo = Document.ApplicationInfo;
+    const TBackboneInfoManager* BackboneInfoManager = Document.BackboneInfoManager;
     const QString relative =
         GetRelativePathFromURL(paths::ToDocumentPath(ContainerFileName), BackboneInfoManager->EctdNum);
     if (relative.isEmpty()) return nullptr;
@@ -175,7 +174,7 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
     // list would give. While a folder is read the list only grows at its end: the sequences
     // already indexed stay and only the new ones are added; any other change rebuilds it.
     const auto& list = ApplicationInfo->GetSubmissionList();
-    ContainerIndex& index = m_containerIndex;
+    TOpenedApplication::TContainerIndex& index = Document.ContainerIndex;
     auto addFilesOf = [&](TSubmissionInfo* s) {
         if (!s) return;
         auto add = [&](const QString& file) {
@@ -204,9 +203,9 @@ TSubmissionInfo* TDmParse::GetSubmissionByContainerFile(const QString& Container
     return index.byRelativePath.value(relative.toLower(), nullptr);
 }
 
-TLeafInfo* TDmParse::GetLeafInfoByLeafNode(xml::Node leafNode) { return ParseLeafNode(leafNode, nullptr); }
+TLeafInfo* TApplicationReader::GetLeafInfoByLeafNode(xml::Node leafNode) { return ParseLeafNode(leafNode, nullptr); }
 
-TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
+TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
     auto* leaf = ReadingStore().New<TLeafInfo>();
     if (!Node) {
@@ -302,7 +301,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     rare.xml_lang = shared(laXmlLang);
     leaf->SetRareAttributes(std::move(rare));
 
-    const xml::Node section = FindSectionAncestor(Node);
+    const xml::Node section = TDmParse::FindSectionAncestor(Node);
     const QString sectionName = section.name();
     leaf->SectionNodeName = ShareReadValue(sectionName);
 
@@ -321,7 +320,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
                     ShareReadValue(GetDestinationCodeDisp(*UserSettings, country));
             else if (ApplicationRegionForReader(*this) == QLatin1String("eu"))
                 leaf->EditExtras().SectionSpecificCountry =
-                    ShareReadValue(ExtractCountryTag(leaf->parentSecProperties));
+                    ShareReadValue(TDmParse::ExtractCountryTag(leaf->parentSecProperties));
         }
     } catch (const std::exception&) {
         if (leaf->HasExtras()) leaf->EditExtras().SectionSpecificCountry.clear();
@@ -347,9 +346,10 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
         // Every leaf of a document has the same folder: worked out once for them.
         const QString& holder = leaf->containerFile.isEmpty() ? documentFile : leaf->containerFile;
         thread_local LastTextMemo<QString> lastFolder;
-        const QString& baseFolder = lastFolder.get(holder, [](const QString& path) { return GetHrefFolder(path); });
+        const QString& baseFolder =
+            lastFolder.get(holder, [](const QString& path) { return TDmParse::GetHrefFolder(path); });
         // Every leaf keeps them, at their size, for the whole open.
-        leaf->url = GetAbsolutePathEx(baseFolder, leaf->xlink_href);
+        leaf->url = TDmParse::GetAbsolutePathEx(baseFolder, leaf->xlink_href);
         leaf->url.squeeze();
         leaf->OriginalURL = leaf->url;
         leaf->relativePath = GetRelativePathFromURL(leaf->url, ectdNum);
@@ -365,7 +365,7 @@ TLeafInfo* TDmParse::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
     return leaf;
 }
 
-void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
+void TApplicationReader::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
 {
     Text.clear();
     if (!Node) return;
@@ -374,8 +374,8 @@ void TDmParse::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)
     GetLeafAttributeSuffix(attributes, names, Text);
 }
 
-void TDmParse::GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes,
-                                      const QVarLengthArray<QString, 16>& names, QString& Text)
+void TApplicationReader::GetLeafAttributeSuffix(const xml::Node::AttributeViews& attributes,
+                                                const QVarLengthArray<QString, 16>& names, QString& Text)
 {
     Text.clear();
     // Every leaf asks about the same few attribute names: the answers are kept per thread for as

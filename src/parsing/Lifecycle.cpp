@@ -15,6 +15,7 @@
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
+#include "foundation/OpenedApplication.h"
 #include "parsing/ParseModule.h"
 
 #include <QHash>
@@ -916,64 +917,59 @@ std::vector<TLeafInfo*> TLifecycleIndex::GetLeafVersionList(TLeafInfo* Leaf, boo
 }
 
 // ------------------------------------------------------------------------------------------
-// The index of the open application
+// The index of a document's application
 
 namespace {
 
-std::mutex g_indexMutex;
-std::shared_ptr<const TLifecycleIndex> g_index;
-
-bool ApplicationOpen()
-{
-    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
-}
+bool ApplicationOpen(const TOpenedApplication& Doc) { return Doc.BackboneInfoManager->BackboneType == btApplication; }
 
 } // namespace
 
-std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex()
+std::shared_ptr<const TLifecycleIndex> LifecycleIndexOf(const TOpenedApplication& Doc)
 {
-    const TApplicationInfo* app = DmParse ? DmParse->ApplicationInfo : nullptr;
-    std::lock_guard<std::mutex> lock(g_indexMutex);
-    if (!g_index || !g_index->IsCurrentFor(app)) g_index = std::make_shared<const TLifecycleIndex>(app);
-    return g_index;
+    std::lock_guard<std::mutex> lock(Doc.LifecycleIndexMutex);
+    std::shared_ptr<const TLifecycleIndex>& index = Doc.LifecycleIndexCache;
+    if (!index || !index->IsCurrentFor(Doc.ApplicationInfo))
+        index = std::make_shared<const TLifecycleIndex>(Doc.ApplicationInfo);
+    return index;
 }
 
-void InvalidateLifecycleIndex()
+void InvalidateLifecycleIndex(const TOpenedApplication& Doc)
 {
-    std::lock_guard<std::mutex> lock(g_indexMutex);
-    g_index.reset();
+    std::lock_guard<std::mutex> lock(Doc.LifecycleIndexMutex);
+    Doc.LifecycleIndexCache.reset();
 }
 
-TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf)
+TLeafInfo* GetPredecessorLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf)
 {
-    return Leaf ? CurrentLifecycleIndex()->GetPredecessorLeaf(Leaf) : nullptr;
+    return Leaf ? LifecycleIndexOf(Doc)->GetPredecessorLeaf(Leaf) : nullptr;
 }
 
-std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
+std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TOpenedApplication& Doc, const TLeafInfo* Leaf)
 {
     if (!Leaf) return std::nullopt;
-    return CurrentLifecycleIndex()->GetSuccessorLeaves(Leaf);
+    return LifecycleIndexOf(Doc)->GetSuccessorLeaves(Leaf);
 }
 
-TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf)
+TLeafInfo* GetSuccessorLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf)
 {
-    return Leaf ? CurrentLifecycleIndex()->GetSuccessorLeaf(Leaf) : nullptr;
+    return Leaf ? LifecycleIndexOf(Doc)->GetSuccessorLeaf(Leaf) : nullptr;
 }
 
-TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf)
+TLeafInfo* GetModifiedBaseLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf)
 {
-    return Leaf ? CurrentLifecycleIndex()->GetModifiedBaseLeaf(Leaf) : nullptr;
+    return Leaf ? LifecycleIndexOf(Doc)->GetModifiedBaseLeaf(Leaf) : nullptr;
 }
 
-void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex)
+void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector<TLeafInfo*>& Leaves,
+                                bool AlsoImageIndex, const std::atomic<bool>* Stop)
 {
     if (Leaves.empty()) return;
-    const std::shared_ptr<const TLifecycleIndex> index = CurrentLifecycleIndex();
+    const std::shared_ptr<const TLifecycleIndex> index = LifecycleIndexOf(Doc);
     // A stopped open drops what is worked out here: the rest is left undone.
-    const TDmParse* parse = DmParse;
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if ((i - from) % 1024 == 0 && parse && parse->OpenStopped()) return;
+            if ((i - from) % 1024 == 0 && Stop && Stop->load(std::memory_order_relaxed)) return;
             TLeafInfo* leaf = Leaves[i];
             if (!leaf) continue;
             // Each leaf is written by one thread only; the status reads no other leaf's status.
@@ -1001,16 +997,16 @@ void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool Also
     for (auto& f : running) f.get();
 }
 
-std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf)
+std::uint8_t GetLeafLifecycleStatus(const TOpenedApplication& Doc, const TLeafInfo* Leaf)
 {
-    return Leaf ? CurrentLifecycleIndex()->GetLeafLifecycleStatus(Leaf) : std::uint8_t(lsCurrent);
+    return Leaf ? LifecycleIndexOf(Doc)->GetLeafLifecycleStatus(Leaf) : std::uint8_t(lsCurrent);
 }
 
-std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf)
+std::vector<TLeafInfo*> GetLeafVersionList(const TOpenedApplication& Doc, TLeafInfo* Leaf)
 {
     if (!Leaf) return {};
-    if (!ApplicationOpen()) return {Leaf};
-    return CurrentLifecycleIndex()->GetLeafVersionList(Leaf, true);
+    if (!ApplicationOpen(Doc)) return {Leaf};
+    return LifecycleIndexOf(Doc)->GetLeafVersionList(Leaf, true);
 }
 
 QString GetLifecycleStatusText(std::uint8_t Code)
@@ -1079,21 +1075,21 @@ TLeafInfo* StudyDocumentLeaf(const TItemNodeInfo* item)
 
 } // namespace
 
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
+PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QString& Path)
 {
     const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
-    return FindItemNodeInfoByFileName(Path, handOff, HandshakeMsgInstance);
+    return FindItemNodeInfoByFileName(Doc, Path, handOff, HandshakeMsgInstance);
 }
 
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
+PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QString& Path, bool HandOffMode,
+                                         const THandshakeMsg* HandshakeMsg)
 {
-    if (!DmParse || !DmParse->BackboneInfoManager) return nullptr;
     QString path = Path;
     if (!HandOffMode) path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QString wanted = Comparable(path);
     const QString wantedAsIs = path.trimmed().toUpper();
-    const TLocationContext ctx{HandshakeMsg, DmParse};
-    const QString ectdNum = DmParse->BackboneInfoManager->EctdNum;
+    const TLocationContext ctx{HandshakeMsg, &Doc};
+    const QString ectdNum = Doc.BackboneInfoManager->EctdNum;
     const QString wantedRelative = HandOffMode ? GetRelativePathFromURL(path, ectdNum).trimmed().toUpper() : QString();
 
     const auto leafMatches = [&](const TLeafInfo* leaf) {
@@ -1105,11 +1101,11 @@ PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, 
     };
 
     std::vector<const TSubmissionInfo*> sequences;
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
-    if (type == btApplication && DmParse->ApplicationInfo) {
-        for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) sequences.push_back(s);
+    const TBackboneType type = Doc.BackboneInfoManager->BackboneType;
+    if (type == btApplication) {
+        for (const TSubmissionInfo* s : Doc.ApplicationInfo->GetSubmissionList()) sequences.push_back(s);
     } else if (type == btSubmission) {
-        sequences.push_back(DmParse->SubmissionInfo);
+        sequences.push_back(Doc.SubmissionInfo);
     }
 
     for (const TSubmissionInfo* s : sequences) {
@@ -1141,4 +1137,30 @@ PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, 
         }
     }
     return nullptr;
+}
+
+// ---- The document the window shows (until every caller is given its document) ----
+
+std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex() { return LifecycleIndexOf(DmParse->Current()); }
+void InvalidateLifecycleIndex() { InvalidateLifecycleIndex(DmParse->Current()); }
+TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) { return GetPredecessorLeaf(DmParse->Current(), Leaf); }
+std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
+{
+    return GetSuccessorLeaves(DmParse->Current(), Leaf);
+}
+TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf) { return GetSuccessorLeaf(DmParse->Current(), Leaf); }
+TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf) { return GetModifiedBaseLeaf(DmParse->Current(), Leaf); }
+std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf) { return GetLeafLifecycleStatus(DmParse->Current(), Leaf); }
+void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex)
+{
+    StoreLeafLifecycleStatuses(DmParse->Current(), Leaves, AlsoImageIndex);
+}
+std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf) { return GetLeafVersionList(DmParse->Current(), Leaf); }
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
+{
+    return DmParse ? FindItemNodeInfoByFileName(DmParse->Current(), Path) : nullptr;
+}
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
+{
+    return DmParse ? FindItemNodeInfoByFileName(DmParse->Current(), Path, HandOffMode, HandshakeMsg) : nullptr;
 }

@@ -17,12 +17,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class THandshakeMsg;
+class TOpenedApplication;
 
 // Lifecycle status codes. Each is also the index of the leaf's picture in the trees' image list;
 // a leaf whose status was never worked out holds TLeafInfo::StatusNotWorkedOut (254).
@@ -81,26 +83,42 @@ private:
     std::unique_ptr<Data> d;
 };
 
-// The index of the open application (DmParse->ApplicationInfo), built on first use and again
-// after a sequence joined or left the application's list.
-std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex();
+// The index of the document's application, built on first use and again after a sequence joined
+// or left the application's list. Any thread.
+std::shared_ptr<const TLifecycleIndex> LifecycleIndexOf(const TOpenedApplication& Doc);
 // Drops the index, for code that changes the leaf records of sequences already listed.
-void InvalidateLifecycleIndex();
+void InvalidateLifecycleIndex(const TOpenedApplication& Doc);
 
-// The lifecycle questions about the open application (see TLifecycleIndex).
+// The lifecycle questions about the document's application (see TLifecycleIndex).
+TLeafInfo* GetPredecessorLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf);
+std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TOpenedApplication& Doc, const TLeafInfo* Leaf);
+TLeafInfo* GetSuccessorLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf);
+TLeafInfo* GetModifiedBaseLeaf(const TOpenedApplication& Doc, const TLeafInfo* Leaf);
+// Callers store the result in the leaf's Status (and, for the trees, its ImageIndex).
+std::uint8_t GetLeafLifecycleStatus(const TOpenedApplication& Doc, const TLeafInfo* Leaf);
+// Works out the status of each leaf and stores it in its Status (and, with `AlsoImageIndex`, in
+// its ImageIndex, the trees' state picture), with the answers of GetLeafLifecycleStatus. Many
+// leaves are worked out on several threads, each leaf by one of them: the index is only read.
+// Null entries are passed over; the list must not hold a leaf twice. A stop flag that is set
+// leaves the rest undone.
+void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector<TLeafInfo*>& Leaves,
+                                bool AlsoImageIndex, const std::atomic<bool>* Stop = nullptr);
+// Versions of the leaf's document, oldest first; the leaf alone unless the document is an
+// application.
+std::vector<TLeafInfo*> GetLeafVersionList(const TOpenedApplication& Doc, TLeafInfo* Leaf);
+
+// The same for the document the window shows (until every caller is given its document).
+std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex();
+void InvalidateLifecycleIndex();
 TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf);
 std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf);
 TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf);
 TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf);
-// Callers store the result in the leaf's Status (and, for the trees, its ImageIndex).
 std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf);
-// Works out the status of each leaf and stores it in its Status (and, with `AlsoImageIndex`, in
-// its ImageIndex, the trees' state picture), with the answers of GetLeafLifecycleStatus. Many
-// leaves are worked out on several threads, each leaf by one of them: the index is only read.
-// Null entries are passed over; the list must not hold a leaf twice.
 void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex);
-// Versions of the leaf's document, oldest first; the leaf alone unless an application is open.
 std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf);
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path);
+PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg);
 
 // The language text of a status code: "ectd.lifecycle.status.current" for 8, 9, 10, 17 and 21,
 // "ectd.lifecycle.status.replaced" for 16, "ectd.lifecycle.status.deleted" for 6 (common texts);
@@ -112,18 +130,19 @@ bool IsRegionalLeaf(const TLeafInfo* Leaf);
 // The leaf behind a tree node record: a leaf record's leaf; for a study-tagging-file leaf record
 // with a document index other than -1, that document's linked leaf; null otherwise.
 TLeafInfo* GetLeafInfoOfNode(const TItemNodeInfo* ItemNodeInfo);
-// The tree node record of the open application whose document has the given path or address:
-// for an application every sequence's records in the list's order, for a single sequence those of
-// DmParse->SubmissionInfo, for any other folder none. Compared trimmed and ignoring case, "/" read
+// The tree node record of the document's application whose document has the given path or
+// address: for an application every sequence's records in the list's order, for a single
+// sequence those of its SubmissionInfo, for any other folder none. Compared trimmed and ignoring case, "/" read
 // as "\" (in hand-off mode the path is taken as it is): a leaf record by its url, its location
 // (GetLeafURL) or OriginalURL, in hand-off mode also by relative path; a physical-file record by
 // its LongFileName (in hand-off mode also by relative path); a study record by its document's
 // leaf, and a study record whose document index is -1, whose document has no leaf or whose leaf
 // is a delete leaf ends the search without result. Null when nothing matches.
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path);
+PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QString& Path);
 // The same with the hand-off mode given: `HandOffMode` true when a hand-off message was read at
 // start; the location of a leaf is filled from `HandshakeMsg` (may be null).
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg);
+PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QString& Path, bool HandOffMode,
+                                         const THandshakeMsg* HandshakeMsg);
 // Order of version lists: the leaves' sequence numbers compared as text ignoring case (a leaf
 // without a sequence counts as an empty number).
 int CompareLeavesBySequence(const TLeafInfo* A, const TLeafInfo* B);

@@ -1,7 +1,7 @@
 #include "parsing/ModelHelpers.h"
 
 #include "foundation/LangModule.h"
-#include "parsing/ParseModule.h"
+#include "foundation/OpenedApplication.h"
 
 QString GetVerifyStatusText(TChecksumVerifyStatus Status)
 {
@@ -28,29 +28,27 @@ QString GetVerifyStatusText(TChecksumVerifyStatus Status)
 
 namespace {
 
-bool singleSequence() { return DmParse->BackboneInfoManager->BackboneType != btApplication; }
+bool singleSequence(const TOpenedApplication& Doc) { return Doc.BackboneInfoManager->BackboneType != btApplication; }
 
 } // namespace
 
-void FillSequenceNumberList(QStringList& List)
+void FillSequenceNumberList(const TOpenedApplication& Doc, QStringList& List)
 {
     List.clear();
-    if (!DmParse) return;
-    if (singleSequence()) {
-        if (DmParse->SubmissionInfo) List.append(DmParse->SubmissionInfo->SequenceNumber);
+    if (singleSequence(Doc)) {
+        if (Doc.SubmissionInfo) List.append(Doc.SubmissionInfo->SequenceNumber);
         return;
     }
-    for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) List.append(s->SequenceNumber);
+    for (const TSubmissionInfo* s : Doc.ApplicationInfo->GetSubmissionList()) List.append(s->SequenceNumber);
 }
 
-void FillSubmissionTypeList(QStringList& List)
+void FillSubmissionTypeList(const TOpenedApplication& Doc, QStringList& List)
 {
     List.clear();
-    if (!DmParse) return;
-    if (singleSequence()) {
-        if (DmParse->SubmissionInfo) List.append(DmParse->SubmissionInfo->SubmissionType);
+    if (singleSequence(Doc)) {
+        if (Doc.SubmissionInfo) List.append(Doc.SubmissionInfo->SubmissionType);
         return;
     }
-    for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (const TSubmissionInfo* s : Doc.ApplicationInfo->GetSubmissionList())
         if (!List.contains(s->SubmissionType, Qt::CaseInsensitive)) List.append(s->SubmissionType);
 }

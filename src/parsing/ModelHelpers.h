@@ -1,5 +1,5 @@
 #pragma once
-// Small common functions over the open application.
+// Small common functions over the application of a document.
 
 #include "foundation/DefineUnit.h"
 
@@ -8,8 +8,11 @@
 
 // Language text of a checksum verification status; "" for any other value.
 QString GetVerifyStatusText(TChecksumVerifyStatus Status);
-// Sequence numbers of the open application in model order; for a single sequence only its own.
-void FillSequenceNumberList(QStringList& List);
-// Submission types of the open application, each once (ignoring case); for a single sequence
-// its one type.
-void FillSubmissionTypeList(QStringList& List);
+class TOpenedApplication;
+
+// Sequence numbers of the document's application in model order; for a single sequence only its
+// own.
+void FillSequenceNumberList(const TOpenedApplication& Doc, QStringList& List);
+// Submission types of the document's application, each once (ignoring case); for a single
+// sequence its one type.
+void FillSubmissionTypeList(const TOpenedApplication& Doc, QStringList& List);

@@ -1,72 +1,55 @@
 #include "parsing/ParseModule.h"
 
 #include "foundation/Folders.h"
-#include "foundation/MemoryRelease.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
-#include "parsing/CurrentView.h"
-#include "parsing/Lifecycle.h"
 #include "parsing/SequenceReadScope.h"
 
 TDmParse* DmParse = nullptr;
 
 TDmParse::TDmParse()
-    : m_tesselConst(std::make_unique<TTesselConst>()), m_settings(std::make_unique<TSettings>()),
-      m_backboneInfoManager(std::make_unique<TBackboneInfoManager>())
+    : HandoffInfo(new TBackboneInfoManager), m_tesselConst(std::make_unique<TTesselConst>()),
+      m_settings(std::make_unique<TSettings>()), m_handoffInfo(HandoffInfo)
 {
-    m_dtdCache = std::make_unique<TDtdCache>();
     UserSettings = m_settings.get();
     TesselConst = m_tesselConst.get();
-    BackboneInfoManager = m_backboneInfoManager.get();
-    NewApplication();
 
     const QString sys = GetSystemDir();
-    BackboneInfoManager->USBackboneTitleUrl = sys + QStringLiteral("US-NodeTitle.xml");
-    BackboneInfoManager->EUBackboneTitleUrl = sys + QStringLiteral("EU-NodeTitle.xml");
-    BackboneInfoManager->CABackboneTitleUrl = sys + QStringLiteral("CA-NodeTitle.xml");
-    BackboneInfoManager->JPBackboneTitleUrl = sys + QStringLiteral("JP-NodeTitle.xml");
-    BackboneInfoManager->AUBackboneTitleURL = sys + QStringLiteral("AU-NodeTitle.xml");
-    BackboneInfoManager->CHBackboneTitleURL = sys + QStringLiteral("CH-NodeTitle.xml");
-    BackboneInfoManager->TWBackboneTitleURL = sys + QStringLiteral("TW-NodeTitle.xml");
-    BackboneInfoManager->ZABackboneTitleURL = sys + QStringLiteral("ZA-NodeTitle.xml");
-    BackboneInfoManager->GCBackboneTitleURL = sys + QStringLiteral("GC-NodeTitle.xml");
-    BackboneInfoManager->THBackboneTitleURL = sys + QStringLiteral("TH-NodeTitle.xml");
+    HandoffInfo->USBackboneTitleUrl = sys + QStringLiteral("US-NodeTitle.xml");
+    HandoffInfo->EUBackboneTitleUrl = sys + QStringLiteral("EU-NodeTitle.xml");
+    HandoffInfo->CABackboneTitleUrl = sys + QStringLiteral("CA-NodeTitle.xml");
+    HandoffInfo->JPBackboneTitleUrl = sys + QStringLiteral("JP-NodeTitle.xml");
+    HandoffInfo->AUBackboneTitleURL = sys + QStringLiteral("AU-NodeTitle.xml");
+    HandoffInfo->CHBackboneTitleURL = sys + QStringLiteral("CH-NodeTitle.xml");
+    HandoffInfo->TWBackboneTitleURL = sys + QStringLiteral("TW-NodeTitle.xml");
+    HandoffInfo->ZABackboneTitleURL = sys + QStringLiteral("ZA-NodeTitle.xml");
+    HandoffInfo->GCBackboneTitleURL = sys + QStringLiteral("GC-NodeTitle.xml");
+    HandoffInfo->THBackboneTitleURL = sys + QStringLiteral("TH-NodeTitle.xml");
 
     ParseTitleList();
     ParseUserSettings(sys + QStringLiteral("UserSettings.xml"), *UserSettings);
 
     for (int i = 0; i < 10000; ++i) arrSequences[i] = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    SetCurrent(nullptr);
 }
 
 TDmParse::~TDmParse()
 {
-    InvalidateLifecycleIndex();
-    ClearDtdCache();
+    m_current.reset();
     if (DmParse == this) DmParse = nullptr;
 }
 
-void TDmParse::NewApplication()
+std::shared_ptr<TOpenedApplication> TDmParse::NewDocument(const TReadOptions& options)
 {
-    // Nothing read for the previous folder may be reached from here on: the lifecycle index and
-    // the container-file lookups point into its model.
-    InvalidateLifecycleIndex();
-    m_containerIndex = {};
-    m_lastContainerPath.clear();
-    m_lastContainerExists = false;
-    m_containerExists.clear();
-    BackboneInfoManager->ClearBackboneInfoList();
-    BackboneInfoManager->SingleBackboneInfo = nullptr;
+    auto document = std::make_shared<TOpenedApplication>(*this, options);
+    document->BackboneInfoManager->TakeRunValues(*HandoffInfo);
+    return document;
+}
 
-    m_backboneMergeAhead.reset();
-    const bool hadModel = m_application != nullptr;
-    const std::weak_ptr<TOpenedApplication> previous = m_application;
-    auto next = std::make_shared<TOpenedApplication>();
-    next->MakeCurrent();
-    ApplicationInfo = next->ApplicationInfo;
-    SubmissionInfo = next->Store().New<TSubmissionInfo>();
-    m_application = std::move(next);
-    // The previous model is gone unless a window still shows part of it: give its pages back.
-    if (hadModel && previous.expired()) ReleaseFreedMemory();
+void TDmParse::SetCurrent(std::shared_ptr<TOpenedApplication> document)
+{
+    m_current = document ? std::move(document) : NewDocument();
+    SetCurrentModelStore(&m_current->Store());
 }
 
 StringList* TDmParse::TitleListOf(const QString& region)
@@ -99,14 +82,24 @@ StringList* TDmParse::DisplayNameListOf(const QString& region)
     return nullptr;
 }
 
+const StringList* TDmParse::TitleListOf(const QString& region) const
+{
+    return const_cast<TDmParse*>(this)->TitleListOf(region);
+}
+
+const StringList* TDmParse::DisplayNameListOf(const QString& region) const
+{
+    return const_cast<TDmParse*>(this)->DisplayNameListOf(region);
+}
+
 void TDmParse::ParseTitleList()
 {
+    const TBackboneInfoManager* m = HandoffInfo;
     const std::pair<const char*, QString> files[] = {
-        {"us", BackboneInfoManager->USBackboneTitleUrl}, {"eu", BackboneInfoManager->EUBackboneTitleUrl},
-        {"ch", BackboneInfoManager->CHBackboneTitleURL}, {"tw", BackboneInfoManager->TWBackboneTitleURL},
-        {"ca", BackboneInfoManager->CABackboneTitleUrl}, {"jp", BackboneInfoManager->JPBackboneTitleUrl},
-        {"za", BackboneInfoManager->ZABackboneTitleURL}, {"gc", BackboneInfoManager->GCBackboneTitleURL},
-        {"au", BackboneInfoManager->AUBackboneTitleURL}, {"th", BackboneInfoManager->THBackboneTitleURL},
+        {"us", m->USBackboneTitleUrl}, {"eu", m->EUBackboneTitleUrl}, {"ch", m->CHBackboneTitleURL},
+        {"tw", m->TWBackboneTitleURL}, {"ca", m->CABackboneTitleUrl}, {"jp", m->JPBackboneTitleUrl},
+        {"za", m->ZABackboneTitleURL}, {"gc", m->GCBackboneTitleURL}, {"au", m->AUBackboneTitleURL},
+        {"th", m->THBackboneTitleURL},
     };
     for (const auto& [region, file] : files) {
         StringList* titles = TitleListOf(QString::fromLatin1(region));
@@ -169,7 +162,7 @@ bool isRenamedName(const QString& name)
 
 } // namespace
 
-QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& Region, bool isCurrTitle)
+QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& Region, bool isCurrTitle) const
 {
     // While a sequence is read, every leaf asks for the title of its section: each title is
     // looked up once per read.
@@ -197,7 +190,7 @@ QString TDmParse::GetTitleFromTitleList(const QString& TagName, const QString& R
     return remember(result);
 }
 
-QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QString& Region, bool isCurrTitle)
+QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QString& Region, bool isCurrTitle) const
 {
     if (!aSectionInfo) return QString();
     if (!isRenamedName(aSectionInfo->TagName)) return aSectionInfo->CompositeName;
@@ -209,7 +202,7 @@ QString TDmParse::GetTitleFromTitleList(TSectionInfo* aSectionInfo, const QStrin
     return title.isEmpty() ? aSectionInfo->TagName : title;
 }
 
-QString TDmParse::GetAttrDisplayName(const QString& TagName, const QString& AttrName, const QString& Region)
+QString TDmParse::GetAttrDisplayName(const QString& TagName, const QString& AttrName, const QString& Region) const
 {
     static const QStringList regions = {"us", "eu", "ca", "jp", "au", "ch", "tw"};
     if (!regions.contains(Region)) return AttrName;

@@ -140,8 +140,6 @@ QString GetLastFolderName(const QString& Path)
 
 std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder, const TAU30Features* auFeatures)
 {
-    if (!auFeatures && DmParse && DmParse->UserSettings) auFeatures = &DmParse->UserSettings->AU30Feature;
-
     auto app = std::make_unique<TProviderApp>();
     const QString folder = paths::WithTrailingSlash(Folder);
     app->Format = IsNeeSFolder(folder) ? QStringLiteral("NeeS") : QStringLiteral("eCTD");

@@ -48,7 +48,7 @@ public:
 
 // Identifies a submission folder. Never null; unreadable files only leave fields unset, and the
 // ID falls back to the folder's name. `auFeatures` gives the Australian sequence-description
-// displays (the program settings' when null and the parser object exists).
+// displays (the program settings'; none when null).
 std::unique_ptr<TProviderApp> IdentifySubmissionFolder(const QString& Folder,
                                                        const TAU30Features* auFeatures = nullptr);
 

@@ -1,6 +1,6 @@
 // The region table, the envelopes chosen by module 1 version, the region readers that copy the
 // envelope's key values into the sequence, and the caption of an EU application.
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -49,8 +49,6 @@ void addDistinct(QStringList& list, const QString& text)
     list.append(text);
 }
 
-template <class T> T* keep(std::unique_ptr<T> record) { return ReadingStore().Adopt(std::move(record)); }
-
 } // namespace
 
 QString TDmParse::RegionOfRootElement(const QString& rootName)
@@ -76,7 +74,7 @@ QString TDmParse::Module1ElementName(const QString& region)
     return QStringLiteral("m1-regional");
 }
 
-xml::Node TDmParse::CreateRegionalRootByFileName(const QString& FileName, QString& Region, xml::Document& Doc)
+xml::Node TApplicationReader::CreateRegionalRootByFileName(const QString& FileName, QString& Region, xml::Document& Doc)
 {
     const QString path = QString(FileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const RegionRow& r : kRegions) {
@@ -88,31 +86,31 @@ xml::Node TDmParse::CreateRegionalRootByFileName(const QString& FileName, QStrin
     return xml::Node();
 }
 
-TZAEnvelope* TDmParse::CreateZAEnvelope(const xml::Node& Node, const QString& M1DTDVersion)
+TZAEnvelope* TApplicationReader::CreateZAEnvelope(const xml::Node& Node, const QString& M1DTDVersion)
 {
     if (M1DTDVersion == QLatin1String("1.0"))
-        return keep(CreateMappedRecord<TZA10Envelope>(Node, QStringLiteral("XPATH_ZA.ini")));
+        return ReadingStore().Adopt(CreateMappedRecord<TZA10Envelope>(Node, QStringLiteral("XPATH_ZA.ini")));
     if (M1DTDVersion == QLatin1String("2.1"))
-        return keep(CreateMappedRecord<TZA21Envelope>(
+        return ReadingStore().Adopt(CreateMappedRecord<TZA21Envelope>(
             Node, QStringLiteral("XPATH_ZA_") + M1DTDVersion + QStringLiteral(".ini")));
     return nullptr;
 }
 
-TTHEnvelope* TDmParse::CreateTHEnvelope(const xml::Node& Node, const QString& M1DTDVersion)
+TTHEnvelope* TApplicationReader::CreateTHEnvelope(const xml::Node& Node, const QString& M1DTDVersion)
 {
     if (M1DTDVersion == QLatin1String("0.91") || M1DTDVersion == QLatin1String("0.92"))
-        return keep(CreateTH092Envelope(Node, M1DTDVersion));
-    if (M1DTDVersion == QLatin1String("1.0")) return keep(CreateTH10Envelope(Node, M1DTDVersion));
+        return ReadingStore().Adopt(CreateTH092Envelope(Node, M1DTDVersion));
+    if (M1DTDVersion == QLatin1String("1.0")) return ReadingStore().Adopt(CreateTH10Envelope(Node, M1DTDVersion));
     return nullptr;
 }
 
-TAU30Envelope* TDmParse::CreateAU30Envelope(const xml::Node& Node, const QString& M1DTDVersion)
+TAU30Envelope* TApplicationReader::CreateAU30Envelope(const xml::Node& Node, const QString& M1DTDVersion)
 {
-    return keep(
+    return ReadingStore().Adopt(
         CreateMappedRecord<TAU30Envelope>(Node, QStringLiteral("XPATH_AU_") + M1DTDVersion + QStringLiteral(".ini")));
 }
 
-void TDmParse::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSubmInfo)
+void TApplicationReader::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSubmInfo)
 {
     if (!validSubmInfo) return;
     const QString v = validSubmInfo->M1DTDVersion;
@@ -136,7 +134,7 @@ void TDmParse::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo* validSub
 
 // ---- Region readers ------------------------------------------------------------------------
 
-void TDmParse::ReadUSEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadUSEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     if (versionNumber(SubmInfo->M1DTDVersion) < 3.3) {
         ReadUS20Admin(*this, EnvelopeNode, SubmInfo);
@@ -145,7 +143,7 @@ void TDmParse::ReadUSEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     if (EnvelopeNode.name().toLower() == QLatin1String("admin")) ReadUS33Admin(EnvelopeNode, SubmInfo);
 }
 
-void TDmParse::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmInfo)
 {
     std::unique_ptr<TUS33Admin> admin = CreateUS33Admin(AdminNode, SubmInfo->M1DTDVersion);
     if (!admin) return;
@@ -187,7 +185,7 @@ void TDmParse::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionInfo* SubmIn
     }
 }
 
-void TDmParse::ReadAUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadAUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     const double v = versionNumber(SubmInfo->M1DTDVersion);
     if (!(v >= 3.0 || v == 0.9)) return;
@@ -203,10 +201,10 @@ void TDmParse::ReadAUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     SubmInfo->RelatedSeqNumberList.append(env->RelatedSequenceNumber);
 }
 
-void TDmParse::ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     for (const xml::Node& child : EnvelopeNode.childElements()) {
-        TCHEnvelope* env = keep(CreateCHEnvelope(child, SubmInfo->M1DTDVersion));
+        TCHEnvelope* env = ReadingStore().Adopt(CreateCHEnvelope(child, SubmInfo->M1DTDVersion));
         if (!env) continue;
         SubmInfo->CHEnvelopeList.push_back(env);
         SubmInfo->EnvelopeList.push_back(env);
@@ -218,7 +216,7 @@ void TDmParse::ReadCHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     }
 }
 
-void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     const bool croatia = EnvelopeNode.name() == QLatin1String("hr-envelope");
     if (TSequenceRead* read = TSequenceReadScope::Current())
@@ -234,9 +232,9 @@ void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         TEuEnvelope* env = nullptr;
         const QString v = SubmInfo->M1DTDVersion;
         if (v < QLatin1String("3.0"))
-            env = keep(CreateEU20Envelope(child, v));
+            env = ReadingStore().Adopt(CreateEU20Envelope(child, v));
         else if (!EU30MapVersion(v).isEmpty())
-            env = keep(CreateEU30Envelope(child, v));
+            env = ReadingStore().Adopt(CreateEU30Envelope(child, v));
         if (!env) continue;
         SubmInfo->EuEnvelopeList.push_back(env);
         SubmInfo->EnvelopeList.push_back(env);
@@ -262,7 +260,7 @@ void TDmParse::ReadEUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     SubmInfo->SubmissionType = types.join(QStringLiteral(", "));
 }
 
-void TDmParse::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     SubmInfo->EnvelopeList.clear();
     QStringList types;
@@ -274,7 +272,7 @@ void TDmParse::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
         QStringList numbers, related;
         QString seq, type;
         if (v == QLatin1String("1.0")) {
-            auto* e = keep(CreateGC10Envelope(child, v));
+            auto* e = ReadingStore().Adopt(CreateGC10Envelope(child, v));
             if (e) {
                 numbers = e->ApplicationNumbers;
                 seq = e->SequenceNumber;
@@ -283,7 +281,7 @@ void TDmParse::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
             }
             env = e;
         } else if (v == QLatin1String("1.1")) {
-            auto* e = keep(CreateGC15Envelope(child, v));
+            auto* e = ReadingStore().Adopt(CreateGC15Envelope(child, v));
             if (e) {
                 numbers = e->ApplicationNumbers;
                 seq = e->SequenceNumber;
@@ -306,7 +304,7 @@ void TDmParse::ReadGCEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     SubmInfo->SubmissionType = types.join(QStringLiteral(", "));
 }
 
-void TDmParse::ReadTHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadTHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     if (EnvelopeNode.name().toLower() != QLatin1String("envelope")) return;
     SubmInfo->EnvelopeList.clear();
@@ -320,7 +318,7 @@ void TDmParse::ReadTHEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* Su
     SubmInfo->RelatedSeqNumberList.append(env->RelatedSequence);
 }
 
-void TDmParse::ReadZAEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void TApplicationReader::ReadZAEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     if (EnvelopeNode.name().toLower() != QLatin1String("za-envelope")) return;
     SubmInfo->EnvelopeList.clear();

@@ -6,7 +6,7 @@
 #include "foundation/EventPump.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/SequenceReadScope.h"
 #include "parsing/USAdmin.h"
 
@@ -32,15 +32,15 @@ template <class T> T* ensure(std::unique_ptr<T>& holder)
     return holder.get();
 }
 
-TUS20Admin* us20AdminOf(TSubmissionInfo* SubmInfo)
+TUS20Admin* us20AdminOf(TModelStore& store, TSubmissionInfo* SubmInfo)
 {
-    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = ReadingStore().New<TUSAdmin>();
+    if (!SubmInfo->USAdmin) SubmInfo->USAdmin = store.New<TUSAdmin>();
     return ensure(SubmInfo->USAdmin->US20Admin);
 }
 
-TJPHeader* jpHeaderOf(TSubmissionInfo* SubmInfo)
+TJPHeader* jpHeaderOf(TModelStore& store, TSubmissionInfo* SubmInfo)
 {
-    if (!SubmInfo->JPHeader) SubmInfo->JPHeader = ReadingStore().New<TJPHeader>();
+    if (!SubmInfo->JPHeader) SubmInfo->JPHeader = store.New<TJPHeader>();
     return SubmInfo->JPHeader;
 }
 
@@ -78,9 +78,9 @@ QString propertyText(const xml::Node& docContent, const QString& name)
     return text;
 }
 
-PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
+PItemNodeInfo newRecord(TModelStore& store, TNodeType type, PItemNodeInfo parent)
 {
-    auto* record = ReadingStore().New<TItemNodeInfo>();
+    auto* record = store.New<TItemNodeInfo>();
     record->NodeType = type;
     record->docType = dtOTHER;
     record->ParentItemNodeInfo = parent;
@@ -92,11 +92,11 @@ PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
 // ---------------------------------------------------------------------------------------------
 // US before module 1 version 3.3
 
-void ReadUS20Admin(TDmParse& Parse, const xml::Node& AdminNode, TSubmissionInfo* SubmInfo)
+void ReadUS20Admin(TApplicationReader& Parse, const xml::Node& AdminNode, TSubmissionInfo* SubmInfo)
 {
     Q_UNUSED(Parse);
     if (!AdminNode || !SubmInfo) return;
-    TUS20Admin* admin = us20AdminOf(SubmInfo);
+    TUS20Admin* admin = us20AdminOf(Parse.ReadingStore(), SubmInfo);
 
     for (const xml::Node& block : childNodes(AdminNode)) {
         const QString blockName = block.name();
@@ -128,7 +128,7 @@ void ReadUS20Admin(TDmParse& Parse, const xml::Node& AdminNode, TSubmissionInfo*
                     SubmInfo->ApplicationNumber = child.text();
                     product->ApplicationNumber = SubmInfo->ApplicationNumber;
                 } else if (name == QLatin1String("prod-name")) {
-                    auto* productName = ReadingStore().New<TProductName>();
+                    auto* productName = Parse.ReadingStore().New<TProductName>();
                     productName->ProdName = child.text();
                     productName->ProdType = child.attribute(QStringLiteral("type"));
                     SubmInfo->ProductNameList.push_back(productName);
@@ -166,7 +166,7 @@ void ReadUS20Admin(TDmParse& Parse, const xml::Node& AdminNode, TSubmissionInfo*
 // ---------------------------------------------------------------------------------------------
 // Canada
 
-void ReadCAEnvelope(TDmParse& Parse, const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
+void ReadCAEnvelope(TApplicationReader& Parse, const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
     Q_UNUSED(Parse);
     if (!EnvelopeNode || !SubmInfo) return;
@@ -218,7 +218,7 @@ void ReadCAEnvelope(TDmParse& Parse, const xml::Node& EnvelopeNode, TSubmissionI
         }
     }
 
-    if (!SubmInfo->CAAdmin) SubmInfo->CAAdmin = ReadingStore().New<TCAAdmin>();
+    if (!SubmInfo->CAAdmin) SubmInfo->CAAdmin = Parse.ReadingStore().New<TCAAdmin>();
     TCAAdmin* admin = SubmInfo->CAAdmin;
     admin->Applicant = SubmInfo->Applicant;
     admin->ProductName = SubmInfo->ProductNameString;
@@ -235,10 +235,10 @@ void ReadCAEnvelope(TDmParse& Parse, const xml::Node& EnvelopeNode, TSubmissionI
 // ---------------------------------------------------------------------------------------------
 // Japan
 
-void ReadJPHeader(TDmParse& Parse, const xml::Node& RootNode, TSubmissionInfo* SubmInfo)
+void ReadJPHeader(TApplicationReader& Parse, const xml::Node& RootNode, TSubmissionInfo* SubmInfo)
 {
     if (!SubmInfo) return;
-    TJPHeader* header = jpHeaderOf(SubmInfo);
+    TJPHeader* header = jpHeaderOf(Parse.ReadingStore(), SubmInfo);
 
     // The default identifier. A single opened sequence names its folder with a trailing
     // delimiter, which is no part of the identifier.
@@ -272,11 +272,11 @@ void ReadJPHeader(TDmParse& Parse, const xml::Node& RootNode, TSubmissionInfo* S
     }
 }
 
-void ReadJPAdminBlock(TDmParse& Parse, const xml::Node& AdminBlock, TSubmissionInfo* SubmInfo)
+void ReadJPAdminBlock(TApplicationReader& Parse, const xml::Node& AdminBlock, TSubmissionInfo* SubmInfo)
 {
     Q_UNUSED(Parse);
     if (!AdminBlock || !SubmInfo) return;
-    TJPHeader* header = jpHeaderOf(SubmInfo);
+    TJPHeader* header = jpHeaderOf(Parse.ReadingStore(), SubmInfo);
 
     header->AdminCaption = AdminBlock.selectText(QStringLiteral("./block-title"));
 
@@ -318,10 +318,10 @@ void ReadJPAdminBlock(TDmParse& Parse, const xml::Node& AdminBlock, TSubmissionI
     }
 }
 
-TSectionInfo* ParseJPContentBlock(TDmParse& Parse, const xml::Node& Node, TSubmissionInfo* SubmInfo)
+TSectionInfo* ParseJPContentBlock(TApplicationReader& Parse, const xml::Node& Node, TSubmissionInfo* SubmInfo)
 {
     Q_UNUSED(Parse);
-    auto* section = ReadingStore().New<TSectionInfo>();
+    auto* section = Parse.ReadingStore().New<TSectionInfo>();
     section->SubmInfo = SubmInfo;
     if (!Node) return section;
     section->TagName = Node.attribute(QStringLiteral("param"));
@@ -334,9 +334,9 @@ TSectionInfo* ParseJPContentBlock(TDmParse& Parse, const xml::Node& Node, TSubmi
     return section;
 }
 
-TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* SubmInfo)
+TLeafInfo* ParseJPDocContent(TApplicationReader& Parse, xml::Node Node, TSubmissionInfo* SubmInfo)
 {
-    auto* leaf = ReadingStore().New<TLeafInfo>();
+    auto* leaf = Parse.ReadingStore().New<TLeafInfo>();
     leaf->SubmInfo = SubmInfo;
     if (!Node) return leaf;
 
@@ -380,7 +380,7 @@ TLeafInfo* ParseJPDocContent(TDmParse& Parse, xml::Node Node, TSubmissionInfo* S
     return leaf;
 }
 
-void ResolveJPDocContentUrl(TDmParse& Parse, TLeafInfo* Leaf, const xml::Node& Node)
+void ResolveJPDocContentUrl(TApplicationReader& Parse, TLeafInfo* Leaf, const xml::Node& Node)
 {
     if (!Leaf || Leaf->xlink_href.trimmed().isEmpty()) return;
     const QString base =
@@ -390,8 +390,9 @@ void ResolveJPDocContentUrl(TDmParse& Parse, TLeafInfo* Leaf, const xml::Node& N
     Leaf->relativePath = GetRelativePathFromURL(Leaf->url, Parse.BackboneInfoManager->EctdNum);
 }
 
-void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node, PItemNodeInfo ParentItemNodeInfo,
-                                         TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo)
+void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::Node& Node,
+                                         PItemNodeInfo ParentItemNodeInfo, TSectionInfo* SectionInfo,
+                                         TSubmissionInfo* SubmInfo)
 {
     if (!Node) return;
     for (const xml::Node& child : Node.childElements()) {
@@ -400,7 +401,7 @@ void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node,
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             ResolveJPDocContentUrl(Parse, leaf, child);
-            PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
+            PItemNodeInfo record = newRecord(Parse.ReadingStore(), ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -412,7 +413,7 @@ void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node,
             continue;
         TSectionInfo* section = ParseJPContentBlock(Parse, child, SubmInfo);
         section->parentSectionInfo = SectionInfo;
-        PItemNodeInfo record = newRecord(ntSection, ParentItemNodeInfo);
+        PItemNodeInfo record = newRecord(Parse.ReadingStore(), ntSection, ParentItemNodeInfo);
         record->SectionInfo = section;
         if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
         if (SectionInfo) {

@@ -1,7 +1,7 @@
 // Section records made from section elements, the EU stand-in envelopes of country sections,
 // and the study-tagging-file leaf test.
 
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include "foundation/DisplayLookups.h"
 #include "parsing/Envelopes.h"
@@ -34,7 +34,7 @@ QString issueDateDisplay(const QString& date)
 
 } // namespace
 
-TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo)
+TSectionInfo* TApplicationReader::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo* SubmInfo)
 {
     auto* section = ReadingStore().New<TSectionInfo>();
     section->SubmInfo = SubmInfo;
@@ -70,7 +70,7 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
     QStringList shownNames;
     if (isSpecific) {
         shownNames.append(QStringLiteral("country"));
-    } else if (const StringList* names = DisplayNameListOf(region)) {
+    } else if (const StringList* names = m_catalog.DisplayNameListOf(region)) {
         const QString prefix = section->TagName + QLatin1Char('|');
         for (int i = 0; i < names->count(); ++i) {
             const QString key = names->nameAt(i);
@@ -112,12 +112,12 @@ TSectionInfo* TDmParse::CreateSectionInfo(const xml::Node& Node, TSubmissionInfo
         section->PropertyValueObjectList.push_back(property);
     }
     suffix += QLatin1Char('>');
-    suffix = WideStrReplace(suffix, QStringLiteral(", >"), QStringLiteral(">"), rfReplaceAll);
+    suffix = TDmParse::WideStrReplace(suffix, QStringLiteral(", >"), QStringLiteral(">"), rfReplaceAll);
     if (suffix != QLatin1String(" <>")) section->CompositeName += suffix;
     return section;
 }
 
-void TDmParse::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Country)
+void TApplicationReader::AddEUStubEnvelope(TSubmissionInfo* SubmInfo, const QString& Country)
 {
     if (!SubmInfo) return;
     for (const TEuEnvelope* env : SubmInfo->EuEnvelopeList) {

@@ -1,6 +1,6 @@
 #include "parsing/SequenceReadScope.h"
 
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include <libxml/tree.h>
 
@@ -28,9 +28,7 @@ TSequenceReadScope::~TSequenceReadScope() { t_currentRead = m_previous; }
 
 TSequenceRead* TSequenceReadScope::Current() { return t_currentRead; }
 
-TModelStore& ReadingStore() { return t_currentRead ? *t_currentRead->Store : ModelStore(); }
-
-QString ApplicationRegionForReader(const TDmParse& parse)
+QString ApplicationRegionForReader(const TApplicationReader& parse)
 {
     if (TSequenceRead* read = t_currentRead) {
         read->UsedApplicationRegion = true;
@@ -39,7 +37,7 @@ QString ApplicationRegionForReader(const TDmParse& parse)
     return parse.ApplicationInfo ? parse.ApplicationInfo->Region : QString();
 }
 
-TSubmissionInfo* LastSequenceForReader(const TDmParse& parse)
+TSubmissionInfo* LastSequenceForReader(const TApplicationReader& parse)
 {
     if (TSequenceRead* read = t_currentRead) {
         read->UsedLastSequence = true;
@@ -69,7 +67,8 @@ QString ShareReadValue(const QString& value)
     return read->SharedByAddress.insert(value, value);
 }
 
-void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback)
+void ResolveLeafOwner(const TApplicationReader& parse, TLeafInfo* leaf, const QString& containerPath,
+                      TSubmissionInfo* fallback)
 {
     leaf->SubmInfo = fallback;
     if (TSequenceRead* read = t_currentRead) {
@@ -77,4 +76,9 @@ void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& con
         return;
     }
     if (TSubmissionInfo* found = parse.GetSubmissionByContainerFile(containerPath)) leaf->SubmInfo = found;
+}
+
+TModelStore& TApplicationReader::ReadingStore() const
+{
+    return t_currentRead ? *t_currentRead->Store : m_document.Store();
 }

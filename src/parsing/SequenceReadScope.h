@@ -10,7 +10,7 @@
 //   on the sequences already taken into the application), and
 // - note when they saw a value that taking earlier sequences changes (the application's region,
 //   the sequence read last), so that the calling thread can tell whether the read still holds.
-// The calling thread hands a read over with TDmParse::CommitSequence, in sequence order.
+// The calling thread hands a read over with TApplicationReader::CommitSequence, in sequence order.
 // Outside a scope every reader works directly on the shared state, as it always did.
 
 #include "foundation/DefineUnit.h"
@@ -29,7 +29,7 @@
 #include <vector>
 
 struct _xmlDtd;
-class TDmParse;
+class TApplicationReader;
 class TLeafInfo;
 class TSubmissionInfo;
 
@@ -46,14 +46,14 @@ void FreeDtdCache(TDtdCache& cache);
 // Everything one read of a sequence produced.
 struct TSequenceRead {
     // `applicationRegion` and `lastSequence` are what the readers are shown of
-    // TDmParse::ApplicationInfo->Region and TDmParse::SubmissionInfo; `dtdCache` the DTDs they
+    // the document's ApplicationInfo->Region and SubmissionInfo; `dtdCache` the DTDs they
     // may reuse and add to (one cache per thread).
     TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache);
 
     TSubmissionInfo* Result = nullptr; // null when the sequence could not be read
     std::unique_ptr<TModelStore> Store = std::make_unique<TModelStore>();
     QStringList LogLines; // for WriteLog, in order
-    QStringList Warnings; // for TDmParse::AddWarning, in order
+    QStringList Warnings; // for TApplicationReader::AddWarning, in order
     struct OwnerLookup {
         TLeafInfo* Leaf;
         QString ContainerPath;
@@ -105,12 +105,9 @@ private:
     TSequenceRead* m_previous;
 };
 
-// Where readers make model objects: the current read's store, else ModelStore().
-TModelStore& ReadingStore();
-
 // The application's region and the sequence read last, as readers may see them.
-QString ApplicationRegionForReader(const TDmParse& parse);
-TSubmissionInfo* LastSequenceForReader(const TDmParse& parse);
+QString ApplicationRegionForReader(const TApplicationReader& parse);
+TSubmissionInfo* LastSequenceForReader(const TApplicationReader& parse);
 
 // `value`, sharing its text with an equal value read before: the values many elements repeat (an
 // operation, a checksum type, an element name, a section's attributes) are then held once instead
@@ -119,4 +116,5 @@ QString ShareReadValue(const QString& value);
 
 // Gives `leaf` the sequence that owns the file `containerPath`, or `fallback` when none does.
 // Inside a scope the leaf gets `fallback` now and the look-up is made when the read is committed.
-void ResolveLeafOwner(const TDmParse& parse, TLeafInfo* leaf, const QString& containerPath, TSubmissionInfo* fallback);
+void ResolveLeafOwner(const TApplicationReader& parse, TLeafInfo* leaf, const QString& containerPath,
+                      TSubmissionInfo* fallback);

@@ -1,10 +1,9 @@
 // Reading a folder: finding its sequences, reading each sequence (backbone, DTD check, regional
 // file, envelope, sections) and building the application from them.
 #include "parsing/CurrentView.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ViewRestructure.h"
 
-#include "foundation/EventPump.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Folders.h"
 #include "foundation/LangModule.h"
@@ -213,10 +212,8 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
     xmlNodePtr elem = root;
     unsigned walked = 0;
     while (!errors.full()) {
-        // A large file takes a while: on the main thread the window repaints (and its loading
-        // window can cancel the open) meanwhile.
+        // A large file takes a while: the check looks at the stop flag and the clock as it goes.
         if (++walked % 1024 == 0) {
-            PumpEvents();
             if (errors.stopped()) return 0;
             if (errors.clock.isValid() && errors.clock.elapsed() > kDtdCheckMilliseconds) {
                 errors.timedOut = true;
@@ -337,17 +334,17 @@ using SequenceReadAhead = TOrderedWork<std::unique_ptr<TSequenceRead>, WorkerDtd
 
 // ---- Warnings ------------------------------------------------------------------------------
 
-void TDmParse::AddWarning(const QString& message)
+void TApplicationReader::AddWarning(const QString& message)
 {
     if (TSequenceRead* read = TSequenceReadScope::Current()) {
         read->Warnings.append(message);
         return;
     }
-    BrokenSubmissionsInfoList().append(ResolveWarningLocations(message));
-    BrokenSubmissionsInfoList().append(QString());
+    m_document.BrokenSubmissionsInfoList.append(ResolveWarningLocations(message));
+    m_document.BrokenSubmissionsInfoList.append(QString());
 }
 
-QString TDmParse::WarningLocation(const QString& path) const
+QString TApplicationReader::WarningLocation(const QString& path) const
 {
     const QString local = paths::ToDiskPath(path);
     // In local mode the location the user can look up is the file itself.
@@ -359,17 +356,17 @@ QString TDmParse::WarningLocation(const QString& path) const
     return DocumentLocationOf(local);
 }
 
-QString TDmParse::DocumentLocationOf(const QString& localPath) const
+QString TApplicationReader::DocumentLocationOf(const QString& localPath) const
 {
     // A leaf that stands for the file, named as every document is named.
     TLeafInfo leaf;
     leaf.url = localPath;
     leaf.relativePath =
         GetRelativePathFromURL(localPath, BackboneInfoManager ? BackboneInfoManager->EctdNum : QString());
-    return GetLeafURL(&leaf, TLocationContext{HandshakeMsgInstance, this});
+    return GetLeafURL(&leaf, TLocationContext{HandshakeMsgInstance, &m_document});
 }
 
-QString TDmParse::ResolveWarningLocations(const QString& message) const
+QString TApplicationReader::ResolveWarningLocations(const QString& message) const
 {
     QString out;
     qsizetype from = 0;
@@ -397,10 +394,12 @@ QDate TDmParse::GetSubmissionDate(const QString& submDateStr)
     return QDate(y, m, d); // invalid for an impossible date
 }
 
-QStringList TDmParse::GetAllSequences() const
+QStringList TApplicationReader::GetAllSequences() const { return ::GetAllSequences(m_document); }
+
+QStringList GetAllSequences(const TOpenedApplication& Document)
 {
     QStringList out;
-    const auto& list = ApplicationInfo->GetSubmissionList();
+    const auto& list = Document.ApplicationInfo->GetSubmissionList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const TSubmissionInfo* s = *it;
         if (s->Region == QLatin1String("tw") && s->TWSubmInfo)
@@ -411,7 +410,8 @@ QStringList TDmParse::GetAllSequences() const
     return out;
 }
 
-QString TDmParse::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo, TRefusedReference* refused)
+QString TApplicationReader::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo* SubmInfo,
+                                               TRefusedReference* refused)
 {
     if (refused) *refused = {};
     const xml::Node m1 = rootNode.firstChildElement();
@@ -439,17 +439,17 @@ QString TDmParse::getModule1FileName(const xml::Node& rootNode, TSubmissionInfo*
 
 // ---- DTD check ------------------------------------------------------------------------------
 
-QString TDmParse::ChooseLocalDtd(const QString& fileName, const QString& systemId) const
+QString TApplicationReader::ChooseLocalDtd(const QString& fileName, const QString& systemId) const
 {
     if (!systemId.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
         // A relative or file reference: resolved against the file's folder (the check before
         // reading decides whether it may be read).
         if (QFileInfo(systemId).isAbsolute()) return systemId;
-        return paths::JoinReference(GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
+        return paths::JoinReference(TDmParse::GetHrefFolder(paths::ToDiskPath(fileName)), systemId);
     }
     // Never fetched: the sequence's own copy, else the program's.
     const QString name = systemId.section(QLatin1Char('/'), -1);
-    const QString folder = GetHrefFolder(paths::ToDiskPath(fileName));
+    const QString folder = TDmParse::GetHrefFolder(paths::ToDiskPath(fileName));
     const bool regional = fileName.contains(QLatin1String("regional.xml"), Qt::CaseInsensitive);
     const QString local = paths::JoinReference(
         folder, (regional ? QStringLiteral("../../util/dtd/") : QStringLiteral("util/dtd/")) + name);
@@ -459,19 +459,19 @@ QString TDmParse::ChooseLocalDtd(const QString& fileName, const QString& systemI
     return QString();
 }
 
-void TDmParse::ValidateWithDTD(const QString& FileName)
+void TApplicationReader::ValidateWithDTD(const QString& FileName)
 {
     xml::Document doc;
     if (!doc.load(FileName)) return; // unreadable files are reported by the reader
     ValidateLoadedDocument(FileName, doc);
 }
 
-void TDmParse::ClearDtdCache()
+void TApplicationReader::ClearDtdCache()
 {
     if (m_dtdCache) FreeDtdCache(*m_dtdCache);
 }
 
-void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Document& doc)
+void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const xml::Document& doc)
 {
     const QString path = paths::ResolveCaseInsensitive(FileName);
     xmlDocPtr raw = doc.raw();
@@ -495,6 +495,7 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
     // A DTD is read once per open; every sequence of an application names the same few, and
     // usually each sequence has its own copy of the same text.
     TSequenceRead* read = TSequenceReadScope::Current();
+    if (!m_dtdCache) m_dtdCache = std::make_unique<TDtdCache>();
     TDtdCache& cache = read && read->DtdCache ? *read->DtdCache : *m_dtdCache;
     const QString dtdKey = QFileInfo(dtdFile).absoluteFilePath();
     auto cached = cache.ByFile.find(dtdKey);
@@ -529,7 +530,7 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
         return;
     }
     ValidationErrors errors;
-    errors.stop = &StopOpen;
+    errors.stop = m_stop;
     errors.clock.start();
     xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
     vctxt->userData = &errors;
@@ -563,8 +564,9 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
 
 // ---- One sequence ------------------------------------------------------------------------------
 
-TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo)
+TSubmissionInfo* TApplicationReader::GetSubmissionInfoByBackboneInfo(TBackboneInfo* BackboneInfo)
 {
+    if (!m_dtdCache) m_dtdCache = std::make_unique<TDtdCache>();
     TSequenceRead read(ApplicationInfo ? ApplicationInfo->Region : QString(), SubmissionInfo, m_dtdCache.get());
     read.KeepBackbone = m_keepReadBackbones;
     read.ThinBackbone = m_keepReadBackbones && m_thinReadBackbones;
@@ -578,7 +580,7 @@ TSubmissionInfo* TDmParse::GetSubmissionInfoByBackboneInfo(TBackboneInfo* Backbo
     return CommitSequence(read);
 }
 
-TSubmissionInfo* TDmParse::CommitSequence(TSequenceRead& read)
+TSubmissionInfo* TApplicationReader::CommitSequence(TSequenceRead& read)
 {
     for (const QString& line : read.LogLines) WriteLog(line);
     for (const QString& message : read.Warnings) AddWarning(message);
@@ -597,12 +599,12 @@ TSubmissionInfo* TDmParse::CommitSequence(TSequenceRead& read)
         if (lastOwner) lookup.Leaf->SubmInfo = lastOwner;
     }
     read.OwnerLookups.clear();
-    ModelStore().Adopt(std::move(read.Store));
+    m_document.Store().Adopt(std::move(read.Store));
     m_committedBackbone = read.Result ? std::move(read.Backbone) : nullptr;
     return read.Result;
 }
 
-bool TDmParse::ReadStillHolds(const TSequenceRead& read) const
+bool TApplicationReader::ReadStillHolds(const TSequenceRead& read) const
 {
     if (read.Failed) return false;
     if (read.UsedApplicationRegion && read.ApplicationRegion != (ApplicationInfo ? ApplicationInfo->Region : QString()))
@@ -610,17 +612,7 @@ bool TDmParse::ReadStillHolds(const TSequenceRead& read) const
     return !read.UsedLastSequence || read.LastSequence == SubmissionInfo;
 }
 
-int TDmParse::ReadingThreads(int sequences) const
-{
-    // Reading is bound by memory (allocations, first touches of new pages): measured, more than
-    // four threads made it slower, not faster.
-    constexpr int kMostByDefault = 4;
-    const int wanted =
-        ReadingThreadCount > 0 ? ReadingThreadCount : std::min(QThread::idealThreadCount(), kMostByDefault);
-    return std::max(1, std::min(wanted, sequences));
-}
-
-TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
+TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
 {
     if (!BackboneInfo) return nullptr;
     const QString backbonePath = paths::ResolveCaseInsensitive(BackboneInfo->BackboneUrl);
@@ -652,7 +644,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
         return nullptr;
     }
     if (OpenStopped()) return nullptr;
-    if (ShowWarningInfo) {
+    if (Options().ShowWarningInfo) {
         try {
             ValidateLoadedDocument(backbonePath, *backbone);
         } catch (const std::exception& e) {
@@ -705,7 +697,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                 problem = QStringLiteral(" (more than %1 elements)").arg(kMostElements);
             }
             if (readable) {
-                if (ShowWarningInfo) {
+                if (Options().ShowWarningInfo) {
                     try {
                         ValidateLoadedDocument(resolved, *regional);
                     } catch (const std::exception& e) {
@@ -744,7 +736,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
             s->M1DTDVersion = regionalRoot.hasAttribute(QStringLiteral("dtd-version"))
                 ? regionalRoot.attribute(QStringLiteral("dtd-version"))
                 : regionalRoot.attribute(QStringLiteral("schema-version"));
-            s->Region = RegionOfRootElement(regionalRoot.name());
+            s->Region = TDmParse::RegionOfRootElement(regionalRoot.name());
             const bool usForms = s->Region == QLatin1String("us")
                 && regionalRoot.attribute(QStringLiteral("dtd-version")) == QLatin1String("3.3");
             if (usForms) {
@@ -770,7 +762,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                 m1 = children[1];
             else if (children.size() == 1)
                 m1 = children[0];
-            const QString wanted = Module1ElementName(s->Region);
+            const QString wanted = TDmParse::Module1ElementName(s->Region);
             const bool named = m1
                 && (m1.name() == wanted
                     || (s->Region == QLatin1String("ca")
@@ -782,7 +774,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
                         RecordTopSection(ParseJPContentBlock(*this, blocks[1], s), blocks[1], s, true);
                 } else {
                     xml::Node m1Shown = m1;
-                    if (ShowSectionInLogical) {
+                    if (Options().ShowSectionInLogical) {
                         applyLogicalSectionOrder(regionalRoot);
                         // Regrouping works below the root; the module-1 element is looked up again.
                         const QList<xml::Node> regrouped = regionalRoot.childElements();
@@ -796,7 +788,7 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
 
         // Backbone sections: every child of the root but the first (module 1 comes from the
         // regional file), in logical order when so configured.
-        if (ShowSectionInLogical) applyLogicalSectionOrder(root);
+        if (Options().ShowSectionInLogical) applyLogicalSectionOrder(root);
         const QList<xml::Node> modules = root.childElements();
         // A backbone has five modules; millions of elements at the top are no submission, and
         // each would become a section record.
@@ -845,7 +837,8 @@ TSubmissionInfo* TDmParse::ReadSequence(TBackboneInfo* BackboneInfo)
     return ReadingStore().Adopt(std::move(subm));
 }
 
-void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope, TSubmissionInfo* s)
+void TApplicationReader::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::Node& envelope,
+                                              TSubmissionInfo* s)
 {
     const QString& r = s->Region;
     if (r == QLatin1String("eu"))
@@ -871,7 +864,8 @@ void TDmParse::ReadRegionalEnvelope(const xml::Node& regionalRoot, const xml::No
         ReadUSEnvelope(envelope, s);
 }
 
-void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s, bool japanese)
+void TApplicationReader::RecordTopSection(TSectionInfo* section, const xml::Node& element, TSubmissionInfo* s,
+                                          bool japanese)
 {
     if (!section) return;
     auto* record = ReadingStore().New<TItemNodeInfo>();
@@ -895,15 +889,15 @@ void TDmParse::RecordTopSection(TSectionInfo* section, const xml::Node& element,
 
 // ---- Application ------------------------------------------------------------------------------
 
-void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
+void TApplicationReader::FillBackboneInfoList(const QString& RootPathIn)
 {
     QString RootPath = withSlash(RootPathIn);
     BackboneInfoManager->ClearBackboneInfoList();
-    paths::ReadBounds& bounds = m_application->ReadBounds;
+    paths::ReadBounds& bounds = m_document.ReadBounds;
     bounds.Clear();
 
     if (BackboneInfoManager->BackboneType == btSubmission) {
-        auto* bb = ModelStore().New<TBackboneInfo>();
+        auto* bb = m_document.Store().New<TBackboneInfo>();
         bb->BackboneUrl = RootPath + QStringLiteral("index.xml");
         bb->BackboneRootUrl = RootPath;
         BackboneInfoManager->SingleBackboneInfo = bb;
@@ -942,7 +936,7 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
                 continue;
             }
             if (HasIndexXml(dir)) {
-                auto* bb = ModelStore().New<TBackboneInfo>();
+                auto* bb = m_document.Store().New<TBackboneInfo>();
                 bb->seqFolderName = name;
                 bb->BackboneUrl = paths::ResolveCaseInsensitive(dir + QStringLiteral("/index.xml"));
                 bb->BackboneRootUrl = dir + QLatin1Char('/');
@@ -957,10 +951,9 @@ void TDmParse::FillBackboneInfoList(const QString& RootPathIn)
     BuildInternalAppInfo();
 }
 
-void TDmParse::BuildInternalAppInfo()
+void TApplicationReader::BuildInternalAppInfo()
 {
     m_lastContainerPath.clear();
-    ParseTitleList();
     ApplicationInfo->ClearSubmissionList();
     ApplicationInfo->ContainsUS33Sequence = false;
     ApplicationInfo->IsMixedDtd = false;
@@ -979,16 +972,16 @@ void TDmParse::BuildInternalAppInfo()
     };
     // The backbones of an application are merged for its current view as they are read (not
     // with the logical section order, which the reading applies to each backbone first).
-    m_backboneMergeAhead.reset();
+    m_document.SetBackboneMergeAhead(nullptr);
     m_committedBackbone.reset();
     std::unique_ptr<TBackboneMergeAhead> mergeAhead;
-    if (MergeBackbonesWhileReading && !ShowSectionInLogical && BackboneInfoManager->BackboneType == btApplication
-        && BackboneInfoManager->GetBackboneInfoCount() > 1)
-        mergeAhead = std::make_unique<TBackboneMergeAhead>(*this, *ApplicationInfo, ThinReadBackbones());
+    if (Options().MergeBackbonesWhileReading && !Options().ShowSectionInLogical
+        && BackboneInfoManager->BackboneType == btApplication && BackboneInfoManager->GetBackboneInfoCount() > 1)
+        mergeAhead = std::make_unique<TBackboneMergeAhead>(m_catalog, *ApplicationInfo, ThinReadBackbones());
     m_keepReadBackbones = mergeAhead != nullptr;
     m_thinReadBackbones = mergeAhead && mergeAhead->ThinLeaves();
     struct StopKeeping {
-        TDmParse* parse;
+        TApplicationReader* parse;
         ~StopKeeping()
         {
             parse->m_keepReadBackbones = false;
@@ -1003,15 +996,15 @@ void TDmParse::BuildInternalAppInfo()
         // The folders the sequences may read from, set before any is read (a sequence added
         // from elsewhere brings the folder it lies in).
         for (const TBackboneInfo* bb : backbones)
-            addReadFolders(m_application->ReadBounds, bb->BackboneRootUrl,
+            addReadFolders(m_document.ReadBounds, bb->BackboneRootUrl,
                            BackboneInfoManager->BackboneType == btSubmission);
         // The first sequence is read here; the others are read ahead on worker threads and taken
         // over in order. A read that saw the shared state otherwise than it is at its turn (or
         // that failed) is read again here, so the result is that of reading one after the other.
-        const int threads = ReadingThreads(count - 1);
+        const int threads = Options().ReadingThreads(count - 1);
         std::unique_ptr<SequenceReadAhead> ahead;
         for (int i = 0; i < count; ++i) {
-            PumpEvents();
+            if (i > 0 && Progress) Progress(i, count);
             // A stopped open takes no further sequence: the reads under way end at their next
             // check and are dropped with the workers.
             if (OpenStopped()) break;
@@ -1082,26 +1075,25 @@ void TDmParse::BuildInternalAppInfo()
         if (ApplicationInfo->ContainsUS33Sequence && BackboneInfoManager->BackboneType == btApplication && leading
             && !OpenStopped()) {
             const QString number = leading->ApplicationNumber.trimmed();
-            for (const TProviderApp* app : KnownApplications) {
-                if (!app || app->ID.trimmed() != number || app->Region.toUpper() != QLatin1String("US")) continue;
-                for (const auto& other : app->MyOtherSequencesList) {
-                    if (other->ApplicationNum.trimmed() != number) continue;
-                    const QString seqPath = noTrailingSlash(paths::ToDiskPath(other->SequencePath));
+            for (const TKnownApplication& app : Options().KnownApplications) {
+                if (app.ID.trimmed() != number || app.Region.toUpper() != QLatin1String("US")) continue;
+                for (const TKnownApplication::Sequence& other : app.OtherSequences) {
+                    if (other.ApplicationNum.trimmed() != number) continue;
+                    const QString seqPath = noTrailingSlash(paths::ToDiskPath(other.SequencePath));
                     const QString url = seqPath + QStringLiteral("/index.xml");
                     bool listed = false;
                     for (int i = 0; i < BackboneInfoManager->GetBackboneInfoCount(); ++i)
                         if (BackboneInfoManager->GetBackboneInfoByIndex(i)->BackboneUrl == url) listed = true;
                     if (listed) continue;
-                    auto* bb = ModelStore().New<TBackboneInfo>();
+                    auto* bb = m_document.Store().New<TBackboneInfo>();
                     bb->seqFolderName = seqPath.right(4);
                     bb->BackboneUrl = url;
                     bb->BackboneRootUrl = seqPath + QLatin1Char('/');
-                    bb->SequenceNumDescInPrimary = other->SequenceNum;
+                    bb->SequenceNumDescInPrimary = other.SequenceNum;
                     bb->PrimaryApplicationRoot = ApplicationInfo->AppFolderName;
                     BackboneInfoManager->AddToBackboneInfoList(bb);
                     // Its own application folder: the workers have read every other sequence.
-                    addReadFolders(m_application->ReadBounds, bb->BackboneRootUrl, false);
-                    PumpEvents();
+                    addReadFolders(m_document.ReadBounds, bb->BackboneRootUrl, false);
                     if (TSubmissionInfo* s = GetSubmissionInfoByBackboneInfo(bb)) {
                         if (!bb->SequenceNumDescInPrimary.isEmpty()) s->SequenceNumber = bb->SequenceNumDescInPrimary;
                         addSequence(bb, s);
@@ -1135,8 +1127,8 @@ void TDmParse::BuildInternalAppInfo()
                 ApplicationInfo->AppFolderName = caption;
             }
         }
-        LifecycleModel = lmDoNotCascade;
-        if (!OpenStopped()) m_backboneMergeAhead = std::move(mergeAhead);
+        m_document.LifecycleModel = lmDoNotCascade;
+        if (!OpenStopped()) m_document.SetBackboneMergeAhead(std::move(mergeAhead));
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("BuildInternalAppInfo raise error, detail:\r\n") + QString::fromUtf8(e.what()));
         AddWarning(QStringLiteral(
@@ -1165,10 +1157,10 @@ void TDmParse::BuildInternalAppInfo()
     const int n = ApplicationInfo->GetSubmissionCount();
     if (!noDates.contains(ApplicationInfo->Region) && n > 0) {
         ApplicationInfo->MaxSeqNum = ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber;
-        const QDate min =
-            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
-        const QDate max =
-            GetSubmissionDate(getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
+        const QDate min = TDmParse::GetSubmissionDate(
+            TDmParse::getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(n - 1)->SubmissionDate));
+        const QDate max = TDmParse::GetSubmissionDate(
+            TDmParse::getFormattedSubmissionDate(ApplicationInfo->GetSubmissionByIndex(0)->SubmissionDate));
         BackboneInfoManager->MinSubmissionDate = min.isValid() ? QDateTime(min, QTime(0, 0)) : QDateTime();
         BackboneInfoManager->MaxSubmissionDate = max.isValid() ? QDateTime(max, QTime(0, 0)) : QDateTime();
     }
@@ -1181,11 +1173,10 @@ void TDmParse::BuildInternalAppInfo()
     }
 }
 
-std::unique_ptr<TBackboneMergeAhead> TDmParse::TakeBackboneMergeAhead() { return std::move(m_backboneMergeAhead); }
-
-bool TDmParse::ThinReadBackbones() const
+bool TApplicationReader::ThinReadBackbones() const
 {
-    return ThinLeavesWhileReading && !(HandshakeMsgProtocolType == ptWWW && SaveCompiledToc);
+    return Options().ThinLeavesWhileReading
+        && !(m_catalog.HandshakeMsgProtocolType == ptWWW && m_document.SaveCompiledToc);
 }
 
-QString TDmParse::DmLangText(const QString& key) const { return LangText(key); }
+QString TApplicationReader::DmLangText(const QString& key) const { return LangText(key); }

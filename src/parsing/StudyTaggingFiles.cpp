@@ -4,7 +4,7 @@
 // A study tagging file is read as a whole or not at all: the objects made while reading one go
 // into the model store only when the file was read; a file that fails leaves nothing behind.
 
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
@@ -38,18 +38,19 @@ public:
     PendingObjects(const PendingObjects&) = delete;
     PendingObjects& operator=(const PendingObjects&) = delete;
 
-    template <class T> static T* New()
+    // A new object, held by the scope open on this thread, else made in `store`.
+    template <class T> static T* New(TModelStore& store)
     {
-        if (!s_current) return ReadingStore().New<T>();
+        if (!s_current) return store.New<T>();
         auto object = std::make_unique<T>();
         T* raw = object.get();
         s_current->m_objects.push_back(std::move(object));
         return raw;
     }
 
-    void Commit()
+    void Commit(TModelStore& store)
     {
-        for (auto& object : m_objects) ReadingStore().Adopt(std::move(object));
+        for (auto& object : m_objects) store.Adopt(std::move(object));
         m_objects.clear();
     }
 
@@ -112,25 +113,25 @@ bool TDmParse::isCategoryExitsInCategoryList(const std::vector<TSTFCategory*>& A
     return false;
 }
 
-TSTFProperty* TDmParse::ParseSTFPropertyNode(const xml::Node& Node)
+TSTFProperty* TApplicationReader::ParseSTFPropertyNode(const xml::Node& Node)
 {
     if (!Node || Node.name() != QLatin1String("property")) return nullptr;
     for (const char* required : {"name", "info-type"})
         if (!Node.hasAttribute(QLatin1String(required)))
             fail(QStringLiteral("Attribute \"%1\" is missing on %2").arg(QLatin1String(required), elementPlace(Node)));
-    auto* property = PendingObjects::New<TSTFProperty>();
+    auto* property = PendingObjects::New<TSTFProperty>(ReadingStore());
     property->Name = Node.attribute(QStringLiteral("name"));
     property->InfoType = Node.attribute(QStringLiteral("info-type"));
     property->Value = Node.text();
     return property;
 }
 
-TSTFFileTag* TDmParse::ParseSTFFileTagNode(const xml::Node& Node)
+TSTFFileTag* TApplicationReader::ParseSTFFileTagNode(const xml::Node& Node)
 {
     if (!Node) return nullptr;
     const QString name = Node.name();
     if (name != QLatin1String("file-tag") && name != QLatin1String("leaf-tag")) return nullptr;
-    auto* tag = PendingObjects::New<TSTFFileTag>();
+    auto* tag = PendingObjects::New<TSTFFileTag>(ReadingStore());
     tag->Name = Node.attribute(QStringLiteral("name"));
     tag->InfoType = Node.hasAttribute(QStringLiteral("info-type"))
         ? normalisedInfoType(Node.attribute(QStringLiteral("info-type")))
@@ -141,13 +142,13 @@ TSTFFileTag* TDmParse::ParseSTFFileTagNode(const xml::Node& Node)
     return tag;
 }
 
-TSTFCategory* TDmParse::ParseSTFCategoryNode(const xml::Node& Node)
+TSTFCategory* TApplicationReader::ParseSTFCategoryNode(const xml::Node& Node)
 {
     if (!Node || Node.name() != QLatin1String("category")) return nullptr;
     auto attributeOrStandIn = [&](const QString& attribute) {
         return Node.hasAttribute(attribute) ? Node.attribute(attribute) : kStudyDocuments;
     };
-    auto* category = PendingObjects::New<TSTFCategory>();
+    auto* category = PendingObjects::New<TSTFCategory>(ReadingStore());
     category->Name = attributeOrStandIn(QStringLiteral("name"));
     category->InfoType = attributeOrStandIn(QStringLiteral("info-type"));
     category->Value = Node.text();
@@ -156,11 +157,11 @@ TSTFCategory* TDmParse::ParseSTFCategoryNode(const xml::Node& Node)
 
 // ---- Study tagging files -----------------------------------------------------------------------
 
-void TDmParse::ParseDocContentNode(const xml::Node& Node, std::vector<TSTFDocContent*>& DocContentList,
-                                   TSTFContentBlock* ParentContentBlock)
+void TApplicationReader::ParseDocContentNode(const xml::Node& Node, std::vector<TSTFDocContent*>& DocContentList,
+                                             TSTFContentBlock* ParentContentBlock)
 {
     if (!Node || Node.name() != QLatin1String("doc-content")) return;
-    auto* content = PendingObjects::New<TSTFDocContent>();
+    auto* content = PendingObjects::New<TSTFDocContent>(ReadingStore());
     if (Node.hasAttribute(QStringLiteral("xlink:href"))) {
         const QString href = Node.attribute(QStringLiteral("xlink:href"));
         content->LinkHref = href;
@@ -186,8 +187,9 @@ void TDmParse::ParseDocContentNode(const xml::Node& Node, std::vector<TSTFDocCon
 namespace {
 
 // The reader of one "content-block" element and, depth first, of the blocks inside it.
-void readContentBlock(TDmParse& parser, const xml::Node& node, std::vector<TSTFContentBlock*>& ContentBlockList,
-                      std::vector<TSTFDocContent*>& DocContentList, int depth)
+void readContentBlock(TApplicationReader& parser, const xml::Node& node,
+                      std::vector<TSTFContentBlock*>& ContentBlockList, std::vector<TSTFDocContent*>& DocContentList,
+                      int depth)
 {
     if (!node || node.name() != QLatin1String("content-block")) return;
     if (depth > kMaxContentBlockDepth) {
@@ -196,7 +198,7 @@ void readContentBlock(TDmParse& parser, const xml::Node& node, std::vector<TSTFC
                      .arg(node.documentFileName()));
         return;
     }
-    auto* block = PendingObjects::New<TSTFContentBlock>();
+    auto* block = PendingObjects::New<TSTFContentBlock>(parser.ReadingStore());
     for (const xml::Node& child : node.childElements()) {
         const QString name = child.name();
         if (name == QLatin1String("block-title"))
@@ -222,9 +224,10 @@ struct VersionNames {
     bool normaliseCategoryInfoType;
 };
 
-TSTFLeafInfo* readStudyFile(TDmParse& parser, const xml::Node& rootNode, bool HeaderOnly, const VersionNames& names)
+TSTFLeafInfo* readStudyFile(TApplicationReader& parser, const xml::Node& rootNode, bool HeaderOnly,
+                            const VersionNames& names)
 {
-    auto* info = PendingObjects::New<TSTFLeafInfo>();
+    auto* info = PendingObjects::New<TSTFLeafInfo>(parser.ReadingStore());
     for (const xml::Node& part : rootNode.childElements()) {
         const QString partName = part.name();
         if (partName == names.identifier) {
@@ -246,7 +249,7 @@ TSTFLeafInfo* readStudyFile(TDmParse& parser, const xml::Node& rootNode, bool He
                     candidate.InfoType = orStudyDocuments(infoType);
                     candidate.Value = orStudyDocuments(child.text().trimmed());
                     if (TDmParse::isCategoryExitsInCategoryList(info->STFCategoryList, &candidate)) continue;
-                    auto* category = PendingObjects::New<TSTFCategory>();
+                    auto* category = PendingObjects::New<TSTFCategory>(parser.ReadingStore());
                     *category = candidate;
                     info->STFCategoryList.push_back(category);
                 }
@@ -262,7 +265,7 @@ TSTFLeafInfo* readStudyFile(TDmParse& parser, const xml::Node& rootNode, bool He
         }
     }
     if (info->STFCategoryList.empty()) {
-        auto* category = PendingObjects::New<TSTFCategory>();
+        auto* category = PendingObjects::New<TSTFCategory>(parser.ReadingStore());
         category->Name = category->InfoType = category->Value = kStudyDocuments;
         info->STFCategoryList.push_back(category);
     }
@@ -271,34 +274,34 @@ TSTFLeafInfo* readStudyFile(TDmParse& parser, const xml::Node& rootNode, bool He
 
 } // namespace
 
-void TDmParse::ParseContentBlockNode(const xml::Node& Node, std::vector<TSTFContentBlock*>& ContentBlockList,
-                                     std::vector<TSTFDocContent*>& DocContentList)
+void TApplicationReader::ParseContentBlockNode(const xml::Node& Node, std::vector<TSTFContentBlock*>& ContentBlockList,
+                                               std::vector<TSTFDocContent*>& DocContentList)
 {
     readContentBlock(*this, Node, ContentBlockList, DocContentList, 0);
 }
 
-TSTFLeafInfo* TDmParse::ParseSTFLeafInfo22(const xml::Node& rootNode, bool HeaderOnly)
+TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo22(const xml::Node& rootNode, bool HeaderOnly)
 {
     static const VersionNames names{QLatin1String("study-identifier"), QLatin1String("study-id"),
                                     QLatin1String("study-document"), true};
     return readStudyFile(*this, rootNode, HeaderOnly, names);
 }
 
-TSTFLeafInfo* TDmParse::ParseSTFLeafInfo10(const xml::Node& rootNode, bool HeaderOnly)
+TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo10(const xml::Node& rootNode, bool HeaderOnly)
 {
     static const VersionNames names{QLatin1String("document-identifier"), QLatin1String("doc-id"),
                                     QLatin1String("document"), false};
     return readStudyFile(*this, rootNode, HeaderOnly, names);
 }
 
-TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnly)
+TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnly)
 {
     // How the file is named to the user in the list of study files that could not be read.
     const QString location = WarningLocation(FileName);
     const QString diskName = paths::ResolveCaseInsensitive(paths::ToDiskPath(FileName));
 
     if (FileName.trimmed().isEmpty() || !QFileInfo(diskName).isFile()) {
-        STFFileNameList().append(location);
+        m_document.STFFileNameList.append(location);
         WriteLog(QStringLiteral("STF file not found: ") + location);
         return nullptr;
     }
@@ -306,10 +309,10 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
     // a file is read where it is named).
     const paths::ReadBounds& bounds = OpenReadBounds();
     if (QString why; !bounds.IsEmpty() && !bounds.Admits(diskName, &why)) {
-        STFFileNameList().append(location);
+        m_document.STFFileNameList.append(location);
         WriteLog(QStringLiteral("STF file not read, %1: %2").arg(why, diskName));
         const QString warning = QStringLiteral("The study tagging file %1 is not read: %2.").arg(location, why);
-        if (!BrokenSubmissionsInfoList().contains(warning)) AddWarning(warning);
+        if (!m_document.BrokenSubmissionsInfoList.contains(warning)) AddWarning(warning);
         return nullptr;
     }
     if (!FileName.toLower().trimmed().endsWith(QLatin1String(".xml"))) {
@@ -331,7 +334,7 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
         if (!root || root.localName() != QLatin1String("study")) {
             // Referenced as a study tagging file but something else: the user is told with the
             // files that could not be read.
-            STFFileNameList().append(location);
+            m_document.STFFileNameList.append(location);
             WriteLog(QStringLiteral("Not a study tagging file (root element \"%1\"): %2").arg(root.name(), FileName));
             return nullptr;
         }
@@ -342,8 +345,8 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
 
         const QString version = root.attribute(QStringLiteral("dtd-version"));
         const double number = versionNumber(version);
-        STFFileVersion = version;
-        if (!STFFileVersionList.contains(version)) STFFileVersionList.append(version);
+        m_document.STFFileVersion = version;
+        if (!m_document.STFFileVersionList.contains(version)) m_document.STFFileVersionList.append(version);
         if (number == 0.0) {
             WriteLog(QStringLiteral("STF file with unusable dtd-version \"%1\", not read: %2").arg(version, FileName));
             return nullptr;
@@ -358,10 +361,10 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
         else
             fail(QStringLiteral("dtd-version \"%1\" is not supported").arg(version));
         info->STFFileName = FileName;
-        pending.Commit();
+        pending.Commit(ReadingStore());
         return info;
     } catch (const std::exception& e) {
-        STFFileNameList().append(location);
+        m_document.STFFileNameList.append(location);
         WriteLog(QStringLiteral("ParseSTFLeafInfo raise errors: ") + QString::fromUtf8(e.what()) + QStringLiteral(" [")
                  + FileName + QLatin1Char(']'));
         return nullptr;
@@ -370,7 +373,7 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
 
 // ---- Study sections of a sequence's XML --------------------------------------------------------
 
-TLeafInfo* TDmParse::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo)
+TLeafInfo* TApplicationReader::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* SubmInfo)
 {
     TLeafInfo* leaf = ParseLeafNode(Node, SubmInfo);
     if (!Node) return leaf;
@@ -387,13 +390,13 @@ TLeafInfo* TDmParse::ParseStudyLeaf(const xml::Node& Node, TSubmissionInfo* Subm
 
     // Joined as text, without resolving "../"; the model keeps file-system paths with "/".
     const QString owner = leaf->containerFile.trimmed().isEmpty() ? Node.documentFileName() : leaf->containerFile;
-    leaf->url = paths::ToDiskPath(GetHrefFolder(owner) + leaf->xlink_href);
+    leaf->url = paths::ToDiskPath(TDmParse::GetHrefFolder(owner) + leaf->xlink_href);
     leaf->OriginalURL = leaf->url;
     leaf->relativePath = GetRelativePathFromURL(leaf->url, BackboneInfoManager->EctdNum);
     return leaf;
 }
 
-TStudySection* TDmParse::ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo)
+TStudySection* TApplicationReader::ParseStudySection(const xml::Node& StudyNode, TSubmissionInfo* SubmInfo)
 {
     auto* section = ReadingStore().New<TStudySection>();
     if (!StudyNode) return section;

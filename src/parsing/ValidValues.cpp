@@ -14,7 +14,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include <QFileInfo>
 
@@ -97,7 +97,7 @@ TValidValueCategory* TValidValueObject::FindCategory(const QString& categoryName
     return nullptr;
 }
 
-std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObjectExt(const QString& VVFileName)
+std::unique_ptr<TValidValueObject> TApplicationReader::ParseValidValueObjectExt(const QString& VVFileName)
 {
     xml::Document doc;
     loadOrThrow(doc, VVFileName);
@@ -117,13 +117,14 @@ std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObjectExt(const QStr
     return object;
 }
 
-std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObject()
+std::unique_ptr<TValidValueObject> TApplicationReader::ParseValidValueObject()
 {
     const QString sys = GetSystemDir();
     const QString general = sys + kGeneralFile;
     QString chosen = general;
     // Study tagging files older than 2.2 (an empty version included) have their own values.
-    if (STFFileVersion < QLatin1String("2.2") && QFileInfo::exists(paths::ResolveCaseInsensitive(sys + k10aFile)))
+    if (m_document.STFFileVersion < QLatin1String("2.2")
+        && QFileInfo::exists(paths::ResolveCaseInsensitive(sys + k10aFile)))
         chosen = sys + k10aFile;
     try {
         return ParseValidValueObjectExt(chosen);
@@ -133,7 +134,7 @@ std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObject()
     return ParseValidValueObjectExt(general);
 }
 
-std::unique_ptr<TValidValueObject> TDmParse::ParseValidValueObject33()
+std::unique_ptr<TValidValueObject> TApplicationReader::ParseValidValueObject33()
 {
     const QString sys = GetSystemDir();
     try {

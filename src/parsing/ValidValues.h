@@ -4,7 +4,7 @@
 //
 // Three files are known: "STF-Valid-Values.xml" (default and fallback), "STF-Valid-Values-1.0a.xml"
 // (study tagging files older than DTD 2.2) and "STF-Valid-Values-3.3.xml" (US module 1 3.3
-// applications, another layout). The readers are methods of TDmParse (ParseValidValueObject,
+// applications, another layout). The readers are methods of TApplicationReader (ParseValidValueObject,
 // ParseValidValueObject33, ParseValidValueObjectExt) and are defined in ValidValues.cpp.
 
 #include <QString>

@@ -87,13 +87,26 @@ bool TChecksumController::mayStart()
     return false;
 }
 
+void TChecksumController::SetDocument(std::shared_ptr<TOpenedApplication> Document)
+{
+    m_document = std::move(Document);
+}
+
+void TChecksumController::BeginList()
+{
+    m_report->ClearRows();
+    m_list.Clear();
+    // The list and the report point into the application shown now: they keep it.
+    m_list.Document = m_document;
+    m_report->Document = m_document;
+}
+
 void TChecksumController::ValidateV1Click()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
     TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
     if (!tree || !mayStart()) return;
-    m_report->ClearRows();
-    m_list.Clear();
+    BeginList();
     if (TVirtualNode* node = tree->FocusedNode())
         AddSubtreeToVerifyList(tree, node, [this](TLeafInfo* leaf) { m_list.AddLeafToVerifyList(leaf); });
     startRun();
@@ -102,8 +115,7 @@ void TChecksumController::ValidateV1Click()
 bool TChecksumController::VerifySubtree(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     if (!Tree || !Node || Tree->TopLevelCount() == 0 || !mayStart()) return false;
-    m_report->ClearRows();
-    m_list.Clear();
+    BeginList();
     AddSubtreeToVerifyList(Tree, Node, [this](TLeafInfo* leaf) { m_list.AddLeafToVerifyList(leaf); });
     startRun();
     return true;
@@ -117,8 +129,7 @@ bool TChecksumController::VerifyItem(const TItemNodeInfo* Item)
 bool TChecksumController::VerifyLeaf(TLeafInfo* Leaf)
 {
     if (!Leaf || !mayStart()) return false;
-    m_report->ClearRows();
-    m_list.Clear();
+    BeginList();
     m_list.AddLeafToVerifyList(Leaf);
     startRun();
     return true;

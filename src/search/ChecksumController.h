@@ -17,6 +17,7 @@ class QWidget;
 class TFrmVerifyResult;
 class TValidateThread;
 class TVirtualStringTree;
+class TOpenedApplication;
 struct TVirtualNode;
 
 class TChecksumController : public QObject {
@@ -35,6 +36,9 @@ public:
     std::function<TVirtualStringTree*()> CurrentTocTree;
     // Files hashed at once (0: the default).
     int Threads = 0;
+
+    // The application the commands work on (null when none is open).
+    void SetDocument(std::shared_ptr<TOpenedApplication> Document);
 
     TFrmVerifyResult* Report() const { return m_report; }
     const TChecksumWorkList& WorkList() const { return m_list; }
@@ -62,6 +66,8 @@ signals:
 private:
     // Refuses (with a message) while a run is going on.
     bool mayStart();
+    // Empties the report and the work list for a new run over the application shown.
+    void BeginList();
     void startRun();
     void onEnded(bool Canceled);
     void repaintTrees();
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<TFrmVerifyResult> m_ownedReport;
     std::function<void(const QString&)> m_showStatus;
     TChecksumWorkList m_list;
+    std::shared_ptr<TOpenedApplication> m_document;
     TValidateThread* m_thread = nullptr;
     bool m_repaintPending = false;
 };

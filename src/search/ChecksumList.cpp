@@ -22,6 +22,7 @@ void TChecksumWorkList::Clear()
     m_urls.clear();
     m_leafContainers.clear();
     m_lastSequence = nullptr;
+    Document.reset();
     m_backboneItems.clear();
 }
 
@@ -33,7 +34,7 @@ QString TChecksumWorkList::leafKey(const QString& id, const QString& sequence, c
 void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
 {
     if (!SubmInfo) return;
-    auto make = [SubmInfo](const QString& title, const QString& url) {
+    auto make = [this, SubmInfo](const QString& title, const QString& url) {
         auto item = std::make_unique<TLeafInfo>();
         item->ChecksumVerifyItem = cviBackboneFile;
         item->checksum_type = QStringLiteral("md5");
@@ -41,7 +42,7 @@ void TChecksumWorkList::AddBackboneChecksumItems(TSubmissionInfo* SubmInfo)
         item->title = title;
         item->url = url;
         item->relativePath = GetLeafRelativePath(item.get());
-        item->url = GetLeafURL(item.get());
+        item->url = GetLeafURL(item.get(), TLocationContext::Of(Document.get()));
         return item;
     };
 
@@ -86,7 +87,8 @@ void TChecksumWorkList::AddLeafToVerifyList(TLeafInfo* Leaf)
     if (!Leaf->ID.isEmpty()) {
         // Listed already when the same document came from another container file; the same
         // leaf met again in its own container file is listed each time.
-        const auto found = m_leafContainers.constFind(leafKey(Leaf->ID, sequence, GetLeafURL(Leaf)));
+        const auto found = m_leafContainers.constFind(
+            leafKey(Leaf->ID, sequence, GetLeafURL(Leaf, TLocationContext::Of(Document.get()))));
         if (found != m_leafContainers.cend()) {
             for (const QString& container : *found)
                 if (container != Leaf->containerFile) return;

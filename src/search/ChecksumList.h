@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TOpenedApplication;
+
 class TChecksumWorkList {
 public:
     TChecksumWorkList() = default;
@@ -21,6 +23,10 @@ public:
     const QList<TLeafInfo*>& Items() const { return m_items; }
     int Count() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.isEmpty(); }
+
+    // The application the listed leaves belong to (their locations are named by it); kept while
+    // they are listed.
+    std::shared_ptr<const TOpenedApplication> Document;
 
     // Empties the list and frees the backbone items it made.
     void Clear();

@@ -1,5 +1,6 @@
 #include "search/CrossReferenceJobs.h"
 
+#include "foundation/OpenedApplication.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/Lifecycle.h"
 #include "search/Worker.h"
@@ -41,11 +42,12 @@ bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
 {
     if (!Tree) return false;
     Cancel(Tree);
-    if (!CrossReferencesApply()) return false;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!document || !CrossReferencesApply(document.get())) return false;
     auto& worker = m_workers[Tree];
     if (!worker) worker = std::make_unique<TWorker>();
     // The snapshot is all the run reads: the model may change on the main thread meanwhile.
-    auto candidates = std::make_shared<const std::vector<TCrossRefCandidate>>(CrossReferenceCandidates());
+    auto candidates = std::make_shared<const std::vector<TCrossRefCandidate>>(CrossReferenceCandidates(*document));
     QPointer<TVirtualStringTree> tree(Tree);
     TWorker* w = worker.get();
     return w->Start([this, w, candidates, tree, Apply](TWorker& job) {

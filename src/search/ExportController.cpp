@@ -62,8 +62,8 @@ void TExportController::updateMenu()
     TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
     const bool tocFocused = m_toc && m_toc->FocusedNode();
     ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
-    mniExportCurrentView->setEnabled(!m_running && tocFocused && DmParse && DmParse->ApplicationInfo
-                                     && DmParse->BackboneInfoManager->BackboneType == btApplication);
+    mniExportCurrentView->setEnabled(!m_running && tocFocused && DmParse && DmParse->Current().ApplicationInfo
+                                     && DmParse->Current().BackboneInfoManager->BackboneType == btApplication);
     mniSaveSection->setEnabled(!m_running && tocFocused);
 }
 
@@ -142,19 +142,19 @@ void TExportController::report(const QString& title, const QString& where, const
 
 void TExportController::mniExportCurrentViewClick()
 {
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse || !DmParse->ApplicationInfo) return;
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse || !DmParse->Current().ApplicationInfo) return;
     const QString chosen = askFolder(mniExportCurrentView->text());
     if (chosen.isEmpty()) return;
     const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
     m_running = true;
-    const TExportPlan plan = PlanBaselineExport(*DmParse, chosen, handOff);
+    const TExportPlan plan = PlanBaselineExport(DmParse->Current(), chosen, handOff);
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;
     }
     TExportOutcome outcome = RunCopies(plan, mniExportCurrentView->text());
     for (const QString& r : plan.Refused) outcome.Failed << r;
-    if (!outcome.Canceled) WriteBaselineXmlFiles(*DmParse, plan.Folder, outcome);
+    if (!outcome.Canceled) WriteBaselineXmlFiles(DmParse->Current(), plan.Folder, outcome);
     m_running = false;
     report(mniExportCurrentView->text(), plan.Folder, outcome);
 }
@@ -168,7 +168,7 @@ void TExportController::mniSaveSectionClick()
     if (!node) return;
     m_running = true;
     const TExportPlan plan =
-        PlanSectionExport(*DmParse, m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
+        PlanSectionExport(DmParse->Current(), m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;
@@ -191,11 +191,12 @@ void TExportController::ExporttoWordDocument1Click()
         == mrYes;
 
     QString base;
-    if (DmParse && DmParse->ApplicationInfo) {
-        if (DmParse->BackboneInfoManager->BackboneType == btApplication)
-            base = DmParse->ApplicationInfo->Caption;
-        else if (DmParse->BackboneInfoManager->BackboneType == btSubmission && DmParse->SubmissionInfo)
-            base = DmParse->SubmissionInfo->ApplicationNumber;
+    if (DmParse && DmParse->Current().ApplicationInfo) {
+        if (DmParse->Current().BackboneInfoManager->BackboneType == btApplication)
+            base = DmParse->Current().ApplicationInfo->Caption;
+        else if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission
+                 && DmParse->Current().SubmissionInfo)
+            base = DmParse->Current().SubmissionInfo->ApplicationNumber;
     }
     const QString baseName = ExportSubfolderName(QString(base).replace(QLatin1Char('/'), QLatin1Char('_')));
     const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')

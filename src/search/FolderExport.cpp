@@ -148,7 +148,7 @@ bool SaveDocument(const xml::Document& doc, const QString& file, TExportOutcome&
     return true;
 }
 
-TSubmissionInfo* FirstSequence(const TDmParse& parse)
+TSubmissionInfo* FirstSequence(const TOpenedApplication& parse)
 {
     return parse.ApplicationInfo ? parse.ApplicationInfo->GetSubmissionByIndex(0) : nullptr;
 }
@@ -360,7 +360,7 @@ bool AddLeafCopy(TExportPlan& Plan, const TLeafInfo* Leaf, const QString& Root, 
     return true;
 }
 
-TExportPlan PlanBaselineExport(TDmParse& Parse, const QString& Folder, bool HandOff)
+TExportPlan PlanBaselineExport(TOpenedApplication& Parse, const QString& Folder, bool HandOff)
 {
     TExportPlan plan;
     TApplicationInfo* app = Parse.ApplicationInfo;
@@ -466,7 +466,7 @@ void SetBaselineSequenceNumber(xml::Document& Document, const QString& Region, c
     }
 }
 
-void WriteBaselineXmlFiles(TDmParse& Parse, const QString& AppFolder, TExportOutcome& Outcome)
+void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, TExportOutcome& Outcome)
 {
     TApplicationInfo* app = Parse.ApplicationInfo;
     TSubmissionInfo* first = FirstSequence(Parse);
@@ -490,16 +490,16 @@ void WriteBaselineXmlFiles(TDmParse& Parse, const QString& AppFolder, TExportOut
     // The logical section order is the display's own: it merges repeated sections and hands their
     // attributes down to the leaves, which the DTD does not allow. A view kept with it is not
     // taken, and the merge made here goes without it.
-    const bool logicalOrder = Parse.ShowSectionInLogical;
+    const bool logicalOrder = Parse.Options.ShowSectionInLogical;
     QByteArray mergedBackbone = jp || logicalOrder ? QByteArray() : app->GetUnzippedBackboneStream();
     QByteArray mergedRegional = jp || logicalOrder ? QByteArray() : app->GetUnzippedRegionalStream();
     if (!jp && mergedBackbone.isEmpty()) {
         struct RestoreOrder {
-            TDmParse& parse;
+            TOpenedApplication& parse;
             bool logical;
-            ~RestoreOrder() { parse.ShowSectionInLogical = logical; }
+            ~RestoreOrder() { parse.Options.ShowSectionInLogical = logical; }
         } restoreOrder{Parse, logicalOrder};
-        Parse.ShowSectionInLogical = false;
+        Parse.Options.ShowSectionInLogical = false;
         TMergedView view = BuildCurrentViewDocuments(Parse);
         if (!view.Backbone.isNull()) mergedBackbone = view.Backbone.toBytes(false);
         if (mergedRegional.isEmpty() && !view.Regional.isNull() && view.Regional.documentElement()
@@ -565,7 +565,7 @@ void WriteBaselineXmlFiles(TDmParse& Parse, const QString& AppFolder, TExportOut
     SaveDocument(backbone, backboneTarget, Outcome);
 }
 
-TExportOutcome ExportBaselineSequence(TDmParse& Parse, const QString& Folder, bool HandOff)
+TExportOutcome ExportBaselineSequence(TOpenedApplication& Parse, const QString& Folder, bool HandOff)
 {
     const TExportPlan plan = PlanBaselineExport(Parse, Folder, HandOff);
     TExportOutcome outcome = RunExportCopies(plan.Copies);
@@ -574,8 +574,8 @@ TExportOutcome ExportBaselineSequence(TDmParse& Parse, const QString& Folder, bo
     return outcome;
 }
 
-TExportPlan PlanSectionExport(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, const QString& Folder,
-                              bool HandOff)
+TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
+                              const QString& Folder, bool HandOff)
 {
     TExportPlan plan;
     if (!Tree || !Node || !Parse.ApplicationInfo) return plan;

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <functional>
 
-class TDmParse;
+class TOpenedApplication;
 class TLeafInfo;
 namespace xml {
 class Document;
@@ -66,27 +66,27 @@ QString ExportSubfolderName(const QString& Name);
 // Works out each leaf's lifecycle status and lists the documents of the current view (and the
 // "util" folder beside the newest sequence's backbone) below `Folder` + the application's folder
 // name. `HandOff`: documents are downloaded from their server address.
-TExportPlan PlanBaselineExport(TDmParse& Parse, const QString& Folder, bool HandOff);
+TExportPlan PlanBaselineExport(TOpenedApplication& Parse, const QString& Folder, bool HandOff);
 
 // Writes the rewritten backbone and regional XML into `AppFolder` (the plan's Folder): every
 // remaining leaf "new", pointing into the copied files, the regional sequence number "0000".
 // Failures are added to `Outcome`.
-void WriteBaselineXmlFiles(TDmParse& Parse, const QString& AppFolder, TExportOutcome& Outcome);
+void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, TExportOutcome& Outcome);
 
 // The regional sequence number set to "0000" (an element that is not found is left alone).
 // Versions are compared as text.
 void SetBaselineSequenceNumber(xml::Document& Document, const QString& Region, const QString& Version);
 
 // Plan, copies and XML at once (tests and tools).
-TExportOutcome ExportBaselineSequence(TDmParse& Parse, const QString& Folder, bool HandOff);
+TExportOutcome ExportBaselineSequence(TOpenedApplication& Parse, const QString& Folder, bool HandOff);
 
 // ---- Section export ----
 
 // The documents below `Node` of `Tree`: shown leaves that are not "delete" leaves and have a url,
 // to `Folder` + the application's folder name + their relative path. Hidden branches are left
 // out; study-tagging-file nodes are not exported.
-TExportPlan PlanSectionExport(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, const QString& Folder,
-                              bool HandOff);
+TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
+                              const QString& Folder, bool HandOff);
 
 // ---- Shared ----
 

@@ -48,22 +48,22 @@ bool TReportsController::hasTocNodes() const { return m_toc && m_toc->TopLevelCo
 
 void TReportsController::SubmissionMatrix1Click()
 {
-    if (!DmParse || !DmParse->BackboneInfoManager || !DmParse->ApplicationInfo) return;
-    if (DmParse->BackboneInfoManager->BackboneType != btApplication) {
+    if (!DmParse || !DmParse->Current().BackboneInfoManager || !DmParse->Current().ApplicationInfo) return;
+    if (DmParse->Current().BackboneInfoManager->BackboneType != btApplication) {
         TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.app",
                                      QStringLiteral("The tracking table is available for applications only.")),
                           TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    const QString region = DmParse->ApplicationInfo->Region;
+    const QString region = DmParse->Current().ApplicationInfo->Region;
     if (region != QLatin1String("eu") && region != QLatin1String("ch")) {
         TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.eu",
                                      QStringLiteral("The tracking table is available for EU applications only.")),
                           TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    TFrmSubmissionMatrix window(*DmParse, m_parent);
-    window.setWindowTitle(DmParse->ApplicationInfo->DrugNames);
+    TFrmSubmissionMatrix window(DmParse->Current(), m_parent);
+    window.setWindowTitle(DmParse->Current().ApplicationInfo->DrugNames);
     showModal(window);
 }
 
@@ -73,7 +73,7 @@ void TReportsController::ListofSectionAttributes1Click()
     std::vector<TSectionInfo*> sections;
     {
         WaitCursor wait;
-        const TDmParse& parse = *DmParse;
+        const TOpenedApplication& parse = DmParse->Current();
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the sections..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      sections = CollectAttributedSections(parse, &stop, progress);
@@ -82,7 +82,7 @@ void TReportsController::ListofSectionAttributes1Click()
     }
     TFrmSectionAttr window(m_parent);
     window.DisplayInfo = AppDisplayInfo();
-    window.Region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    window.Region = DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     window.ASectionList = std::move(sections);
     window.LocateSection = [this](const TItemNodeInfo* record) {
         if (ShowSequencePage) ShowSequencePage();
@@ -162,7 +162,8 @@ void TReportsController::ShowStudyList()
     TStudyList studies;
     {
         WaitCursor wait;
-        const QString region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+        const QString region =
+            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
         TVirtualStringTree* tree = m_studies;
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the studies..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
@@ -172,7 +173,8 @@ void TReportsController::ShowStudyList()
     }
     TFrmStudyList window(m_parent);
     window.DisplayCaption = AppDisplayInfo();
-    window.ApplicationCaption = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Caption : QString();
+    window.ApplicationCaption =
+        DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
     window.LocateStudy = [this](TStudyListItem& item) {
         if (!m_studies || !item.studyNode) return;
@@ -193,14 +195,14 @@ void TReportsController::DisplayRegulatoryActivityList1Click()
     TReguActList activities;
     {
         WaitCursor wait;
-        const TDmParse& parse = *DmParse;
+        const TOpenedApplication& parse = DmParse->Current();
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the regulatory activities..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      activities = CollectRegulatoryActivities(parse, &stop, progress);
                                  }))
             return;
     }
-    TFrmReguActivityList window(*DmParse, m_parent);
+    TFrmReguActivityList window(DmParse->Current(), m_parent);
     window.DisplayCaption = AppDisplayInfo();
     window.AReguActList = std::move(activities);
     window.OpenActivityView = [this](TSubmissionInfo* first) { emit activityViewRequested(first); };
@@ -212,7 +214,7 @@ void TReportsController::mmPromotionalMaterialClick()
     if (!hasTocNodes()) return;
     QList<TPromotionalMaterialRecord> records;
     TVirtualStringTree* tree = m_toc;
-    const TDmParse* parse = DmParse;
+    const TOpenedApplication* parse = DmParse ? &DmParse->Current() : nullptr;
     if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),
                              [&](const std::atomic<bool>& stop, const TReportProgress&) {
                                  records = CollectPromotionalMaterials(tree, &stop, parse);
@@ -248,8 +250,10 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
     window.LeafUrl = FileName;
     window.LinksList = links;
     window.HandShakeProtocol = IsHandShakeProtocol();
-    if (DmParse && DmParse->BackboneInfoManager) window.BackboneType = DmParse->BackboneInfoManager->BackboneType;
-    if (DmParse && DmParse->ApplicationInfo) window.PhysicalFolderName = DmParse->ApplicationInfo->PhysicalFolderName;
+    if (DmParse && DmParse->Current().BackboneInfoManager)
+        window.BackboneType = DmParse->Current().BackboneInfoManager->BackboneType;
+    if (DmParse && DmParse->Current().ApplicationInfo)
+        window.PhysicalFolderName = DmParse->Current().ApplicationInfo->PhysicalFolderName;
     window.GoToPage = [this](int page) {
         if (GoToPdfPage) GoToPdfPage(page);
     };

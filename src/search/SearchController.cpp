@@ -232,15 +232,16 @@ void TSearchController::btnSearchClick(int Tag)
     if (page == 1 && !m_dialog->PageControl1->isTabVisible(1)) page = 0;
     // The region of a single sequence, else of the application's first sequence.
     QString region = QStringLiteral("us");
-    if (DmParse && DmParse->ApplicationInfo) {
-        if (TSubmissionInfo* first = DmParse->ApplicationInfo->GetSubmissionByIndex(0)) region = first->Region;
+    if (DmParse && DmParse->Current().ApplicationInfo) {
+        if (TSubmissionInfo* first = DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0))
+            region = first->Region;
     }
     m_dialog->Region = region;
     if (!IsPreviousSearched && DmParse) {
         QStringList sequences;
-        FillSequenceNumberList(sequences);
+        FillSequenceNumberList(DmParse->Current(), sequences);
         m_dialog->InitSubmissionList(sequences);
-        m_dialog->PrepareForApplication(*DmParse);
+        m_dialog->PrepareForApplication(DmParse->Current());
         IsPreviousSearched = true;
     }
     m_dialog->FullTextAvailable = DmParse && DmParse->SupportsFullTextSearch && FullTextUrl;
@@ -479,7 +480,7 @@ void TSearchController::lvSearchResultClick()
     const TReportRow* row = lvSearchResult->ReportModel()->Row(lvSearchResult->CurrentRow());
     if (!row || !row->Data) return;
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
-    const bool jp = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->Region == QLatin1String("jp");
+    const bool jp = DmParse && DmParse->Current().ApplicationInfo && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
     TVirtualStringTree* shown = ShownTree ? ShownTree() : nullptr;
     TVirtualStringTree* target = nullptr;
     if (jp) {

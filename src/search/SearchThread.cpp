@@ -451,7 +451,7 @@ void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     if (!DmParse || !display || !Node) return;
     const TNodeType kind = Node->Data.NodeType;
     Node->Data.BelongTovstTree = Tree;
-    const bool filled = FillNodeOnFirstExpansion(*DmParse, Tree, Node, display);
+    const bool filled = FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, display);
     TTreeHost* host = HostOfTree(Tree);
     if (!host || host->isBuildingHierarchical || !(filled || host->GlobalFilter.Filtered)) return;
     host->isForFilter = true;

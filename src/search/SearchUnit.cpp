@@ -5,7 +5,7 @@
 #include "foundation/Settings.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ModelHelpers.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ValidValues.h"
 #include "trees/TreeFilters.h"
 
@@ -248,14 +248,15 @@ void TfrmSearch::GetCheckedSubmissions(QStringList& lstSubm) const
         if (clbSubmissions->item(i)->checkState() == Qt::Checked) lstSubm << clbSubmissions->item(i)->text();
 }
 
-void TfrmSearch::LoadValidValues(TDmParse& Parse)
+void TfrmSearch::LoadValidValues(TOpenedApplication& Parse)
 {
     const bool is33 = Parse.ApplicationInfo && Parse.ApplicationInfo->ContainsUS33Sequence;
     // The file depends on the application: US 3.3, or the study-file version.
     const QString key = is33 ? QStringLiteral("3.3") : QStringLiteral("stf ") + Parse.STFFileVersion;
     if (m_validValues && key == m_validValuesKey) return;
     try {
-        m_validValues = is33 ? Parse.ParseValidValueObject33() : Parse.ParseValidValueObject();
+        TApplicationReader reader(Parse);
+        m_validValues = is33 ? reader.ParseValidValueObject33() : reader.ParseValidValueObject();
     } catch (const std::exception& e) {
         m_validValues.reset();
         WriteLog(QStringLiteral("TfrmSearch: the valid values could not be read: ") + QString::fromUtf8(e.what()));
@@ -263,7 +264,7 @@ void TfrmSearch::LoadValidValues(TDmParse& Parse)
     m_validValuesKey = key;
 }
 
-void TfrmSearch::PrepareForApplication(TDmParse& Parse)
+void TfrmSearch::PrepareForApplication(TOpenedApplication& Parse)
 {
     m_settingChecks = true;
     cbReplaceOrDel->setChecked(true);
@@ -284,8 +285,8 @@ void TfrmSearch::PrepareForApplication(TDmParse& Parse)
             any = true;
         }
     }
-    if (!any && Parse.UserSettings) {
-        const TSettings& st = *Parse.UserSettings;
+    if (!any && Parse.Catalog().UserSettings) {
+        const TSettings& st = *Parse.Catalog().UserSettings;
         QStringList texts;
         if (Region == QLatin1String("eu")) texts = st.EUSubmTpesDisp.items();
         else if (Region == QLatin1String("ch")) texts = st.CHSubmTypesDisp.items();
@@ -293,7 +294,8 @@ void TfrmSearch::PrepareForApplication(TDmParse& Parse)
         else if (Region == QLatin1String("gc")) texts = st.GCSubmTypesDisp.items();
         else if (Region == QLatin1String("tw")) texts = st.TWSubmTpesDisp.items();
         else if (Region == QLatin1String("ca")) texts = st.CASubmTpesDisp.items();
-        else if (Region == QLatin1String("jp")) FillSubmissionTypeList(texts);
+        else if (Region == QLatin1String("jp"))
+            FillSubmissionTypeList(Parse, texts);
         else if (Region == QLatin1String("us")) {
             bool ok = false;
             const double version = app ? app->RegionDtdVersion.toDouble(&ok) : 0.0;
@@ -393,7 +395,8 @@ void TfrmSearch::FormShow()
 {
     cbSearchInPDF->setVisible(FullTextAvailable);
     cbSearchInPDF->setEnabled(FullTextAvailable);
-    const QString appRegion = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    const QString appRegion =
+        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     PageControl1->setTabVisible(1, appRegion != QLatin1String("jp"));
     const bool noStudyGroups = QStringList{QStringLiteral("eu"), QStringLiteral("ca"), QStringLiteral("au"),
                                            QStringLiteral("za"), QStringLiteral("gc"), QStringLiteral("ch"),

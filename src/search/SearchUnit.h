@@ -24,7 +24,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDmParse;
+class TOpenedApplication;
 class TValidValueObject;
 class TVirtualStringTree;
 
@@ -95,12 +95,12 @@ public:
     void GetCheckedSubmissions(QStringList& lstSubm) const;
     // The first showing after an application was opened: every box checked, the type, country,
     // category and file-tag lists filled from the open application and its valid values.
-    void PrepareForApplication(TDmParse& Parse);
+    void PrepareForApplication(TOpenedApplication& Parse);
     // The valid values in use (read when first needed, again when the application needs another
     // file); null without any.
     const TValidValueObject* ValidValueObject() const { return m_validValues.get(); }
     // Reads the valid values the open application needs, unless they are already in use.
-    void LoadValidValues(TDmParse& Parse);
+    void LoadValidValues(TOpenedApplication& Parse);
 
     // Shows page 0 (table of contents) or 1 (studies), as the page change does.
     void SelectPage(int Page);

@@ -81,7 +81,7 @@ QList<TWalkedSection> childSections(const TWalkedSection& parent)
 
 // The sequences a top node not filled yet will show, oldest first: every sequence of the
 // application below the current view, the node's own below a sequence node.
-QList<const TSubmissionInfo*> sequencesOf(TVirtualNode* top, const TDmParse* Parse)
+QList<const TSubmissionInfo*> sequencesOf(TVirtualNode* top, const TOpenedApplication* Parse)
 {
     QList<const TSubmissionInfo*> out;
     const PItemNodeInfo r = TVirtualStringTree::GetNodeData(top);
@@ -106,7 +106,8 @@ QString attributeValue(const TSectionInfo* s, const char* name)
 } // namespace
 
 QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStringTree* Tree,
-                                                              const std::atomic<bool>* stop, const TDmParse* Parse)
+                                                              const std::atomic<bool>* stop,
+                                                              const TOpenedApplication* Parse)
 {
     QList<TPromotionalMaterialRecord> out;
     if (!Tree || !Tree->GetFirst()) return out;

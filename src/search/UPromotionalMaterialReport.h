@@ -11,7 +11,7 @@
 
 class QLabel;
 class TReportListView;
-class TDmParse;
+class TOpenedApplication;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -21,7 +21,7 @@ struct TVirtualNode;
 // sequence the node will show, equal ones once; the tree is left as it is.
 QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStringTree* Tree,
                                                               const std::atomic<bool>* stop = nullptr,
-                                                              const TDmParse* Parse = nullptr);
+                                                              const TOpenedApplication* Parse = nullptr);
 
 class TFrmPromotionalMaterailRpt : public TReportWindow {
     Q_OBJECT

@@ -37,7 +37,7 @@ int sequenceInt(const QString& number)
 namespace {
 
 // The row of S's activity: its members in integer order, the first of them and its key text.
-std::unique_ptr<TReguActListItem> activityItem(const TDmParse& Parse, const TActivityLinks& Links, TSubmissionInfo* S)
+std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse, const TActivityLinks& Links, TSubmissionInfo* S)
 {
     std::vector<TSubmissionInfo*> members = Links.Members(S);
     if (members.empty()) return nullptr;
@@ -54,7 +54,7 @@ std::unique_ptr<TReguActListItem> activityItem(const TDmParse& Parse, const TAct
 
 } // namespace
 
-void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissionInfo* S)
+void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S)
 {
     const TApplicationInfo* app = Parse.ApplicationInfo;
     if (!app || !S) return;
@@ -62,7 +62,7 @@ void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissio
     if (auto item = activityItem(Parse, links, S)) TReguActListItem::AddToReguList(std::move(item), List);
 }
 
-TReguActList CollectRegulatoryActivities(const TDmParse& Parse, const std::atomic<bool>* stop,
+TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop,
                                          const TReportProgress& progress)
 {
     TReguActList list;
@@ -96,7 +96,7 @@ QString ActivityDateText(const QString& SubmissionDate)
     return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : formatted;
 }
 
-TFrmReguActivityList::TFrmReguActivityList(const TDmParse& Parse, QWidget* parent)
+TFrmReguActivityList::TFrmReguActivityList(const TOpenedApplication& Parse, QWidget* parent)
     : TReportWindow(parent, "FrmReguActivityList", QStringLiteral("Regulatory Activities")), m_parse(Parse)
 {
     resize(760, 480);
@@ -173,10 +173,10 @@ QString TFrmReguActivityList::submissionTypeText(const TSubmissionInfo* F) const
         QStringList types;
         for (const auto& entry : F->USAdmin->US33Admin->ApplicationSet)
             if (entry && entry->SubmissionInfo)
-                types << m_parse.getFormatedSubmissionType(entry->SubmissionInfo->SubmissionType, F->Region);
+                types << getFormatedSubmissionType(m_parse, entry->SubmissionInfo->SubmissionType, F->Region);
         return types.join(QStringLiteral(", "));
     }
-    return m_parse.getFormatedSubmissionType(F->SubmissionType, F->Region);
+    return getFormatedSubmissionType(m_parse, F->SubmissionType, F->Region);
 }
 
 void TFrmReguActivityList::ShowActivityRows()

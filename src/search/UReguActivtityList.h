@@ -11,13 +11,13 @@
 class QAction;
 class QLabel;
 class QMenu;
-class TDmParse;
+class TOpenedApplication;
 class TReportListView;
 
 // Adds the activity of `S` to the list (unless its title or first sequence is listed already).
-void AddRegulatoryActivity(const TDmParse& Parse, TReguActList& List, TSubmissionInfo* S);
+void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, TSubmissionInfo* S);
 // The activities of the open application, collected from its last sequence to its first.
-TReguActList CollectRegulatoryActivities(const TDmParse& Parse, const std::atomic<bool>* stop = nullptr,
+TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop = nullptr,
                                          const TReportProgress& progress = {});
 // "Submission Date" of a first sequence: the formatted date, "YYYY-MM-DD" written "YYYY/MM/DD";
 // a formatted date in another form is shown as it is.
@@ -26,7 +26,7 @@ QString ActivityDateText(const QString& SubmissionDate);
 class TFrmReguActivityList : public TReportWindow {
     Q_OBJECT
 public:
-    TFrmReguActivityList(const TDmParse& Parse, QWidget* parent = nullptr);
+    TFrmReguActivityList(const TOpenedApplication& Parse, QWidget* parent = nullptr);
 
     QString DisplayCaption;
     TReguActList AReguActList;
@@ -55,6 +55,6 @@ protected:
 
 private:
     QString submissionTypeText(const TSubmissionInfo* F) const;
-    const TDmParse& m_parse;
+    const TOpenedApplication& m_parse;
     bool m_built = false;
 };

@@ -29,7 +29,7 @@ void addAttributed(TSectionInfo* section, std::vector<TSectionInfo*>& out, QSet<
 
 } // namespace
 
-std::vector<TSectionInfo*> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop,
+std::vector<TSectionInfo*> CollectAttributedSections(const TOpenedApplication& Parse, const std::atomic<bool>* stop,
                                                      const TReportProgress& progress)
 {
     std::vector<TSectionInfo*> out;

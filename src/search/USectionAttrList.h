@@ -15,12 +15,13 @@
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDmParse;
+class TOpenedApplication;
 
 // The attributed sections: for an application every sequence in the application's order, for a
 // single sequence that one, each through the sections of its ItemNodeInfoList and the sections
 // below them, parents first; nothing for other backbone kinds. Stops early when `stop` is set.
-std::vector<TSectionInfo*> CollectAttributedSections(const TDmParse& Parse, const std::atomic<bool>* stop = nullptr,
+std::vector<TSectionInfo*> CollectAttributedSections(const TOpenedApplication& Parse,
+                                                     const std::atomic<bool>* stop = nullptr,
                                                      const TReportProgress& progress = {});
 
 class TFrmSectionAttr : public TReportWindow {

@@ -52,10 +52,11 @@ QString SubmissionTypeText(const TApplicationInfo* app, const TSubmissionInfo* s
         QStringList types;
         for (const auto& entry : s->USAdmin->US33Admin->ApplicationSet)
             if (entry && entry->SubmissionInfo)
-                types << DmParse->getFormatedSubmissionType(entry->SubmissionInfo->SubmissionType, s->Region);
+                types << getFormatedSubmissionType(DmParse->Current(), entry->SubmissionInfo->SubmissionType,
+                                                   s->Region);
         return types.join(QStringLiteral(", "));
     }
-    return DmParse->getFormatedSubmissionType(s->SubmissionType, s->Region);
+    return getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, s->Region);
 }
 
 QString Text(const char* key, const char* fallback) { return LangText(key, fallback); }
@@ -205,14 +206,16 @@ void TFrmSubmissionInfoList::showEvent(QShowEvent* event)
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     RestoreControlPositions(this);
     ShowInfoToLV();
-    AppCaption = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Caption : QString();
+    AppCaption =
+        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
 }
 
 void TFrmSubmissionInfoList::ShowInfoToLV()
 {
     lblAN->setText(AppDisplayText);
     lbReport->clear();
-    const QString region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    const QString region =
+        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     const TReportList list = BuildChronologyList(AppInfo, region);
     lbReport->SetColumns(list.Columns);
     for (const TReportRow& row : list.Rows) lbReport->ReportModel()->AddRow(row);

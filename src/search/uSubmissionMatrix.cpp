@@ -74,7 +74,7 @@ QStringList GetSequenceCountries(const TSubmissionInfo* SubmInfo)
     return out;
 }
 
-TFrmSubmissionMatrix::TFrmSubmissionMatrix(TDmParse& Parse, QWidget* parent)
+TFrmSubmissionMatrix::TFrmSubmissionMatrix(TOpenedApplication& Parse, QWidget* parent)
     : TReportWindow(parent, "FrmSubmissionMatrix", QStringLiteral("Tracking Table")), m_parse(Parse)
 {
     resize(760, 560);
@@ -210,7 +210,7 @@ void TFrmSubmissionMatrix::FillCountryList(const TSubmissionInfo* SubmInfo)
     CbCountryList->setVisible(true);
     CbCountryList->clear();
     ClearEnvelope();
-    const TSettings* settings = m_parse.UserSettings;
+    const TSettings* settings = m_parse.Catalog().UserSettings;
     const int kind = EUEnvelopeKind(SubmInfo->M1DTDVersion);
     QList<QPair<QString, const TEuEnvelope*>> entries;
     for (const TEuEnvelope* e : SubmInfo->EuEnvelopeList) {
@@ -249,7 +249,7 @@ void TFrmSubmissionMatrix::ClearEnvelope()
 void TFrmSubmissionMatrix::ShowEnvelope(const TEuEnvelope* Envelope)
 {
     if (!Envelope) return;
-    const TSettings* settings = m_parse.UserSettings;
+    const TSettings* settings = m_parse.Catalog().UserSettings;
     const TApplicationInfo* app = m_parse.ApplicationInfo;
     auto agency = [&](const QString& code) { return settings ? GetEUAgencyName(*settings, code) : code; };
     auto procedure = [&](const QString& code) { return settings ? GetProcedureTypeDisp(*settings, code) : code; };

@@ -13,7 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class TDmParse;
+class TOpenedApplication;
 class TEuEnvelope;
 class TReportListView;
 class TSubmissionInfo;
@@ -33,7 +33,7 @@ QStringList GetSequenceCountries(const TSubmissionInfo* SubmInfo);
 class TFrmSubmissionMatrix : public TReportWindow {
     Q_OBJECT
 public:
-    TFrmSubmissionMatrix(TDmParse& Parse, QWidget* parent = nullptr);
+    TFrmSubmissionMatrix(TOpenedApplication& Parse, QWidget* parent = nullptr);
 
     TReportListView* LVMatrix = nullptr;
     QGroupBox* gbEnvelope = nullptr;
@@ -74,7 +74,7 @@ private:
     void ClearEnvelope();
     QStringList tableLines(bool html) const;
 
-    TDmParse& m_parse;
+    TOpenedApplication& m_parse;
     bool m_built = false;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;

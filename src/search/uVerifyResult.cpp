@@ -241,7 +241,7 @@ void TFrmVerifyResult::ShowRowDetails(int Row)
     EdtStatedChecksum->setText(leaf->checksum);
     EdtActualChecksum->setText(leaf->Extras().ActualChecksum);
     EdtTitle->setText(leaf->title);
-    EdtFile->setText(GetLeafURL(leaf));
+    EdtFile->setText(GetLeafURL(leaf, TLocationContext::Of(Document.get())));
 }
 
 void TFrmVerifyResult::lvHistoryColumnClick(int Column)

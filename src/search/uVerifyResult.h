@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class TOpenedApplication;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,8 @@ public:
     QString DisplayCaption;
     // Server hand-off mode: the "Verification Result" field stays empty (its colour still tells).
     std::function<bool()> IsHandShakeProtocol;
+    // The application the rows' leaves belong to; kept while they are shown.
+    std::shared_ptr<const TOpenedApplication> Document;
     // Asks for the export file name; the default shows a save dialog. "" cancels.
     std::function<QString(const QString& proposed)> ChooseExportFile;
 

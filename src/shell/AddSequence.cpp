@@ -7,7 +7,7 @@
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
 #include "search/ChecksumController.h"
 #include "shell/ReviewSession.h"
@@ -48,12 +48,13 @@ bool CheckBackboneFile(const TBackboneInfo* ABackbone, QStringList& report)
         return false;
     }
     QString regional;
-    TDmParse::TRefusedReference refused;
+    TApplicationReader::TRefusedReference refused;
     if (DmParse) {
         try {
             TSubmissionInfo temp;
             temp.BackboneInfo = const_cast<TBackboneInfo*>(ABackbone);
-            regional = DmParse->getModule1FileName(doc.documentElement(), &temp, &refused);
+            regional =
+                TApplicationReader(DmParse->Current()).getModule1FileName(doc.documentElement(), &temp, &refused);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("No regional file name in ") + backbone + QStringLiteral(": ")
                      + QString::fromUtf8(e.what()));
@@ -91,7 +92,7 @@ TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)
 {
     if (!HasIndexXml(Folder)) return avNoIndexXml;
     if (!DmParse) return avAccepted;
-    auto* trial = ModelStore().New<TBackboneInfo>();
+    auto* trial = DmParse->Current().Store().New<TBackboneInfo>();
     trial->BackboneUrl = paths::ResolveCaseInsensitive(Folder + QStringLiteral("/index.xml"));
     trial->BackboneRootUrl = Folder + QLatin1Char('/');
     // The number of a sequence read from its folder's name: trailing separators do not count.
@@ -99,15 +100,15 @@ TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)
     CheckBackboneFile(trial, m_window.BrokenSubmissionsInfoList);
     TSubmissionInfo* read = nullptr;
     try {
-        read = DmParse->GetSubmissionInfoByBackboneInfo(trial);
+        read = TApplicationReader(DmParse->Current()).GetSubmissionInfoByBackboneInfo(trial);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("The sequence to add cannot be read: ") + Folder + QStringLiteral(" (")
                  + QString::fromUtf8(e.what()) + QLatin1Char(')'));
     }
     // The trial's warnings come again when the application is rebuilt.
-    DmParse->BrokenSubmissionsInfoList().clear();
+    DmParse->Current().BrokenSubmissionsInfoList.clear();
     if (!read) return avAccepted;
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) {
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList()) {
         if (s->SequenceNumber == read->SequenceNumber) return avExists;
         if (s->Region != read->Region) return avOtherRegion;
     }
@@ -152,13 +153,13 @@ void TAddSequence::AddSequenceFolder(const QString& FolderIn)
     m_window.ConfigItem.LastInProcessPath = folder;
     m_window.WriteConfigItemToXml(m_window.ConfigItem);
 
-    auto* bb = ModelStore().New<TBackboneInfo>();
+    auto* bb = DmParse->Current().Store().New<TBackboneInfo>();
     bb->BackboneUrl = paths::ResolveCaseInsensitive(folder + QStringLiteral("/index.xml"));
     bb->BackboneRootUrl = folder + QLatin1Char('/');
     bb->InProcessType = iptInProcess;
     bb->seqFolderName = GetLastFolderName(folder);
-    bb->PrimaryApplicationRoot = DmParse->ApplicationInfo->AppFolderName;
-    DmParse->BackboneInfoManager->AddToBackboneInfoList(bb);
+    bb->PrimaryApplicationRoot = DmParse->Current().ApplicationInfo->AppFolderName;
+    DmParse->Current().BackboneInfoManager->AddToBackboneInfoList(bb);
     WriteLog(QStringLiteral("Sequence added in process: ") + folder);
     Rebuild();
 }
@@ -171,7 +172,7 @@ void TAddSequence::Rebuild()
     // A checksum run reads the model: it ends before the sequences are read again.
     if (w.ChecksumControl) w.ChecksumControl->Shutdown();
     const bool handoff = w.IsHandShakeProtocol();
-    const bool reviewed = TesselGlobalInstance && !DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    const bool reviewed = TesselGlobalInstance && !DmParse->Current().BackboneInfoManager->TesselWebServiceURL.isEmpty();
     // The review items point at the nodes about to go; the log-in below fetches them again.
     if (handoff && reviewed) {
         TTesselGlobal& review = *TesselGlobalInstance;
@@ -187,19 +188,20 @@ void TAddSequence::Rebuild()
     w.Navigation().ShowPage(TNavigationPane::pgTOC);
     w.Navigation().SetPageVisible(TNavigationPane::pgNeeS, false);
     if (handoff) {
-        for (const QString& f : {DmParse->CompiledToCRegionalFileName, DmParse->CompiledToCIndexFileName})
+        for (const QString& f :
+             {DmParse->Current().CompiledToCRegionalFileName, DmParse->Current().CompiledToCIndexFileName})
             if (!f.isEmpty()) QFile::remove(f);
-        DmParse->SaveCompiledToc = false;
+        DmParse->Current().SaveCompiledToc = false;
     }
     w.ShowLoading();
     // A single sequence with another one is an application from now on.
-    if (DmParse->BackboneInfoManager->BackboneType == btSubmission)
-        DmParse->BackboneInfoManager->BackboneType = btApplication;
-    DmParse->BrokenSubmissionsInfoList().clear();
-    DmParse->BuildInternalAppInfo();
-    w.BrokenSubmissionsInfoList += DmParse->BrokenSubmissionsInfoList();
-    DmParse->BrokenSubmissionsInfoList().clear();
-    const QString region = DmParse->ApplicationInfo->Region;
+    if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission)
+        DmParse->Current().BackboneInfoManager->BackboneType = btApplication;
+    DmParse->Current().BrokenSubmissionsInfoList.clear();
+    TApplicationReader(DmParse->Current()).BuildInternalAppInfo();
+    w.BrokenSubmissionsInfoList += DmParse->Current().BrokenSubmissionsInfoList;
+    DmParse->Current().BrokenSubmissionsInfoList.clear();
+    const QString region = DmParse->Current().ApplicationInfo->Region;
     TOpenFolderHost& host = w;
     host.BuildTableOfContents(region, start);
     w.FinishOpen(region);

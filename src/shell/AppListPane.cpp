@@ -239,8 +239,17 @@ void TAppListPane::DropRowsOf(const TProviderApp* app)
 void TAppListPane::SyncKnownApplications()
 {
     if (!DmParse) return;
-    DmParse->KnownApplications.clear();
-    for (const auto& app : m_list) DmParse->KnownApplications << app.get();
+    QList<TKnownApplication>& known = DmParse->ReadOptions.KnownApplications;
+    known.clear();
+    for (const auto& app : m_list) {
+        if (!app) continue;
+        TKnownApplication entry;
+        entry.ID = app->ID;
+        entry.Region = app->Region;
+        for (const auto& other : app->MyOtherSequencesList)
+            if (other) entry.OtherSequences.append({other->ApplicationNum, other->SequenceNum, other->SequencePath});
+        known.append(entry);
+    }
 }
 
 void TAppListPane::ClearAppListView(QTreeWidget* AListView)

@@ -119,7 +119,7 @@ void TCrossReferenceController::UpdateMenu()
                                : nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree()
                                                                                : nullptr;
     const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-    const bool applies = r && CrossReferencesApply();
+    const bool applies = r && CrossReferencesApply(m_window.ShownDocument().get());
     LeafListreferrencedthesamefile1->setVisible(applies && (IsLeafKind(r) || r->NodeType == ntSubmission));
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
     LeafListreferrencedthesamefile1->setEnabled(applies
@@ -134,8 +134,10 @@ void TCrossReferenceController::ShowCollection(PItemNodeInfo Asked, const QStrin
     if (FromTag) m_frm->fromTag = *FromTag;
     m_frm->vstTree = Tree;
     m_frm->TOCViewType = m_window.TOCViewType;
+    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    if (!shown) return;
     try {
-        BuildReferrencedFileList(m_frm->ALeafList, Asked);
+        BuildReferrencedFileList(*shown, m_frm->ALeafList, Asked);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Error occured in btnReferenceListClick(). Error msg: ") + QString::fromUtf8(e.what()));
         return;
@@ -205,7 +207,8 @@ void TCrossReferenceController::LeafListreferencedthesamefile2Click()
 void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree)
 {
     const TItemNodeInfo* r = FileTree ? TVirtualStringTree::GetNodeData(FileTree->FocusedNode()) : nullptr;
-    if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo) return;
+    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo || !shown) return;
     const QString file = r->PhysicsFileInfo->LongFileName;
     m_frm->DisplayInfo = file;
     m_frm->vstTree = m_window.Navigation().SequenceTree();
@@ -213,7 +216,7 @@ void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStri
     // The leaves naming this file, when at least two different leaves do.
     const QString key = NormalisedLocation(file);
     std::vector<TCrossRefCandidate> naming;
-    for (TCrossRefCandidate& c : CrossReferenceCandidates())
+    for (TCrossRefCandidate& c : CrossReferenceCandidates(*shown))
         if (c.Leaf && NormalisedLocation(c.Leaf->url) == key)
             naming.push_back(std::move(c));
     std::vector<PItemNodeInfo> found;
@@ -237,7 +240,8 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
     // 1. The revisions window follows the leaf clicked; a "new" leaf outside Japan has none.
     auto* history = qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
     if (history && history->isVisible()) {
-        const bool japanese = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->Region == QLatin1String("jp");
+        const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+        const bool japanese = shown && shown->ApplicationInfo->Region == QLatin1String("jp");
         if (r->NodeType == ntLeaf && r->LeafInfo
             && (japanese || (!r->LeafInfo->operation.isEmpty() && r->LeafInfo->operation != QLatin1String("new"))))
             history->FillVersions(r->LeafInfo, Tree);
@@ -256,7 +260,9 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
         m_frm->vstTree = Tree;
         m_frm->TOCViewType = m_window.TOCViewType;
         try {
-            BuildReferrencedFileList(m_frm->ALeafList, r);
+            const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+            if (!shown) return;
+            BuildReferrencedFileList(*shown, m_frm->ALeafList, r);
             m_frm->lbAppInfo->setText(m_frm->DisplayInfo);
             m_frm->AddLeafInfoToLV();
         } catch (const std::exception& e) {

@@ -44,12 +44,13 @@ TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOffli
 
 QString TDocumentInfo::OfflineInfoFileName()
 {
-    if (!DmParse || !DmParse->ApplicationInfo) return QString();
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    if (!DmParse || !DmParse->Current().ApplicationInfo) return QString();
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
     if (type != btApplication && type != btSubmission) return QString();
-    const QString sequence =
-        type == btApplication || !DmParse->SubmissionInfo ? QString() : DmParse->SubmissionInfo->SequenceNumber;
-    return GetOfflineInfoFileName(DmParse->ApplicationInfo->AppFolderName, sequence);
+    const QString sequence = type == btApplication || !DmParse->Current().SubmissionInfo
+        ? QString()
+        : DmParse->Current().SubmissionInfo->SequenceNumber;
+    return GetOfflineInfoFileName(DmParse->Current().ApplicationInfo->AppFolderName, sequence);
 }
 
 void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
@@ -259,7 +260,7 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     SetColour(m_bar.LblTop03, nullptr);
     m_bar.LblTop03->setWordWrap(false);
     if (!Item->Texts().NotLeafInfo.isEmpty()) {
-        const TBackboneType backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
         const bool nees = backbone == btNeeSApp || backbone == btNeeSSubm;
         ShowTopLineFilePath(Item->Texts().NotLeafInfo,
                             !(Item->Texts().NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
@@ -297,19 +298,20 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     bool hideDate = false;
     if (region == QLatin1String("us") || region == QLatin1String("za") || region == QLatin1String("gc")
         || region == QLatin1String("au") || region == QLatin1String("th")) {
-        const QString version = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->RegionDtdVersion : QString();
+        const QString version =
+            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->RegionDtdVersion : QString();
         const QString appType = DmParse->UserSettings
             ? GetApplicationTypeDisp(*DmParse->UserSettings, region, version, s->ApplicationType)
             : s->ApplicationType;
         upperLeft = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber + QLatin1Char(' ') + appType
-            + QStringLiteral(", ") + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+            + QStringLiteral(", ") + getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, region);
         upperRight = date;
         bool isNumber = false;
         const double v = version.toDouble(&isNumber);
         hideDate = region != QLatin1String("us") || (isNumber && v >= 3.3);
     } else if (region == QLatin1String("ca")) {
         upperLeft = s->SubmissionIdentifier + QStringLiteral(" - ") + s->SequenceNumber + QLatin1Char(' ')
-            + DmParse->getFormatedSubmissionType(s->SubmissionType, region);
+            + getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, region);
         upperRight = date;
     } else if (region == QLatin1String("tw")) {
         if (const TTWSubmission* tw = s->TWSubmInfo) {

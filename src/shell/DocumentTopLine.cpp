@@ -52,7 +52,8 @@ QString CountryName(const QString& code)
 const TAppSubmissionTypes& AppTypes()
 {
     static const TAppSubmissionTypes empty;
-    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetAllSubmissionTypes() : empty;
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetAllSubmissionTypes()
+                                                         : empty;
 }
 
 QString EuSubmissionType(const QString& code)

@@ -323,11 +323,11 @@ void THandoffSession::TimerOpenAppTimer()
         return;
     }
     const QString P = *folder;
-    DmParse->CachedDocsPath = P + QLatin1Char('/');
-    DmParse->CachedBackbonePath = P + QLatin1Char('/');
+    m_locations.CachedDocsPath = P + QLatin1Char('/');
+    m_locations.CachedBackbonePath = P + QLatin1Char('/');
     const QString tocZip = P + QStringLiteral(".toc");
     const QString stfZip = P + QStringLiteral(".stf");
-    const TBackboneType backboneType = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType backboneType = DmParse->HandoffInfo->BackboneType;
     const bool isNeeS = backboneType == btNeeSApp || backboneType == btNeeSSubm;
     m_step->url = toc.CallbackFnURL;
     m_step->name = toc.ToCZipFileName;
@@ -377,8 +377,8 @@ void THandoffSession::TimerOpenAppTimer()
         return;
     }
     const QString T = GetTrailingPathPart(P);
-    DmParse->CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
-    DmParse->CompiledToCIndexFileName = P + T + QStringLiteral(".index");
+    m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
+    m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
     emit openFolderRequested(P + QLatin1Char('/'));
     EndOpenStep();
     WriteLog(QStringLiteral("Open the ectd application as cached totally cost seconds: ")
@@ -507,14 +507,14 @@ void THandoffSession::OpenDownloadedPackage()
     if (T.isEmpty()) T = GetTrailingPathPart(P);
     config->UpdateCachedConfig(m_step->name, m_step->version, cvtToC);
     m_services.ShowStatusText(QString());
-    DmParse->CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
-    DmParse->CompiledToCIndexFileName = P + T + QStringLiteral(".index");
-    const QFileInfo regional(DmParse->CompiledToCRegionalFileName);
+    m_locations.CompiledToCRegionalFileName = P + T + QStringLiteral(".regional");
+    m_locations.CompiledToCIndexFileName = P + T + QStringLiteral(".index");
+    const QFileInfo regional(m_locations.CompiledToCRegionalFileName);
     if (regional.isFile() && regional.size() == 0)
-        DmParse->CompiledToCRegionalFileName = P + GetTrailingPathPart(P) + QStringLiteral(".regional");
-    const QFileInfo index(DmParse->CompiledToCIndexFileName);
+        m_locations.CompiledToCRegionalFileName = P + GetTrailingPathPart(P) + QStringLiteral(".regional");
+    const QFileInfo index(m_locations.CompiledToCIndexFileName);
     if (index.isFile() && index.size() == 0)
-        DmParse->CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
+        m_locations.CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
     WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
              + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
     emit openFolderRequested(P + QLatin1Char('/'));

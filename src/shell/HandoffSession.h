@@ -10,6 +10,8 @@
 // download limit (DOWNLOAD_MAX_MB), and a download that fails, is refused or cancelled leaves
 // nothing of itself in the cache.
 
+#include "foundation/OpenedApplication.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,6 +50,9 @@ public:
     const TCacheConfig* CachedConfig() const { return m_cachedConfig; }
     // The hand-off message read at start; null in local mode.
     THandshakeMsg* Message() const { return m_handshakeMsg; }
+    // Where the package lies in the local cache, once made ready: the open of its folder gives
+    // them to its document.
+    const THandoffLocations& Locations() const { return m_locations; }
 
     // True from the start of the package download until the package is open (or has failed).
     bool IsBusy() const { return m_busy; }
@@ -93,6 +98,7 @@ private:
     bool m_closing = false;
     THandshakeMsg* m_handshakeMsg = nullptr;
     TCacheConfig* m_cachedConfig = nullptr;
+    THandoffLocations m_locations;
     // The session cookie header lines of the keep-alive request.
     QStringList m_sessionHeaderLines;
     qint64 m_openStarted = 0;

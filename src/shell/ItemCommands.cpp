@@ -45,7 +45,8 @@ TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(wind
     connect(menu, &QMenu::aboutToShow, this, [this] {
         TVirtualStringTree* tree = MenuTree();
         const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-        const QString region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+        const QString region =
+            DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
         const bool container = r
             && (r->NodeType == ntApplication || r->NodeType == ntCurrent || r->NodeType == ntSubmission
                 || r->NodeType == ntSection);
@@ -101,8 +102,8 @@ void TItemCommands::miPrintClick()
 void TItemCommands::Chronology1Click()
 {
     TVirtualStringTree* toc = m_window.Navigation().TocTree();
-    if (!toc || !toc->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
-    ShowChronologyReport(DmParse->ApplicationInfo, m_window.AppDisplayInfo, &m_window);
+    if (!toc || !toc->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
+    ShowChronologyReport(DmParse->Current().ApplicationInfo, m_window.AppDisplayInfo, &m_window);
 }
 
 // ---- Cover letter and application form ----
@@ -160,9 +161,9 @@ void TItemCommands::OpenCoverLetter1Click()
 {
     TVirtualStringTree* tree = MenuTree();
     TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
-    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
+    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
     LoadSubtree(tree, focused);
-    const QString name = CoverLetterSection(DmParse->ApplicationInfo->Region);
+    const QString name = CoverLetterSection(DmParse->Current().ApplicationInfo->Region);
     if (name.isEmpty()) return;
     QSet<const TLeafInfo*> opened;
     // Depth first; a matching document that is no PDF ends the handling of its siblings.
@@ -190,9 +191,9 @@ void TItemCommands::OpenApplicationForm1Click()
 {
     TVirtualStringTree* tree = MenuTree();
     TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
-    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->ApplicationInfo) return;
+    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
     LoadSubtree(tree, focused);
-    const QString region = DmParse->ApplicationInfo->Region;
+    const QString region = DmParse->Current().ApplicationInfo->Region;
     QString name = ApplicationFormSection(region);
     auto matches = [&](const TSectionInfo* s) {
         if (s->TagName.isEmpty()) return false;

@@ -34,7 +34,8 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
     DisplayText = LangText("ectd.ectd", "eCTD");
     switch (item->NodeType) {
     case ntApplication: {
-        const TApplicationInfo* app = item->AppInfo ? item->AppInfo : (DmParse ? DmParse->ApplicationInfo : nullptr);
+        const TApplicationInfo* app =
+            item->AppInfo ? item->AppInfo : (DmParse ? DmParse->Current().ApplicationInfo : nullptr);
         if (!app) return false;
         const QString region = app->Region;
         auto withDrugs = [&app](const QString& name) {
@@ -54,11 +55,12 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
         else if (Context.ViewType == vtCumulativeView) DisplayText = LangText("ectd.cumulative.view", "Cumulative View");
         return false;
     case ntSubmission:
-        if (item->SubmInfo && DmParse) DisplayText = DmParse->GetFormatSubmissionCaption(item->SubmInfo);
+        if (item->SubmInfo && DmParse) DisplayText = GetFormatSubmissionCaption(DmParse->Current(), item->SubmInfo);
         return false;
     case ntSection:
         if (const TSectionInfo* s = item->SectionInfo) {
-            const QString region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+            const QString region =
+                DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
             DisplayText = region == QLatin1String("jp") && s->TagName == QLatin1String("m1")
                 ? QStringLiteral("1. ") + s->CompositeName
                 : s->CompositeName;

@@ -14,15 +14,18 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/DisplayFormatting.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
+#include "search/Worker.h"
 #include "shell/UMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -42,6 +45,15 @@ bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 bool HoldsSomethingToOpen(const QString& Folder)
 {
     return QFileInfo(Folder).isDir();
+}
+
+// The kind of folder: a sequence (it holds index.xml), an application of sequence folders, or a
+// NeeS folder (an application when NeeS-like, else a NeeS sequence).
+TBackboneType KindOfFolder(const QString& Folder)
+{
+    if (HasIndexXml(Folder)) return btSubmission;
+    if (IsApplicationFolder(Folder)) return btApplication;
+    return IsNeeSFolder(Folder) ? btNeeSApp : btNeeSSubm;
 }
 
 class OverrideCursor {
@@ -213,9 +225,26 @@ void TOpenFolder::ReopenItemClick(QAction* Sender)
 
 // ---- The open procedure ----
 
-void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
+void TOpenFolder::OpenApplicationOrSequence(const QString& Folder)
 {
-    if (BusyGuard::IsBusy() || !DmParse) return;
+    if (!DmParse) return;
+    if (m_reading) {
+        // Another open while a folder is read: that read stops, and this folder opens after it.
+        StopOpen();
+        m_nextFolder = Folder;
+        return;
+    }
+    if (BusyGuard::IsBusy()) return;
+    OpenOnce(Folder);
+    while (!m_nextFolder.isEmpty()) {
+        const QString next = m_nextFolder;
+        m_nextFolder.clear();
+        OpenOnce(next);
+    }
+}
+
+void TOpenFolder::OpenOnce(const QString& FolderIn)
+{
     // Every path of the open (the model's, the DTD checks', the reopen list's) is absolute and
     // clean, whatever the command line or the configuration gave.
     const QString Folder = AbsoluteFolderPath(FolderIn);
@@ -243,54 +272,153 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& FolderIn)
     } endOfOpen{m_opening};
     {
         OverrideCursor cursor;
-        const TBackboneType previous = DmParse->BackboneInfoManager->BackboneType;
-        m_host.ResetWindowForOpen();
-        // Nothing shown refers to the previous folder's model any more: let it go.
-        DmParse->NewApplication();
-        ApplyOpenMode(Folder);
-        if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
-        m_host.ResetToCurrentView();
-        ClassifyFolder(Folder);
-        if (!isNeeSType(DmParse->BackboneInfoManager->BackboneType)) {
-            QString region;
-            bool stopped = false;
+        const TBackboneType kind = KindOfFolder(Folder);
+        if (isNeeSType(kind)) {
+            // A NeeS folder is listed, not read: it replaces what is shown at once.
+            const TBackboneType previous = DmParse->Current().BackboneInfoManager->BackboneType;
+            m_host.ResetWindowForOpen();
+            DmParse->SetCurrent(nullptr);
+            m_host.DocumentShown();
+            ApplyOpenMode(Folder);
+            if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
+            m_host.ResetToCurrentView();
+            ClassifyFolder(Folder);
+        } else {
+            m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
+            m_services.ShowLoading();
+            TFrmLoading* loading = m_host.LoadingWindow();
+            if (loading) loading->ShowCancel([this] { StopOpen(); });
+            m_readStart = QDateTime::currentMSecsSinceEpoch();
+            std::shared_ptr<TOpenedApplication> document;
             {
-                // Until the table of contents stands, the loading window's Cancel can stop the open.
+                // While the folder is read, the loading window's Cancel can stop the open.
                 std::unique_ptr<OpenInputGate> gate;
-                if (TFrmLoading* loading = m_host.LoadingWindow())
-                    gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
-                region = ReadFolder(Folder);
-                if (!DmParse->OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
-                stopped = DmParse->OpenStopped();
+                if (loading) gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
+                document = ReadOnWorker(Folder, kind);
             }
-            if (stopped) {
-                EndStoppedOpen(Folder);
-            } else {
-                m_host.ApplyFiltersAfterOpen();
-                m_host.ReportOpenWarnings();
-                m_host.FinishOpen(region);
+            if (!document) {
+                EndStoppedRead(Folder);
+                m_host.ServeCloseRequestedWhileBusy();
+                return;
             }
+            ShowDocument(Folder, std::move(document));
         }
     }
-    const TBackboneType opened = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType opened = DmParse->Current().BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
 }
 
+std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Folder, TBackboneType Kind)
+{
+    TDmParse& catalog = *DmParse;
+    const TReadOptions options = m_host.ReadOptionsForOpen();
+    const std::optional<THandoffLocations> locations = m_host.HandoffLocationsForOpen();
+    if (!m_worker) m_worker = new TWorker(this);
+    const QPointer<TFrmLoading> loading(m_host.LoadingWindow());
+
+    std::shared_ptr<TOpenedApplication> read;
+    QEventLoop waiting;
+    const QMetaObject::Connection ended = connect(m_worker, &TWorker::finished, &waiting, [&waiting] { waiting.quit(); });
+    m_reading = true;
+    const bool started = m_worker->Start([&catalog, &read, options, locations, Folder, Kind, loading](TWorker& worker) {
+        std::shared_ptr<TOpenedApplication> document;
+        try {
+            TApplicationReader reader(catalog, options, catalog.StopOpen);
+            reader.Progress = [&worker, loading](int done, int total) {
+                worker.Post([loading, done, total] {
+                    if (loading) loading->ShowProgress(done, total);
+                });
+            };
+            document = reader.ReadApplication(Folder, Kind, locations ? &*locations : nullptr);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("The folder %1 could not be read: %2").arg(Folder, QString::fromUtf8(e.what())));
+            document.reset();
+        } catch (...) {
+            WriteLog(QStringLiteral("The folder %1 could not be read.").arg(Folder));
+            document.reset();
+        }
+        // Handed over on the main thread, which waits for the end of the run.
+        worker.Post([&read, document] { read = document; });
+    });
+    if (started) waiting.exec();
+    disconnect(ended);
+    m_reading = false;
+    if (!started || DmParse->OpenStopped()) return nullptr;
+    return read;
+}
+
+void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document)
+{
+    // The read is complete: from here on the window shows the new application.
+    const TBackboneType previous = DmParse->Current().BackboneInfoManager->BackboneType;
+    const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
+    m_host.ResetWindowForOpen();
+    DmParse->SetCurrent(Document);
+    m_host.DocumentShown();
+    ApplyOpenMode(Folder);
+    if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
+    m_host.ResetToCurrentView();
+    m_host.ShowFolderKind(kind);
+    m_host.PrepareForReading();
+    m_host.TakeReadDocument(*Document);
+    m_host.ShowReadingResult();
+    WriteLog(QStringLiteral("Time of filling backbone info list is ")
+             + GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch()));
+    const QString region = Document->ApplicationInfo->Region;
+    Document.reset();
+    m_services.ShowStatusText(LangText("msg.mainunit.init.data"));
+    if (!m_services.IsHandShakeProtocol()) m_services.Config().LastOpenedPath = Folder;
+    m_services.SaveConfig();
+
+    bool stopped = false;
+    {
+        // Until the table of contents stands, the loading window's Cancel can stop the open.
+        std::unique_ptr<OpenInputGate> gate;
+        if (TFrmLoading* loading = m_host.LoadingWindow())
+            gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
+        if (!DmParse->OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
+        stopped = DmParse->OpenStopped();
+    }
+    if (stopped) {
+        EndStoppedOpen(Folder);
+    } else {
+        m_host.ApplyFiltersAfterOpen();
+        m_host.ReportOpenWarnings();
+        m_host.FinishOpen(region);
+    }
+}
+
 void TOpenFolder::StopOpen()
 {
+    m_nextFolder.clear();
     if (m_opening && DmParse) DmParse->StopOpen = true;
+}
+
+void TOpenFolder::EndStoppedRead(const QString& Folder)
+{
+    // Nothing of the window changed while the folder was read: the application shown stays.
+    m_services.SetLoadingClose(this);
+    m_services.ShowStatusText(QString());
+    const QString elapsed = GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch());
+    if (DmParse->OpenStopped())
+        WriteLog(QStringLiteral("The open of %1 was cancelled after %2 while reading; the application shown stays.")
+                     .arg(Folder, elapsed));
+    else
+        WriteLog(QStringLiteral("The open of %1 ended after %2 without a result; the application shown stays.")
+                     .arg(Folder, elapsed));
 }
 
 void TOpenFolder::EndStoppedOpen(const QString& Folder)
 {
     m_services.SetLoadingClose(this);
-    // Nothing shown may point into the half-read model, which goes here; what the reading found
+    // Nothing shown may point into the half-built view, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
-    DmParse->NewApplication();
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    DmParse->SetCurrent(nullptr);
+    m_host.DocumentShown();
+    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
@@ -312,7 +440,7 @@ void TOpenFolder::ApplyOpenMode(const QString& Folder)
 
 void TOpenFolder::ClassifyFolder(const QString& Folder)
 {
-    TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
     if (HasIndexXml(Folder)) {
         manager.BackboneType = btSubmission;
     } else if (!IsApplicationFolder(Folder)) {
@@ -324,26 +452,4 @@ void TOpenFolder::ClassifyFolder(const QString& Folder)
         manager.BackboneType = btApplication;
     }
     m_host.ShowFolderKind(manager.BackboneType);
-}
-
-QString TOpenFolder::ReadFolder(const QString& Folder)
-{
-    m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
-    DmParse->BackboneInfoManager->BackbonePath = Folder;
-    m_host.PrepareForReading();
-    m_services.ShowLoading();
-    if (TFrmLoading* loading = m_host.LoadingWindow()) loading->ShowCancel([this] { StopOpen(); });
-
-    m_readStart = QDateTime::currentMSecsSinceEpoch();
-    m_host.ReadFolderIntoModel(Folder);
-    m_host.ShowReadingResult();
-    WriteLog(QStringLiteral("Time of filling backbone info list is ")
-             + GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch()));
-    const QString region = DmParse->ApplicationInfo->Region;
-    PumpEvents();
-    m_services.ShowStatusText(LangText("msg.mainunit.init.data"));
-
-    if (!m_services.IsHandShakeProtocol()) m_services.Config().LastOpenedPath = Folder;
-    m_services.SaveConfig();
-    return region;
 }

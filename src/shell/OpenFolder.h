@@ -5,15 +5,20 @@
 // TOpenFolderHost, which the window implements.
 
 #include "foundation/DefineUnit.h"
+#include "foundation/OpenedApplication.h"
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
 class TFrmLoading;
 class TMainWindowServices;
 class TTimer;
+class TWorker;
 
 class TOpenFolderHost {
 public:
@@ -31,9 +36,13 @@ public:
     virtual void ResetToCurrentView() = 0;
     // The navigation pages for the kind of folder (a NeeS folder gets its own view).
     virtual void ShowFolderKind(TBackboneType Kind) = 0;
-    // Reads the folder into the model, collecting the problems for the user; false when no
-    // sequence could be read.
-    virtual bool ReadFolderIntoModel(const QString& Folder) = 0;
+    // What the read of a folder follows: the switches of the user's configuration, and in
+    // hand-off mode where the package lies (null locally). Asked before the read starts.
+    virtual TReadOptions ReadOptionsForOpen() = 0;
+    virtual std::optional<THandoffLocations> HandoffLocationsForOpen() { return std::nullopt; }
+    // The document just read is the one shown (the controller has made it current): the
+    // problems it found join those told to the user.
+    virtual void TakeReadDocument(TOpenedApplication& Document) = 0;
     // Before and after reading: the filters, status and commands that depend on the content.
     virtual void PrepareForReading() = 0;
     virtual void ShowReadingResult() = 0;
@@ -46,6 +55,9 @@ public:
     virtual void FinishOpen(const QString& Region) = 0;
     // A close the user asked for while the open ran happens now.
     virtual void ServeCloseRequestedWhileBusy() = 0;
+    // The application shown changed (after an open, or when a stopped one leaves none): the
+    // window's areas show it from now on.
+    virtual void DocumentShown() { }
     // The loading window the open shows (none: the open cannot be cancelled from it).
     virtual TFrmLoading* LoadingWindow() { return nullptr; }
 };
@@ -63,14 +75,19 @@ public:
     // The folder named on the command line opens once the window shows.
     void OpenCommandLineFolderLater(const QString& Argument);
 
-    // The open of a folder, in its steps. While it reads the folder and builds the table of
-    // contents, the loading window's Cancel (or Esc) stops it: the half-read model is dropped
-    // and the window shows no folder.
+    // The open of a folder, in its steps. The folder is read on a worker while the window stays
+    // as it is and the loading window shows the progress; only a complete read replaces the
+    // application shown. The loading window's Cancel (or Esc) stops the open: during the read,
+    // the half-read document is dropped and the application shown before stays; while the table
+    // of contents is built, the window shows no folder. An open asked for while another one
+    // reads stops that read and follows it. Returns once the open has ended.
     void OpenApplicationOrSequence(const QString& Folder);
     // Asks the running open to stop (the loading window's Cancel, the main window closing);
     // nothing when no open runs.
     void StopOpen();
     bool IsOpening() const { return m_opening; }
+    // Whether the folder is being read (the worker runs).
+    bool IsReading() const { return m_reading; }
 
 signals:
     // An application or NeeS application folder was opened in local mode (the application list
@@ -82,7 +99,12 @@ private:
     void Timer2Timer();
     void ApplyOpenMode(const QString& Folder);
     void ClassifyFolder(const QString& Folder);
-    QString ReadFolder(const QString& Folder);
+    void OpenOnce(const QString& Folder);
+    // Reads the folder on the worker, serving the window meanwhile; null when the read was
+    // stopped.
+    std::shared_ptr<TOpenedApplication> ReadOnWorker(const QString& Folder, TBackboneType Kind);
+    void ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document);
+    void EndStoppedRead(const QString& Folder);
     void EndStoppedOpen(const QString& Folder);
 
     TMainWindowServices& m_services;
@@ -97,4 +119,8 @@ private:
     // When reading the folder began (for the log).
     qint64 m_readStart = 0;
     bool m_opening = false;
+    bool m_reading = false;
+    TWorker* m_worker = nullptr;
+    // A folder whose open was asked for while another one was read: opened next.
+    QString m_nextFolder;
 };

@@ -39,8 +39,8 @@ TReviewContext sessionContext()
     };
     c.TaskUserNames = [] {
         TTesselInterface& service = TesselGlobalInstance->TesselInteface;
-        const QString servlet = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->UserServiceServlet
-                                                                        : QString();
+        const QString servlet =
+            DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->UserServiceServlet : QString();
         if (!servlet.isEmpty()) return service.GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
         return service.GetAllReviewTaskUserNames();
     };
@@ -56,7 +56,9 @@ QString userRight(QString TUserPrivilege::*right)
 
 bool isNeeS()
 {
-    const TBackboneType t = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType t = DmParse && DmParse->Current().BackboneInfoManager
+        ? DmParse->Current().BackboneInfoManager->BackboneType
+        : btNone;
     return t == btNeeSApp || t == btNeeSSubm;
 }
 
@@ -99,7 +101,7 @@ TReviewCommands::TReviewCommands(TFrmMain& window) : QObject(&window), m_window(
     // The tab menu shows its review items afresh each time it opens; the user's rights then take
     // away what they do not allow, as they do everywhere else.
     connect(m_window.Documents().TabMenu(), &QMenu::aboutToShow, this, [this] {
-        if (!DmParse || !DmParse->BackboneInfoManager || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty())
+        if (!DmParse || !DmParse->Current().BackboneInfoManager || DmParse->HandoffInfo->TesselWebServiceURL.isEmpty())
             return;
         QMenu* menu = m_window.Documents().TabMenu();
         const auto hide = [menu](const char* name) {
@@ -123,11 +125,11 @@ void TReviewCommands::RefreshIndications()
     for (TVirtualStringTree* tree : m_window.Navigation().Trees())
         if (tree) tree->viewport()->update();
     if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !m_window.ReviewJobs || !DmParse
-        || !DmParse->BackboneInfoManager)
+        || !DmParse->Current().BackboneInfoManager)
         return;
     TTesselGlobal& s = *TesselGlobalInstance;
     TNavigationPane& nav = m_window.Navigation();
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
     if (type == btNeeSApp || type == btNeeSSubm)
         m_window.ReviewJobs->UpdateTrees({{nav.NeeSTree(), &s.ReviewStatusItems}});
     else if (type == btApplication || type == btSubmission)
@@ -365,7 +367,9 @@ void TReviewCommands::createToolStrip()
     connect(&m_window.Documents(), &TDocumentTabs::activeTabChanged, this, [this] {
         const PItemNodeInfo record = activeRecord();
         if (!record) return;
-        const TBackboneType type = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
+            ? DmParse->Current().BackboneInfoManager->BackboneType
+            : btNone;
         // The documents the panel shows for; other items hide the panel with the strip.
         if (record->NodeType == ntLeaf || record->NodeType == ntSTFLeaf
             || (record->NodeType == ntPhysicsFile && (type == btNeeSApp || type == btNeeSSubm)))
@@ -376,8 +380,8 @@ void TReviewCommands::createToolStrip()
 void TReviewCommands::ShowNotesTasksDock(PItemNodeInfo record)
 {
     if (!record || !tbarFlowingTool) return;
-    const QString address = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->TesselWebServiceURL
-                                                                    : QString();
+    const QString address =
+        DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->TesselWebServiceURL : QString();
     if (address.isEmpty()) {
         tbarFlowingTool->hide();
         return;

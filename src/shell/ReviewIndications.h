@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
+class TOpenedApplication;
 class QTreeView;
-class TDmParse;
 class TNoteIndication;
 class TReviewStatusIndication;
 class TTaskIndication;

@@ -112,7 +112,7 @@ void FinishTesselStartup(TTesselGlobal& session, TBackboneInfoManager& handoff, 
     if (!request.UserServiceServlet.isEmpty()) {
         session.TesselWebServiceURL = request.UserServiceServlet;
         if (userName.isEmpty()) {
-            WriteLog(QStringLiteral("DmParse.BackboneInfoManager.CurrentUserName is empty."));
+            WriteLog(QStringLiteral("The hand-off user name is empty."));
         } else {
             takeUser();
             applyPrivileges(session, host);
@@ -136,7 +136,7 @@ void FinishTesselStartup(TTesselGlobal& session, TBackboneInfoManager& handoff, 
     } else {
         WriteLog(QStringLiteral("UserServiceServlet is empty."));
         if (userName.isEmpty()) {
-            WriteLog(QStringLiteral("DmParse.BackboneInfoManager.CurrentUserName is empty."));
+            WriteLog(QStringLiteral("The hand-off user name is empty."));
         } else {
             takeUser();
             applyPrivileges(session, host);

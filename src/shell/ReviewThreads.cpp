@@ -160,7 +160,7 @@ void TReviewIndicationJobs::WatchTree(TVirtualStringTree* Tree, TReviewStatusIte
 
 bool TReviewIndicationJobs::Ready() const
 {
-    return DmParse && DmParse->BackboneInfoManager && !DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()
+    return DmParse && DmParse->Current().BackboneInfoManager && !DmParse->HandoffInfo->TesselWebServiceURL.isEmpty()
         && m_session.GlobalUser;
 }
 
@@ -168,9 +168,9 @@ TIndicationRequest TReviewIndicationJobs::MakeRequest(const QString& SeqNum) con
 {
     TIndicationRequest r;
     r.ServiceURL = m_session.TesselInteface.ServiceURL();
-    r.Region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
-    r.ECTDPath = DmParse->BackboneInfoManager->TesselECTDPath;
-    r.ECTDNum = DmParse->BackboneInfoManager->TesselECTDNum;
+    r.Region = DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    r.ECTDPath = DmParse->HandoffInfo->TesselECTDPath;
+    r.ECTDNum = DmParse->HandoffInfo->TesselECTDNum;
     r.SeqNum = SeqNum;
     const TUserPrivilege& p = m_session.GlobalUser->privilege;
     r.Notes = p.reviewNote != QLatin1String("0");
@@ -188,7 +188,7 @@ bool TReviewIndicationJobs::UpdateNode(TVirtualStringTree* Tree, TVirtualNode* N
         seq = Node->Data.SubmInfo->SequenceNumber;
     else if (kind != ntSTFCompositeSection && kind != ntCurrent)
         return false;
-    const TReviewKeyContext ctx = TReviewKeyContext::FromParse(*DmParse);
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
     const QString notReviewed = DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
     try {
         FillInReviewStatusItemList(ctx, Tree, Node, List, notReviewed);
@@ -205,13 +205,13 @@ bool TReviewIndicationJobs::UpdateNode(TVirtualStringTree* Tree, TVirtualNode* N
 bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree*, TReviewStatusItemList*>>& Trees)
 {
     if (!Ready()) return false;
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
     QString seq;
     if (type == btSubmission || type == btNeeSSubm)
-        seq = DmParse->BackboneInfoManager->TesselEctdSeqNum;
+        seq = DmParse->HandoffInfo->TesselEctdSeqNum;
     else if (type != btApplication && type != btNeeSApp)
         return false;
-    const TReviewKeyContext ctx = TReviewKeyContext::FromParse(*DmParse);
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
     const QString notReviewed = DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
     std::vector<TTarget> targets;
     bool filled = false;

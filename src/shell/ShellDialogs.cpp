@@ -38,7 +38,8 @@ std::function<void(QWidget&)> g_aboutPresenter;
 
 bool IsApplicationOpen()
 {
-    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    return DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
 }
 
 // The leaf a record stands for: its own, or the linked leaf of a study document.
@@ -223,7 +224,8 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
         // The sections are laid out anew: the open model reads with the new order from now on,
         // "View This Section Only" ends in both trees and the kept-out nodes are forgotten.
         if (DmParse) {
-            DmParse->ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
+            DmParse->ReadOptions.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
+            DmParse->Current().Options.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
             DmParse->NeedRebuildToc = true;
         }
         m_window.needToRefreshSTF = true;
@@ -241,7 +243,8 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
             m_window.SearchControl->ApplicationOpened();
         }
         const bool sequencesBuilt = seq && seq->TopLevelCount() > 0;
-        const QString region = DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+        const QString region =
+            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
         m_window.ClearTree(toc);
         m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
         if (sequencesBuilt) {
@@ -288,12 +291,14 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 void TShellDialogs::Options1Click()
 {
     TFrmConfig dialog(m_window.ConfigItem, DmParse ? DmParse->UserSettings : nullptr, &m_window);
-    const TBackboneType type =
-        DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
+        ? DmParse->Current().BackboneInfoManager->BackboneType
+        : btNone;
     dialog.IsNeeS = type == btNeeSApp || type == btNeeSSubm;
     dialog.IsHandShakeProtocol = m_window.IsHandShakeProtocol();
     const bool open = m_window.Navigation().TocTree()->TopLevelCount() > 0;
-    dialog.Region = open && DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    dialog.Region =
+        open && DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     dialog.AppVersion = GetAppVersion();
     dialog.AppFileName = QCoreApplication::applicationFilePath();
     dialog.SaveConfig = [this](TConfigItem& config) { return m_window.WriteConfigItemToXml(config); };

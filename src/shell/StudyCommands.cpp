@@ -260,8 +260,10 @@ TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
     in.HasFocusedNode = r != nullptr;
     if (!r) return in;
     in.Kind = r->NodeType;
-    in.Backbone = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
-    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Backbone = DmParse && DmParse->Current().BackboneInfoManager
+        ? DmParse->Current().BackboneInfoManager->BackboneType
+        : btNone;
+    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     in.View = m_window.TOCViewType;
     in.SectionHasAttributes = r->SectionInfo && !r->SectionInfo->PropertyValueObjectList.empty();
     TLeafInfo* leaf = nullptr;
@@ -338,9 +340,9 @@ void TStudyCommands::StudyPageShown()
 
 void TStudyCommands::ShowSTFErrors()
 {
-    if (!DmParse || !DmParse->OpenedApplication()) return;
+    if (!DmParse || !DmParse->CurrentDocument()) return;
     QStringList names;
-    for (const QString& name : DmParse->STFFileNameList())
+    for (const QString& name : DmParse->Current().STFFileNameList)
         if (!names.contains(name)) names << name;
     if (names.isEmpty()) return;
     TFrmSTFFileNameList window(&m_window);
@@ -411,8 +413,10 @@ void TStudyCommands::ViewCrossreferences1Click()
     frm->fromTag = GetLeafRelativePath(leaf);
     frm->vstTree = tree;
     frm->TOCViewType = m_window.TOCViewType;
+    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    if (!shown) return;
     try {
-        BuildStudyViewCRList(tree, frm->ALeafList, r);
+        BuildStudyViewCRList(*shown, tree, frm->ALeafList, r);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Error occured in btnReferenceListClick(). Error msg: ") + QString::fromUtf8(e.what()));
         return;

@@ -84,8 +84,9 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
     CreateTocItems();
     CreateFolderMenus();
 
-    m_folderDisplay = std::make_shared<TFolderDisplay>(
-        [] { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); });
+    m_folderDisplay = std::make_shared<TFolderDisplay>([] {
+        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    });
     for (TVirtualStringTree* tree : {nav.FolderTree(), nav.NeeSTree()}) {
         tree->SetDisplay(m_folderDisplay);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -394,8 +395,8 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.OnTocPage = Tree == m_window.Navigation().TocTree();
     in.SectionOnly = in.OnTocPage ? m_window.TocSectionOnly : m_window.SeqSectionOnly;
     in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
-    in.Backbone = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
-    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     const TSubmissionInfo* s = r.SubmInfo;
     if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
     // A section knows its sequence through the sequence node above it.
@@ -506,7 +507,7 @@ void TTreeCommands::pmFVPopup()
             in.ReferSameFile = r->PhysicsFileInfo->referSameFile;
         }
     }
-    in.Region = DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
     in.Handoff = m_window.IsHandShakeProtocol();
     in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
@@ -579,8 +580,8 @@ void TTreeCommands::FolderPageShown()
     if (!tree->GetFirst()) {
         AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
         // The sequence folders added to the open application from elsewhere follow it.
-        if (DmParse && DmParse->BackboneInfoManager && !m_window.ConfigItem.LastOpenedPath.trimmed().isEmpty()) {
-            TBackboneInfoManager& manager = *DmParse->BackboneInfoManager;
+        if (DmParse && DmParse->Current().BackboneInfoManager && !m_window.ConfigItem.LastOpenedPath.trimmed().isEmpty()) {
+            TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
             for (int i = 0; i < manager.GetBackboneInfoCount(); ++i) {
                 const TBackboneInfo* bb = manager.GetBackboneInfoByIndex(i);
                 if (bb && bb->InProcessType == iptInProcess && !bb->BackboneRootUrl.trimmed().isEmpty()
@@ -596,7 +597,7 @@ void TTreeCommands::FolderPageShown()
 
 void TTreeCommands::BuildNeESCumulativeView(const QString& Folder)
 {
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     if (!isNeeS(type)) return;
     TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
     ::BuildNeESCumulativeView(tree, Folder, type, m_neesEntries, m_window);
@@ -659,8 +660,8 @@ void TTreeCommands::SequenceViewClick(QAction* Sender, bool Checked)
     // A tickable item has changed its tick before this runs: the View menu's state before the click.
     const bool wasSequential = menuItem->isCheckable() && (Sender == menuItem ? !Checked : menuItem->isChecked());
     TVirtualStringTree* sequences = m_window.Navigation().SequenceTree();
-    const bool application = DmParse && DmParse->BackboneInfoManager
-        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
     if (!application || wasSequential || !sequences || sequences->TopLevelCount() == 0) {
         if (Sender && Sender->isCheckable()) Sender->setChecked(Sender == menuItem ? wasSequential : !Checked);
         return;
@@ -673,6 +674,6 @@ void TTreeCommands::SequenceViewClick(QAction* Sender, bool Checked)
     for (QAction* item : {m_window.HierarchicalDisplay1, m_window.HierarchicalDisplay2})
         if (item && item->isCheckable()) item->setChecked(false);
     FlattenSequenceNodes(sequences);
-    OrderSequenceNodes(*DmParse, sequences);
+    OrderSequenceNodes(DmParse->Current(), sequences);
     RemoveDuplicateSequenceNodes(sequences);
 }

@@ -186,7 +186,7 @@ void TFrmMain::CreateSearchControl()
             TVirtualNode* current = FindCurrentViewNode(toc);
             if (tree->TopLevelCount() == 0 && DmParse && current) {
                 TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-                BuildStudyTree(*this, *DmParse, toc, tree, current, nullptr, root);
+                BuildStudyTree(*this, DmParse->Current(), toc, tree, current, nullptr, root);
             }
         }
     };
@@ -222,8 +222,8 @@ void TFrmMain::CreateSearchControl()
         isSearching = searching;
         // One search at a time: the commands go while one runs.
         SearchTOC1->setVisible(!searching);
-        SearchStudies1->setVisible(!searching && DmParse && DmParse->ApplicationInfo
-                                   && DmParse->ApplicationInfo->Region != QLatin1String("jp"));
+        SearchStudies1->setVisible(!searching && DmParse && DmParse->Current().ApplicationInfo
+                                   && DmParse->Current().ApplicationInfo->Region != QLatin1String("jp"));
         tbnSearch->setEnabled(!searching);
         // The study list walks the study tree the search is reading: not while a search runs.
         Studies1->setEnabled(!searching);
@@ -282,8 +282,8 @@ void TFrmMain::CreateReviewReports()
             c.UserName = TesselGlobalInstance->GlobalUser->userName;
             c.Users = TesselGlobalInstance->UserNameItems.value_or(QList<TUserNameItem>());
         }
-        if (DmParse && DmParse->BackboneInfoManager) {
-            const TBackboneInfoManager& m = *DmParse->BackboneInfoManager;
+        if (DmParse && DmParse->Current().BackboneInfoManager) {
+            const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
             c.EctdNum = m.TesselECTDNum;
             c.EctdPath = m.TesselECTDPath;
             c.EctdSeqNum = m.TesselEctdSeqNum;
@@ -291,17 +291,18 @@ void TFrmMain::CreateReviewReports()
                 c.StatusPrivilege = TesselGlobalInstance->GlobalUser->privilege.reviewStatus;
             c.NeeS = m.BackboneType == btNeeSApp || m.BackboneType == btNeeSSubm;
         }
-        c.ContainsSTF = DmParse && DmParse->ApplicationInfo && DmParse->ApplicationInfo->ContainSTF;
+        c.ContainsSTF = DmParse && DmParse->Current().ApplicationInfo && DmParse->Current().ApplicationInfo->ContainSTF;
         return c;
     };
     ReviewReports->ApplicationCaption = [] {
-        return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Caption : QString();
+        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
     };
     ReviewReports->TitleOf = [](const QString& sequence, const QString& leafId) {
-        return LookUpDocumentTitle(DmParse ? DmParse->ApplicationInfo : nullptr, sequence, leafId);
+        return LookUpDocumentTitle(DmParse ? DmParse->Current().ApplicationInfo : nullptr, sequence, leafId);
     };
     ReviewReports->TitleByPath = [](const QString& sequence, const QString& relativePath) {
-        return LookUpDocumentTitleByPath(DmParse ? DmParse->ApplicationInfo : nullptr, sequence, relativePath);
+        return LookUpDocumentTitleByPath(DmParse ? DmParse->Current().ApplicationInfo : nullptr, sequence,
+                                         relativePath);
     };
     ReviewReports->StatusItems = [this] { return ReviewControl->StatusReportItems(); };
     ReviewReports->RefreshIndications = [this] { ReviewControl->RefreshIndications(); };
@@ -310,7 +311,9 @@ void TFrmMain::CreateReviewReports()
     FrmReviewStatusReport = ReviewReports->StatusReport();
     // The report and the list work on the sequence tree outside NeeS: that page comes to the front.
     const auto showSequences = [this] {
-        const TBackboneType t = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType t = DmParse && DmParse->Current().BackboneInfoManager
+            ? DmParse->Current().BackboneInfoManager->BackboneType
+            : btNone;
         if (t != btNeeSApp && t != btNeeSSubm && !m_nav->IsPageShown(TNavigationPane::pgSequences))
             m_nav->ShowPage(TNavigationPane::pgSequences);
     };
@@ -539,7 +542,7 @@ void TFrmMain::FormShow()
     m_nav->SetActivitySwitchHint(toCumulative);
 
     // 10. Without a review server address the review menus stay hidden.
-    const QString reviewAddress = DmParse->BackboneInfoManager->TesselWebServiceURL;
+    const QString reviewAddress = DmParse->HandoffInfo->TesselWebServiceURL;
     if (!reviewAddress.isEmpty()) {
         SetTesselMenuOptionsVisible(true);
         TesselGlobalInstance->TesselWebServiceURL = reviewAddress;
@@ -667,7 +670,8 @@ bool TFrmMain::FormCloseQuery()
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
-    if (DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication && (!threadRSEnd || !threadFVRSEnd)) {
+    if (DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication
+        && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
         if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished())
@@ -838,6 +842,13 @@ void TFrmMain::RegisterWorkerThread(QThread* thread, std::function<void()> reque
 {
     if (!thread) return;
     m_workers.push_back({QPointer<QThread>(thread), std::move(requestStop)});
+}
+
+TDmParse& TFrmMain::Catalog() { return *DmParse; }
+
+std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const
+{
+    return DmParse ? DmParse->CurrentDocument() : nullptr;
 }
 
 void TFrmMain::StopWorkerThreads()

@@ -437,6 +437,10 @@ public:
     void WaitForWorkerThreads();
     int RunningWorkerThreadCount() const;
 
+    // ---- The catalog and the application shown ----
+    TDmParse& Catalog() override;
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override;
+
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
 
@@ -472,9 +476,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Reads the folder into DmParse's model, collecting the problems for the user in
-    // BrokenSubmissionsInfoList; false when no sequence could be read.
-    bool ReadFolderIntoModel(const QString& Folder) override;
+    // What the read of a folder follows: the stored configuration's switches (the node-title
+    // files read again first), and the hand-off package's locations in hand-off mode.
+    TReadOptions ReadOptionsForOpen() override;
+    std::optional<THandoffLocations> HandoffLocationsForOpen() override;
+    // The problems the read found join BrokenSubmissionsInfoList, told after the open.
+    void TakeReadDocument(TOpenedApplication& Read) override;
+    // The trees' host follows the application shown.
+    void DocumentShown() override;
 
 public:
     // The window's size, place, maximised state and pane width, kept in the per-user folder

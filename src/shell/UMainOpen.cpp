@@ -8,6 +8,7 @@
 
 #include "shell/CrossReferenceController.h"
 #include "shell/DocumentInfo.h"
+#include "shell/HandoffSession.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 
@@ -23,7 +24,7 @@
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/DisplayFormatting.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
 #include "search/SearchUnit.h"
 #include "search/ChecksumController.h"
@@ -129,16 +130,32 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
 
 // ---- The steps of the open (the window's part) ----
 
-bool TFrmMain::ReadFolderIntoModel(const QString& Folder)
+TReadOptions TFrmMain::ReadOptionsForOpen()
 {
-    DmParse->BrokenSubmissionsInfoList().clear();
-    DmParse->ShowWarningInfo = ConfigItem.ShowWarningInfo;
-    DmParse->ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
-    DmParse->FillBackboneInfoList(Folder);
-    BrokenSubmissionsInfoList += DmParse->BrokenSubmissionsInfoList();
-    DmParse->BrokenSubmissionsInfoList().clear();
-    LifecycleModel = DmParse->LifecycleModel;
-    return DmParse->ApplicationInfo->GetSubmissionCount() > 0;
+    // The read follows the configuration as stored.
+    LoadConfigItemFromXml(ConfigItem);
+    TReadOptions options = DmParse->ReadOptions;
+    options.ShowWarningInfo = ConfigItem.ShowWarningInfo;
+    options.ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
+    // The node-title files are read again for each open (here, before the reading threads use
+    // them).
+    DmParse->ParseTitleList();
+    return options;
+}
+
+std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
+{
+    if (!IsHandShakeProtocol()) return std::nullopt;
+    return m_handoff->Locations();
+}
+
+void TFrmMain::DocumentShown() { Document = DmParse->CurrentDocument(); }
+
+void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
+{
+    BrokenSubmissionsInfoList += Read.BrokenSubmissionsInfoList;
+    Read.BrokenSubmissionsInfoList.clear();
+    LifecycleModel = Read.LifecycleModel;
 }
 
 bool TFrmMain::CloseDocumentsBeforeOpen()
@@ -217,7 +234,7 @@ void TFrmMain::ShowNeeSFolder()
     isBuildingTOC = true;
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
     m_nav->ShowPage(TNavigationPane::pgNeeS);
-    TreeControl->BuildNeESCumulativeView(DmParse->BackboneInfoManager->BackbonePath);
+    TreeControl->BuildNeESCumulativeView(DmParse->Current().BackboneInfoManager->BackbonePath);
     isBuildingTOC = false;
     UpdateMenusForBackbone();
 }
@@ -233,7 +250,7 @@ void TFrmMain::PrepareForReading()
 
 void TFrmMain::ShowReadingResult()
 {
-    if (DmParse->ApplicationInfo->ContainsUS33Sequence) {
+    if (DmParse->Current().ApplicationInfo->ContainsUS33Sequence) {
         PromotionalMaterials1->setVisible(true);
         PromotionalMaterials2->setVisible(true);
     }
@@ -243,11 +260,11 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 {
     // Expanding the first level closes the loading window.
     isBuildingTOC = true;
-    if (DmParse->BackboneInfoManager->BackboneType == btSubmission) {
-        AddSingleSubmissionToTreeView(*DmParse, m_nav->TocTree(), nullptr);
+    if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
+        AddSingleSubmissionToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
     } else {
         if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-        AddApplicationToTreeView(*DmParse, m_nav->TocTree(), nullptr);
+        AddApplicationToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
     }
 
     LifecycleModel = lmDoNotCascade;
@@ -263,7 +280,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
         m_nav->TocTree()->SetFocusedNode(first);
         if (!m_nav->TocTree()->IsExpanded(first)) m_nav->TocTree()->SetExpanded(first, true);
     }
-    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
+    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
     LoadSTFView = true;
     IsPreviousSearched = false;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
@@ -285,7 +302,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 
 void TFrmMain::ApplyFiltersAfterOpen()
 {
-    LoadSectionFilterSettings(*this, *DmParse);
+    LoadSectionFilterSettings(*this, DmParse->Current());
     PruneSectionFilterByModules(*this);
     const bool filtered = IsFilterOnAfterOpen(*this);
     GlobalFilter.Filtered = filtered;
@@ -306,7 +323,7 @@ void TFrmMain::FinishOpen(const QString& Region)
 {
     ResetViewsAfterOpen(Region);
     OpenedSubmissionList.clear();
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
@@ -353,7 +370,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     // 3.
     Studies1->setVisible(true);
     RegulatoryActivities1->setVisible(true);
-    const bool application = DmParse && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
     CurrentView1->setVisible(application);
     CumulativeView1->setVisible(application);
     m_nav->SetViewSwitchVisible(application);
@@ -413,9 +430,9 @@ void TFrmMain::UpdateMenusForBackbone()
     M41->setVisible(hasM4PDF);
     M51->setVisible(hasM5PDF);
 
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     const bool eCTD = type == btApplication || type == btSubmission;
-    const QString region = DmParse ? DmParse->ApplicationInfo->Region : QString();
+    const QString region = DmParse ? DmParse->Current().ApplicationInfo->Region : QString();
 
     // 2.
     Search1->menuAction()->setEnabled(eCTD);
@@ -586,7 +603,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
 
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
-    const TBackboneType type = DmParse ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
     if (m_documents->Count() == 0 || isNeeSType(type)) return mrIgnore;
     const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});

@@ -31,9 +31,10 @@ void TFrmMain::CreateReportsControl()
         TVirtualStringTree* toc = m_nav->TocTree();
         TVirtualStringTree* tree = m_nav->StudyOutlineTree();
         TVirtualNode* current = FindCurrentViewNode(toc);
-        if (tree->TopLevelCount() == 0 && DmParse && current) {
+        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        if (tree->TopLevelCount() == 0 && shown && current) {
             TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-            BuildStudyTree(*this, *DmParse, toc, tree, current, nullptr, root);
+            BuildStudyTree(*this, *shown, toc, tree, current, nullptr, root);
         }
         return true;
     };

@@ -82,14 +82,14 @@ bool namedDown(QObject* root, const QString& name)
 
 QString reviewAddress()
 {
-    return DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->TesselWebServiceURL : QString();
+    return DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->TesselWebServiceURL : QString();
 }
 
 } // namespace
 
 void TFrmMain::StartReviewSession()
 {
-    if (!TesselGlobalInstance || !DmParse || DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty()) return;
+    if (!TesselGlobalInstance || !DmParse || DmParse->HandoffInfo->TesselWebServiceURL.isEmpty()) return;
     TReviewStartupHost host;
     host.mainWindow = this;
     host.notesPane = FrmFlowNotesTasks;
@@ -97,7 +97,7 @@ void TFrmMain::StartReviewSession()
     host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
     host.tesselConst = DmParse->TesselConst;
-    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*DmParse->BackboneInfoManager, host);
+    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*DmParse->HandoffInfo, host);
     if (!request) {
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
         return;
@@ -110,7 +110,7 @@ void TFrmMain::StartReviewSession()
     connect(thread, &QThread::finished, this, [this, thread, host, request, reply] {
         thread->deleteLater();
         if (!TesselGlobalInstance || !DmParse || m_destroyed) return;
-        FinishTesselStartup(*TesselGlobalInstance, *DmParse->BackboneInfoManager, host, *request, *reply);
+        FinishTesselStartup(*TesselGlobalInstance, *DmParse->HandoffInfo, host, *request, *reply);
         StartFirstReviewIndications();
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
     });
@@ -151,10 +151,10 @@ void TFrmMain::DestroyReviewJobs()
 void TFrmMain::StartFirstReviewIndications()
 {
     if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !DmParse
-        || !DmParse->BackboneInfoManager)
+        || !DmParse->Current().BackboneInfoManager)
         return;
     TTesselGlobal& s = *TesselGlobalInstance;
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
     if (type == btNeeSApp || type == btNeeSSubm || type == btNone)
         ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &s.ReviewStatusItems}});
     else
@@ -260,7 +260,7 @@ void TFrmMain::TimerTesselTimer()
 
 void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
 {
-    if (!TesselGlobalInstance || !DmParse || !DmParse->BackboneInfoManager) return;
+    if (!TesselGlobalInstance || !DmParse || !DmParse->Current().BackboneInfoManager) return;
     TVirtualStringTree* tree = nullptr;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC))
         tree = m_nav->TocTree();
@@ -277,9 +277,9 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     std::unique_ptr<TAnnotatedObject> key =
-        GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), tree, node);
+        GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), tree, node);
     if (!key) return;
-    key->eCTDPath = DmParse->BackboneInfoManager->TesselECTDPath;
+    key->eCTDPath = DmParse->HandoffInfo->TesselECTDPath;
     QString status = Caption;
     status.remove(QLatin1Char('&'));
     TTesselGlobal& session = *TesselGlobalInstance;
@@ -312,7 +312,7 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     }
     tree->viewport()->update();
     if (session.GlobalUser && ReviewJobs) {
-        const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
+        const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
         if (type == btNeeSApp || type == btNeeSSubm)
             ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &session.ReviewStatusItems}});
         else if (type == btApplication || type == btSubmission)

@@ -68,8 +68,8 @@ void TFrmMain::SwitchViewTypeClick()
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
     // Only an application with a table of contents has the two views.
-    const bool application = DmParse && DmParse->BackboneInfoManager
-        && DmParse->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
     if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
         TOCViewType = type;
         m_nav->RefreshLifecycleStates();
@@ -97,12 +97,12 @@ void TFrmMain::UpdateViewSwitchControls()
 
 void TFrmMain::Filters1Click()
 {
-    if (!DmParse || !DmParse->ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
+    if (!DmParse || !DmParse->Current().ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
         || IsFilterPassRunning(m_nav->TocTree())) {
         SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
         return;
     }
-    TFrmFiltersSetting dialog(*this, *DmParse, this);
+    TFrmFiltersSetting dialog(*this, DmParse->Current(), this);
     if (dialog.exec() == QDialog::Accepted) {
         dialog.ApplyToGlobalFilter();
         WriteConfigItemToXml(ConfigItem);
@@ -195,7 +195,9 @@ void TFrmMain::SetupFilterCommands()
     FilterControl = new TFilterCommands(*this, this);
     FilterControl->TocTree = [this] { return m_nav->TocTree(); };
     FilterControl->SequenceTree = [this] { return m_nav->SequenceTree(); };
-    FilterControl->Region = [] { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); };
+    FilterControl->Region = [] {
+        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    };
     FilterControl->WriteConfig = [this] { WriteConfigItemToXml(ConfigItem); };
     FilterControl->SetFilterSettingsBtnStatus = [this](bool on) { SetFilterSettingsBtnStatus(on); };
     FilterControl->UpdateModuleFilterButtons = [this] { UpdateModuleFilterButtons(); };
@@ -204,7 +206,7 @@ void TFrmMain::SetupFilterCommands()
     m_nav->SetFilterMenu(FilterControl->Menu());
     // The commands need an open table of contents and no pass or open under way.
     auto ready = [this] {
-        return DmParse && DmParse->ApplicationInfo && m_nav->TocTree()->GetFirst() && !BusyGuard::IsBusy();
+        return DmParse && DmParse->Current().ApplicationInfo && m_nav->TocTree()->GetFirst() && !BusyGuard::IsBusy();
     };
     connect(m_nav, &TNavigationPane::moduleButtonClicked, this, [this, ready](int tag) {
         if (ready()) FilterControl->ModuleButtonClick(tag);
@@ -241,12 +243,13 @@ void TFrmMain::SetupFilterCommands()
 void TFrmMain::SequencesPageShown()
 {
     if (BusyGuard::IsBusy() || IsFilterPassRunning(m_nav->SequenceTree())) return;
-    const bool application = DmParse && DmParse->BackboneInfoManager
-        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    const bool application = shown && shown->BackboneInfoManager->BackboneType == btApplication;
     if (!application) return;
     if (!m_nav->SequenceTree()->GetFirst()) SequenceControl->Clear();
     // A tree built now gets the review indications of its sequences.
-    if (SequenceControl->PageShown(m_nav->TocTree()->GetFirst() != nullptr)) StartSequenceTreeReviewIndications();
+    if (SequenceControl->PageShown(shown.get(), m_nav->TocTree()->GetFirst() != nullptr))
+        StartSequenceTreeReviewIndications();
     if (!SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
         isForFilter = true;
         DoAllFilters(*this, m_nav->SequenceTree(), 1, GlobalFilter.Filtered);
@@ -258,8 +261,8 @@ void TFrmMain::ShowPageViewControls()
 {
     // Nothing changes before an application is open.
     if (!m_nav->TocTree()->GetFirst()) return;
-    const bool application = DmParse && DmParse->BackboneInfoManager
-        && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
     if (m_nav->IsPageShown(TNavigationPane::pgSequences)) {
         // The sequences are shown as they are: the table of contents' two views do not apply.
         CurrentView1->setVisible(false);

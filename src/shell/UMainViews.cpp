@@ -53,7 +53,7 @@ void TFrmMain::SetupActivityAndStudyViews()
         });
     };
     ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
-        if (CrossReferencesApply()) FlagCrossReferencedLeaves(tree, GloLeafList, node);
+        if (CrossReferencesApply(ShownDocument().get())) FlagCrossReferencedLeaves(tree, GloLeafList, node);
         if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser)
             ReviewJobs->UpdateNode(tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
     };
@@ -71,8 +71,8 @@ void TFrmMain::SetupActivityAndStudyViews()
     connect(ActivityView1, &QAction::triggered, this, [this] { ActivityView1Click(); });
     connect(pmVSTeCTD, &QMenu::aboutToShow, this, [this] {
         const TVirtualNode* node = m_nav->SequenceTree()->FocusedNode();
-        const bool application = DmParse && DmParse->BackboneInfoManager
-            && DmParse->BackboneInfoManager->BackboneType == btApplication;
+        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        const bool application = shown && shown->BackboneInfoManager->BackboneType == btApplication;
         ActivityView1->setVisible(m_nav->IsPageShown(TNavigationPane::pgSequences) && application && node
                                   && node->Data.NodeType == ntSubmission && node->Data.SubmInfo
                                   && node->Data.SubmInfo->Region != QLatin1String("jp"));

@@ -70,7 +70,8 @@ const TSettings* Settings() { return DmParse ? DmParse->UserSettings : nullptr; 
 const TAppSubmissionTypes& AppTypes()
 {
     static const TAppSubmissionTypes empty;
-    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetAllSubmissionTypes() : empty;
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetAllSubmissionTypes()
+                                                         : empty;
 }
 
 QString Joined(const QStringList& list, const QString& separator = QStringLiteral(", "))
@@ -491,8 +492,8 @@ void TFrmDetail::SetTHLicenseeFieldsVisible(bool visible)
 void TFrmDetail::showEvent(QShowEvent* event)
 {
     ListSortAscending = true;
-    const bool application =
-        DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication;
+    const bool application = DmParse && DmParse->Current().BackboneInfoManager
+        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
     if (!application) btnLifecycleStatus->setEnabled(false);
     lbATC->hide();
     EdtEuAtc->hide();
@@ -639,9 +640,9 @@ void FillUS(TFrmDetail& d, TSubmissionInfo* s)
         if (s->USAdmin && s->USAdmin->US33Admin)
             for (const auto& app : s->USAdmin->US33Admin->ApplicationSet)
                 if (app && app->SubmissionInfo)
-                    types << (DmParse
-                                  ? DmParse->getFormatedSubmissionType(app->SubmissionInfo->SubmissionType, s->Region)
-                                  : app->SubmissionInfo->SubmissionType);
+                    types << (DmParse ? getFormatedSubmissionType(DmParse->Current(),
+                                                                  app->SubmissionInfo->SubmissionType, s->Region)
+                                      : app->SubmissionInfo->SubmissionType);
         type = types.join(QStringLiteral(", "));
     } else {
         type = TDmParse::getFormatedSubmissionType(s->SubmissionType);
@@ -874,8 +875,8 @@ void FillAU(TFrmDetail& d, TSubmissionInfo* s)
     d.edtAUSequenceNumber->setText(e->SequenceNumber);
     d.edtAURelatedSequence->setText(e->RelatedSequenceNumber);
     const QString typeCode = e->SequenceType ? e->SequenceType->Code : QString();
-    d.edtAUSubmissionType->setText(DmParse ? DmParse->getFormatedSubmissionType(typeCode, QStringLiteral("au"))
-                                           : typeCode);
+    d.edtAUSubmissionType->setText(
+        DmParse ? getFormatedSubmissionType(DmParse->Current(), typeCode, QStringLiteral("au")) : typeCode);
     d.edtAUANNs->setText(Joined(e->Aans));
     d.edtAUProductNames->setText(Joined(e->ProductNames));
     const QString lead = e->RegActivityLead ? e->RegActivityLead->Code : QString();
@@ -889,8 +890,9 @@ template <class E, class F> void FillTHFields(TFrmDetail& d, const E* e, const F
 {
     d.edtTHSubmissionID->setText(e->ESubmissionID);
     d.edtTHSequenceNumber->setText(e->SequenceNumber);
-    d.edtTHSequenceType->setText(DmParse ? DmParse->getFormatedSubmissionType(e->SequenceType, QStringLiteral("th"))
-                                         : e->SequenceType);
+    d.edtTHSequenceType->setText(
+        DmParse ? getFormatedSubmissionType(DmParse->Current(), e->SequenceType, QStringLiteral("th"))
+                : e->SequenceType);
     d.edtTHRegActivityLead->setText(features ? features->GetRegAcitvityLeadDisplay(e->RegActivityLead)
                                              : e->RegActivityLead);
     d.edtTHProductNames->setText(Joined(e->ProductNames));
@@ -973,8 +975,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
 
     if (!Leaf || !FilePath.isEmpty()) {
         // A file without leaf data: where it lies and its size.
-        QString root = DmParse && DmParse->BackboneInfoManager
-            ? GetParentFolderPath(DmParse->BackboneInfoManager->BackbonePath)
+        QString root = DmParse && DmParse->Current().BackboneInfoManager
+            ? GetParentFolderPath(DmParse->Current().BackboneInfoManager->BackbonePath)
             : QString();
         root.replace(u'\\', u'/');
         if (!root.isEmpty() && !root.endsWith(u'/')) root += u'/';

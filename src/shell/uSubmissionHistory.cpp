@@ -99,8 +99,8 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
     if (!Leaf) return;
     const QString ownSequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
     // A regional leaf of a Japanese application is known by its reference, not its ID.
-    const bool japanese = !StudyFile && DmParse && DmParse->ApplicationInfo
-        && DmParse->ApplicationInfo->Region == QLatin1String("jp");
+    const bool japanese = !StudyFile && DmParse && DmParse->Current().ApplicationInfo
+        && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
     const auto jpRegional = [japanese](const TLeafInfo* l) { return japanese && IsRegionalLeaf(l); };
     const auto name = [&](const TLeafInfo* l) {
         if (jpRegional(l))

@@ -97,7 +97,7 @@ int sequenceValue(const TSubmissionInfo* S)
 
 } // namespace
 
-TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S)
+TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInfo* S)
 {
     TActivityKey k;
     if (!S) return k;
@@ -106,7 +106,7 @@ TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S)
         if (region == QLatin1String("eu")) {
             const TEuEnvelope* e = S->EuEnvelopeList.empty() ? nullptr : S->EuEnvelopeList.front();
             if (!e) return k;
-            k.Numbers = Parse.GetEUEnvelopECTDNumbers(e);
+            k.Numbers = GetEUEnvelopECTDNumbers(Parse, e);
             k.Sequence = TDmParse::GetEUEnvelopSeqNumber(e);
         } else {
             const TCHEnvelope* e = S->CHEnvelopeList.empty() ? nullptr : S->CHEnvelopeList.front();
@@ -240,7 +240,8 @@ std::vector<TSubmissionInfo*> TActivityLinks::Members(TSubmissionInfo* S) const
     return members;
 }
 
-std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApplicationInfo& App, TSubmissionInfo* S,
+std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
+                                               TSubmissionInfo* S,
                                                const TActivityLinks* Links)
 {
     if (!S) return nullptr;
@@ -256,7 +257,7 @@ std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApp
     return A;
 }
 
-QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity, QString* Hint)
+QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo& Activity, QString* Hint)
 {
     const auto& members = Activity.GetSubmissionList();
     const TSubmissionInfo* Q = nullptr;
@@ -274,15 +275,15 @@ QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity,
         if (const auto* set = applicationSet(Q))
             for (const auto& e : *set)
                 if (e && e->SubmissionInfo)
-                    types << Parse.getFormatedSubmissionType(e->SubmissionInfo->SubmissionType, QStringLiteral("us"));
+                    types << getFormatedSubmissionType(Parse, e->SubmissionInfo->SubmissionType, QStringLiteral("us"));
         type = types.join(QStringLiteral(", "));
     } else if (region == QLatin1String("eu")) {
-        type = Parse.GetFormatEUSubmissionType(Q);
+        type = GetFormatEUSubmissionType(Parse, Q);
     } else if (region == QLatin1String("tw")) {
         type =
-            Q->TWSubmInfo ? Parse.getFormatedSubmissionType(Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
+            Q->TWSubmInfo ? getFormatedSubmissionType(Parse, Q->TWSubmInfo->SubmType, QStringLiteral("tw")) : QString();
     } else {
-        type = Parse.getFormatedSubmissionType(Q->SubmissionType, region);
+        type = getFormatedSubmissionType(Parse, Q->SubmissionType, region);
     }
     return key.Text + QStringLiteral(" <") + Q->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>');
 }
@@ -317,6 +318,8 @@ public:
 } // namespace
 
 struct TActivityView::Group {
+    // The application the activity is part of: its records are what the group shows.
+    std::shared_ptr<TOpenedApplication> Document;
     std::unique_ptr<TApplicationInfo> Activity;
     // Guarded: the page may have taken its children with it at the window's end.
     QPointer<QWidget> Box;
@@ -377,7 +380,8 @@ TActivityView::Group* TActivityView::GroupOf(const TVirtualStringTree* Tree) con
 
 void TActivityView::BuildActivityView(TSubmissionInfo* S)
 {
-    if (!S || !DmParse || !DmParse->ApplicationInfo) return;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!S || !document) return;
     // 2. A sequence already shown opens its group.
     if (m_sequenceInAVList.contains(S->SequenceNumber)) {
         for (const auto& g : m_groups)
@@ -387,11 +391,12 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
             }
     }
     // 3-6.
-    std::unique_ptr<TApplicationInfo> activity = MakeActivity(*DmParse, *DmParse->ApplicationInfo, S);
+    std::unique_ptr<TApplicationInfo> activity = MakeActivity(*document, *document->ApplicationInfo, S);
     QString hint;
-    const QString caption = ActivityCaption(*DmParse, *activity, &hint);
+    const QString caption = ActivityCaption(*document, *activity, &hint);
     // 7-8.
     Group* g = MakeGroup(std::move(activity), caption, hint);
+    g->Document = document;
     m_host.AVViewType = vtCurrentView;
     for (const TSubmissionInfo* m : g->Activity->GetSubmissionList())
         if (m && !m_sequenceInAVList.contains(m->SequenceNumber)) m_sequenceInAVList << m->SequenceNumber;
@@ -492,7 +497,8 @@ void TActivityView::AVGroupOpen(Group* G)
 
 void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
-    if (!Node || !DmParse) return;
+    Group* group = GroupOf(Tree);
+    if (!Node || !group || !group->Document) return;
     const TNodeType kind = Node->Data.NodeType;
     if (kind != ntCurrent && kind != ntSTFCompositeSection) return;
     bool filled = false;
@@ -505,7 +511,7 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         m_host.ShowStatusText(LangText("msg.mainunit.processing.data"));
         if (root) PumpEventsNow();
         try {
-            filled = FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+            filled = FillNodeOnFirstExpansion(*group->Document, Tree, Node, m_display.get());
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("The activity view cannot be filled: ") + QString::fromUtf8(e.what()));
         }
@@ -829,13 +835,14 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
     in.HasFocusedNode = node != nullptr;
     if (node) {
         in.Kind = node->Data.NodeType;
-        in.Backbone = DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+        in.Backbone = g->Document ? g->Document->BackboneInfoManager->BackboneType : btNone;
         if (in.Kind == ntLeaf || in.Kind == ntSTFLeaf) {
             TLeafInfo* leaf = GetLeafInfoOfNode(&node->Data);
             in.HasLinkedLeaf = leaf != nullptr;
             if (leaf) {
                 in.Operation = leaf->operation;
-                if (leaf->operation == QLatin1String("new")) leaf->Status = GetLeafLifecycleStatus(leaf);
+                if (leaf->operation == QLatin1String("new") && g->Document)
+                    leaf->Status = GetLeafLifecycleStatus(*g->Document, leaf);
                 in.LifecycleStatus = leaf->Status;
                 in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
                 in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
@@ -863,8 +870,9 @@ void TActivityView::miAVCopyLinkClick()
     TVirtualStringTree* tree = PopupTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     const TLeafInfo* leaf = node ? GetLeafInfoOfNode(&node->Data) : nullptr;
-    if (!leaf) return;
-    const QString text = GetLeafURL(leaf);
+    const Group* g = GroupOf(tree);
+    if (!leaf || !g) return;
+    const QString text = GetLeafURL(leaf, TLocationContext::Of(g->Document.get()));
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 

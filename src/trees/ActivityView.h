@@ -35,7 +35,7 @@ class QMenu;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
-class TDmParse;
+class TOpenedApplication;
 class TTocDisplay;
 class TTreeHost;
 class TVirtualStringTree;
@@ -50,7 +50,7 @@ struct TActivityKey {
 // The key of sequence `S`: by its region, the application numbers and the sequence of its first
 // EU or Swiss envelope (an EU or Swiss sequence without one has an empty key), the submission
 // identifier ("ca") or the application number, and its own sequence number.
-TActivityKey ActivityKeyOf(const TDmParse& Parse, const TSubmissionInfo* S);
+TActivityKey ActivityKeyOf(const TOpenedApplication& Parse, const TSubmissionInfo* S);
 
 // Which sequences of an application name which other sequences, indexed once so that the
 // activities of many sequences are found without scanning every sequence for each member. The
@@ -77,7 +77,8 @@ private:
 // The activity of `S` among the sequences of the open application `App`: a new application
 // record holding the members (the application's own sequence objects), its region and key.
 // `Links`: an index of `App` already built (null: one is built for this call).
-std::unique_ptr<TApplicationInfo> MakeActivity(const TDmParse& Parse, const TApplicationInfo& App, TSubmissionInfo* S,
+std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
+                                               TSubmissionInfo* S,
                                                const TActivityLinks* Links = nullptr);
 // The EU start set: every sequence of `App` listed as related in one of S's EU envelopes joins.
 void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S);
@@ -85,7 +86,7 @@ void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity
 // The caption of an activity: the key text of its lowest member, then " <" + that member's
 // submission date + " " + its submission type(s) + ">". `Hint` gets the lowest member's sequence
 // part of the key.
-QString ActivityCaption(const TDmParse& Parse, const TApplicationInfo& Activity, QString* Hint = nullptr);
+QString ActivityCaption(const TOpenedApplication& Parse, const TApplicationInfo& Activity, QString* Hint = nullptr);
 
 // The page's controller.
 class TActivityView : public QObject {

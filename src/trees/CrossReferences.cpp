@@ -4,6 +4,7 @@
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
+#include "foundation/OpenedApplication.h"
 #include "parsing/ParseModule.h"
 #include "trees/VirtualTree.h"
 
@@ -22,16 +23,15 @@ QString LeafIdentity(const TLeafInfo* Leaf)
     return LeafIdentity(Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString(), Leaf->ID);
 }
 
-std::vector<const TSubmissionInfo*> OpenSequences()
+std::vector<const TSubmissionInfo*> OpenSequences(const TOpenedApplication& Doc)
 {
     std::vector<const TSubmissionInfo*> sequences;
-    if (!DmParse || !DmParse->BackboneInfoManager) return sequences;
-    const TBackboneType type = DmParse->BackboneInfoManager->BackboneType;
-    if (type == btApplication && DmParse->ApplicationInfo) {
-        for (const TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    const TBackboneType type = Doc.BackboneInfoManager->BackboneType;
+    if (type == btApplication) {
+        for (const TSubmissionInfo* s : Doc.ApplicationInfo->GetSubmissionList())
             if (s) sequences.push_back(s);
-    } else if (type == btSubmission && DmParse->SubmissionInfo) {
-        sequences.push_back(DmParse->SubmissionInfo);
+    } else if (type == btSubmission && Doc.SubmissionInfo) {
+        sequences.push_back(Doc.SubmissionInfo);
     }
     return sequences;
 }
@@ -73,7 +73,7 @@ QString NormalisedLocation(const QString& Location)
     return key.toCaseFolded();
 }
 
-TCrossRefCandidate CrossReferenceCandidate(PItemNodeInfo Record)
+TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record)
 {
     TCrossRefCandidate c;
     c.Record = Record;
@@ -84,21 +84,21 @@ TCrossRefCandidate CrossReferenceCandidate(PItemNodeInfo Record)
     c.ID = leaf->ID;
     c.HasHref = !leaf->xlink_href.isEmpty();
     const bool handOff = HandshakeMsgInstance && HandshakeMsgInstance->HasHandshakeMsg;
-    c.Key = NormalisedLocation(handOff ? GetLeafURL(leaf) : leaf->url);
+    c.Key = NormalisedLocation(handOff ? GetLeafURL(leaf, TLocationContext::Of(&Doc)) : leaf->url);
     return c;
 }
 
-std::vector<TCrossRefCandidate> CrossReferenceCandidates()
+std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc)
 {
     std::vector<TCrossRefCandidate> out;
-    const std::vector<const TSubmissionInfo*> sequences = OpenSequences();
+    const std::vector<const TSubmissionInfo*> sequences = OpenSequences(Doc);
     size_t records = 0;
     for (const TSubmissionInfo* s : sequences) records += s->ItemNodeInfoList.size();
     out.reserve(records);
     for (const TSubmissionInfo* s : sequences) {
         for (PItemNodeInfo r : s->ItemNodeInfoList) {
             if (!IsLeafRecord(r)) continue;
-            TCrossRefCandidate c = CrossReferenceCandidate(r);
+            TCrossRefCandidate c = CrossReferenceCandidate(Doc, r);
             if (c.Leaf) out.push_back(std::move(c));
         }
     }
@@ -141,10 +141,10 @@ QString CrossReferenceSuffix(const TLeafInfo* Leaf)
         + GetLeafRelativePath(Leaf) + QStringLiteral(">");
 }
 
-void BuildReferrencedFileList(QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)
+void BuildReferrencedFileList(const TOpenedApplication& Doc, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)
 {
     ALeafList.clear();
-    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates();
+    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates(Doc);
     std::vector<PItemNodeInfo> found;
     if (!Asked) {
         CollectSharedFileRecords(candidates, found);
@@ -161,7 +161,7 @@ void BuildReferrencedFileList(QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Ask
             if (!candidates[i].Key.isEmpty()) byKey[candidates[i].Key].push_back(int(i));
         QSet<QString> added;
         for (PItemNodeInfo r : asked) {
-            const TCrossRefCandidate self = CrossReferenceCandidate(r);
+            const TCrossRefCandidate self = CrossReferenceCandidate(Doc, r);
             if (!self.Leaf || self.Key.isEmpty()) continue;
             const auto it = byKey.constFind(self.Key);
             if (it == byKey.constEnd()) continue;
@@ -215,8 +215,8 @@ int FlagSharedFolderFiles(TVirtualStringTree* Tree, const QList<PItemNodeInfo>& 
     return marked;
 }
 
-bool CrossReferencesApply()
+bool CrossReferencesApply(const TOpenedApplication* Doc)
 {
-    return DmParse && DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btApplication
-        && DmParse->ApplicationInfo && DmParse->ApplicationInfo->Region != QLatin1String("jp");
+    return Doc && Doc->BackboneInfoManager->BackboneType == btApplication
+        && Doc->ApplicationInfo->Region != QLatin1String("jp");
 }

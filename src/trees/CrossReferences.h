@@ -16,6 +16,7 @@
 #include <atomic>
 #include <vector>
 
+class TOpenedApplication;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -32,13 +33,13 @@ struct TCrossRefCandidate {
 // A location in the form leaves are grouped by: "\" read as "/", case folded, trimmed.
 QString NormalisedLocation(const QString& Location);
 
-// The leaf and study-file leaf records of the open application (every sequence, in the order of
-// the application's list) or of the open single sequence; none for any other folder. A leaf's
-// location is its document address in hand-off mode, its url otherwise.
-std::vector<TCrossRefCandidate> CrossReferenceCandidates();
+// The leaf and study-file leaf records of the document's application (every sequence, in the
+// order of the application's list) or of its single sequence; none for any other folder. A
+// leaf's location is its document address in hand-off mode, its url otherwise.
+std::vector<TCrossRefCandidate> CrossReferenceCandidates(const TOpenedApplication& Doc);
 // The candidate for one record (its leaf: the record's leaf or the linked leaf of its study
 // document); no leaf: Leaf is null.
-TCrossRefCandidate CrossReferenceCandidate(PItemNodeInfo Record);
+TCrossRefCandidate CrossReferenceCandidate(const TOpenedApplication& Doc, PItemNodeInfo Record);
 
 // Every record whose leaf names a file that a different leaf (another sequence number or ID)
 // names too, each leaf once (by ID, sequence and location); files in the order they first appear,
@@ -51,7 +52,7 @@ bool CollectSharedFileRecords(const std::vector<TCrossRefCandidate>& Candidates,
 // naming its file; a sequence record: those of each leaf of that sequence; null: every shared
 // leaf of the application). Marks each found leaf (`referSameFile`) and sets its record's
 // `displayText` to the cross-reference suffix.
-void BuildReferrencedFileList(QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked);
+void BuildReferrencedFileList(const TOpenedApplication& Doc, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked);
 
 // " <" + "str.cross.reference" + ": " + the leaf's path relative to the application + ">".
 QString CrossReferenceSuffix(const TLeafInfo* Leaf);
@@ -67,6 +68,6 @@ int FlagCrossReferencedLeaves(TVirtualStringTree* Tree, const QList<TLeafInfo*>&
 // Answers how many were marked.
 int FlagSharedFolderFiles(TVirtualStringTree* Tree, const QList<PItemNodeInfo>& Records);
 
-// Whether the shared-file features apply to the open folder (an application, any region but
-// "jp").
-bool CrossReferencesApply();
+// Whether the shared-file features apply to the document (an application, any region but "jp");
+// false without one.
+bool CrossReferencesApply(const TOpenedApplication* Doc);

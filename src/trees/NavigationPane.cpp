@@ -689,7 +689,9 @@ void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode
 
 void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
 {
-    if (m_host.isBuildingHierarchical || !node || !DmParse) return;
+    // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (m_host.isBuildingHierarchical || !node || !document) return;
     node->Data.BelongTovstTree = tree;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
@@ -701,7 +703,8 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A sequence's study files may still be arriving: wait for the package, with the loading
         // window up (the download ends, fetched or not, by setting the flag).
-        auto downloading = [] { return StudyPackageDownloads > 0 && !DmParse->DownloadSTFFinished; };
+        TDmParse& catalog = m_services.Catalog();
+        auto downloading = [&catalog] { return StudyPackageDownloads > 0 && !catalog.DownloadSTFFinished; };
         if (tree == VSTeCTDSV && kind == ntSubmission && downloading()) {
             m_services.ShowLoading();
             while (downloading()) {
@@ -713,7 +716,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         PumpEventsNow();
         m_services.ShowStatusText(LangText("msg.mainunit.processing.data"));
         try {
-            filled = FillNodeOnFirstExpansion(*DmParse, tree, node, m_tocDisplay.get());
+            filled = FillNodeOnFirstExpansion(*document, tree, node, m_tocDisplay.get());
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             WriteLog(QStringLiteral("Exception raised: ") + message);
@@ -728,7 +731,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
         QApplication::restoreOverrideCursor();
         // The leaves known to share a file are flagged as their nodes appear; the current view
         // is flagged by the run it starts.
-        if (filled && CrossReferencesApply()) {
+        if (filled && CrossReferencesApply(document.get())) {
             if (kind == ntCurrent)
                 emit currentViewFilled(tree);
             else

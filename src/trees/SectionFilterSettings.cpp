@@ -73,17 +73,17 @@ QString joined(const QString& folder, const QString& name)
 
 } // namespace
 
-QString GetUserSectionFilterSettingsFileName(const TDmParse& Parse)
+QString GetUserSectionFilterSettingsFileName(const TOpenedApplication& Parse)
 {
-    return joined(GetConfigFileDir(), Parse.GetSectionFilterSettingsFileName());
+    return joined(GetConfigFileDir(), GetSectionFilterSettingsFileName(Parse));
 }
 
-QString GetDefaultSectionFilterSettingsFileName(const TDmParse& Parse)
+QString GetDefaultSectionFilterSettingsFileName(const TOpenedApplication& Parse)
 {
-    return joined(GetSectionFilterSettingsDir(), Parse.GetSectionFilterSettingsFileName());
+    return joined(GetSectionFilterSettingsDir(), GetSectionFilterSettingsFileName(Parse));
 }
 
-bool EnsureUserSectionFilterSettingsFile(const TDmParse& Parse)
+bool EnsureUserSectionFilterSettingsFile(const TOpenedApplication& Parse)
 {
     const QString user = GetUserSectionFilterSettingsFileName(Parse);
     if (user.isEmpty()) return false;
@@ -130,7 +130,7 @@ bool SaveSectionFilterSettings(const QString& FileName, const std::vector<TSecti
     return true;
 }
 
-bool LoadSectionFilterSettings(TTreeHost& Host, const TDmParse& Parse)
+bool LoadSectionFilterSettings(TTreeHost& Host, const TOpenedApplication& Parse)
 {
     Host.FilteredSectionsNameList.clear();
     if (!EnsureUserSectionFilterSettingsFile(Parse)) {

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 
 // One element of the file.
@@ -28,11 +28,11 @@ struct TSectionFilterEntry {
 };
 
 // The user's copy of the open region's file in the per-user folder, and the program's default.
-QString GetUserSectionFilterSettingsFileName(const TDmParse& Parse);
-QString GetDefaultSectionFilterSettingsFileName(const TDmParse& Parse);
+QString GetUserSectionFilterSettingsFileName(const TOpenedApplication& Parse);
+QString GetDefaultSectionFilterSettingsFileName(const TOpenedApplication& Parse);
 // Copies the program's default when the user's copy is missing (a failure is logged); answers
 // whether the user's copy exists afterwards.
-bool EnsureUserSectionFilterSettingsFile(const TDmParse& Parse);
+bool EnsureUserSectionFilterSettingsFile(const TOpenedApplication& Parse);
 
 // The module groups of a file with their subtrees; false (nothing read) when the file cannot be
 // read or has no root element.
@@ -50,4 +50,4 @@ bool SaveSectionFilterSettings(const QString& FileName, const std::vector<TSecti
 // After an application or sequence is opened: FilteredSectionsNameList := the hidden sections of
 // the user's copy (made from the default when missing). When neither copy exists the status bar
 // says so ("msg.mainunit.no.filter.settings.file") and the list stays empty; the answer is false.
-bool LoadSectionFilterSettings(TTreeHost& Host, const TDmParse& Parse);
+bool LoadSectionFilterSettings(TTreeHost& Host, const TOpenedApplication& Parse);

@@ -66,7 +66,7 @@ void TProductNameAccumulator::Add(TApplicationInfo* App, TSubmissionInfo* Sequen
     }
 }
 
-void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+void AddSubmissionsToSequenceView(TOpenedApplication& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!TreeView) return;
     TreeView->Clear();
@@ -106,7 +106,7 @@ void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView,
     TreeView->RepaintNode(appNode);
 }
 
-QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened)
+QStringList FillSequenceGotoList(TOpenedApplication& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened)
 {
     Opened.clear();
     QStringList entries;
@@ -118,7 +118,7 @@ QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QLis
     for (const auto& child : first->Children) {
         TVirtualNode* n = child.get();
         if (n->Data.NodeType != ntSubmission || !n->Data.SubmInfo) continue;
-        const QString caption = Parse.GetFormatSubmissionCaption(n->Data.SubmInfo);
+        const QString caption = GetFormatSubmissionCaption(Parse, n->Data.SubmInfo);
         n->Data.EditTexts().nodeDisplayStr = caption;
         entries << caption;
         Opened << n->Data.SubmInfo;
@@ -152,13 +152,13 @@ void TSequenceView::Clear()
     m_opened.clear();
 }
 
-bool TSequenceView::PageShown(bool TocHasNodes)
+bool TSequenceView::PageShown(TOpenedApplication* Document, bool TocHasNodes)
 {
     bool built = false;
     if (!VSTeCTDSV->GetFirst()) {
-        if (!TocHasNodes || !DmParse || !DmParse->ApplicationInfo) return false;
-        AddSubmissionsToSequenceView(*DmParse, VSTeCTDSV, nullptr);
-        const QStringList entries = FillSequenceGotoList(*DmParse, VSTeCTDSV, m_opened);
+        if (!TocHasNodes || !Document) return false;
+        AddSubmissionsToSequenceView(*Document, VSTeCTDSV, nullptr);
+        const QStringList entries = FillSequenceGotoList(*Document, VSTeCTDSV, m_opened);
         const QSignalBlocker quiet(cbSequencesList);
         cbSequencesList->clear();
         cbSequencesList->addItems(entries);

@@ -11,7 +11,7 @@
 class QComboBox;
 class QWidget;
 class TApplicationInfo;
-class TDmParse;
+class TOpenedApplication;
 class TProductName;
 class TSubmissionInfo;
 class TVirtualStringTree;
@@ -28,11 +28,11 @@ struct TProductNameAccumulator {
 
 // Clears the tree and adds the application node (under `ParentNode`, null: at the top) with one
 // lazily filled node per sequence, oldest first. Nothing is expanded.
-void AddSubmissionsToSequenceView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+void AddSubmissionsToSequenceView(TOpenedApplication& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // The entries of the Go to list: the application node's text, then one caption per sequence node
 // in child order; `Opened` gets the sequences in that order. Empty when the tree holds no
 // application node.
-QStringList FillSequenceGotoList(TDmParse& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened);
+QStringList FillSequenceGotoList(TOpenedApplication& Parse, TVirtualStringTree* Tree, QList<TSubmissionInfo*>& Opened);
 
 // The page's controller: the Go to box above the tree and the page's first showing.
 class TSequenceView : public QObject {
@@ -44,7 +44,7 @@ public:
     // The page was shown: builds the tree when it is empty and the table of contents is not
     // (`TocHasNodes`), fills the Go to list, focuses and expands the application node. True when
     // it built the tree.
-    bool PageShown(bool TocHasNodes);
+    bool PageShown(TOpenedApplication* Document, bool TocHasNodes);
     // The Go to box's selection: item 0 the application node, item k the k-th sequence node.
     void cbSequencesListChange(int Index);
     // Empties the box and the list of sequences (with the tree, on a new open).

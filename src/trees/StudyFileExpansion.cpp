@@ -2,7 +2,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
@@ -129,9 +129,9 @@ bool hasTag(const TSTFDocContent* d, const TSTFFileTag* t)
     return false;
 }
 
-TSTFFileTag* newDefaultTag()
+TSTFFileTag* newDefaultTag(TModelStore& store)
 {
-    auto* tag = ModelStore().New<TSTFFileTag>();
+    auto* tag = store.New<TSTFFileTag>();
     tag->Name = tag->InfoType = tag->Value = kStudyDocuments;
     return tag;
 }
@@ -140,7 +140,7 @@ TSTFFileTag* newDefaultTag()
 // index of its document; each tag taken carries its index in the list it came from. A document
 // without tags of its own or of its block gets the default tag. With `linkedOnly`, documents
 // without a backbone leaf take no part.
-std::vector<TSTFFileTag*> distinctTags(const std::vector<TSTFDocContent*>& docs, bool linkedOnly)
+std::vector<TSTFFileTag*> distinctTags(TModelStore& store, const std::vector<TSTFDocContent*>& docs, bool linkedOnly)
 {
     std::vector<TSTFFileTag*> tags;
     for (std::size_t i = 0; i < docs.size(); ++i) {
@@ -148,7 +148,7 @@ std::vector<TSTFFileTag*> distinctTags(const std::vector<TSTFDocContent*>& docs,
         if (!d || (linkedOnly && !d->LinkLeafInfo)) continue;
         const std::vector<TSTFFileTag*>* list = tagsOf(d);
         if (!list || list->empty()) {
-            d->STFFileTagList.push_back(newDefaultTag());
+            d->STFFileTagList.push_back(newDefaultTag(store));
             list = &d->STFFileTagList;
         }
         for (std::size_t j = 0; j < list->size(); ++j) {
@@ -262,7 +262,7 @@ TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTre
     return o;
 }
 
-bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Composite)
+bool ExpandSTFCompositeSingleFile(TOpenedApplication& Doc, TVirtualStringTree* Tree, TVirtualNode* Composite)
 {
     if (!Tree || !Composite || Composite->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Composite))
         return false;
@@ -271,7 +271,7 @@ bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVi
     TTreeUpdateScope update(Tree);
 
     TSTFLeafInfo* old = R.STFLeafInfo;
-    TSTFLeafInfo* L = old ? Parse.ParseSTFLeafInfo(old->STFFileName, false) : nullptr;
+    TSTFLeafInfo* L = old ? TApplicationReader(Doc).ParseSTFLeafInfo(old->STFFileName, false) : nullptr;
     if (L) {
         // The file's own contents replace the header read when the node was made; what the tree
         // knows about the study leaf stays.
@@ -284,7 +284,7 @@ bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVi
 
         const PItemNodeInfo P = R.ParentItemNodeInfo;
         const std::vector<TSTFDocContent*>& docs = L->STFDocContentList;
-        for (TSTFFileTag* tag : distinctTags(docs, true)) {
+        for (TSTFFileTag* tag : distinctTags(Doc.Store(), docs, true)) {
             TVirtualNode* section = addSectionNode(Tree, Composite, tag, L, P);
             for (int i = int(docs.size()) - 1; i >= 0; --i) {
                 const TSTFDocContent* d = docs[std::size_t(i)];
@@ -297,7 +297,7 @@ bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVi
     return true;
 }
 
-bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Composite,
+bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree* Tree, TVirtualNode* Composite,
                                     const TSTFVersionsOptions& Options)
 {
     if (!Tree || !Composite || Composite->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Composite))
@@ -311,7 +311,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
     // The merge rewrites the study record: the node works on a copy of its own, so that a node
     // of another tree sharing the record (a copy made for the category view, another view of
     // the same study) keeps what it shows.
-    TSTFLeafInfo* L = ModelStore().New<TSTFLeafInfo>(*R.STFLeafInfo);
+    TSTFLeafInfo* L = Doc.Store().New<TSTFLeafInfo>(*R.STFLeafInfo);
     R.STFLeafInfo = L;
     TTreeUpdateScope update(Tree);
 
@@ -329,11 +329,12 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
                            [leaf](const TSTFDocContent* d) { return d->LinkLeafInfo == leaf; });
     };
     const std::vector<TLeafInfo*> versions = L->STFLeafInfoList;
+    TApplicationReader reader(Doc);
     bool firstVisited = true;
     for (auto it = versions.rbegin(); it != versions.rend(); ++it) {
         TLeafInfo* V = *it;
         if (!V || !inActivity(V)) continue;
-        TSTFLeafInfo* F = Parse.ParseSTFLeafInfo(V->url, false);
+        TSTFLeafInfo* F = reader.ParseSTFLeafInfo(V->url, false);
         if (!F) break;
         F->ParentSectAttr = L->ParentSectAttr;
         if (firstVisited) L->STFTitle = F->STFTitle;
@@ -350,7 +351,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
             bool keep = true;
             if (!Options.Cumulative) {
                 if (K->operation == QLatin1String("replace") || K->operation == QLatin1String("delete")) {
-                    if (const TLeafInfo* before = GetPredecessorLeaf(K)) {
+                    if (const TLeafInfo* before = GetPredecessorLeaf(Doc, K)) {
                         const auto old = std::find_if(docs.begin(), docs.end(), [before](const TSTFDocContent* x) {
                             return x->LinkLeafInfo && sequenceOf(x->LinkLeafInfo) == sequenceOf(before)
                                 && x->LinkLeafInfo->ID == before->ID;
@@ -358,7 +359,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
                         if (old != docs.end()) docs.erase(old);
                     }
                 }
-                const std::uint8_t status = GetLeafLifecycleStatus(K);
+                const std::uint8_t status = GetLeafLifecycleStatus(Doc, K);
                 keep = K->operation != QLatin1String("delete") && status != lsDeleted && status != lsReplaced;
             }
             // A document that several versions list is shown once, as the newest version lists it.
@@ -368,7 +369,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
     }
 
     // 3. Activity trees: a stand-in category.
-    if (activity) L->AddStandInCategory(ModelStore());
+    if (activity) L->AddStandInCategory(Doc.Store());
 
     // 4. Order of the documents.
     const bool byId = Options.Member == semStudyViews;
@@ -380,7 +381,7 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
 
     // 5-7. One section per distinct tag, its documents nested by lifecycle.
     const PItemNodeInfo P = R.ParentItemNodeInfo;
-    for (TSTFFileTag* tag : distinctTags(docs, false)) {
+    for (TSTFFileTag* tag : distinctTags(Doc.Store(), docs, false)) {
         TVirtualNode* section = addSectionNode(Tree, Composite, tag, L, P);
         std::vector<std::unique_ptr<Placed>> items;
         std::vector<Placed*> top;
@@ -392,13 +393,13 @@ bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, T
             bool isPredecessor = false;
             if (Options.NestLifecycle && K) {
                 if (isModifying(K->operation)) {
-                    partner = GetPredecessorLeaf(K);
+                    partner = GetPredecessorLeaf(Doc, K);
                     isPredecessor = true;
                 } else {
-                    const std::uint8_t status = GetLeafLifecycleStatus(K);
+                    const std::uint8_t status = GetLeafLifecycleStatus(Doc, K);
                     if (status == lsDeleted || status == lsAppendedTo || status == lsAppendAppendedTo
                         || status == lsReplaced)
-                        partner = GetSuccessorLeaf(K);
+                        partner = GetSuccessorLeaf(Doc, K);
                 }
                 if (partner && !inActivity(partner)) partner = nullptr;
             }
@@ -453,10 +454,11 @@ bool UsesSingleFileForm(const TVirtualStringTree* Tree)
     return Tree && Tree->objectName().compare(QLatin1String("VSTeCTDSV"), Qt::CaseInsensitive) == 0;
 }
 
-bool ExpandSTFCompositeNode(TDmParse& Parse, const TTreeHost* Host, TVirtualStringTree* Tree, TVirtualNode* Composite)
+bool ExpandSTFCompositeNode(TOpenedApplication& Doc, const TTreeHost* Host, TVirtualStringTree* Tree,
+                            TVirtualNode* Composite)
 {
     if (!Tree) return false;
-    if (UsesSingleFileForm(Tree)) return ExpandSTFCompositeSingleFile(Parse, Tree, Composite);
+    if (UsesSingleFileForm(Tree)) return ExpandSTFCompositeSingleFile(Doc, Tree, Composite);
     const QString name = Tree->objectName();
     const bool studyTree = name.compare(QLatin1String("VSTSTF"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("VSTSTFCategoryView"), Qt::CaseInsensitive) == 0;
@@ -464,14 +466,14 @@ bool ExpandSTFCompositeNode(TDmParse& Parse, const TTreeHost* Host, TVirtualStri
     // only that application's sequences.
     const TVirtualNode* root = Tree->GetFirst();
     const TApplicationInfo* own = root && root->Data.NodeType == ntCurrent ? root->Data.AppInfo : nullptr;
-    if (own && own != Parse.ApplicationInfo) {
+    if (own && own != Doc.ApplicationInfo) {
         QStringList sequences;
         for (const TSubmissionInfo* s : own->GetSubmissionList())
             if (s) sequences << s->SequenceNumber;
-        return ExpandSTFCompositeMultiVersion(Parse, Tree, Composite,
+        return ExpandSTFCompositeMultiVersion(Doc, Tree, Composite,
                                               STFVersionsOptionsFor(semActivity, Host, own, sequences));
     }
     const TSTFVersionsOptions options =
-        STFVersionsOptionsFor(studyTree ? semStudyViews : semTableOfContents, Host, Parse.ApplicationInfo);
-    return ExpandSTFCompositeMultiVersion(Parse, Tree, Composite, options);
+        STFVersionsOptionsFor(studyTree ? semStudyViews : semTableOfContents, Host, Doc.ApplicationInfo);
+    return ExpandSTFCompositeMultiVersion(Doc, Tree, Composite, options);
 }

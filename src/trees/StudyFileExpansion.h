@@ -23,7 +23,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -54,18 +54,19 @@ TSTFVersionsOptions STFVersionsOptionsFor(TSTFExpansionMember Member, const TTre
 // The single-file form. Reads the composite's study tagging file again in full; when it cannot
 // be read the composite is left without children. Answers whether the composite had its
 // placeholder (and so was opened now).
-bool ExpandSTFCompositeSingleFile(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Composite);
+bool ExpandSTFCompositeSingleFile(TOpenedApplication& Doc, TVirtualStringTree* Tree, TVirtualNode* Composite);
 
 // The multi-version form over the versions listed in the composite's STFLeafInfoList. A version
 // that cannot be read ends the merge: the documents of the versions read before it are shown.
 // Answers whether the composite had its placeholder.
-bool ExpandSTFCompositeMultiVersion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Composite,
+bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree* Tree, TVirtualNode* Composite,
                                     const TSTFVersionsOptions& Options);
 
 // The form a tree uses, chosen by the tree's name: the sequence view ("VSTeCTDSV") the single
 // file, the study trees ("VSTSTF", "VSTSTFCategoryView") the study-view member, every other tree
 // the table-of-contents member. Activity trees call the multi-version form themselves with
 // their sequences. Answers whether the composite was opened now.
-bool ExpandSTFCompositeNode(TDmParse& Parse, const TTreeHost* Host, TVirtualStringTree* Tree, TVirtualNode* Composite);
+bool ExpandSTFCompositeNode(TOpenedApplication& Doc, const TTreeHost* Host, TVirtualStringTree* Tree,
+                            TVirtualNode* Composite);
 // Whether the tree's composites use the single-file form.
 bool UsesSingleFileForm(const TVirtualStringTree* Tree);

@@ -83,8 +83,9 @@ TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const 
 
 // ---- Display ---------------------------------------------------------------------------------
 
-TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, TDmParse* parse, const bool* building)
-    : TTocDisplay(host, parse), m_studyHost(host), m_building(building)
+TStudyViewDisplay::TStudyViewDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document,
+                                     const bool* building)
+    : TTocDisplay(host, std::move(document)), m_studyHost(host), m_building(building)
 { }
 
 QString TStudyViewDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
@@ -258,13 +259,14 @@ bool HoldsUS33Sequence(const TApplicationInfo* App)
     return false;
 }
 
-void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline, bool Is33)
+void BuildSTFViewTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+                      bool Is33)
 {
     if (!Toc || !Outline) return;
     Outline->Clear();
     // 1. The source: the current view of an application, else the one sequence.
     TVirtualNode* first = Toc->GetFirst();
-    const bool application = Parse.BackboneInfoManager && Parse.BackboneInfoManager->BackboneType == btApplication;
+    const bool application = Parse.BackboneInfoManager->BackboneType == btApplication;
     TVirtualNode* source = application ? FindCurrentViewNode(Toc) : (first ? first->FirstChild() : nullptr);
     if (!source || !Parse.ApplicationInfo) return;
     // 3. The source filled.
@@ -298,7 +300,7 @@ void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc,
     Outline->viewport()->update();
 }
 
-void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest)
+void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Source, TVirtualStringTree* Dest)
 {
     if (!Source || !Dest) return;
     Dest->Clear();
@@ -390,12 +392,12 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
                     CopyItemNodeInfo(&r, &copy->Data);
                     copy->Data.BelongToNode = copy;
                     copy->Data.BelongTovstTree = Dest;
-                    copy->Data.STFLeafInfo = ModelStore().New<TSTFLeafInfo>(*r.STFLeafInfo);
+                    copy->Data.STFLeafInfo = Doc.Store().New<TSTFLeafInfo>(*r.STFLeafInfo);
                 }
             } else if (r.NodeType == ntStudySection && r.StudySection) {
                 for (const TSTFCategory* c : r.StudySection->STFCategoryList)
                     if (sameCategory(c, cat)) copySubtree(Dest, detail, n);
-            } else if (r.NodeType == ntSection && cat.cgName == standIn && IsSTFCandidateLeaf(Source, n)) {
+            } else if (r.NodeType == ntSection && cat.cgName == standIn && IsSTFCandidateLeaf(&Doc, Source, n)) {
                 copySubtree(Dest, detail, n);
             }
         });
@@ -405,7 +407,8 @@ void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* De
 
 // ---- Cross-references among the nodes of a study tree ----------------------------------------
 
-void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)
+void BuildStudyViewCRList(const TOpenedApplication& Doc, TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList,
+                          PItemNodeInfo Asked)
 {
     ALeafList.clear();
     if (!Tree) return;
@@ -414,7 +417,7 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
     QHash<QString, std::vector<int>> byLocation;
     Tree->Walk(nullptr, [&](TVirtualNode* n) {
         if (!isLeaf(&n->Data)) return;
-        TCrossRefCandidate c = CrossReferenceCandidate(&n->Data);
+        TCrossRefCandidate c = CrossReferenceCandidate(Doc, &n->Data);
         if (!c.Leaf) return;
         if (!c.Key.isEmpty()) byLocation[c.Key].push_back(int(candidates.size()));
         candidates.push_back(std::move(c));
@@ -428,7 +431,7 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
     QSet<QString> added;
     const QChar sep(0x1f);
     for (PItemNodeInfo r : asked) {
-        const TCrossRefCandidate self = CrossReferenceCandidate(r);
+        const TCrossRefCandidate self = CrossReferenceCandidate(Doc, r);
         if (!self.Leaf || self.Key.isEmpty()) continue;
         const auto group = byLocation.constFind(self.Key);
         if (group == byLocation.constEnd()) continue;
@@ -449,8 +452,9 @@ void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafL
 
 void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, TVirtualNode* Within)
 {
-    if (!Outline || !DmParse || !DmParse->BackboneInfoManager) return;
-    if (DmParse->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
+    const TOpenedApplication* document = Host.Document.get();
+    if (!Outline || !document) return;
+    if (document->BackboneInfoManager->BackboneType != btApplication || Host.TOCViewType != vtCurrentView) return;
     std::vector<TVirtualNode*> containers;
     Outline->Walk(Within, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;
@@ -462,7 +466,7 @@ void HideOutdatedOutlineDocuments(TTreeHost& Host, TVirtualStringTree* Outline, 
         else if (r.NodeType != ntLeaf && r.NodeType != ntSTFLeaf)
             containers.push_back(n);
         if (!leaf) return;
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+        leaf->Status = GetLeafLifecycleStatus(*document, leaf);
         if (leaf->Status == lsDeleted || leaf->Status == lsReplaced || leaf->operation == QLatin1String("delete"))
             Outline->SetIsVisible(n, false);
     });
@@ -515,10 +519,11 @@ bool TStudyViews::eventFilter(QObject* Watched, QEvent* Event)
 
 void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
-    if (!Node || !DmParse || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!Node || !document || Node->Data.NodeType != ntSTFCompositeSection || !HasLoadingChild(Node)) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        FillNodeOnFirstExpansion(*DmParse, Tree, Node, m_display.get());
+        FillNodeOnFirstExpansion(*document, Tree, Node, m_display.get());
         if (Tree == VSTSTF) HideOutdatedOutlineDocuments(m_host, VSTSTF, Node);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("A study cannot be opened: ") + QString::fromUtf8(e.what()));
@@ -528,7 +533,8 @@ void TStudyViews::Expanded(TVirtualStringTree* Tree, TVirtualNode* Node)
 
 bool TStudyViews::PageShown(bool& LoadSTFView)
 {
-    if (!VSTeCTDTOC->GetFirst() || !DmParse || BuildingStudyView) return false;
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!VSTeCTDTOC->GetFirst() || !document || BuildingStudyView) return false;
     if (!VSTSTF->GetFirst()) {
         LoadSTFView = true;
     } else if (needToRefreshSTF) {
@@ -552,9 +558,9 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
     } done{this};
     VSTSTF->Clear();
     VSTSTFCategoryView->Clear();
-    if (DmParse->OpenedApplication()) DmParse->STFFileNameList().clear();
+    document->STFFileNameList.clear();
     if (pcStudyView) pcStudyView->setCurrentIndex(0);
-    BuildSTFViewTree(m_host, *DmParse, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(DmParse->ApplicationInfo));
+    BuildSTFViewTree(m_host, *document, VSTeCTDTOC, VSTSTF, HoldsUS33Sequence(document->ApplicationInfo));
     LoadSTFView = false;
     if (TVirtualNode* first = VSTSTF->GetFirst()) {
         VSTSTF->SetFocusedNode(first);
@@ -571,11 +577,11 @@ void TStudyViews::pcStudyViewChange()
 {
     const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
     m_host.whoIsOnTop = category ? wiCategory : wiOutline;
-    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst()) return;
+    if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();
     BuildingStudyView = true;
-    BuildSTFTreeCategoryView(VSTSTF, VSTSTFCategoryView);
+    BuildSTFTreeCategoryView(*m_host.Document, VSTSTF, VSTSTFCategoryView);
     ResetCompositeSections(VSTSTFCategoryView);
     if (TVirtualNode* first = VSTSTFCategoryView->GetFirst()) {
         VSTSTFCategoryView->SetFocusedNode(first);

@@ -22,7 +22,7 @@
 
 class QTabWidget;
 class TApplicationInfo;
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -33,7 +33,8 @@ struct TVirtualNode;
 class TStudyViewDisplay : public TTocDisplay {
 public:
     // `building` (may be null) is set while a study tree is built: every pair then compares equal.
-    TStudyViewDisplay(TTreeHost* host, TDmParse* parse = nullptr, const bool* building = nullptr);
+    TStudyViewDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document = nullptr,
+                      const bool* building = nullptr);
 
     QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
     QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
@@ -57,17 +58,18 @@ bool HoldsUS33Sequence(const TApplicationInfo* App);
 // first). With `Is33` the backbone study sections are copied; when the application has none, its
 // study tagging files make the outline as for the other applications. An outline without any
 // study is left empty.
-void BuildSTFViewTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
+void BuildSTFViewTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* Toc, TVirtualStringTree* Outline,
                       bool Is33);
 // Builds the category tree from the outline `Source` into `Dest` (emptied first).
-void BuildSTFTreeCategoryView(TVirtualStringTree* Source, TVirtualStringTree* Dest);
+void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Source, TVirtualStringTree* Dest);
 
 // The leaves among the nodes of a study tree that name the file of another leaf of that tree
 // (another sequence number or ID): of the leaf or study leaf record `Asked`, or, when null, of
 // every leaf and study leaf node of the tree; each leaf once (by ID, sequence and location).
 // Marks each found leaf (`referSameFile`) and sets its record's `displayText` to the
 // cross-reference suffix.
-void BuildStudyViewCRList(TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked);
+void BuildStudyViewCRList(const TOpenedApplication& Doc, TVirtualStringTree* Tree, QList<PItemNodeInfo>& ALeafList,
+                          PItemNodeInfo Asked);
 
 // The outline of an application in its current view shows documents in their latest state: the
 // leaves and study documents below `Within` (null: the whole tree) that are replaced, deleted or

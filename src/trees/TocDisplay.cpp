@@ -47,10 +47,10 @@ bool isSequenceTree(const TVirtualStringTree* tree)
     return tree && tree->objectName() == QLatin1String("VSTeCTDSV");
 }
 
-QString deletedLeafText(const TLeafInfo* leaf)
+QString deletedLeafText(const TOpenedApplication& doc, const TLeafInfo* leaf)
 {
     const QString del = LangTextOrKey("str.delete.standard");
-    if (const TLeafInfo* pre = GetPredecessorLeaf(leaf))
+    if (const TLeafInfo* pre = GetPredecessorLeaf(doc, leaf))
         return QLatin1Char('<') + del + QLatin1Char(' ') + sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title;
     return QLatin1Char('<') + del + QLatin1Char(' ') + leaf->modified_file + QLatin1Char('>');
 }
@@ -81,22 +81,27 @@ const TSTFFileTag* fileTagOf(const TItemNodeInfo& r)
     return (*tags)[std::size_t(r.STFFileTagIndex)];
 }
 
-QString regionOfApplication()
+QString regionOfApplication(const TOpenedApplication& doc)
 {
-    if (!DmParse) return {};
-    if (DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btSubmission
-        && DmParse->SubmissionInfo)
-        return DmParse->SubmissionInfo->Region;
-    return DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    if (doc.BackboneInfoManager->BackboneType == btSubmission && doc.SubmissionInfo) return doc.SubmissionInfo->Region;
+    return doc.ApplicationInfo->Region;
 }
 
 } // namespace
 
-TTocDisplay::TTocDisplay(TTreeHost* host, TDmParse* parse) : m_host(host), m_parse(parse) { }
+TTocDisplay::TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document)
+    : m_host(host), m_document(std::move(document))
+{ }
 
-TDmParse& TTocDisplay::Parse() const { return m_parse ? *m_parse : *DmParse; }
+TOpenedApplication* TTocDisplay::Document() const
+{
+    if (m_document) return m_document.get();
+    return m_host ? m_host->Document.get() : nullptr;
+}
 
-bool TTocDisplay::Idle() const { return m_host && m_host->isBuildingHierarchical; }
+TOpenedApplication& TTocDisplay::Parse() const { return *Document(); }
+
+bool TTocDisplay::Idle() const { return (m_host && m_host->isBuildingHierarchical) || !Document(); }
 
 bool TTocDisplay::IsUnderCurrentView(const TVirtualNode* node)
 {
@@ -155,7 +160,7 @@ QString TTocDisplay::SectionText(TVirtualStringTree* tree, TVirtualNode* node, b
     }
     if (region == QLatin1String("ch") && s->TagName != QLatin1String("node-extension") && IsUnderCurrentView(node)) {
         const QString seqRegion = s->SubmInfo ? s->SubmInfo->Region : region;
-        return Parse().GetTitleFromTitleList(const_cast<TSectionInfo*>(s), seqRegion, true);
+        return Parse().Catalog().GetTitleFromTitleList(const_cast<TSectionInfo*>(s), seqRegion, true);
     }
     return s->CompositeName;
 }
@@ -168,8 +173,8 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
     const bool underCurrent = IsUnderCurrentView(node);
     const bool cumulative = IsCumulative();
     if (underCurrent) {
-        if (forHint && cumulative && isDeleteLeaf(leaf) && GetPredecessorLeaf(leaf)) {
-            text = deletedLeafText(leaf);
+        if (forHint && cumulative && isDeleteLeaf(leaf) && GetPredecessorLeaf(Parse(), leaf)) {
+            text = deletedLeafText(Parse(), leaf);
         } else {
             TLeafCaptionFlags flags;
             if (m_host) {
@@ -177,18 +182,18 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
                 flags.ShowSubmissionDate = m_host->ConfigItem.ShowSubmissionDate;
                 flags.ShowSubmissionType = m_host->ConfigItem.ShowSubmissionType;
             }
-            text = Parse().GetFormattedLeafTitle(&node->Data, flags);
+            text = GetFormattedLeafTitle(Parse(), &node->Data, flags);
             if (cumulative && isDeleteLeaf(leaf)) {
                 const QString prefix = QLatin1Char('[') + LangTextOrKey("str.delete.Upper") + QLatin1Char(']');
                 if (text.startsWith(prefix)) text = text.mid(prefix.size());
                 const QString del = LangTextOrKey("str.delete.standard");
-                const TLeafInfo* pre = GetPredecessorLeaf(leaf);
+                const TLeafInfo* pre = GetPredecessorLeaf(Parse(), leaf);
                 const QString x = pre ? sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title : leaf->modified_file;
                 text = QLatin1Char('<') + del + QLatin1Char(' ') + x + QLatin1Char('>') + text;
             }
         }
     } else {
-        text = isDeleteLeaf(leaf) ? deletedLeafText(leaf) : leaf->title.trimmed();
+        text = isDeleteLeaf(leaf) ? deletedLeafText(Parse(), leaf) : leaf->title.trimmed();
         if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
     if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
@@ -201,15 +206,15 @@ QString TTocDisplay::MetaDataText(TVirtualNode* node)
     const TMetaDataInfo* m = node->Data.MetaDataInfo;
     if (!m) return {};
     if (m->Value.isEmpty()) return m->DisplayText;
-    const TSettings* settings = Parse().UserSettings;
+    const TSettings* settings = Parse().Catalog().UserSettings;
     if (!settings) return m->DisplayText;
     const QString& e = m->Element;
     const QString& v = m->Value;
-    const QString region = regionOfApplication();
+    const QString region = regionOfApplication(Parse());
     auto with = [&](const QString& shown) { return e + QStringLiteral(": ") + shown; };
     const TUS33Features& us33 = settings->US33Feature;
     if (e == QLatin1String("Envelope")) return with(GetDestinationCodeDisp(*settings, v));
-    if (e == QLatin1String("Submission Type")) return with(Parse().getFormatedSubmissionType(v, region));
+    if (e == QLatin1String("Submission Type")) return with(getFormatedSubmissionType(Parse(), v, region));
     if (e == QLatin1String("Language")) return with(GetLanguageDisp(*settings, v));
     if (e == QLatin1String("Procedure Type")) return with(GetProcedureTypeDisp(*settings, v));
     if (e == QLatin1String("Application Type"))
@@ -268,7 +273,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         if (ViewType() == vtCumulativeView) return LangTextOrKey("ectd.cumulative.view");
         return {};
     case ntSubmission:
-        r.EditTexts().nodeDisplayStr = Parse().GetFormatSubmissionCaption(r.SubmInfo);
+        r.EditTexts().nodeDisplayStr = GetFormatSubmissionCaption(Parse(), r.SubmInfo);
         return r.Texts().nodeDisplayStr;
     case ntSection:
         return SectionText(tree, node, false);
@@ -382,8 +387,7 @@ int TTocDisplay::GetStateImageIndex(TVirtualStringTree* tree, TVirtualNode* node
     case ntApplication: {
         const QString region = Parse().ApplicationInfo ? Parse().ApplicationInfo->Region : QString();
         if (region == QLatin1String("us")) return 39;
-        if (region == QLatin1String("eu"))
-            return Parse().BackboneInfoManager && Parse().BackboneInfoManager->isCroatia ? 48 : 40;
+        if (region == QLatin1String("eu")) return Parse().BackboneInfoManager->isCroatia ? 48 : 40;
         if (region == QLatin1String("ca")) return 41;
         if (region == QLatin1String("jp")) return 42;
         if (region == QLatin1String("ch")) return 44;
@@ -527,8 +531,7 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
         const TReviewIndications review = m_host->ReviewIndications();
         if (review.LoggedIn) {
             const bool sequenceOrSection = r.NodeType == ntSubmission || r.NodeType == ntSection;
-            const bool singleSequence =
-                Parse().BackboneInfoManager && Parse().BackboneInfoManager->BackboneType == btSubmission;
+            const bool singleSequence = Parse().BackboneInfoManager->BackboneType == btSubmission;
             if (!sequenceOrSection || singleSequence) {
                 if (review.createTask != QLatin1String("0") && r.HasTasks)
                     for (TTextPart& p : paint.Parts) p.Underline = true;
@@ -630,7 +633,7 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
         TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
         if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
     });
-    StoreLeafLifecycleStatuses(leaves, true);
+    StoreLeafLifecycleStatuses(Parse(), leaves, true);
 
     tree->Walk(node, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;

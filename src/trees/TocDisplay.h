@@ -6,13 +6,15 @@
 
 #include "trees/VirtualTree.h"
 
-class TDmParse;
+#include <memory>
+
+class TOpenedApplication;
 class TTreeHost;
 
 class TTocDisplay : public TTreeDisplay {
 public:
-    // `parse` null: the program's parser object.
-    explicit TTocDisplay(TTreeHost* host, TDmParse* parse = nullptr);
+    // Shows the records of `document`; null: of the document the host's trees show.
+    explicit TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document = nullptr);
 
     QString GetText(TVirtualStringTree* tree, TVirtualNode* node) override;
     QString GetHint(TVirtualStringTree* tree, TVirtualNode* node) override;
@@ -37,15 +39,20 @@ public:
     // "m1-" ... "m5-" of the nearest section above the node; "" when none.
     static QString GetParentModuleName(const TVirtualNode* node);
 
+    // The document whose records the tree shows; null when none is open (nothing is shown).
+    TOpenedApplication* Document() const;
+
 private:
-    TDmParse& Parse() const;
+    // The document, when there is one (behind Idle()).
+    TOpenedApplication& Parse() const;
     QString LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
     QString MetaDataText(TVirtualNode* node);
     QString SectionText(TVirtualStringTree* tree, TVirtualNode* node, bool forHint);
     QString ApplicationText(bool forHint);
+    // Nothing to show now: the tree is being rebuilt, or no document is open.
     bool Idle() const;
 
     TTreeHost* m_host;
-    TDmParse* m_parse;
+    std::shared_ptr<TOpenedApplication> m_document;
     bool m_activity = false;
 };

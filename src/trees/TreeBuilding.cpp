@@ -10,7 +10,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "parsing/RecordFields.h"
 #include "parsing/RegionalWalks.h"
 #include "parsing/SequenceMerge.h"
@@ -155,7 +155,7 @@ void applyLogicalOrder(const xml::Node& root)
 }
 
 // The top-level section node of a sequence or of the current view, walked at once.
-void addTopSection(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& element,
+void addTopSection(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& element,
                    TSubmissionInfo* S, bool recordTree)
 {
     TSectionInfo* section = Parse.CreateSectionInfo(element, S);
@@ -166,7 +166,7 @@ void addTopSection(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* pare
     AddElementChildNodes(Parse, tree, element, &node->Data, section, S, node);
 }
 
-void addJPModule1(TDmParse& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& module1,
+void addJPModule1(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& module1,
                   int childPosition, TSubmissionInfo* S)
 {
     const QList<xml::Node> children = module1.children();
@@ -256,7 +256,7 @@ void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S)
     }
 }
 
-void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+void AddApplicationToTreeView(TOpenedApplication& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     TreeView->Clear();
     TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
@@ -270,7 +270,7 @@ void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     TreeView->RepaintNode(app);
 }
 
-void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+void AddSingleSubmissionToTreeView(TOpenedApplication& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     TreeView->Clear();
     if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = LangTextOrKey("str.loading.please");
@@ -316,15 +316,16 @@ void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChil
 
 } // namespace
 
-void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+void AddSubNodesToSubmissionNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
     TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S) return;
-    if (Parse.NeedRebuildToc && S->BackboneInfo)
-        if (TSubmissionInfo* fresh = Parse.GetSubmissionInfoByBackboneInfo(S->BackboneInfo)) S = fresh;
-    if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Parse, TreeView, S, ParentNode);
+    if (Doc.Catalog().NeedRebuildToc && S->BackboneInfo)
+        if (TSubmissionInfo* fresh = TApplicationReader(Doc).GetSubmissionInfoByBackboneInfo(S->BackboneInfo))
+            S = fresh;
+    if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
     addChildObjects(TreeView, ParentNode, S->SectionsList);
 }
 
@@ -345,7 +346,8 @@ void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, 
     }
 }
 
-void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* S, TVirtualNode* ParentNode)
+void AddMetaDataNodes(const TOpenedApplication& Doc, TVirtualStringTree* TreeView, TSubmissionInfo* S,
+                      TVirtualNode* ParentNode)
 {
     if (!S) return;
     const QString region = S->Region;
@@ -417,7 +419,7 @@ void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmission
 
 // ---- Sections below a tree node ----
 
-TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+TSectionInfo* CreateChildSectionInfo(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                                      TSubmissionInfo* SubmInfo, const xml::Node& Node)
 {
     TSectionInfo* section = Parse.CreateSectionInfo(Node, SubmInfo);
@@ -425,7 +427,7 @@ TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeVi
     return section;
 }
 
-TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+TSectionInfo* CreateJPSectionWithPath(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                                       TSubmissionInfo* SubmInfo, const xml::Node& Node)
 {
     TSectionInfo* section = ParseJPContentBlock(Parse, Node, SubmInfo);
@@ -433,7 +435,7 @@ TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeV
     return section;
 }
 
-void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                           PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
                           TVirtualNode* ParentNode)
 {
@@ -454,7 +456,7 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
                 } else {
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
-                    stf->STFLeafInfoList = GetLeafVersionList(leaf);
+                    stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
                     node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, true);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
@@ -499,7 +501,7 @@ void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const x
     }
 }
 
-void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                         PItemNodeInfo ParentRecord, TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo,
                         TVirtualNode* ParentNode)
 {
@@ -598,9 +600,10 @@ void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 
 // ---- Sequence node from its files ----
 
-void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
+void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
+    TApplicationReader Parse(Doc);
     TTreeUpdateScope update(TreeView);
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S || !S->BackboneInfo) return;
@@ -620,14 +623,14 @@ void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNo
         xml::RemoveXMLComments(R);
         int position = 0;
         const xml::Node module1 = FindModule1Element(R, &position);
-        if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Parse, TreeView, S, ParentNode);
+        if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
         if (module1) {
             if (!japanese) {
                 if (R.children().size() > position) {
                     if (appRegion == QLatin1String("us"))
                         MoveUS33FormsToModule1(
                             R, Parse.ApplicationInfo ? Parse.ApplicationInfo->AppFolderName : QString());
-                    if (Parse.ShowSectionInLogical) applyLogicalOrder(R);
+                    if (Doc.Options.ShowSectionInLogical) applyLogicalOrder(R);
                     // The logical order may have replaced the element: look it up again.
                     const xml::Node m1 = FindModule1Element(R, &position);
                     if (m1) addTopSection(Parse, TreeView, ParentNode, m1, S, true);
@@ -637,7 +640,7 @@ void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNo
             }
         }
     }
-    if (Parse.ShowSectionInLogical) applyLogicalOrder(B);
+    if (Doc.Options.ShowSectionInLogical) applyLogicalOrder(B);
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
         if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S, true);
@@ -651,7 +654,8 @@ namespace {
 // exports: comments removed, the regional sections under their newest names, the logical order
 // when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`:
 // each child then gets its own step). The regional root to show; null when there is none.
-xml::Node prepareViewDocuments(TDmParse& Parse, const TApplicationInfo& A, TMergedView& view, bool backboneInParts)
+xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& A, TMergedView& view,
+                               bool backboneInParts)
 {
     const bool japanese = A.Region == QLatin1String("jp");
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
@@ -664,11 +668,11 @@ xml::Node prepareViewDocuments(TDmParse& Parse, const TApplicationInfo& A, TMerg
     }
 
     if (A.GetSubmissionCount() > 1 && R) {
-        TSequenceMerger merger(Parse, A);
+        TSequenceMerger merger(Doc.Catalog(), A);
         UpdateLatestSpecSectionName(R,
                                     [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
     }
-    if (Parse.ShowSectionInLogical) {
+    if (Doc.Options.ShowSectionInLogical) {
         try {
             if (B) applyLogicalOrder(B);
             if (R && !japanese) applyLogicalOrder(R);
@@ -694,18 +698,19 @@ xml::Node prepareViewDocuments(TDmParse& Parse, const TApplicationInfo& A, TMerg
 
 } // namespace
 
-TMergedView BuildCurrentViewDocuments(TDmParse& Parse)
+TMergedView BuildCurrentViewDocuments(TOpenedApplication& Doc)
 {
-    if (!Parse.ApplicationInfo) return {};
-    TMergedView view = BuildMergedView(Parse);
-    prepareViewDocuments(Parse, *Parse.ApplicationInfo, view, false);
+    TMergedView view = BuildMergedView(Doc);
+    prepareViewDocuments(Doc, *Doc.ApplicationInfo, view, false);
     return view;
 }
 
-void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                               TApplicationInfo* SpecialAppInfo, const TCurrentViewParts* Parts)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntCurrent) return;
+    // The open's Cancel stops the build: what is built so far is dropped with the open.
+    TApplicationReader Parse(Doc, &Doc.Catalog().StopOpen);
     // Built in parts, the rows are made outside the tree and the window paints the parts that
     // joined it; otherwise the tree holds its painting back until the end.
     std::unique_ptr<TTreeUpdateScope> update;
@@ -719,12 +724,12 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     // merged: the rows' states are ready to be worked out when the rows are. (The model stays as
     // it is until the end of this step; the index is kept for the states asked later.)
     std::future<void> lifecycleIndex;
-    if (Parts && !SpecialAppInfo) lifecycleIndex = std::async(std::launch::async, [] { CurrentLifecycleIndex(); });
+    if (Parts && !SpecialAppInfo) lifecycleIndex = std::async(std::launch::async, [&Doc] { LifecycleIndexOf(Doc); });
     TSubmissionInfo* S0 = sequences.back();
     const bool japanese = A->Region == QLatin1String("jp");
     const bool allSequences =
         Parse.ApplicationInfo && A->GetSubmissionCount() == Parse.ApplicationInfo->GetSubmissionCount();
-    const bool www = Parse.HandshakeMsgProtocolType == ptWWW;
+    const bool www = Doc.Catalog().HandshakeMsgProtocolType == ptWWW;
 
     TContainerCheckScope containerChecks(Parse);
     // Shared: built in parts, the documents go with the text of the merged backbone to the thread
@@ -733,13 +738,13 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     TMergedView& view = *viewHolder;
     bool cached = false;
     if (allSequences && www) {
-        const QFileInfo index(Parse.CompiledToCIndexFileName), reg(Parse.CompiledToCRegionalFileName);
-        if (!Parse.CompiledToCIndexFileName.isEmpty() && !Parse.CompiledToCRegionalFileName.isEmpty() && index.isFile()
+        const QFileInfo index(Doc.CompiledToCIndexFileName), reg(Doc.CompiledToCRegionalFileName);
+        if (!Doc.CompiledToCIndexFileName.isEmpty() && !Doc.CompiledToCRegionalFileName.isEmpty() && index.isFile()
             && reg.isFile() && index.size() > 0 && reg.size() > 0) {
             xml::ParseError e1, e2;
             if (view.Backbone.load(index.filePath(), &e1) && view.Regional.load(reg.filePath(), &e2)) {
                 cached = true;
-                Parse.TakeBackboneMergeAhead(); // not needed: its memory goes now
+                Doc.TakeBackboneMergeAhead(); // not needed: its memory goes now
             } else {
                 WriteLog(QStringLiteral("The compiled table of contents cannot be read, it is merged again: %1")
                              .arg(e1.message.isEmpty() ? e2.message : e1.message));
@@ -749,12 +754,12 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     }
     if (!cached) {
         // Saved as the compiled table of contents, the merged backbone must be whole.
-        view = BuildMergedView(Parse, *A, !(allSequences && www && Parse.SaveCompiledToc));
-        if (allSequences && www && Parse.SaveCompiledToc) {
-            if (!Parse.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
-                view.Backbone.save(Parse.CompiledToCIndexFileName, true);
-            if (!Parse.CompiledToCRegionalFileName.trimmed().isEmpty() && !view.Regional.isNull())
-                view.Regional.save(Parse.CompiledToCRegionalFileName, true);
+        view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc), &Parse.StopFlag());
+        if (allSequences && www && Doc.SaveCompiledToc) {
+            if (!Doc.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
+                view.Backbone.save(Doc.CompiledToCIndexFileName, true);
+            if (!Doc.CompiledToCRegionalFileName.trimmed().isEmpty() && !view.Regional.isNull())
+                view.Regional.save(Doc.CompiledToCRegionalFileName, true);
         }
     }
 
@@ -763,13 +768,13 @@ void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVi
     if (!B) return;
     // Built in parts, each top section of the backbone is restructured when its rows are made:
     // the first level shows without waiting for the whole backbone.
-    const xml::Node R = prepareViewDocuments(Parse, *A, view, Parts != nullptr);
+    const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr);
     PumpEvents();
     // The leaves thinned while the sequences were read take the rest from the reading's records
     // (indexed before the first rows with leaves, after the first level when built in parts).
     std::unique_ptr<TReadLeafIndex> readLeaves;
     struct ReadLeavesScope {
-        TDmParse& parse;
+        TApplicationReader& parse;
         ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
     } readLeavesScope{Parse};
     auto indexReadLeaves = [&] {

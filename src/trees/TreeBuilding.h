@@ -15,15 +15,16 @@
 
 #include <functional>
 
-class TDmParse;
+class TApplicationReader;
+class TOpenedApplication;
 class TVirtualStringTree;
 struct TVirtualNode;
 
 // Clears the tree and adds the application node with its current-view node, which holds one
 // placeholder; fills the application's caption, region and drug names from its oldest sequence.
-void AddApplicationToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+void AddApplicationToTreeView(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // The same for a folder that is one sequence: application node, sequence node, placeholder.
-void AddSingleSubmissionToTreeView(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+void AddSingleSubmissionToTreeView(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // Caption, region and drug names of application `A` taken from its sequence `S`.
 void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S);
 
@@ -34,20 +35,20 @@ bool HasLoadingChild(TVirtualNode* Node);
 
 // A Japanese sequence node on its first expansion: its metadata and every section of its
 // SectionsList with the whole subtree. Nothing for another kind of node.
-void AddSubNodesToSubmissionNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+void AddSubNodesToSubmissionNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // The metadata subtree of one sequence.
-void AddMetaDataNodes(TDmParse& Parse, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo,
+void AddMetaDataNodes(const TOpenedApplication& Doc, TVirtualStringTree* TreeView, TSubmissionInfo* SubmInfo,
                       TVirtualNode* ParentNode);
 // The field nodes of one regional record, labelled from the metadata label file `IniFileName`.
 void AddObjectFieldNodes(const TModelObject* Obj, TVirtualStringTree* TreeView, const QString& IniFileName,
                          TVirtualNode* ParentNode);
 // CreateSectionInfo plus the relative path below the tree node the section is added under.
-TSectionInfo* CreateChildSectionInfo(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+TSectionInfo* CreateChildSectionInfo(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                                      TSubmissionInfo* SubmInfo, const xml::Node& Node);
 
 // A sequence node of any region but Japan on its first expansion, from its backbone and regional
 // files. Throws std::runtime_error when a file cannot be read.
-void AddSubNodesToNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
+void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode);
 // How the rows of the current view join the tree when they are built in parts: first its top
 // sections, still empty, then the rows below each top section as soon as that section is walked.
 // Each part is built under a staging node (outside the tree) and handed over, to be sorted, given
@@ -59,24 +60,25 @@ struct TCurrentViewParts {
     std::function<void(TVirtualNode* section, TVirtualNode* staging)> SectionRows;
 };
 
-// The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the open
-// application) merged, restructured and walked. With `Parts`, the rows are built in parts as
+// The current-view node on its first expansion: the sequences of `SpecialAppInfo` (null: the
+// document's application) merged, restructured and walked. With `Parts`, the rows are built in parts as
 // described there (ParentNode then is a staging node standing in for the current-view node);
 // without, every row is added under ParentNode as it is made.
-void AddSubNodesToCurrentNode(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                               TApplicationInfo* SpecialAppInfo = nullptr, const TCurrentViewParts* Parts = nullptr);
-// The merged documents of the open application's current view, as the view shows them and keeps
+// The merged documents of the document's current view, as the view shows them and keeps
 // them for the exports (for an export made before the view was shown, or without what it kept).
-TMergedView BuildCurrentViewDocuments(TDmParse& Parse);
-// The recursive walker over the children of a backbone or regional element.
-void AddElementChildNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+TMergedView BuildCurrentViewDocuments(TOpenedApplication& Doc);
+// The recursive walker over the children of a backbone or regional element; the records it
+// makes go to the reader's document.
+void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                           PItemNodeInfo ParentRecord, TSectionInfo* OwnerSection, TSubmissionInfo* SubmInfo,
                           TVirtualNode* ParentNode);
 // The Japanese regional index below a content block.
-void AddJPRegionalNodes(TDmParse& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
+void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView, const xml::Node& Element,
                         PItemNodeInfo ParentRecord, TSectionInfo* SectionInfo, TSubmissionInfo* SubmInfo,
                         TVirtualNode* ParentNode);
-TSectionInfo* CreateJPSectionWithPath(TDmParse& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
+TSectionInfo* CreateJPSectionWithPath(TApplicationReader& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode,
                                       TSubmissionInfo* SubmInfo, const xml::Node& Node);
 
 // The module-1 element of a regional root, by the root's name, looked for in one place only;

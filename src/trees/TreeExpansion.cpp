@@ -18,7 +18,8 @@ namespace {
 std::vector<const TVirtualStringTree*> s_filling;
 } // namespace
 
-bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display)
+bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
+                              TTocDisplay* Display)
 {
     if (!Tree || !Node || !HasLoadingChild(Node)) return false;
     const TNodeType kind = Node->Data.NodeType;

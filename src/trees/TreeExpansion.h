@@ -3,7 +3,7 @@
 // node's real children, which are then sorted and given their lifecycle states. Used by every
 // tree whose sequence or current-view nodes fill on demand.
 
-class TDmParse;
+class TOpenedApplication;
 class TTocDisplay;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -11,7 +11,8 @@ struct TVirtualNode;
 // Fills a sequence node (from the parsed model for a Japanese application, from its files
 // otherwise), a current-view node or a study-file composite node whose first child is the
 // placeholder; answers whether it did. The placeholder is removed also when filling fails; the error is then thrown on.
-bool FillNodeOnFirstExpansion(TDmParse& Parse, TVirtualStringTree* Tree, TVirtualNode* Node, TTocDisplay* Display);
+bool FillNodeOnFirstExpansion(TOpenedApplication& Parse, TVirtualStringTree* Tree, TVirtualNode* Node,
+                              TTocDisplay* Display);
 
 // Expands every collapsed sequence or current-view node directly under the first top-level
 // node (which is expanded first). A call made while one runs (from an expansion handler) does

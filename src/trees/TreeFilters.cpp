@@ -96,9 +96,9 @@ bool isUnderCurrentView(const TVirtualNode* node)
     return false;
 }
 
-QString applicationRegion()
+QString applicationRegion(const TTreeHost& host)
 {
-    return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    return host.Document ? host.Document->ApplicationInfo->Region : QString();
 }
 
 // Whether the module flags hide a module section: digits 1-5 by their own flag; any other digit
@@ -114,10 +114,11 @@ bool moduleHidesSection(const TGlobalFilter& f, const TVirtualNode* node, const 
     return false;
 }
 
-QString notReviewedValue()
+QString notReviewedValue(const TTreeHost& host)
 {
-    return DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
-                                           : QStringLiteral("Not Reviewed");
+    return host.Document && host.Document->Catalog().TesselConst
+        ? host.Document->Catalog().TesselConst->ReviewRtatusNotReviewed
+        : QStringLiteral("Not Reviewed");
 }
 
 bool reviewStatusSet(const TItemNodeInfo& r, const QString& notReviewed)
@@ -184,7 +185,7 @@ QStringList submissionTypesOf(const TSubmissionInfo* s)
     return types;
 }
 
-QList<TSubmissionInfo*> sequencesOfOpenFolder(const TDmParse& parse)
+QList<TSubmissionInfo*> sequencesOfOpenFolder(const TOpenedApplication& parse)
 {
     QList<TSubmissionInfo*> list;
     const TBackboneType type = parse.BackboneInfoManager ? parse.BackboneInfoManager->BackboneType : btNone;
@@ -209,12 +210,12 @@ public:
     // `lifecycleRules` false: the current view's lifecycle hiding is left out (the other filters
     // alone decide).
     Judge(TTreeHost& host, int kind, bool lifecycleRules = true)
-        : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion()),
-          m_notReviewed(notReviewedValue()), m_toggles(host.ReviewToggles)
+        : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion(host)),
+          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles)
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
         m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
-        if (DmParse && DmParse->ApplicationInfo) m_maxSeq = DmParse->ApplicationInfo->MaxSeqNum;
+        if (host.Document) m_maxSeq = host.Document->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
         m_currentViewRules = lifecycleRules
@@ -325,7 +326,8 @@ private:
             if (is(m_appRegion, "jp") && leaf->SubmInfo && SequenceNumberOf(leaf->SubmInfo).compare(m_maxSeq) < 0
                 && is(leaf->operation, "new") && !isTopLevel(n) && n->Parent->Data.NodeType != ntLeaf)
                 return false;
-            const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+            const std::uint8_t status =
+                m_host.Document ? GetLeafLifecycleStatus(*m_host.Document, leaf) : std::uint8_t(lsCurrent);
             leaf->Status = status;
             leaf->ImageIndex = status;
             if (status == lsDeleted || status == lsReplaced || is(leaf->operation, "delete")) return false;
@@ -393,8 +395,8 @@ private:
         if (!m || m->Value.isEmpty() || m_countries.isEmpty()) return false;
         if (!is(m->Element, "Envelope") && (m_envelopeCaption.isEmpty() || m->Element != m_envelopeCaption))
             return false;
-        const QString display =
-            DmParse && DmParse->UserSettings ? GetDestinationCodeDisp(*DmParse->UserSettings, m->Value) : m->Value;
+        const TSettings* settings = m_host.Document ? m_host.Document->Catalog().UserSettings : nullptr;
+        const QString display = settings ? GetDestinationCodeDisp(*settings, m->Value) : m->Value;
         return m_countries.contains(display.trimmed().toUpper());
     }
 
@@ -461,7 +463,7 @@ struct EmptyPass {
 bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
                   const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
 {
-    EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(), scope};
+    EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(host), scope};
     pass.sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
     for (const TFilteredNodeList* list :
          {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
@@ -478,14 +480,13 @@ bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node,
 }
 
 // When every node ended hidden, the root is shown again (and, where asked, its first child).
-void showSomething(TVirtualStringTree* tree, bool firstChildToo)
+void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstChildToo)
 {
     TVirtualNode* first = tree->GetFirst();
     if (!first) return;
     for (TVirtualNode* n = first; n; n = TVirtualStringTree::GetNext(n))
         if (n->Visible) return;
-    const TBackboneType type =
-        DmParse && DmParse->BackboneInfoManager ? DmParse->BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = host.Document ? host.Document->BackboneInfoManager->BackboneType : btNone;
     if (type == btApplication) {
         tree->SetIsVisible(first, true);
         if (firstChildToo && first->FirstChild()) tree->SetIsVisible(first->FirstChild(), true);
@@ -540,7 +541,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
-    showSomething(Tree, TreeType == ftTableOfContents);
+    showSomething(Host, Tree, TreeType == ftTableOfContents);
     return true;
 }
 
@@ -580,7 +581,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     filteredListOf(Host, TreeType).Remove(Tree, lifted);
     for (TVirtualNode* n : lifted) hidden.remove(n);
     if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
-    showSomething(Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
+    showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;
 }
 
@@ -594,7 +595,7 @@ void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVir
 void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree)
 {
     if (!Node || !Tree) return;
-    const QString appRegion = applicationRegion();
+    const QString appRegion = applicationRegion(Host);
     if (moduleHidesSection(Host.GlobalFilter, Node, appRegion)) return;
     Tree->SetIsVisible(Node, true);
     bool throughAll = Node->Data.NodeType == ntSTFSection || Node->Data.NodeType == ntSTFCompositeSection;
@@ -635,7 +636,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
 {
     Host.FilteredReviewNameList.clear();
     if (!Toggles.Any() || !Tree || !Tree->GetFirst()) return;
-    const QString notReviewed = notReviewedValue();
+    const QString notReviewed = notReviewedValue(Host);
     const QString user = Host.ReviewIndications().userName;
     const bool closedShown = Host.ConfigItem.ShowClosedIndication != QLatin1String("0");
 
@@ -816,7 +817,7 @@ void ResetToCurrentView(TTreeHost& Host)
 // ---------------------------------------------------------------------------------------------
 // Lists for the dialog
 
-QStringList GetAllSubmissionTypes(const TDmParse& Parse)
+QStringList GetAllSubmissionTypes(const TOpenedApplication& Parse)
 {
     QStringList types;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
@@ -826,7 +827,7 @@ QStringList GetAllSubmissionTypes(const TDmParse& Parse)
     return types;
 }
 
-QStringList GetAllEUCountries(const TDmParse& Parse)
+QStringList GetAllEUCountries(const TOpenedApplication& Parse)
 {
     const QString version = Parse.ApplicationInfo ? Parse.ApplicationInfo->RegionDtdVersion : QString();
     if (!(version.compare(QLatin1String("3.0")) < 0 || !EU30MapVersion(version).isEmpty())) return {};
@@ -843,7 +844,7 @@ QStringList GetAllEUCountries(const TDmParse& Parse)
     return countries;
 }
 
-QStringList GetAllGCCountries(const TDmParse& Parse)
+QStringList GetAllGCCountries(const TOpenedApplication& Parse)
 {
     QStringList countries;
     for (const TSubmissionInfo* s : sequencesOfOpenFolder(Parse)) {
@@ -858,7 +859,7 @@ QStringList GetAllGCCountries(const TDmParse& Parse)
     return countries;
 }
 
-QStringList GetAllCountries(const TDmParse& Parse)
+QStringList GetAllCountries(const TOpenedApplication& Parse)
 {
     const TBackboneType type = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->BackboneType : btNone;
     QString region;

@@ -17,14 +17,14 @@
 // while BusyGuard::IsBusy() (or IsFilterPassRunning() for the tree) is true; a second pass over
 // the same tree is refused. Should a tree lose nodes all the same, the pass stops at once.
 //
-// Main thread only. The parser object is DmParse.
+// Main thread only.
 
 #include "foundation/DefineUnit.h"
 
 #include <QString>
 #include <QStringList>
 
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
 struct TReviewToggles;
@@ -103,10 +103,10 @@ void ResetToCurrentView(TTreeHost& Host);
 // ---- Lists for the Filter Settings dialog ----
 
 // The distinct submission-type codes of the open sequence or application, sorted.
-QStringList GetAllSubmissionTypes(const TDmParse& Parse);
+QStringList GetAllSubmissionTypes(const TOpenedApplication& Parse);
 // The country codes offered: EU or GC envelope countries by the region of the open sequence or
 // application (an application: the last EU or GC sequence decides); empty for other regions,
 // for NeeS folders and for EU module 1 versions above "3.0.4".
-QStringList GetAllCountries(const TDmParse& Parse);
-QStringList GetAllEUCountries(const TDmParse& Parse);
-QStringList GetAllGCCountries(const TDmParse& Parse);
+QStringList GetAllCountries(const TOpenedApplication& Parse);
+QStringList GetAllEUCountries(const TOpenedApplication& Parse);
+QStringList GetAllGCCountries(const TOpenedApplication& Parse);

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TOpenedApplication;
 class TVirtualStringTree;
 
 // What the review session tells the trees about the logged-in user.
@@ -41,6 +44,9 @@ class TTreeHost {
 public:
     virtual ~TTreeHost() = default;
 
+    // The application the trees show (null before any open): its records are what the nodes
+    // point at.
+    std::shared_ptr<TOpenedApplication> Document;
     TConfigItem ConfigItem;
     TTOCViewType TOCViewType = vtCurrentView;
     TTOCViewType AVViewType = vtCurrentView;

@@ -3,7 +3,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
@@ -18,15 +18,14 @@
 
 namespace {
 
-// The region of the open folder: the single sequence's for a one-sequence folder, else the
-// application's.
-QString regionOfOpenFolder()
+// The region of the folder of a document: the single sequence's for a one-sequence folder, else
+// the application's.
+QString regionOfFolder(const TOpenedApplication* Doc)
 {
-    if (!DmParse) return {};
-    if (DmParse->BackboneInfoManager && DmParse->BackboneInfoManager->BackboneType == btSubmission
-        && DmParse->SubmissionInfo)
-        return DmParse->SubmissionInfo->Region;
-    return DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
+    if (!Doc) return {};
+    if (Doc->BackboneInfoManager->BackboneType == btSubmission && Doc->SubmissionInfo)
+        return Doc->SubmissionInfo->Region;
+    return Doc->ApplicationInfo->Region;
 }
 
 bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
@@ -280,12 +279,10 @@ void RemoveDuplicateSequenceNodes(TVirtualStringTree* Tree)
     }
 }
 
-void OrderSequenceNodes(TDmParse& Parse, TVirtualStringTree* Tree)
+void OrderSequenceNodes(TOpenedApplication& Parse, TVirtualStringTree* Tree)
 {
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
-    if (!first || !Parse.ApplicationInfo || !Parse.BackboneInfoManager
-        || Parse.BackboneInfoManager->BackboneType != btApplication)
-        return;
+    if (!first || Parse.BackboneInfoManager->BackboneType != btApplication) return;
     const TApplicationInfo* app = Parse.ApplicationInfo;
     for (int s = app->GetSubmissionCount() - 1; s >= 0; --s) {
         const TSubmissionInfo* sequence = app->GetSubmissionByIndex(s);
@@ -396,12 +393,12 @@ bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const T
     return found;
 }
 
-bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node)
+bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     if (!Tree || !Node) return false;
     static const QStringList leafRegions{"eu", "ca", "za", "gc", "ch", "au", "th"};
     static const QStringList sectionRegions{"eu", "ca", "za", "gc", "ch"};
-    const QString region = regionOfOpenFolder();
+    const QString region = regionOfFolder(Doc);
     const TItemNodeInfo& r = Node->Data;
     if (r.NodeType == ntLeaf && r.LeafInfo && leafRegions.contains(region))
         return r.LeafInfo->SectionValue == QLatin1String("node-extension") && isModuleOf45(GetNodeModule(Tree, Node));
@@ -413,8 +410,9 @@ bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node)
 {
     if (!Node) return false;
-    const bool found = IsSTFCandidateLeaf(Tree, Node)
-        || anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(Tree, n); });
+    const TOpenedApplication* doc = Host.Document.get();
+    const bool found = IsSTFCandidateLeaf(doc, Tree, Node)
+        || anyBelow(Node, [doc, Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(doc, Tree, n); });
     if (found) Host.HasSTFLeafNodeFlag = true;
     return found;
 }
@@ -518,7 +516,7 @@ namespace {
 
 struct StudyBuild {
     TTreeHost& host;
-    TDmParse& parse;
+    TOpenedApplication& parse;
     TVirtualStringTree* source;
     TVirtualStringTree* study;
     int& runningID;
@@ -573,10 +571,10 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
 {
     TLeafInfo* K = leafNode->Data.LeafInfo;
     if (!K) return;
-    auto* S = ModelStore().New<TSTFLeafInfo>();
+    auto* S = b.parse.Store().New<TSTFLeafInfo>();
     S->LeafID = K->ID;
     S->LeafOperation = K->operation;
-    S->STFLeafInfoList = GetLeafVersionList(K);
+    S->STFLeafInfoList = GetLeafVersionList(b.parse, K);
     const auto at = std::find(S->STFLeafInfoList.begin(), S->STFLeafInfoList.end(), K);
     S->LeafIndex = at == S->STFLeafInfoList.end() ? -1 : int(at - S->STFLeafInfoList.begin());
 
@@ -585,7 +583,7 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         TLeafInfo* V = *it;
         // A newer version that is no study tagging file (a deletion) ends the study.
         if (!IsSTFLeaf(V)) return;
-        TSTFLeafInfo* F = b.parse.ParseSTFLeafInfo(V->url, true);
+        TSTFLeafInfo* F = TApplicationReader(b.parse).ParseSTFLeafInfo(V->url, true);
         if (!F) continue;
         if (!read) {
             S->STFTitle = F->STFTitle;
@@ -620,7 +618,7 @@ void addLeaf(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord, 
 {
     if (IsSTFXmlLeafNode(b.source, leafNode)) {
         addStudy(b, leafNode, parentRecord, studyNode);
-    } else if (IsSTFCandidateLeaf(b.source, leafNode)) {
+    } else if (IsSTFCandidateLeaf(&b.parse, b.source, leafNode)) {
         TVirtualNode* node = AddKindNode(b.study, studyNode, ntLeaf);
         node->Data.LeafInfo = leafNode->Data.LeafInfo;
         node->Data.ParentItemNodeInfo = parentRecord;
@@ -677,16 +675,18 @@ void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtual
     copyStudySections(Host, SourceTree, StudyTree, SourceNode, StudyNode);
 }
 
-void AddStudyNodes(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                   TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode, int& RunningID)
+void AddStudyNodes(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                   TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                   TVirtualNode* StudyNode, int& RunningID)
 {
     if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
     StudyBuild b{Host, Parse, SourceTree, StudyTree, RunningID};
     addStudyNodes(b, SourceNode, ParentRecord, StudyNode);
 }
 
-void BuildStudyTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                    TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode)
+void BuildStudyTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                    TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                    TVirtualNode* StudyNode)
 {
     if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
     Host.ShowStatusText(LangTextOrKey("msg.mainunit.building.study.view"));

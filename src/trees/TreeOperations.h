@@ -7,8 +7,8 @@
 //
 // Every operation takes the tree it works on; the main-window state the operations read or set
 // (flags, configuration, status text) comes in as the tree host. Operations that ask about the
-// open application (its region, its sequences) read the program's parser object `DmParse`
-// unless they take one. Main thread only.
+// application (its region, its sequences) take its document, or read the one the host's trees
+// show. Main thread only.
 
 #include "foundation/DefineUnit.h"
 
@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -94,7 +94,7 @@ void AddSubtreeToPrintList(TVirtualStringTree* Tree, TVirtualNode* Node,
 void RemoveDuplicateSequenceNodes(TVirtualStringTree* Tree);
 // For an open application: puts the sequence nodes below the first top-level node in ascending
 // sequence order at the end of its children, the current-view node first.
-void OrderSequenceNodes(TDmParse& Parse, TVirtualStringTree* Tree);
+void OrderSequenceNodes(TOpenedApplication& Parse, TVirtualStringTree* Tree);
 // When the first top-level node is the application node: every sequence node nested below
 // another node moves to the front of the application node's children. The current view's
 // subtree is not entered.
@@ -117,10 +117,10 @@ void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtua
 bool IsSTFXmlLeafNode(const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether a node below `Node` is such a leaf; sets HasSTFLeafNodeFlag when one is.
 bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// In regions "eu", "ca", "za", "gc", "ch", "au", "th": a leaf node of module 4 or 5 whose leaf's
-// SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc", "ch" also a section node
-// of module 4 or 5 whose tag name is "node-extension".
-bool IsSTFCandidateLeaf(const TVirtualStringTree* Tree, const TVirtualNode* Node);
+// In regions "eu", "ca", "za", "gc", "ch", "au", "th" (of the folder of `Doc`): a leaf node of
+// module 4 or 5 whose leaf's SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc",
+// "ch" also a section node of module 4 or 5 whose tag name is "node-extension".
+bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether the node or a node below it is a candidate; sets HasSTFLeafNodeFlag when one is.
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // Whether a node below `Node` is a study composite; sets HasSTFLeafNodeFlag when one is.
@@ -150,13 +150,15 @@ void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtual
                        TVirtualNode* SourceNode, TVirtualNode* StudyNode);
 // The study and candidate leaves among the children of `SourceNode` (and below them) become
 // study composites and leaf nodes below `StudyNode`. `RunningID` numbers the candidate leaves.
-void AddStudyNodes(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                   TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode, int& RunningID);
+void AddStudyNodes(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                   TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                   TVirtualNode* StudyNode, int& RunningID);
 // The outline of the studies below `SourceNode`: the sequences, sections and composites that
 // lead to a study tagging file or a candidate are copied below `StudyNode`, the studies become
 // composites with a placeholder.
-void BuildStudyTree(TTreeHost& Host, TDmParse& Parse, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
-                    TVirtualNode* SourceNode, PItemNodeInfo ParentRecord, TVirtualNode* StudyNode);
+void BuildStudyTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
+                    TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
+                    TVirtualNode* StudyNode);
 
 // ---- NeeS folders and the sequence view's "Go to:" list ----
 

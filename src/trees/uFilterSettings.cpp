@@ -3,7 +3,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeFilters.h"
 #include "trees/TreeHost.h"
@@ -123,7 +123,7 @@ void TCheckedDatePicker::SetDate(const QDate& date)
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmFiltersSetting::TFrmFiltersSetting(TTreeHost& Host, TDmParse& Parse, QWidget* parent)
+TFrmFiltersSetting::TFrmFiltersSetting(TTreeHost& Host, TOpenedApplication& Parse, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -296,7 +296,7 @@ QCheckBox* TFrmFiltersSetting::ModuleBox(int Module) const
 
 QString TFrmFiltersSetting::Region() const
 {
-    const TBackboneType type = m_parse.BackboneInfoManager ? m_parse.BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = m_parse.BackboneInfoManager->BackboneType;
     if (type == btSubmission && m_parse.SubmissionInfo) return m_parse.SubmissionInfo->Region;
     return m_parse.ApplicationInfo ? m_parse.ApplicationInfo->Region : QString();
 }
@@ -321,7 +321,7 @@ void TFrmFiltersSetting::FormShow()
     clbST->clear();
     InternalSTList.clear();
     for (const QString& code : GetAllSubmissionTypes(m_parse))
-        addCheckItem(clbST, m_parse.getFormatedSubmissionType(code, region), code,
+        addCheckItem(clbST, getFormatedSubmissionType(m_parse, code, region), code,
                      f.SubmissionTypeFilters.contains(code));
     for (int i = 0; i < clbST->count(); ++i) {
         TSubmissionType type;
@@ -334,7 +334,7 @@ void TFrmFiltersSetting::FormShow()
     // 2. Sequences, all checked but those filtered out.
     clbSequencesFilter->clear();
     if (m_parse.ApplicationInfo)
-        for (const QString& seq : m_parse.GetAllSequences())
+        for (const QString& seq : GetAllSequences(m_parse))
             addCheckItem(clbSequencesFilter, seq, seq, !f.SequenceFilters.contains(seq));
     syncAllBox(cbAll2, clbSequencesFilter);
 
@@ -345,7 +345,9 @@ void TFrmFiltersSetting::FormShow()
         try {
             EuCountryList.sort();
             for (const QString& code : EuCountryList) {
-                const QString name = m_parse.UserSettings ? GetDestinationCodeDisp(*m_parse.UserSettings, code) : code;
+                const QString name = m_parse.Catalog().UserSettings
+                    ? GetDestinationCodeDisp(*m_parse.Catalog().UserSettings, code)
+                    : code;
                 addCheckItem(clbCountries, name, code, !f.CountryFilterStr.contains(name, Qt::CaseSensitive));
             }
             syncAllBox(cbAll1, clbCountries);
@@ -429,7 +431,7 @@ void TFrmFiltersSetting::LoadSectionFilterTree()
 {
     ++m_settingChecks;
     VSTSectionSet->clear();
-    if (!m_parse.GetSectionFilterSettingsFileName().isEmpty() && EnsureUserSectionFilterSettingsFile(m_parse)) {
+    if (!GetSectionFilterSettingsFileName(m_parse).isEmpty() && EnsureUserSectionFilterSettingsFile(m_parse)) {
         std::vector<TSectionFilterEntry> modules;
         if (ReadSectionFilterSettings(GetUserSectionFilterSettingsFileName(m_parse), modules))
             for (const TSectionFilterEntry& m : modules) AddSectionNode(nullptr, m, 1);

@@ -5,7 +5,7 @@
 // into that file and rebuilds the host's FilteredSectionsNameList.
 //
 // The dialog edits; the Filter Settings command applies the result after OK:
-//     TFrmFiltersSetting dlg(host, *DmParse, this);
+//     TFrmFiltersSetting dlg(host, *document, this);
 //     if (dlg.exec() == QDialog::Accepted) { dlg.ApplyToGlobalFilter(); ...write the
 //         configuration, run the filter pass of the active tree... }
 // Anything but OK leaves the filter state as it was, except the three flags the "All" boxes and
@@ -33,7 +33,7 @@ class QAction;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDmParse;
+class TOpenedApplication;
 class TTreeHost;
 struct TSectionFilterEntry;
 
@@ -57,7 +57,7 @@ private:
 class TFrmFiltersSetting : public QDialog {
     Q_OBJECT
 public:
-    TFrmFiltersSetting(TTreeHost& Host, TDmParse& Parse, QWidget* parent = nullptr);
+    TFrmFiltersSetting(TTreeHost& Host, TOpenedApplication& Parse, QWidget* parent = nullptr);
     ~TFrmFiltersSetting() override;
 
     // The submission types offered, in the list's order.
@@ -140,7 +140,7 @@ private:
     QCheckBox* ModuleBox(int Module) const;
 
     TTreeHost& m_host;
-    TDmParse& m_parse;
+    TOpenedApplication& m_parse;
     bool isOnClickingCheck = false;
     QStringList EuCountryList;
     bool isProcessing = false;

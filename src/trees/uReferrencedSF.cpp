@@ -7,6 +7,7 @@
 #include "parsing/ParseModule.h"
 #include "trees/CrossReferences.h"
 #include "trees/TreeImages.h"
+#include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
@@ -30,20 +31,20 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole + 2;
 
-QString Region() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString(); }
+QString RegionOf(const TOpenedApplication* document) { return document ? document->ApplicationInfo->Region : QString(); }
 
 QString SequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
 
 // The caption of an ancestor of a listed record.
-QString AncestorCaption(const TItemNodeInfo* r)
+QString AncestorCaption(const TOpenedApplication* document, const TItemNodeInfo* r)
 {
     TSectionInfo* s = r->SectionInfo;
     if (!s) return r->Texts().displayText;
-    const QString region = Region();
+    const QString region = RegionOf(document);
     if (region == QLatin1String("jp") && s->TagName == QLatin1String("m1"))
         return QStringLiteral("1. ") + s->CompositeName;
-    if (region == QLatin1String("ch") && s->TagName != QLatin1String("node-extension") && DmParse)
-        return DmParse->GetTitleFromTitleList(s, region, true);
+    if (region == QLatin1String("ch") && s->TagName != QLatin1String("node-extension") && document)
+        return document->Catalog().GetTitleFromTitleList(s, region, true);
     if (!s->CompositeName.isEmpty()) return s->CompositeName;
     return s->FriendlyName.isEmpty() ? s->TagName : s->FriendlyName;
 }
@@ -63,13 +64,13 @@ int FileImage(const QString& path)
     return 9;
 }
 
-QString LeafText(const TLeafInfo* leaf, TTOCViewType view)
+QString LeafText(const TOpenedApplication* document, const TLeafInfo* leaf, TTOCViewType view)
 {
     if (leaf->operation != QLatin1String("delete")) return leaf->title;
     QString text = QStringLiteral("[") + LangText("str.delete.Upper", "DELETE") + QStringLiteral("] ") + leaf->title;
     if (view == vtCumulativeView) {
         const QString del = LangText("str.delete.standard", "Delete");
-        if (const TLeafInfo* gone = GetPredecessorLeaf(leaf))
+        if (const TLeafInfo* gone = document ? GetPredecessorLeaf(*document, leaf) : nullptr)
             text += QStringLiteral("<") + del + QStringLiteral(" ") + SequenceOf(gone) + QStringLiteral("> ")
                 + gone->title;
         else
@@ -222,22 +223,24 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
             fileNodes.insert(key, file);
         }
         if (!preselect && !fromTag.isEmpty() && key == NormalisedLocation(fromTag)) preselect = file;
-        QTreeWidgetItem* level = AddNode(
-            file, ntReferedSection, DmParse && leaf->SubmInfo ? DmParse->GetFormatSubmissionCaption(leaf->SubmInfo) : SequenceOf(leaf));
+        QTreeWidgetItem* level =
+            AddNode(file, ntReferedSection,
+                    Document && leaf->SubmInfo ? GetFormatSubmissionCaption(*Document, leaf->SubmInfo)
+                                               : SequenceOf(leaf));
         std::vector<const TItemNodeInfo*> chain;
         for (const TItemNodeInfo* p = r->ParentItemNodeInfo; p && chain.size() < 256; p = p->ParentItemNodeInfo)
             chain.push_back(p);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) level = AddNode(level, ntReferedSection, AncestorCaption(*it));
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) level = AddNode(level, ntReferedSection, AncestorCaption(Document.get(), *it));
 
         auto copy = std::make_unique<TItemNodeInfo>();
         CopyItemNodeInfo(r, copy.get());
         copy->BelongTovstTree = vstTree;
         copy->BelongToNode = nullptr;
-        QTreeWidgetItem* item = AddNode(level, r->NodeType, LeafText(leaf, TOCViewType));
+        QTreeWidgetItem* item = AddNode(level, r->NodeType, LeafText(Document.get(), leaf, TOCViewType));
         item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
         if (r->NodeType == ntLeaf) {
             // One picture per row: the lifecycle state where it has one, else the leaf picture.
-            leaf->Status = GetLeafLifecycleStatus(leaf);
+            if (Document) leaf->Status = GetLeafLifecycleStatus(*Document, leaf);
             leaf->ImageIndex = leaf->Status;
             int picture = 52;
             if (leaf->operation == QLatin1String("delete"))
@@ -360,7 +363,9 @@ TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
     });
     for (TVirtualNode* n : sequences) Tree->SetExpanded(n, true);
 
-    const bool jpRegional = Region() == QLatin1String("jp") && IsRegionalLeaf(Leaf);
+    const TTreeHost* host = HostOfTree(Tree);
+    const bool jpRegional =
+        RegionOf(host ? host->Document.get() : nullptr) == QLatin1String("jp") && IsRegionalLeaf(Leaf);
     const auto shows = [&](const TLeafInfo* l) {
         if (!l || SequenceOf(l) != sequence || l->xlink_href != Leaf->xlink_href) return false;
         return jpRegional || l->ID == Leaf->ID;

@@ -20,6 +20,7 @@ class QPushButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TOpenedApplication;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -33,6 +34,8 @@ public:
     QString fromTag;
     // Text of the heading and of the root node.
     QString DisplayInfo;
+    // The application the records belong to, kept while the window shows them.
+    std::shared_ptr<TOpenedApplication> Document;
     // The records to show (the model's; the window shows copies).
     QList<PItemNodeInfo> ALeafList;
     // The tree the records belong to.

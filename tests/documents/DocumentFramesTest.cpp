@@ -4,6 +4,7 @@
 // removed only when downloaded and only inside the cache), and the tab each document object
 // makes.
 
+#include "support/TestParse.h"
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
 #include "viewercommon/PdfView.h"
@@ -42,6 +43,9 @@ using testsupport::WriteFile;
 
 namespace {
 
+// The application the tabs show, which they hand to each frame they open.
+std::shared_ptr<TOpenedApplication> shownDocument() { return DmParse ? DmParse->CurrentDocument() : nullptr; }
+
 QByteArray PdfBytes(const QString& title, int pages, const QStringList& lines = {})
 {
     PdfDocument doc;
@@ -72,7 +76,7 @@ protected:
     RecordingDesktopServices desktop;
     QStringList boxes;
     TDmParse* savedParse = nullptr;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
 
     void SetUp() override
     {
@@ -97,11 +101,12 @@ protected:
     // Hand-off mode: a parser object whose package folder is `package` below the test folder.
     QString useCache(TBackboneType type = btApplication)
     {
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
         const QString package = dir.filePath("cache/123456");
         QDir().mkpath(package);
-        parse->CachedDocsPath = package + "/";
+        parse->Document().CachedDocsPath = package + "/";
         parse->BackboneInfoManager->BackboneType = type;
         return package;
     }
@@ -141,6 +146,7 @@ TEST_P(PdfJump, ThePageRequestIsTakenOnceWithinTheDocument)
     const JumpCase& c = GetParam();
     const QString pdf = file("three.pdf", PdfBytes("Three", 3));
     TFramePDF frame;
+    frame.Document = shownDocument();
     frame.resize(600, 400);
     frame.show();
     int request = c.request;
@@ -173,6 +179,7 @@ TEST_F(FramesTest, PdfFailuresKeepThePageRequestAndNeverCrash)
         SCOPED_TRACE(c.name);
         boxes.clear();
         TFramePDF frame;
+        frame.Document = shownDocument();
         int request = 1;
         frame.JumpToPDFPageIndex = &request;
         EXPECT_EQ(frame.OpenPDF(c.path, QString()), -1);
@@ -190,6 +197,7 @@ TEST_F(FramesTest, ADocumentThatNeedsAFullReaderGoesToTheDesktop)
                                       {"If this message is not eventually replaced by the proper contents,",
                                        "your PDF viewer may not be able to display this type of document."}));
     TFramePDF frame;
+    frame.Document = shownDocument();
     int request = 0;
     frame.JumpToPDFPageIndex = &request;
     EXPECT_EQ(frame.OpenPDF(pdf, QString()), -1);
@@ -202,6 +210,7 @@ TEST_F(FramesTest, ADocumentThatNeedsAFullReaderGoesToTheDesktop)
 TEST_F(FramesTest, HistoryStacksSkipAnEqualTopEntry)
 {
     TFramePDF frame;
+    frame.Document = shownDocument();
     EXPECT_TRUE(frame.PushSavedBackPDF({"a.pdf", 0}));
     EXPECT_FALSE(frame.PushSavedBackPDF({"a.pdf", 0})) << "same document and page";
     EXPECT_TRUE(frame.PushSavedBackPDF({"a.pdf", 3})) << "same document, another page";
@@ -228,6 +237,7 @@ TEST_F(FramesTest, ACachedServerPdfIsReusedAndKeptWhenTheFrameDidNotDownloadIt)
     const QString cached = package + "/0001/m1/cover.pdf";
     ASSERT_TRUE(WriteFile(cached, PdfBytes("Cover", 2)));
     TFramePDF frame;
+    frame.Document = shownDocument();
     // The address cannot be reached: a download would fail, so the copy must come from the cache.
     EXPECT_EQ(
         frame.OpenPDF("http://127.0.0.1:1/dfs/get-document?relativepath=0001\\m1\\cover.pdf", "0001\\m1\\cover.pdf"),
@@ -250,16 +260,18 @@ TEST_F(FramesTest, ASingleSequencePackageKeepsServerPdfsBesideItsFolder)
         {"another sequence", "0002\\m1\\b.pdf", "0002/m1/b.pdf"},
         {"no sequence folder", "misc\\c.pdf", "0003/c.pdf"},
     };
-    parse = std::make_unique<TDmParse>();
-    DmParse = parse.get();
+    parse = std::make_unique<TestParse>();
+    DmParse = &parse->Catalog();
+    DmParse->SetCurrent(parse->Shared());
     const QString root = dir.filePath("cache/123456");
-    parse->CachedDocsPath = root + "/0003/";
+    parse->Document().CachedDocsPath = root + "/0003/";
     parse->BackboneInfoManager->BackboneType = btSubmission;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString expected = root + "/" + c.expected;
         ASSERT_TRUE(WriteFile(expected, PdfBytes(c.name, 1)));
         TFramePDF frame;
+        frame.Document = shownDocument();
         EXPECT_EQ(frame.OpenPDF("https://127.0.0.1:1/doc", c.relative), 1);
         EXPECT_EQ(frame.strCachedLocalFileName, expected);
     }
@@ -279,26 +291,31 @@ TEST_F(FramesTest, AServerCopyThatIsNotItsKindIsRefusedAndRemovedFromTheCache)
         {"pdf", "0001\\a.pdf", errorPage,
          [](const QString& f, const QString& r) {
              TFramePDF frame;
+             frame.Document = shownDocument();
              return frame.OpenPDF(f, r) >= 0;
          }},
         {"text", "0001\\b.txt", errorPage,
          [](const QString& f, const QString& r) {
              TFrameText frame;
+             frame.Document = shownDocument();
              return frame.OpenFile(f, r);
          }},
         {"web", "0001\\c.html", errorPage,
          [](const QString& f, const QString& r) {
              TFrameWebBrowser frame;
+             frame.Document = shownDocument();
              return frame.OpenFile(f, r);
          }},
         {"office", "0001\\d.docx", errorPage,
          [](const QString& f, const QString& r) {
              TOleContainerFrame frame;
+             frame.Document = shownDocument();
              return frame.OpenFile(f, r);
          }},
         {"image", "0001\\e.png", errorPage,
          [](const QString& f, const QString& r) {
              TFrameImage frame;
+             frame.Document = shownDocument();
              return frame.OpenImageFile(f, r);
          }},
     };
@@ -323,15 +340,16 @@ TEST_F(FramesTest, OnlyFilesInsideTheCacheAreEverRemoved)
     const QString climbing = package + "/../123456-other.txt";
     ASSERT_TRUE(WriteFile(inside, "cached"));
     ASSERT_TRUE(WriteFile(climbing, "beside"));
-    EXPECT_FALSE(RemoveCachedDocument(outside));
-    EXPECT_FALSE(RemoveCachedDocument(climbing));
-    EXPECT_FALSE(RemoveCachedDocument(package));
+    const TOpenedApplication* shown = &parse->Document();
+    EXPECT_FALSE(RemoveCachedDocument(shown, outside));
+    EXPECT_FALSE(RemoveCachedDocument(shown, climbing));
+    EXPECT_FALSE(RemoveCachedDocument(shown, package));
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo::exists(climbing));
-    EXPECT_TRUE(RemoveCachedDocument(inside));
+    EXPECT_TRUE(RemoveCachedDocument(shown, inside));
     EXPECT_FALSE(QFileInfo::exists(inside));
     DmParse = nullptr;
-    EXPECT_FALSE(RemoveCachedDocument(outside)) << "without a cache nothing is a cache copy";
+    EXPECT_FALSE(RemoveCachedDocument(nullptr, outside)) << "without a cache nothing is a cache copy";
 }
 
 TEST_F(FramesTest, ContentChecks)
@@ -407,6 +425,7 @@ TEST_F(FramesTest, OfficeFilesNeedAProgramAndAreHandedToIt)
         desktop.program = c.program;
         const QString path = file(c.name, c.content);
         TOleContainerFrame frame;
+        frame.Document = shownDocument();
         const bool opened = frame.OpenFile(path, QString());
         EXPECT_EQ(opened, c.warning.isEmpty());
         EXPECT_EQ(boxes, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
@@ -427,6 +446,7 @@ TEST_F(FramesTest, AnOfficeFileWhoseContentIsAnotherKindIsRefusedButKept)
     desktop.program = "writer.desktop";
     const QString path = file("report.docx", "%PDF-1.4 not a word document");
     TOleContainerFrame frame;
+    frame.Document = shownDocument();
     EXPECT_FALSE(frame.OpenFile(path, QString()));
     EXPECT_EQ(boxes, QStringList{cannotOpen(path)});
     EXPECT_TRUE(desktopCalls("openFile").isEmpty());
@@ -463,6 +483,7 @@ TEST_F(FramesTest, LocalTextsThatStartLikeAWebPageStillOpen)
         file("util/dtd/ich-ectd-3-2.dtd",
              "<!-- ICH eCTD -->\r\n<!ELEMENT ectd:ectd (m1-administrative-information-and-prescribing-information?)>");
     TFrameText frame;
+    frame.Document = shownDocument();
     ASSERT_TRUE(frame.OpenFile(dtd, QString()));
     EXPECT_TRUE(frame.RichEdit1->toPlainText().startsWith("<!-- ICH eCTD -->"));
     EXPECT_TRUE(frame.RichEdit1->isReadOnly());
@@ -477,6 +498,7 @@ TEST_F(FramesTest, ImagesLoadAndUnreadableOnesAreRefused)
     const QString good = file("figure.png", PngBytes());
     const QString bad = file("broken.png", QByteArray("\x89PNG\r\n\x1a\nbroken", 14));
     TFrameImage frame;
+    frame.Document = shownDocument();
     ASSERT_TRUE(frame.OpenImageFile(good, QString()));
     EXPECT_EQ(frame.Image1->Image().size(), QSize(8, 6));
     EXPECT_TRUE(boxes.isEmpty());
@@ -556,6 +578,7 @@ TEST_F(FramesTest, TheWebFrameShowsTheDocumentAndReportsItsHistory)
     const QString first = file("a.html", "<html><body><a id='l' href='b.html'>b</a></body></html>");
     file("b.html", "<html><body>b</body></html>");
     TFrameWebBrowser frame;
+    frame.Document = shownDocument();
     frame.resize(400, 300);
     frame.show();
     QList<QUrl> asked;

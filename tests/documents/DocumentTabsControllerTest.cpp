@@ -3,6 +3,7 @@
 // report through the status text of the services, follow the configuration and the mode the
 // services give, keep the Document menu they are handed, and find their controls by name.
 
+#include "support/TestParse.h"
 #include "documents/DocumentTabs.h"
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
@@ -52,6 +53,8 @@ public:
         return false;
     }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 };
 
 struct PlainFile {
@@ -72,7 +75,7 @@ protected:
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     StubServices services;
     TDmParse* savedParse = nullptr;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
     QStringList boxes;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TDocumentTabs> tabs;
@@ -80,8 +83,9 @@ protected:
     void SetUp() override
     {
         savedParse = DmParse;
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
         parse->UserSettings->TextExtList.add(QStringLiteral(".txt"));
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;

@@ -91,29 +91,6 @@ TEST(ModelStore, KeepsEveryObjectUntilItIsDestroyedThenFreesNewestFirst)
 
 TEST(ModelStore, ProgramStoreIsOneInstance) { EXPECT_EQ(&ModelStore(), &ModelStore()); }
 
-TEST(ModelStore, AnOpenApplicationsStoreTakesNewObjectsAndFreesThemWithIt)
-{
-    std::vector<int> destroyed;
-    TModelStore* const program = &ModelStore();
-    auto first = std::make_shared<TOpenedApplication>();
-    first->MakeCurrent();
-    EXPECT_TRUE(first->IsCurrent());
-    EXPECT_EQ(&ModelStore(), &first->Store());
-    ModelStore().New<Probe>(&destroyed, 1);
-
-    auto second = std::make_shared<TOpenedApplication>();
-    second->MakeCurrent();
-    EXPECT_FALSE(first->IsCurrent());
-    ModelStore().New<Probe>(&destroyed, 2);
-    first.reset();
-    EXPECT_EQ(destroyed, (std::vector<int>{1})) << "the earlier open goes, the current one stays";
-    EXPECT_EQ(&ModelStore(), &second->Store()) << "freeing an earlier open leaves the current store";
-
-    second.reset();
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
-    EXPECT_EQ(&ModelStore(), program) << "with no open application the program's own store answers";
-}
-
 // ------------------------------------------------------------------------------------------ merged view
 
 struct MergedCase {

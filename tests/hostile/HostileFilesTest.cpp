@@ -2,6 +2,7 @@
 // folders and files that cannot be read, and zip packages that try to write elsewhere or unpack
 // without end.
 
+#include "support/TestParse.h"
 #include "foundation/FileKinds.h"
 #include "foundation/Zip.h"
 #include "parsing/DocumentLocation.h"
@@ -27,10 +28,11 @@ namespace {
 
 struct Opened {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     explicit Opened(const QString& folder)
     {
-        DmParse = &parse;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -113,8 +115,8 @@ TEST_F(HostileDocuments, UnreadableIndexGivesAWarning)
     ASSERT_EQ(::chmod(QFile::encodeName(app + "/0000/index.xml").constData(), 0), 0);
     Opened o(app);
     EXPECT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 1);
-    EXPECT_TRUE(o.parse.BrokenSubmissionsInfoList().join("\n").contains("0000"))
-        << o.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(o.parse.Document().BrokenSubmissionsInfoList.join("\n").contains("0000"))
+        << o.parse.Document().BrokenSubmissionsInfoList.join("|").toStdString();
 }
 
 TEST_F(HostileDocuments, UnlistableApplicationFolderGivesAWarning)
@@ -124,7 +126,7 @@ TEST_F(HostileDocuments, UnlistableApplicationFolderGivesAWarning)
     Opened o(app);
     ::chmod(QFile::encodeName(app).constData(), 0755);
     EXPECT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 0);
-    EXPECT_TRUE(o.parse.BrokenSubmissionsInfoList().join("\n").contains("cannot be listed"));
+    EXPECT_TRUE(o.parse.Document().BrokenSubmissionsInfoList.join("\n").contains("cannot be listed"));
 }
 
 // ---- Zip packages ----

@@ -9,6 +9,7 @@
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
@@ -132,18 +133,17 @@ struct Setting {
 // One open of a folder through the readers, and everything it put into the model as text.
 struct Opened {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     QString model; // every title, number and file name of the model and the merged view
     QString warnings; // the "Warning Information" list
     QStringList studyTitles; // of the study tagging files read
 
     Opened(const QString& folder, TBackboneType type)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = true;
+        parse.ReadOptions().ShowWarningInfo = true;
         parse.BackboneInfoManager->BackboneType = type;
         parse.FillBackboneInfoList(folder);
-        const TMergedView view = BuildMergedView(parse);
+        const TMergedView view = BuildMergedView(parse.Document());
         model += QString::fromUtf8(view.Backbone.toBytes(false)) + QString::fromUtf8(view.Regional.toBytes(false));
         for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList()) {
             model += s->ApplicationNumber + QLatin1Char('\n') + s->RegionXmlFileName + QLatin1Char('\n');
@@ -160,9 +160,8 @@ struct Opened {
                 }
             }
         }
-        warnings = parse.BrokenSubmissionsInfoList().join(QLatin1Char('\n'));
+        warnings = parse.Document().BrokenSubmissionsInfoList.join(QLatin1Char('\n'));
     }
-    ~Opened() { DmParse = nullptr; }
 
     TSubmissionInfo* sequence(const char* number) const
     {
@@ -190,7 +189,7 @@ void expectLegitimateReferencesWork(const Setting& s, const Opened& o)
     EXPECT_EQ(s1->ApplicationNumber, "123456");
     const TLeafInfo* doc = o.leafWithHref("0001", s.crossDocumentHref);
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse})) << doc->url.toStdString();
+    EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse.Document()})) << doc->url.toStdString();
     EXPECT_TRUE(o.studyTitles.contains("Study EX-301")) << o.studyTitles.join(" | ").toStdString();
     EXPECT_FALSE(o.warnings.contains(s.crossDocumentHref));
     EXPECT_FALSE(o.warnings.contains(s.crossStudyHref));
@@ -311,7 +310,7 @@ TEST_P(HostileReference, OutsideFileIsNotReadAndTheApplicationStillOpens)
     if (!row.refusedDocumentHref.isEmpty()) {
         const TLeafInfo* leaf = o.leafWithHref("0000", row.refusedDocumentHref);
         ASSERT_NE(leaf, nullptr);
-        EXPECT_FALSE(IsOpenableLocalDocument(leaf->url, TLocationContext{nullptr, &o.parse}));
+        EXPECT_FALSE(IsOpenableLocalDocument(leaf->url, TLocationContext{nullptr, &o.parse.Document()}));
     }
     // The sequence the hostile reference stands in is read with what its own folder holds.
     if (row.sequences == 2) {
@@ -351,7 +350,7 @@ TEST(HostileReferenceSingleSequence, ReachesTheSequencesBesideItAndNothingElse)
         EXPECT_EQ(s1->M1DTDVersion, "3.3");
         const TLeafInfo* doc = o.leafWithHref("0001", s.crossDocumentHref);
         ASSERT_NE(doc, nullptr);
-        EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse}));
+        EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse.Document()}));
         EXPECT_TRUE(o.studyTitles.contains("Study EX-301")) << o.studyTitles.join(" | ").toStdString();
         EXPECT_TRUE(o.warnings.trimmed().isEmpty()) << o.warnings.toStdString();
     }
@@ -365,10 +364,10 @@ TEST(HostileReferenceSingleSequence, ReachesTheSequencesBesideItAndNothingElse)
     EXPECT_FALSE(o.model.contains(kMarker));
     const TLeafInfo* doc = o.leafWithHref("0001", "../notes/secret.pdf");
     ASSERT_NE(doc, nullptr);
-    EXPECT_FALSE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse}));
+    EXPECT_FALSE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse.Document()}));
     EXPECT_TRUE(o.warnings.contains("notes/stf.xml")) << o.warnings.toStdString();
     EXPECT_TRUE(o.warnings.contains("sequence folders")) << o.warnings.toStdString();
-    EXPECT_TRUE(o.parse.STFFileNameList().join('\n').contains("notes/stf.xml"));
+    EXPECT_TRUE(o.parse.Document().STFFileNameList.join('\n').contains("notes/stf.xml"));
 }
 
 } // namespace hostile_references_test

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/Http.h"
 #include "foundation/Paths.h"
 #include "parsing/DocumentLocation.h"
@@ -23,10 +24,11 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
     ASSERT_TRUE(written.ok);
     const ectdgen::WrittenLeaf& leaf = written.leaves.first();
 
-    TDmParse parse;
-    DmParse = &parse;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
     QTemporaryDir cache;
-    parse.CachedDocsPath = cache.path() + "/pkg/";
+    parse.Document().CachedDocsPath = cache.path() + "/pkg/";
     parse.BackboneInfoManager->BackboneType = btApplication;
     const QString relative = paths::ToDocumentPath(leaf.file);
     QString url = server.callbackUrl("get-document");

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"
@@ -31,12 +32,13 @@ int countLeaves(const xml::Document& doc, bool* allHaveContainer)
 
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     explicit Opened(const QString& folder, bool thinLeaves = true)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
-        parse.ThinLeavesWhileReading = thinLeaves;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
+        parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -55,7 +57,7 @@ TEST(CurrentView, EveryLeafOfEverySequenceStandsInTheMergedDocumentsWithItsFile)
 
     Opened o(dir.path());
     ASSERT_EQ(o.parse.ApplicationInfo->GetSubmissionCount(), 4);
-    const TMergedView view = BuildMergedView(o.parse);
+    const TMergedView view = BuildMergedView(o.parse.Document());
     bool containers = true;
     int backboneLeaves = 0, regionalLeaves = 0;
     for (const auto& leaf : written.leaves) {
@@ -85,7 +87,7 @@ TEST(CurrentView, OldestSequenceWithoutRegionalFileAndSingleSequences)
     ASSERT_TRUE(ectdgen::WriteApplication(app, dir.path(), options).ok);
     {
         Opened o(dir.path());
-        const TMergedView view = BuildMergedView(o.parse);
+        const TMergedView view = BuildMergedView(o.parse.Document());
         ASSERT_FALSE(view.Regional.isNull()) << "the first regional file found starts the merged document";
         EXPECT_EQ(view.Regional.documentElement().name(), "eu:eu-backbone");
     }
@@ -95,7 +97,7 @@ TEST(CurrentView, OldestSequenceWithoutRegionalFileAndSingleSequences)
         one.sequences.removeLast();
         ASSERT_TRUE(ectdgen::WriteApplication(one, single.path(), options).ok);
         Opened o(single.path());
-        const TMergedView view = BuildMergedView(o.parse);
+        const TMergedView view = BuildMergedView(o.parse.Document());
         bool containers = true;
         EXPECT_GT(countLeaves(view.Backbone, &containers), 0);
         EXPECT_TRUE(containers) << "a single sequence is still prepared by the merge";
@@ -108,15 +110,16 @@ namespace {
 std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeWhileReading, bool logicalOrder = false)
 {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ShowWarningInfo = false;
-    parse.ShowSectionInLogical = logicalOrder;
-    parse.MergeBackbonesWhileReading = mergeWhileReading;
-    parse.ThinLeavesWhileReading = false; // compared whole
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
+    parse.ReadOptions().ShowWarningInfo = false;
+    parse.ReadOptions().ShowSectionInLogical = logicalOrder;
+    parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;
+    parse.ReadOptions().ThinLeavesWhileReading = false; // compared whole
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(folder);
-    const TMergedView view = BuildMergedView(parse);
+    const TMergedView view = BuildMergedView(parse.Document());
     DmParse = nullptr;
     return {view.Backbone.toBytes(false), view.Regional.toBytes(false)};
 }
@@ -143,9 +146,9 @@ TEST(CurrentView, BackbonesMergedWhileReadingGiveTheDocumentsMergedFromTheFiles)
         {
             // The view takes the merge made while reading (it does not merge from the files).
             Opened o(dir.path(), false);
-            std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
+            std::shared_ptr<TBackboneMergeAhead> ahead = o.parse.Document().TakeBackboneMergeAhead();
             ASSERT_TRUE(ahead) << region;
-            const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+            const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
             EXPECT_TRUE(ahead->TakeBackbone(oldestFirst(*o.parse.ApplicationInfo), merger, false).toBytes(false)
                         == fromFiles.first)
                 << region;
@@ -169,9 +172,9 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
     enum Change { None, Reversed, OneLess, OtherRegion };
     for (const Change change : {None, Reversed, OneLess, OtherRegion}) {
         Opened o(dir.path(), false);
-        std::unique_ptr<TBackboneMergeAhead> ahead = o.parse.TakeBackboneMergeAhead();
+        std::shared_ptr<TBackboneMergeAhead> ahead = o.parse.Document().TakeBackboneMergeAhead();
         ASSERT_TRUE(ahead) << "an application of several sequences is merged while read";
-        EXPECT_FALSE(o.parse.TakeBackboneMergeAhead()) << "handed over once";
+        EXPECT_FALSE(o.parse.Document().TakeBackboneMergeAhead()) << "handed over once";
         std::vector<TSubmissionInfo*> sequences = oldestFirst(*o.parse.ApplicationInfo);
         ASSERT_EQ(sequences.size(), 4u);
         if (change == Reversed) std::reverse(sequences.begin(), sequences.end());
@@ -179,7 +182,7 @@ TEST(CurrentView, MergeWhileReadingIsTakenOnlyForTheSameSequencesMergedTheSameWa
         // The section order of another region's titles places sections otherwise.
         const QString region = o.parse.ApplicationInfo->Region;
         if (change == OtherRegion) o.parse.ApplicationInfo->Region = QStringLiteral("eu");
-        const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+        const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
         o.parse.ApplicationInfo->Region = region;
         const xml::Document taken = ahead->TakeBackbone(sequences, merger, false);
         if (change == None) {
@@ -204,16 +207,16 @@ TEST(CurrentView, MergeWhileReadingEndsAtASequenceOutOfOrder)
         EXPECT_TRUE(doc->load(s->BackboneInfo->BackboneUrl));
         return doc;
     };
-    TBackboneMergeAhead ahead(o.parse, *o.parse.ApplicationInfo, false);
+    TBackboneMergeAhead ahead(o.parse.Catalog(), *o.parse.ApplicationInfo, false);
     ahead.Add(sequences[0], backboneOf(sequences[0]));
     ahead.Add(sequences[2], backboneOf(sequences[2]));
     EXPECT_FALSE(ahead.Dropped());
     ahead.Add(sequences[1], backboneOf(sequences[1]));
     EXPECT_TRUE(ahead.Dropped()) << "an older sequence after a newer one";
-    const TSequenceMerger merger(o.parse, *o.parse.ApplicationInfo);
+    const TSequenceMerger merger(o.parse.Catalog(), *o.parse.ApplicationInfo);
     EXPECT_TRUE(ahead.TakeBackbone(sequences, merger, false).isNull());
 
-    TBackboneMergeAhead missing(o.parse, *o.parse.ApplicationInfo, false);
+    TBackboneMergeAhead missing(o.parse.Catalog(), *o.parse.ApplicationInfo, false);
     missing.Add(sequences[0], backboneOf(sequences[0]));
     missing.Add(sequences[1], nullptr);
     EXPECT_TRUE(missing.Dropped()) << "a sequence without its backbone";
@@ -231,12 +234,12 @@ TEST(CurrentView, ThinnedBackboneIsTakenOnlyWhereThinnedLeavesAreAllowed)
     const auto whole = mergedBytes(dir.path(), false);
     {
         Opened o(dir.path());
-        const TMergedView view = BuildMergedView(o.parse);
+        const TMergedView view = BuildMergedView(o.parse.Document());
         EXPECT_FALSE(view.ThinLeaves());
         EXPECT_TRUE(view.Backbone.toBytes(false) == whole.first) << "merged from the files";
     }
     Opened o(dir.path());
-    const TMergedView view = BuildMergedView(o.parse, *o.parse.ApplicationInfo, true);
+    const TMergedView view = BuildMergedView(o.parse.Document(), *o.parse.ApplicationInfo, true);
     ASSERT_TRUE(view.ThinLeaves());
     const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
     ASSERT_GT(leaves.size(), 10);

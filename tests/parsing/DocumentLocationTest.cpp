@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Http.h"
 #include "parsing/DocumentLocation.h"
@@ -27,16 +28,19 @@ protected:
     {
         server.setPackage(package);
         msg = std::make_unique<THandshakeMsg>();
-        msg->ParseHandshakeMsg(server.messageUrl(), false, GetHandshakeTarget(parse));
+        msg->ParseHandshakeMsg(server.messageUrl(), false, GetHandshakeTarget(parse.Catalog()));
         ASSERT_TRUE(msg->FnGetDocument);
+        // The open of the package gives its document the values of the run and its kind.
+        parse.BackboneInfoManager->TakeRunValues(*parse.Catalog().HandoffInfo);
+        parse.BackboneInfoManager->BackboneType = parse.Catalog().HandoffInfo->BackboneType;
     }
-    TLocationContext ctx() const { return {msg.get(), &parse}; }
+    TLocationContext ctx() const { return {msg.get(), &parse.Document()}; }
     QString callbackBase() const { return server.callbackUrl("get-document").remove("relativepath={1}"); }
 
     QTemporaryDir programDir;
     ScopedEnv appDir{"CORVANE_APP_DIR", programDir.path()};
     QTemporaryDir downloads;
-    TDmParse parse;
+    TestParse parse;
     HandoffServer server;
     std::unique_ptr<THandshakeMsg> msg;
 };
@@ -209,7 +213,7 @@ TEST_F(HandoffLocationTest, LocalModeNonWwwCallbacksAndLinks)
     TLeafInfo leaf;
     leaf.url = "/data/apps/123456/0000/m1/us/cover.pdf";
     leaf.relativePath = "0000\\m1\\us\\cover.pdf";
-    const TLocationContext local{nullptr, &parse};
+    const TLocationContext local{nullptr, &parse.Document()};
     EXPECT_EQ(GetLeafURL(&leaf, local), leaf.url);
     EXPECT_EQ(GetLeafURL(nullptr, local), "");
     QString url = "unchanged";
@@ -238,7 +242,7 @@ TEST(DocumentLocationCrossApplication, PathAndRelativePathFollowTheApplicationSe
     QTemporaryDir programDir;
     ScopedEnv appDir("CORVANE_APP_DIR", programDir.path());
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     TSubmissionInfo* own = ModelStore().New<TSubmissionInfo>();
     own->SequenceNumber = "0000";
     parse.ApplicationInfo->AddToSubmissionList(own);
@@ -308,7 +312,8 @@ TEST(DocumentLocationCrossApplication, PathAndRelativePathFollowTheApplicationSe
         admin.US33Admin->ApplicationSet[0]->ContainingFiles = c.holdsFiles ? "true" : "false";
         parse.BackboneInfoManager->BackboneType = c.type;
         const auto msg = messageWithPath(c.path);
-        EXPECT_EQ(GetLeafLocation(&leaf, {c.value}, {msg.get(), &parse}), QString("http://h/doc?") + c.expected);
+        EXPECT_EQ(GetLeafLocation(&leaf, {c.value}, {msg.get(), &parse.Document()}),
+                  QString("http://h/doc?") + c.expected);
     }
 }
 

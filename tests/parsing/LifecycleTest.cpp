@@ -1,6 +1,7 @@
 // Leaf lifecycle: predecessor, successors, status and version list of leaves of generated
 // applications, and the indexed answers against a plain scan of the rules.
 
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -83,9 +84,13 @@ void Patch(const QString& file, const QString& from, const QString& to)
 struct Opened {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
 
-    Opened() { DmParse = &parse; }
+    Opened()
+    {
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+    }
     ~Opened() { DmParse = nullptr; }
 
     QString root() const { return dir.path(); }
@@ -490,8 +495,9 @@ TEST(Lifecycle, LeafBehindANodeRecord)
 TEST(Lifecycle, NodeRecordOfADocumentPath)
 {
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
-    DmParse = &parse;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
 
     const auto leaf = [](const char* url, const char* original, const char* operation = "new") {
         auto* l = ModelStore().New<TLeafInfo>();

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
@@ -10,8 +11,9 @@ TEST(ModelHelpers, SequenceAndTypeListsFollowTheOpenFolder)
 {
     QTemporaryDir empty;
     testsupport::ScopedEnv app("CORVANE_APP_DIR", empty.path());
-    TDmParse parse;
-    DmParse = &parse;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
     auto* a = ModelStore().New<TSubmissionInfo>();
     a->SequenceNumber = "0001";
     a->SubmissionType = "Amendment";
@@ -26,15 +28,15 @@ TEST(ModelHelpers, SequenceAndTypeListsFollowTheOpenFolder)
 
     QStringList list{"stale"};
     parse.BackboneInfoManager->BackboneType = btApplication;
-    FillSequenceNumberList(list);
+    FillSequenceNumberList(parse.Document(), list);
     EXPECT_EQ(list, (QStringList{"0001", "0000", "0002"}));
-    FillSubmissionTypeList(list);
+    FillSubmissionTypeList(parse.Document(), list);
     EXPECT_EQ(list, (QStringList{"Amendment", "Original"})) << "each type once, ignoring case";
 
     parse.BackboneInfoManager->BackboneType = btSubmission;
-    FillSequenceNumberList(list);
+    FillSequenceNumberList(parse.Document(), list);
     EXPECT_EQ(list, QStringList{"0002"});
-    FillSubmissionTypeList(list);
+    FillSubmissionTypeList(parse.Document(), list);
     EXPECT_EQ(list, QStringList{"Original"});
     DmParse = nullptr;
 }

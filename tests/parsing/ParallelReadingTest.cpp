@@ -3,6 +3,7 @@
 // belongs to included), the warnings, the log, the lifecycle statuses and the merged documents,
 // also when the backbones are merged while they are read instead of from the files afterwards.
 
+#include "support/TestParse.h"
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
@@ -67,9 +68,9 @@ QString describeSection(const TSectionInfo* s)
 }
 
 // Everything an open gives, as text; the statuses are worked out on the way.
-QStringList describeOpen(TDmParse& parse)
+QStringList describeOpen(TestParse& parse)
 {
-    QStringList out = parse.BrokenSubmissionsInfoList();
+    QStringList out = parse.Document().BrokenSubmissionsInfoList;
     const TApplicationInfo* a = parse.ApplicationInfo;
     out << QStringLiteral("app|%1|%2|%3|%4|%5%6%7|%8")
                .arg(a->Region, a->RegionDtdVersion, a->Caption, a->AppFolderName)
@@ -114,16 +115,17 @@ Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhi
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     Opened o;
     {
-        TDmParse parse;
-        DmParse = &parse;
-        parse.ReadingThreadCount = threads;
-        parse.ShowWarningInfo = validate;
-        parse.MergeBackbonesWhileReading = mergeWhileReading;
-        parse.ThinLeavesWhileReading = false; // the documents are compared whole
+        TestParse parse;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ReadingThreadCount = threads;
+        parse.ReadOptions().ShowWarningInfo = validate;
+        parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;
+        parse.ReadOptions().ThinLeavesWhileReading = false; // the documents are compared whole
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         o.model = describeOpen(parse);
-        const TMergedView view = BuildMergedView(parse);
+        const TMergedView view = BuildMergedView(parse.Document());
         o.backbone = view.Backbone.toBytes(false);
         o.regional = view.Regional.toBytes(false);
         DmParse = nullptr;

@@ -37,16 +37,20 @@ TEST(ParseModule, CreationDefaults)
     EXPECT_EQ(p.arrSequences[7], "0007");
     EXPECT_EQ(p.arrSequences[42], "0042");
     EXPECT_EQ(p.arrSequences[9999], "9999");
-    EXPECT_EQ(p.STFFileVersion, "2.2");
+    const std::shared_ptr<TOpenedApplication> document = p.NewDocument();
+    EXPECT_EQ(document->STFFileVersion, "2.2");
     EXPECT_EQ(p.HandshakeMsgProtocolType, ptNone);
-    EXPECT_TRUE(p.SaveCompiledToc);
+    EXPECT_TRUE(document->SaveCompiledToc);
     EXPECT_FALSE(p.NeedRebuildToc);
     EXPECT_FALSE(p.SupportsFullTextSearch);
     EXPECT_FALSE(p.DownloadSTFFinished);
     EXPECT_TRUE(p.USTitleList.isEmpty()) << "empty system folder: empty lists, no failure";
     EXPECT_TRUE(p.UserSettings->EUSubmTypes.isEmpty());
-    EXPECT_TRUE(p.BackboneInfoManager->THBackboneTitleURL.endsWith("/system/TH-NodeTitle.xml"));
-    EXPECT_TRUE(p.BackboneInfoManager->USBackboneTitleUrl.startsWith(empty.path()));
+    EXPECT_TRUE(p.HandoffInfo->THBackboneTitleURL.endsWith("/system/TH-NodeTitle.xml"));
+    EXPECT_TRUE(p.HandoffInfo->USBackboneTitleUrl.startsWith(empty.path()));
+    // Every document of the catalog starts with the title paths.
+    EXPECT_EQ(document->BackboneInfoManager->THBackboneTitleURL, p.HandoffInfo->THBackboneTitleURL);
+    EXPECT_EQ(document->BackboneInfoManager->BackboneType, btNone);
 }
 
 class TitleListTest : public ::testing::Test {

@@ -1,9 +1,9 @@
 #pragma once
-// A parser object over the shipped system data, installed as the program's one, with an
+// A reader over an empty document of a catalog made from the shipped system data, with an
 // application folder "app" in a temporary folder and helpers to write and load its files.
 
 #include "foundation/Xml.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -15,18 +15,20 @@
 class ParserFixture : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    std::unique_ptr<TDmParse> p;
+    std::unique_ptr<TDmParse> catalog;
+    std::shared_ptr<TOpenedApplication> document;
+    std::unique_ptr<TApplicationReader> p;
     QTemporaryDir tmp;
     std::vector<std::unique_ptr<xml::Document>> docs;
 
     void SetUp() override
     {
-        p = std::make_unique<TDmParse>();
-        DmParse = p.get();
+        catalog = std::make_unique<TDmParse>();
+        document = catalog->NewDocument();
+        p = std::make_unique<TApplicationReader>(*document);
         p->BackboneInfoManager->BackboneType = btApplication;
         p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
     }
-    void TearDown() override { DmParse = nullptr; }
 
     QString app(const QString& relative) const { return tmp.path() + "/app/" + relative; }
 
@@ -46,11 +48,11 @@ protected:
     TSubmissionInfo* newSequence(const QString& number, const QString& region, const QString& regionalFile,
                                  bool listed = true)
     {
-        auto* b = ModelStore().New<TBackboneInfo>();
+        auto* b = document->Store().New<TBackboneInfo>();
         b->BackboneRootUrl = app(number + "/");
         b->BackboneUrl = app(number + "/index.xml");
         b->seqFolderName = number;
-        auto* s = ModelStore().New<TSubmissionInfo>();
+        auto* s = document->Store().New<TSubmissionInfo>();
         s->BackboneInfo = b;
         s->SequenceNumber = number;
         s->Region = region;

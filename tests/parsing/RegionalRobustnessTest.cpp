@@ -1,6 +1,7 @@
 // Regional files that lack parts, are mutated or cannot be read at all: the sequence is still
 // read, with what can be read, and the user is told where a file could not be read.
 
+#include "support/TestParse.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
 #include "foundation/Xml.h"
@@ -26,17 +27,18 @@ namespace {
 
 struct Reader {
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     explicit Reader(int threads = 0)
     {
-        DmParse = &parse;
-        parse.ReadingThreadCount = threads;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ReadingThreadCount = threads;
     }
     ~Reader() { DmParse = nullptr; }
 
     void open(const QString& folder)
     {
-        parse.BrokenSubmissionsInfoList().clear();
+        parse.Document().BrokenSubmissionsInfoList.clear();
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -44,7 +46,7 @@ struct Reader {
     {
         return parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
     }
-    QString warnings() const { return parse.BrokenSubmissionsInfoList().join(QStringLiteral("\n")); }
+    QString warnings() const { return parse.Document().BrokenSubmissionsInfoList.join(QStringLiteral("\n")); }
 };
 
 ectdgen::WriteResult generate(const ectdgen::ApplicationDescription& app, const QString& folder,
@@ -73,22 +75,22 @@ bool deleteElements(const QString& file, const QString& xpath)
 }
 
 // Everything the readers and the services that show a sequence use, run over the open folder.
-void useEverySequence(TDmParse& parse)
+void useEverySequence(TestParse& parse)
 {
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList()) {
-        (void)parse.GetFormatSubmissionCaption(s);
-        (void)parse.getFormatedSubmissionType(s->SubmissionType, s->Region);
-        (void)parse.GetFormatEUSubmissionType(s);
-        (void)parse.GetFormatEUSubmissionDesc(s);
+        (void)GetFormatSubmissionCaption(parse.Document(), s);
+        (void)getFormatedSubmissionType(parse.Document(), s->SubmissionType, s->Region);
+        (void)GetFormatEUSubmissionType(parse.Document(), s);
+        (void)GetFormatEUSubmissionDesc(s);
         for (TEuEnvelope* e : s->EuEnvelopeList) {
-            (void)parse.GetEUEnvelopECTDNumbers(e);
+            (void)GetEUEnvelopECTDNumbers(parse.Document(), e);
             (void)TDmParse::GetEUEnvelopSeqNumber(e);
         }
         for (const auto* rec : s->ItemNodeInfoList)
             if (rec->NodeType == ntLeaf && rec->LeafInfo) (void)GetLeafURL(rec->LeafInfo);
     }
     (void)parse.GetAllSequences();
-    (void)BuildMergedView(parse);
+    (void)BuildMergedView(parse.Document());
 }
 
 // ---- Sub-records the map leaves empty --------------------------------------------------------
@@ -217,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_NE(e, nullptr);
                             EXPECT_EQ(e->Submission, nullptr);
                             EXPECT_EQ(s.SubmissionType, "");
-                            EXPECT_EQ(r.parse.GetFormatEUSubmissionType(&s), "");
+                            EXPECT_EQ(GetFormatEUSubmissionType(r.parse.Document(), &s), "");
                         }},
         MissingPartCase{"au31_without_code_blocks", "au", "3.1",
                         "au-envelope/*[self::sequence-type or self::reg-activity-lead or self::sequence-description]",
@@ -339,7 +341,7 @@ TEST(RegionalRobustness, UnreadableRegionalFileIsAWarningAndTheSequenceStaysWith
 
         // Told like a broken index.xml: the text, a carriage return, the file, the parser's words,
         // then an empty line.
-        const QStringList& w = r.parse.BrokenSubmissionsInfoList();
+        const QStringList& w = r.parse.Document().BrokenSubmissionsInfoList;
         const int at = w.indexOf(QRegularExpression("^The regional backbone file cannot be read\\.\r"
                                                     + QRegularExpression::escape(broken) + " \\(line \\d+: .+\\)$"));
         ASSERT_GE(at, 0) << r.warnings().toStdString();
@@ -435,7 +437,7 @@ TEST(RegionalRobustness, EuVersionsAfter301AreReadWithItsMap)
         }
         EXPECT_EQ(r.sequence("0000")->SubmissionType, "initial-maa");
         EXPECT_EQ(r.sequence("0001")->SubmissionType, "var-type2");
-        EXPECT_FALSE(r.parse.GetFormatEUSubmissionType(r.sequence("0001")).isEmpty());
+        EXPECT_FALSE(GetFormatEUSubmissionType(r.parse.Document(), r.sequence("0001")).isEmpty());
         EXPECT_EQ(r.parse.ApplicationInfo->Caption, "examplinib") << "the caption of an EU application: its INNs";
     }
 }

@@ -20,7 +20,7 @@ class ScaleFixture : public ParserFixture {
 protected:
     void TearDown() override
     {
-        InvalidateLifecycleIndex();
+        InvalidateLifecycleIndex(*document);
         ParserFixture::TearDown();
     }
 
@@ -28,7 +28,7 @@ protected:
     TLeafInfo* addLeaf(TSubmissionInfo* s, const QString& id, const QString& op, const QString& modified = {},
                        const QString& href = {})
     {
-        auto* leaf = ModelStore().New<TLeafInfo>();
+        auto* leaf = document->Store().New<TLeafInfo>();
         leaf->ID = id;
         leaf->operation = op;
         leaf->modified_file = modified;
@@ -37,7 +37,7 @@ protected:
         leaf->OwnerFileName = s->BackboneInfo->BackboneUrl;
         leaf->xlink_href = href;
         leaf->url = href.isEmpty() ? QString() : app(s->SequenceNumber + "/" + href);
-        auto* r = ModelStore().New<TItemNodeInfo>();
+        auto* r = document->Store().New<TItemNodeInfo>();
         r->NodeType = ntLeaf;
         r->LeafInfo = leaf;
         s->ItemNodeInfoList.push_back(r);
@@ -77,8 +77,8 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
         TSubmissionInfo* last = newSequence("0009", "us", "m1/us/us-regional.xml");
         addLeaf(last, "gone", "delete", "../0000/index.xml#leaf-0");
     }
-    InvalidateLifecycleIndex();
-    StoreLeafLifecycleStatuses(leaves, false); // several threads for long chains
+    InvalidateLifecycleIndex(*document);
+    StoreLeafLifecycleStatuses(*document, leaves, false); // several threads for long chains
 
     EXPECT_EQ(leaves.front()->Status, c.first);
     EXPECT_EQ(leaves[1]->Status, c.second);
@@ -86,8 +86,8 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
     EXPECT_EQ(leaves.back()->Status, c.last);
     // One at a time, with nothing kept from the run above, the same.
     for (size_t i : {size_t(0), size_t(1), size_t(c.length / 2), leaves.size() - 1}) {
-        InvalidateLifecycleIndex();
-        EXPECT_EQ(GetLeafLifecycleStatus(leaves[i]), leaves[i]->Status) << "leaf " << i;
+        InvalidateLifecycleIndex(*document);
+        EXPECT_EQ(GetLeafLifecycleStatus(*document, leaves[i]), leaves[i]->Status) << "leaf " << i;
     }
 
     // The leaf each one belongs to.
@@ -95,12 +95,13 @@ TEST_P(LifecycleChain, StatusesBasesAndVersionsOfEveryLeaf)
         const TLeafInfo* expected = link == "append" ? leaves[i == 1 ? 0 : 1]
             : link == "replace"                      ? leaves[i - 1]
                                                      : leaves[0];
-        EXPECT_EQ(GetModifiedBaseLeaf(leaves[i]), expected) << "leaf " << i;
-        EXPECT_EQ(GetPredecessorLeaf(leaves[i]), link == "replace-one" ? leaves[0] : leaves[i - 1]) << "leaf " << i;
+        EXPECT_EQ(GetModifiedBaseLeaf(*document, leaves[i]), expected) << "leaf " << i;
+        EXPECT_EQ(GetPredecessorLeaf(*document, leaves[i]), link == "replace-one" ? leaves[0] : leaves[i - 1])
+            << "leaf " << i;
     }
 
     // Every version of the document, each once.
-    const std::vector<TLeafInfo*> versions = GetLeafVersionList(leaves[size_t(c.length / 2)]);
+    const std::vector<TLeafInfo*> versions = GetLeafVersionList(*document, leaves[size_t(c.length / 2)]);
     const size_t expectedVersions = size_t(c.length) + (QString(c.end) == "delete" ? 1 : 0);
     EXPECT_EQ(versions.size(), expectedVersions);
     EXPECT_EQ(versions.front()->SubmInfo->SequenceNumber, "0000");
@@ -126,14 +127,14 @@ TEST_F(ScaleFixture, AppendsNamingEachOtherEndTheWalk)
     TLeafInfo* a = addLeaf(s0, "a", "append", "../0000/index.xml#b");
     TLeafInfo* b = addLeaf(s0, "b", "append", "../0000/index.xml#a");
     TLeafInfo* c = addLeaf(s0, "c", "append", "../0000/index.xml#a");
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(*document);
     // From a: its predecessor b, whose predecessor a was passed already.
-    EXPECT_EQ(GetModifiedBaseLeaf(a), b);
-    EXPECT_EQ(GetModifiedBaseLeaf(b), a);
+    EXPECT_EQ(GetModifiedBaseLeaf(*document, a), b);
+    EXPECT_EQ(GetModifiedBaseLeaf(*document, b), a);
     // From c: a, then b; a again ends the walk.
-    EXPECT_EQ(GetModifiedBaseLeaf(c), b);
+    EXPECT_EQ(GetModifiedBaseLeaf(*document, c), b);
     for (TLeafInfo* leaf : {a, b, c}) {
-        const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+        const std::uint8_t status = GetLeafLifecycleStatus(*document, leaf);
         EXPECT_NE(status, TLeafInfo::StatusNotWorkedOut);
     }
 }
@@ -176,7 +177,7 @@ TEST_P(SiblingMerge, EqualSectionsMeetAndOthersStayApart)
     ASSERT_TRUE(newer.loadFromBytes(body(c.newer, "0001", true).toUtf8(), nullptr, app("0001/index.xml")));
     TApplicationInfo application;
     application.Region = "us";
-    TSequenceMerger merger(*p, application);
+    TSequenceMerger merger(p->Catalog(), application);
     merger.MergeBackboneXml(older, &newer);
 
     const xml::Node bodyOfData = older.documentElement().selectSingleNode("m3-quality/m3-2-body-of-data");
@@ -250,7 +251,7 @@ TEST_F(ScaleFixture, RepeatedSectionsMeetTheFirstOfThem)
     ASSERT_TRUE(newer.loadFromBytes(wrap.arg(newerBody).toUtf8(), nullptr, app("0001/index.xml")));
     TApplicationInfo application;
     application.Region = "us";
-    TSequenceMerger merger(*p, application);
+    TSequenceMerger merger(p->Catalog(), application);
     merger.MergeBackboneXml(older, &newer);
     const QList<xml::Node> all = older.documentElement().firstChildElement().childElements();
     ASSERT_EQ(all.size(), 42);
@@ -281,7 +282,7 @@ TEST_F(ScaleFixture, JapaneseContentBlocksOfOneParamEndInTheFirst)
     ASSERT_TRUE(newer.loadFromBytes(regional("b", 200).toUtf8(), nullptr, app("0001/m1/jp/jp-regional-index.xml")));
     TApplicationInfo application;
     application.Region = "jp";
-    TSequenceMerger merger(*p, application);
+    TSequenceMerger merger(p->Catalog(), application);
     merger.MergeJPRegionalXml(older, &newer);
     const xml::Node m1 = older.documentElement().selectSingleNode("document/content-block");
     const QList<xml::Node> blocks = m1.childElements("content-block");

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
@@ -19,13 +20,17 @@ namespace {
 // A parser object over the program's own system folder.
 struct Reader {
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
-    Reader() { DmParse = &parse; }
+    TestParse parse;
+    Reader()
+    {
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+    }
     ~Reader() { DmParse = nullptr; }
 
     void open(const QString& folder, TBackboneType type = btApplication)
     {
-        parse.BrokenSubmissionsInfoList().clear();
+        parse.Document().BrokenSubmissionsInfoList.clear();
         parse.BackboneInfoManager->BackboneType = type;
         parse.FillBackboneInfoList(folder);
     }
@@ -86,8 +91,8 @@ TEST_P(RegionReadTest, GeneratedApplicationReadsWithRegionVersionsAndLeaves)
         EXPECT_FALSE(s->RegionXmlFileName.isEmpty());
         EXPECT_FALSE(s->SectionsList.empty()) << s->SequenceNumber.toStdString();
     }
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty())
-        << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(r.parse.Document().BrokenSubmissionsInfoList.isEmpty())
+        << r.parse.Document().BrokenSubmissionsInfoList.join("|").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, RegionReadTest,
@@ -149,13 +154,13 @@ TEST(SequenceReading, BadInputGivesWarningsAndTheOtherSequencesStillOpen)
     QStringList numbers;
     for (const TSubmissionInfo* s : r.parse.ApplicationInfo->GetSubmissionList()) numbers << s->SequenceNumber;
     EXPECT_EQ(numbers, (QStringList{"0003", "0002", "0000"})) << numbers.join(",").toStdString();
-    const QString warnings = r.parse.BrokenSubmissionsInfoList().join("\n");
+    const QString warnings = r.parse.Document().BrokenSubmissionsInfoList.join("\n");
     EXPECT_TRUE(warnings.contains("0001/index.xml")) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("not-a-sequence")) << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("same number")) << "the duplicate is reported, not dropped silently";
     // Every message is followed by an empty line.
-    for (int i = 1; i < r.parse.BrokenSubmissionsInfoList().size(); i += 2)
-        EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList()[i].isEmpty());
+    for (int i = 1; i < r.parse.Document().BrokenSubmissionsInfoList.size(); i += 2)
+        EXPECT_TRUE(r.parse.Document().BrokenSubmissionsInfoList[i].isEmpty());
     // A sequence without its regional file is read with an empty regional root of its region.
     const TSubmissionInfo* noRegional = r.parse.ApplicationInfo->GetSubmissionBySequenceNum("0002");
     ASSERT_NE(noRegional, nullptr);
@@ -176,8 +181,8 @@ TEST(SequenceReading, NetworkDtdIsNeverFetched)
     ScopedEnv noProxy("http_proxy", "http://127.0.0.1:9");
     r.open(dir.path());
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_TRUE(r.parse.BrokenSubmissionsInfoList().isEmpty())
-        << r.parse.BrokenSubmissionsInfoList().join("|").toStdString();
+    EXPECT_TRUE(r.parse.Document().BrokenSubmissionsInfoList.isEmpty())
+        << r.parse.Document().BrokenSubmissionsInfoList.join("|").toStdString();
     EXPECT_EQ(r.parse.ChooseLocalDtd(dir.filePath("0000/index.xml"), "http://estri.ich.org/eCTD/ich-ectd-3-2.dtd"),
               dir.filePath("0000/util/dtd/ich-ectd-3-2.dtd"));
 }
@@ -206,7 +211,7 @@ TEST_P(InvalidDocument, GivesADtdWarning)
     Reader r;
     r.open(dir.path());
     EXPECT_EQ(r.parse.ApplicationInfo->GetSubmissionCount(), 2) << "the sequence is still read";
-    const QString warnings = r.parse.BrokenSubmissionsInfoList().join("\n");
+    const QString warnings = r.parse.Document().BrokenSubmissionsInfoList.join("\n");
     EXPECT_TRUE(warnings.contains("not-allowed")) << warnings.toStdString();
     // The message names the line of the element it concerns: the one the DTD does not allow, or
     // the root whose content it breaks.
@@ -221,9 +226,9 @@ TEST_P(InvalidDocument, GivesADtdWarning)
 
     // Switched off, nothing is validated.
     Reader quiet;
-    quiet.parse.ShowWarningInfo = false;
+    quiet.parse.ReadOptions().ShowWarningInfo = false;
     quiet.open(dir.path());
-    EXPECT_TRUE(quiet.parse.BrokenSubmissionsInfoList().isEmpty());
+    EXPECT_TRUE(quiet.parse.Document().BrokenSubmissionsInfoList.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, InvalidDocument,
@@ -276,7 +281,7 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
     QTemporaryDir dir;
     ASSERT_TRUE(generate(app, dir.path()).ok);
 
-    auto substanceSections = [](const TDmParse& parse) {
+    auto substanceSections = [](const TestParse& parse) {
         QList<const TSectionInfo*> found;
         for (const TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
             for (const auto* rec : s->ItemNodeInfoList)
@@ -291,7 +296,7 @@ TEST(SequenceReading, LogicalOrderMergesRepeatedSectionsWhenConfigured)
     }
     {
         Reader r;
-        r.parse.ShowSectionInLogical = true;
+        r.parse.ReadOptions().ShowSectionInLogical = true;
         r.open(dir.path());
         ASSERT_EQ(substanceSections(r.parse).size(), 1) << "in logical order: one section for both";
         EXPECT_EQ(r.leafCount(), 2);

@@ -1,6 +1,7 @@
 // Study tagging files of both DTD versions, study sections of a sequence's XML, and the valid
 // values of the study search.
 
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/ParseModule.h"
@@ -102,12 +103,13 @@ protected:
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     LogCapture log;
     QTemporaryDir tmp;
-    std::unique_ptr<TDmParse> p;
+    std::unique_ptr<TestParse> p;
 
     void SetUp() override
     {
-        p = std::make_unique<TDmParse>();
-        DmParse = p.get();
+        p = std::make_unique<TestParse>();
+        DmParse = &p->Catalog();
+        DmParse->SetCurrent(p->Shared());
         p->BackboneInfoManager->BackboneType = btApplication;
         p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
     }
@@ -147,27 +149,27 @@ TEST_F(StfTest, VersionChoosesReaderOrRejectsFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        p->STFFileNameList().clear();
+        p->Document().STFFileNameList.clear();
         const int failedBefore = log.count("ParseSTFLeafInfo raise errors: ");
         const int unusableBefore = log.count("unusable dtd-version");
         TSTFLeafInfo* info = read(studyFile(c.version, inner));
-        EXPECT_EQ(p->STFFileVersion, QString::fromLatin1(c.version));
+        EXPECT_EQ(p->Document().STFFileVersion, QString::fromLatin1(c.version));
         switch (c.outcome) {
         case Read22:
         case Read10:
             ASSERT_NE(info, nullptr);
             EXPECT_EQ(info->STFStudyID, c.outcome == Read22 ? "BY-22" : "BY-10");
-            EXPECT_TRUE(p->STFFileNameList().isEmpty());
+            EXPECT_TRUE(p->Document().STFFileNameList.isEmpty());
             break;
         case Listed:
             EXPECT_EQ(info, nullptr);
-            ASSERT_EQ(p->STFFileNameList().size(), 1);
-            EXPECT_TRUE(p->STFFileNameList().first().endsWith("0000/m5/stf.xml"));
+            ASSERT_EQ(p->Document().STFFileNameList.size(), 1);
+            EXPECT_TRUE(p->Document().STFFileNameList.first().endsWith("0000/m5/stf.xml"));
             EXPECT_EQ(log.count("ParseSTFLeafInfo raise errors: "), failedBefore + 1);
             break;
         case Silent:
             EXPECT_EQ(info, nullptr);
-            EXPECT_TRUE(p->STFFileNameList().isEmpty());
+            EXPECT_TRUE(p->Document().STFFileNameList.isEmpty());
             EXPECT_EQ(log.count("ParseSTFLeafInfo raise errors: "), failedBefore);
             EXPECT_EQ(log.count("unusable dtd-version"), unusableBefore + 1);
             break;
@@ -176,7 +178,7 @@ TEST_F(StfTest, VersionChoosesReaderOrRejectsFile)
     // Every distinct version met is listed once, in the order met.
     QStringList expected;
     for (const Case& c : cases) expected << QString::fromLatin1(c.version);
-    EXPECT_EQ(p->STFFileVersionList, expected);
+    EXPECT_EQ(p->Document().STFFileVersionList, expected);
 }
 
 TEST_F(StfTest, VersionIsReadWithAPointWhateverTheLocale)
@@ -192,8 +194,8 @@ TEST_F(StfTest, VersionIsReadWithAPointWhateverTheLocale)
 TEST_F(StfTest, RepeatedVersionsAreListedOnce)
 {
     for (const char* v : {"2.2", "1.0", "2.2", "1.0"}) read(studyFile(v, identifier(QLatin1String(v) == "2.2", "")));
-    EXPECT_EQ(p->STFFileVersionList, QStringList({"2.2", "1.0"}));
-    EXPECT_EQ(p->STFFileVersion, "1.0");
+    EXPECT_EQ(p->Document().STFFileVersionList, QStringList({"2.2", "1.0"}));
+    EXPECT_EQ(p->Document().STFFileVersion, "1.0");
 }
 
 TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
@@ -226,16 +228,16 @@ TEST_F(StfTest, FilesThatCannotBeReadGiveNullAndTheRightReport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        p->STFFileNameList().clear();
+        p->Document().STFFileNameList.clear();
         const int before = log.count(QLatin1String(c.logText));
         const std::size_t objectsBefore = ModelStore().Count();
         const QString file =
             *c.name ? write(QLatin1String(c.name), c.content) : tmp.path() + "/app/0000/m5/missing.xml";
         EXPECT_EQ(p->ParseSTFLeafInfo(file, false), nullptr);
         EXPECT_EQ(log.count(QLatin1String(c.logText)), before + 1);
-        EXPECT_EQ(p->STFFileNameList().size(), c.listed ? 1 : 0);
+        EXPECT_EQ(p->Document().STFFileNameList.size(), c.listed ? 1 : 0);
         if (c.listed) {
-            EXPECT_EQ(p->STFFileNameList().first(), file);
+            EXPECT_EQ(p->Document().STFFileNameList.first(), file);
         }
         // A file that fails leaves no object behind.
         EXPECT_EQ(ModelStore().Count(), objectsBefore);
@@ -246,7 +248,7 @@ TEST_F(StfTest, AFolderNamedLikeAFileIsMissing)
 {
     QDir().mkpath(tmp.path() + "/app/0000/m5/folder.xml");
     EXPECT_EQ(p->ParseSTFLeafInfo(tmp.path() + "/app/0000/m5/folder.xml", false), nullptr);
-    EXPECT_EQ(p->STFFileNameList().size(), 1);
+    EXPECT_EQ(p->Document().STFFileNameList.size(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -647,8 +649,9 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
     ASSERT_TRUE(written.ok) << written.error.toStdString();
 
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
-    DmParse = &parse;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());
 
@@ -678,8 +681,8 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
             EXPECT_TRUE(header->STFDocContentList.empty());
             TSTFLeafInfo* info = parse.ParseSTFLeafInfo(stfLeaf->url, false);
             ASSERT_NE(info, nullptr);
-            versionsSeen << parse.STFFileVersion;
-            EXPECT_EQ(parse.STFFileVersion, st.dtdVersion);
+            versionsSeen << parse.Document().STFFileVersion;
+            EXPECT_EQ(parse.Document().STFFileVersion, st.dtdVersion);
             EXPECT_EQ(info->STFTitle, st.title);
             EXPECT_EQ(info->STFStudyID, st.studyId);
             EXPECT_EQ(header->STFStudyID, st.studyId);
@@ -722,7 +725,7 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
     ASSERT_GT(studies, 1);
     EXPECT_TRUE(versionsSeen.contains("2.2"));
     EXPECT_TRUE(versionsSeen.contains("1.0"));
-    EXPECT_TRUE(parse.STFFileNameList().isEmpty()) << parse.STFFileNameList().join("|").toStdString();
+    EXPECT_TRUE(parse.Document().STFFileNameList.isEmpty()) << parse.Document().STFFileNameList.join("|").toStdString();
     DmParse = nullptr;
 }
 
@@ -826,7 +829,7 @@ TEST_F(StfTest, ShippedValidValueFilesLoadWithAllTheirValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        p->STFFileVersion = QLatin1String(c.version);
+        p->Document().STFFileVersion = QLatin1String(c.version);
         const auto o = c.use33 ? p->ParseValidValueObject33() : p->ParseValidValueObject();
         ASSERT_NE(o, nullptr);
         const ScannedCounts got = counted(*o);
@@ -891,11 +894,12 @@ TEST_F(ValidValuesTest, GeneralFileIsChosenByTheLastStudyFileVersion)
         QDir(programDir.path() + "/system").removeRecursively();
         files({{"STF-Valid-Values.xml", general("general")}});
         if (c.with10a) files({{"STF-Valid-Values-1.0a.xml", general("older")}});
-        p = std::make_unique<TDmParse>();
-        DmParse = p.get();
+        p = std::make_unique<TestParse>();
+        DmParse = &p->Catalog();
+        DmParse->SetCurrent(p->Shared());
         // The version is the one of the study tagging file read last.
         if (c.stfVersion) read(studyFile(c.stfVersion, identifier(true, "")));
-        EXPECT_EQ(p->STFFileVersion, c.stfVersion ? QLatin1String(c.stfVersion) : QLatin1String("2.2"));
+        EXPECT_EQ(p->Document().STFFileVersion, c.stfVersion ? QLatin1String(c.stfVersion) : QLatin1String("2.2"));
         const auto o = withOwnProgramDir([&] { return p->ParseValidValueObject(); });
         EXPECT_EQ(markerOf(o.get()), QLatin1String(c.expected));
     }
@@ -964,7 +968,7 @@ TEST_F(ValidValuesTest, FailuresFallBackOnceToTheGeneralFile)
         SCOPED_TRACE(c.label);
         QDir(programDir.path() + "/system").removeRecursively();
         files(c.content);
-        p->STFFileVersion = QStringLiteral("1.0");
+        p->Document().STFFileVersion = QStringLiteral("1.0");
         const int before33 = log.count("VV33 failed: ");
         const int beforeGeneral = log.count("ParseValidValueObject raise exception: ");
         auto run = [&] {

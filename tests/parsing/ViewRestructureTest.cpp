@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/Settings.h"
 #include "foundation/Xml.h"
@@ -668,7 +669,7 @@ class LatestSpecSectionNameHistory : public ::testing::Test {
 protected:
     QTemporaryDir appDir;
     testsupport::ScopedEnv env{"CORVANE_APP_DIR", appDir.path()};
-    TDmParse parse;
+    TestParse parse;
     TApplicationInfo app;
 
     void addChange(QList<TeCTDSpec*>& list, const QString& older, const QString& newer, const QString& from,
@@ -686,7 +687,7 @@ protected:
     {
         app.Region = region;
         app.RegionDtdVersion = version;
-        TSequenceMerger merger(parse, app);
+        TSequenceMerger merger(parse.Catalog(), app);
         xml::Document d = parseXml("<r><m1-eu><m1-a><leaf ID='1'/></m1-a><m1-b><leaf ID='2'/></m1-b></m1-eu></r>");
         UpdateLatestSpecSectionName(d.documentElement(), merger);
         QStringList names;

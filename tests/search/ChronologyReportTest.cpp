@@ -3,6 +3,7 @@
 // golden files under an English and a German locale, and the window's sorting and export
 // choices as the user clicks them.
 
+#include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
@@ -66,7 +67,7 @@ QStringList Rows(const TReportList& list)
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     bool ok = false;
 
     explicit OpenApp(const ectdgen::ApplicationDescription& app)
@@ -74,8 +75,9 @@ struct OpenApp {
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return;
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
         ok = parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == int(app.sequences.size());

@@ -2,6 +2,7 @@
 // the main thread, a cancelled run writing nothing, a new start replacing the running one, and
 // an exit while a run is going on.
 
+#include "support/TestParse.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "search/CrossReferenceJobs.h"
@@ -23,7 +24,7 @@ class CrossReferenceJobs : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
     TTreeHost host;
     TVirtualStringTree tree;
 
@@ -34,11 +35,14 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
-        parse->ShowWarningInfo = false;
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());
+        // The trees' host shows the application read.
+        host.Document = parse->Shared();
         InvalidateLifecycleIndex();
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // in force and validates against its DTDs; a second export copies nothing; the section export
 // skips hidden and delete leaves; hostile paths and names write nothing outside the target.
 
+#include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/Paths.h"
 #include "parsing/Lifecycle.h"
@@ -45,9 +46,9 @@ struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
     QString folder;
-    TDmParse parse;
+    TestParse parse;
     TestHost host;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     TVirtualStringTree* toc = nullptr;
     bool ok = false;
 
@@ -57,16 +58,17 @@ struct OpenApp {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         if (edit) edit(folder);
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
-        parse.ThinLeavesWhileReading = thinLeaves;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
+        parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         toc = new TVirtualStringTree(&host);
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         toc->SetDisplay(display);
-        AddApplicationToTreeView(parse, toc, nullptr);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
         // The window shows the current view filled after an open.
         if (TVirtualNode* current = FindCurrentViewNode(toc)) FillLazyNode(toc, current);
         while (IsTreeFilling(toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -78,7 +80,7 @@ struct OpenApp {
 };
 
 // "title|checksum" of every document leaf in force (the regional-file leaves are none).
-QStringList LeavesInForce(TDmParse& parse)
+QStringList LeavesInForce(TestParse& parse)
 {
     InvalidateLifecycleIndex();
     QStringList out;
@@ -137,7 +139,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
         QFileInfo(app.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
 
     QTemporaryDir out;
-    const TExportOutcome outcome = ExportBaselineSequence(app.parse, out.path(), false);
+    const TExportOutcome outcome = ExportBaselineSequence(app.parse.Document(), out.path(), false);
     EXPECT_TRUE(outcome.Failed.isEmpty()) << outcome.Failed.join('\n').toStdString();
     EXPECT_FALSE(outcome.Canceled);
     const QString exported = out.filePath(physical);
@@ -156,9 +158,10 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
     DmParse = nullptr;
     {
         testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-        TDmParse again;
-        DmParse = &again;
-        again.ShowWarningInfo = false;
+        TestParse again;
+        DmParse = &again.Catalog();
+        DmParse->SetCurrent(again.Shared());
+        again.ReadOptions().ShowWarningInfo = false;
         again.BackboneInfoManager->BackboneType = btSubmission;
         again.FillBackboneInfoList(exported);
         ASSERT_EQ(again.ApplicationInfo->GetSubmissionCount(), 1);
@@ -175,12 +178,13 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
             ++documents;
         }
         EXPECT_EQ(documents, before.size());
-        DmParse = &app.parse;
+        DmParse = &app.parse.Catalog();
+        DmParse->SetCurrent(app.parse.Shared());
     }
 
     // A second export into the same folder copies nothing and writes the two XML files again.
     QFile::remove(exported + "/index.xml");
-    const TExportOutcome second = ExportBaselineSequence(app.parse, out.path(), false);
+    const TExportOutcome second = ExportBaselineSequence(app.parse.Document(), out.path(), false);
     EXPECT_EQ(second.Written, 2);
     EXPECT_EQ(second.Existing, outcome.Written - 2);
     EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
@@ -206,20 +210,22 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
         ASSERT_TRUE(shown.ok);
         physical = shown.parse.ApplicationInfo->PhysicalFolderName;
         regionalName = QFileInfo(shown.parse.ApplicationInfo->GetSubmissionByIndex(0)->RegionXmlFileName).fileName();
-        TDmParse read;
-        TDmParse* parse = &shown.parse;
+        TestParse read;
+        TestParse* parse = &shown.parse;
         if (kept == 2) {
             // The same application read but never shown.
-            DmParse = &read;
-            read.ShowWarningInfo = false;
+            DmParse = &read.Catalog();
+            DmParse->SetCurrent(read.Shared());
+            read.ReadOptions().ShowWarningInfo = false;
             read.BackboneInfoManager->BackboneType = btApplication;
             read.FillBackboneInfoList(shown.folder);
             ASSERT_TRUE(read.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
             parse = &read;
         }
         QTemporaryDir out;
-        ASSERT_TRUE(ExportBaselineSequence(*parse, out.path(), false).Failed.isEmpty());
-        DmParse = &shown.parse;
+        ASSERT_TRUE(ExportBaselineSequence(parse->Document(), out.path(), false).Failed.isEmpty());
+        DmParse = &shown.parse.Catalog();
+        DmParse->SetCurrent(shown.parse.Shared());
         const QString files[2] = {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName};
         for (int f = 0; f < 2; ++f) {
             QFile file(out.path() + QLatin1Char('/') + physical + files[f]);
@@ -310,8 +316,8 @@ TEST(FolderExport, HostileReferencesWriteNothingOutsideTheTarget)
     QTemporaryDir root;
     const QString target = root.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkpath(target));
-    const TExportOutcome baseline = ExportBaselineSequence(app.parse, target, false);
-    const TExportPlan section = PlanSectionExport(app.parse, app.toc, app.toc->GetFirst(), target, false);
+    const TExportOutcome baseline = ExportBaselineSequence(app.parse.Document(), target, false);
+    const TExportPlan section = PlanSectionExport(app.parse.Document(), app.toc, app.toc->GetFirst(), target, false);
     const TExportOutcome copied = RunExportCopies(section.Copies);
     EXPECT_GT(baseline.Written, 3);
     EXPECT_GT(copied.Written, 3);
@@ -397,7 +403,7 @@ TEST(FolderExport, TheSectionExportSkipsHiddenAndDeleteLeavesAndKeepsRelativePat
     app.toc->SetIsVisible(hidden, false);
 
     QTemporaryDir out;
-    const TExportPlan plan = PlanSectionExport(app.parse, app.toc, current, out.path(), false);
+    const TExportPlan plan = PlanSectionExport(app.parse.Document(), app.toc, current, out.path(), false);
     const TExportOutcome o = RunExportCopies(plan.Copies);
     EXPECT_TRUE(o.Failed.isEmpty()) << o.Failed.join('\n').toStdString();
     ASSERT_GT(o.Written, 2);

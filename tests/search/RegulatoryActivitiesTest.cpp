@@ -7,6 +7,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "search/UReguActivtityList.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/ActivityView.h"
 
@@ -58,7 +59,7 @@ ectdgen::ApplicationDescription tangledApp(const QString& region, const QString&
 struct OpenTangle {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     bool ok = false;
 
     OpenTangle(const QString& region, const QString& version)
@@ -67,13 +68,11 @@ struct OpenTangle {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(tangledApp(region, version), dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
         ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 36;
     }
-    ~OpenTangle() { DmParse = nullptr; }
 };
 
 // ---- The plain closure the index must agree with ----
@@ -169,10 +168,10 @@ TEST_P(TangledActivities, HoldTheMembersOfThePlainClosure)
     for (TSubmissionInfo* S : app.GetSubmissionList()) {
         SCOPED_TRACE(S->SequenceNumber.toStdString());
         const QStringList expected = plainClosure(app, S);
-        const auto activity = MakeActivity(o.parse, app, S);
+        const auto activity = MakeActivity(o.parse.Document(), app, S);
         ASSERT_NE(activity, nullptr);
         EXPECT_EQ(inJoiningOrder(*activity), expected);
-        const auto shared = MakeActivity(o.parse, app, S, &links);
+        const auto shared = MakeActivity(o.parse.Document(), app, S, &links);
         EXPECT_EQ(inJoiningOrder(*shared), expected) << "with an index built once";
         if (expected.size() > 1) ++joined;
     }
@@ -194,11 +193,11 @@ TEST_P(TangledActivities, AreListedOnceEachInTheReport)
                          [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
         auto item = std::make_unique<TReguActListItem>();
         item->actSubmInfo = app.GetSubmissionBySequenceNum(members.front());
-        item->actTitle = ActivityKeyOf(o.parse, item->actSubmInfo).Text;
+        item->actTitle = ActivityKeyOf(o.parse.Document(), item->actSubmInfo).Text;
         item->actSequenceList = members;
         TReguActListItem::AddToReguList(std::move(item), expected);
     }
-    const TReguActList rows = CollectRegulatoryActivities(o.parse);
+    const TReguActList rows = CollectRegulatoryActivities(o.parse.Document());
     ASSERT_EQ(rows.size(), expected.size());
     ASSERT_GT(rows.size(), 1u);
     QSet<QString> titles, firsts;
@@ -214,7 +213,7 @@ TEST_P(TangledActivities, AreListedOnceEachInTheReport)
     }
     // One row added by hand for a sequence keeps the same rule.
     TReguActList one;
-    AddRegulatoryActivity(o.parse, one, all.back());
+    AddRegulatoryActivity(o.parse.Document(), one, all.back());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one.front()->actSequenceList, rows.front()->actSequenceList);
 }

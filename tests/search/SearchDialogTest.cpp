@@ -1,5 +1,6 @@
 // The search dialog on its own: the tri-state "All" boxes, the options it hands on, its refusals.
 
+#include "support/TestParse.h"
 #include "foundation/Folders.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
@@ -166,7 +167,7 @@ TEST(SearchDialog, CategoryChecksFollowTheirValues)
 TEST(SearchDialog, TheValidValuesFollowTheOpenApplication)
 {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TApplicationInfo& info = *parse.ApplicationInfo;
     // What a file offers: its category names and values.
     auto offered = [](const TValidValueObject* object) {
@@ -182,10 +183,10 @@ TEST(SearchDialog, TheValidValuesFollowTheOpenApplication)
 
     TfrmSearch dialog;
     info.ContainsUS33Sequence = false;
-    parse.STFFileVersion = "1.0";
-    dialog.LoadValidValues(parse);
+    parse.Document().STFFileVersion = "1.0";
+    dialog.LoadValidValues(parse.Document());
     EXPECT_EQ(offered(dialog.ValidValueObject()), older);
-    parse.STFFileVersion = "2.2";
-    dialog.LoadValidValues(parse);
+    parse.Document().STFFileVersion = "2.2";
+    dialog.LoadValidValues(parse.Document());
     EXPECT_EQ(offered(dialog.ValidValueObject()), general);
 }

@@ -3,6 +3,7 @@
 // expected from the application's known titles and lifecycle; stopping half-way; the study
 // search with the valid values of each version; the full-text request to the hand-off server.
 
+#include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/Folders.h"
 #include "foundation/HandshakeMsg.h"
@@ -47,21 +48,22 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 struct OpenSample {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     TestHost host;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     TVirtualStringTree* toc = nullptr;
     bool ok = false;
 
     explicit OpenSample(const ectdgen::ApplicationDescription& app = ectdgen::SampleUsApplication())
     {
         if (!ectdgen::WriteApplication(app, dir.path()).ok) return;
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
         toc = newTree("VSTeCTDTOC");
-        AddApplicationToTreeView(parse, toc, nullptr);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ok = toc->GetFirst() != nullptr;
     }
     ~OpenSample() { DmParse = nullptr; }
@@ -403,10 +405,10 @@ TVirtualStringTree* StudyTree(OpenSample& app)
 {
     TVirtualNode* current = FindCurrentViewNode(app.toc);
     if (!current) return nullptr;
-    if (HasLoadingChild(current)) FillNodeOnFirstExpansion(app.parse, app.toc, current, app.display.get());
+    if (HasLoadingChild(current)) FillNodeOnFirstExpansion(app.parse.Document(), app.toc, current, app.display.get());
     TVirtualStringTree* study = app.newTree("VSTSTF");
     TVirtualNode* root = AddKindNode(study, nullptr, ntApplication);
-    BuildStudyTree(app.host, app.parse, app.toc, study, current, nullptr, root);
+    BuildStudyTree(app.host, app.parse.Document(), app.toc, study, current, nullptr, root);
     return study;
 }
 
@@ -504,10 +506,10 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
 
     THandshakeMsg msg;
     THandshakeTarget target;
-    target.SupportsFullTextSearch = &app.parse.SupportsFullTextSearch;
-    target.FulltextSearchCallbackFnURL = &app.parse.FulltextSearchCallbackFnURL;
+    target.SupportsFullTextSearch = &app.parse.Catalog().SupportsFullTextSearch;
+    target.FulltextSearchCallbackFnURL = &app.parse.Catalog().FulltextSearchCallbackFnURL;
     msg.ParseHandshakeMsg(server.messageUrl(), false, target);
-    ASSERT_TRUE(app.parse.SupportsFullTextSearch);
+    ASSERT_TRUE(app.parse.Catalog().SupportsFullTextSearch);
     ASSERT_NE(msg.FnGetFullTextSearch, nullptr);
 
     // The server names the limits document (written with "/") and nothing else.

@@ -4,6 +4,7 @@
 // file with relative links; and the commands as the user gives them, with the question before
 // writing into an existing folder and the progress window.
 
+#include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/Paths.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
@@ -56,9 +57,9 @@ struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
     QString folder;
-    TDmParse parse;
+    TestParse parse;
     TestHost host;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     TVirtualStringTree* toc = nullptr;
     bool ok = false;
 
@@ -66,15 +67,18 @@ struct OpenApp {
     {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+        // The trees' host shows the application read, as the window's does.
+        host.Document = parse.Shared();
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         toc = new TVirtualStringTree(&host);
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         toc->SetDisplay(display);
-        AddApplicationToTreeView(parse, toc, nullptr);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
         if (TVirtualNode* current = FindCurrentViewNode(toc)) FillLazyNode(toc, current);
         while (IsTreeFilling(toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ok = toc->GetFirst() != nullptr;

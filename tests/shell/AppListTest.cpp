@@ -387,8 +387,8 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     auto w = window();
     w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
     w->AppListControl->mniOpenAppList->trigger();
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NE(list[0]->OpenedDatetime, "0");
@@ -641,7 +641,7 @@ ectdgen::ApplicationDescription ThreeSequences(const QString& region = "us", con
 
 TLeafInfo* LeafById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r->LeafInfo;
     return nullptr;
@@ -659,7 +659,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
 
     auto w = window();
     w->OpenApplicationOrSequence(data.filePath("app"));
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsCurrent);
     ASSERT_TRUE(w->AddInprogressSequence1->isEnabled());
@@ -672,8 +672,8 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
                            text("msg.mainunit.select.sequence.exists"),
                            text("msg.mainunit.select.sequence.incorrect.region")}));
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_EQ(DmParse->BackboneInfoManager->GetBackboneInfoCount(), 2);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->GetBackboneInfoCount(), 2);
     EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join("|").toStdString();
 
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
@@ -681,9 +681,9 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     folderAnswers = {data.filePath("prep/0002") + "/"};
     w->AddInprogressSequence1->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 3);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
     TSubmissionInfo* added = nullptr;
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);
@@ -710,7 +710,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     folderAnswers = {data.filePath("prep/0002")};
     w->AddInprogressSequence1->trigger();
     EXPECT_EQ(messages, QStringList{text("msg.mainunit.select.sequence.exists")});
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 3);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
 }
 
 TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
@@ -775,7 +775,7 @@ namespace {
 
 TItemNodeInfo* RecordById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
     return nullptr;
@@ -803,7 +803,7 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     EXPECT_EQ(row->text(2), "Quality overall summary");
     EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
     EXPECT_EQ(row->text(4), qos->LeafInfo->url);
-    const QString file = GetOfflineInfoFileName(DmParse->ApplicationInfo->AppFolderName, "");
+    const QString file = GetOfflineInfoFileName(DmParse->Current().ApplicationInfo->AppFolderName, "");
     ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName());
     EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
 

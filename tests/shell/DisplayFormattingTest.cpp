@@ -1,6 +1,7 @@
 // Display texts of model values: submission types of each region, sequence and leaf captions,
 // dates, document icons and the section-filter settings file.
 
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
@@ -19,7 +20,7 @@ namespace {
 class DisplayTest : public ::testing::Test {
 protected:
     ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse p;
+    TestParse p;
 
     void SetUp() override
     {
@@ -57,7 +58,7 @@ TEST_P(SubmissionTypeDisplay, ByRegion)
 {
     const TypeCase& c = GetParam();
     application(c.region, c.version);
-    EXPECT_EQ(p.getFormatedSubmissionType(QString::fromUtf8(c.code), QString::fromLatin1(c.region)),
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), QString::fromUtf8(c.code), QString::fromLatin1(c.region)),
               QString::fromUtf8(c.expected));
 }
 
@@ -106,12 +107,15 @@ TEST_F(DisplayTest, ApplicationTypeListComesFirstAndCommaCodesMatchEachPart)
         p.ApplicationInfo->LoadAllSubmissionTypes();
     }
     ASSERT_EQ(p.ApplicationInfo->GetAllSubmissionTypes().size(), 3u);
-    EXPECT_EQ(p.getFormatedSubmissionType("b", "eu"), "Both");
-    EXPECT_EQ(p.getFormatedSubmissionType("a", "zz"), "Both");
-    EXPECT_EQ(p.getFormatedSubmissionType("var-type1a", "eu"), "Own Variation");
-    EXPECT_EQ(p.getFormatedSubmissionType("c", "eu"), "c") << "not in the application's list: the region's lookup";
-    EXPECT_EQ(p.getFormatedSubmissionType("blank", "xx"), "Blank") << "a blank display falls through to the region";
-    EXPECT_EQ(p.getFormatedSubmissionType("a, b", "xx"), "A, b") << "the whole text is not one of the parts";
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "b", "eu"), "Both");
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "a", "zz"), "Both");
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "var-type1a", "eu"), "Own Variation");
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "c", "eu"), "c")
+        << "not in the application's list: the region's lookup";
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "blank", "xx"), "Blank")
+        << "a blank display falls through to the region";
+    EXPECT_EQ(getFormatedSubmissionType(p.Document(), "a, b", "xx"), "A, b")
+        << "the whole text is not one of the parts";
 }
 
 TEST(SubmissionDate, Forms)
@@ -174,7 +178,7 @@ TEST_F(DisplayTest, SequenceCaptionsByRegion)
     us.SubmissionType = "labeling-supplement";
     us.SubmissionDate = "20120514";
     application("us", "2.01");
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&us), "0003 <Labeling Supplement>");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &us), "0003 <Labeling Supplement>");
 
     TSubmissionInfo us33;
     us33.Region = "us";
@@ -188,7 +192,7 @@ TEST_F(DisplayTest, SequenceCaptionsByRegion)
     }
     us33.USAdmin = &admin;
     application("us", "3.3");
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&us33), "0007 <Efficacy Supplement, Original Application>");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &us33), "0007 <Efficacy Supplement, Original Application>");
 
     TSubmissionInfo ca;
     ca.Region = "ca";
@@ -196,7 +200,7 @@ TEST_F(DisplayTest, SequenceCaptionsByRegion)
     ca.SubmissionType = "NDS";
     ca.SequenceDescription = "Initial filing";
     application("ca", "2.2");
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&ca), "0001 <New Drug Submission>(Initial filing)");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &ca), "0001 <New Drug Submission>(Initial filing)");
 
     TSubmissionInfo jp;
     jp.Region = "jp";
@@ -204,19 +208,19 @@ TEST_F(DisplayTest, SequenceCaptionsByRegion)
     jp.ApplicationNumber = "123456";
     jp.SubmissionType = "x";
     jp.SubmissionDate = "20110101";
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&jp), "123456-0002");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &jp), "123456-0002");
     TJPHeader header;
     header.DocID = "JP-DOC-42";
     jp.JPHeader = &header;
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&jp), "JP-DOC-42");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &jp), "JP-DOC-42");
 
     TSubmissionInfo other;
     other.Region = "";
     other.SequenceNumber = "0004";
     other.SubmissionDate = "14-May-12";
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&other), "0004 <(2012-05-14)>");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &other), "0004 <(2012-05-14)>");
     other.SubmissionDate.clear();
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&other), "0004");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &other), "0004");
 
     TSubmissionInfo tw;
     tw.Region = "tw";
@@ -225,13 +229,13 @@ TEST_F(DisplayTest, SequenceCaptionsByRegion)
     twInfo.SequenceNum = "0005";
     twInfo.SubmType = "new-drug-application";
     tw.TWSubmInfo = &twInfo;
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&tw), "0005 <New Drug Application>");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &tw), "0005 <New Drug Application>");
 
     TSubmissionInfo ch;
     ch.Region = "ch";
     ch.SequenceNumber = "0006";
     ch.SubmissionType = "ch-extension, ch-unknown";
-    EXPECT_EQ(p.GetFormatSubmissionCaption(&ch), "0006 <Extension, ch-unknown>");
+    EXPECT_EQ(GetFormatSubmissionCaption(p.Document(), &ch), "0006 <Extension, ch-unknown>");
 }
 
 TEST_F(DisplayTest, EuCaptionListsEachTypeAndDescriptionOnce)
@@ -253,15 +257,15 @@ TEST_F(DisplayTest, EuCaptionListsEachTypeAndDescriptionOnce)
     eu.M1DTDVersion = "2.0";
     eu.SequenceNumber = "0010";
     for (auto& e : owned) eu.EuEnvelopeList.push_back(e.get());
-    EXPECT_EQ(p.GetFormatEUSubmissionType(&eu), "Variation Type IA, Variation Type II");
-    EXPECT_EQ(p.GetFormatEUSubmissionDesc(&eu), "Update of section 4.8, update of section 4.8 and the leaflet");
+    EXPECT_EQ(GetFormatEUSubmissionType(p.Document(), &eu), "Variation Type IA, Variation Type II");
+    EXPECT_EQ(GetFormatEUSubmissionDesc(&eu), "Update of section 4.8, update of section 4.8 and the leaflet");
     EXPECT_EQ(
-        p.GetFormatSubmissionCaption(&eu),
+        GetFormatSubmissionCaption(p.Document(), &eu),
         "0010 <Variation Type IA, Variation Type II>(Update of section 4.8, update of section 4.8 and the leaflet)");
 
     // The longer description first: the shorter one occurs in it and is left out.
     std::swap(eu.EuEnvelopeList[0], eu.EuEnvelopeList[1]);
-    EXPECT_EQ(p.GetFormatEUSubmissionDesc(&eu), "update of section 4.8 and the leaflet");
+    EXPECT_EQ(GetFormatEUSubmissionDesc(&eu), "update of section 4.8 and the leaflet");
 
     TEU30Envelope e30;
     e30.Submission->SubType = "initial-maa";
@@ -269,10 +273,10 @@ TEST_F(DisplayTest, EuCaptionListsEachTypeAndDescriptionOnce)
     TSubmissionInfo eu30;
     eu30.M1DTDVersion = "3.0.1";
     eu30.EuEnvelopeList.push_back(&e30);
-    EXPECT_EQ(p.GetFormatEUSubmissionType(&eu30), "Initial Marketing Authorisation Application");
+    EXPECT_EQ(GetFormatEUSubmissionType(p.Document(), &eu30), "Initial Marketing Authorisation Application");
     eu30.M1DTDVersion = "3.1";
-    EXPECT_EQ(p.GetFormatEUSubmissionType(&eu30), "") << "a version outside both families";
-    EXPECT_EQ(p.GetFormatEUSubmissionDesc(&eu30), "");
+    EXPECT_EQ(GetFormatEUSubmissionType(p.Document(), &eu30), "") << "a version outside both families";
+    EXPECT_EQ(GetFormatEUSubmissionDesc(&eu30), "");
 }
 
 TEST_F(DisplayTest, LeafCaptionFollowsTheDisplaySwitches)
@@ -308,7 +312,7 @@ TEST_F(DisplayTest, LeafCaptionFollowsTheDisplaySwitches)
     };
     for (const Case& c : cases) {
         node.EditTexts().colorSequenceText.clear();
-        EXPECT_EQ(p.GetFormattedLeafTitle(&node, {c.seq, c.date, c.type}), QString(c.expected));
+        EXPECT_EQ(GetFormattedLeafTitle(p.Document(), &node, {c.seq, c.date, c.type}), QString(c.expected));
         EXPECT_EQ(node.Texts().colorSDateText, "2012-05-14");
         EXPECT_EQ(node.Texts().colorSTypeText, "Labeling Supplement");
         EXPECT_EQ(node.Texts().colorSequenceText, c.seq ? "0003" : "");
@@ -322,17 +326,17 @@ TEST_F(DisplayTest, LeafCaptionFollowsTheDisplaySwitches)
     lang.LoadLanguageFile(dir.filePath("l.xml"));
     TDmLang* saved = DmLang;
     DmLang = &lang;
-    EXPECT_EQ(p.GetFormattedLeafTitle(&node, {true, false, false}), "[DELETED] <0003>");
+    EXPECT_EQ(GetFormattedLeafTitle(p.Document(), &node, {true, false, false}), "[DELETED] <0003>");
     DmLang = saved;
 
     leaf.containerFile = "/elsewhere/0009/index.xml";
-    EXPECT_EQ(p.GetFormattedLeafTitle(&node, {}), "") << "a container of no open sequence";
+    EXPECT_EQ(GetFormattedLeafTitle(p.Document(), &node, {}), "") << "a container of no open sequence";
     leaf.containerFile = " ";
-    EXPECT_EQ(p.GetFormattedLeafTitle(&node, {}), "");
+    EXPECT_EQ(GetFormattedLeafTitle(p.Document(), &node, {}), "");
     leaf.containerFile = "/data/app/0003/index.xml";
     node.NodeType = ntSection;
-    EXPECT_EQ(p.GetFormattedLeafTitle(&node, {}), "");
-    EXPECT_EQ(p.GetFormattedLeafTitle(nullptr, {}), "");
+    EXPECT_EQ(GetFormattedLeafTitle(p.Document(), &node, {}), "");
+    EXPECT_EQ(GetFormattedLeafTitle(p.Document(), nullptr, {}), "");
 }
 
 TEST_F(DisplayTest, SectionFilterSettingsFileOfTheOpenRegion)
@@ -366,9 +370,9 @@ TEST_F(DisplayTest, SectionFilterSettingsFileOfTheOpenRegion)
         p.ApplicationInfo->Region = c.type == btApplication ? c.region : "us";
         p.SubmissionInfo->Region = c.type == btSubmission ? c.region : "us";
         if (c.type != btApplication && c.type != btSubmission) p.ApplicationInfo->Region = c.region;
-        EXPECT_EQ(p.GetSectionFilterSettingsFileName(), QString(c.file)) << c.region << " " << c.type;
+        EXPECT_EQ(GetSectionFilterSettingsFileName(p.Document()), QString(c.file)) << c.region << " " << c.type;
     }
-    EXPECT_EQ(p.GetSectionFilterSettingsFileFullName(),
+    EXPECT_EQ(GetSectionFilterSettingsFileFullName(p.Document()),
               testsupport::SourceDir() + "/system/SectionFilterSettingsFile/US_FiltersSettings.xml");
 }
 
@@ -377,16 +381,16 @@ TEST_F(DisplayTest, EnvelopeNumbersAndSectionPathNames)
     p.ApplicationInfo->AppFolderName = "EMEA-H-C-1234";
     TEu20Envelope e20;
     e20.SeqNumber = "0004";
-    EXPECT_EQ(p.GetEUEnvelopECTDNumbers(&e20), "EMEA-H-C-1234");
+    EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), &e20), "EMEA-H-C-1234");
     e20.ApplicationNumbers = {"PL 1234/0001", "PL 1234/0002"};
-    EXPECT_EQ(p.GetEUEnvelopECTDNumbers(&e20), "PL 1234/0001 PL 1234/0002 ");
+    EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), &e20), "PL 1234/0001 PL 1234/0002 ");
     TEU30Envelope e30;
     e30.SeqNumber = "0005";
     e30.ApplicationNumbers = {"ignored"};
-    EXPECT_EQ(p.GetEUEnvelopECTDNumbers(&e30), "EMEA-H-C-1234");
+    EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), &e30), "EMEA-H-C-1234");
     EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(&e20), "0004");
     EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(&e30), "0005");
-    EXPECT_EQ(p.GetEUEnvelopECTDNumbers(nullptr), "");
+    EXPECT_EQ(GetEUEnvelopECTDNumbers(p.Document(), nullptr), "");
     EXPECT_EQ(TDmParse::GetEUEnvelopSeqNumber(nullptr), "");
 
     TSectionInfo section;

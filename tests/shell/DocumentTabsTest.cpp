@@ -119,7 +119,7 @@ struct PlainFile {
 // The leaf records of the open application whose leaf satisfies `test`, newest sequence first.
 PItemNodeInfo FindLeafRecord(const std::function<bool(const TLeafInfo*)>& test)
 {
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
             if (item && item->NodeType == ntLeaf && item->LeafInfo && test(item->LeafInfo)) return item;
     return nullptr;
@@ -393,7 +393,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
     boxes.clear();
     PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
     PItemNodeInfo deleted = FindLeafRecord([](const TLeafInfo* l) { return l->operation == "delete"; });
@@ -644,7 +644,7 @@ TEST_F(DocumentTabsTest, LinksToReplacedAndDeletedDocumentsAsk)
     const QString replacedTarget = "0000/m2/23-quality-overall-summary/quality-overall-summary.pdf";
     auto w = window();
     w->OpenApplicationOrSequence(root);
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
     PItemNodeInfo removedLeaf = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m4-tox-rdt"; });
     ASSERT_NE(removedLeaf, nullptr);
     const QString deletedTarget = QDir(root).relativeFilePath(removedLeaf->LeafInfo->url);
@@ -789,7 +789,7 @@ TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
     EXPECT_EQ(boxes[0].text, lang->GetCommonStr("msg.mainunit.close.opended.docs"));
     EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
     EXPECT_EQ(w->Documents().DocumentObjects().size(), c.tabsLeft);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.tabsLeft ? btApplication : btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.tabsLeft ? btApplication : btSubmission);
     EXPECT_TRUE(QFileInfo::exists(pdf.info.LongFileName));
     EXPECT_TRUE(QFileInfo::exists(text.info.LongFileName));
 }
@@ -891,7 +891,7 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
 {
     auto w = start();
     ASSERT_TRUE(w->IsHandShakeProtocol());
-    ASSERT_GT(DmParse->ApplicationInfo->GetSubmissionCount(), 0);
+    ASSERT_GT(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 0);
     PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
     ASSERT_NE(leaf, nullptr);
     const QString copy = packageFolder() + "/" + QString(leaf->LeafInfo->relativePath).replace('\\', '/');

@@ -117,7 +117,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
 
     baseline->trigger();
-    const QString exported = out.filePath(DmParse->ApplicationInfo->PhysicalFolderName);
+    const QString exported = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName);
     EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
     EXPECT_TRUE(QFileInfo(exported + "/m1/eu-regional.xml").isFile());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -128,7 +128,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
 
     // The exported folder opens in the window as one sequence.
     w->OpenApplicationOrSequence(exported);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
 }
 
@@ -190,7 +190,7 @@ TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
         ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
         w->show();
         w->OpenApplicationOrSequence(data.filePath("app"));
-        ASSERT_EQ(DmParse->ShowSectionInLogical, logical);
+        ASSERT_EQ(DmParse->Current().Options.ShowSectionInLogical, logical);
         TVirtualStringTree* toc = w->Navigation().TocTree();
         TVirtualNode* current = nullptr;
         toc->Walk(nullptr, [&](TVirtualNode* n) {
@@ -210,7 +210,7 @@ TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
         emit w->pmVSTeCTD->aboutToShow();
         ASSERT_TRUE(baseline->isVisible() && baseline->isEnabled());
         baseline->trigger();
-        const QString index = out.filePath(DmParse->ApplicationInfo->PhysicalFolderName) + "/index.xml";
+        const QString index = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName) + "/index.xml";
         ASSERT_TRUE(QFileInfo(index).isFile());
         EXPECT_EQ(ValidationErrors(index), QString());
         written[logical ? 1 : 0] = testsupport::ReadFile(index);

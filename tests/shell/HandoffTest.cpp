@@ -60,7 +60,10 @@ void spin(int ms)
     SpinUntil([] { return false; }, ms);
 }
 
-int sequenceCount() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0; }
+int sequenceCount()
+{
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
+}
 
 class HandoffTest : public ::testing::Test {
 protected:
@@ -141,8 +144,8 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
         EXPECT_FALSE(w->ViewingHistory1->isVisible());
         EXPECT_FALSE(w->Favorites1->isVisible());
         EXPECT_EQ(sequenceCount(), 4);
-        EXPECT_EQ(DmParse->CachedDocsPath, packageFolder() + "/");
-        EXPECT_EQ(DmParse->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+        EXPECT_EQ(DmParse->Current().CachedDocsPath, packageFolder() + "/");
+        EXPECT_EQ(DmParse->Current().CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
         EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
         EXPECT_TRUE(QFileInfo(packageFolder() + ".toc").isFile());
         EXPECT_TRUE(QFileInfo(packageFolder() + ".stf").isFile());
@@ -311,7 +314,7 @@ TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
         EXPECT_EQ(sequenceCount(), 4);
         EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
         EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/123456.toc")) << "the nested package is removed";
-        EXPECT_EQ(DmParse->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+        EXPECT_EQ(DmParse->Current().CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
     }
 
     QDir(cacheRoot()).removeRecursively();
@@ -565,7 +568,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     ASSERT_TRUE(DmParse->SupportsFullTextSearch);
     // The server names the limits document by the path the model holds for it.
     QString limits;
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "m3-s-limits")
                 limits = r->LeafInfo->relativePath;

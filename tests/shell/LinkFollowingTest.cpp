@@ -244,8 +244,8 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
     const QMap<QString, QString> keys = OnwKeys(args[1]);
     const QMap<QString, QString> expected{
         {"callbackurl", ""},        {"paramlist", ""},
-        {"isHandshake", "0"},       {"cachedpath", DmParse->CachedDocsPath},
-        {"relativepath", a},        {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
+        {"isHandshake", "0"},       {"cachedpath", DmParse->Current().CachedDocsPath},
+        {"relativepath", a},        {"ectdNum", DmParse->Current().BackboneInfoManager->EctdNum},
         {"jumptopdfpageindex", "3"}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
@@ -403,7 +403,7 @@ TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
 
     auto w = window();
     w->OpenApplicationOrSequence(root);
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
     ASSERT_EQ(OpenApplicationFolders(), QStringList{root});
     PlainFile start(linker);
     w->Documents().OpenDocFile(&start.item, true);
@@ -508,7 +508,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
         [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
     ASSERT_TRUE(w->IsHandShakeProtocol());
     PItemNodeInfo leaf = nullptr;
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
             if (!leaf && item && item->NodeType == ntLeaf && item->LeafInfo
                 && item->LeafInfo->relativePath.endsWith(".pdf") && item->LeafInfo->operation != "delete")
@@ -524,15 +524,15 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     ASSERT_EQ(desktop.named("startProgram").size(), 1);
     const QString onw = desktop.named("startProgram")[0].arguments.value(1);
     EXPECT_EQ(QFileInfo(onw).absolutePath(),
-              QFileInfo(paths::ToDiskPath(DmParse->CachedDocsPath) + "/x").absolutePath())
+              QFileInfo(paths::ToDiskPath(DmParse->Current().CachedDocsPath) + "/x").absolutePath())
         << "hand-off mode: the package folder";
     const TFnGetDocument& fn = *HandshakeMsgInstance->FnGetDocument;
     const QMap<QString, QString> expected{{"callbackurl", fn.CallbackFnURL},
                                           {"paramlist", ToCommaText(fn.CallbackParamList)},
                                           {"isHandshake", "1"},
-                                          {"cachedpath", DmParse->CachedDocsPath},
+                                          {"cachedpath", DmParse->Current().CachedDocsPath},
                                           {"relativepath", address},
-                                          {"ectdNum", DmParse->BackboneInfoManager->EctdNum},
+                                          {"ectdNum", DmParse->Current().BackboneInfoManager->EctdNum},
                                           {"jumptopdfpageindex", "-1"}};
     EXPECT_EQ(OnwKeys(onw), expected);
     EXPECT_FALSE(fn.CallbackFnURL.isEmpty());

@@ -2,6 +2,7 @@
 // status and loading window, the navigation pane, the open procedure (reopen list, kind of
 // folder, the close-tabs question) and shut-down with a running worker thread.
 
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/CorvaneApplication.h"
@@ -297,7 +298,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
-        if (openedAfter < 0 && DmParse && DmParse->BackboneInfoManager->BackboneType == btSubmission) {
+        if (openedAfter < 0 && DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
             openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->timeBegin;
             FrmMain->close();
         } else if (clock.elapsed() > 10000) {
@@ -761,8 +762,8 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     w->OpenO1->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, chosen);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->ConfigItem.ReopenList;
@@ -791,7 +792,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     w->show();
     const QString path = folder("f", c.files);
     w->OpenApplicationOrSequence(path);
-    const TBackboneInfoManager& m = *DmParse->BackboneInfoManager;
+    const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
@@ -807,7 +808,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
     // this table are not XML, so each read also reports them in the warning window. (A single
     // sequence names the folder that holds it.)
-    EXPECT_EQ(!DmParse->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
+    EXPECT_EQ(!DmParse->Current().ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
     EXPECT_FALSE(w->frmLoading->isVisible());
     EXPECT_FALSE(w->isBuildingTOC);
@@ -843,7 +844,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
     w->show();
     const QString sequence = folder("seq", {"index.xml"});
     w->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     auto* pcLeft = Named<QTabWidget>(*w, "pcLeft");
     for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
         SCOPED_TRACE(files.join(",").toStdString());
@@ -855,8 +856,8 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         questions.clear();
         w->OpenO1->trigger();
         EXPECT_TRUE(questions.isEmpty()) << "no refusal";
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSSubm);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, chosen);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
         EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
@@ -902,7 +903,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
     EXPECT_EQ(w->ConfigItem.ReopenList.first(), (c.opened ? second : first) + "/");
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
         EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
     }
@@ -917,7 +918,7 @@ TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
     auto w = window();
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     w->OpenApplicationOrSequence(folder("nees", {"0000/ctd-toc.pdf"}));
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
     w->Documents().AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     EXPECT_EQ(Tabs(*w)->count(), 1);
@@ -937,11 +938,10 @@ public:
     QStringList readFolders;
 
 protected:
-    bool ReadFolderIntoModel(const QString& Folder) override
+    void TakeReadDocument(TOpenedApplication& Document) override
     {
-        readFolders << Folder;
+        readFolders << Document.BackboneInfoManager->BackbonePath;
         BrokenSubmissionsInfoList << warnings;
-        return true;
     }
 };
 
@@ -1012,13 +1012,13 @@ TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusa
     });
     w->OpenO1->trigger();
 
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_EQ(warningWindows.size(), 1);
     const QString shown = warningWindows[0];
     EXPECT_TRUE(shown.contains("....//....//elsewhere/regional.xml")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(application + "/0002")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("symbolic link")) << shown.toStdString();
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         EXPECT_FALSE(s->RegionXmlFileName.contains("elsewhere")) << s->SequenceNumber.toStdString();
 }
 
@@ -1062,7 +1062,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     QThread* worker = QThread::create([&] {
         while (!stop) {
             // Reads the model and hands a status text to the main thread, waiting for it.
-            const QString path = model->BackboneInfoManager->BackbonePath;
+            const QString path = model->Current().BackboneInfoManager->BackbonePath;
             reads += path.size() >= 0 ? 1 : 0;
             QMetaObject::invokeMethod(
                 FrmMain, [&] { FrmMain->ShowStatusText(QString::number(handOvers)); }, Qt::BlockingQueuedConnection);
@@ -1122,7 +1122,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1169,7 +1169,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1212,10 +1212,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     ASSERT_NE(DmParse, nullptr);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
-    EXPECT_EQ(DmParse->ApplicationInfo->Region, "us");
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "us");
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
     EXPECT_TRUE(w->BrokenSubmissionsInfoList.isEmpty()) << w->BrokenSubmissionsInfoList.join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
@@ -1304,9 +1304,9 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
 
     // A single sequence of it: the application node holds the sequence node, filled.
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-    ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
     ASSERT_EQ(toc->TopLevelCount(), 1);
     ASSERT_EQ(toc->GetFirst()->ChildCount(), 1);
     TVirtualNode* seq = toc->GetFirst()->FirstChild();
@@ -1359,7 +1359,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     answer = mrNo; // "close the open documents?": close them, no bookmarks
 
     auto firstPdfLeaf = []() -> PItemNodeInfo {
-        for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+        for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
             for (PItemNodeInfo item : s->ItemNodeInfoList)
                 if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf"))
                     return item;
@@ -1385,8 +1385,8 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         SCOPED_TRACE(round);
         w->OpenApplicationOrSequence(us);
         EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
-        ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 4);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
         EXPECT_TRUE(w->GlobalFilter.Filtered);
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo leaf = firstPdfLeaf();
@@ -1397,14 +1397,14 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         const QString hint = w->Documents().GetTabHint(0);
         EXPECT_TRUE(hint.contains(title)) << hint.toStdString();
         EXPECT_TRUE(hint.contains("Path: 0003/m1/us/")) << hint.toStdString();
-        previous = DmParse->OpenedApplication();
+        previous = DmParse->CurrentDocument();
 
         w->OpenApplicationOrSequence(eu);
         EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
         EXPECT_EQ(w->Documents().Count(), 0);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-        ASSERT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 1);
-        EXPECT_EQ(DmParse->ApplicationInfo->Region, "eu");
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
+        EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "eu");
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo euLeaf = firstPdfLeaf();
         ASSERT_NE(euLeaf, nullptr);
@@ -1412,7 +1412,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         ASSERT_EQ(w->Documents().Count(), 1);
         EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/"))
             << w->Documents().GetTabHint(0).toStdString();
-        previous = DmParse->OpenedApplication();
+        previous = DmParse->CurrentDocument();
     }
 }
 
@@ -1430,11 +1430,13 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    std::weak_ptr<TOpenedApplication> model = DmParse->OpenedApplication();
+    std::weak_ptr<TOpenedApplication> model = DmParse->CurrentDocument();
     const QString title = leafNode->Data.LeafInfo->title;
 
+    // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
-    DmParse->NewApplication();
+    DmParse->SetCurrent(nullptr);
+    w->Document.reset();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();
@@ -1447,7 +1449,7 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     // A fresh current-view node, filled outside the open.
-    AddApplicationToTreeView(*DmParse, Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
+    AddApplicationToTreeView(DmParse->Current(), Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
     TVirtualNode* app = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst();
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(app, true);
     TVirtualNode* current = app->FirstChild();

@@ -1,10 +1,14 @@
 // Cancelling the open of a large application as the user does it while the loading window shows:
-// its Cancel button, Esc, or closing the main window. The open returns soon after, the window
-// shows no folder and keeps nothing of the half-read model, nothing is told but one log line,
-// what else the user clicked meanwhile went nowhere, and the next open reads everything.
+// its Cancel button, Esc, or closing the main window. The open returns soon after; cancelled
+// while the folder is read, the window still shows the application it showed before, untouched;
+// cancelled while the table of contents is built, it shows no folder and keeps nothing of the
+// half-built one. Nothing is told but one log line, what else the user clicked meanwhile went
+// nowhere, and the next open reads everything. An open asked for while another one reads ends
+// with that folder shown whole.
 
 #include "EctdGenerator.h"
 #include "foundation/LangModule.h"
+#include "foundation/Paths.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +76,9 @@ class CancelledOpen : public ::testing::TestWithParam<CancelCase> {
 protected:
     static inline std::unique_ptr<QTemporaryDir> s_data;
     static QString applicationFolder() { return s_data->filePath("app"); }
+    // A small application, shown before the large one is opened.
+    static QString smallFolder() { return s_data->filePath("small"); }
+    static int smallSequences() { return int(ectdgen::SmallApplication("us", "3.3").sequences.size()); }
 
     // One large application for every case: reading and merging it take many turns of the
     // event loop.
@@ -82,6 +90,8 @@ protected:
         const auto written =
             ectdgen::WriteApplication(ectdgen::LargeApplication(kSequences, 12000), applicationFolder(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
+        const auto small = ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), smallFolder(), options);
+        ASSERT_TRUE(small.ok) << small.error.toStdString();
     }
     static void TearDownTestSuite() { s_data.reset(); }
 
@@ -127,6 +137,14 @@ protected:
     }
 };
 
+// The rows of a tree, and the nodes themselves: a tree built again has other nodes.
+std::vector<TVirtualNode*> treeNodes(TVirtualStringTree* tree)
+{
+    std::vector<TVirtualNode*> nodes;
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) nodes.push_back(n);
+    return nodes;
+}
+
 } // namespace
 
 TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
@@ -146,12 +164,21 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         clock.restart();
         w->OpenApplicationOrSequence(applicationFolder());
         wholeOpen = clock.elapsed();
-        EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), kSequences)
+        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), kSequences)
             << logLines(user.path()).join('\n').toStdString();
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
         EXPECT_NE(toc->GetFirst(), nullptr);
     };
-    if (c.road == Road::ClosingTheMainWindow) openWhole();
+    if (c.road == Road::ClosingTheMainWindow) {
+        openWhole();
+    } else if (c.moment == Moment::WhileReading) {
+        w->OpenApplicationOrSequence(smallFolder());
+        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), smallSequences());
+    }
+    // What the window shows before the open that is cancelled.
+    const std::shared_ptr<TOpenedApplication> shownBefore = DmParse->CurrentDocument();
+    const int sequencesBefore = shownBefore->ApplicationInfo->GetSubmissionCount();
+    const std::vector<TVirtualNode*> tocBefore = treeNodes(toc);
     questions.clear();
     warningWindows.clear();
     const int cancelLinesBefore = cancelLines(logLines(user.path()));
@@ -164,13 +191,19 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (askedAt >= 0 || !loading->isVisible()) return;
+        // While reading, the loading window counts the sequences read.
         const bool due = c.moment == Moment::WhileReading
-            ? DmParse->ApplicationInfo->GetSubmissionCount() >= 3
-                && DmParse->ApplicationInfo->GetSubmissionCount() < kSequences
-            : toc->GetFirst() != nullptr;
+            ? loading->Progress->isVisible() && loading->Progress->value() >= 3
+                && loading->Progress->value() < kSequences
+            : DmParse->CurrentDocument() != shownBefore && toc->GetFirst() != nullptr;
         if (!due) return;
         cancelOffered = loading->btnCancel->isVisible() && loading->btnCancel->isEnabled();
-        halfRead = DmParse->OpenedApplication();
+        if (c.moment == Moment::WhileReading) {
+            // The window still shows what it showed: the folder being read is not in it.
+            EXPECT_EQ(DmParse->CurrentDocument(), shownBefore);
+            EXPECT_EQ(treeNodes(toc), tocBefore);
+        }
+        halfRead = DmParse->CurrentDocument();
         // A click on the window being filled goes nowhere.
         QTest::mouseClick(Named<QToolButton>(*w, "btnOpen"), Qt::LeftButton);
         askedAt = clock.elapsed();
@@ -198,13 +231,21 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     ASSERT_GE(askedAt, 0) << "the moment came while the open ran";
     EXPECT_TRUE(cancelOffered) << "the loading window showed its Cancel";
 
-    // No folder open, nothing kept of the half-read one.
-    EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
-    EXPECT_EQ(DmParse->ApplicationInfo->GetSubmissionCount(), 0);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btNone);
+    if (c.moment == Moment::WhileReading) {
+        // The application shown before, as it was.
+        EXPECT_EQ(DmParse->CurrentDocument(), shownBefore);
+        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), sequencesBefore);
+        EXPECT_FALSE(tocBefore.empty());
+        EXPECT_EQ(treeNodes(toc), tocBefore) << "the table of contents was not touched";
+    } else {
+        // No folder open, nothing kept of the half-built one.
+        EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
+        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 0);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNone);
+        for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
+            EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
+    }
     EXPECT_FALSE(DmParse->OpenStopped()) << "the next open starts afresh";
-    for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
-        EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(w->RzStatusPane1->text(), "");
 
@@ -227,6 +268,57 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     EXPECT_LT(returnedAt - askedAt, wholeOpen / 2)
         << "cancelled after " << askedAt << " ms, returned at " << returnedAt << " ms; a whole open takes "
         << wholeOpen << " ms";
+}
+
+// Another open arrives while the large application is read (the way an open from the application
+// list or a new hand-off package reaches the window): the read stops, and the window ends showing
+// the second application whole, nothing of the first.
+TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWhole)
+{
+    auto w = window();
+    w->show();
+    TFrmLoading* loading = w->frmLoading;
+    TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    ASSERT_NE(toc, nullptr);
+    const int cancelLinesBefore = cancelLines(logLines(user.path()));
+
+    bool asked = false;
+    std::shared_ptr<TOpenedApplication> shownWhileReading;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (asked || !loading->isVisible() || !loading->Progress->isVisible() || loading->Progress->value() < 3)
+            return;
+        asked = true;
+        shownWhileReading = DmParse->CurrentDocument();
+        w->OpenApplicationOrSequence(smallFolder());
+        // Queued behind the read: nothing is shown of either yet.
+        EXPECT_EQ(DmParse->CurrentDocument(), shownWhileReading);
+    });
+    poll.start();
+    w->OpenApplicationOrSequence(applicationFolder());
+    poll.stop();
+    ASSERT_TRUE(asked) << "the second open came while the first read";
+
+    EXPECT_NE(DmParse->CurrentDocument(), shownWhileReading);
+    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), smallSequences());
+    EXPECT_EQ(paths::WithTrailingSlash(DmParse->Current().BackboneInfoManager->BackbonePath),
+              paths::WithTrailingSlash(smallFolder()));
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+        EXPECT_TRUE(s->BackboneInfo && s->BackboneInfo->BackboneUrl.startsWith(smallFolder()))
+            << "a sequence of the first folder is shown";
+    // Its table of contents stands, and holds nothing of the large application.
+    const std::vector<TVirtualNode*> nodes = treeNodes(toc);
+    ASSERT_FALSE(nodes.empty());
+    for (TVirtualNode* n : nodes) {
+        if (n->Data.SubmInfo && n->Data.SubmInfo->BackboneInfo) {
+            EXPECT_TRUE(n->Data.SubmInfo->BackboneInfo->BackboneUrl.startsWith(smallFolder()));
+        }
+    }
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_FALSE(DmParse->OpenStopped());
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+    EXPECT_EQ(cancelLines(logLines(user.path())), cancelLinesBefore + 1) << "the first read was cancelled";
 }
 
 INSTANTIATE_TEST_SUITE_P(

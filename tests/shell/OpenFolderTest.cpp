@@ -3,6 +3,7 @@
 // list and the configuration follow the mode, and a kept document ends the open before anything
 // changes.
 
+#include "support/TestParse.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
@@ -43,6 +44,8 @@ public:
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override
@@ -55,10 +58,18 @@ public:
     void CloseDocumentsOfPreviousFolder() override { steps << "close NeeS documents"; }
     void ResetToCurrentView() override { steps << "current view"; }
     void ShowFolderKind(TBackboneType Kind) override { steps << QStringLiteral("kind %1").arg(int(Kind)); }
-    bool ReadFolderIntoModel(const QString& Folder) override
+    // Called as the read is about to start (a Cancel while the folder is read).
+    std::function<void()> beforeRead;
+    TReadOptions ReadOptionsForOpen() override
     {
-        steps << "read " + QDir(Folder).dirName();
-        return true;
+        steps << "options";
+        if (beforeRead) beforeRead();
+        return {};
+    }
+    // The document read, by the name of the folder it was read from.
+    void TakeReadDocument(TOpenedApplication& Document) override
+    {
+        steps << "read " + QDir(Document.BackboneInfoManager->BackbonePath).dirName();
     }
     void PrepareForReading() override { steps << "prepare"; }
     void ShowReadingResult() override { steps << "result"; }
@@ -75,14 +86,15 @@ protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
     StubWindow window;
     TDmParse* savedParse = nullptr;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
     std::unique_ptr<TOpenFolder> open;
 
     void SetUp() override
     {
         savedParse = DmParse;
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
         open = std::make_unique<TOpenFolder>(window, window, nullptr);
     }
     void TearDown() override
@@ -112,10 +124,11 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
     EXPECT_EQ(window.steps,
-              (QStringList{"close documents", "reset window", "local look", "current view", kindSequence, "prepare",
-                           "loading", "read 0000", "result", "toc", "filters", "warnings", "finish", "served"}));
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, sequence);
+              (QStringList{"close documents", "loading", "options", "reset window", "local look", "current view",
+                           kindSequence, "prepare", "read 0000", "result", "toc", "filters", "warnings", "finish",
+                           "served"}));
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
     EXPECT_EQ(window.config.ReopenList.value(0), sequence + "/");
     EXPECT_GE(window.configWrites, 2) << "the reopen list and the last folder are written";
@@ -126,9 +139,9 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString nees = plainFolder("nees");
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/cover.pdf", "%PDF-1.4"));
     open->OpenApplicationOrSequence(nees);
-    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->BackboneInfoManager->BackboneType));
-    EXPECT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
-                || DmParse->BackboneInfoManager->BackboneType == btNeeSSubm);
+    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->Current().BackboneInfoManager->BackboneType));
+    EXPECT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
+                || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "reset window", "local look", "current view", kindNeeS, "served"}));
     EXPECT_EQ(window.config.LastOpenedPath, nees);
@@ -137,6 +150,36 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     open->OpenApplicationOrSequence(sequence);
     EXPECT_TRUE(window.steps.contains("close NeeS documents"));
     EXPECT_EQ(window.config.ReopenList.mid(0, 2), (QStringList{sequence + "/", nees + "/"}));
+}
+
+// An open stopped while its folder is read changes nothing of the window: the application shown
+// stays the one shown, and the next open reads and shows its folder.
+TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
+{
+    const QString first = sequenceFolder("0000");
+    open->OpenApplicationOrSequence(first);
+    const std::shared_ptr<TOpenedApplication> shown = DmParse->CurrentDocument();
+    ASSERT_EQ(shown->BackboneInfoManager->BackbonePath, first);
+    const QStringList reopen = window.config.ReopenList;
+
+    window.steps.clear();
+    window.beforeRead = [this] { open->StopOpen(); };
+    const QString second = sequenceFolder("0001");
+    open->OpenApplicationOrSequence(second);
+    EXPECT_EQ(window.steps, (QStringList{"close documents", "loading", "options", "served"}));
+    EXPECT_EQ(DmParse->CurrentDocument(), shown);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, first);
+    EXPECT_EQ(window.config.ReopenList, reopen) << "a folder that was not opened is not offered again";
+    EXPECT_EQ(window.config.LastOpenedPath, first);
+    EXPECT_FALSE(DmParse->OpenStopped());
+    EXPECT_FALSE(open->IsOpening());
+
+    window.steps.clear();
+    window.beforeRead = nullptr;
+    open->OpenApplicationOrSequence(second);
+    EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
+    EXPECT_NE(DmParse->CurrentDocument(), shown);
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, second);
 }
 
 TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRefused)
@@ -148,14 +191,14 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
     });
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
 
     // A folder that is not there: a message, and the open folder stays.
     window.steps.clear();
     open->OpenApplicationOrSequence(dir.filePath("missing"));
     EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
     EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
-    EXPECT_EQ(DmParse->BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
 
     // Folders without any sequence folder, even an empty one, take the NeeS road.
@@ -170,14 +213,14 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
         boxes.clear();
         open->OpenApplicationOrSequence(folder);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
-        const TBackboneType kind = DmParse->BackboneInfoManager->BackboneType;
+        const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
         EXPECT_TRUE(kind == btNeeSApp || kind == btNeeSSubm) << int(kind);
         // After the first NeeS folder, its documents are closed without a question.
         QStringList expected{"close documents", "reset window", "local look", "current view",
                              QStringLiteral("kind %1").arg(int(kind)), "served"};
         if (folder != empty) expected.insert(3, "close NeeS documents");
         EXPECT_EQ(window.steps, expected);
-        EXPECT_EQ(DmParse->BackboneInfoManager->BackbonePath, folder);
+        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, folder);
         EXPECT_EQ(window.config.LastOpenedPath, folder);
         EXPECT_EQ(window.config.ReopenList.value(0), folder + "/");
     }

@@ -333,7 +333,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
     TLeafInfo* replacing = nullptr;
 
     bool clicked = false;
@@ -432,7 +432,7 @@ TEST_F(PropertiesTest, RevisionsWindowWithoutItsTreeSaysSo)
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
     ASSERT_NE(history, nullptr);
     TLeafInfo* leaf = nullptr;
-    for (PItemNodeInfo r : DmParse->ApplicationInfo->GetSubmissionByIndex(0)->ItemNodeInfoList)
+    for (PItemNodeInfo r : DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->ItemNodeInfoList)
         if (!leaf && r && r->LeafInfo && r->LeafInfo->operation != "delete") leaf = r->LeafInfo;
     ASSERT_NE(leaf, nullptr);
     history->FillVersions(leaf, nullptr);

@@ -509,7 +509,8 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
         for (TVirtualNode* n : unread) EXPECT_TRUE(HasLoadingChild(n)) << "the report read nothing into the tree";
 
         // A current view not read yet gives the records the read one gives, and stays unread.
-        const QList<TPromotionalMaterialRecord> read = CollectPromotionalMaterials(w->Navigation().TocTree(), nullptr, DmParse);
+        const QList<TPromotionalMaterialRecord> read =
+            CollectPromotionalMaterials(w->Navigation().TocTree(), nullptr, &DmParse->Current());
         ASSERT_FALSE(read.isEmpty());
         TVirtualStringTree scratch;
         TVirtualNode* app = scratch.AddChild(nullptr);
@@ -517,8 +518,9 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
         TVirtualNode* current = scratch.AddChild(app);
         current->Data.NodeType = ntCurrent;
         AddLoadingNode(&scratch, current);
-        EXPECT_EQ(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, DmParse)), FieldsOf(read))
-            << Show(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, DmParse))) << "\n" << Show(FieldsOf(read));
+        EXPECT_EQ(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, &DmParse->Current())), FieldsOf(read))
+            << Show(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, &DmParse->Current()))) << "\n"
+            << Show(FieldsOf(read));
         EXPECT_TRUE(HasLoadingChild(current));
         EXPECT_TRUE(CollectPromotionalMaterials(&scratch, nullptr, nullptr).isEmpty()) << "no model, no records";
     }

@@ -110,7 +110,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(note.author, "reviewer");
     EXPECT_EQ(note.annotatedObject.objectType, "Leaf");
     EXPECT_EQ(note.annotatedObject.leafId, leaf->Data.LeafInfo->ID);
-    EXPECT_EQ(note.annotatedObject.ectdNum, DmParse->BackboneInfoManager->TesselECTDNum);
+    EXPECT_EQ(note.annotatedObject.ectdNum, DmParse->HandoffInfo->TesselECTDNum);
     EXPECT_EQ(note.annotatedObject.eCTDPath, "/apps/123456");
     EXPECT_EQ(note.annotatedObject.ectdSeqNum, leaf->Data.LeafInfo->SubmInfo->SequenceNumber);
     EXPECT_FALSE(note.annotatedObject.relativePath.isEmpty());
@@ -487,7 +487,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_GT(rows.RowCount(), 1);
     const TReviewStatusReportItem* document = nullptr;
     for (const TReportRow& r : rows.Rows) {
-        EXPECT_EQ(r.Value(1), DmParse->BackboneInfoManager->TesselECTDNum);
+        EXPECT_EQ(r.Value(1), DmParse->HandoffInfo->TesselECTDNum);
         EXPECT_EQ(r.Value(6), "Not Reviewed");
         if (!document && r.Value(0) == "Leaf") document = static_cast<const TReviewStatusReportItem*>(r.Data);
     }
@@ -643,7 +643,7 @@ TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    const TReviewKeyContext ctx = TReviewKeyContext::FromParse(*DmParse);
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
     const struct {
         TNodeType kind;
         QStringList objectTypes;

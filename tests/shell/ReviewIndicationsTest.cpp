@@ -522,7 +522,7 @@ protected:
         TTesselInterface ws;
         ASSERT_TRUE(ws.SetServiceURL(review.serviceUrl()));
         TNote n;
-        n.annotatedObject = *GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), tree, node);
+        n.annotatedObject = *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), tree, node);
         n.comment = "see page 2";
         n.author = author;
         n.Status = "0";
@@ -745,7 +745,8 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     TVirtualNode* leafInSv = firstLeaf(sv, seq);
     ASSERT_NE(leafInSv, nullptr);
     sv->SetFocusedNode(leafInSv);
-    const TAnnotatedObject key = *GetAnnotatedObjectByNode(TReviewKeyContext::FromParse(*DmParse), sv, leafInSv);
+    const TAnnotatedObject key =
+        *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), sv, leafInSv);
 
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");

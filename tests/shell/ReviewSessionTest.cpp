@@ -335,7 +335,10 @@ TEST_F(ReviewStartupTest, WithoutAReviewAddressNothingIsAsked)
 
 namespace {
 
-int sequenceCount() { return DmParse && DmParse->ApplicationInfo ? DmParse->ApplicationInfo->GetSubmissionCount() : 0; }
+int sequenceCount()
+{
+    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
+}
 
 class ReviewHandoffTest : public ReviewWindowFixture {
 protected:
@@ -368,7 +371,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
         EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.menu);
-        EXPECT_EQ(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty(), !c.loggedIn);
+        EXPECT_EQ(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
@@ -395,7 +398,7 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
-    EXPECT_TRUE(DmParse->BackboneInfoManager->TesselWebServiceURL.isEmpty());
+    EXPECT_TRUE(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty());
 }
 
 // The log-in follows the package step on every road: also when the message names no package
@@ -453,8 +456,8 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
     EXPECT_GT(itemsBefore, 0);
     // The merged view as a former start saved it.
-    const QString regional = DmParse->CompiledToCRegionalFileName;
-    const QString index = DmParse->CompiledToCIndexFileName;
+    const QString regional = DmParse->Current().CompiledToCRegionalFileName;
+    const QString index = DmParse->Current().CompiledToCIndexFileName;
     ASSERT_FALSE(regional.isEmpty());
     ASSERT_TRUE(WriteFile(regional, "saved view"));
     ASSERT_TRUE(WriteFile(index, "saved view"));
@@ -471,7 +474,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     EXPECT_EQ(sequenceCount(), 5);
     EXPECT_FALSE(QFileInfo::exists(regional));
     EXPECT_FALSE(QFileInfo::exists(index));
-    EXPECT_FALSE(DmParse->SaveCompiledToc);
+    EXPECT_FALSE(DmParse->Current().SaveCompiledToc);
     // No item of the old trees is left: each one belongs to a node of the rebuilt table of contents.
     QSet<const TItemNodeInfo*> shown;
     w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });

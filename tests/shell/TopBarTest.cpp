@@ -84,7 +84,7 @@ protected:
     // one country.
     static TItemNodeInfo* FirstLeaf(const char* sequence)
     {
-        TSubmissionInfo* s = DmParse->ApplicationInfo->GetSubmissionBySequenceNum(sequence);
+        TSubmissionInfo* s = DmParse->Current().ApplicationInfo->GetSubmissionBySequenceNum(sequence);
         if (!s) return nullptr;
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->operation != "delete"
@@ -127,14 +127,15 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) {
             expected = Country(e20->Country) + " 0001";
             if (!e20->ApplicationNumbers.isEmpty()) expected += "-" + e20->ApplicationNumbers.join(",");
-            expected += " " + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(),
-                                                e20->SubmissionType);
+            expected += " "
+                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(),
+                                    e20->SubmissionType);
             expected += ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e20->ProcedureType);
         } else {
             const auto* e30 = dynamic_cast<const TEU30Envelope*>(e);
             ASSERT_NE(e30, nullptr);
             expected = Country(e30->Country) + " 0001-" + app.applicationNumber + " "
-                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(),
+                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(),
                                     e30->Submission->SubType)
                 + ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
@@ -149,7 +150,9 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         ASSERT_FALSE(s->CHEnvelopeList.empty());
         QString expected = app.applicationNumber + "-0001";
         for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
-            expected += " " + GetCHSubmTypesDisp(*DmParse->UserSettings, DmParse->ApplicationInfo->GetAllSubmissionTypes(), code);
+            expected += " "
+                + GetCHSubmTypesDisp(*DmParse->UserSettings,
+                                     DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(w->LblTop02->isVisibleTo(w.get()));
         EXPECT_TRUE(w->LblTop03->text().endsWith(leaf->LeafInfo->title));
@@ -263,7 +266,7 @@ TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
 TEST_F(TopBarTest, DisplayTextsOfTreeItems)
 {
     auto w = open(ectdgen::SampleUsApplication());
-    TApplicationInfo* app = DmParse->ApplicationInfo;
+    TApplicationInfo* app = DmParse->Current().ApplicationInfo;
     TItemNodeInfo* leaf = FirstLeaf("0000");
     ASSERT_NE(leaf, nullptr);
     QString text, link;
@@ -293,7 +296,7 @@ TEST_F(TopBarTest, DisplayTextsOfTreeItems)
     sequence.NodeType = ntSubmission;
     sequence.SubmInfo = leaf->LeafInfo->SubmInfo;
     EXPECT_FALSE(GetDisplayText(&sequence, text, link));
-    EXPECT_EQ(text, DmParse->GetFormatSubmissionCaption(sequence.SubmInfo));
+    EXPECT_EQ(text, GetFormatSubmissionCaption(DmParse->Current(), sequence.SubmInfo));
 
     // A plain file of the folder view has no NeeS node: no link.
     TPhysicsFileInfo file;

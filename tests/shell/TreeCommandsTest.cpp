@@ -105,7 +105,7 @@ protected:
 
 TItemNodeInfo* RecordById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
     return nullptr;
@@ -167,7 +167,7 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     const QString folder = writeApplication();
     auto w = window();
     w->OpenApplicationOrSequence(folder);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
     ASSERT_TRUE(w->tbnBookmarks->isEnabled());
 
     // From the table of contents: the popup offers it for a leaf.
@@ -319,7 +319,7 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/letter.txt", "letter"));
     auto w = window();
     w->OpenApplicationOrSequence(nees);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
     TNavigationPane& nav = w->Navigation();
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgNeeS));
     EXPECT_FALSE(nav.IsPageVisible(TNavigationPane::pgTOC));
@@ -383,7 +383,7 @@ TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
     ASSERT_TRUE(WriteFile(nees + "/readme.txt", "r"));
     auto w = window();
     w->OpenApplicationOrSequence(nees);
-    ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btNeeSSubm);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
     ASSERT_EQ(tree->TopLevelCount(), 1);
     EXPECT_EQ(Outline(tree, tree->GetFirst()), (QStringList{"m2", "  summary.txt (0002)", "readme.txt (0002)"}));

@@ -2,6 +2,7 @@
 // US 3.3 application sets), the activity's caption, the groups with their trees, and removing a
 // group by its caption's popup.
 
+#include "support/TestParse.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "parsing/Lifecycle.h"
@@ -77,7 +78,7 @@ ectdgen::ApplicationDescription relatedApp(const QString& region, const QString&
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     bool ok = false;
 
     explicit OpenApp(const ectdgen::ApplicationDescription& description)
@@ -86,8 +87,9 @@ struct OpenApp {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
         ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 7;
@@ -131,7 +133,7 @@ TEST_P(ActivityMembership, IsTheClosureOverRelatedSequences)
     ASSERT_TRUE(o.ok);
     TSubmissionInfo* chosen = o.seq(c.chosen);
     ASSERT_NE(chosen, nullptr);
-    const auto activity = MakeActivity(o.parse, *o.parse.ApplicationInfo, chosen);
+    const auto activity = MakeActivity(o.parse.Document(), *o.parse.ApplicationInfo, chosen);
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(members(activity.get()), c.expected);
     for (TSubmissionInfo* s : activity->GetSubmissionList())
@@ -174,15 +176,15 @@ TEST(ActivityCaption, NamesTheLowestMemberWithItsDateAndType)
         SCOPED_TRACE(c.chosen);
         OpenApp o(relatedApp(QString::fromLatin1(c.region), QString::fromLatin1(c.version)));
         ASSERT_TRUE(o.ok);
-        const auto activity = MakeActivity(o.parse, *o.parse.ApplicationInfo, o.seq(c.chosen));
+        const auto activity = MakeActivity(o.parse.Document(), *o.parse.ApplicationInfo, o.seq(c.chosen));
         QString hint;
-        const QString caption = ActivityCaption(o.parse, *activity, &hint);
+        const QString caption = ActivityCaption(o.parse.Document(), *activity, &hint);
         const TSubmissionInfo* lowest = o.seq(c.lowest);
         EXPECT_EQ(hint, QString::fromLatin1(c.lowest));
-        const TActivityKey key = ActivityKeyOf(o.parse, lowest);
+        const TActivityKey key = ActivityKeyOf(o.parse.Document(), lowest);
         EXPECT_TRUE(key.Text.endsWith(QString::fromLatin1(c.keyText))) << key.Text.toStdString();
         const QString type = QLatin1String(c.region) == QLatin1String("eu")
-            ? o.parse.GetFormatEUSubmissionType(lowest)
+            ? GetFormatEUSubmissionType(o.parse.Document(), lowest)
             : QStringLiteral("Original Application");
         EXPECT_EQ(caption, key.Text + QStringLiteral(" <") + lowest->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>'));
         EXPECT_FALSE(type.isEmpty());
@@ -194,11 +196,11 @@ TEST(ActivityKey, AnEuSequenceWithoutEnvelopeHasAnEmptyKey)
     TSubmissionInfo s;
     s.Region = QStringLiteral("eu");
     s.SequenceNumber = QStringLiteral("0007");
-    TDmParse parse;
-    EXPECT_TRUE(ActivityKeyOf(parse, &s).Text.isEmpty());
+    TestParse parse;
+    EXPECT_TRUE(ActivityKeyOf(parse.Document(), &s).Text.isEmpty());
     s.Region = QStringLiteral("ca");
     s.SubmissionIdentifier = QStringLiteral("e123");
-    EXPECT_EQ(ActivityKeyOf(parse, &s).Text, QStringLiteral("e123 - 0007"));
+    EXPECT_EQ(ActivityKeyOf(parse.Document(), &s).Text, QStringLiteral("e123 - 0007"));
 }
 
 namespace {
@@ -211,8 +213,12 @@ struct Page {
     std::unique_ptr<TActivityView> view;
     Page()
     {
-        // The filter state after an open: every submission type shown.
-        if (DmParse) host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*DmParse);
+        // The filter state after an open: every submission type shown; the host shows the
+        // application open.
+        if (DmParse) {
+            host.Document = DmParse->CurrentDocument();
+            host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
+        }
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(button);
         layout->addWidget(instruction);

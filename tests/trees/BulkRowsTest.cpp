@@ -1,6 +1,7 @@
 // Rows of a lazily filled node join the tree in one insertion per parent, already sorted and
 // with their visibility settled: the view never sees a row come and go while a node fills.
 
+#include "support/TestParse.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
@@ -68,19 +69,20 @@ TEST_P(BulkRows, ExpandingTheCurrentViewInsertsEachParentsRowsOnce)
     ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 400, GetParam().region, GetParam().version),
                                           dir.path(), options)
                     .ok);
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ShowWarningInfo = false;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
+    parse.ReadOptions().ShowWarningInfo = false;
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());
     TTreeHost host;
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    auto display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     tree.SetDisplay(display);
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
-                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, &tree, n, display.get()); });
-    AddApplicationToTreeView(parse, &tree, nullptr);
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse.Document(), &tree, n, display.get()); });
+    AddApplicationToTreeView(parse.Document(), &tree, nullptr);
     tree.SetExpanded(tree.GetFirst(), true);
     TVirtualNode* current = tree.GetFirst()->FirstChild();
 

@@ -2,6 +2,7 @@
 // (two leaves of different sequences, three leaves, references differing only in case), the
 // flags it writes, stopping it, and flagging the nodes of a built table of contents.
 
+#include "support/TestParse.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -40,7 +41,7 @@ class CrossReferences : public ::testing::Test {
 protected:
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    std::unique_ptr<TDmParse> parse;
+    std::unique_ptr<TestParse> parse;
 
     void SetUp() override
     {
@@ -48,9 +49,10 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        parse = std::make_unique<TDmParse>();
-        DmParse = parse.get();
-        parse->ShowWarningInfo = false;
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());
         InvalidateLifecycleIndex();
@@ -96,7 +98,7 @@ TEST_F(CrossReferences, EachLeafListsTheOthersNamingItsFile)
         PItemNodeInfo asked = Record(c.asked);
         ASSERT_NE(asked, nullptr);
         QList<PItemNodeInfo> found;
-        BuildReferrencedFileList(found, asked);
+        BuildReferrencedFileList(parse->Document(), found, asked);
         EXPECT_EQ(Names(found), c.expected);
     }
 }
@@ -106,7 +108,7 @@ TEST_F(CrossReferences, EachLeafListsTheOthersNamingItsFile)
 TEST_F(CrossReferences, AllLeavesAndOneSequence)
 {
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     EXPECT_EQ(Names(all),
               (QStringList{"0000/intro", "0000/qos", "0001/intro-upper", "0001/qos-again", "0002/qos-third"}));
     for (PItemNodeInfo r : all) {
@@ -125,7 +127,7 @@ TEST_F(CrossReferences, AllLeavesAndOneSequence)
         if (s->SequenceNumber == "0001") sequence.SubmInfo = s;
     ASSERT_NE(sequence.SubmInfo, nullptr);
     QList<PItemNodeInfo> ofSequence;
-    BuildReferrencedFileList(ofSequence, &sequence);
+    BuildReferrencedFileList(parse->Document(), ofSequence, &sequence);
     EXPECT_EQ(Names(ofSequence), (QStringList{"0000/intro", "0000/qos", "0002/qos-third"}));
 }
 
@@ -155,7 +157,7 @@ TEST(CrossReferenceKeys, NormalisedLocations)
 // never grouped.
 TEST_F(CrossReferences, StoppedCollectionGivesNothing)
 {
-    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates();
+    const std::vector<TCrossRefCandidate> candidates = CrossReferenceCandidates(parse->Document());
     ASSERT_GT(candidates.size(), 10u);
     std::vector<PItemNodeInfo> result;
     std::atomic<bool> stop{true};
@@ -178,15 +180,15 @@ TEST_F(CrossReferences, FlaggingTheTableOfContents)
     TTreeHost host;
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, parse.get());
+    auto display = std::make_shared<TTocDisplay>(&host, parse->Shared());
     tree.SetDisplay(display);
     QObject::connect(&tree, &TVirtualStringTree::nodeExpanded,
-                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(*parse, &tree, n, display.get()); });
-    AddApplicationToTreeView(*parse, &tree, nullptr);
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse->Document(), &tree, n, display.get()); });
+    AddApplicationToTreeView(parse->Document(), &tree, nullptr);
     ExpandFirstLevelNodes(&tree);
 
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     QList<TLeafInfo*> leaves;
     for (PItemNodeInfo r : all) leaves << r->LeafInfo;
     int before = 0;
@@ -215,7 +217,7 @@ TEST_F(CrossReferences, FlaggingTheTableOfContents)
 TEST_F(CrossReferences, FolderFilesNamedByListedLeaves)
 {
     QList<PItemNodeInfo> all;
-    BuildReferrencedFileList(all, nullptr);
+    BuildReferrencedFileList(parse->Document(), all, nullptr);
     const QString qos = Record("0000/qos")->LeafInfo->url;
     const QString co = Record("0000/co")->LeafInfo->url;
     TVirtualStringTree tree;

@@ -9,6 +9,7 @@
 // CORVANE_RECORD_VIEWS=1 writes the files anew instead of comparing (only when the view is
 // meant to change).
 
+#include "support/TestParse.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
@@ -39,25 +40,27 @@ class CurrentViewSnapshot : public ::testing::TestWithParam<ViewCase> { };
 
 struct Viewer {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     explicit Viewer(const QString& folder)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         tree.setObjectName("VSTeCTDTOC");
         tree.SetDisplay(display);
         tree.resize(500, 700);
         // What the navigation pane does on an expansion: fill a lazy node, then the filter pass.
         QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [this](TVirtualNode* n) {
             const bool current = n->Data.NodeType == ntCurrent;
-            const bool filled = FillNodeOnFirstExpansion(parse, &tree, n, display.get());
+            const bool filled = FillNodeOnFirstExpansion(parse.Document(), &tree, n, display.get());
             if (filled || host.GlobalFilter.Filtered) {
                 if (current)
                     DoAllFilters(host, &tree, 0, false);
@@ -65,7 +68,7 @@ struct Viewer {
                     DoAllFilters(host, &tree, n, 0);
             }
         });
-        AddApplicationToTreeView(parse, &tree, nullptr);
+        AddApplicationToTreeView(parse.Document(), &tree, nullptr);
     }
     ~Viewer() { DmParse = nullptr; }
 

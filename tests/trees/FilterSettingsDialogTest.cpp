@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -88,27 +89,28 @@ struct Session {
     QTemporaryDir user;
     testsupport::ScopedEnv appData{"APPDATA", user.path()};
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
 
     // `folder` empty: nothing is read, the application only has the region.
     explicit Session(const QString& folder, const QString& region = "us")
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         if (folder.isEmpty())
             parse.ApplicationInfo->Region = region;
         else
             parse.FillBackboneInfoList(folder);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
-        LoadSectionFilterSettings(host, parse);
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        LoadSectionFilterSettings(host, parse.Document());
     }
     ~Session() { DmParse = nullptr; }
 
     std::unique_ptr<TFrmFiltersSetting> Open()
     {
-        auto dlg = std::make_unique<TFrmFiltersSetting>(host, parse);
+        auto dlg = std::make_unique<TFrmFiltersSetting>(host, parse.Document());
         dlg->show();
         return dlg;
     }
@@ -142,7 +144,7 @@ TEST_F(FilterSettingsDialog, OkWritesTheChosenSectionsAndTheHiddenList)
         click(dlg->btnOk);
         EXPECT_EQ(dlg->result(), QDialog::Accepted);
     }
-    const QString file = GetUserSectionFilterSettingsFileName(s.parse);
+    const QString file = GetUserSectionFilterSettingsFileName(s.parse.Document());
     const QStringList hidden = ReadFilteredSectionNames(file);
     EXPECT_TRUE(hidden.contains("m2-3-quality-overall-summary"));
     EXPECT_TRUE(hidden.contains("m2-3-s-drug-substance"));
@@ -154,7 +156,7 @@ TEST_F(FilterSettingsDialog, OkWritesTheChosenSectionsAndTheHiddenList)
     EXPECT_TRUE(subtreeIs(sectionItem(again->VSTSectionSet, "m2-3-quality-overall-summary"), Qt::Unchecked));
     again->reject();
     TTreeHost fresh;
-    LoadSectionFilterSettings(fresh, s.parse);
+    LoadSectionFilterSettings(fresh, s.parse.Document());
     EXPECT_EQ(fresh.FilteredSectionsNameList, hidden);
 }
 
@@ -198,7 +200,7 @@ TEST_F(FilterSettingsDialog, ModuleFlagsDecideTheModuleNodesWhenTheDialogOpens)
     Session s(s_dir->path());
     // The file hides all of module 2 and module 4.
     {
-        const QString file = GetUserSectionFilterSettingsFileName(s.parse);
+        const QString file = GetUserSectionFilterSettingsFileName(s.parse.Document());
         std::vector<TSectionFilterEntry> modules;
         ASSERT_TRUE(ReadSectionFilterSettings(file, modules));
         std::function<void(TSectionFilterEntry&)> hide = [&](TSectionFilterEntry& e) {
@@ -333,7 +335,7 @@ TEST(FilterSettingsDialogRegions, ARenamedSectionIsHiddenUnderBothNames)
     EXPECT_TRUE(s.host.FilteredSectionsNameList.contains("m1-administrative-information-and-prescribing-information"));
     // Read back at the next opening, only the element's own name is listed.
     TTreeHost fresh;
-    LoadSectionFilterSettings(fresh, s.parse);
+    LoadSectionFilterSettings(fresh, s.parse.Document());
     EXPECT_TRUE(fresh.FilteredSectionsNameList.contains("m1-administrative-and-product-information"));
     EXPECT_FALSE(fresh.FilteredSectionsNameList.contains("m1-administrative-information-and-prescribing-information"));
 }

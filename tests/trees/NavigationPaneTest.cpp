@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "parsing/ParseModule.h"
+
 #include <memory>
 
 // This file's own helpers and tests, apart from those of the files compiled with it.
@@ -38,6 +40,10 @@ public:
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    // No application is shown: the catalog is the program's own.
+    TDmParse& Catalog() override { return catalog; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return nullptr; }
+    TDmParse catalog;
 };
 
 class TestHost : public TTreeHost { };

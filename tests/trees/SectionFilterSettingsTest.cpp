@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/Folders.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
@@ -52,7 +53,7 @@ public:
 // A parser object that has "opened" an application of a region, without reading anything.
 struct RegionParse {
     testsupport::ScopedEnv app;
-    TDmParse parse;
+    TestParse parse;
     RegionParse(const QString& appDir, const QString& region, const QString& encoding = {})
         : app("CORVANE_APP_DIR", appDir)
     {
@@ -178,16 +179,18 @@ TEST(SectionFilterSettingsFile, TheUsersCopyIsMadeFromTheProgramsOnFirstUse)
         QTemporaryDir user;
         testsupport::ScopedEnv appData("APPDATA", user.path());
         RegionParse r(testsupport::SourceDir(), c.region, c.encoding);
-        const QString mine = GetUserSectionFilterSettingsFileName(r.parse);
+        const QString mine = GetUserSectionFilterSettingsFileName(r.parse.Document());
         EXPECT_EQ(mine, GetConfigFileDir() + c.fileName);
-        EXPECT_EQ(GetDefaultSectionFilterSettingsFileName(r.parse), GetSectionFilterSettingsDir() + c.fileName);
+        EXPECT_EQ(GetDefaultSectionFilterSettingsFileName(r.parse.Document()),
+                  GetSectionFilterSettingsDir() + c.fileName);
         ASSERT_FALSE(QFile::exists(mine));
 
         StatusHost host;
         host.FilteredSectionsNameList = {"stale"};
-        ASSERT_TRUE(LoadSectionFilterSettings(host, r.parse));
+        ASSERT_TRUE(LoadSectionFilterSettings(host, r.parse.Document()));
         EXPECT_TRUE(host.FilteredSectionsNameList.isEmpty()) << "the shipped files hide nothing";
-        EXPECT_EQ(testsupport::ReadFile(mine), testsupport::ReadFile(GetDefaultSectionFilterSettingsFileName(r.parse)));
+        EXPECT_EQ(testsupport::ReadFile(mine),
+                  testsupport::ReadFile(GetDefaultSectionFilterSettingsFileName(r.parse.Document())));
 
         // The user's copy is the one read and kept from then on.
         std::vector<TSectionFilterEntry> modules;
@@ -195,7 +198,7 @@ TEST(SectionFilterSettingsFile, TheUsersCopyIsMadeFromTheProgramsOnFirstUse)
         ASSERT_EQ(modules.size(), 5u);
         modules[1].Shown = false;
         ASSERT_TRUE(SaveSectionFilterSettings(mine, modules));
-        ASSERT_TRUE(LoadSectionFilterSettings(host, r.parse));
+        ASSERT_TRUE(LoadSectionFilterSettings(host, r.parse.Document()));
         EXPECT_EQ(host.FilteredSectionsNameList, QStringList{modules[1].TagName});
         EXPECT_TRUE(host.texts.isEmpty());
     }
@@ -208,11 +211,11 @@ TEST(SectionFilterSettingsFile, WithoutAnyCopyTheListStaysEmptyAndTheStatusBarSa
     RegionParse r(program.path(), "eu");
     StatusHost host;
     host.FilteredSectionsNameList = {"stale"};
-    EXPECT_FALSE(LoadSectionFilterSettings(host, r.parse));
+    EXPECT_FALSE(LoadSectionFilterSettings(host, r.parse.Document()));
     EXPECT_TRUE(host.FilteredSectionsNameList.isEmpty());
     ASSERT_EQ(host.texts.size(), 1);
     EXPECT_FALSE(host.texts.first().isEmpty());
-    EXPECT_FALSE(QFile::exists(GetUserSectionFilterSettingsFileName(r.parse)));
+    EXPECT_FALSE(QFile::exists(GetUserSectionFilterSettingsFileName(r.parse.Document())));
 }
 
 // The shipped files are made from the node-title files: every section element of a region's

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -28,14 +29,15 @@ class TestHost : public QWidget, public TTreeHost { };
 
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TestHost host;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     explicit OpenApp(const QString& folder)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }
@@ -60,9 +62,9 @@ struct OpenApp {
     // The table-of-contents tree with its current view filled.
     TVirtualNode* currentView(TVirtualStringTree* toc)
     {
-        AddApplicationToTreeView(parse, toc, nullptr);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
         TVirtualNode* current = toc->GetFirst() ? toc->GetFirst()->FirstChild() : nullptr;
-        if (current) FillNodeOnFirstExpansion(parse, toc, current, display.get());
+        if (current) FillNodeOnFirstExpansion(parse.Document(), toc, current, display.get());
         return current;
     }
 };
@@ -177,7 +179,7 @@ std::vector<TVirtualNode*> sequenceViewComposites(OpenApp& o, TVirtualStringTree
         seq->Data.NodeType = ntSubmission;
         seq->Data.SubmInfo = s;
         AddLoadingNode(sv, seq);
-        FillNodeOnFirstExpansion(o.parse, sv, seq, o.display.get());
+        FillNodeOnFirstExpansion(o.parse.Document(), sv, seq, o.display.get());
     }
     return nodesOfKind(sv, ntSTFCompositeSection);
 }
@@ -319,7 +321,7 @@ TEST(StudyFileSingleFile, BothFileVersionsGiveOneSectionPerTagWithTheDocumentsCa
             ASSERT_NE(composite, nullptr);
             const QString leafId = composite->Data.STFLeafInfo->LeafID;
             ASSERT_TRUE(HasLoadingChild(composite));
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, sv, composite, o.display.get()));
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), sv, composite, o.display.get()));
             EXPECT_FALSE(HasLoadingChild(composite));
             TSTFLeafInfo* L = composite->Data.STFLeafInfo;
             EXPECT_TRUE(L->GotDetailInfo);
@@ -354,7 +356,7 @@ TEST(StudyFileSingleFile, BothFileVersionsGiveOneSectionPerTagWithTheDocumentsCa
 
             // A second expansion adds nothing.
             const int children = composite->ChildCount();
-            EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, sv, composite, o.display.get()));
+            EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse.Document(), sv, composite, o.display.get()));
             EXPECT_EQ(composite->ChildCount(), children);
         }
     EXPECT_EQ(studies, 2);
@@ -400,7 +402,7 @@ TEST(StudyFileSingleFile, TagsMissingSharedOrOnTheContentBlockAreHandled)
         TVirtualStringTree* sv = o.newTree("VSTeCTDSV");
         TVirtualNode* composite = compositeOfStudy(sequenceViewComposites(o, sv), "EX-301");
         ASSERT_NE(composite, nullptr);
-        ASSERT_TRUE(ExpandSTFCompositeSingleFile(o.parse, sv, composite));
+        ASSERT_TRUE(ExpandSTFCompositeSingleFile(o.parse.Document(), sv, composite));
         EXPECT_EQ(describeComposite(composite),
                   QString(c.expected).replace("%1", refs[0].id).replace("%2", refs[1].id));
     }
@@ -417,7 +419,7 @@ TEST(StudyFileSingleFile, AFileThatCannotBeReadLeavesTheCompositeEmptyWithItsHea
     ASSERT_NE(composite, nullptr);
     TSTFLeafInfo* header = composite->Data.STFLeafInfo;
     ASSERT_TRUE(testsupport::WriteFile(studyFilePath(written, dir.path(), "0000"), "<ectd:study broken"));
-    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, sv, composite, o.display.get()));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), sv, composite, o.display.get()));
     EXPECT_EQ(composite->ChildCount(), 0);
     EXPECT_EQ(composite->Data.STFLeafInfo, header);
     EXPECT_EQ(o.display->GetText(sv, composite), "<EX-301> " + header->STFTitle);
@@ -449,7 +451,7 @@ TEST(StudyFileVersions, CurrentAndCumulativeViewsKeepAndNestDocumentsByLifecycle
         TVirtualNode* composite = compositeFor(o, toc, "stf2");
         TSTFVersionsOptions options;
         options.Cumulative = c.cumulative;
-        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, toc, composite, options));
+        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), toc, composite, options));
         EXPECT_FALSE(HasLoadingChild(composite));
         EXPECT_EQ(describeComposite(composite), QString::fromLatin1(c.expected));
         TSTFLeafInfo* L = composite->Data.STFLeafInfo;
@@ -483,7 +485,7 @@ TEST(StudyFileVersions, AVersionThatCannotBeReadEndsTheMerge)
         TVirtualNode* composite = compositeFor(o, toc, "stf2");
         TSTFVersionsOptions options;
         options.Cumulative = true;
-        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, toc, composite, options));
+        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), toc, composite, options));
         EXPECT_FALSE(HasLoadingChild(composite));
         EXPECT_EQ(describeComposite(composite), QString::fromLatin1(c.expected));
     }
@@ -511,7 +513,7 @@ TEST(StudyFileVersions, ActivityTreesTakeOnlyTheActivitysSequences)
         const TSTFVersionsOptions options =
             STFVersionsOptionsFor(semActivity, &o.host, o.parse.ApplicationInfo, c.sequences);
         EXPECT_TRUE(options.Cumulative);
-        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, tree, composite, options));
+        ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), tree, composite, options));
         EXPECT_EQ(describeComposite(composite), QString::fromLatin1(c.expected));
         EXPECT_FALSE(composite->Data.STFLeafInfo->STFCategoryList.empty());
         delete tree;
@@ -562,7 +564,7 @@ TEST(StudyFileVersions, StudyLeafRecordsAreListedInTheirSequencesWhileTheirNodes
     TVirtualNode* composite = compositeFor(o, toc, "stf2");
     TSTFVersionsOptions options;
     options.Cumulative = true;
-    ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, toc, composite, options));
+    ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), toc, composite, options));
     const int studyLeaves = int(nodesOfKind(toc, ntSTFLeaf).size());
     ASSERT_EQ(studyLeaves, 5);
     EXPECT_EQ(listedStudyRecords(app), studyLeaves);
@@ -575,7 +577,7 @@ TEST(StudyFileVersions, StudyLeafRecordsAreListedInTheirSequencesWhileTheirNodes
     // Reset: the records leave the lists; expanded again, they come back once.
     ResetCompositeSections(toc);
     EXPECT_EQ(listedStudyRecords(app), 0);
-    ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse, toc, composite, options));
+    ASSERT_TRUE(ExpandSTFCompositeMultiVersion(o.parse.Document(), toc, composite, options));
     EXPECT_EQ(listedStudyRecords(app), studyLeaves);
     // The lifecycle answers are unchanged by the listed records.
     InvalidateLifecycleIndex();
@@ -597,7 +599,7 @@ TEST(StudyOutline, TheCurrentViewsStudiesBecomeCompositesThatOpenByTheViewType)
     TVirtualStringTree* outline = o.newTree("VSTSTF");
     TVirtualNode* root = outline->AddChild(nullptr);
     root->Data.NodeType = ntApplication;
-    BuildStudyTree(o.host, o.parse, toc, outline, current, nullptr, root);
+    BuildStudyTree(o.host, o.parse.Document(), toc, outline, current, nullptr, root);
 
     // One study for the two versions of its file, below copies of the sections leading to it.
     const std::vector<TVirtualNode*> composites = nodesOfKind(outline, ntSTFCompositeSection);
@@ -624,7 +626,7 @@ TEST(StudyOutline, TheCurrentViewsStudiesBecomeCompositesThatOpenByTheViewType)
     for (const Case& c : cases) {
         o.host.TOCViewType = c.view;
         ResetCompositeSections(outline);
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, outline, composite, o.display.get()));
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), outline, composite, o.display.get()));
         EXPECT_EQ(describeComposite(composite), QString::fromLatin1(c.expected));
     }
 }
@@ -662,7 +664,7 @@ TEST(StudyOutline, ADeletedStudyIsLeftOutAndAnUnreadableNewestVersionFallsBackTo
         TVirtualNode* current = o.currentView(toc);
         TVirtualStringTree* outline = o.newTree("VSTSTF");
         TVirtualNode* root = outline->AddChild(nullptr);
-        BuildStudyTree(o.host, o.parse, toc, outline, current, nullptr, root);
+        BuildStudyTree(o.host, o.parse.Document(), toc, outline, current, nullptr, root);
         const std::vector<TVirtualNode*> composites = nodesOfKind(outline, ntSTFCompositeSection);
         if (QString::fromLatin1(c.title).isEmpty()) {
             EXPECT_TRUE(composites.empty());
@@ -684,7 +686,7 @@ TEST(StudyOutline, BothFileVersionsOpenInTheStudyTrees)
     TVirtualNode* current = o.currentView(toc);
     TVirtualStringTree* outline = o.newTree("VSTSTF");
     TVirtualNode* root = outline->AddChild(nullptr);
-    BuildStudyTree(o.host, o.parse, toc, outline, current, nullptr, root);
+    BuildStudyTree(o.host, o.parse.Document(), toc, outline, current, nullptr, root);
     const std::vector<TVirtualNode*> composites = nodesOfKind(outline, ntSTFCompositeSection);
     for (const auto& sequence : description.sequences)
         for (const auto& leaf : sequence.leaves) {
@@ -692,7 +694,7 @@ TEST(StudyOutline, BothFileVersionsOpenInTheStudyTrees)
             SCOPED_TRACE(leaf.study->studyId.toStdString());
             TVirtualNode* composite = compositeOfStudy(composites, leaf.study->studyId);
             ASSERT_NE(composite, nullptr);
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, outline, composite, o.display.get()));
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), outline, composite, o.display.get()));
             QStringList expected;
             QMap<QString, QStringList> byTag;
             for (const auto& d : leaf.study->documents) byTag[d.fileTag] << d.title;

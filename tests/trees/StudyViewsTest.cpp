@@ -2,6 +2,7 @@
 // tab's first showing, their texts, the merge of studies whose IDs differ only in case, and that
 // every tree works on records of its own.
 
+#include "support/TestParse.h"
 #include "foundation/LangModule.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -90,7 +91,7 @@ ectdgen::ApplicationDescription studyApp()
 struct StudyPage {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QTemporaryDir dir;
-    TDmParse parse;
+    TestParse parse;
     TestHost host;
     TVirtualStringTree* toc = new TVirtualStringTree(&host);
     QTabWidget* pages = new QTabWidget(&host);
@@ -105,18 +106,20 @@ struct StudyPage {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         outline->setObjectName(QStringLiteral("VSTSTF"));
         category->setObjectName(QStringLiteral("VSTSTFCategoryView"));
-        toc->SetDisplay(std::make_shared<TTocDisplay>(&host, &parse));
+        toc->SetDisplay(std::make_shared<TTocDisplay>(&host, parse.Shared()));
         pages->addTab(outline, QStringLiteral("Outline View"));
         pages->addTab(category, QStringLiteral("Category View"));
         views = std::make_unique<TStudyViews>(host, toc, outline, category, pages, nullptr);
-        AddApplicationToTreeView(parse, toc, nullptr);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ok = written.ok && parse.ApplicationInfo;
     }
     ~StudyPage()

@@ -1,5 +1,6 @@
 #include "foundation/LangModule.h"
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeHost.h"
@@ -13,15 +14,16 @@ namespace {
 
 struct Fixture {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     std::vector<std::unique_ptr<TModelObject>> owned;
 
     Fixture()
     {
-        DmParse = &parse;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
         tree.SetDisplay(display);
     }
     ~Fixture() { DmParse = nullptr; }

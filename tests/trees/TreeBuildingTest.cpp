@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -26,17 +27,19 @@ namespace {
 
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     // `configure` sets the reading's switches before the folder is read.
     explicit Opened(const QString& folder, TBackboneType type = btApplication,
-                    const std::function<void(TDmParse&)>& configure = {})
+                    const std::function<void(TestParse&)>& configure = {})
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
+        parse.ReadOptions().ShowWarningInfo = false;
         if (configure) configure(parse);
         parse.BackboneInfoManager->BackboneType = type;
         parse.FillBackboneInfoList(folder);
@@ -47,7 +50,7 @@ struct Opened {
 
     TVirtualNode* currentView()
     {
-        AddApplicationToTreeView(parse, &tree, nullptr);
+        AddApplicationToTreeView(parse.Document(), &tree, nullptr);
         TVirtualNode* app = tree.GetFirst();
         return app ? app->FirstChild() : nullptr;
     }
@@ -145,7 +148,7 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     ASSERT_NE(current, nullptr);
     ASSERT_EQ(current->Data.NodeType, ntCurrent);
     ASSERT_TRUE(HasLoadingChild(current));
-    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
     EXPECT_FALSE(HasLoadingChild(current));
 
     const QSet<QString> mine{"A", "A2", "A3", "B", "B2", "C", "Cdel", "D"};
@@ -187,7 +190,7 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
 
     // A second expansion adds nothing.
     const int children = current->ChildCount();
-    EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
     EXPECT_EQ(current->ChildCount(), children);
 }
 
@@ -203,7 +206,7 @@ TEST(CurrentViewTreeJapan, KeepsTheNewestSequencesDocumentsAndNestsEarlierVersio
     ASSERT_TRUE(ectdgen::WriteApplication(lifecycleApplication("jp", "1.0"), dir.path(), options).ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
-    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
     TVirtualNode* a3 = findLeaf(o.tree, current, "A3");
     ASSERT_NE(a3, nullptr);
     EXPECT_TRUE(shown(a3));
@@ -234,7 +237,7 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
         seq->Data.NodeType = ntSubmission;
         seq->Data.SubmInfo = first;
         AddLoadingNode(&o.tree, seq);
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
         ASSERT_GT(seq->ChildCount(), 0);
         EXPECT_EQ(seq->FirstChild()->Data.NodeType, ntMetadataRoot) << "the metadata subtree comes first";
         const int metaNodes = [&] {
@@ -257,7 +260,7 @@ TEST(SequenceNodes, ASequenceNodeOfEveryRegionExpandsOnceWithMetadataAndSections
             << "missing: " << QStringList(expected.values()).join(",").toStdString();
 
         const int children = seq->ChildCount();
-        EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
+        EXPECT_FALSE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
         EXPECT_EQ(seq->ChildCount(), children);
     }
 }
@@ -283,7 +286,7 @@ TEST(SequenceNodes, GccSequenceShowsTheGccTitlesAndTexts)
     seq->Data.NodeType = ntSubmission;
     seq->Data.SubmInfo = first;
     AddLoadingNode(&o.tree, seq);
-    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
     QStringList texts;
     o.tree.Walk(seq, [&](TVirtualNode* n) { texts << o.display->GetText(&o.tree, n); });
     for (const char* expected :
@@ -311,7 +314,7 @@ TEST(SequenceNodes, UnreadableBackboneLeavesTheNodeEmptyAndThrows)
     seq->Data.NodeType = ntSubmission;
     seq->Data.SubmInfo = first;
     AddLoadingNode(&o.tree, seq);
-    EXPECT_THROW(FillNodeOnFirstExpansion(o.parse, &o.tree, seq, o.display.get()), std::exception);
+    EXPECT_THROW(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()), std::exception);
     EXPECT_EQ(seq->ChildCount(), 0) << "the placeholder is gone, the node stays empty";
 }
 
@@ -324,7 +327,7 @@ TEST(SequenceNodes, ExpandingInTheViewFillsThroughTheHandlerOnlyOnce)
     Opened o(dir.path());
     int fills = 0;
     QObject::connect(&o.tree, &TVirtualStringTree::nodeExpanded, [&](TVirtualNode* n) {
-        if (FillNodeOnFirstExpansion(o.parse, &o.tree, n, o.display.get())) ++fills;
+        if (FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, n, o.display.get())) ++fills;
     });
     TVirtualNode* current = o.currentView();
     o.tree.SetExpanded(o.tree.GetFirst(), true);
@@ -441,10 +444,10 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
     const QString regional = dir.filePath("package.regional");
     {
         Opened o(dir.path());
-        o.parse.HandshakeMsgProtocolType = ptWWW;
-        o.parse.CompiledToCIndexFileName = index;
-        o.parse.CompiledToCRegionalFileName = regional;
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, o.currentView(), o.display.get()));
+        o.parse.Catalog().HandshakeMsgProtocolType = ptWWW;
+        o.parse.Document().CompiledToCIndexFileName = index;
+        o.parse.Document().CompiledToCRegionalFileName = regional;
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, o.currentView(), o.display.get()));
         ASSERT_TRUE(QFileInfo(index).size() > 0);
         ASSERT_TRUE(QFileInfo(regional).size() > 0);
         // Written before restructuring: the versions still stand side by side.
@@ -459,11 +462,11 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
     testsupport::WriteFile(index, text.toUtf8());
     {
         Opened o(dir.path());
-        o.parse.HandshakeMsgProtocolType = ptWWW;
-        o.parse.CompiledToCIndexFileName = index;
-        o.parse.CompiledToCRegionalFileName = regional;
+        o.parse.Catalog().HandshakeMsgProtocolType = ptWWW;
+        o.parse.Document().CompiledToCIndexFileName = index;
+        o.parse.Document().CompiledToCRegionalFileName = regional;
         TVirtualNode* current = o.currentView();
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
         EXPECT_EQ(findLeaf(o.tree, current, "D"), nullptr);
         EXPECT_NE(findLeaf(o.tree, current, "A3"), nullptr);
     }
@@ -471,11 +474,11 @@ TEST(CompiledToc, HandOffModeWritesTheMergedViewAndReusesItNextTime)
     testsupport::WriteFile(index, "");
     {
         Opened o(dir.path());
-        o.parse.HandshakeMsgProtocolType = ptWWW;
-        o.parse.CompiledToCIndexFileName = index;
-        o.parse.CompiledToCRegionalFileName = regional;
+        o.parse.Catalog().HandshakeMsgProtocolType = ptWWW;
+        o.parse.Document().CompiledToCIndexFileName = index;
+        o.parse.Document().CompiledToCRegionalFileName = regional;
         TVirtualNode* current = o.currentView();
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
         EXPECT_NE(findLeaf(o.tree, current, "D"), nullptr);
         EXPECT_GT(QFileInfo(index).size(), 0) << "written anew";
     }
@@ -494,10 +497,10 @@ TEST_P(CurrentViewTree, ShowsEveryLeafInForceOfALargeGeneratedApplication)
                     .ok);
     Opened o(dir.path());
     TVirtualNode* current = o.currentView();
-    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
     // As the main window does after every fill: the filter pass (no filter set, every submission
     // type chosen as after an open) keeps the view.
-    o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse);
+    o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse.Document());
     DoAllFilters(o.host, &o.tree, 0, false);
 
     auto key = [&](const TLeafInfo* l) { return l->containerFile.mid(dir.path().size()) + "#" + l->ID; };
@@ -540,17 +543,17 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
     QByteArray backbone[2], regional[2];
     for (const bool inParts : {true, false}) {
         // Whole leaves, so that the backbone is kept.
-        Opened o(dir.path(), btApplication, [inParts](TDmParse& p) {
-            p.MergeBackbonesWhileReading = inParts;
-            p.ThinLeavesWhileReading = false;
+        Opened o(dir.path(), btApplication, [inParts](TestParse& p) {
+            p.ReadOptions().MergeBackbonesWhileReading = inParts;
+            p.ReadOptions().ThinLeavesWhileReading = false;
         });
         TVirtualNode* current = o.currentView();
         ASSERT_NE(current, nullptr);
         if (inParts) {
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
         } else {
             o.tree.DeleteNode(current->FirstChild());
-            AddSubNodesToCurrentNode(o.parse, &o.tree, current, nullptr, nullptr);
+            AddSubNodesToCurrentNode(o.parse.Document(), &o.tree, current, nullptr, nullptr);
         }
         backbone[inParts] = o.parse.ApplicationInfo->GetUnzippedBackboneStream();
         regional[inParts] = o.parse.ApplicationInfo->GetUnzippedRegionalStream();
@@ -605,11 +608,12 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
         QStringList rows[2];
         bool kept[2] = {false, false};
         for (const bool thin : {true, false}) {
-            Opened o(dir.path(), btApplication, [thin](TDmParse& p) { p.ThinLeavesWhileReading = thin; });
+            Opened o(dir.path(), btApplication,
+                     [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
             TVirtualNode* current = o.currentView();
             ASSERT_NE(current, nullptr);
-            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, current, o.display.get()));
-            o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse);
+            ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+            o.host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(o.parse.Document());
             DoAllFilters(o.host, &o.tree, 0, false);
             rows[thin] = describeRows(o.tree, current, dir.path());
             kept[thin] = !o.parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty();

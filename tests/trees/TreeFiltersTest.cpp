@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
 #include "parsing/ParseModule.h"
@@ -49,27 +50,29 @@ public:
 
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     RecordingHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     explicit Opened(const QString& folder, const char* treeName = "VSTeCTDTOC")
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        host.Document = parse.Shared();
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
         tree.setObjectName(treeName);
         tree.SetDisplay(display);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
     }
     ~Opened() { DmParse = nullptr; }
 
     // Application node and current-view node (lazy).
     TVirtualNode* BuildTableOfContents()
     {
-        AddApplicationToTreeView(parse, &tree, nullptr);
+        AddApplicationToTreeView(parse.Document(), &tree, nullptr);
         return tree.GetFirst()->FirstChild();
     }
     // Application node with one lazy node per sequence, oldest first.
@@ -91,7 +94,7 @@ struct Opened {
     // What the expansion handlers do: fill on the first expansion, then filter what came.
     void Expand(TVirtualNode* node, int kind)
     {
-        FillNodeOnFirstExpansion(parse, &tree, node, display.get());
+        FillNodeOnFirstExpansion(parse.Document(), &tree, node, display.get());
         EXPECT_TRUE(DoAllFilters(host, &tree, node, kind));
     }
 };
@@ -389,7 +392,7 @@ TEST(TreeFilters, LeavesOfHiddenCountriesAndTheirEnvelopesAreHidden)
     const QString france = GetDestinationCodeDisp(*probe.parse.UserSettings, "fr");
     ASSERT_NE(germany, france);
     // The envelope's country and the country of a section without an envelope of its own.
-    EXPECT_EQ(GetAllCountries(probe.parse), (QStringList{"de", "fr"}));
+    EXPECT_EQ(GetAllCountries(probe.parse.Document()), (QStringList{"de", "fr"}));
 
     struct Case {
         QString countries;
@@ -445,10 +448,10 @@ TEST(TreeFilters, EuVersion304OffersItsCountriesAndTypesAndShowsItsEnvelope)
 
     Opened o(dir.path(), "VSTeCTDSV");
     // The envelope's country and those of country sections without an envelope of their own.
-    const QStringList countries = GetAllCountries(o.parse);
+    const QStringList countries = GetAllCountries(o.parse.Document());
     EXPECT_EQ(countries.value(0), "de") << countries.join(",").toStdString();
     EXPECT_TRUE(countries.contains("fr")) << countries.join(",").toStdString();
-    EXPECT_EQ(GetAllSubmissionTypes(o.parse), (QStringList{"initial-maa", "var-type2"}));
+    EXPECT_EQ(GetAllSubmissionTypes(o.parse.Document()), (QStringList{"initial-maa", "var-type2"}));
 
     // The sequence's metadata shows the envelope with its captions (those of version 3.0.1).
     const QList<TVirtualNode*> sequences = o.BuildSequenceTree();
@@ -482,7 +485,7 @@ TEST(TreeFilters, LazilyLoadedNodesOfEnvelopeRegionsPassTheSubmissionTypeTest)
     ASSERT_TRUE(ectdgen::WriteApplication(app, dir.path(), options).ok);
 
     Opened o(dir.path());
-    EXPECT_EQ(GetAllSubmissionTypes(o.parse), (QStringList{"maa", "var-type2"}));
+    EXPECT_EQ(GetAllSubmissionTypes(o.parse.Document()), (QStringList{"maa", "var-type2"}));
     o.host.GlobalFilter.SubmissionTypeFilters = {"maa"};
     o.host.GlobalFilter.Filtered = true;
     TVirtualNode* current = o.BuildTableOfContents();

@@ -1,3 +1,4 @@
+#include "support/TestParse.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
@@ -87,10 +88,11 @@ struct Builder {
 // The program's parser object with an open application of a region.
 struct OpenRegion {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     explicit OpenRegion(const QString& region)
     {
-        DmParse = &parse;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.ApplicationInfo->Region = region;
     }
@@ -389,17 +391,17 @@ TEST(TreeWalks, VerifyListExpandsTheSequencesAndTheCurrentViewOfAnApplication)
     const auto written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), dir.path(), options);
     ASSERT_TRUE(written.ok);
     OpenRegion open("eu");
-    TDmParse& parse = open.parse;
-    parse.ShowWarningInfo = false;
+    TestParse& parse = open.parse;
+    parse.ReadOptions().ShowWarningInfo = false;
     parse.FillBackboneInfoList(dir.path());
     TestHost host;
     auto* tree = new TVirtualStringTree(&host);
     tree->setObjectName("VSTeCTDTOC");
-    auto display = std::make_shared<TTocDisplay>(&host, &parse);
+    auto display = std::make_shared<TTocDisplay>(&host, parse.Shared());
     tree->SetDisplay(display);
     QObject::connect(tree, &TVirtualStringTree::nodeExpanded,
-                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse, tree, n, display.get()); });
-    AddApplicationToTreeView(parse, tree, nullptr);
+                     [&](TVirtualNode* n) { FillNodeOnFirstExpansion(parse.Document(), tree, n, display.get()); });
+    AddApplicationToTreeView(parse.Document(), tree, nullptr);
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList()) {
         TVirtualNode* n = tree->AddChild(tree->GetFirst());
         n->Data.NodeType = ntSubmission;
@@ -420,7 +422,7 @@ TEST(TreeWalks, VerifyListExpandsTheSequencesAndTheCurrentViewOfAnApplication)
 
     // The sequences alone, with a status text meanwhile.
     TVirtualStringTree sequences(&host);
-    AddApplicationToTreeView(parse, &sequences, nullptr);
+    AddApplicationToTreeView(parse.Document(), &sequences, nullptr);
     TVirtualNode* app = sequences.GetFirst();
     sequences.DeleteChildren(app);
     TVirtualNode* filled = sequences.AddChild(app);
@@ -476,14 +478,14 @@ TEST(SequenceNodes, DuplicatesGoFlatteningLiftsNestedSequencesOrderingSortsThem)
     numbers.sort();
     EXPECT_EQ(numbers, (QStringList{"0000", "0001", "0002", "0003"}));
 
-    OrderSequenceNodes(open.parse, &tree);
+    OrderSequenceNodes(open.parse.Document(), &tree);
     EXPECT_EQ(ids(childrenOf(root)), (QStringList{QString::number(int(ntCurrent)), "0000", "0001", "0002", "0003"}));
     EXPECT_EQ(s3->Parent, root);
 
     // Not for a single sequence.
     MoveNode(&tree, current, root, 99);
     open.parse.BackboneInfoManager->BackboneType = btSubmission;
-    OrderSequenceNodes(open.parse, &tree);
+    OrderSequenceNodes(open.parse.Document(), &tree);
     EXPECT_EQ(root->LastChild(), current);
 }
 
@@ -615,8 +617,9 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
             : which == "L2x"               ? t.l2x
             : which == "L2"                ? t.l2
                                            : t.m53;
-        EXPECT_EQ(IsSTFCandidateLeaf(&t.tree, node), c.candidate) << c.region << " " << c.node;
+        EXPECT_EQ(IsSTFCandidateLeaf(&open.parse.Document(), &t.tree, node), c.candidate) << c.region << " " << c.node;
         TTreeHost host;
+        host.Document = open.parse.Shared();
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
         EXPECT_EQ(host.HasSTFLeafNodeFlag, c.subtree);
     }
@@ -812,10 +815,11 @@ TEST(StudyOutlineBuilders, CandidateLeavesOfNodeExtensionsBecomeLeafNodes)
     OpenRegion open("eu");
     SampleTree t;
     TestHost host;
+    host.Document = open.parse.Shared();
     TVirtualStringTree study;
     Builder s{study};
     TVirtualNode* root = s.node(nullptr, ntApplication);
-    BuildStudyTree(host, open.parse, &t.tree, &study, t.current, nullptr, root);
+    BuildStudyTree(host, open.parse.Document(), &t.tree, &study, t.current, nullptr, root);
     // current -> m5 -> m5-3 -> node-extension -> L5; nothing of modules 1 and 2.
     ASSERT_EQ(root->ChildCount(), 1);
     TVirtualNode* n = root->FirstChild();

@@ -3,7 +3,7 @@
 #include "foundation/DefineUnit.h"
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/ParseModule.h"
+#include "parsing/ApplicationReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,33 +30,33 @@ OpenOutcome OpenThroughReaders(const QString& folder)
 {
     OpenOutcome out;
     try {
-        TDmParse parse;
-        DmParse = &parse;
-        parse.ShowWarningInfo = true;
-        parse.BackboneInfoManager->BackboneType =
-            QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication;
-        parse.FillBackboneInfoList(folder);
+        TDmParse catalog;
+        TReadOptions options = catalog.ReadOptions;
+        options.ShowWarningInfo = true;
+        const std::atomic<bool> stop{false};
+        TApplicationReader reader(catalog, options, stop);
+        const std::shared_ptr<TOpenedApplication> document = reader.ReadApplication(
+            folder, QFileInfo::exists(folder + QStringLiteral("/index.xml")) ? btSubmission : btApplication);
+        TOpenedApplication& parse = *document;
         const TMergedView view = BuildMergedView(parse);
         Q_UNUSED(view);
-        InvalidateLifecycleIndex();
+        InvalidateLifecycleIndex(parse);
         std::vector<TLeafInfo*> leaves;
         for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
             for (TItemNodeInfo* rec : s->ItemNodeInfoList)
                 if (rec->NodeType == ntLeaf && rec->LeafInfo) leaves.push_back(rec->LeafInfo);
-        StoreLeafLifecycleStatuses(leaves, false);
+        StoreLeafLifecycleStatuses(parse, leaves, false);
         for (TLeafInfo* leaf : leaves) {
             if (!IsSTFLeaf(leaf)) continue;
-            if (parse.ParseSTFLeafInfo(leaf->url, false)) ++out.studyFiles;
+            if (reader.ParseSTFLeafInfo(leaf->url, false)) ++out.studyFiles;
         }
         out.sequences = parse.ApplicationInfo->GetSubmissionCount();
         out.leaves = int(leaves.size());
         for (const TLeafInfo* leaf : leaves)
             if (out.titles.size() < 200) out.titles.append(leaf->title.left(2000));
-        for (const QString& w : parse.BrokenSubmissionsInfoList())
+        for (const QString& w : parse.BrokenSubmissionsInfoList)
             if (!w.isEmpty()) out.warnings.append(w);
-        DmParse = nullptr;
     } catch (const std::exception& e) {
-        DmParse = nullptr;
         out.warnings.append(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
     }
     return out;

@@ -1,17 +1,20 @@
 #pragma once
 // What the main window offers the controllers of its areas (document tabs, hand-off session,
 // opening a folder, navigation pane, and later search, checksum, reports and review): the status
-// line, the loading window, the owner of message boxes, the configuration and the mode of the
-// run. Every controller gets it in its constructor and knows nothing else of the window; the
-// window implements it, tests pass a stub.
+// line, the loading window, the owner of message boxes, the configuration, the mode of the run,
+// the program's catalog and the application it shows. Every controller gets it in its
+// constructor and knows nothing else of the window; the window implements it, tests pass a stub.
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 class QWidget;
 class TConfigItem;
+class TDmParse;
+class TOpenedApplication;
 class QObject;
 
 class TMainWindowServices {
@@ -35,4 +38,9 @@ public:
     virtual bool DownloadFileFromServer(const QString& Url, const QString& FileName) = 0;
     // Lets the window stop a worker thread at close: `requestStop` sets the thread's stop flag.
     virtual void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) = 0;
+    // The program's catalog (settings, titles, valid values, the hand-off values of the run).
+    virtual TDmParse& Catalog() = 0;
+    // The application the window shows; null when none is open. A controller keeps the pointer
+    // for as long as it shows something of it.
+    virtual std::shared_ptr<TOpenedApplication> ShownDocument() const = 0;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimerEvent>
@@ -68,6 +69,12 @@ TFrmLoading::TFrmLoading(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     right->addWidget(Label1, 1);
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(true);
+    Progress->setFormat(QStringLiteral("%v / %m"));
+    Progress->hide();
+    right->addWidget(Progress);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false); // Enter does not cancel: only the button and Esc do
@@ -85,6 +92,14 @@ void TFrmLoading::ShowCancel(std::function<void()> onCancel)
     btnCancel->setEnabled(true);
     btnCancel->show();
     btnCancel->setFocus();
+}
+
+void TFrmLoading::ShowProgress(int done, int total)
+{
+    if (total <= 0) return;
+    Progress->setRange(0, total);
+    Progress->setValue(qBound(0, done, total));
+    Progress->show();
 }
 
 bool TFrmLoading::IsCancelShown() const { return m_onCancel != nullptr && !btnCancel->isHidden(); }
@@ -118,6 +133,7 @@ void TFrmLoading::hideEvent(QHideEvent* event)
 {
     Image1->Stop();
     btnCancel->hide();
+    Progress->hide();
     m_onCancel = nullptr;
     QDialog::hideEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class TLoadingAnimation;
 
@@ -20,6 +21,8 @@ public:
     TLoadingAnimation* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* btnCancel = nullptr;
+    // How far a step that counts its parts has come (hidden for the others).
+    QProgressBar* Progress = nullptr;
 
     // Whether the picture is animating (it runs while the window shows).
     bool IsAnimating() const;
@@ -28,6 +31,8 @@ public:
     // the button is then disabled).
     void ShowCancel(std::function<void()> onCancel);
     bool IsCancelShown() const;
+    // Shows `done` of `total` parts in the progress bar until the window closes.
+    void ShowProgress(int done, int total);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -573,8 +573,8 @@ void TFrmFlowNotesTasks::RefreshPane()
 void TFrmFlowNotesTasks::FetchKey()
 {
     AnnotatedObject = m_context.KeyOfItem(ItemNodeInfo);
-    if (AnnotatedObject && DmParse && DmParse->BackboneInfoManager)
-        AnnotatedObject->eCTDPath = DmParse->BackboneInfoManager->TesselECTDPath;
+    if (AnnotatedObject && DmParse && DmParse->Current().BackboneInfoManager)
+        AnnotatedObject->eCTDPath = DmParse->HandoffInfo->TesselECTDPath;
 }
 
 void TFrmFlowNotesTasks::RefreshNotesTree()

@@ -145,10 +145,10 @@ std::unique_ptr<TAnnotatedObject> buildKey(const TReviewKeyContext& ctx, const T
 
 } // namespace
 
-TReviewKeyContext TReviewKeyContext::FromParse(const TDmParse& Parse)
+TReviewKeyContext TReviewKeyContext::FromDocument(const TOpenedApplication& Document)
 {
     TReviewKeyContext c;
-    if (const TBackboneInfoManager* m = Parse.BackboneInfoManager) {
+    if (const TBackboneInfoManager* m = Document.BackboneInfoManager) {
         c.TesselECTDPath = m->TesselECTDPath;
         c.TesselECTDNum = m->TesselECTDNum;
         c.TesselEctdSeqNum = m->TesselEctdSeqNum;
@@ -156,8 +156,8 @@ TReviewKeyContext TReviewKeyContext::FromParse(const TDmParse& Parse)
         c.EctdSeqNum = m->EctdSeqNum;
         c.BackboneType = m->BackboneType;
     }
-    if (Parse.ApplicationInfo) c.Region = Parse.ApplicationInfo->Region;
-    if (Parse.SubmissionInfo) c.SingleSequenceNumber = Parse.SubmissionInfo->SequenceNumber;
+    if (Document.ApplicationInfo) c.Region = Document.ApplicationInfo->Region;
+    if (Document.SubmissionInfo) c.SingleSequenceNumber = Document.SubmissionInfo->SequenceNumber;
     return c;
 }
 
@@ -208,8 +208,8 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
 
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item)
 {
-    if (!item || !DmParse) return nullptr;
-    return GetAnnotatedObject(TReviewKeyContext::FromParse(*DmParse), item, nullptr, aftNone);
+    if (!item || !DmParse || !DmParse->CurrentDocument()) return nullptr;
+    return GetAnnotatedObject(TReviewKeyContext::FromDocument(DmParse->Current()), item, nullptr, aftNone);
 }
 
 bool IsReviewDocumentItem(const TItemNodeInfo* item)

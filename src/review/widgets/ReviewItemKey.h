@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TDmParse;
+class TOpenedApplication;
 class TVirtualStringTree;
 struct TVirtualNode;
 
@@ -30,7 +30,7 @@ struct TReviewKeyContext {
     // The sequence number of the single open sequence (empty when none is open alone).
     QString SingleSequenceNumber;
 
-    static TReviewKeyContext FromParse(const TDmParse& Parse);
+    static TReviewKeyContext FromDocument(const TOpenedApplication& Document);
 };
 
 // The key of a tree node, by the node's kind and its parents in the tree; null when the node
@@ -46,7 +46,7 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
                                                      const TVirtualStringTree* TreeView,
                                                      TGetAnnoObjForType AGetAnnoObjForType = aftNone);
 
-// GetAnnotatedObject with the open application (DmParse); null without one.
+// GetAnnotatedObject with the open application; null without one.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item);
 
 // Whether the item is a document (a leaf, a NeeS file, a study document).

@@ -1,0 +1,44 @@
+#include "parsing/ApplicationReader.h"
+
+#include "parsing/SequenceReadScope.h"
+
+namespace {
+
+// The stop flag of a reader that never stops early.
+const std::atomic<bool> kNeverStop{false};
+
+} // namespace
+
+TApplicationReader::TApplicationReader(TDmParse& catalog, TReadOptions options, const std::atomic<bool>& stop)
+    : m_catalog(catalog), m_owned(catalog.NewDocument(options)), m_document(*m_owned), m_stop(&stop),
+      ApplicationInfo(m_document.ApplicationInfo), BackboneInfoManager(m_document.BackboneInfoManager),
+      SubmissionInfo(m_document.SubmissionInfo), UserSettings(catalog.UserSettings)
+{ }
+
+TApplicationReader::TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop)
+    : m_catalog(document.Catalog()), m_document(document), m_stop(stop ? stop : &kNeverStop),
+      ApplicationInfo(document.ApplicationInfo), BackboneInfoManager(document.BackboneInfoManager),
+      SubmissionInfo(document.SubmissionInfo), UserSettings(document.Catalog().UserSettings)
+{ }
+
+TApplicationReader::~TApplicationReader() { ClearDtdCache(); }
+
+std::shared_ptr<TOpenedApplication> TApplicationReader::ReadApplication(const QString& Folder, TBackboneType Kind,
+                                                                        const THandoffLocations* locations)
+{
+    if (locations) m_document.SetHandoffLocations(*locations);
+    BackboneInfoManager->BackboneType = Kind;
+    BackboneInfoManager->BackbonePath = Folder;
+    FillBackboneInfoList(Folder);
+    if (OpenStopped()) return nullptr;
+    return m_owned;
+}
+
+void TApplicationReader::KeepContainerChecks(bool keep)
+{
+    if (keep) {
+        ++m_containerChecksKept;
+    } else if (--m_containerChecksKept == 0) {
+        m_containerExists.clear();
+    }
+}

@@ -1,0 +1,72 @@
+// The document of one open: made by the catalog with the run's values, owning every record read
+// for it, and gone with the last holder.
+
+#include "parsing/ApplicationReader.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+struct Probe {
+    Probe(std::vector<int>* log, int id) : log(log), id(id) { }
+    ~Probe() { log->push_back(id); }
+    std::vector<int>* log;
+    int id;
+};
+
+} // namespace
+
+TEST(Document, OwnsItsRecordsAndFreesThemWithTheLastHolder)
+{
+    QTemporaryDir empty;
+    ScopedEnv app("CORVANE_APP_DIR", empty.path());
+    TDmParse catalog;
+    std::vector<int> destroyed;
+    std::shared_ptr<TOpenedApplication> first = catalog.NewDocument();
+    first->Store().New<Probe>(&destroyed, 1);
+    std::shared_ptr<TOpenedApplication> second = catalog.NewDocument();
+    second->Store().New<Probe>(&destroyed, 2);
+    EXPECT_NE(&first->Store(), &second->Store()) << "each open has a store of its own";
+    EXPECT_EQ(&first->Catalog(), &catalog);
+
+    // A window that outlives the open keeps the document alive.
+    std::shared_ptr<TOpenedApplication> keptByAWindow = first;
+    first.reset();
+    EXPECT_TRUE(destroyed.empty());
+    keptByAWindow.reset();
+    EXPECT_EQ(destroyed, (std::vector<int>{1})) << "the earlier open goes, the other stays";
+    second.reset();
+    EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
+}
+
+TEST(Document, StartsWithTheValuesOfTheRunAndNothingOfAnOpen)
+{
+    QTemporaryDir empty;
+    ScopedEnv app("CORVANE_APP_DIR", empty.path());
+    TDmParse catalog;
+    catalog.HandoffInfo->EctdNum = "123456";
+    catalog.HandoffInfo->TesselWebServiceURL = "http://127.0.0.1:1/ws";
+    catalog.HandoffInfo->BackboneType = btApplication; // what the hand-off message announced
+    TReadOptions options;
+    options.ShowSectionInLogical = true;
+    const std::shared_ptr<TOpenedApplication> document = catalog.NewDocument(options);
+    const TBackboneInfoManager& m = *document->BackboneInfoManager;
+    EXPECT_EQ(m.EctdNum, "123456");
+    EXPECT_EQ(m.TesselWebServiceURL, "http://127.0.0.1:1/ws");
+    EXPECT_EQ(m.USBackboneTitleUrl, catalog.HandoffInfo->USBackboneTitleUrl);
+    EXPECT_EQ(m.BackboneType, btNone) << "the kind of folder is settled by the open";
+    EXPECT_EQ(m.GetBackboneInfoCount(), 0);
+    EXPECT_EQ(document->ApplicationInfo->GetSubmissionCount(), 0);
+    EXPECT_TRUE(document->Options.ShowSectionInLogical);
+    EXPECT_EQ(document->STFFileVersion, "2.2");
+    EXPECT_TRUE(document->SaveCompiledToc);
+    EXPECT_EQ(document->LifecycleModel, lmDoNotCascade);
+    EXPECT_FALSE(document->TakeBackboneMergeAhead());
+}
