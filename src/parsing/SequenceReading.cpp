@@ -227,15 +227,19 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
                 return 0;
             }
         }
-        valid &= xmlValidateOneElement(vctxt, doc, elem);
+        // 1 is valid; 0 invalid, and -1 what cannot be checked (a content model that could not
+        // be built), which is no pass either.
+        valid &= int(xmlValidateOneElement(vctxt, doc, elem) == 1);
         if (elem->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
                 xmlChar* value = xmlNodeListGetString(doc, attr->children, 0);
-                valid &= xmlValidateOneAttribute(vctxt, doc, elem, attr, value);
+                valid &= int(xmlValidateOneAttribute(vctxt, doc, elem, attr, value) == 1);
                 if (value) xmlFree(value);
             }
             for (xmlNsPtr ns = elem->nsDef; ns && !errors.full(); ns = ns->next)
-                valid &= xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns, ns->href);
+                valid &= int(xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns,
+                                                     ns->href)
+                             == 1);
             if (elem->children) {
                 elem = elem->children;
                 continue;
@@ -246,7 +250,7 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
         elem = elem->next;
     }
     if (errors.full()) return 0;
-    valid &= xmlValidateDocumentFinal(vctxt, doc);
+    valid &= int(xmlValidateDocumentFinal(vctxt, doc) == 1);
     return valid;
 }
 

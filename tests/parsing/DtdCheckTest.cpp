@@ -116,6 +116,22 @@ TEST_F(DtdCheck, AnIncludedFileThatDiffersGivesItsOwnDtd)
     }
 }
 
+TEST_F(DtdCheck, AContentModelThatCannotBeBuiltIsNamedInTheWarning)
+{
+    // The first declaration of an element holds: this one cannot be turned into an automaton
+    // (two branches begin with the same element), and the regional file uses the element.
+    const QString changed = modules[3];
+    const QString sequence = changed.section(QLatin1Char('/'), -4, -4);
+    ASSERT_TRUE(prepend(changed, "<!ELEMENT tracking ((number, number) | number)>\n"));
+    for (const int threads : {1, 4}) {
+        const Checked c = openAndCheck(dir.path(), threads);
+        const QString all = c.warnings.join('\n');
+        ASSERT_EQ(c.warnings.size(), 1) << threads << " threads: " << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Content model of tracking is not determinist"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QLatin1Char('/') + sequence + QLatin1Char('/'))) << all.toStdString();
+    }
+}
+
 TEST_F(DtdCheck, AStoppedOpenEndsTheCheckWithoutWarnings)
 {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
