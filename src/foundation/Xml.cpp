@@ -253,8 +253,9 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlPar
     if (path.isEmpty() || path.contains(QLatin1String("://"))) return nullptr;
     const QString clean = paths::CleanPath(path);
     const std::optional<QByteArray> bytes = readAllowed(clean, access->Folders());
-    access->Record(clean, bytes ? std::optional<QByteArray>(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256))
-                                : std::nullopt);
+    access->Record(clean,
+                   bytes ? std::optional<QByteArray>(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256))
+                         : std::nullopt);
     if (!bytes || bytes->size() > t_entityBytesLeft) return nullptr;
     t_entityBytesLeft -= bytes->size();
     g_entityFilesLoaded.fetch_add(1, std::memory_order_relaxed);

@@ -237,9 +237,9 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
                 if (value) xmlFree(value);
             }
             for (xmlNsPtr ns = elem->nsDef; ns && !errors.full(); ns = ns->next)
-                valid &= int(xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns,
-                                                     ns->href)
-                             == 1);
+                valid &=
+                    int(xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns, ns->href)
+                        == 1);
             if (elem->children) {
                 elem = elem->children;
                 continue;
@@ -620,8 +620,9 @@ void TDmParse::ValidateLoadedDocument(const QString& FileName, const xml::Docume
         return;
     }
     if (parsed->BuildTooLong) {
-        const QString why =
-            QStringLiteral("the content models of %1 took longer than %2 s to build").arg(systemId).arg(kDtdCheckMilliseconds / 1000);
+        const QString why = QStringLiteral("the content models of %1 took longer than %2 s to build")
+                                .arg(systemId)
+                                .arg(kDtdCheckMilliseconds / 1000);
         logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
         AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
         return;

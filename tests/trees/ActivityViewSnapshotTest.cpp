@@ -92,8 +92,9 @@ QString expandedRows(TVirtualStringTree* tree)
                     .arg(QString(depthOf(n) * 2, QLatin1Char(' ')), tree->Display()->GetText(tree, n))
                     .arg(tree->Display()->GetStateImageIndex(tree, n, true))
                     .arg(tree->Display()->GetImageIndex(tree, n, true))
-                    .arg(leaf ? QStringLiteral(" status %1 of %2").arg(leaf->Status).arg(
-                                    leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("-"))
+                    .arg(leaf ? QStringLiteral(" status %1 of %2")
+                                    .arg(leaf->Status)
+                                    .arg(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("-"))
                               : QString())
                     .arg(n->Visible ? QString() : QStringLiteral(" hidden"));
     });
@@ -138,7 +139,8 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
         view.BuildActivityView(parse.ApplicationInfo->GetSubmissionBySequenceNum(QString::fromLatin1(number)));
         TVirtualStringTree* tree = view.GetAVTreeInOpened();
         ASSERT_NE(tree, nullptr) << number;
-        record += QStringLiteral("== activity of %1: %2\n").arg(QString::fromLatin1(number), view.GroupCaption(view.OpenGroupIndex()));
+        record += QStringLiteral("== activity of %1: %2\n")
+                      .arg(QString::fromLatin1(number), view.GroupCaption(view.OpenGroupIndex()));
         record += expandedRows(tree) + QLatin1Char('\n');
     }
     ASSERT_EQ(view.GroupCount(), 2);
@@ -159,7 +161,8 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
     ASSERT_GT(expected.size(), 200);
     // The first difference, with its line number, rather than two walls of text.
     for (qsizetype k = 0; k < std::min(expected.size(), actual.size()); ++k)
-        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString()) << "line " << k + 1 << " of " << file.toStdString();
+        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString())
+            << "line " << k + 1 << " of " << file.toStdString();
     EXPECT_EQ(actual.size(), expected.size());
 }
 
