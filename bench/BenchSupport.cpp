@@ -88,8 +88,24 @@ qint64 TotalSize(const QStringList& files)
 
 double SecondsOfTool(const QString& program, const QStringList& arguments, const QStringList& files)
 {
+    return TimeOfTool(program, arguments, files).wallSeconds;
+}
+
+namespace {
+// Processor time of the children this process has waited for.
+double childrenCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+ToolTime TimeOfTool(const QString& program, const QStringList& arguments, const QStringList& files)
+{
     QElapsedTimer t;
     t.start();
+    const double cpuBefore = childrenCpuSeconds();
     for (qsizetype i = 0; i < files.size(); i += 500) {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
@@ -97,11 +113,11 @@ double SecondsOfTool(const QString& program, const QStringList& arguments, const
         p.start(program, arguments + files.mid(i, 500));
         if (!p.waitForStarted()) {
             std::fprintf(stderr, "%s cannot be started\n", qPrintable(program));
-            return -1;
+            return {};
         }
         p.waitForFinished(-1);
     }
-    return t.elapsed() / 1000.0;
+    return {t.elapsed() / 1000.0, childrenCpuSeconds() - cpuBefore};
 }
 
 double CpuSeconds()

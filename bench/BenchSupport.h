@@ -34,6 +34,14 @@ qint64 TotalSize(const QStringList& files);
 // its output dropped; the seconds it took, or -1 (after printing why) when it cannot start.
 double SecondsOfTool(const QString& program, const QStringList& arguments, const QStringList& files);
 
+// The same run, timed both ways: the seconds it took and the processor time its processes used
+// (user and system), each -1 when the program cannot start.
+struct ToolTime {
+    double wallSeconds = -1;
+    double cpuSeconds = -1;
+};
+ToolTime TimeOfTool(const QString& program, const QStringList& arguments, const QStringList& files);
+
 // Processor time of this process so far (user and system, all threads).
 double CpuSeconds();
 // The part of it spent in the kernel.

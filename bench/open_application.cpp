@@ -55,8 +55,12 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
 {
     const QStringList files = bench::XmlFiles(folder);
     const qint64 bytes = bench::TotalSize(files);
-    const double floor =
-        bench::SecondsOfTool(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout")}, files);
+    // The processor-time ratio compares processor times: under load the tool's wall time grows
+    // while its processor time does not.
+    const bench::ToolTime tool =
+        bench::TimeOfTool(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--noout")}, files);
+    const double floor = tool.wallSeconds;
+    const double cpuFloor = tool.cpuSeconds;
 
     QElapsedTimer t;
     t.start();
@@ -87,6 +91,7 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
 
     std::printf("xml files            %lld (%.1f MB)\n", static_cast<long long>(files.size()), bytes / 1048576.0);
     std::printf("xmllint --valid      %.2f s   (floor)\n", floor);
+    std::printf("xmllint cpu time     %.2f s   (cpu floor)\n", cpuFloor);
     std::printf("open                 %.2f s   (read with the backbone merge %.2f, merge %.2f, lifecycle %.2f)\n",
                 total, readSeconds, mergeSeconds, lifecycleSeconds);
     const int threadsUsed = document->Options.ReadingThreads(document->ApplicationInfo->GetSubmissionCount());
@@ -95,10 +100,8 @@ int measure(const QString& folder, bool counts, int threads, int repeat)
     std::printf("of it in the kernel  %.2f s   (mostly clearing fresh pages)\n", systemCpu);
     std::printf("cpu of the phases    %.2f s read, %.2f s merge, %.2f s lifecycle\n", cpuOfRead, cpuOfMerge,
                 cpu - cpuOfRead - cpuOfMerge);
-    if (floor > 0) {
-        std::printf("ratio cpu/floor      %.2f    (target <= 2.5)\n", cpu / floor);
-        std::printf("ratio open/floor     %.2f    (target <= 2.5 with --threads 1)\n", total / floor);
-    }
+    if (cpuFloor > 0) std::printf("ratio cpu/floor      %.2f    (target <= 2.5)\n", cpu / cpuFloor);
+    if (floor > 0) std::printf("ratio open/floor     %.2f    (target <= 2.5 with --threads 1)\n", total / floor);
     const long peak = bench::PeakMemoryKiB();
     std::printf("peak memory          %.1f MB = %.1f x the XML (target <= 12)\n", peak / 1024.0,
                 peak * 1024.0 / double(bytes ? bytes : 1));

@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "foundation/TextAddressMemo.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 #include <QFileInfo>
@@ -210,7 +211,8 @@ void normalise(xmlNodePtr node)
 
 // External entities and DTDs are only loaded from files the caller explicitly allows
 // (the DTD check); everything else, network or local, is refused.
-thread_local const QStringList* t_allowedEntityFolders = nullptr;
+thread_local ScopedEntityAccess* t_entityAccess = nullptr;
+std::atomic<qint64> g_entityFilesLoaded{0};
 // What the files loaded under one ScopedEntityAccess may add up to: a DTD that includes itself
 // (or a ring of files that include each other) is read again at every level, and would be read
 // until the parser's depth limit, gigabytes for a DTD of a few megabytes. Twice the largest DTD
@@ -225,24 +227,38 @@ QString realPath(const QString& path)
     return canonical.isEmpty() ? QString() : paths::CleanPath(canonical);
 }
 
+std::optional<QByteArray> readAllowed(const QString& clean, const QStringList& folders)
+{
+    // Both the path as written and where its links lead must stay inside an allowed folder.
+    paths::ReadBounds allowed;
+    for (const QString& folder : folders) allowed.AddFolder(folder);
+    if (!allowed.Admits(clean)) return std::nullopt;
+    const QString real = realPath(clean);
+    if (real.isEmpty()) return std::nullopt;
+    return ReadBoundedRegularFile(real, kMaxDtdFileBytes);
+}
+
 xmlParserInputPtr restrictedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
 {
     Q_UNUSED(id);
-    if (!url || !t_allowedEntityFolders) return nullptr;
+    ScopedEntityAccess* access = t_entityAccess;
+    if (!url || !access) return nullptr;
+    if (access->Stopped()) {
+        if (ctxt) xmlStopParser(ctxt);
+        return nullptr;
+    }
     QString path = QString::fromUtf8(url);
     // A file URI carries its name percent-encoded (a space as "%20").
     if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
     if (path.isEmpty() || path.contains(QLatin1String("://"))) return nullptr;
     const QString clean = paths::CleanPath(path);
-    // Both the path as written and where its links lead must stay inside an allowed folder.
-    paths::ReadBounds allowed;
-    for (const QString& folder : *t_allowedEntityFolders) allowed.AddFolder(folder);
-    if (!allowed.Admits(clean)) return nullptr;
-    const QString real = realPath(clean);
-    if (real.isEmpty()) return nullptr;
-    const std::optional<QByteArray> bytes = ReadBoundedRegularFile(real, kMaxDtdFileBytes);
+    const std::optional<QByteArray> bytes = readAllowed(clean, access->Folders());
+    access->Record(clean,
+                   bytes ? std::optional<QByteArray>(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256))
+                         : std::nullopt);
     if (!bytes || bytes->size() > t_entityBytesLeft) return nullptr;
     t_entityBytesLeft -= bytes->size();
+    g_entityFilesLoaded.fetch_add(1, std::memory_order_relaxed);
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateMem(bytes->constData(), int(bytes->size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return nullptr;
@@ -653,15 +669,32 @@ void InitXmlLibrary()
     });
 }
 
-ScopedEntityAccess::ScopedEntityAccess(const QStringList& folders)
-    : m_folders(folders), m_previous(t_allowedEntityFolders)
+ScopedEntityAccess::ScopedEntityAccess(const QStringList& folders, const std::atomic<bool>* stop)
+    : m_folders(folders), m_stop(stop), m_previous(t_entityAccess)
 {
     for (QString& f : m_folders) f = paths::CleanPath(f);
-    t_allowedEntityFolders = &m_folders;
+    t_entityAccess = this;
     t_entityBytesLeft = kMaxEntityBytesPerAccess;
 }
 
-ScopedEntityAccess::~ScopedEntityAccess() { t_allowedEntityFolders = m_previous; }
+ScopedEntityAccess::~ScopedEntityAccess() { t_entityAccess = m_previous; }
+
+void ScopedEntityAccess::Record(const QString& path, std::optional<QByteArray> digest)
+{
+    // A file that includes itself is asked for again at every level.
+    for (const EntityFile& f : m_files)
+        if (f.path == path) return;
+    m_files.push_back({path, std::move(digest)});
+}
+
+std::optional<QByteArray> ReadAllowedEntityFile(const QString& path, const QStringList& folders)
+{
+    QStringList clean = folders;
+    for (QString& f : clean) f = paths::CleanPath(f);
+    return readAllowed(paths::CleanPath(path), clean);
+}
+
+qint64 EntityFilesLoaded() { return g_entityFilesLoaded.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------- Node
 

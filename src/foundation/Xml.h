@@ -19,9 +19,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 struct _xmlDoc;
 struct _xmlParserCtxt;
@@ -245,20 +248,43 @@ private:
     _xmlDoc* m_doc = nullptr;
 };
 
+// A file asked for under a ScopedEntityAccess: where it lies (clean, absolute) and the SHA-256 of
+// its bytes, none when it was refused or could not be read.
+struct EntityFile {
+    QString path;
+    std::optional<QByteArray> digest;
+};
+
 // While alive on this thread, external DTDs and entities may be read from files inside these
 // folders (the DTD check uses it for its local DTD copies). Outside such a scope nothing
-// external is ever loaded.
+// external is ever loaded. Once `stop` is set, no further file is read and the parse asking for
+// it is stopped.
 class ScopedEntityAccess {
 public:
-    explicit ScopedEntityAccess(const QStringList& folders);
+    explicit ScopedEntityAccess(const QStringList& folders, const std::atomic<bool>* stop = nullptr);
     ~ScopedEntityAccess();
     ScopedEntityAccess(const ScopedEntityAccess&) = delete;
     ScopedEntityAccess& operator=(const ScopedEntityAccess&) = delete;
 
+    const QStringList& Folders() const { return m_folders; }
+    bool Stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+    // The files asked for under this scope, each once, in the order first asked for.
+    const std::vector<EntityFile>& Files() const { return m_files; }
+    void Record(const QString& path, std::optional<QByteArray> digest);
+
 private:
     QStringList m_folders;
-    const QStringList* m_previous;
+    const std::atomic<bool>* m_stop;
+    std::vector<EntityFile> m_files;
+    ScopedEntityAccess* m_previous;
 };
+
+// The bytes of `path` as the entity loader reads them in a scope of `folders`; none where it
+// would refuse the file.
+std::optional<QByteArray> ReadAllowedEntityFile(const QString& path, const QStringList& folders);
+
+// How many files the entity loader has read so far, on every thread.
+qint64 EntityFilesLoaded();
 
 // Removes every comment node below `node`.
 void RemoveXMLComments(const Node& node);

@@ -12,7 +12,9 @@ thread_local TSequenceRead* t_currentRead = nullptr;
 
 void FreeDtdCache(TDtdCache& cache)
 {
-    for (_xmlDtd* dtd : cache.Owned) xmlFreeDtd(dtd);
+    const std::lock_guard<std::timed_mutex> lock(cache.Lock);
+    for (const auto& parsed : cache.Owned)
+        if (parsed->Dtd) xmlFreeDtd(parsed->Dtd);
     cache.Owned.clear();
     cache.ByFile.clear();
     cache.ByContent.clear();

@@ -25,6 +25,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -33,21 +34,39 @@ class TApplicationReader;
 class TLeafInfo;
 class TSubmissionInfo;
 
-// DTDs read during an open, by file (null for one that cannot be read), and those that read no
-// other file also by their text, so that the copy every sequence carries is read once.
+// DTDs read during an open, shared by the reading threads. Each distinct DTD is parsed once: by
+// file, and by the digest of its text together with the files it read, so that the copy every
+// sequence carries in its own folder is parsed once. A DTD in the cache is complete (its content
+// models built) and only read from then on, so that several threads may check against it at once.
 struct TDtdCache {
-    std::map<QString, _xmlDtd*> ByFile;
-    QHash<QByteArray, _xmlDtd*> ByContent;
-    std::vector<_xmlDtd*> Owned;
+    struct Parsed {
+        _xmlDtd* Dtd = nullptr; // null: the file cannot be read as a DTD
+        // An element whose content model is too large to check against ("" when none).
+        QString OversizedElement;
+        // Building its content models took longer than a check may: it is not checked against.
+        bool BuildTooLong = false;
+        // The messages of building its content models, which a check against it begins with.
+        QStringList BuildMessages;
+    };
+    // The files a DTD read, relative to its folder where they lie inside it, with the digests of
+    // their bytes (none when refused).
+    struct Entry {
+        const Parsed* Dtd = nullptr;
+        QString Folder;
+        std::vector<xml::EntityFile> Files;
+    };
+    std::timed_mutex Lock;
+    std::map<QString, const Parsed*> ByFile;
+    QMultiHash<QByteArray, Entry> ByContent; // by the digest of the DTD file's text
+    std::vector<std::unique_ptr<Parsed>> Owned;
 };
-// Frees every DTD of the cache and empties it.
 void FreeDtdCache(TDtdCache& cache);
 
 // Everything one read of a sequence produced.
 struct TSequenceRead {
     // `applicationRegion` and `lastSequence` are what the readers are shown of
     // the document's ApplicationInfo->Region and SubmissionInfo; `dtdCache` the DTDs they
-    // may reuse and add to (one cache per thread).
+    // may reuse and add to (one cache for the whole open, shared by its threads).
     TSequenceRead(const QString& applicationRegion, TSubmissionInfo* lastSequence, TDtdCache* dtdCache);
 
     TSubmissionInfo* Result = nullptr; // null when the sequence could not be read

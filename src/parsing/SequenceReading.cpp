@@ -17,6 +17,7 @@
 #include "parsing/RegionalWalks.h"
 #include "parsing/SequenceReadScope.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,12 +29,15 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlregexp.h>
 #include <libxml/globals.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -220,15 +224,19 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
                 return 0;
             }
         }
-        valid &= xmlValidateOneElement(vctxt, doc, elem);
+        // 1 is valid; 0 invalid, and -1 what cannot be checked (a content model that could not
+        // be built), which is no pass either.
+        valid &= int(xmlValidateOneElement(vctxt, doc, elem) == 1);
         if (elem->type == XML_ELEMENT_NODE) {
             for (xmlAttrPtr attr = elem->properties; attr && !errors.full(); attr = attr->next) {
                 xmlChar* value = xmlNodeListGetString(doc, attr->children, 0);
-                valid &= xmlValidateOneAttribute(vctxt, doc, elem, attr, value);
+                valid &= int(xmlValidateOneAttribute(vctxt, doc, elem, attr, value) == 1);
                 if (value) xmlFree(value);
             }
             for (xmlNsPtr ns = elem->nsDef; ns && !errors.full(); ns = ns->next)
-                valid &= xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns, ns->href);
+                valid &=
+                    int(xmlValidateOneNamespace(vctxt, doc, elem, elem->ns ? elem->ns->prefix : nullptr, ns, ns->href)
+                        == 1);
             if (elem->children) {
                 elem = elem->children;
                 continue;
@@ -239,7 +247,7 @@ int validateAgainstDtd(xmlValidCtxtPtr vctxt, xmlDocPtr doc, xmlDtdPtr dtd, Vali
         elem = elem->next;
     }
     if (errors.full()) return 0;
-    valid &= xmlValidateDocumentFinal(vctxt, doc);
+    valid &= int(xmlValidateDocumentFinal(vctxt, doc) == 1);
     return valid;
 }
 
@@ -303,32 +311,132 @@ QString dtdRefusal(const QString& fileName, const QString& dtdFile)
     return QString();
 }
 
-// Whether a DTD reads no other file (no external entity), so that any copy of the same text gives
-// the same DTD.
-bool isSelfContained(xmlDtdPtr dtd)
+// Collects the messages of building a DTD's content models.
+void collectBuildMessage(void* ctx, const char* msg, ...)
 {
-    bool external = false;
-    auto check = [](void* payload, void* data, const xmlChar*) {
-        const auto* entity = static_cast<const xmlEntity*>(payload);
-        if (entity->etype == XML_EXTERNAL_PARAMETER_ENTITY || entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY
-            || entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY)
-            *static_cast<bool*>(data) = true;
-    };
-    if (dtd->pentities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->pentities), check, &external);
-    if (dtd->entities) xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), check, &external);
-    return !external;
+    auto* messages = static_cast<QStringList*>(ctx);
+    va_list args;
+    va_start(args, msg);
+    char buffer[2048];
+    vsnprintf(buffer, sizeof buffer, msg, args);
+    va_end(args);
+    messages->append(QString::fromUtf8(buffer).trimmed());
 }
 
-// The DTDs a worker thread reads while it reads sequences, freed when it ends.
-struct WorkerDtds {
-    TDtdCache cache;
-    WorkerDtds() = default;
-    WorkerDtds(const WorkerDtds&) = delete;
-    WorkerDtds& operator=(const WorkerDtds&) = delete;
-    ~WorkerDtds() { FreeDtdCache(cache); }
-};
+// Builds the automaton of every element content model of `dtd` that the validator would otherwise
+// build at its first use (writing into the DTD), so that checks on several threads only read it.
+// The messages of the build (a model that is not deterministic) go to `messages`. False when it
+// was stopped or took longer than a check may.
+bool buildContentModels(xmlDtdPtr dtd, QStringList& messages, const std::atomic<bool>& stop)
+{
+    xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
+    if (!vctxt) return false;
+    vctxt->userData = &messages;
+    vctxt->error = collectBuildMessage;
+    vctxt->warning = ignoreValidationWarning;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = true;
+    for (xmlNodePtr n = dtd->children; n; n = n->next) {
+        if (stop.load(std::memory_order_relaxed) || clock.elapsed() > kDtdCheckMilliseconds) {
+            done = false;
+            break;
+        }
+        if (n->type != XML_ELEMENT_DECL) continue;
+        auto* decl = reinterpret_cast<xmlElementPtr>(n);
+        if (decl->etype != XML_ELEMENT_TYPE_ELEMENT) continue;
+        xmlValidBuildContentModel(vctxt, decl);
+        // Whether it is deterministic is worked out once and kept with the automaton.
+        if (decl->contModel) xmlRegexpIsDeterminist(decl->contModel);
+    }
+    xmlFreeValidCtxt(vctxt);
+    return done;
+}
 
-using SequenceReadAhead = TOrderedWork<std::unique_ptr<TSequenceRead>, WorkerDtds>;
+// `path` as the cache keeps it: relative to `folder` when it lies inside it.
+QString relativeTo(const QString& folder, const QString& path)
+{
+    if (path.startsWith(folder + QLatin1Char('/'))) return path.mid(folder.size() + 1);
+    return path;
+}
+
+// Whether a DTD file lying in `folder`, of the same text as the one `entry` was parsed from,
+// reads the same files as it did: each file it read, taken from `folder`, has the same bytes (or
+// is refused as it was).
+bool readsTheSameFiles(const TDtdCache::Entry& entry, const QString& folder, const QString& fileName)
+{
+    const QStringList folders{folder};
+    for (const xml::EntityFile& f : entry.Files) {
+        // The DTD file itself, whose text is known to be the same.
+        if (f.path == fileName) continue;
+        const QString path = QDir::isRelativePath(f.path) ? folder + QLatin1Char('/') + f.path : f.path;
+        const std::optional<QByteArray> bytes = xml::ReadAllowedEntityFile(path, folders);
+        if (bytes.has_value() != f.digest.has_value()) return false;
+        if (bytes && QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) != *f.digest) return false;
+    }
+    return true;
+}
+
+// The DTD in `dtdFile`, parsed at its first use in the open and taken from `cache` after, also
+// for a copy of the same text that reads the same files. Parsing stops once `stop` is set.
+const TDtdCache::Parsed* cachedDtd(TDtdCache& cache, const QString& dtdFile, const std::atomic<bool>& stop)
+{
+    // The main thread serves the window while a reading thread parses a DTD.
+    std::unique_lock<std::timed_mutex> lock(cache.Lock, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
+        PumpEvents();
+        if (stop.load(std::memory_order_relaxed)) return nullptr;
+    }
+    const QString key = QFileInfo(dtdFile).absoluteFilePath();
+    if (const auto found = cache.ByFile.find(key); found != cache.ByFile.end()) return found->second;
+
+    const QString folder = paths::CleanPath(QFileInfo(dtdFile).absolutePath());
+    const QByteArray text = ReadBoundedRegularFile(dtdFile, xml::kMaxDtdFileBytes).value_or(QByteArray());
+    const QByteArray digest =
+        text.isEmpty() ? QByteArray() : QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    if (!digest.isEmpty()) {
+        for (auto it = cache.ByContent.constFind(digest); it != cache.ByContent.cend() && it.key() == digest; ++it) {
+            if (!readsTheSameFiles(it.value(), folder, QFileInfo(dtdFile).fileName())) continue;
+            cache.ByFile.emplace(key, it.value().Dtd);
+            return it.value().Dtd;
+        }
+    }
+
+    auto parsed = std::make_unique<TDtdCache::Parsed>();
+    TDtdCache::Entry entry;
+    {
+        xml::ScopedEntityAccess access({folder}, &stop);
+        // As a file URI: libxml2 cannot make a URI of a path with spaces.
+        const QByteArray uri = QUrl::fromLocalFile(dtdFile).toEncoded();
+        parsed->Dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(uri.constData()));
+        for (const xml::EntityFile& f : access.Files()) entry.Files.push_back({relativeTo(folder, f.path), f.digest});
+    }
+    // A parse cut short by a stopped open is no answer to keep.
+    if (stop.load(std::memory_order_relaxed)) {
+        if (parsed->Dtd) xmlFreeDtd(parsed->Dtd);
+        return nullptr;
+    }
+    if (parsed->Dtd) {
+        parsed->OversizedElement = oversizedContentModel(parsed->Dtd);
+        if (parsed->OversizedElement.isEmpty())
+            parsed->BuildTooLong = !buildContentModels(parsed->Dtd, parsed->BuildMessages, stop);
+        if (stop.load(std::memory_order_relaxed)) {
+            xmlFreeDtd(parsed->Dtd);
+            return nullptr;
+        }
+    }
+    const TDtdCache::Parsed* result = parsed.get();
+    cache.Owned.push_back(std::move(parsed));
+    cache.ByFile.emplace(key, result);
+    if (!digest.isEmpty()) {
+        entry.Dtd = result;
+        entry.Folder = folder;
+        cache.ByContent.insert(digest, std::move(entry));
+    }
+    return result;
+}
+
+using SequenceReadAhead = TOrderedWork<std::unique_ptr<TSequenceRead>>;
 
 } // namespace
 
@@ -492,39 +600,30 @@ void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const x
         return;
     }
 
-    // A DTD is read once per open; every sequence of an application names the same few, and
-    // usually each sequence has its own copy of the same text.
     TSequenceRead* read = TSequenceReadScope::Current();
     if (!m_dtdCache) m_dtdCache = std::make_unique<TDtdCache>();
     TDtdCache& cache = read && read->DtdCache ? *read->DtdCache : *m_dtdCache;
-    const QString dtdKey = QFileInfo(dtdFile).absoluteFilePath();
-    auto cached = cache.ByFile.find(dtdKey);
-    if (cached == cache.ByFile.end()) {
-        const QByteArray text = ReadBoundedRegularFile(dtdFile, xml::kMaxDtdFileBytes).value_or(QByteArray());
-        xmlDtdPtr parsed = text.isEmpty() ? nullptr : cache.ByContent.value(text, nullptr);
-        if (!parsed) {
-            xml::ScopedEntityAccess access({QFileInfo(dtdFile).absolutePath()});
-            // As a file URI: libxml2 cannot make a URI of a path with spaces.
-            const QByteArray uri = QUrl::fromLocalFile(dtdFile).toEncoded();
-            parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(uri.constData()));
-            if (parsed) {
-                cache.Owned.push_back(parsed);
-                if (!text.isEmpty() && isSelfContained(parsed)) cache.ByContent.insert(text, parsed);
-            }
-        }
-        cached = cache.ByFile.emplace(dtdKey, parsed).first;
-    }
-    xmlDtdPtr dtd = cached->second;
+    const TDtdCache::Parsed* parsed = cachedDtd(cache, dtdFile, StopOpen);
+    if (OpenStopped()) return;
+    xmlDtdPtr dtd = parsed ? parsed->Dtd : nullptr;
     if (!dtd) {
         logLine(QStringLiteral("DTD check skipped for %1: %2 cannot be read").arg(path, dtdFile));
         AddWarning(QStringLiteral("The DTD check of %1 was skipped: the DTD %2 cannot be read.")
                        .arg(WarningLocation(path), systemId));
         return;
     }
-    if (const QString element = oversizedContentModel(dtd); !element.isEmpty()) {
+    if (const QString& element = parsed->OversizedElement; !element.isEmpty()) {
         const QString why = QStringLiteral("the content model of element %1 in %2 has more than %3 parts")
                                 .arg(element, systemId)
                                 .arg(kMostContentModelParts);
+        logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
+        AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
+        return;
+    }
+    if (parsed->BuildTooLong) {
+        const QString why = QStringLiteral("the content models of %1 took longer than %2 s to build")
+                                .arg(systemId)
+                                .arg(kDtdCheckMilliseconds / 1000);
         logLine(QStringLiteral("DTD check skipped for %1: %2").arg(path, why));
         AddWarning(QStringLiteral("DTD check skipped: %1 (%2).").arg(WarningLocation(path), why));
         return;
@@ -549,6 +648,9 @@ void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const x
         return;
     }
     if (valid == 1 || errors.stopped()) return;
+    // A content model that could not be built (reported when the DTD was read) is why elements
+    // of its type fail.
+    if (!parsed->BuildMessages.isEmpty()) errors.messages = parsed->BuildMessages + errors.messages;
     if (errors.full())
         logLine(QStringLiteral("DTD check of %1 stopped after %2 messages.").arg(path).arg(kMostValidationMessages));
 
@@ -1017,8 +1119,8 @@ void TApplicationReader::BuildInternalAppInfo()
                 // Kept backbones wait for their merge: the reads stay a few sequences ahead of it.
                 const int window = keep ? 4 * threads : 0;
                 ahead = std::make_unique<SequenceReadAhead>(
-                    1, count, threads, window, [=, this, &backbones](int index, WorkerDtds& dtds) {
-                        auto read = std::make_unique<TSequenceRead>(region, last, &dtds.cache);
+                    1, count, threads, window, [=, this, &backbones](int index, int&) {
+                        auto read = std::make_unique<TSequenceRead>(region, last, m_dtdCache.get());
                         read->KeepBackbone = keep;
                         read->ThinBackbone = thin;
                         try {

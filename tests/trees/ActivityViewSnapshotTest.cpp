@@ -1,0 +1,172 @@
+// The regulatory activity view as the user meets it on a generated application of two activities:
+// each group's tree expanded to its last row, every row written out with its text, pictures,
+// lifecycle status and whether it is shown, and compared with the recorded rows of
+// tests/trees/data/activity-view-<region>.txt. A change in how the activities' views are built
+// must not change a single row.
+//
+// CORVANE_RECORD_VIEWS=1 writes the files anew instead of comparing (only when the view is
+// meant to change).
+
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "support/TestSupport.h"
+#include "trees/ActivityView.h"
+#include "trees/FilterCommands.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace activity_view_snapshot_test {
+
+namespace {
+
+class Host : public QWidget, public TTreeHost { };
+
+struct ViewCase {
+    const char* region;
+    const char* version;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
+
+class ActivityViewSnapshot : public ::testing::TestWithParam<ViewCase> { };
+
+// Twelve sequences in two activities: 0001-0005 name 0000, 0007-0011 name 0006.
+ectdgen::ApplicationDescription twoActivities(const ViewCase& c)
+{
+    ectdgen::ApplicationDescription app =
+        ectdgen::LargeApplication(12, 600, QString::fromLatin1(c.region), QString::fromLatin1(c.version));
+    for (int s = 0; s < app.sequences.size(); ++s) {
+        if (s == 0 || s == 6)
+            app.sequences[s].relatedSequences.clear();
+        else
+            app.sequences[s].relatedSequences = {s < 6 ? QStringLiteral("0000") : QStringLiteral("0006")};
+    }
+    return app;
+}
+
+int depthOf(const TVirtualNode* n)
+{
+    int depth = 0;
+    for (const TVirtualNode* p = n->Parent; p; p = p->Parent) ++depth;
+    return depth;
+}
+
+// Expands every node of `tree` (filling the lazy ones as the view does), then writes out its rows.
+QString expandedRows(TVirtualStringTree* tree)
+{
+    for (int round = 0; round < 64; ++round) {
+        std::vector<TVirtualNode*> closed;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->ChildCount() > 0 && !tree->IsExpanded(n)) closed.push_back(n);
+        });
+        if (closed.empty()) break;
+        for (TVirtualNode* n : closed) tree->SetExpanded(n, true);
+        QElapsedTimer t;
+        t.start();
+        do QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (IsTreeFilling(tree) && t.elapsed() < 60000);
+    }
+    QStringList rows;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Staging) return;
+        const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        rows << QStringLiteral("%1%2 [%3/%4]%5%6")
+                    .arg(QString(depthOf(n) * 2, QLatin1Char(' ')), tree->Display()->GetText(tree, n))
+                    .arg(tree->Display()->GetStateImageIndex(tree, n, true))
+                    .arg(tree->Display()->GetImageIndex(tree, n, true))
+                    .arg(leaf ? QStringLiteral(" status %1 of %2")
+                                    .arg(leaf->Status)
+                                    .arg(leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QStringLiteral("-"))
+                              : QString())
+                    .arg(n->Visible ? QString() : QStringLiteral(" hidden"));
+    });
+    return rows.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
+{
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(twoActivities(GetParam()), dir.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    TDmParse parse;
+    DmParse = &parse;
+    struct Reset {
+        ~Reset() { DmParse = nullptr; }
+    } reset;
+    parse.ShowWarningInfo = false;
+    parse.BackboneInfoManager->BackboneType = btApplication;
+    parse.FillBackboneInfoList(dir.path());
+    ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 12);
+
+    Host host;
+    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+    auto* page = new QWidget(&host);
+    auto* instruction = new QLabel(QStringLiteral("instruction"), page);
+    auto* button = new QToolButton(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(button);
+    layout->addWidget(instruction);
+    TActivityView view(host, page, instruction, button, nullptr);
+    host.resize(400, 600);
+    host.show();
+
+    QString record;
+    // The user asks for the activity of a sequence in the middle of each.
+    for (const char* number : {"0003", "0008"}) {
+        view.BuildActivityView(parse.ApplicationInfo->GetSubmissionBySequenceNum(QString::fromLatin1(number)));
+        TVirtualStringTree* tree = view.GetAVTreeInOpened();
+        ASSERT_NE(tree, nullptr) << number;
+        record += QStringLiteral("== activity of %1: %2\n")
+                      .arg(QString::fromLatin1(number), view.GroupCaption(view.OpenGroupIndex()));
+        record += expandedRows(tree) + QLatin1Char('\n');
+    }
+    ASSERT_EQ(view.GroupCount(), 2);
+    view.Clear();
+
+    const QString file =
+        testsupport::SourceDir() + QStringLiteral("/tests/trees/data/activity-view-%1.txt").arg(GetParam().region);
+    if (qEnvironmentVariableIntValue("CORVANE_RECORD_VIEWS") == 1) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(record.toUtf8());
+        return;
+    }
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QStringList actual = record.split(QLatin1Char('\n'));
+    ASSERT_GT(expected.size(), 200);
+    // The first difference, with its line number, rather than two walls of text.
+    for (qsizetype k = 0; k < std::min(expected.size(), actual.size()); ++k)
+        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString())
+            << "line " << k + 1 << " of " << file.toStdString();
+    EXPECT_EQ(actual.size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, ActivityViewSnapshot,
+                         ::testing::Values(ViewCase{"eu", "3.0.1"}, ViewCase{"us", "3.3"}));
+
+} // namespace activity_view_snapshot_test
