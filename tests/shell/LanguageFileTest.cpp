@@ -89,6 +89,43 @@ TEST(LanguageFile, DialogCategoriesNameTheirDialogsComponents)
     }
 }
 
+// The captions the Options dialog shows in English are spelt right (their keys stay), and no
+// English text carries one of the misspellings users met.
+TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
+{
+    TDmLang lang;
+    lang.LoadLanguageFile(EnglishFile());
+    TConfigItem config;
+    for (const bool translated : {false, true}) {
+        SCOPED_TRACE(translated ? "from the language file" : "built-in");
+        TFrmConfig dialog(config, nullptr);
+        if (translated) lang.ChangeFormDisplayStrings(&dialog);
+        const struct {
+            const char* component;
+            QString caption;
+        } cases[] = {
+            {"lbForExample", "Preview: Document Title"},
+            {"cbShowEmptySections", "Display empty sections as placeholders when there are no documents under them"},
+            {"rbOrderDefault", "Sort leaf elements by sponsor-defined order (Default)"},
+            {"rbOrderbyFileName", "Sort leaf elements by file name"},
+            {"rbOrderbyLeafTitle", "Sort leaf elements by leaf title"},
+        };
+        for (const auto& c : cases) {
+            QWidget* w = dialog.findChild<QWidget*>(c.component);
+            ASSERT_NE(w, nullptr) << c.component;
+            const QVariant text = w->property("text");
+            EXPECT_EQ(text.toString().trimmed(), c.caption) << c.component;
+        }
+    }
+    static const QRegularExpression misspelt(
+        QStringLiteral(R"(\b(priview|doucments?|leafs|occured|ingored|place holders)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (const TLangStringItem& item : lang.Items())
+        if (misspelt.match(item.Value).hasMatch()) found << item.Category + "/" + item.ComponentName + ": " + item.Value;
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
 // A fresh profile over the shipped program folder: the help panel above the application list
 // shows the shipped instructions.
 TEST(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
