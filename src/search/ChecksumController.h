@@ -60,6 +60,8 @@ signals:
     void runEnded(bool Canceled);
 
 private:
+    // "N passed, M failed." over the report's rows.
+    QString failuresText() const;
     // Refuses (with a message) while a run is going on.
     bool mayStart();
     void startRun();
