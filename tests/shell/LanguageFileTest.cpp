@@ -11,6 +11,7 @@
 #include "review/widgets/EditTask.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QRegularExpression>
@@ -124,6 +125,25 @@ TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
     for (const TLangStringItem& item : lang.Items())
         if (misspelt.match(item.Value).hasMatch()) found << item.Category + "/" + item.ComponentName + ": " + item.Value;
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+
+    // Nor do the captions written in the window and dialog sources.
+    static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([^"]*)"\)|"([^"]*)"\))re"));
+    static const QRegularExpression captionWords(QStringLiteral(R"(\b(priview|doucments?|leafs)\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QStringList inSources;
+    for (const char* area : {"/src/shell", "/src/foundation/widgets", "/src/search"}) {
+        QDirIterator it(testsupport::SourceDir() + area, {"*.cpp"}, QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString text = QString::fromUtf8(testsupport::ReadFile(file));
+            for (auto m = literal.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                const QString caption = hit.captured(1).isNull() ? hit.captured(2) : hit.captured(1);
+                if (captionWords.match(caption).hasMatch()) inSources << QFileInfo(file).fileName() + ": " + caption;
+            }
+        }
+    }
+    EXPECT_TRUE(inSources.isEmpty()) << inSources.join('\n').toStdString();
 }
 
 // A fresh profile over the shipped program folder: the help panel above the application list
