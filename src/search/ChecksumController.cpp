@@ -51,6 +51,7 @@ TChecksumController::TChecksumController(TVirtualStringTree* TocTree, TVirtualSt
         m_ownedReport = std::make_unique<TFrmVerifyResult>();
         m_report = m_ownedReport.get();
     }
+    if (!m_report->Anchor) m_report->Anchor = Parent;
     m_thread = new TValidateThread(this);
     connect(m_report, &TFrmVerifyResult::cancelRequested, this, [this] { Stop(); });
     connect(m_thread, &TValidateThread::progress, this, [this](int count, int index, const QString& url) {
@@ -166,6 +167,22 @@ void TChecksumController::repaintTrees()
     });
 }
 
+QString TChecksumController::failuresText() const
+{
+    // Every row that did not verify counts as failed: a differing digest, a missing file or an
+    // empty address.
+    int passed = 0, failed = 0;
+    for (const TReportRow& row : m_report->lvHistory->List().Rows) {
+        const auto* leaf = static_cast<const TLeafInfo*>(row.Data);
+        if (leaf && leaf->ChecksumVerifyStatus == cvsVerifiedSucc)
+            ++passed;
+        else
+            ++failed;
+    }
+    return formatText(common("msg.checksum.verified.failed.count", "%d passed, %d failed."),
+                      {QString::number(passed), QString::number(failed)});
+}
+
 void TChecksumController::onEnded(bool Canceled)
 {
     const QString caption = common("msg.checksum.verified.caption", "Checksum Verification Report");
@@ -178,7 +195,8 @@ void TChecksumController::onEnded(bool Canceled)
         m_report->LblStatus->setText(
             formatText(common("msg.checksum.verified.completed.long",
                               "The verification started at %s and completed at %s. %d files were verified."),
-                       times + QStringList{QString::number(m_report->lvHistory->List().RowCount())}));
+                       times + QStringList{QString::number(m_report->lvHistory->List().RowCount())})
+            + QLatin1Char(' ') + failuresText());
         m_report->lvHistory->SetCurrentRow(0);
         if (m_showStatus) {
             m_showStatus(common("msg.checksum.verified.completed.short", "Checksum verification completed."));

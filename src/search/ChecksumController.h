@@ -64,6 +64,8 @@ signals:
     void runEnded(bool Canceled);
 
 private:
+    // "N passed, M failed." over the report's rows.
+    QString failuresText() const;
     // Refuses (with a message) while a run is going on.
     bool mayStart();
     // Empties the report and the work list for a new run over the application shown.

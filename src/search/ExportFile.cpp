@@ -1,5 +1,6 @@
 #include "search/ExportFile.h"
 
+#include "foundation/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "platform/DesktopServices.h"
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
@@ -34,6 +36,7 @@ TExportDialogAnswer runDialog(const TExportDialogRequest& request)
     // The overwrite question is ours: it names the file written, which may differ from the name
     // typed.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.StartFolder.isEmpty()) dialog.setDirectory(request.StartFolder);
     dialog.setNameFilters(filters);
     if (request.SelectedType >= 0 && request.SelectedType < filters.size())
         dialog.selectNameFilter(filters.at(request.SelectedType));
@@ -53,7 +56,34 @@ bool mayReplace(const QString& fileName)
     return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
 }
 
+QString exportFoldersFile() { return GetConfigFileDir() + QStringLiteral("exportfolders.ini"); }
+
+// A settings key of a kind: letters and digits kept, anything else "_".
+QString kindKey(const QString& kind)
+{
+    QString key = kind.trimmed();
+    for (QChar& c : key)
+        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
+    return QStringLiteral("ExportFolders/") + (key.isEmpty() ? QStringLiteral("_") : key);
+}
+
+void rememberExportFolder(const QString& kind, const QString& fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder.isEmpty()) return;
+    QSettings ini(exportFoldersFile(), QSettings::IniFormat);
+    ini.setValue(kindKey(kind), folder);
+    ini.sync();
+}
+
 } // namespace
+
+QString LastExportFolder(const QString& kind)
+{
+    QSettings ini(exportFoldersFile(), QSettings::IniFormat);
+    const QString folder = ini.value(kindKey(kind)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
 
 QList<TExportFileType> ExportFileTypes(const QString& filters)
 {
@@ -99,12 +129,16 @@ TExportTarget ResolveExportTarget(const QString& typedName, const QList<TExportF
 
 TExportTarget AskExportTarget(const TExportDialogRequest& request)
 {
-    const TExportDialogAnswer answer = presenter() ? presenter()(request) : runDialog(request);
+    TExportDialogRequest asked = request;
+    const QString kind = request.Kind.isEmpty() ? request.Title : request.Kind;
+    if (asked.StartFolder.isEmpty()) asked.StartFolder = LastExportFolder(kind);
+    const TExportDialogAnswer answer = presenter() ? presenter()(asked) : runDialog(asked);
     if (answer.FileName.isEmpty()) return {};
     TExportTarget target = ResolveExportTarget(answer.FileName, request.Types, answer.ChosenType);
     if (target.IsEmpty()) return {};
     if (request.WrittenName) target.FileName = request.WrittenName(target.FileName);
     if (!mayReplace(target.FileName)) return {};
+    rememberExportFolder(kind, answer.FileName);
     return target;
 }
 

@@ -29,6 +29,11 @@ struct TExportDialogRequest {
     QString ProposedName;
     QList<TExportFileType> Types;
     int SelectedType = 0; // the type shown first
+    // The kind of export (one remembered folder per kind; "" takes the title). The dialog starts
+    // in the folder the last export of the kind was written to.
+    QString Kind;
+    // Set by AskExportTarget from the remembered folder ("" for none yet).
+    QString StartFolder;
     // Where the export really writes a resolved name, when elsewhere (the table-of-contents
     // export with its documents writes into a folder beside the name); the overwrite question
     // and the answer name that file.
@@ -61,6 +66,9 @@ TExportTarget ResolveExportTarget(const QString& typedName, const QList<TExportF
 // The whole question: the save dialog (or the presenter), the resolved name and, when that file
 // exists, the question whether to replace it, naming it. Empty when cancelled or not replaced.
 TExportTarget AskExportTarget(const TExportDialogRequest& request);
+// The folder the last export of a kind was written to ("" for none), kept in the per-user
+// "exportfolders.ini".
+QString LastExportFolder(const QString& kind);
 // The same after a name was already given (by a caller's own chooser): resolve, then the
 // overwrite question when the resolved name differs from the one given and exists.
 TExportTarget ConfirmExportTarget(const QString& typedName, const QList<TExportFileType>& types, int chosenType = 0,

@@ -57,6 +57,14 @@ void TReportListModel::AddRow(const TReportRow& row)
     endInsertRows();
 }
 
+void TReportListModel::InsertRow(int at, const TReportRow& row)
+{
+    const int n = std::clamp(at, 0, m_list.RowCount());
+    beginInsertRows({}, n, n);
+    m_list.Rows.insert(n, row);
+    endInsertRows();
+}
+
 void TReportListModel::Clear()
 {
     if (m_list.Rows.isEmpty()) return;

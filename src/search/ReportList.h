@@ -59,6 +59,7 @@ public:
     const TReportList& List() const { return m_list; }
     void SetColumns(const QList<TReportColumn>& columns);
     void AddRow(const TReportRow& row);
+    void InsertRow(int at, const TReportRow& row); // `at` is clamped to the list
     void Clear(); // the rows; the columns stay
     void RemoveRow(int row); // nothing for a row outside the list
     void SortByColumn(int column); // CompareListTexts order

@@ -14,6 +14,7 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFrmVerifyResult* FrmVerifyResult = nullptr;
@@ -39,10 +41,23 @@ QString common(const char* key, const char* fallback)
 
 QLineEdit* detailEdit(QWidget* parent, const char* name)
 {
+    // Read-only but enabled: the text can be selected and copied.
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(true);
     return e;
+}
+
+QString sequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
+
+// Sequence numbers compare by their value when both are numbers, else as texts.
+bool sequenceAfter(const QString& a, const QString& b)
+{
+    bool okA = false, okB = false;
+    const qlonglong na = a.trimmed().toLongLong(&okA);
+    const qlonglong nb = b.trimmed().toLongLong(&okB);
+    if (okA && okB) return na > nb;
+    return a.compare(b) > 0;
 }
 
 } // namespace
@@ -63,6 +78,7 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
         TExportDialogRequest request;
         request.Parent = this;
         request.Title = QStringLiteral("Export");
+        request.Kind = QStringLiteral("ChecksumReport");
         request.ProposedName = proposed;
         request.Types = ExportFileTypes(QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"));
         return AskExportTarget(request).FileName;
@@ -120,6 +136,8 @@ TFrmVerifyResult::TFrmVerifyResult(QWidget* parent) : QWidget(parent, Qt::Window
     auto* bottom = new QHBoxLayout;
     LblInfo = new QLabel(this);
     LblInfo->setObjectName(QStringLiteral("LblInfo"));
+    // The file being checked can have a long path: it never widens the window.
+    LblInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -159,7 +177,6 @@ void TFrmVerifyResult::showEvent(QShowEvent* event)
         if (lvHistory->CurrentRow() < 0) lvHistory->SetCurrentRow(0);
         ShowRowDetails(lvHistory->CurrentRow());
     }
-    for (QLineEdit* e : gbDetail->findChildren<QLineEdit*>()) e->setEnabled(false);
 }
 
 void TFrmVerifyResult::ClearAllEditValues()
@@ -185,7 +202,11 @@ void TFrmVerifyResult::AddVerifyResultRow(TLeafInfo* Leaf)
     row.ImageIndex = Leaf->ChecksumVerifyStatus == cvsVerifiedSucc ? kVerifiedPicture : kNotVerifiedPicture;
     row.SubItemImages = {TDmParse::GetImageIndex(Leaf->url)};
     row.Data = Leaf;
-    lvHistory->ReportModel()->AddRow(row);
+    // After the last row of the same or an earlier sequence.
+    const QString sequence = sequenceOf(Leaf);
+    int at = lvHistory->List().RowCount();
+    while (at > 0 && sequenceAfter(sequenceOf(leafOfRow(at - 1)), sequence)) --at;
+    lvHistory->ReportModel()->InsertRow(at, row);
 }
 
 void TFrmVerifyResult::ShowVerifyProgress(bool Show, int Max, int Position, const QString& Info, const QString& Caption)
@@ -207,8 +228,39 @@ void TFrmVerifyResult::ShowVerifyProgress(bool Show, int Max, int Position, cons
     if (windowTitle() != Caption) setWindowTitle(Caption);
 }
 
+void TFrmVerifyResult::placeOverAnchor()
+{
+    const QWidget* over = Anchor ? Anchor->window() : nullptr;
+    const QScreen* screen = over && over->screen() ? over->screen() : this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // Room for the frame: the window's own or the main window's, and at least what a window
+    // manager's border and title bar usually take (the frame may only be known after showing).
+    QSize margins = frameGeometry().size() - size();
+    if (over) margins = margins.expandedTo(over->frameGeometry().size() - over->size());
+    margins = margins.expandedTo(QSize(16, 40));
+    // At most nine tenths of the screen, frame included, never below what the controls need
+    // unless the screen itself is smaller.
+    const QSize most = QSize(area.width() * 9 / 10, area.height() * 9 / 10) - margins;
+    const QSize wanted =
+        QSize(800, 560).boundedTo(most).expandedTo(minimumSizeHint()).boundedTo(area.size() - margins);
+    resize(wanted);
+    QRect frame(QPoint(), wanted + margins);
+    frame.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : area.center());
+    if (frame.right() > area.right()) frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    if (frame.top() < area.top()) frame.moveTop(area.top());
+    move(frame.topLeft());
+}
+
 void TFrmVerifyResult::ShowVerifyResultWindow()
 {
+    if (!m_placed && !isVisible()) {
+        m_placed = true;
+        placeOverAnchor();
+    }
     if (!isVisible()) show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
 }

@@ -5,6 +5,7 @@
 
 #include "search/ReportList.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -35,13 +36,16 @@ public:
     void ClearAllEditValues();
     // Removes every row and the details.
     void ClearRows();
-    // One row for a checked entry: nothing for null or a "delete" leaf.
+    // One row for a checked entry: nothing for null or a "delete" leaf. Rows stand in sequence
+    // order; the rows of one sequence in the order they came.
     void AddVerifyResultRow(TLeafInfo* Leaf);
     // With Show: progress controls shown, bar at Position of Max, LblInfo = Info, caption set.
     // Without: the controls hidden, LblInfo emptied, caption set.
     void ShowVerifyProgress(bool Show, int Max, int Position, const QString& Info, const QString& Caption);
-    // Shows the window (normal state) when hidden.
+    // Shows the window (normal state) when hidden. The first time it opens over `Anchor` (the
+    // main window) at a size that fits the screen.
     void ShowVerifyResultWindow();
+    QPointer<QWidget> Anchor;
     // The details of a row (lvHistoryClick / lvHistoryChange).
     void ShowRowDetails(int Row);
     // Sorts by a column (nothing for the two picture columns), then inverts the direction.
@@ -83,6 +87,8 @@ private:
     const TLeafInfo* leafOfRow(int Row) const;
     bool m_textsApplied = false;
     bool m_captionSet = false;
+    bool m_placed = false;
+    void placeOverAnchor();
 };
 
 extern TFrmVerifyResult* FrmVerifyResult;

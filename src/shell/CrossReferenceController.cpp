@@ -74,7 +74,7 @@ TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject
     connect(window.CrossReferences1, &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
 
     QMenu* menu = window.pmVSTeCTD;
-    LeafListreferrencedthesamefile1 = menu->addAction(QStringLiteral("Leafs reference the same file"));
+    LeafListreferrencedthesamefile1 = menu->addAction(QStringLiteral("Leaves referencing the same file"));
     LeafListreferrencedthesamefile1->setObjectName(QStringLiteral("LeafListreferrencedthesamefile1"));
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(LeafListreferrencedthesamefile1, &QAction::triggered, this,

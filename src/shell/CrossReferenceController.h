@@ -31,11 +31,11 @@ public:
 
     // Report menu "Cross-references...": every leaf of the application that shares its file.
     void LeafListreferrencedsamefile1Click();
-    // Tree menu "Leafs reference the same file": the leaves sharing the focused item's file.
+    // Tree menu "Leaves referencing the same file": the leaves sharing the focused item's file.
     void LeafListreferrencedthesamefile1Click();
     // Tab menu "Leaf List referenced the same file": those of the active tab's document.
     void LeafListreferencedthesamefile1Click();
-    // Folder-view menu "Leafs reference the same file": the leaves naming the focused file.
+    // Folder-view menu "Leaves referencing the same file": the leaves naming the focused file.
     void LeafListreferencedthesamefile2Click();
     // The same for the focused file of another file tree (the NeeS view).
     void LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree);

@@ -9,6 +9,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
+#include "shell/ItemDisplayText.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
@@ -77,7 +78,7 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
         if (r && r->SequenceNumber == record->SequenceNumber && r->SectionName == record->SectionName
             && r->DocumentTitle == record->DocumentTitle && r->OriginalURL == record->OriginalURL) {
             TalveraMessageDlg(LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
-                                  + GetRelativePathFromURL(record->LocalFileName) + QLatin1Char(']'),
+                                  + PathAsShown(GetRelativePathFromURL(record->LocalFileName)) + QLatin1Char(']'),
                               TalveraCaption(), mtInformation, {mbOK});
             return;
         }

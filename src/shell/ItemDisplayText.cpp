@@ -108,3 +108,9 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
         return false;
     }
 }
+
+QString PathAsShown(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}

@@ -15,3 +15,7 @@ struct TDisplayTextContext {
 // True when the item is a document (then `LinkString` holds its location).
 bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QString& LinkString,
                     const TDisplayTextContext& Context = {});
+
+// A path as the user reads it on this system: "/" between folders, whatever separators the
+// stored form has (stored paths and what is sent to servers keep their own form).
+QString PathAsShown(QString path);

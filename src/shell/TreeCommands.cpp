@@ -198,7 +198,7 @@ void TTreeCommands::CreateTocItems()
     t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
     t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
     t[piLeafsReferenceSameFile] =
-        adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leafs reference the same file");
+        adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leaves referencing the same file");
     t[piViewRevisions] = m_window.findChild<QAction*>(QStringLiteral("ViewRevisions1"));
     t[piChronology] = m_window.findChild<QAction*>(QStringLiteral("Properties1"));
     t[piSeparatorBeforeCoverLetter] = m->addSeparator();
@@ -300,7 +300,7 @@ void TTreeCommands::CreateFolderMenus()
         add(fpOpenInDefaultPDFReader, "OpenInDefaultPDFReader", "Open in &Default PDF Reader");
         add(fpOpenInBrowser, "OpenInIEBrowser", "Open in Web &Browser");
         add(fpLocate, "Locate", "&Locate in File Manager");
-        add(fpLeafsReferenceSameFile, "LeafsReferenceSameFile", "Leafs reference the same file");
+        add(fpLeafsReferenceSameFile, "LeafsReferenceSameFile", "Leaves referencing the same file");
         m->addSeparator();
         add(fpExpandAll, "ExpandAll", "Expand All");
         add(fpCollapseAll, "CollapseAll", "Collapse All");

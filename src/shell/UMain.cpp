@@ -601,9 +601,25 @@ void TFrmMain::SaveWindowLayout() const
     ini.sync();
 }
 
+QRect TFrmMain::FirstRunGeometry(const QRect& Area)
+{
+    // Four fifths of the available area, at most 1280 x 800, centred on it.
+    QRect frame(QPoint(), QSize(Area.width() * 4 / 5, Area.height() * 4 / 5).boundedTo(QSize(1280, 800)));
+    frame.moveCenter(Area.center());
+    return frame;
+}
+
 void TFrmMain::RestoreWindowLayout()
 {
-    resize(1280, 800);
+    // The first-run share of the screen, never below what the controls need, centred on it.
+    const QRect area = AvailableArea(this);
+    QRect first = FirstRunGeometry(area);
+    first.setSize(first.size().expandedTo(minimumSizeHint().expandedTo(minimumSize())));
+    first.moveCenter(area.center());
+    if (first.left() < area.left()) first.moveLeft(area.left());
+    if (first.top() < area.top()) first.moveTop(area.top());
+    resize(first.size());
+    move(first.topLeft());
 
     const QString file = WindowLayoutFileName();
     if (!QFileInfo::exists(file)) return;

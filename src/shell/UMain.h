@@ -491,6 +491,8 @@ public:
     static QString WindowLayoutFileName();
     void SaveWindowLayout() const;
     void RestoreWindowLayout();
+    // Where the window opens when no layout was saved: a part of the screen's available area.
+    static QRect FirstRunGeometry(const QRect& Area);
     // The pane width saved last (after the language's own width was set).
     void RestoreNavigationPaneWidth();
 

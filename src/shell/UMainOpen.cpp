@@ -3,6 +3,7 @@
 // tabs that an open closes.
 
 #include "shell/UMain.h"
+#include "shell/ItemDisplayText.h"
 #include "shell/TreeCommands.h"
 #include "documents/uPrintList.h"
 
@@ -237,6 +238,15 @@ void TFrmMain::ShowNeeSFolder()
     TreeControl->BuildNeESCumulativeView(DmParse->Current().BackboneInfoManager->BackbonePath);
     isBuildingTOC = false;
     UpdateMenusForBackbone();
+    // The status bar names the view shown; the lifecycle modes do not apply to a folder of files.
+    ShowViewTypeInStatusBar();
+    STLOM->clear();
+    // A folder without a NeeS table of contents is no eCTD or NeeS application: the user is told.
+    const bool anyNeeS = hasTOCPDF || hasM1PDF || hasM2PDF || hasM3PDF || hasM4PDF || hasM5PDF;
+    if (!anyNeeS)
+        ShowStatusText(LangText("msg.mainunit.folder.not.ectd",
+                                "This folder is not an eCTD application or sequence; its files are shown as they lie:")
+                       + QLatin1Char(' ') + PathAsShown(DmParse->BackboneInfoManager->BackbonePath));
 }
 
 void TFrmMain::PrepareForReading()
@@ -546,6 +556,8 @@ void TFrmMain::ShowViewTypeInStatusBar()
         type = TOCViewType;
     else if (m_nav->IsPageShown(TNavigationPane::pgActivities))
         type = AVViewType;
+    else if (m_nav->IsPageShown(TNavigationPane::pgNeeS))
+        type = vtCumulativeView; // the NeeS page shows the folder's cumulative view
     else {
         RzStatusPane2->clear();
         return;

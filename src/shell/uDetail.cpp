@@ -14,6 +14,7 @@
 #include "parsing/USAdmin.h"
 #include "search/ChecksumController.h"
 #include "shell/HandoffSession.h"
+#include "shell/ItemDisplayText.h"
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/TreeImages.h"
@@ -981,7 +982,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         root.replace(u'\\', u'/');
         if (!root.isEmpty() && !root.endsWith(u'/')) root += u'/';
         d.MMRootPath->setPlainText(root);
-        d.MMRelativePath->setPlainText(FilePath.startsWith(root) ? FilePath.mid(root.size()) : FilePath);
+        d.MMRelativePath->setPlainText(PathAsShown(FilePath.startsWith(root) ? FilePath.mid(root.size()) : FilePath));
         if (QFileInfo(FilePath).isFile()) d.EdtFileSize->setText(FormatFileSize(QFileInfo(FilePath).size()));
         RunDialog(d);
         return;
@@ -1006,7 +1007,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         root = message->FnGetDocument->CallbackFnURL.chopped(
             std::min<qsizetype>(3, message->FnGetDocument->CallbackFnURL.size()));
     d.MMRootPath->setPlainText(root);
-    d.MMRelativePath->setPlainText(Leaf->relativePath);
+    d.MMRelativePath->setPlainText(PathAsShown(Leaf->relativePath));
     QPalette red = d.EdtFileSize->palette();
     if (QFileInfo(Leaf->url).isFile()) {
         d.EdtFileSize->setText(FormatFileSize(QFileInfo(Leaf->url).size()));

@@ -1,5 +1,6 @@
 #include "trees/FolderViews.h"
 
+#include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/ProgramLog.h"
 #include "parsing/ParseModule.h"
@@ -272,7 +273,9 @@ QString TFolderDisplay::GetText(TVirtualStringTree*, TVirtualNode* node)
         return r.PhysicsFolderInfo ? r.PhysicsFolderInfo->FolderName : QString();
     case ntPhysicsFile:
         if (!r.PhysicsFileInfo) return QString();
-        if (r.ANeESObj) return r.PhysicsFileInfo->FileName + QStringLiteral(" (") + r.ANeESObj->SequenceNum + QLatin1Char(')');
+        // The sequence number only when the folder has one (a folder named by four digits).
+        if (r.ANeESObj && IsFourDigitName(r.ANeESObj->SequenceNum))
+            return r.PhysicsFileInfo->FileName + QStringLiteral(" (") + r.ANeESObj->SequenceNum + QLatin1Char(')');
         return r.PhysicsFileInfo->FileName;
     default:
         return QString();

@@ -4,6 +4,7 @@
 
 #include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"
+#include "search/ExportFile.h"
 
 #include "foundation/FileKinds.h"
 #include "foundation/LangModule.h"
@@ -11,8 +12,14 @@
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -185,6 +193,165 @@ TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
     EXPECT_EQ(column(r, 3), (QStringList{"d", "c", "b", "a", "", ""}));
     r.lvHistoryColumnClick(3);
     EXPECT_EQ(column(r, 3), (QStringList{"", "", "a", "b", "c", "d"}));
+}
+
+// Leaves of an earlier sequence met after those of a later one (as the table of contents lists
+// them by section): the rows stand in sequence order whatever the threads; the summary counts
+// the failures; the detail fields of the shown window can be selected and copied.
+TEST_F(ChecksumReportTest, RowsInSequenceOrderSummaryWithFailuresDetailsCopied)
+{
+    const QByteArray a("alpha"), b("beta");
+    TBackboneInfo backbone1;
+    TSubmissionInfo seq1;
+    const QString folder1 = dir.filePath("app/0001");
+    WriteFile(folder1 + "/index.xml", "<ectd1/>");
+    WriteFile(folder1 + "/index-md5.txt", Md5Of("<ectd1/>").toLatin1());
+    WriteFile(folder1 + "/m1/us/us-regional.xml", "<fda1/>");
+    backbone1.BackboneUrl = folder1 + "/index.xml";
+    backbone1.BackboneRootUrl = folder1;
+    seq1.BackboneInfo = &backbone1;
+    seq1.SequenceNumber = "0001";
+    seq1.RegionXmlFileName = folder1 + "/m1/us/us-regional.xml";
+    seq1.RegionXmlCheckSum = Md5Of("<fda1/>");
+    auto earlier = [&](const QString& id, const QByteArray* content, const QString& stated = "$") {
+        TLeafInfo* l = leaf(id, content, stated);
+        l->SubmInfo = &seq1;
+        return l;
+    };
+    leaf("a3", &a);
+    earlier("b1", &b, "00000000000000000000000000000000");
+    leaf("c3", nullptr);
+    earlier("d1", &a);
+    leaf("e3", &b);
+
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        for (TLeafInfo& l : leaves) l.ChecksumVerifyStatus = cvsUnverified;
+        auto c = controller(threads);
+        tree.SetFocusedNode(section);
+        bool ended = false;
+        QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
+        c->ValidateV1Click();
+        ASSERT_TRUE(WaitFor([&] { return ended; }));
+        TFrmVerifyResult& r = *c->Report();
+        EXPECT_EQ(column(r, 2), QStringList(4, "0001") + QStringList(5, "0003")) << column(r, 2).join(' ').toStdString();
+        EXPECT_EQ(column(r, 3), (QStringList{"", "", "b1", "d1", "", "", "a3", "c3", "e3"}));
+        // Nine rows: the wrong digest of b1 and the missing c3 failed.
+        const QString summary = r.LblStatus->text();
+        EXPECT_TRUE(summary.contains(" 9 files were verified")) << summary.toStdString();
+        EXPECT_TRUE(summary.contains("7 passed, 2 failed.")) << summary.toStdString();
+
+        // The user selects the file location of the failed row and copies it.
+        r.lvHistory->SetCurrentRow(2);
+        for (QLineEdit* field : {r.EdtFile, r.EdtActualChecksum, r.EdtStatedChecksum}) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            ASSERT_TRUE(field->isVisible());
+            EXPECT_TRUE(field->isEnabled());
+            EXPECT_TRUE(field->isReadOnly());
+            QApplication::clipboard()->clear();
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_FALSE(field->text().isEmpty());
+            EXPECT_EQ(QApplication::clipboard()->text(), field->text());
+        }
+        EXPECT_EQ(r.EdtFile->text(), leaves[1].url);
+        r.hide();
+    }
+}
+
+// The report opens over the main window, inside the screen, whatever the main window's size.
+TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
+{
+    const QByteArray a("alpha");
+    // A long path in the progress line does not widen the window.
+    leaf(QString(200, 'p'), &a);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QRect main;
+    } cases[] = {{QRect(area.topLeft() + QPoint(40, 30), QSize(area.width() / 2, area.height() / 2))},
+                 {QRect(area.topLeft() + QPoint(area.width() / 2, area.height() / 3), QSize(300, 200))},
+                 {area}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4").arg(k.main.x()).arg(k.main.y()).arg(k.main.width()).arg(k.main.height()).toStdString());
+        QWidget main;
+        main.setGeometry(k.main);
+        main.show();
+        TChecksumController c(&tree, nullptr, nullptr, &main, [](const QString&) {});
+        tree.SetFocusedNode(section);
+        bool ended = false;
+        QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });
+        c.ValidateV1Click();
+        ASSERT_TRUE(WaitFor([&] { return ended; }));
+        const TFrmVerifyResult& r = *c.Report();
+        ASSERT_TRUE(r.isVisible());
+        const QRect frame = r.frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.width() << "x" << frame.height();
+        EXPECT_LE(frame.width(), area.width() * 9 / 10 + 1) << "the controls need " << r.minimumSizeHint().width();
+        EXPECT_LE(frame.height(), area.height() * 9 / 10 + 1);
+        // Centred over the main window, or as near as the screen's edges let it be (within the
+        // room left for a frame that is only known once the window shows).
+        const QPoint mid = main.frameGeometry().center();
+        const QPoint expected(
+            std::clamp(mid.x(), area.left() + frame.width() / 2, area.right() - frame.width() / 2),
+            std::clamp(mid.y(), area.top() + frame.height() / 2, area.bottom() - frame.height() / 2));
+        EXPECT_LE((frame.center() - expected).manhattanLength(), 40)
+            << frame.center().x() << "," << frame.center().y() << " for " << expected.x() << "," << expected.y();
+        EXPECT_TRUE(frame.intersects(main.frameGeometry()));
+    }
+}
+
+// The report's Export starts in the folder its last export went to; another kind of export keeps
+// its own folder.
+TEST_F(ChecksumReportTest, ExportStartsInTheFolderOfTheLastExportOfItsKind)
+{
+    QTemporaryDir user;
+    testsupport::ScopedEnv appData{"APPDATA", user.path()};
+    const QByteArray a("alpha");
+    leaf("a", &a);
+    auto c = controller();
+    tree.SetFocusedNode(section);
+    bool ended = false;
+    QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool) { ended = true; });
+    c->ValidateV1Click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    TFrmVerifyResult& r = *c->Report();
+
+    QStringList startFolders;
+    QString answer;
+    SetExportDialogPresenter([&](const TExportDialogRequest& req) {
+        startFolders << req.StartFolder;
+        return TExportDialogAnswer{answer, 0};
+    });
+    r.OfferExportedFile = [](const QString&, const QString&) {};
+    const QString first = dir.filePath("reports/first"), second = dir.filePath("other place");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    const struct {
+        QString writeTo; // "" cancels
+        QString expectedStart;
+    } steps[] = {{first + "/r.html", ""}, {"", first}, {second + "/s.html", first}, {"", second}};
+    for (const auto& step : steps) {
+        answer = step.writeTo;
+        startFolders.clear();
+        r.btnExport->click();
+        ASSERT_EQ(startFolders.size(), 1);
+        EXPECT_EQ(startFolders[0], step.expectedStart);
+        if (!step.writeTo.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(step.writeTo));
+        }
+    }
+    // Another kind of export has no folder yet, then its own.
+    TExportDialogRequest other;
+    other.Title = "Export Chronology Report";
+    other.Types = ExportFileTypes("Html Files (*.html)");
+    answer = first + "/c.html";
+    startFolders.clear();
+    EXPECT_FALSE(AskExportTarget(other).FileName.isEmpty());
+    answer = "";
+    AskExportTarget(other);
+    EXPECT_EQ(startFolders, (QStringList{"", first}));
+    EXPECT_EQ(LastExportFolder("ChecksumReport"), second);
+    SetExportDialogPresenter({});
 }
 
 TEST_F(ChecksumReportTest, TheReportsCarryTheStatusColumnAndEscapedTexts)

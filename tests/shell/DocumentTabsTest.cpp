@@ -167,8 +167,9 @@ protected:
         const QStringList noArgs;
         auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
         w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->resize(1000, 700);
         w->show();
+        // After the first showing, which gives the window its first-run share of the screen.
+        w->resize(1000, 700);
         return w;
     }
     QString file(const QString& name, const QByteArray& bytes)

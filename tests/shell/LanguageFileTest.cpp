@@ -11,6 +11,7 @@
 #include "review/widgets/EditTask.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QRegularExpression>
@@ -87,6 +88,62 @@ TEST(LanguageFile, DialogCategoriesNameTheirDialogsComponents)
         lang.ChangeFormDisplayStrings(dialog.get());
         EXPECT_EQ(dialog->windowTitle(), caption);
     }
+}
+
+// The captions the Options dialog shows in English are spelt right (their keys stay), and no
+// English text carries one of the misspellings users met.
+TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
+{
+    TDmLang lang;
+    lang.LoadLanguageFile(EnglishFile());
+    TConfigItem config;
+    for (const bool translated : {false, true}) {
+        SCOPED_TRACE(translated ? "from the language file" : "built-in");
+        TFrmConfig dialog(config, nullptr);
+        if (translated) lang.ChangeFormDisplayStrings(&dialog);
+        const struct {
+            const char* component;
+            QString caption;
+        } cases[] = {
+            {"lbForExample", "Preview: Document Title"},
+            {"cbShowEmptySections", "Display empty sections as placeholders when there are no documents under them"},
+            {"rbOrderDefault", "Sort leaf elements by sponsor-defined order (Default)"},
+            {"rbOrderbyFileName", "Sort leaf elements by file name"},
+            {"rbOrderbyLeafTitle", "Sort leaf elements by leaf title"},
+        };
+        for (const auto& c : cases) {
+            QWidget* w = dialog.findChild<QWidget*>(c.component);
+            ASSERT_NE(w, nullptr) << c.component;
+            const QVariant text = w->property("text");
+            EXPECT_EQ(text.toString().trimmed(), c.caption) << c.component;
+        }
+    }
+    static const QRegularExpression misspelt(
+        QStringLiteral(R"(\b(priview|doucments?|leafs|occured|ingored|place holders)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (const TLangStringItem& item : lang.Items())
+        if (misspelt.match(item.Value).hasMatch()) found << item.Category + "/" + item.ComponentName + ": " + item.Value;
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+
+    // Nor do the captions written in the window and dialog sources.
+    static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([^"]*)"\)|"([^"]*)"\))re"));
+    static const QRegularExpression captionWords(QStringLiteral(R"(\b(priview|doucments?|leafs)\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QStringList inSources;
+    for (const char* area : {"/src/shell", "/src/foundation/widgets", "/src/search"}) {
+        QDirIterator it(testsupport::SourceDir() + area, {"*.cpp"}, QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString text = QString::fromUtf8(testsupport::ReadFile(file));
+            for (auto m = literal.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                const QString caption = hit.captured(1).isNull() ? hit.captured(2) : hit.captured(1);
+                if (captionWords.match(caption).hasMatch()) inSources << QFileInfo(file).fileName() + ": " + caption;
+            }
+        }
+    }
+    EXPECT_TRUE(inSources.isEmpty()) << inSources.join('\n').toStdString();
 }
 
 // A fresh profile over the shipped program folder: the help panel above the application list

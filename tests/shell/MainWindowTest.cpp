@@ -9,6 +9,7 @@
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
+#include "foundation/widgets/uConfig.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
 #include "foundation/ConfigItem.h"
@@ -17,6 +18,7 @@
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"
+#include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
@@ -38,6 +40,8 @@
 #include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QHeaderView>
@@ -56,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -861,6 +866,52 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
         EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
+    }
+}
+
+// After an application (current view, lifecycle mode in the status bar): a plain folder of files
+// says it is no eCTD application and names its files without a made-up sequence; a NeeS folder
+// does not say so; both show the cumulative view the NeeS page shows in the status bar.
+TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsItsView)
+{
+    lang->LoadLanguageFile(testsupport::SourceDir() + "/languages/language_en.xml");
+    auto w = window();
+    w->show();
+    const QString notEctd = text("msg.mainunit.folder.not.ectd");
+    ASSERT_FALSE(notEctd.isEmpty());
+    const struct {
+        const char* name;
+        QStringList files;
+        bool isNeeS;
+        QStringList fileNames; // the file rows of the NeeS tree
+    } cases[] = {
+        {"plain", {"a.pdf"}, false, {"a.pdf"}},
+        {"nees", {"0000/ctd-toc.pdf"}, true, {"ctd-toc.pdf (0000)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
+        ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.current.view"));
+        EXPECT_FALSE(w->STLOM->text().isEmpty());
+
+        const QString path = folder(c.name, c.files);
+        w->OpenApplicationOrSequence(path);
+        ASSERT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
+                    || DmParse->BackboneInfoManager->BackboneType == btNeeSSubm);
+        EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.cumulative.view"));
+        EXPECT_TRUE(w->STLOM->text().isEmpty()) << w->STLOM->text().toStdString();
+        const QString status = w->RzStatusPane1->text();
+        EXPECT_EQ(status.contains(notEctd), !c.isNeeS) << status.toStdString();
+        if (!c.isNeeS) {
+            EXPECT_TRUE(status.endsWith(path)) << status.toStdString();
+        }
+        TVirtualStringTree* tree = w->Navigation().NeeSTree();
+        QStringList files;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->Data.NodeType == ntPhysicsFile) files << tree->Display()->GetText(tree, n);
+        });
+        EXPECT_EQ(files, c.fileNames);
     }
 }
 
@@ -1715,6 +1766,126 @@ TEST_F(MainWindowTest, TheWindowKeepsItsLayoutBetweenRunsFittedToTheScreen)
         EXPECT_LE(w->width(), fitting(*w).width());
         EXPECT_LE(w->height(), fitting(*w).height());
         w->close();
+    }
+}
+
+// The first run (no saved layout) on the screen the test program was given: the window takes its
+// share of the available area, fits inside it with its status bar, and no control asks for more
+// than a small screen has. Run on its own screens by the next test; on the default screen as well.
+TEST_F(MainWindowTest, FirstRunWindowFitsTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(TFrmMain::WindowLayoutFileName()));
+    const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
+    // No control forces the window beyond a screen of 1024 x 700 (four fifths of it, the
+    // first-run share, is left to the window).
+    EXPECT_LE(need.width(), 1024 * 4 / 5) << need.width();
+    EXPECT_LE(need.height(), 700 * 4 / 5) << need.height();
+    const QRect first = TFrmMain::FirstRunGeometry(area);
+    EXPECT_TRUE(area.contains(first));
+    EXPECT_EQ(w->size(), first.size().expandedTo(need));
+    if (need.width() <= area.width() && need.height() <= area.height()) {
+        EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().width() << "x"
+                                                       << w->frameGeometry().height();
+        const QRect status(w->statusBar()->mapToGlobal(QPoint()), w->statusBar()->size());
+        EXPECT_TRUE(area.contains(status));
+    }
+    // The largest dialog, Options, opens inside the screen as well.
+    TConfigItem config;
+    TFrmConfig options(config, nullptr, w.get());
+    const QSize optionsNeed = options.minimumSizeHint().expandedTo(options.minimumSize());
+    EXPECT_LE(optionsNeed.width(), 1024 * 4 / 5) << optionsNeed.width();
+    EXPECT_LE(optionsNeed.height(), 700 * 4 / 5) << optionsNeed.height();
+    options.show();
+    QApplication::processEvents();
+    if (optionsNeed.width() <= area.width() && optionsNeed.height() <= area.height()) {
+        EXPECT_TRUE(area.contains(options.frameGeometry()))
+            << options.frameGeometry().width() << "x" << options.frameGeometry().height();
+    }
+    options.hide();
+    w->close();
+}
+
+// The same first run on screens given to a child run of this program: 1600 x 1000 at scale 2
+// (800 x 500 logical), 1024 x 700, and a large one where the window keeps 1280 x 800.
+TEST(MainWindowScreens, FirstRunFitsScreensAtAnyScale)
+{
+    if (!qEnvironmentVariableIsEmpty("CORVANE_SCREEN_CHILD")) GTEST_SKIP() << "inside a child run";
+    QTemporaryDir dir;
+    const struct {
+        int width, height;
+        const char* scale;
+    } screens[] = {{1600, 1000, "2"}, {1024, 700, "1"}, {2560, 1440, "1"}, {1280, 800, "1.5"}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(QString("%1x%2 at %3").arg(screen.width).arg(screen.height).arg(screen.scale).toStdString());
+        const QString config = dir.filePath(QString("screen%1.json").arg(screen.width));
+        WriteFile(config, QString(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2,
+                                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                              .arg(screen.width)
+                              .arg(screen.height)
+                              .toUtf8());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANE_SCREEN_CHILD", "1");
+        env.insert("QT_SCALE_FACTOR", screen.scale);
+        env.remove("QT_AUTO_SCREEN_SCALE_FACTOR");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"-platform", "offscreen:configfile=" + config,
+                     "--gtest_filter=MainWindowTest.FirstRunWindowFitsTheScreen:MainWindowScreens.ChildSeesItsScreen"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString("screen %1x%2").arg(int(screen.width / QString(screen.scale).toDouble()))
+                                     .arg(int(screen.height / QString(screen.scale).toDouble()))))
+            << out.toStdString();
+    }
+}
+
+// In a child run: the screen it was given, printed for the parent.
+TEST(MainWindowScreens, ChildSeesItsScreen)
+{
+    if (qEnvironmentVariableIsEmpty("CORVANE_SCREEN_CHILD")) GTEST_SKIP() << "run by FirstRunFitsScreensAtAnyScale";
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    std::printf("screen %dx%d\n", g.width(), g.height());
+    std::fflush(stdout);
+    EXPECT_GT(g.width(), 0);
+}
+
+// The lower panel's buttons at the right of its page tabs ("Clear", "Export", minimise) are whole
+// on both pages at every window size the screen allows.
+TEST_F(MainWindowTest, TheLowerPanelsClearButtonIsNotClipped)
+{
+    auto w = window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto* pages = Named<QTabWidget>(*w, "pcBottom");
+    auto* clear = Named<QToolButton>(*w, "sbtnClearAllResults");
+    ASSERT_TRUE(pages && clear);
+    for (const QSize size : {QSize(640, 480), QSize(800, 560), QSize(1024, 700)}) {
+        w->resize(size);
+        for (int page = 0; page < pages->count(); ++page) {
+            SCOPED_TRACE(QString("%1x%2 page %3").arg(size.width()).arg(size.height()).arg(page).toStdString());
+            pages->setCurrentIndex(page);
+            w->tbnBookmarks->click();
+            pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            ASSERT_TRUE(clear->isVisible());
+            QWidget* strip = clear->parentWidget();
+            for (QToolButton* b : strip->findChildren<QToolButton*>()) {
+                if (!b->isVisible()) continue;
+                SCOPED_TRACE(b->objectName().toStdString());
+                EXPECT_GE(b->width(), b->sizeHint().width());
+                EXPECT_GE(b->height(), std::min(b->sizeHint().height(), pages->tabBar()->height()));
+                EXPECT_EQ(b->visibleRegion(), QRegion(b->rect())) << "clipped";
+            }
+        }
     }
 }
 

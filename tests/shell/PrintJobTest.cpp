@@ -185,6 +185,12 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         ++runs;
         shown = Rows(list);
         totals = list.lblTotalInfo->text();
+        // "File Location" names the file as this system writes paths.
+        for (int i = 0; i < list.lvPrintList->topLevelItemCount(); ++i) {
+            const QString location = list.lvPrintList->topLevelItem(i)->text(3);
+            EXPECT_FALSE(location.contains('\\')) << location.toStdString();
+            EXPECT_TRUE(QFileInfo(location).isFile()) << location.toStdString();
+        }
     });
     ASSERT_TRUE(w->tbnPrintJob->isEnabled());
     w->tbnPrintJob->click();

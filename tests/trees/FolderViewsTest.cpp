@@ -166,7 +166,7 @@ TEST(NeeSView, SequencesMergeIntoOneTreeWithEachFileOnceAndItsSequence)
     EXPECT_TRUE(tree.IsExpanded(tree.GetFirst()));
     EXPECT_EQ(Outline(tree, tree.GetFirst()),
               (QStringList{"ctd-toc.pdf (0000)", "m1", "  eu", "    cover.pdf (0000)", "    cover.pdf (0001)",
-                           "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt (nees)"}));
+                           "    form.pdf (0001)", "  m1-toc.pdf (0000)", "m3", "  M3-TOC.PDF (0001)", "notes.txt"}));
     EXPECT_EQ(Flags(host), (QList<bool>{true, true, false, true, false, false}));
 
     // Each node points at its entry; the structure holds the entries once.

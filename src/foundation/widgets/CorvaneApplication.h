@@ -13,3 +13,7 @@ public:
     // be created (shown on the main thread whatever thread wrote the line).
     static void InstallLogFolderErrorReporter();
 };
+
+// Brings a window's size down to the available area of its screen (never below its minimum
+// size) and moves it inside that area. Every dialog passes through it when it shows.
+void FitWindowToScreen(QWidget* window);

@@ -304,6 +304,45 @@ QString TBRMRPageControl::ShortenCaption(const QString& caption, const QFontMetr
     return taken + QStringLiteral("...");
 }
 
+QRect TBRMRPageControl::CaptionArea(int tabIndex) const
+{
+    const QRect R = m_tabBar->tabRect(tabIndex);
+    if (!R.isValid()) return QRect();
+    auto width = [this](int index) {
+        return index >= 0 && index < m_images.size() && !m_images[index].isNull() ? m_images[index].width() : 0;
+    };
+    const int tag = PageTag(tabIndex);
+    const int kindWidth = width(PageImageIndex(tabIndex));
+    const int statusWidth = tag != 0 ? width(tag) : 0;
+    const int left = tag != 0 ? R.x() + kindWidth + statusWidth + 6 : R.x() + kindWidth + 4;
+    // The caption ends before the first thing drawn at the tab's right: the back and forward
+    // buttons of the active tab, then the close image.
+    int right = rightOf(R);
+    const bool closable = FAlwaysShowedTabString.isEmpty() || !tabText(tabIndex).contains(FAlwaysShowedTabString);
+    if (closable) right = rightOf(R) - 19;
+    if (tabIndex == currentIndex()) {
+        if (FForwardButton->isVisibleTo(m_tabBar)) right = std::min(right, rightOf(R) - 38);
+        if (FBackButton->isVisibleTo(m_tabBar)) right = std::min(right, rightOf(R) - 58);
+    }
+    right -= 3;
+    return QRect(QPoint(left, R.y()), QPoint(std::max(left, right) - 1, bottomOf(R) - 1));
+}
+
+QString TBRMRPageControl::ShownCaption(int tabIndex) const
+{
+    const QString caption = tabText(tabIndex);
+    const QFontMetrics metrics(m_tabBar->font());
+    const int room = CaptionArea(tabIndex).width();
+    if (metrics.horizontalAdvance(caption) <= room) return caption;
+    const QString dots = QStringLiteral("...");
+    QString taken;
+    for (const QChar c : caption) {
+        if (metrics.horizontalAdvance(taken + c + dots) > room) break;
+        taken += c;
+    }
+    return taken + dots;
+}
+
 void TBRMRPageControl::DrawTab(QPainter& canvas, int TabIndex, const QRect& Rect, bool Active)
 {
     const QRect R = Rect;
@@ -324,9 +363,8 @@ void TBRMRPageControl::DrawTab(QPainter& canvas, int TabIndex, const QRect& Rect
     const int tag = PageTag(TabIndex);
     const QPixmap status = tag != 0 ? image(tag) : QPixmap();
     const bool hasStatus = tag != 0;
-    const int kindWidth = kind.isNull() ? 0 : kind.width();
     const int statusWidth = status.isNull() ? 0 : status.width();
-    const QString caption = ShortenCaption(tabText(TabIndex), QFontMetrics(m_tabBar->font()), m_tabWidth);
+    const QString caption = ShownCaption(TabIndex);
     const bool closable = FAlwaysShowedTabString.isEmpty() || !tabText(TabIndex).contains(FAlwaysShowedTabString);
     const QFontMetrics fm(m_tabBar->font());
     canvas.setFont(m_tabBar->font());
@@ -337,15 +375,13 @@ void TBRMRPageControl::DrawTab(QPainter& canvas, int TabIndex, const QRect& Rect
     if (Active && hasStatus)
         textColour = (tag == 6 || tag == 16) ? QColor(Qt::red) : palette().color(QPalette::WindowText);
 
-    int textLeft;
     if (hasStatus) {
         if (!status.isNull()) canvas.drawPixmap(R.x() + 2, top, status);
         if (!kind.isNull()) canvas.drawPixmap(R.x() + 4 + statusWidth, top, kind);
-        textLeft = R.x() + kindWidth + statusWidth + 6;
     } else {
         if (!kind.isNull()) canvas.drawPixmap(R.x() + 2, top, kind);
-        textLeft = R.x() + kindWidth + 4;
     }
+    const int textLeft = CaptionArea(TabIndex).x();
     canvas.setPen(textColour);
     canvas.drawText(QPoint(textLeft, textTop + fm.ascent()), caption);
 

@@ -107,6 +107,11 @@ public:
     // The caption as drawn in a tab `tabWidth` wide: whole when narrower than tabWidth - 105
     // pixels; otherwise cut where it reaches that width and followed by "...".
     static QString ShortenCaption(const QString& caption, const QFontMetrics& metrics, int tabWidth);
+    // Where a tab's caption is drawn (tab-bar coordinates): after its pictures, before the back
+    // and forward buttons of the active tab and the close image.
+    QRect CaptionArea(int tabIndex) const;
+    // The caption as drawn: whole when it fits its area, else cut and followed by "...".
+    QString ShownCaption(int tabIndex) const;
 
 signals:
     // Left double-click on the control, at the mouse position in the control.

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +42,25 @@ QString NormalizeHomepage(const QString& text)
 }
 
 namespace {
+
+// A page's controls move into a scroll area filling the page, so that the dialog's height does
+// not depend on the tallest page: on a small screen the page scrolls.
+void MakePageScrollable(QWidget* page)
+{
+    QLayout* content = page->layout();
+    if (!content) return;
+    auto* inner = new QWidget;
+    inner->setObjectName(page->objectName() + QStringLiteral("Content"));
+    inner->setLayout(content);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll);
+}
 
 template <class T> T* Named(T* w, const char* name)
 {
@@ -116,7 +136,7 @@ void TFrmConfig::CreateControls()
     g->addWidget(colorType, 2, 1);
     auto* preview = new QHBoxLayout();
     preview->setSpacing(0);
-    lbForExample = Named(new QLabel(QStringLiteral("Priview: Document Title "), gbDisplay), "lbForExample");
+    lbForExample = Named(new QLabel(QStringLiteral("Preview: Document Title "), gbDisplay), "lbForExample");
     lbLeft = Named(new QLabel(QStringLiteral("<"), gbDisplay), "lbLeft");
     lbSequence = Named(new QLabel(QStringLiteral("0001"), gbDisplay), "lbSequence");
     lbSlash1 = Named(new QLabel(QStringLiteral("/"), gbDisplay), "lbSlash1");
@@ -161,7 +181,7 @@ void TFrmConfig::CreateControls()
     gbShowEmptySections = Named(new QGroupBox(QStringLiteral("Empty sections"), tsDisplay), "gbShowEmptySections");
     auto* empty = new QVBoxLayout(gbShowEmptySections);
     cbShowEmptySections = Named(
-        new QCheckBox(QStringLiteral("Display empty sections as place holders when there are no doucments under them "),
+        new QCheckBox(QStringLiteral("Display empty sections as placeholders when there are no documents under them "),
                       gbShowEmptySections),
         "cbShowEmptySections");
     empty->addWidget(cbShowEmptySections);
@@ -172,11 +192,11 @@ void TFrmConfig::CreateControls()
         "gbOrderofLeaf");
     auto* leaf = new QVBoxLayout(gbOrderofLeaf);
     rbOrderDefault = Named(
-        new QRadioButton(QStringLiteral("Sort leafs elements by sponsor-defined order (Default)"), gbOrderofLeaf),
+        new QRadioButton(QStringLiteral("Sort leaf elements by sponsor-defined order (Default)"), gbOrderofLeaf),
         "rbOrderDefault");
     rbOrderbyFileName =
-        Named(new QRadioButton(QStringLiteral("Sort leafs elements by file name"), gbOrderofLeaf), "rbOrderbyFileName");
-    rbOrderbyLeafTitle = Named(new QRadioButton(QStringLiteral("Sort leafs elements by leaf title"), gbOrderofLeaf),
+        Named(new QRadioButton(QStringLiteral("Sort leaf elements by file name"), gbOrderofLeaf), "rbOrderbyFileName");
+    rbOrderbyLeafTitle = Named(new QRadioButton(QStringLiteral("Sort leaf elements by leaf title"), gbOrderofLeaf),
                                "rbOrderbyLeafTitle");
     for (QRadioButton* r : {rbOrderDefault, rbOrderbyFileName, rbOrderbyLeafTitle}) leaf->addWidget(r);
     display->addWidget(gbOrderofLeaf);
@@ -262,6 +282,7 @@ void TFrmConfig::CreateControls()
     general->addWidget(GBLanguages);
     general->addStretch(1);
     pcConfig->addTab(tsGeneral, QStringLiteral("General"));
+    for (QWidget* page : {tsDisplay, tsGeneral}) MakePageScrollable(page);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -24,8 +24,8 @@ TFrmOpenSubmErrorInfo::TFrmOpenSubmErrorInfo(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     lbInfo = new QLabel(
-        QStringLiteral("There are some errors occured when opening submissions. These related submissions will "
-                       "be ingored. \nFollowing are the detailed messages:"),
+        QStringLiteral("There were errors when opening submissions. These submissions will be ignored. \n"
+                       "Following are the detailed messages:"),
         this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     QFont bold = lbInfo->font();

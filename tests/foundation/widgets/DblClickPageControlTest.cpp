@@ -201,6 +201,53 @@ TEST(PageControl, CaptionShortenedToTheTabWidth)
     EXPECT_LT(fm.horizontalAdvance(kept.chopped(1)), limit) << "and nothing after it";
 }
 
+// The caption takes the room its tab leaves: whole when it fits between the pictures and the
+// buttons, cut with "..." otherwise, and never under the back or forward arrow or the close image.
+TEST_F(PageControlTest, CaptionsTakeTheTabsRoomAndStayClearOfTheButtons)
+{
+    const QFontMetrics fm(bar()->font());
+    // Wider than the old fixed reserve left (tab width - 105) but narrower than an inactive tab's room.
+    QString middle = "m";
+    while (fm.horizontalAdvance(middle) < pc.TabWidth() - 100) middle += "m";
+    ASSERT_LT(fm.horizontalAdvance(middle), pc.TabWidth() - 19 - 3 - 4 - 16);
+    const QString wide = "m2-3-quality-overall-summary-introduction-and-even-more-text.pdf";
+    pc.setTabText(0, wide);
+    pc.setTabText(2, middle);
+    pc.SetPageImageIndex(0, 3);
+    pc.SetPageTag(0, 6);
+    pc.SetPageImageIndex(2, 4);
+    pc.SetBackButtonVisible(true);
+    pc.SetForwardButtonVisible(true);
+    for (const int active : {0, 2}) {
+        SCOPED_TRACE(active);
+        pc.setCurrentIndex(active);
+        QCoreApplication::processEvents();
+        for (const int tab : {0, 2}) {
+            SCOPED_TRACE(tab);
+            const QRect area = pc.CaptionArea(tab);
+            const QRect r = bar()->tabRect(tab);
+            ASSERT_TRUE(r.contains(area));
+            const QString shown = pc.ShownCaption(tab);
+            EXPECT_LE(fm.horizontalAdvance(shown), area.width());
+            QRect text(area.topLeft(), QSize(fm.horizontalAdvance(shown), area.height()));
+            EXPECT_FALSE(text.intersects(pc.CloseImageArea(tab)));
+            if (tab == active) {
+                EXPECT_FALSE(text.intersects(pc.BackButton()->geometry())) << text.right() << " "
+                                                                           << pc.BackButton()->x();
+                EXPECT_FALSE(text.intersects(pc.ForwardButton()->geometry()));
+            }
+            if (tab == 0) {
+                ASSERT_TRUE(shown.endsWith("..."));
+                EXPECT_TRUE(wide.startsWith(shown.chopped(3)));
+                // One more character would not have fitted.
+                EXPECT_GT(fm.horizontalAdvance(wide.left(shown.size() - 2) + "..."), area.width());
+            } else if (tab != active) {
+                EXPECT_EQ(shown, middle) << "an inactive tab shows the whole caption it has room for";
+            }
+        }
+    }
+}
+
 TEST(PageControl, WithoutImagesTheButtonsAreStillPlaced)
 {
     TBRMRPageControl pc;
