@@ -17,14 +17,6 @@
 
 namespace {
 
-// A module 1 version as a decimal number written with a point; 0 when it is none.
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
-
 QString removeFinalComma(QString text)
 {
     if (text.endsWith(QStringLiteral(", "))) text.chop(2);
@@ -95,7 +87,7 @@ QString TDmParse::getFormatedSubmissionType(const QString& ATypeStr, const QStri
     if (ARegionStr == QLatin1String("ch")) return GetCHSubmTypesDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("tw")) return GetTWSubmTypeDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("ca")) return GetCASubmTypeDisp(s, appTypes, ATypeStr);
-    if (ARegionStr == QLatin1String("us") && ApplicationInfo && versionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
+    if (ARegionStr == QLatin1String("us") && ApplicationInfo && VersionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
         return s.US33Feature.GetUS33SubmissionTypeDisp(ATypeStr);
     if (ARegionStr == QLatin1String("jp")) return ATypeStr;
     return getFormatedSubmissionType(ATypeStr);
@@ -168,7 +160,7 @@ QString TDmParse::GetFormatSubmissionCaption(const TSubmissionInfo* SubmInfo) co
 
     QString typeText, dateText, descText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, &s)
+        typeText = VersionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, &s)
                                                         : getFormatedSubmissionType(s.SubmissionType, region);
     } else if (region == QLatin1String("tw")) {
         typeText = s.TWSubmInfo ? getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
@@ -224,7 +216,7 @@ QString TDmParse::GetFormattedLeafTitle(PItemNodeInfo ItemNodeInfo, const TLeafC
 
     QString typeText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, s)
+        typeText = VersionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(*this, s)
                                                          : getFormatedSubmissionType(s->SubmissionType);
     } else if (region == QLatin1String("tw")) {
         typeText = s->TWSubmInfo ? getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();

@@ -78,7 +78,7 @@ QString propertyText(const xml::Node& docContent, const QString& name)
     return text;
 }
 
-PItemNodeInfo newRecord(TNodeType type, PItemNodeInfo parent)
+PItemNodeInfo newWalkRecord(TNodeType type, PItemNodeInfo parent)
 {
     auto* record = ReadingStore().New<TItemNodeInfo>();
     record->NodeType = type;
@@ -400,7 +400,7 @@ void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node,
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             ResolveJPDocContentUrl(Parse, leaf, child);
-            PItemNodeInfo record = newRecord(ntLeaf, ParentItemNodeInfo);
+            PItemNodeInfo record = newWalkRecord(ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -412,7 +412,7 @@ void AddJPContentBlockChildrenToItemList(TDmParse& Parse, const xml::Node& Node,
             continue;
         TSectionInfo* section = ParseJPContentBlock(Parse, child, SubmInfo);
         section->parentSectionInfo = SectionInfo;
-        PItemNodeInfo record = newRecord(ntSection, ParentItemNodeInfo);
+        PItemNodeInfo record = newWalkRecord(ntSection, ParentItemNodeInfo);
         record->SectionInfo = section;
         if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
         if (SectionInfo) {

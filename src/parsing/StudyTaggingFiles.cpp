@@ -6,6 +6,8 @@
 
 #include "parsing/ParseModule.h"
 
+#include "foundation/DisplayLookups.h"
+
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -91,12 +93,6 @@ QString elementPlace(const xml::Node& node)
     return place;
 }
 
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 } // namespace
 
@@ -341,7 +337,7 @@ TSTFLeafInfo* TDmParse::ParseSTFLeafInfo(const QString& FileName, bool HeaderOnl
         }
 
         const QString version = root.attribute(QStringLiteral("dtd-version"));
-        const double number = versionNumber(version);
+        const double number = VersionNumber(version);
         STFFileVersion = version;
         if (!STFFileVersionList.contains(version)) STFFileVersionList.append(version);
         if (number == 0.0) {

@@ -29,7 +29,7 @@ QString regionOfOpenFolder()
     return DmParse->ApplicationInfo ? DmParse->ApplicationInfo->Region : QString();
 }
 
-bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
+bool isTopLevelNode(const TVirtualStringTree* tree, const TVirtualNode* node)
 {
     return !node->Parent || node->Parent == tree->RootNode();
 }
@@ -37,7 +37,7 @@ bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
 // The node's parent, null for a top-level node.
 TVirtualNode* parentOf(const TVirtualStringTree* tree, const TVirtualNode* node)
 {
-    return node && !isTopLevel(tree, node) ? node->Parent : nullptr;
+    return node && !isTopLevelNode(tree, node) ? node->Parent : nullptr;
 }
 
 TVirtualNode* childAt(TVirtualNode* node, int i)
@@ -562,7 +562,7 @@ TLeafInfo* backboneLeafOf(const TSubmissionInfo* sequence, const QString& id)
     return nullptr;
 }
 
-QString sequenceOf(const TLeafInfo* leaf)
+QString operationLeafSequenceOf(const TLeafInfo* leaf)
 {
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
@@ -599,7 +599,7 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         TLeafInfo* version = backboneLeafOf(V->SubmInfo, S->LeafID);
         const bool listed = std::any_of(
             existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [version](const TLeafInfo* l) {
-                return version && l && l->ID == version->ID && sequenceOf(l) == sequenceOf(version);
+                return version && l && l->ID == version->ID && operationLeafSequenceOf(l) == operationLeafSequenceOf(version);
             });
         if (version && !listed) existing->STFLeafInfoList.push_back(version);
         return;
