@@ -7,6 +7,10 @@
 
 option(CORVANE_PCH "Precompile the Qt, standard and test headers of every target" ON)
 set(CORVANE_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one unit (0: each alone)")
+# The program's own sources compiled together in units: for builds that only run tests (the
+# sanitizer pass). The release build keeps every source alone, so that a missing include or two
+# files' clashing local names still show there.
+set(CORVANE_UNITY_PROGRAM 0 CACHE STRING "Program sources compiled together in one unit (0: each alone)")
 
 set(CORVANE_PCH_STD <algorithm> <array> <atomic> <functional> <map> <memory> <mutex> <optional>
   <stdexcept> <utility> <vector>)
@@ -101,6 +105,10 @@ function(corvane_apply_build_cost)
     # take twice as long.
     if(_test_code AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
       target_compile_options(${_t} PRIVATE -O1 -g0)
+    endif()
+    if(NOT _test_code AND CORVANE_UNITY_PROGRAM GREATER 1)
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_PROGRAM})
+      target_compile_options(${_t} PRIVATE -Wno-subobject-linkage)
     endif()
     if(_test_code AND CORVANE_UNITY_TESTS GREATER 1)
       set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_TESTS})

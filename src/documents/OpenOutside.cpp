@@ -33,9 +33,9 @@
 
 namespace {
 
-const QString kDelete = QStringLiteral("delete");
+const QString kDeleteVerb = QStringLiteral("delete");
 
-bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
+bool hasOutsideDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
 bool isWebAddress(const QString& text)
 {
@@ -107,7 +107,7 @@ bool TDocumentTabs::ItemLocation(const TItemNodeInfo* Item, QString& Location, Q
     case ntLeaf:
     case ntSTFLeaf: {
         const TLeafInfo* leaf = leafOf(Item);
-        if (!leaf || leaf->operation == kDelete) return false;
+        if (!leaf || leaf->operation == kDeleteVerb) return false;
         // GetLeafURL: the url itself, or in hand-off mode the server's address for it.
         Location = GetLeafURL(leaf, Locations());
         if (handoff) RelativePath = leaf->relativePath;
@@ -264,7 +264,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
 
 void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QString& RelativePath)
 {
-    const bool handoff = hasDocumentCallback();
+    const bool handoff = hasOutsideDocumentCallback();
     // 1. A local document must be there.
     if (!handoff && !isWebAddress(Location) && !QFileInfo(diskPath(Location)).isFile()) {
         ShowCannotOpenWarning(Location);
@@ -367,7 +367,7 @@ void TDocumentTabs::OpenInPDFViewerProgram(const QString& Location)
         return;
     }
     // 2, 3. The hand-off file, then the viewer with it as its only argument.
-    const QString file = WriteOpenInNewWindowFile(Location, hasDocumentCallback());
+    const QString file = WriteOpenInNewWindowFile(Location, hasOutsideDocumentCallback());
     if (file.isEmpty()) {
         ShowCannotOpenWarning(Location);
         return;
@@ -391,7 +391,7 @@ void TDocumentTabs::LocateItemInExplorer(const TItemNodeInfo* Item)
     const TLeafInfo* leaf = leafOf(Item);
     if (!Item->Texts().NotLeafInfo.isEmpty())
         path = Item->Texts().NotLeafInfo;
-    else if (leaf && leaf->operation != kDelete)
+    else if (leaf && leaf->operation != kDeleteVerb)
         path = leaf->url;
     else if (Item->NodeType == ntPhysicsFile && Item->PhysicsFileInfo)
         path = Item->PhysicsFileInfo->LongFileName;
@@ -447,7 +447,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
     }
     NavigateFromButton = false;
 
-    const bool handoff = hasDocumentCallback();
+    const bool handoff = hasOutsideDocumentCallback();
     if (!handoff && !QFileInfo(diskPath(target)).isFile()) {
         ShowCannotOpenWarning(asGiven);
         Cancel = true;
@@ -531,7 +531,7 @@ void TDocumentTabs::FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const
                                                  bool& Cancel)
 {
     QString local = Target;
-    if (hasDocumentCallback()) {
+    if (hasOutsideDocumentCallback()) {
         // The server's document, fetched into the cache; its error page is not shown.
         const QString relative = GetRelativePathFromURL(Target, EctdNum());
         const PItemNodeInfo active = ActiveEntry();

@@ -26,15 +26,14 @@ QString submTypesDisp(const StringList& codes, const StringList& disps, const TA
     return result;
 }
 
-// A module 1 version as a decimal number written with a point; 0 when it is not a number.
-double versionNumber(const QString& text)
+} // namespace
+
+double VersionNumber(const QString& text)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok ? v : 0.0;
 }
-
-} // namespace
 
 QString GetDispFromLists(const StringList& codeList, const StringList& dispList, const QString& code)
 {
@@ -129,7 +128,7 @@ QString GetEfficacyDataTypeDisp(const TSettings& settings, const QString& code)
 QString GetApplicationTypeDisp(const TSettings& settings, const QString& appRegion, const QString& appRegionDtdVersion,
                                const QString& code)
 {
-    if (appRegion == QLatin1String("us") && versionNumber(appRegionDtdVersion) >= 3.3)
+    if (appRegion == QLatin1String("us") && VersionNumber(appRegionDtdVersion) >= 3.3)
         return settings.US33Feature.GetUS33ApplicationTypeDisp(code);
     return GetDispFromLists(settings.ApplicationTypes, settings.ApplicationTypesDisp, code);
 }

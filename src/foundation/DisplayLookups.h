@@ -18,6 +18,9 @@ class TSettings;
 // The open application's own submission types (TApplicationInfo::GetAllSubmissionTypes).
 using TAppSubmissionTypes = TOwnedTextObjectList<TSubmissionType>;
 
+// A module 1 version as a decimal number written with a point; 0 when it is not a number.
+double VersionNumber(const QString& text);
+
 // The display at the position of the first occurrence of `code` in `codeList` (compared under
 // the list's own case rule); `code` when absent or when `dispList` has no entry there.
 QString GetDispFromLists(const StringList& codeList, const StringList& dispList, const QString& code);

@@ -17,14 +17,6 @@
 
 namespace {
 
-// A module 1 version as a decimal number written with a point; 0 when it is none.
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
-
 QString removeFinalComma(QString text)
 {
     if (text.endsWith(QStringLiteral(", "))) text.chop(2);
@@ -96,7 +88,7 @@ QString getFormatedSubmissionType(const TOpenedApplication& Doc, const QString& 
     if (ARegionStr == QLatin1String("ch")) return GetCHSubmTypesDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("tw")) return GetTWSubmTypeDisp(s, appTypes, ATypeStr);
     if (ARegionStr == QLatin1String("ca")) return GetCASubmTypeDisp(s, appTypes, ATypeStr);
-    if (ARegionStr == QLatin1String("us") && ApplicationInfo && versionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
+    if (ARegionStr == QLatin1String("us") && ApplicationInfo && VersionNumber(ApplicationInfo->RegionDtdVersion) >= 3.3)
         return s.US33Feature.GetUS33SubmissionTypeDisp(ATypeStr);
     if (ARegionStr == QLatin1String("jp")) return ATypeStr;
     return TDmParse::getFormatedSubmissionType(ATypeStr);
@@ -171,7 +163,7 @@ QString GetFormatSubmissionCaption(const TOpenedApplication& Doc, const TSubmiss
 
     QString typeText, dateText, descText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, &s)
+        typeText = VersionNumber(s.M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, &s)
                                                         : getFormatedSubmissionType(Doc, s.SubmissionType, region);
     } else if (region == QLatin1String("tw")) {
         typeText = s.TWSubmInfo ? TDmParse::getFormatedSubmissionType(s.TWSubmInfo->SubmType) : QString();
@@ -229,7 +221,7 @@ QString GetFormattedLeafTitle(const TOpenedApplication& Doc, PItemNodeInfo ItemN
 
     QString typeText;
     if (region == QLatin1String("us")) {
-        typeText = versionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, s)
+        typeText = VersionNumber(s->M1DTDVersion) >= 3.3 ? us33SubmissionTypes(Doc, s)
                                                          : TDmParse::getFormatedSubmissionType(s->SubmissionType);
     } else if (region == QLatin1String("tw")) {
         typeText = s->TWSubmInfo ? TDmParse::getFormatedSubmissionType(s->TWSubmInfo->SubmType) : QString();

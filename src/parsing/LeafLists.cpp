@@ -4,6 +4,8 @@
 
 #include "parsing/ApplicationReader.h"
 
+#include "foundation/DisplayLookups.h"
+
 #include "foundation/EventPump.h"
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
@@ -56,12 +58,6 @@ QString firstFourDigits(const QString& text)
     return {};
 }
 
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 thread_local TLeafHrefScope::Data* t_leafHrefIndex = nullptr;
 
@@ -251,7 +247,7 @@ TLeafInfo* TApplicationReader::GetLeafInfoByHref(const QString& OwnerFileName, c
     const QString fragment = reference.mid(hash + 1);
     QString sequenceNumber = firstFourDigits(reference.left(hash));
     if (sequenceNumber.isEmpty()) sequenceNumber = owner->SequenceNumber;
-    if (owner->Region == QLatin1String("us") && versionNumber(owner->M1DTDVersion) >= 3.3)
+    if (owner->Region == QLatin1String("us") && VersionNumber(owner->M1DTDVersion) >= 3.3)
         sequenceNumber = owner->SequenceNumber;
 
     const bool toIndex = reference.contains(QLatin1String("index.xml"));

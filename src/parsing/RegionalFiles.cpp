@@ -2,6 +2,8 @@
 // envelope's key values into the sequence, and the caption of an EU application.
 #include "parsing/ApplicationReader.h"
 
+#include "foundation/DisplayLookups.h"
+
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/Envelopes.h"
@@ -33,13 +35,6 @@ const RegionRow kRegions[] = {
     {"au", "m1/au/au-regional.xml", "tga_ectd"},
 };
 
-// Versions read as decimal numbers with a point, whatever the locale; 0 when not a number.
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 // Appends `text` unless a text already collected equals it ignoring case.
 void addDistinct(QStringList& list, const QString& text)
@@ -136,7 +131,7 @@ void TApplicationReader::SpecialBuildForEUApplicationRootCaption(TSubmissionInfo
 
 void TApplicationReader::ReadUSEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
-    if (versionNumber(SubmInfo->M1DTDVersion) < 3.3) {
+    if (VersionNumber(SubmInfo->M1DTDVersion) < 3.3) {
         ReadUS20Admin(*this, EnvelopeNode, SubmInfo);
         return;
     }
@@ -187,7 +182,7 @@ void TApplicationReader::ReadUS33Admin(const xml::Node& AdminNode, TSubmissionIn
 
 void TApplicationReader::ReadAUEnvelope(const xml::Node& EnvelopeNode, TSubmissionInfo* SubmInfo)
 {
-    const double v = versionNumber(SubmInfo->M1DTDVersion);
+    const double v = VersionNumber(SubmInfo->M1DTDVersion);
     if (!(v >= 3.0 || v == 0.9)) return;
     if (EnvelopeNode.name().toLower() != QLatin1String("au-envelope")) return;
     SubmInfo->EnvelopeList.clear();

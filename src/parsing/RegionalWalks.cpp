@@ -78,7 +78,7 @@ QString propertyText(const xml::Node& docContent, const QString& name)
     return text;
 }
 
-PItemNodeInfo newRecord(TModelStore& store, TNodeType type, PItemNodeInfo parent)
+PItemNodeInfo newWalkRecord(TModelStore& store, TNodeType type, PItemNodeInfo parent)
 {
     auto* record = store.New<TItemNodeInfo>();
     record->NodeType = type;
@@ -401,7 +401,7 @@ void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::N
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             ResolveJPDocContentUrl(Parse, leaf, child);
-            PItemNodeInfo record = newRecord(Parse.ReadingStore(), ntLeaf, ParentItemNodeInfo);
+            PItemNodeInfo record = newWalkRecord(Parse.ReadingStore(), ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -413,7 +413,7 @@ void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::N
             continue;
         TSectionInfo* section = ParseJPContentBlock(Parse, child, SubmInfo);
         section->parentSectionInfo = SectionInfo;
-        PItemNodeInfo record = newRecord(Parse.ReadingStore(), ntSection, ParentItemNodeInfo);
+        PItemNodeInfo record = newWalkRecord(Parse.ReadingStore(), ntSection, ParentItemNodeInfo);
         record->SectionInfo = section;
         if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
         if (SectionInfo) {

@@ -6,6 +6,8 @@
 
 #include "parsing/ApplicationReader.h"
 
+#include "foundation/DisplayLookups.h"
+
 #include "foundation/Paths.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Xml.h"
@@ -92,12 +94,6 @@ QString elementPlace(const xml::Node& node)
     return place;
 }
 
-double versionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
 
 } // namespace
 
@@ -344,7 +340,7 @@ TSTFLeafInfo* TApplicationReader::ParseSTFLeafInfo(const QString& FileName, bool
         }
 
         const QString version = root.attribute(QStringLiteral("dtd-version"));
-        const double number = versionNumber(version);
+        const double number = VersionNumber(version);
         m_document.STFFileVersion = version;
         if (!m_document.STFFileVersionList.contains(version)) m_document.STFFileVersionList.append(version);
         if (number == 0.0) {

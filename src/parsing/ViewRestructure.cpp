@@ -18,12 +18,12 @@
 
 namespace {
 
-const QString kLeaf = QStringLiteral("leaf");
-const QString kStudyLeaf = QStringLiteral("study-leaf");
+const QString kLeafElement = QStringLiteral("leaf");
+const QString kStudyLeafElement = QStringLiteral("study-leaf");
 const QString kTitle = QStringLiteral("title");
 const QString kNodeExtension = QStringLiteral("node-extension");
-const QString kDocContent = QStringLiteral("doc-content");
-const QString kContainerFile = QStringLiteral("container_file");
+const QString kDocContentElement = QStringLiteral("doc-content");
+const QString kContainerFileAttribute = QStringLiteral("container_file");
 const QString kID = QStringLiteral("ID");
 const QString kOperation = QStringLiteral("operation");
 
@@ -114,8 +114,8 @@ public:
             item.node = c;
             item.hasId = c.hasAttribute(kID);
             if (item.hasId) item.id = c.attribute(kID);
-            item.hasContainer = c.hasAttribute(kContainerFile);
-            if (item.hasContainer) item.container = c.attribute(kContainerFile);
+            item.hasContainer = c.hasAttribute(kContainerFileAttribute);
+            if (item.hasContainer) item.container = c.attribute(kContainerFileAttribute);
             item.reference = TSequenceMerger::GetNodeModifiedFile(c);
             if (!item.reference.isEmpty()) {
                 anyReference = true;
@@ -359,7 +359,7 @@ private:
     QHash<QString, std::vector<std::pair<int, int>>> m_entriesById; // ID -> (chain, entry)
 };
 
-bool hasLevelsBelow(const xml::Node& c) { return c.isElement() && c.firstChild() && c.name() != kLeaf; }
+bool hasLevelsBelow(const xml::Node& c) { return c.isElement() && c.firstChild() && c.name() != kLeafElement; }
 
 void restructureElement(const xml::Node& element, bool isJapanese)
 {
@@ -393,7 +393,7 @@ void restructureJPElement(const xml::Node& element)
     QHash<QString, std::vector<int>> byHref, byModified; // positions, ascending
     for (int i = 0; i < n; ++i) {
         const xml::Node& c = children[i];
-        if (!c.isElement() || c.name() != kDocContent) continue;
+        if (!c.isElement() || c.name() != kDocContentElement) continue;
         TJPDocument& d = docs[i];
         d.isDocContent = true;
         d.href = removeRelativeSteps(c.attribute(QStringLiteral("xlink:href"))).toLower();
@@ -469,7 +469,7 @@ void updateNames(const xml::Node& element, const std::function<QString(const QSt
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
         if (!c.isElement() || !c.firstChild()) continue;
         const QString name = c.name();
-        if (name == kLeaf || !name.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)) continue;
+        if (name == kLeafElement || !name.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)) continue;
         const QString latest = latestName(name);
         if (!latest.isEmpty() && latest != name) c.setName(latest);
         PumpEvents();
@@ -479,7 +479,7 @@ void updateNames(const xml::Node& element, const std::function<QString(const QSt
 
 // ------------------------------------------------------------------ logical order
 
-bool isNamespaceDeclaration(const QString& name)
+bool isXmlnsAttribute(const QString& name)
 {
     return name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:"));
 }
@@ -490,7 +490,7 @@ QList<std::pair<QString, QString>> attributesNotIn(const xml::Node& element, con
 {
     QList<std::pair<QString, QString>> out;
     for (const auto& [name, value] : element.attributes()) {
-        if (isNamespaceDeclaration(name)) continue;
+        if (isXmlnsAttribute(name)) continue;
         if (other.hasAttribute(name) && other.attribute(name) == value) continue;
         out.append({name, value});
     }
@@ -503,7 +503,7 @@ void addToLeavesBelow(const xml::Node& element, const QList<std::pair<QString, Q
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
         if (!c.isElement()) continue;
         const QString name = c.name();
-        if (name == kLeaf || name == kStudyLeaf)
+        if (name == kLeafElement || name == kStudyLeafElement)
             for (const auto& [attr, value] : attributes) c.setAttribute(attr, value);
         addToLeavesBelow(c, attributes);
     }
@@ -536,7 +536,7 @@ void restructureLogical(const xml::Node& element, QStringList& needReorderList)
 {
     if (!element.isElement()) return;
     const QString elementName = element.name();
-    if (elementName == kLeaf || elementName == kTitle) return;
+    if (elementName == kLeafElement || elementName == kTitle) return;
 
     const QList<xml::Node> children = element.children();
     const int n = int(children.size());
@@ -563,7 +563,7 @@ void restructureLogical(const xml::Node& element, QStringList& needReorderList)
         restructureLogical(c, needReorderList);
         if (!c.isElement() || earlierSame[i] < 0) continue;
         const QString name = c.name();
-        if (name == kLeaf || name == kTitle || name == kNodeExtension) continue;
+        if (name == kLeafElement || name == kTitle || name == kNodeExtension) continue;
         mergeSection(children[earlierSame[i]], c, needReorderList);
     }
     if (n > 0) restructureLogical(children[0], needReorderList);
@@ -572,7 +572,7 @@ void restructureLogical(const xml::Node& element, QStringList& needReorderList)
 void sortChildren(const xml::Node& element)
 {
     const xml::Node first = element.firstChild();
-    if (!first || first.name() == kLeaf) return;
+    if (!first || first.name() == kLeafElement) return;
     std::vector<std::pair<QString, xml::Node>> others;
     for (xml::Node c = first; c; c = c.nextSibling()) {
         const QString name = c.name();

@@ -40,7 +40,7 @@ bool StartsRelative(const QString& text)
         || text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1String(".\\"));
 }
 
-QString ToBackslashes(QString text)
+QString WithBackslashes(QString text)
 {
     text.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return text;
@@ -488,7 +488,7 @@ void TPPDFViewer::rebase(QString* rel, QString* url) const
         if (at < 0) break;
         own.truncate(at);
     }
-    *rel = ToBackslashes(own + tail);
+    *rel = WithBackslashes(own + tail);
     *url = Paths().GetJumpToURL(CallbackFnURL, *rel);
 }
 
@@ -547,9 +547,9 @@ bool TPPDFViewer::followGoToR(const QString& target, const QString& fileName, in
         const QString written = fileName.isEmpty() ? target : fileName;
         rel = Paths().GetRelativePath(written);
         if (rel.size() < 4 || !IsSequenceNum(rel.left(4)) || !rel.contains(QLatin1Char('\\')))
-            rel = GetAbsolutePathEx(QLatin1Char('\\') + ownFolder, ToBackslashes(written)).mid(1);
+            rel = GetAbsolutePathEx(QLatin1Char('\\') + ownFolder, WithBackslashes(written)).mid(1);
     }
-    rel = ToBackslashes(rel);
+    rel = WithBackslashes(rel);
     QString url = Paths().GetJumpToURL(CallbackFnURL, rel);
     if (!url.contains(QLatin1String("relativepath="), Qt::CaseInsensitive)) rebase(&rel, &url);
     WriteLog(QStringLiteral("PDF viewer link to %1").arg(MaskedURL(url)));
@@ -571,7 +571,7 @@ bool TPPDFViewer::followLaunch(const QString& written)
     } else {
         rel = written;
     }
-    rel = ToBackslashes(rel);
+    rel = WithBackslashes(rel);
     QString url = Paths().GetJumpToURL(CallbackFnURL, rel);
     if (!url.contains(QLatin1String("relativepath="), Qt::CaseInsensitive)) rebase(&rel, &url);
     if (EndsWithPdf(rel)) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString OrSpace(const QString& v) { return v.isEmpty() ? QStringLiteral(" ") : v; }
+QString SpaceIfEmpty(const QString& v) { return v.isEmpty() ? QStringLiteral(" ") : v; }
 
 bool Filters(const QString& text) { return !text.isEmpty() && text != ReviewAllText(); }
 
@@ -143,12 +143,12 @@ QList<TReportRow> ReviewStatusRows(const QList<TReviewStatusReportItem>& Items, 
         if (twice) continue;
         listed << &key;
         TReportRow row;
-        row.Caption = OrSpace(key.objectType);
+        row.Caption = SpaceIfEmpty(key.objectType);
         QString title = item.LeafTitle;
         if (title.isEmpty() && !key.leafId.isEmpty() && TitleOf) title = TitleOf(key.ectdSeqNum, key.leafId);
-        row.SubItems << OrSpace(key.ectdNum) << OrSpace(key.ectdSeqNum)
-                     << OrSpace(item.SectionTitle.isEmpty() ? key.sectionName : item.SectionTitle)
-                     << OrSpace(key.leafId) << OrSpace(title) << OrSpace(item.Status);
+        row.SubItems << SpaceIfEmpty(key.ectdNum) << SpaceIfEmpty(key.ectdSeqNum)
+                     << SpaceIfEmpty(item.SectionTitle.isEmpty() ? key.sectionName : item.SectionTitle)
+                     << SpaceIfEmpty(key.leafId) << SpaceIfEmpty(title) << SpaceIfEmpty(item.Status);
         row.Data = &item;
         rows << row;
     }

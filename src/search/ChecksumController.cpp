@@ -13,12 +13,6 @@
 
 namespace {
 
-QString common(const char* key, const char* fallback)
-{
-    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 // Fills "%s" and "%d" in order.
 QString formatText(QString text, const QStringList& values)
 {
@@ -56,8 +50,8 @@ TChecksumController::TChecksumController(TVirtualStringTree* TocTree, TVirtualSt
     connect(m_report, &TFrmVerifyResult::cancelRequested, this, [this] { Stop(); });
     connect(m_thread, &TValidateThread::progress, this, [this](int count, int index, const QString& url) {
         m_report->ShowVerifyProgress(true, count, index,
-                                     common("str.verifying", "Verifying") + QStringLiteral(": ") + url,
-                                     common("msg.checksum.verified.caption.inprogress",
+                                     LangText("str.verifying", "Verifying") + QStringLiteral(": ") + url,
+                                     LangText("msg.checksum.verified.caption.inprogress",
                                             "Checksum Verification Report - verification in progress"));
     });
     connect(m_thread, &TValidateThread::verified, this, [this](int, TLeafInfo* leaf, const QString&) {
@@ -82,7 +76,7 @@ void TChecksumController::Shutdown() { m_thread->Shutdown(); }
 bool TChecksumController::mayStart()
 {
     if (!isVerifing()) return true;
-    TalveraMessageDlg(common("msg.checksum.verification.running",
+    TalveraMessageDlg(LangText("msg.checksum.verification.running",
                              "A checksum verification is running. Wait until it ends or cancel it, then try again."),
                       TalveraCaption(), mtWarning, {mbOK});
     return false;
@@ -145,8 +139,8 @@ void TChecksumController::ValidationReport1Click()
 void TChecksumController::startRun()
 {
     m_report->ShowVerifyProgress(true, m_list.Count(), 0,
-                                 common("str.prepare.veryfing", "Preparing the verification..."),
-                                 common("str.cs.veryfication.in.progress", "Checksum verification in progress"));
+                                 LangText("str.prepare.veryfing", "Preparing the verification..."),
+                                 LangText("str.cs.veryfication.in.progress", "Checksum verification in progress"));
     m_report->DisplayCaption = AppDisplayInfo ? AppDisplayInfo() : QString();
     m_report->LblStatus->setText(DmLang ? DmLang->GetFormStr(QStringLiteral("FrmVerifyResult"),
                                                              QStringLiteral("LblStatus"), QStringLiteral("Caption"))
@@ -185,21 +179,21 @@ QString TChecksumController::failuresText() const
 
 void TChecksumController::onEnded(bool Canceled)
 {
-    const QString caption = common("msg.checksum.verified.caption", "Checksum Verification Report");
+    const QString caption = LangText("msg.checksum.verified.caption", "Checksum Verification Report");
     m_report->ShowVerifyProgress(false, 0, 0, QString(), caption);
     const QStringList times{timeText(m_thread->StartTime), timeText(m_thread->EndTime)};
     if (Canceled) {
         m_report->LblStatus->setText(formatText(
-            common("msg.checksum.verified.canceled", "The verification started at %s was canceled at %s."), times));
+            LangText("msg.checksum.verified.canceled", "The verification started at %s was canceled at %s."), times));
     } else {
         m_report->LblStatus->setText(
-            formatText(common("msg.checksum.verified.completed.long",
+            formatText(LangText("msg.checksum.verified.completed.long",
                               "The verification started at %s and completed at %s. %d files were verified."),
                        times + QStringList{QString::number(m_report->lvHistory->List().RowCount())})
             + QLatin1Char(' ') + failuresText());
         m_report->lvHistory->SetCurrentRow(0);
         if (m_showStatus) {
-            m_showStatus(common("msg.checksum.verified.completed.short", "Checksum verification completed."));
+            m_showStatus(LangText("msg.checksum.verified.completed.short", "Checksum verification completed."));
             QTimer::singleShot(500, this, [this] { m_showStatus(QString()); });
         }
         m_report->ShowVerifyResultWindow();

@@ -24,8 +24,6 @@
 
 namespace {
 
-QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
-
 const int kMostListedFailures = 15;
 
 } // namespace
@@ -78,7 +76,7 @@ bool TExportController::mayWriteInto(const QString& folder)
     const QDir dir(folder);
     if (!dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) return true;
     const QString text =
-        common("msg.export.folder.exists", "The folder \"%1\" exists already. Documents in it are kept; other files "
+        LangText("msg.export.folder.exists", "The folder \"%1\" exists already. Documents in it are kept; other files "
                                            "of the export are written again. Continue?")
             .arg(QDir::toNativeSeparators(folder));
     return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
@@ -88,7 +86,7 @@ TExportOutcome TExportController::RunCopies(const TExportPlan& Plan, const QStri
 {
     TExportOutcome outcome;
     if (Plan.Copies.isEmpty()) return outcome;
-    QProgressDialog progress(Title, common("str.cancel", "Cancel"), 0, int(Plan.Copies.size()), m_parent);
+    QProgressDialog progress(Title, LangText("str.cancel", "Cancel"), 0, int(Plan.Copies.size()), m_parent);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(TalveraCaption());
     progress.setWindowModality(Qt::WindowModal);
@@ -127,11 +125,11 @@ void TExportController::report(const QString& title, const QString& where, const
     if (!outcome.Canceled && outcome.Failed.isEmpty()) return;
     QString text;
     if (outcome.Canceled)
-        text = common("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
+        text = LangText("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
                    .arg(QDir::toNativeSeparators(where));
     if (!outcome.Failed.isEmpty()) {
         if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
-        text += common("msg.export.failed.files", "These files could not be written:");
+        text += LangText("msg.export.failed.files", "These files could not be written:");
         const int shown = std::min<int>(int(outcome.Failed.size()), kMostListedFailures);
         for (int i = 0; i < shown; ++i) text += QStringLiteral("\r\n") + outcome.Failed.at(i);
         if (outcome.Failed.size() > shown)
@@ -185,7 +183,7 @@ void TExportController::ExporttoWordDocument1Click()
     TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
     const bool withDocuments =
-        TalveraMessageDlg(common("msg.mainunit.export.toc.with.contents",
+        TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
                                  "Do you want to export the documents together with the table of contents?"),
                           TalveraCaption(), mtConfirmation, {mbYes, mbNo})
         == mrYes;

@@ -41,8 +41,6 @@ constexpr int kPaneHeight = 160;
 constexpr int kThinBarHeight = 24;
 constexpr int kMaxLowerAreaHeight = 500;
 
-QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
-
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
 {
     auto* b = new QToolButton(parent);
@@ -79,7 +77,7 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
             return;
         }
         m_dialog->lblWait->show();
-        if (ShowStatus) ShowStatus(common("msg.searchunit.building.study.view", "Building the study view..."));
+        if (ShowStatus) ShowStatus(LangText("msg.searchunit.building.study.view", "Building the study view..."));
         ShowTreePage(m_study);
         m_dialog->lblWait->hide();
         if (ShowStatus) ShowStatus(QString());
@@ -258,9 +256,9 @@ bool TSearchController::StartSearch(const TSearchOptions& Options)
     if (!tree) return false;
     if (Options.IsStudy && ShowTreePage) ShowTreePage(m_study);
     m_studyRun = Options.IsStudy;
-    if (ShowStatus) ShowStatus(common("msg.searchunit.preparing.search", "Preparing search..."));
+    if (ShowStatus) ShowStatus(LangText("msg.searchunit.preparing.search", "Preparing search..."));
     preparePane(Options.IsStudy);
-    if (ShowStatus) ShowStatus(common("msg.searchthread.search.running", "Searching..."));
+    if (ShowStatus) ShowStatus(LangText("msg.searchthread.search.running", "Searching..."));
     if (!m_thread->Start(Options, tree, &m_fullText)) {
         setSearchingLabelVisible(false);
         return false;
@@ -358,8 +356,8 @@ void TSearchController::onEnded(bool Stopped)
     setCaption(list);
     list->horizontalScrollBar()->show();
     if (ShowStatus) {
-        ShowStatus(Stopped ? common("msg.searchthread.search.stopped", "The search was stopped.")
-                           : common("msg.searchthread.search.completed", "The search is completed."));
+        ShowStatus(Stopped ? LangText("msg.searchthread.search.stopped", "The search was stopped.")
+                           : LangText("msg.searchthread.search.completed", "The search is completed."));
         QPointer<TSearchController> self(this);
         QTimer::singleShot(1000, this, [self] {
             if (self && self->ShowStatus && !self->isSearching()) self->ShowStatus(QString());
@@ -373,14 +371,14 @@ void TSearchController::onEnded(bool Stopped)
 
 QString TSearchController::ResultsCaption(bool WithCount) const
 {
-    const QString caption = common("msg.searchthread.searchresult.caption", "Search Results");
+    const QString caption = LangText("msg.searchthread.searchresult.caption", "Search Results");
     if (!WithCount) return caption;
     return caption + QStringLiteral(" [") + QString::number(visibleList()->List().RowCount()) + QStringLiteral("]");
 }
 
 void TSearchController::setCaption(TReportListView* List)
 {
-    m_pages->setTabText(0, common("msg.searchthread.searchresult.caption", "Search Results") + QStringLiteral(" [")
+    m_pages->setTabText(0, LangText("msg.searchthread.searchresult.caption", "Search Results") + QStringLiteral(" [")
                                + QString::number(List->List().RowCount()) + QStringLiteral("]"));
 }
 
@@ -581,7 +579,7 @@ void TSearchController::PMSearchResultPopup()
 void TSearchController::sbtnExportSRClick()
 {
     if (lvSearchResult->List().RowCount() == 0 && lvSearchResultSTF->List().RowCount() == 0) {
-        TalveraMessageDlg(common("str.no.search.result", "There is no search result."), TalveraCaption(), mtInformation,
+        TalveraMessageDlg(LangText("str.no.search.result", "There is no search result."), TalveraCaption(), mtInformation,
                           {mbOK});
         return;
     }

@@ -31,8 +31,6 @@ constexpr int kCodeRole = Qt::UserRole + 2; // the code of a carried submission 
 constexpr int kKindRole = Qt::UserRole + 3; // 0 none, 1 TSubmissionType, 2 US 3.3 type
 constexpr int kLevelRole = Qt::UserRole + 4; // category tree: 1 category, 2 value
 
-QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
-
 template <class W> W* named(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
@@ -188,8 +186,8 @@ TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         IsStudy = page == 1;
-        setWindowTitle(IsStudy ? common("msg.searchunit.study.search", "Study Search")
-                               : common("msg.searchunit.toc.search", "Table of Contents Search"));
+        setWindowTitle(IsStudy ? LangText("msg.searchunit.study.search", "Study Search")
+                               : LangText("msg.searchunit.toc.search", "Table of Contents Search"));
         emit pageChanged(page);
     });
 }
@@ -404,7 +402,7 @@ void TfrmSearch::FormShow()
                                    .contains(appRegion);
     gbStudyIC->setVisible(!noStudyGroups);
     gbStudyDFT->setVisible(!noStudyGroups);
-    gbSSS->setTitle(noStudyGroups ? common("str.search.node.extension", " Search String (Node Extension/Study Number/Study Title)")
+    gbSSS->setTitle(noStudyGroups ? LangText("str.search.node.extension", " Search String (Node Extension/Study Number/Study Title)")
                                   : QStringLiteral(" Search String (Study Number/Study Title)"));
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     (IsStudy ? EdtSearchSTF : edtSearch)->setFocus();
@@ -413,7 +411,7 @@ void TfrmSearch::FormShow()
 bool TfrmSearch::GeneralSearch(TSearchOptions& Options)
 {
     if (edtSearch->text().trimmed().isEmpty()) {
-        TalveraMessageDlg(common("msg.searchunit.input.searchstring", "Please enter a search string."),
+        TalveraMessageDlg(LangText("msg.searchunit.input.searchstring", "Please enter a search string."),
                           TalveraCaption(), mtWarning, {mbOK});
         edtSearch->setFocus();
         return false;
@@ -454,13 +452,13 @@ bool TfrmSearch::GeneralSearch(TSearchOptions& Options)
 bool TfrmSearch::StudySearch(TSearchOptions& Options)
 {
     if (EdtSearchSTF->text().trimmed().isEmpty()) {
-        TalveraMessageDlg(common("msg.searchunit.input.searchstring", "Please enter a search string."),
+        TalveraMessageDlg(LangText("msg.searchunit.input.searchstring", "Please enter a search string."),
                           TalveraCaption(), mtWarning, {mbOK});
         EdtSearchSTF->setFocus();
         return false;
     }
     if (!CBNonClinical->isChecked() && !CBClinical->isChecked()) {
-        TalveraMessageDlg(common("msg.searchunit.must.choose.clinical.option",
+        TalveraMessageDlg(LangText("msg.searchunit.must.choose.clinical.option",
                                  "Please choose non-clinical, clinical or both."),
                           TalveraCaption(), mtWarning, {mbOK});
         EdtSearchSTF->setFocus();

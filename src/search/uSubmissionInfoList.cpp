@@ -27,14 +27,6 @@ std::function<void(TFrmSubmissionInfoList&)> g_presenter;
 
 const QString kCaption = QStringLiteral("Talvera Corvane");
 
-// Version texts are written with a point, whatever the user's number format.
-double VersionNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? v : 0.0;
-}
-
 const TAppSubmissionTypes& AppTypes(const TApplicationInfo* app)
 {
     static const TAppSubmissionTypes empty;

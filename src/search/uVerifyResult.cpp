@@ -33,12 +33,6 @@ namespace {
 constexpr int kVerifiedPicture = 19;
 constexpr int kNotVerifiedPicture = 20;
 
-QString common(const char* key, const char* fallback)
-{
-    const QString text = DmLang ? DmLang->GetCommonStr(QString::fromLatin1(key)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
-
 QLineEdit* detailEdit(QWidget* parent, const char* name)
 {
     // Read-only but enabled: the text can be selected and copied.
@@ -323,7 +317,7 @@ QString TFrmVerifyResult::ExportReport(const QString& FileName, bool* ok, QStrin
     if (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx"))) {
         const QString target = SpreadsheetFileName(FileName);
         if (!ExportVerifyReportToExcel(target, list, DisplayCaption, caption, status, &error))
-            return common("msg.chronology.report.export.excel.error", "The report could not be exported to Excel.")
+            return LangText("msg.chronology.report.export.excel.error", "The report could not be exported to Excel.")
                 + QStringLiteral(" (") + error + QLatin1Char(')');
         if (ok) *ok = true;
         if (Written) *Written = target;

@@ -26,7 +26,7 @@
 
 namespace {
 
-TOfflineNodeInfo* RecordOf(QTreeWidgetItem* row)
+TOfflineNodeInfo* RecordOfRow(QTreeWidgetItem* row)
 {
     return row ? reinterpret_cast<TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
@@ -74,7 +74,7 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
     record->OriginalURL = leaf->OriginalURL;
 
     for (int i = 0; i < m_offline->topLevelItemCount(); ++i) {
-        const TOfflineNodeInfo* r = RecordOf(m_offline->topLevelItem(i));
+        const TOfflineNodeInfo* r = RecordOfRow(m_offline->topLevelItem(i));
         if (r && r->SequenceNumber == record->SequenceNumber && r->SectionName == record->SectionName
             && r->DocumentTitle == record->DocumentTitle && r->OriginalURL == record->OriginalURL) {
             TalveraMessageDlg(LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
@@ -116,7 +116,7 @@ void TDocumentInfo::ClearRows()
 {
     for (int i = m_offline->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = m_offline->topLevelItem(i);
-        delete RecordOf(row);
+        delete RecordOfRow(row);
         row->setData(0, Qt::UserRole, QVariant());
     }
     m_offline->clear();
@@ -142,7 +142,7 @@ void TDocumentInfo::ClearOfflineList()
     } else {
         // The file also holds the bookmarks of another application of that name: they stay.
         for (int i = 0; i < m_offline->topLevelItemCount(); ++i)
-            if (const TOfflineNodeInfo* r = RecordOf(m_offline->topLevelItem(i))) RemoveOfflineNodeInfo(file, *r);
+            if (const TOfflineNodeInfo* r = RecordOfRow(m_offline->topLevelItem(i))) RemoveOfflineNodeInfo(file, *r);
     }
     ClearRows();
 }

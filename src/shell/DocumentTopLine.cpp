@@ -41,15 +41,15 @@ protected:
     }
 };
 
-const TSettings* Settings() { return DmParse ? DmParse->UserSettings : nullptr; }
+const TSettings* TopLineSettings() { return DmParse ? DmParse->UserSettings : nullptr; }
 
 QString CountryName(const QString& code)
 {
-    const TSettings* s = Settings();
+    const TSettings* s = TopLineSettings();
     return s ? GetDestinationCodeDisp(*s, code) : code;
 }
 
-const TAppSubmissionTypes& AppTypes()
+const TAppSubmissionTypes& TopLineAppTypes()
 {
     static const TAppSubmissionTypes empty;
     return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetAllSubmissionTypes()
@@ -58,13 +58,13 @@ const TAppSubmissionTypes& AppTypes()
 
 QString EuSubmissionType(const QString& code)
 {
-    const TSettings* s = Settings();
-    return s ? GetEUSubmTypeDisp(*s, AppTypes(), code) : code;
+    const TSettings* s = TopLineSettings();
+    return s ? GetEUSubmTypeDisp(*s, TopLineAppTypes(), code) : code;
 }
 
 QString ProcedureType(const QString& code)
 {
-    const TSettings* s = Settings();
+    const TSettings* s = TopLineSettings();
     return s ? GetProcedureTypeDisp(*s, code) : code;
 }
 
@@ -129,9 +129,9 @@ void TDocumentInfo::SetupToplineInfoCH(const TCHEnvelope* CHEnvelope)
     const QString numbers = JoinWithCommas(CHEnvelope->ApplicationNumbers);
     if (!numbers.trimmed().isEmpty()) line = numbers + QLatin1Char('-');
     line += CHEnvelope->ECTDSequence;
-    const TSettings* s = Settings();
+    const TSettings* s = TopLineSettings();
     for (const QString& code : CHEnvelope->SubmissionType)
-        line += QLatin1Char(' ') + (s ? GetCHSubmTypesDisp(*s, AppTypes(), code) : code);
+        line += QLatin1Char(' ') + (s ? GetCHSubmTypesDisp(*s, TopLineAppTypes(), code) : code);
     m_bar.LblTop01->setText(line);
     Show(m_bar.LblTop01, true);
     Show(m_bar.LblTop03, true);

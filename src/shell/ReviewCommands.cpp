@@ -54,7 +54,7 @@ QString userRight(QString TUserPrivilege::*right)
     return user ? user->privilege.*right : QStringLiteral("0");
 }
 
-bool isNeeS()
+bool isNeeSShown()
 {
     const TBackboneType t = DmParse && DmParse->Current().BackboneInfoManager
         ? DmParse->Current().BackboneInfoManager->BackboneType
@@ -165,7 +165,7 @@ void TReviewCommands::setTimer(bool on)
 TVirtualStringTree* TReviewCommands::CommandTree() const
 {
     TNavigationPane& nav = m_window.Navigation();
-    if (isNeeS()) return nav.IsPageShown(TNavigationPane::pgNeeS) ? nav.NeeSTree() : nullptr;
+    if (isNeeSShown()) return nav.IsPageShown(TNavigationPane::pgNeeS) ? nav.NeeSTree() : nullptr;
     if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
     if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
     if (nav.IsPageShown(TNavigationPane::pgFolders)) return nav.FolderTree();
@@ -467,7 +467,7 @@ void TReviewCommands::tbntAddTaskDocLVClick()
 
 TVirtualStringTree* TReviewCommands::ReportTree() const
 {
-    return isNeeS() ? m_window.Navigation().NeeSTree() : m_window.Navigation().SequenceTree();
+    return isNeeSShown() ? m_window.Navigation().NeeSTree() : m_window.Navigation().SequenceTree();
 }
 
 QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
@@ -476,7 +476,7 @@ QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
     if (!TesselGlobalInstance) return out;
     TTesselGlobal& s = *TesselGlobalInstance;
     TVirtualStringTree* tree = ReportTree();
-    TReviewStatusItemList& list = isNeeS() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
+    TReviewStatusItemList& list = isNeeSShown() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
     ExpandSubmissionNodes(m_window, tree);
     if (s.GlobalUser && m_window.ReviewJobs) {
         m_window.ReviewJobs->UpdateTrees({{tree, &list}});

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString threadMessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // A request error that got no HTTP reply: the server cannot be reached.
 bool unreachable(const std::exception& e)
@@ -38,10 +38,10 @@ TIndicationReply FetchIndications(const TIndicationRequest& Request)
     ws.SetTimeStamps(Request.NoteStamp, Request.TaskStamp, Request.StatusStamp);
     const bool stamped = Request.WithTimeStamp;
     auto failed = [&reply](const QString& what, const std::exception& e) {
-        WriteLog(what + messageOf(e));
+        WriteLog(what + threadMessageOf(e));
         if (unreachable(e)) {
             reply.ConnectionFailed = true;
-            reply.Error = messageOf(e);
+            reply.Error = threadMessageOf(e);
         }
     };
     // The note request logs its own failures and answers nothing.
@@ -193,7 +193,7 @@ bool TReviewIndicationJobs::UpdateNode(TVirtualStringTree* Tree, TVirtualNode* N
     try {
         FillInReviewStatusItemList(ctx, Tree, Node, List, notReviewed);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Free indication list error: ") + messageOf(e));
+        WriteLog(QStringLiteral("Free indication list error: ") + threadMessageOf(e));
         return false;
     }
     TIndicationRequest request = MakeRequest(seq);
@@ -224,7 +224,7 @@ bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree
                 filled = true;
             }
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("UpdateItemNodeInfoIndicationInfo list error: ") + messageOf(e));
+            WriteLog(QStringLiteral("UpdateItemNodeInfoIndicationInfo list error: ") + threadMessageOf(e));
             continue;
         }
         targets.push_back({tree, list});
@@ -281,7 +281,7 @@ void TReviewIndicationJobs::Apply(const TIndicationRequest& Request, const TIndi
             ApplyIndicationReply(Request, Reply, *t.List, showClosed, notReviewed);
         } catch (const std::exception& e) {
             WriteLog(t.Tree->objectName() + QStringLiteral(" TUpdateTreeTesselThd.DoUpdateTreeViewTessel exception: ")
-                     + messageOf(e));
+                     + threadMessageOf(e));
         }
         t.Tree->viewport()->update();
     }

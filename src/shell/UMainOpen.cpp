@@ -81,7 +81,7 @@ void setControlVisible(QWidget* w, bool visible)
     w->setVisible(visible);
 }
 
-bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
+bool isNeeSBackbone(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 } // namespace
 
@@ -616,7 +616,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
     const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
-    if (m_documents->Count() == 0 || isNeeSType(type)) return mrIgnore;
+    if (m_documents->Count() == 0 || isNeeSBackbone(type)) return mrIgnore;
     const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});
     if (answer == mrYes) {

@@ -197,13 +197,6 @@ void SetCell(QTableWidget* t, int row, int column, const QString& text)
     t->setItem(row, column, item);
 }
 
-double VersionNumber(const QString& v)
-{
-    bool ok = false;
-    const double d = QLocale::c().toDouble(v.trimmed(), &ok);
-    return ok ? d : 0;
-}
-
 QString CountryItem(const QString& country)
 {
     return country + QStringLiteral(" - ") + Lookup(GetDestinationCodeDisp, country);

@@ -40,7 +40,7 @@ void addNamesBelow(const xml::Node& element, QStringList& list)
 
 bool isSectionKind(TNodeType t) { return t == ntSection; }
 
-bool isModuleSection(const TVirtualNode* n)
+bool isModuleSectionNode(const TVirtualNode* n)
 {
     return n && n->Parent && (n->Parent->Data.NodeType == ntSubmission || n->Parent->Data.NodeType == ntCurrent);
 }
@@ -67,7 +67,7 @@ bool IsModule2NodeVisible(const TVirtualStringTree* Tree)
     if (!Tree) return false;
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
         const TItemNodeInfo& r = n->Data;
-        if (isSectionKind(r.NodeType) && r.SectionInfo && isModuleSection(n)
+        if (isSectionKind(r.NodeType) && r.SectionInfo && isModuleSectionNode(n)
             && r.SectionInfo->TagName.startsWith(QLatin1String("m2")))
             return Tree->IsVisible(n);
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isAtOrBelow(const TVirtualNode* node, const TVirtualNode* top)
+bool isInSubtree(const TVirtualNode* node, const TVirtualNode* top)
 {
     for (const TVirtualNode* n = node; n; n = n->Parent)
         if (n == top) return true;
@@ -91,7 +91,7 @@ void TFilteredNodeList::Forget(const TVirtualStringTree* tree, const TVirtualNod
         for (const TVirtualNode* n : subtree) Drop(tree, n);
     } else {
         for (Entry& e : m_entries)
-            if (e.Node && !e.Tree.isNull() && e.Tree.data() == tree && isAtOrBelow(e.Node, deleted)) {
+            if (e.Node && !e.Tree.isNull() && e.Tree.data() == tree && isInSubtree(e.Node, deleted)) {
                 m_index.remove(e.Node);
                 e.Node = nullptr;
                 ++m_dropped;

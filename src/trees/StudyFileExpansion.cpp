@@ -193,7 +193,7 @@ TVirtualNode* addLeafNode(TVirtualStringTree* tree, TVirtualNode* parent, int do
     return node;
 }
 
-QString sequenceOf(const TLeafInfo* leaf)
+QString leafSequenceOf(const TLeafInfo* leaf)
 {
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
@@ -202,20 +202,20 @@ QString sequenceOf(const TLeafInfo* leaf)
 
 // A study leaf of one section while the section is put together: the document and the study
 // leaves nested in it.
-struct Placed {
+struct StudyPlaced {
     int doc = 0;
-    Placed* parent = nullptr;
-    std::vector<Placed*> children;
+    StudyPlaced* parent = nullptr;
+    std::vector<StudyPlaced*> children;
 };
 
-void detach(Placed* item, std::vector<Placed*>& top)
+void detach(StudyPlaced* item, std::vector<StudyPlaced*>& top)
 {
-    std::vector<Placed*>& list = item->parent ? item->parent->children : top;
+    std::vector<StudyPlaced*>& list = item->parent ? item->parent->children : top;
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
     item->parent = nullptr;
 }
 
-void nestFirst(Placed* item, Placed* under, std::vector<Placed*>& top)
+void nestFirst(StudyPlaced* item, StudyPlaced* under, std::vector<StudyPlaced*>& top)
 {
     detach(item, top);
     item->parent = under;
@@ -225,7 +225,7 @@ void nestFirst(Placed* item, Placed* under, std::vector<Placed*>& top)
 bool sameLeaf(const TLeafInfo* a, const TLeafInfo* b)
 {
     return a && b && a->ID == b->ID && a->operation == b->operation && a->url == b->url
-        && sequenceOf(a) == sequenceOf(b);
+        && leafSequenceOf(a) == leafSequenceOf(b);
 }
 
 bool isModifying(const QString& operation)
@@ -317,7 +317,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
 
     const bool activity = Options.Member == semActivity;
     const auto inActivity = [&](const TLeafInfo* leaf) {
-        return !activity || (leaf && Options.ActivitySequences.contains(sequenceOf(leaf)));
+        return !activity || (leaf && Options.ActivitySequences.contains(leafSequenceOf(leaf)));
     };
 
     // 1-2. Merge the versions, newest first.
@@ -353,7 +353,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
                 if (K->operation == QLatin1String("replace") || K->operation == QLatin1String("delete")) {
                     if (const TLeafInfo* before = GetPredecessorLeaf(Doc, K)) {
                         const auto old = std::find_if(docs.begin(), docs.end(), [before](const TSTFDocContent* x) {
-                            return x->LinkLeafInfo && sequenceOf(x->LinkLeafInfo) == sequenceOf(before)
+                            return x->LinkLeafInfo && leafSequenceOf(x->LinkLeafInfo) == leafSequenceOf(before)
                                 && x->LinkLeafInfo->ID == before->ID;
                         });
                         if (old != docs.end()) docs.erase(old);
@@ -374,7 +374,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
     // 4. Order of the documents.
     const bool byId = Options.Member == semStudyViews;
     std::stable_sort(docs.begin(), docs.end(), [byId](const TSTFDocContent* a, const TSTFDocContent* b) {
-        const int bySequence = sequenceOf(a->LinkLeafInfo).compare(sequenceOf(b->LinkLeafInfo), Qt::CaseInsensitive);
+        const int bySequence = leafSequenceOf(a->LinkLeafInfo).compare(leafSequenceOf(b->LinkLeafInfo), Qt::CaseInsensitive);
         if (bySequence != 0) return bySequence < 0;
         return byId && a->LinkLeafInfo->ID.compare(b->LinkLeafInfo->ID, Qt::CaseInsensitive) < 0;
     });
@@ -383,8 +383,8 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
     const PItemNodeInfo P = R.ParentItemNodeInfo;
     for (TSTFFileTag* tag : distinctTags(Doc.Store(), docs, false)) {
         TVirtualNode* section = addSectionNode(Tree, Composite, tag, L, P);
-        std::vector<std::unique_ptr<Placed>> items;
-        std::vector<Placed*> top;
+        std::vector<std::unique_ptr<StudyPlaced>> items;
+        std::vector<StudyPlaced*> top;
         for (std::size_t i = 0; i < docs.size(); ++i) {
             const TSTFDocContent* D = docs[i];
             TLeafInfo* K = D->LinkLeafInfo;
@@ -403,15 +403,15 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
                 }
                 if (partner && !inActivity(partner)) partner = nullptr;
             }
-            Placed* X = nullptr;
+            StudyPlaced* X = nullptr;
             if (partner)
-                for (Placed* candidate : top)
+                for (StudyPlaced* candidate : top)
                     if (sameLeaf(docs[std::size_t(candidate->doc)]->LinkLeafInfo, partner)) {
                         X = candidate;
                         break;
                     }
-            items.push_back(std::make_unique<Placed>());
-            Placed* N = items.back().get();
+            items.push_back(std::make_unique<StudyPlaced>());
+            StudyPlaced* N = items.back().get();
             N->doc = int(i);
             if (X && isPredecessor) {
                 top.push_back(N);
@@ -428,7 +428,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         }
         // The nodes, in the order put together.
         struct Pending {
-            Placed* item;
+            StudyPlaced* item;
             TVirtualNode* parent;
         };
         std::vector<Pending> pending;

@@ -2,7 +2,7 @@
 
 namespace {
 
-struct Items {
+struct StudyItems {
     TStudyPopupState s;
     TPopupItemState& operator[](TStudyPopupItem i) { return s[size_t(i)]; }
     void show(std::initializer_list<TStudyPopupItem> items, bool on = true)
@@ -27,7 +27,7 @@ bool isNewOrBlank(const QString& op) { return op == QLatin1String("new") || op.i
 bool isDelete(const QString& op) { return op == QLatin1String("delete"); }
 
 // Notes, tasks and the review-status submenu of a document, by the user's rights.
-void reviewItems(Items& it, const TStudyPopupInput& in)
+void reviewItems(StudyItems& it, const TStudyPopupInput& in)
 {
     if (!in.ReviewAddressKnown || !in.Review.LoggedIn) return;
     if (in.Review.reviewNote != QLatin1String("0")) it.show({spNotes});
@@ -38,18 +38,18 @@ void reviewItems(Items& it, const TStudyPopupInput& in)
     }
 }
 
-void pdfRule(Items& it, const TStudyPopupInput& in)
+void pdfRule(StudyItems& it, const TStudyPopupInput& in)
 {
     if (in.OriginalUrlIsPdf) it.show({spOpenInDefaultPDFReader});
 }
 
-void statusStep(Items& it, const TStudyPopupInput& in)
+void statusStep(StudyItems& it, const TStudyPopupInput& in)
 {
     if (in.LifecycleStatus == 21) it.disable({spViewRevisions});
 }
 
 // A section without attributes and a study section have no properties to show.
-void propertiesOfContainers(Items& it, const TStudyPopupInput& in)
+void propertiesOfContainers(StudyItems& it, const TStudyPopupInput& in)
 {
     if ((in.Kind == ntSection && !in.SectionHasAttributes) || in.Kind == ntSTFSection) {
         it.disable({spProperties});
@@ -61,7 +61,7 @@ void propertiesOfContainers(Items& it, const TStudyPopupInput& in)
 
 TStudyPopupState StudyOutlinePopupItems(const TStudyPopupInput& in)
 {
-    Items it;
+    StudyItems it;
     if (!in.HasFocusedNode) return it.s;
     // 1. Reset.
     it.disable({spViewCrossReferences});
@@ -149,7 +149,7 @@ TStudyPopupState StudyOutlinePopupItems(const TStudyPopupInput& in)
 
 TStudyPopupState StudyCategoryPopupItems(const TStudyPopupInput& in)
 {
-    Items it;
+    StudyItems it;
     if (!in.HasFocusedNode) return it.s;
     // 1. Reset.
     it.show({spProperties, spSeparatorBeforeCopyLink});

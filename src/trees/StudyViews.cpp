@@ -58,7 +58,7 @@ bool sameCategory(const TSTFCategory* c, const TCategoryNode& d)
     return c && c->Name == d.cgName && c->InfoType == d.cgInfoType && c->Value == d.cgValue;
 }
 
-QString sequenceOf(const TLeafInfo* leaf)
+QString studyLeafSequenceOf(const TLeafInfo* leaf)
 {
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
@@ -383,7 +383,7 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
                         const bool listed =
                             std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
                                         [v](const TLeafInfo* l) {
-                                            return v && l && l->ID == v->ID && sequenceOf(l) == sequenceOf(v);
+                                            return v && l && l->ID == v->ID && studyLeafSequenceOf(l) == studyLeafSequenceOf(v);
                                         });
                         if (v && !listed) existing->STFLeafInfoList.push_back(v);
                     }

@@ -2,7 +2,7 @@
 
 namespace {
 
-struct Items {
+struct TocItems {
     TTocPopupState s;
     TPopupItemState& operator[](TTocPopupItem i) { return s[size_t(i)]; }
     void show(std::initializer_list<TTocPopupItem> items, bool on = true)
@@ -35,7 +35,7 @@ bool IsCoverLetterRegion(const QString& r)
 }
 
 // Notes, tasks and the review-status dialog, as the node kinds share them.
-void ReviewItems(Items& it, const TTocPopupInput& in)
+void ReviewItems(TocItems& it, const TTocPopupInput& in)
 {
     if (!in.Review.LoggedIn) return;
     if (in.Review.reviewNote != QLatin1String("0")) it.show({piNotes});
@@ -44,7 +44,7 @@ void ReviewItems(Items& it, const TTocPopupInput& in)
 }
 
 // The review-status submenu of documents.
-void ReviewStatusItems(Items& it, const TTocPopupInput& in)
+void ReviewStatusItems(TocItems& it, const TTocPopupInput& in)
 {
     if (!in.ReviewAddressKnown || !in.Review.LoggedIn) return;
     if (in.Review.reviewNote != QLatin1String("0")) it.show({piNotes});
@@ -59,7 +59,7 @@ void ReviewStatusItems(Items& it, const TTocPopupInput& in)
 
 TTocPopupState TocPopupItems(const TTocPopupInput& in)
 {
-    Items it;
+    TocItems it;
     if (!in.HasFocusedNode) return it.s;
 
     // 1. Reset.

@@ -28,7 +28,7 @@ QString regionOfFolder(const TOpenedApplication* Doc)
     return Doc->ApplicationInfo->Region;
 }
 
-bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
+bool isTopLevelNode(const TVirtualStringTree* tree, const TVirtualNode* node)
 {
     return !node->Parent || node->Parent == tree->RootNode();
 }
@@ -36,7 +36,7 @@ bool isTopLevel(const TVirtualStringTree* tree, const TVirtualNode* node)
 // The node's parent, null for a top-level node.
 TVirtualNode* parentOf(const TVirtualStringTree* tree, const TVirtualNode* node)
 {
-    return node && !isTopLevel(tree, node) ? node->Parent : nullptr;
+    return node && !isTopLevelNode(tree, node) ? node->Parent : nullptr;
 }
 
 TVirtualNode* childAt(TVirtualNode* node, int i)
@@ -560,7 +560,7 @@ TLeafInfo* backboneLeafOf(const TSubmissionInfo* sequence, const QString& id)
     return nullptr;
 }
 
-QString sequenceOf(const TLeafInfo* leaf)
+QString operationLeafSequenceOf(const TLeafInfo* leaf)
 {
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
 }
@@ -597,7 +597,7 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         TLeafInfo* version = backboneLeafOf(V->SubmInfo, S->LeafID);
         const bool listed = std::any_of(
             existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [version](const TLeafInfo* l) {
-                return version && l && l->ID == version->ID && sequenceOf(l) == sequenceOf(version);
+                return version && l && l->ID == version->ID && operationLeafSequenceOf(l) == operationLeafSequenceOf(version);
             });
         if (version && !listed) existing->STFLeafInfoList.push_back(version);
         return;

@@ -10,8 +10,8 @@ namespace ectdgen {
 
 namespace {
 
-const QString kQos = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
-const QString kIntro = QStringLiteral("m2-common-technical-document-summaries/m2-2-introduction");
+const QString kQosSection = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
+const QString kIntroSection = QStringLiteral("m2-common-technical-document-summaries/m2-2-introduction");
 
 LeafDescription NewLeaf(const QString& id, const QString& section, const QString& title)
 {
@@ -33,14 +33,14 @@ ApplicationDescription Base(const QString& region, const QString& version, int s
         SequenceDescription seq;
         seq.number = QStringLiteral("%1").arg(s, 4, 10, QLatin1Char('0'));
         seq.date = QStringLiteral("2024-0%1-15").arg(s + 1);
-        seq.leaves = {NewLeaf(QStringLiteral("base-%1").arg(seq.number), s == 0 ? kQos : kIntro,
+        seq.leaves = {NewLeaf(QStringLiteral("base-%1").arg(seq.number), s == 0 ? kQosSection : kIntroSection,
                               QStringLiteral("Document of %1").arg(seq.number))};
         app.sequences.append(seq);
     }
     return app;
 }
 
-QString Esc(QString t)
+QString EscapeAttribute(QString t)
 {
     t.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     t.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
@@ -103,13 +103,13 @@ QString Module(const QStringList& path, const QString& body)
     return x + u'\n';
 }
 
-QString Leaf(const QString& id, const QString& op, const QString& modified, const QString& title,
+QString ChainLeaf(const QString& id, const QString& op, const QString& modified, const QString& title,
              const QString& href = QStringLiteral("m3/32-body-data/document.pdf"))
 {
     QString x = QStringLiteral("<leaf ID=\"%1\" operation=\"%2\" xlink:type=\"simple\" xlink:href=\"%3\"")
-                    .arg(id, op, Esc(href));
-    if (!modified.isEmpty()) x += QStringLiteral(" modified-file=\"%1\"").arg(Esc(modified));
-    return x + QStringLiteral("><title>%1</title></leaf>\n").arg(Esc(title));
+                    .arg(id, op, EscapeAttribute(href));
+    if (!modified.isEmpty()) x += QStringLiteral(" modified-file=\"%1\"").arg(EscapeAttribute(modified));
+    return x + QStringLiteral("><title>%1</title></leaf>\n").arg(EscapeAttribute(title));
 }
 
 QString NamespaceDeclarations(int n)
@@ -214,9 +214,9 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
             && p.insert(QStringLiteral("0001/") + regional, marker, body, true);
     }
     if (name == QLatin1String("append-chain")) {
-        QString body = Leaf(QStringLiteral("chain-0"), QStringLiteral("new"), QString(), QStringLiteral("Link 0"));
+        QString body = ChainLeaf(QStringLiteral("chain-0"), QStringLiteral("new"), QString(), QStringLiteral("Link 0"));
         for (int i = 1; i < size; ++i)
-            body += Leaf(QStringLiteral("chain-%1").arg(i), QStringLiteral("append"),
+            body += ChainLeaf(QStringLiteral("chain-%1").arg(i), QStringLiteral("append"),
                          QStringLiteral("../0000/index.xml#chain-%1").arg(i - 1), QStringLiteral("Link %1").arg(i));
         return p.insert(QStringLiteral("0000/index.xml"), root,
                         Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body));
@@ -225,11 +225,11 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         const QStringList path{QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")};
         QString body;
         for (int i = 0; i < size; ++i)
-            body += Leaf(QStringLiteral("replacement-%1").arg(i), QStringLiteral("replace"),
+            body += ChainLeaf(QStringLiteral("replacement-%1").arg(i), QStringLiteral("replace"),
                          QStringLiteral("../0000/index.xml#replaced"), QStringLiteral("Replacement %1").arg(i));
         return p.insert(QStringLiteral("0000/index.xml"), root,
                         Module(path,
-                               Leaf(QStringLiteral("replaced"), QStringLiteral("new"), QString(),
+                               ChainLeaf(QStringLiteral("replaced"), QStringLiteral("new"), QString(),
                                     QStringLiteral("Replaced"))))
             && p.insert(QStringLiteral("0001/index.xml"), root, Module(path, body));
     }
@@ -245,12 +245,12 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         title += QStringLiteral("end");
         return p.insert(QStringLiteral("0000/index.xml"), root,
                         Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")},
-                               Leaf(QStringLiteral("lines"), QStringLiteral("new"), QString(), title)));
+                               ChainLeaf(QStringLiteral("lines"), QStringLiteral("new"), QString(), title)));
     }
     if (name == QLatin1String("stf-references")) {
         QString leaves;
         for (int i = 0; i < size; ++i)
-            leaves += Leaf(QStringLiteral("doc-%1").arg(i), QStringLiteral("new"), QString(),
+            leaves += ChainLeaf(QStringLiteral("doc-%1").arg(i), QStringLiteral("new"), QString(),
                            QStringLiteral("Document %1").arg(i), QStringLiteral("m5/documents/doc-%1.pdf").arg(i));
         QString stf = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" "

@@ -50,7 +50,7 @@ const TTesselConst& tesselConst()
     return DmParse && DmParse->TesselConst ? *DmParse->TesselConst : defaults;
 }
 
-template <class W> W* named(W* w, const char* name)
+template <class W> W* namedWidget(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
@@ -58,7 +58,7 @@ template <class W> W* named(W* w, const char* name)
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text)
 {
-    auto* b = named(new QToolButton(parent), name);
+    auto* b = namedWidget(new QToolButton(parent), name);
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     parent->layout()->addWidget(b);
@@ -105,22 +105,22 @@ void TFrmFlowNotesTasks::CreateControls()
 {
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    lbDocInfo = named(new QLabel(this), "lbDocInfo");
-    btnRefresh = named(new QToolButton(this), "btnRefresh");
+    lbDocInfo = namedWidget(new QLabel(this), "lbDocInfo");
+    btnRefresh = namedWidget(new QToolButton(this), "btnRefresh");
     btnRefresh->setText(QStringLiteral("Refresh"));
     btnRefresh->setToolTip(QStringLiteral("Refresh"));
     top->addWidget(lbDocInfo, 1);
     top->addWidget(btnRefresh);
     main->addLayout(top);
-    pcNotesAndTasks = named(new QTabWidget(this), "pcNotesAndTasks");
+    pcNotesAndTasks = namedWidget(new QTabWidget(this), "pcNotesAndTasks");
     main->addWidget(pcNotesAndTasks, 1);
 
     // ---- Notes ----
-    tsReviewNotes = named(new QWidget, "tsReviewNotes");
+    tsReviewNotes = namedWidget(new QWidget, "tsReviewNotes");
     pcNotesAndTasks->addTab(tsReviewNotes, QStringLiteral("Notes"));
     auto* notes = new QVBoxLayout(tsReviewNotes);
     auto* bar = new QHBoxLayout;
-    ToolBarNote = named(new QWidget(tsReviewNotes), "ToolBarNote");
+    ToolBarNote = namedWidget(new QWidget(tsReviewNotes), "ToolBarNote");
     ToolBarNote->setLayout(new QHBoxLayout);
     ToolBarNote->layout()->setContentsMargins(0, 0, 0, 0);
     tbtnNew = toolButton(ToolBarNote, "tbtnNew", QStringLiteral("New"));
@@ -128,9 +128,9 @@ void TFrmFlowNotesTasks::CreateControls()
     tbtnEdit = toolButton(ToolBarNote, "tbtnEdit", QStringLiteral("Edit"));
     tbtnDelete = toolButton(ToolBarNote, "tbtnDelete", QStringLiteral("Delete"));
     for (QToolButton* b : {tbtnReply, tbtnEdit, tbtnDelete}) b->setEnabled(false);
-    cbShowClosed = named(new QCheckBox(QStringLiteral("Show Closed Notes"), tsReviewNotes), "cbShowClosed");
-    rbShowCurrent = named(new QRadioButton(QStringLiteral("Show Current Page Notes"), tsReviewNotes), "rbShowCurrent");
-    rbShowAll = named(new QRadioButton(QStringLiteral("Show All Notes"), tsReviewNotes), "rbShowAll");
+    cbShowClosed = namedWidget(new QCheckBox(QStringLiteral("Show Closed Notes"), tsReviewNotes), "cbShowClosed");
+    rbShowCurrent = namedWidget(new QRadioButton(QStringLiteral("Show Current Page Notes"), tsReviewNotes), "rbShowCurrent");
+    rbShowAll = namedWidget(new QRadioButton(QStringLiteral("Show All Notes"), tsReviewNotes), "rbShowAll");
     rbShowAll->setChecked(true);
     bar->addWidget(ToolBarNote);
     bar->addWidget(cbShowClosed);
@@ -139,21 +139,21 @@ void TFrmFlowNotesTasks::CreateControls()
     bar->addStretch();
     notes->addLayout(bar);
 
-    pnNote = named(new QWidget(tsReviewNotes), "pnNote");
+    pnNote = namedWidget(new QWidget(tsReviewNotes), "pnNote");
     auto* edit = new QHBoxLayout(pnNote);
-    MMNote = named(new QPlainTextEdit(pnNote), "MMNote");
+    MMNote = namedWidget(new QPlainTextEdit(pnNote), "MMNote");
     MMNote->setReadOnly(true);
-    gbPP = named(new QGroupBox(pnNote), "gbPP");
-    rbPublic = named(new QRadioButton(QStringLiteral("Public"), gbPP), "rbPublic");
-    rbPrivate = named(new QRadioButton(QStringLiteral("Private"), gbPP), "rbPrivate");
+    gbPP = namedWidget(new QGroupBox(pnNote), "gbPP");
+    rbPublic = namedWidget(new QRadioButton(QStringLiteral("Public"), gbPP), "rbPublic");
+    rbPrivate = namedWidget(new QRadioButton(QStringLiteral("Private"), gbPP), "rbPrivate");
     rbPublic->setChecked(true);
     auto* pp = new QVBoxLayout(gbPP);
     pp->addWidget(rbPublic);
     pp->addWidget(rbPrivate);
-    gbLevel = named(new QGroupBox(pnNote), "gbLevel");
-    rbDocLV = named(new QRadioButton(QStringLiteral("Entire Document"), gbLevel), "rbDocLV");
-    rbPageLV = named(new QRadioButton(QStringLiteral("Page"), gbLevel), "rbPageLV");
-    edtPageNum = named(new QLineEdit(gbLevel), "edtPageNum");
+    gbLevel = namedWidget(new QGroupBox(pnNote), "gbLevel");
+    rbDocLV = namedWidget(new QRadioButton(QStringLiteral("Entire Document"), gbLevel), "rbDocLV");
+    rbPageLV = namedWidget(new QRadioButton(QStringLiteral("Page"), gbLevel), "rbPageLV");
+    edtPageNum = namedWidget(new QLineEdit(gbLevel), "edtPageNum");
     edtPageNum->setValidator(new QIntValidator(0, 999999, edtPageNum));
     rbDocLV->setChecked(true);
     auto* lv = new QVBoxLayout(gbLevel);
@@ -161,8 +161,8 @@ void TFrmFlowNotesTasks::CreateControls()
     lv->addWidget(rbPageLV);
     lv->addWidget(edtPageNum);
     auto* saveCol = new QVBoxLayout;
-    btnSaveComment = named(new QPushButton(QStringLiteral("&Save"), pnNote), "btnSaveComment");
-    btnCancelComm = named(new QPushButton(QStringLiteral("&Cancel"), pnNote), "btnCancelComm");
+    btnSaveComment = namedWidget(new QPushButton(QStringLiteral("&Save"), pnNote), "btnSaveComment");
+    btnCancelComm = namedWidget(new QPushButton(QStringLiteral("&Cancel"), pnNote), "btnCancelComm");
     saveCol->addWidget(btnSaveComment);
     saveCol->addWidget(btnCancelComm);
     edit->addWidget(MMNote, 1);
@@ -172,7 +172,7 @@ void TFrmFlowNotesTasks::CreateControls()
     pnNote->hide();
     notes->addWidget(pnNote);
 
-    VSTNotes = named(new QTreeWidget(tsReviewNotes), "VSTNotes");
+    VSTNotes = namedWidget(new QTreeWidget(tsReviewNotes), "VSTNotes");
     VSTNotes->setColumnCount(1);
     VSTNotes->setHeaderHidden(true);
     VSTNotes->setUniformRowHeights(false);
@@ -180,7 +180,7 @@ void TFrmFlowNotesTasks::CreateControls()
     VSTNotes->setContextMenuPolicy(Qt::CustomContextMenu);
     notes->addWidget(VSTNotes, 1);
 
-    pmNotesTree = named(new QMenu(this), "pmNotesTree");
+    pmNotesTree = namedWidget(new QMenu(this), "pmNotesTree");
     auto menuItem = [](QMenu* menu, const char* name, const QString& text) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
@@ -199,11 +199,11 @@ void TFrmFlowNotesTasks::CreateControls()
     miReopenNote = menuItem(pmNotesTree, "miReopenNote", QStringLiteral("Re&open this note"));
 
     // ---- Tasks ----
-    tsReviewTasks = named(new QWidget, "tsReviewTasks");
+    tsReviewTasks = namedWidget(new QWidget, "tsReviewTasks");
     pcNotesAndTasks->addTab(tsReviewTasks, QStringLiteral("Tasks"));
     auto* tasks = new QVBoxLayout(tsReviewTasks);
     auto* tbar = new QHBoxLayout;
-    ToolBarTask = named(new QWidget(tsReviewTasks), "ToolBarTask");
+    ToolBarTask = namedWidget(new QWidget(tsReviewTasks), "ToolBarTask");
     ToolBarTask->setLayout(new QHBoxLayout);
     ToolBarTask->layout()->setContentsMargins(0, 0, 0, 0);
     tbtnAddTask = toolButton(ToolBarTask, "tbtnAddTask", QStringLiteral("New"));
@@ -211,9 +211,9 @@ void TFrmFlowNotesTasks::CreateControls()
     tbtnDelTask = toolButton(ToolBarTask, "tbtnDelTask", QStringLiteral("Delete"));
     tbtnEditTask->setEnabled(false);
     tbtnDelTask->setEnabled(false);
-    cbShowClosedTask = named(new QCheckBox(QStringLiteral("Show Closed Tasks"), tsReviewTasks), "cbShowClosedTask");
-    rbShowCPTasks = named(new QRadioButton(QStringLiteral("Show Current Page Tasks"), tsReviewTasks), "rbShowCPTasks");
-    rbShowAllTasks = named(new QRadioButton(QStringLiteral("Show All Tasks"), tsReviewTasks), "rbShowAllTasks");
+    cbShowClosedTask = namedWidget(new QCheckBox(QStringLiteral("Show Closed Tasks"), tsReviewTasks), "cbShowClosedTask");
+    rbShowCPTasks = namedWidget(new QRadioButton(QStringLiteral("Show Current Page Tasks"), tsReviewTasks), "rbShowCPTasks");
+    rbShowAllTasks = namedWidget(new QRadioButton(QStringLiteral("Show All Tasks"), tsReviewTasks), "rbShowAllTasks");
     rbShowAllTasks->setChecked(true);
     tbar->addWidget(ToolBarTask);
     tbar->addWidget(cbShowClosedTask);
@@ -221,7 +221,7 @@ void TFrmFlowNotesTasks::CreateControls()
     tbar->addWidget(rbShowAllTasks);
     tbar->addStretch();
     tasks->addLayout(tbar);
-    LVTasks = named(new QTreeWidget(tsReviewTasks), "LVTasks");
+    LVTasks = namedWidget(new QTreeWidget(tsReviewTasks), "LVTasks");
     LVTasks->setRootIsDecorated(false);
     LVTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVTasks->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -234,7 +234,7 @@ void TFrmFlowNotesTasks::CreateControls()
     for (int i = 0; i < 7; ++i) LVTasks->setColumnWidth(i, widths[i]);
     LVTasks->header()->setSectionsClickable(true);
     tasks->addWidget(LVTasks, 1);
-    pmTask = named(new QMenu(this), "pmTask");
+    pmTask = namedWidget(new QMenu(this), "pmTask");
     miNewTask = menuItem(pmTask, "miNewTask", QStringLiteral("&New"));
     miNewTask->setVisible(false);
     miEditTask = menuItem(pmTask, "miEditTask", QStringLiteral("&Edit"));
