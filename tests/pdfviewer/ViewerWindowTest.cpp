@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "viewercommon/LinkBounds.h"
 #include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
 #include "viewercommon/ViewerMessages.h"
@@ -106,6 +107,8 @@ bool Opened(TPPDFViewer& viewer)
 {
     viewer.show();
     for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+    // The document is read on a worker after the first tick.
+    for (int i = 0; i < 500 && viewer.IsOpening(); ++i) QTest::qWait(10);
     return !viewer.Timer1->isActive() && viewer.FoxitPDFSDK1->isOpen();
 }
 
@@ -688,6 +691,7 @@ TEST_F(ViewerFixture, ACraftedHandOffFileWritesNothingOutsideTheViewersCache)
         TPPDFViewer viewer(onw);
         viewer.show();
         for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+        for (int i = 0; i < 500 && viewer.IsOpening(); ++i) QTest::qWait(10);
         EXPECT_TRUE(testsupport::ListFilesRecursive(autostart).isEmpty());
         const QStringList kept = testsupport::ListFilesRecursive(viewerCache());
         if (c.kept) {
@@ -773,6 +777,68 @@ TEST_F(ViewerFixture, TheCloseMessagePassesToTheViewersStartedFromALink)
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_FALSE(started.isVisible());
     EXPECT_TRUE(unrelated.isVisible());
+}
+
+// The viewer reads its document on a worker: a damaged file is reported once, a protected one
+// asks for its password (again after a wrong one) until it opens or the user cancels.
+TEST_F(ViewerFixture, TheDocumentIsReadOffTheMainThreadAndAProtectedOneAsksForItsPassword)
+{
+    const QString locked = dir.filePath("p/locked.pdf");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("p")));
+    ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + QStringLiteral("/tests/data/pdf/locked.pdf"), locked));
+    ASSERT_TRUE(WriteFile(dir.filePath("p/damaged.pdf"), "%PDF-1.4\n1 0 obj garbage"));
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList answers; // "": Cancel
+        bool opens;
+        QList<bool> wrongBefore;
+        bool reported;
+        bool slow = false; // reading takes seconds
+    };
+    // A PDF header and 48 MB of zeros (a hole in the file): searched whole for a document.
+    QFile hollow(dir.filePath("p/hollow.pdf"));
+    ASSERT_TRUE(hollow.open(QIODevice::WriteOnly));
+    hollow.write("%PDF-1.4\n");
+    ASSERT_TRUE(hollow.resize(48ll << 20));
+    hollow.close();
+    const Case cases[] = {
+        {"damaged", dir.filePath("p/damaged.pdf"), {}, false, {}, true},
+        {"hollow", dir.filePath("p/hollow.pdf"), {}, false, {}, true, true},
+        {"password right", locked, {"corvane-user"}, true, {false}, false},
+        {"wrong, then right", locked, {"nope", "corvane-user"}, true, {false, true}, false},
+        {"cancelled", locked, {""}, false, {false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QList<bool> asked;
+        SetPdfPasswordPrompt([&](QWidget*, const QString&, bool wrongBefore, QString* password) {
+            const int i = int(asked.size());
+            asked << wrongBefore;
+            if (i >= c.answers.size() || c.answers[i].isEmpty()) return false;
+            *password = c.answers[i];
+            return true;
+        });
+        TPPDFViewer viewer(c.file);
+        viewer.show();
+        for (int i = 0; i < 100 && viewer.Timer1->isActive(); ++i) QTest::qWait(20);
+        if (c.slow) {
+            EXPECT_TRUE(viewer.IsOpening()) << "the first tick only starts the reading";
+        }
+        for (int i = 0; i < 6000 && viewer.IsOpening(); ++i) QTest::qWait(10);
+        SetPdfPasswordPrompt({});
+        EXPECT_FALSE(viewer.IsOpening());
+        EXPECT_EQ(viewer.FoxitPDFSDK1->isOpen(), c.opens);
+        EXPECT_EQ(asked, c.wrongBefore);
+        if (c.opens) {
+            EXPECT_EQ(viewer.FoxitPDFSDK1->pageCount(), 2);
+        }
+        EXPECT_EQ(messages.size(), c.reported ? 1 : 0) << messages.join('\n').toStdString();
+        if (c.reported && !messages.isEmpty()) {
+            EXPECT_TRUE(messages[0].contains(QFileInfo(c.file).fileName()));
+        }
+    }
 }
 
 } // namespace viewer_window_test

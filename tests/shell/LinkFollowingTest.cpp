@@ -120,6 +120,8 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = c.option;
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
@@ -127,6 +129,8 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
     ASSERT_EQ(links.size(), 8);
     desktop.calls.clear();
     frame->FoxitPDFSDK1->activateLink(links[c.link]);
+    // A document the link opens in a new tab is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
 
     // The desktop.
     QList<RecordingDesktopServices::Call> calls;
@@ -189,6 +193,8 @@ TEST_F(LinkFollowingTest, ALaunchedScriptIsNeverRunAndTheWarningNamesIt)
     PlainFile start(a);
     auto w = window();
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     for (const QString& target : {script, binary}) {
@@ -213,6 +219,8 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
     PlainFile start(a);
     auto w = window();
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->goToPage(3);
@@ -302,6 +310,8 @@ TEST_F(LinkFollowingTest, APackageIsSavedWhereTheUserSays)
         return chosen;
     };
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
@@ -329,6 +339,8 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = "2";
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
@@ -407,6 +419,8 @@ TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
     ASSERT_EQ(OpenApplicationFolders(), QStringList{root});
     PlainFile start(linker);
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
@@ -515,6 +529,8 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
                 leaf = item;
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(leaf, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     const QString address = GetLeafURL(leaf->LeafInfo);
     ASSERT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();
