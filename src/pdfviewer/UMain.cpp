@@ -235,6 +235,7 @@ void TPPDFViewer::FormShow()
         eCTDNum = info.EctdNum;
         jumpToPageIndex = info.JumpToPDFPageIndex;
         m_givenBounds = info.ApplicationFolders;
+        if (m_messages) m_messages->SetWindowKey(info.WindowKey);
         setWindowTitle(ViewerWindowCaptionFor(RelativePath));
         RelativePathVariable = TViewerPaths::RelativePathVariableOf(RelativePath);
         static const QString ectdKey = QStringLiteral("ectdNum=");
@@ -405,6 +406,8 @@ QString TPPDFViewer::WriteOpenInNewWindowInfo(const QString& target, TDesktopOrG
     info.EctdNum = eCTDNum;
     info.JumpToPDFPageIndex = jumpToPageIndex;
     if (where == dorDesktop) info.ApplicationFolders = LinkBounds;
+    // The new window is known by the caption it starts with (StartedViewerCaptions).
+    info.WindowKey = ViewerWindowCaptionFor(target);
     // Never the folder a hand-off file named: the viewer's own cache folder.
     QString folder = GetConfigFileDir();
     if (where == dorGlimmer && !GetViewerCacheDir().isEmpty()) folder = GetViewerCacheDir();

@@ -779,6 +779,66 @@ TEST_F(ViewerFixture, TheCloseMessagePassesToTheViewersStartedFromALink)
     EXPECT_TRUE(unrelated.isVisible());
 }
 
+// The main program knows a viewer by the caption it started it with; a viewer whose caption
+// followed a link in its window is still closed at exit, through the key the hand-off file gave
+// it. A window started without a key is still found by its caption alone.
+TEST_F(ViewerFixture, AViewerWhoseCaptionFollowedALinkIsStillClosedByItsStarter)
+{
+    const QString target = pdf("k/0001/m2/target.pdf", 2);
+    const QString source = pdf("k/0001/m2/source.pdf", 1, {}, {{Action::Launch, "target.pdf", 0, "", "to target"}});
+    struct Case {
+        const char* name;
+        bool handOffFile; // started with a hand-off file carrying the key, as the programs do
+        bool followLink;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"keyed, caption changed by a link", true, true, true},
+        {"keyed, caption unchanged", true, false, true},
+        {"plain path, caption unchanged", false, false, true},
+        {"plain path, caption changed by a link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString started = ViewerWindowCaptionFor(source);
+        QString argument = source;
+        if (c.handOffFile) {
+            TOpenInNewWindowInfo info;
+            info.RelativePath = source;
+            info.WindowKey = started;
+            argument = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+            ASSERT_FALSE(argument.isEmpty());
+            EXPECT_EQ(ReadOpenInNewWindowInfo(argument).WindowKey, started) << "the key reads back";
+        }
+        TPPDFViewer viewer(argument);
+        ASSERT_TRUE(Opened(viewer));
+        ASSERT_EQ(viewer.windowTitle(), started);
+        if (c.followLink) {
+            viewer.FoxitPDFSDK1->activateLink(viewer.FoxitPDFSDK1->pageLinks(0).value(0));
+            ASSERT_EQ(viewer.FoxitPDFSDK1->fileName(), target);
+            ASSERT_NE(viewer.windowTitle(), started);
+        }
+        const QString socket = viewer.MessageServer()->SocketPath();
+        std::atomic<int> closed{-1};
+        std::atomic<bool> otherKeyAccepted{true};
+        QThread* worker = QThread::create([&] {
+            // A key the window does not carry opens nothing.
+            otherKeyAccepted = SendViewerMessage(socket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam,
+                                                 QStringLiteral("another caption"), 1000,
+                                                 ViewerWindowCaptionFor(QStringLiteral("another.pdf")));
+            closed = CloseViewerWindows({started});
+        });
+        worker->start();
+        for (int i = 0; i < 250 && (!worker->isFinished() || (c.closed && viewer.isVisible())); ++i) QTest::qWait(20);
+        ASSERT_TRUE(worker->wait(5000));
+        delete worker;
+        EXPECT_FALSE(otherKeyAccepted);
+        EXPECT_EQ(closed.load(), c.closed ? 1 : 0);
+        EXPECT_EQ(viewer.isVisible(), !c.closed);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 // The viewer reads its document on a worker: a damaged file is reported once, a protected one
 // asks for its password (again after a wrong one) until it opens or the user cancels.
 TEST_F(ViewerFixture, TheDocumentIsReadOffTheMainThreadAndAProtectedOneAsksForItsPassword)

@@ -148,6 +148,10 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
             EXPECT_EQ(QFileInfo(keys["relativepath"]).fileName(), c.callFile);
             EXPECT_EQ(keys["jumptopdfpageindex"], c.callSecond);
             EXPECT_TRUE(w->PDFViewerHandleList.contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
+            // The viewer is told the name the window remembers it by, whatever its caption becomes.
+            const QString key = ReadOpenInNewWindowInfo(calls[0].arguments.value(1)).WindowKey;
+            EXPECT_EQ(key, "Talvera Corvane PDF Viewer - " + keys["relativepath"]);
+            EXPECT_TRUE(w->PDFViewerHandleList.contains(key));
         } else {
             EXPECT_EQ(QFileInfo(calls[0].arguments.value(0)).fileName(), c.callFile);
             EXPECT_EQ(calls[0].arguments.value(1), c.callSecond);
