@@ -189,6 +189,8 @@ bool TFramePDF::ShowHistoryDocument(const TOpenedPDF& entry)
             FoxitPDFSDK1ErrorOccured(-1, error);
             return false;
         }
+        // A document still loading in the background is given up for this one.
+        m_opening = Opening();
         strCachedLocalFileName = entry.FileName;
     }
     if (FoxitPDFSDK1->currentPage() != entry.PageIndex) FoxitPDFSDK1->goToPage(entry.PageIndex);

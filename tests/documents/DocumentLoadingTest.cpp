@@ -297,6 +297,27 @@ TEST_F(DocumentLoadingTest, ClosingATabWhileItsPdfLoadsIsSafe)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+TEST_F(DocumentLoadingTest, ADocumentShownFromTheHistoryEndsTheLoadingBeforeIt)
+{
+    const QString slow = dir.filePath("slow.pdf");
+    ASSERT_TRUE(WriteSparse(slow, "%PDF-1.4\n", 96ll << 20));
+    const QString other = file("other.pdf", PdfBytes(4));
+    TFramePDF frame;
+    QList<int> results;
+    QObject::connect(&frame, &TFramePDF::pdfOpened, [&](int result) { results << result; });
+    ASSERT_TRUE(frame.BeginOpenPDF(slow, QString()));
+    ASSERT_TRUE(frame.IsOpening());
+    ASSERT_TRUE(frame.ShowHistoryDocument(TOpenedPDF(other, 2)));
+    EXPECT_FALSE(frame.IsOpening());
+    EXPECT_EQ(frame.CurrentFileName(), other);
+    ASSERT_TRUE(serveWhile([] { return PdfView::loadsInProgress() > 0; }));
+    QTest::qWait(20);
+    EXPECT_TRUE(results.isEmpty()) << "the dropped loading reports nothing";
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(frame.CurrentFileName(), other);
+    EXPECT_EQ(frame.CurrentPage(), 2);
+}
+
 struct TextCase {
     const char* name;
     std::function<QString(DocumentLoadingTest&)> make;
