@@ -65,7 +65,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
+    SetMessageDlgPresenter(
+        [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
         TFramePDF frame;
         frame.resize(800, 600);
         frame.show();
-        measure(c.name, [&] { frame.BeginOpenPDF(c.path, QString()); }, [&] { return frame.IsOpening(); });
+        measure(
+            c.name, [&] { frame.BeginOpenPDF(c.path, QString()); }, [&] { return frame.IsOpening(); });
     }
     struct TextCase {
         const char* name;
@@ -104,7 +106,8 @@ int main(int argc, char** argv)
         TFrameText frame;
         frame.resize(800, 600);
         frame.show();
-        measure(c.name, [&] { frame.OpenFile(c.path, QString()); }, [&] { return frame.IsLoading(); });
+        measure(
+            c.name, [&] { frame.OpenFile(c.path, QString()); }, [&] { return frame.IsLoading(); });
     }
     SetMessageDlgPresenter({});
     return 0;

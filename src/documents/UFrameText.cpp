@@ -159,7 +159,8 @@ bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath
         QMutexLocker lock(&load->mutex);
         if (TFrameText* frame = load->frame)
             QMetaObject::invokeMethod(
-                frame, [frame, load, text, ok, cutFile, cutLines] { frame->ShowRead(load, text, ok, cutFile, cutLines); },
+                frame,
+                [frame, load, text, ok, cutFile, cutLines] { frame->ShowRead(load, text, ok, cutFile, cutLines); },
                 Qt::QueuedConnection);
     }));
     return true;
@@ -201,8 +202,10 @@ void TFrameText::AppendChunk(const std::shared_ptr<TTextLoad>& load, const QStri
     // A piece ends after a line break when one is near, and never inside a surrogate pair.
     if (end < text.size()) {
         const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
-        if (lineEnd > from) end = lineEnd + 1;
-        else if (text.at(end - 1).isHighSurrogate()) --end;
+        if (lineEnd > from)
+            end = lineEnd + 1;
+        else if (text.at(end - 1).isHighSurrogate())
+            --end;
     }
     QTextCursor cursor(RichEdit1->document());
     cursor.movePosition(QTextCursor::End);

@@ -22,8 +22,8 @@ bool AskPdfPassword(QWidget* parent, const QString& fileName, bool wrongBefore, 
         ? QObject::tr("The password is not correct. Enter the password of \"%1\":").arg(name)
         : QObject::tr("The document \"%1\" is protected. Enter its password:").arg(name);
     bool ok = false;
-    const QString given = QInputDialog::getText(parent, QObject::tr("Password"), label, QLineEdit::Password,
-                                                QString(), &ok);
+    const QString given =
+        QInputDialog::getText(parent, QObject::tr("Password"), label, QLineEdit::Password, QString(), &ok);
     if (!ok) return false;
     *password = given;
     return true;

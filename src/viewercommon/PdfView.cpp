@@ -89,8 +89,7 @@ bool PdfView::open(const QString& fileName, QString* errorText)
 
     dropLoad();
     QString error;
-    std::shared_ptr<PdfViewDocument> document =
-        PdfViewDocument::load(fileName, QString(), &error, &m_loadFailure);
+    std::shared_ptr<PdfViewDocument> document = PdfViewDocument::load(fileName, QString(), &error, &m_loadFailure);
     if (!document) {
         m_errorText = error;
         if (errorText) *errorText = error;

@@ -117,7 +117,8 @@ std::shared_ptr<PdfViewDocument> PdfViewDocument::load(const QString& fileName, 
                         QStringLiteral("The password for \"%1\" is not correct.").arg(fileName));
     }
     const int pages = document->numPages();
-    if (pages <= 0) return fail(PdfLoadFailure::NoPages, QStringLiteral("The document \"%1\" has no pages.").arg(fileName));
+    if (pages <= 0)
+        return fail(PdfLoadFailure::NoPages, QStringLiteral("The document \"%1\" has no pages.").arg(fileName));
 
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);

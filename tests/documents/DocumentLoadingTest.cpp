@@ -196,8 +196,9 @@ TEST_P(PdfLoading, ThePdfIsReadOffTheMainThreadAndAFailureLeavesNoTab)
     } else {
         EXPECT_EQ(tabs->Count(), 0) << "no empty tab is left";
         EXPECT_TRUE(tabs->Entries().isEmpty());
-        EXPECT_EQ(boxes, QStringList{FormatDocumentText(
-                             DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), path)});
+        EXPECT_EQ(boxes,
+                  QStringList{FormatDocumentText(
+                      DocumentText("msg.mainunit.file.cannot.open", "The file '%s' cannot be opened."), path)});
     }
 }
 
@@ -276,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PdfPassword,
     ::testing::Values(PasswordCase{"right at once", {QString("corvane-user")}, true, {false}},
                       PasswordCase{"the owner's password", {QString("corvane-owner")}, true, {false}},
-                      PasswordCase{"wrong, then right", {QString("guess"), QString("corvane-user")}, true, {false, true}},
+                      PasswordCase{
+                          "wrong, then right", {QString("guess"), QString("corvane-user")}, true, {false, true}},
                       PasswordCase{"cancel", {std::nullopt}, false, {false}},
                       PasswordCase{"wrong, then cancel", {QString("guess"), std::nullopt}, false, {false, true}}));
 
@@ -390,16 +392,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"a short text", [](DocumentLoadingTest& t) { return t.file("short.txt", "one\ntwo\nthree"); }, 13, 3,
                  false, 0},
-        TextCase{"a 30 MB line",
-                 [](DocumentLoadingTest& t) { return t.file("line.txt", QByteArray(30 << 20, 'x')); }, kLine + 1, 1,
-                 true, 1},
+        TextCase{"a 30 MB line", [](DocumentLoadingTest& t) { return t.file("line.txt", QByteArray(30 << 20, 'x')); },
+                 kLine + 1, 1, true, 1},
         TextCase{"two long lines and a short one",
                  [](DocumentLoadingTest& t) {
                      return t.file("lines.txt", QByteArray(kLine + 5, 'a') + "\nshort\n" + QByteArray(kLine * 3, 'b'));
                  },
                  (kLine + 1) + 1 + 5 + 1 + (kLine + 1), 3, false, 2},
         TextCase{"a line exactly at the limit",
-                 [](DocumentLoadingTest& t) { return t.file("exact.txt", QByteArray(kLine, 'c')); }, kLine, 1, false, 0},
+                 [](DocumentLoadingTest& t) { return t.file("exact.txt", QByteArray(kLine, 'c')); }, kLine, 1, false,
+                 0},
         TextCase{"2,000,000 lines of CSV",
                  [](DocumentLoadingTest& t) {
                      const QByteArray csv = ManyLines(2000000);
