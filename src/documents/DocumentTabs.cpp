@@ -15,6 +15,7 @@
 #include "viewercommon/PdfViewDocument.h"
 #include "viewercommon/StandardKeys.h"
 #include "documents/UFramePDF.h"
+#include "documents/UFrameText.h"
 #include "documents/UFrameWebBrowser.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FileKinds.h"
@@ -684,11 +685,28 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
 
     // A document that cannot be shown leaves no tab.
     bool shown = false;
-    if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc)) {
-        const int result = pdfDoc->OpenFileR(location, RelativePath);
-        ItemNodeInfo->iActiveDocID = result;
-        ItemNodeInfo->PDFPageCount = pdfDoc->AFramePDF ? pdfDoc->AFramePDF->GetPageCount() : 0;
-        shown = result >= 0;
+    if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc); pdfDoc && pdfDoc->AFramePDF) {
+        // The file is read on a worker while the tab shows that it is loading; a document that
+        // fails then (or whose password the user does not give) takes its tab away.
+        ItemNodeInfo->iActiveDocID = 0;
+        ItemNodeInfo->PDFPageCount = 0;
+        QPointer<TOpenFile> guard(doc);
+        connect(pdfDoc->AFramePDF, &TFramePDF::pdfOpened, this, [this, guard, ItemNodeInfo](int result) {
+            const int tab = guard ? guard->TabIndex() : -1;
+            if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || OpenedItemNodeInfoList[tab] != ItemNodeInfo) return;
+            ItemNodeInfo->iActiveDocID = result;
+            auto* pdf = qobject_cast<TOpenPDFFile*>(guard.data());
+            ItemNodeInfo->PDFPageCount = pdf && pdf->AFramePDF ? pdf->AFramePDF->GetPageCount() : 0;
+            if (result >= 0) return;
+            // Closed after the frame's signal has returned.
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard] {
+                    if (guard && guard->TabIndex() >= 0) pcContentTabImageClick(guard->TabIndex());
+                },
+                Qt::QueuedConnection);
+        });
+        shown = pdfDoc->BeginOpenFile(location, RelativePath);
     } else {
         shown = doc->OpenFile(location, RelativePath);
     }
@@ -883,6 +901,17 @@ int TDocumentTabs::AddContentTab(QWidget* page, const QString& caption, PItemNod
     pcContent->setCurrentIndex(index);
     UpdateDocumentItems();
     return index;
+}
+
+bool TDocumentTabs::IsLoading() const
+{
+    for (QObject* o : OpenedDocObjList) {
+        if (auto* pdf = qobject_cast<TOpenPDFFile*>(o); pdf && pdf->AFramePDF && pdf->AFramePDF->IsOpening())
+            return true;
+        if (auto* text = qobject_cast<TOpenText*>(o); text && text->AFrameText && text->AFrameText->IsLoading())
+            return true;
+    }
+    return false;
 }
 
 // ---- Closing ----

@@ -104,6 +104,8 @@ public:
     int GetCurrentPageNum() const;
     // The document object of a tab; null for a tab without one.
     TOpenFile* GetDocObjOfTab(int TabIndex) const;
+    // A tab's document is still being read (PDF and text documents are read on a worker).
+    bool IsLoading() const;
 
     // Closes one tab: its entry, its document object (in hand-off mode first its downloaded
     // copy), its tab sheet.

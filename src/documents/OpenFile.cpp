@@ -87,6 +87,14 @@ int TOpenPDFFile::OpenFileR(const QString& aFileName, const QString& aRelativePa
     return AFramePDF->OpenPDF(aFileName, aRelativePath);
 }
 
+bool TOpenPDFFile::BeginOpenFile(const QString& aFileName, const QString& aRelativePath)
+{
+    TOpenFile::OpenFile(aFileName, aRelativePath);
+    if (!AFramePDF) return false;
+    AFramePDF->show();
+    return AFramePDF->BeginOpenPDF(aFileName, aRelativePath);
+}
+
 void TOpenPDFFile::ClearCachedFiles(bool toClear)
 {
     if (toClear && AFramePDF) AFramePDF->ClearCachedPDFs();

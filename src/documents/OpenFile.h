@@ -67,6 +67,9 @@ public:
     bool OpenFile(const QString& aFileName, const QString& aRelativePath) override;
     // As OpenFile, with the frame's result: 1 shown, -1 not shown.
     int OpenFileR(const QString& aFileName, const QString& aRelativePath);
+    // The frame's BeginOpenPDF: false when the document fails at once; else the frame's
+    // pdfOpened follows.
+    bool BeginOpenFile(const QString& aFileName, const QString& aRelativePath);
     void ClearCachedFiles(bool toClear) override;
     QWidget* Frame() const override;
 };

@@ -345,6 +345,8 @@ QString TDocumentTabs::WriteOpenInNewWindowFile(const QString& DocumentPath, boo
     info.JumpToPDFPageIndex = jumpToPDFPageIndex;
     // The viewer keeps the document's links inside its application.
     if (!Handoff) info.ApplicationFolders = OpenApplicationFolders(Locations());
+    // The window is known by the caption it starts with, whatever caption a link gives it later.
+    info.WindowKey = ViewerWindowCaption(DocumentPath);
     const QString folder = Handoff ? paths::ToDiskPath(info.CachedPath) : GetConfigFileDir();
     QString error;
     const QString file = WriteOpenInNewWindowInfo(info, folder, &error);

@@ -3,6 +3,7 @@
 #include "foundation/OpenedApplication.h"
 
 #include "documents/FrameSupport.h"
+#include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
 #include "foundation/FileKinds.h"
@@ -34,6 +35,7 @@ TFramePDF::TFramePDF(QWidget* AOwner) : QWidget(AOwner)
     layout->addWidget(PdfToolBar);
     layout->addWidget(FoxitPDFSDK1);
     connect(FoxitPDFSDK1, &PdfView::currentPageChanged, this, [this](int page) { FoxitPDFSDK1PageChange(page); });
+    connect(FoxitPDFSDK1, &PdfView::openFinished, this, [this](bool opened) { ViewOpenFinished(opened); });
     connect(FoxitPDFSDK1, &PdfView::linkActivated, this,
             [this](const PdfLink& link, bool* handled) { FoxitPDFSDK1LinkActivated(link, handled); });
 }
@@ -68,36 +70,30 @@ QString TFramePDF::LocalFileOf(const QString& aFileName, const QString& aRelativ
     return *local;
 }
 
-int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
+QString TFramePDF::PrepareOpen(const QString& aFileName, const QString& aRelativePath, bool* fromServer)
 {
     // Nothing is open until the view has the document.
     strCachedLocalFileName.clear();
 
     // The local file: the file itself, or the cache copy of a server document.
-    bool fromServer = false;
-    const QString local = LocalFileOf(aFileName, aRelativePath, &fromServer);
+    const QString local = LocalFileOf(aFileName, aRelativePath, fromServer);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
         ShowCannotOpenWarning(aFileName);
-        return -1;
+        return QString();
     }
 
     // A server copy must be a PDF (and not, say, the server's error page).
-    if (fromServer && !GetFileType(local).contains(QLatin1String(".pdf"))) {
+    if (*fromServer && !GetFileType(local).contains(QLatin1String(".pdf"))) {
         ShowCannotOpenWarning(aFileName);
         RemoveCachedDocument(Document.get(), local);
         m_downloadedFiles.removeAll(local);
-        return -1;
+        return QString();
     }
+    return local;
+}
 
-    // The view opens it; a file it cannot read is reported.
-    strCachedLocalFileName = local;
-    QString error;
-    if (!FoxitPDFSDK1->open(local, &error)) {
-        FoxitPDFSDK1ErrorOccured(-1, error);
-        ShowCannotOpenWarning(aFileName);
-        return -1;
-    }
-
+int TFramePDF::FinishOpen(const QString& aFileName, const QString& local, bool fromServer, int requestedPage)
+{
     // The placeholder page of documents that need a full reader.
     if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
         DesktopServices* desktop = DesktopServices::instance();
@@ -110,14 +106,75 @@ int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
         FoxitPDFSDK1->close();
         return -1;
     }
-
-    // The page request, used up by a successful opening.
-    if (JumpToPDFPageIndex) {
-        const int page = *JumpToPDFPageIndex;
-        if (page >= 0 && page < FoxitPDFSDK1->pageCount()) FoxitPDFSDK1->goToPage(page);
-        *JumpToPDFPageIndex = -1;
-    }
+    if (requestedPage >= 0 && requestedPage < FoxitPDFSDK1->pageCount()) FoxitPDFSDK1->goToPage(requestedPage);
     return 1;
+}
+
+int TFramePDF::OpenPDF(const QString& aFileName, const QString& aRelativePath)
+{
+    m_opening = Opening();
+    bool fromServer = false;
+    const QString local = PrepareOpen(aFileName, aRelativePath, &fromServer);
+    if (local.isEmpty()) return -1;
+
+    // The view opens it; a file it cannot read is reported.
+    strCachedLocalFileName = local;
+    QString error;
+    if (!FoxitPDFSDK1->open(local, &error)) {
+        FoxitPDFSDK1ErrorOccured(-1, error);
+        ShowCannotOpenWarning(aFileName);
+        return -1;
+    }
+
+    const int page = JumpToPDFPageIndex ? *JumpToPDFPageIndex : -1;
+    const int result = FinishOpen(aFileName, local, fromServer, page);
+    // The page request, used up by a successful opening.
+    if (result > 0 && JumpToPDFPageIndex) *JumpToPDFPageIndex = -1;
+    return result;
+}
+
+bool TFramePDF::BeginOpenPDF(const QString& aFileName, const QString& aRelativePath)
+{
+    m_opening = Opening();
+    bool fromServer = false;
+    const QString local = PrepareOpen(aFileName, aRelativePath, &fromServer);
+    if (local.isEmpty()) return false;
+
+    // The page request belongs to this opening; later requests are for later ones.
+    m_opening = {true, aFileName, local, fromServer, JumpToPDFPageIndex ? *JumpToPDFPageIndex : -1};
+    if (JumpToPDFPageIndex) *JumpToPDFPageIndex = -1;
+    strCachedLocalFileName = local;
+    FoxitPDFSDK1->openInBackground(local);
+    return true;
+}
+
+void TFramePDF::ViewOpenFinished(bool opened)
+{
+    if (!m_opening.Active) return;
+    const QString name = m_opening.FileName;
+    if (!opened) {
+        const PdfLoadFailure failure = FoxitPDFSDK1->loadFailure();
+        if (failure == PdfLoadFailure::NeedsPassword || failure == PdfLoadFailure::WrongPassword) {
+            QString password;
+            if (AskPdfPassword(window(), name, failure == PdfLoadFailure::WrongPassword, &password)) {
+                FoxitPDFSDK1->openInBackground(m_opening.Local, password);
+                return;
+            }
+            m_opening.Active = false;
+            strCachedLocalFileName.clear();
+            emit pdfOpened(-1);
+            return;
+        }
+        m_opening.Active = false;
+        strCachedLocalFileName.clear();
+        FoxitPDFSDK1ErrorOccured(-1, FoxitPDFSDK1->errorText());
+        ShowCannotOpenWarning(name);
+        emit pdfOpened(-1);
+        return;
+    }
+    const Opening done = m_opening;
+    m_opening.Active = false;
+    emit pdfOpened(FinishOpen(done.FileName, done.Local, done.FromServer, done.RequestedPage));
 }
 
 int TFramePDF::GetPageCount() const { return FoxitPDFSDK1->pageCount(); }
@@ -134,6 +191,8 @@ bool TFramePDF::ShowHistoryDocument(const TOpenedPDF& entry)
             FoxitPDFSDK1ErrorOccured(-1, error);
             return false;
         }
+        // A document still loading in the background is given up for this one.
+        m_opening = Opening();
         strCachedLocalFileName = entry.FileName;
     }
     if (FoxitPDFSDK1->currentPage() != entry.PageIndex) FoxitPDFSDK1->goToPage(entry.PageIndex);

@@ -62,6 +62,13 @@ public:
     // check of a server copy or a file the view cannot read is reported in a warning; a
     // document that needs a full reader is handed to its desktop program).
     int OpenPDF(const QString& aFileName, const QString& aRelativePath);
+    // OpenPDF with the file read on a worker: false when it fails at once (reported as OpenPDF
+    // does); otherwise pdfOpened tells the result later (1 shown, -1 not shown). A protected
+    // document asks for its password until it opens or the user cancels; a cancel is no failure
+    // the user needs to be told about.
+    bool BeginOpenPDF(const QString& aFileName, const QString& aRelativePath);
+    // A BeginOpenPDF has not ended yet.
+    bool IsOpening() const { return m_opening.Active; }
     int GetPageCount() const;
     // The file the view shows now and its current page (zero-based; -1 without a document).
     QString CurrentFileName() const;
@@ -93,12 +100,27 @@ signals:
     void linkClicked(TFramePDF* frame, const PdfLink& link, bool* handled);
     // The view's current page changed (zero-based).
     void pageChanged(int pageIndex);
+    // The end of BeginOpenPDF: 1 when the document is shown, -1 when not.
+    void pdfOpened(int result);
 
 private:
     void FoxitPDFSDK1PageChange(int pageIndex);
     void FoxitPDFSDK1LinkActivated(const PdfLink& link, bool* handled);
     void FoxitPDFSDK1ErrorOccured(int code, const QString& message);
     QString LocalFileOf(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
+    // The checks before the view reads the file; the local file, or empty after a warning.
+    QString PrepareOpen(const QString& aFileName, const QString& aRelativePath, bool* fromServer);
+    // The steps after the view has the document: 1, or -1 when it went to the desktop.
+    int FinishOpen(const QString& aFileName, const QString& local, bool fromServer, int requestedPage);
+    void ViewOpenFinished(bool opened);
+
+    struct Opening {
+        bool Active = false;
+        QString FileName;
+        QString Local;
+        bool FromServer = false;
+        int RequestedPage = -1;
+    } m_opening;
 
     std::vector<std::unique_ptr<TOpenedPDF>> SavedBackPDFs; // newest last
     std::vector<std::unique_ptr<TOpenedPDF>> SavedForwardPDFs; // newest last

@@ -9,6 +9,7 @@
 #include "platform/DesktopServices.h"
 #include "viewercommon/LinkBounds.h"
 #include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
 #include "viewercommon/PdfViewDocument.h"
@@ -120,6 +121,7 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
     actForward->setShortcuts(StandardKeys(QKeySequence::Forward, QKeySequence(Qt::ALT | Qt::Key_Right)));
     connect(FoxitPDFSDK1, &PdfView::historyChanged, this, &TPPDFViewer::UpdateHistoryActions);
     connect(FoxitPDFSDK1, &PdfView::documentChanged, this, &TPPDFViewer::DocumentShown);
+    connect(FoxitPDFSDK1, &PdfView::openFinished, this, &TPPDFViewer::ViewOpenFinished);
     connect(FoxitPDFSDK1, &PdfView::currentPageChanged, this, [this](int page) {
         if (FoxitPDFSDK1->fileName() == m_shownFile.File) m_shownFile.Page = page;
     });
@@ -233,6 +235,7 @@ void TPPDFViewer::FormShow()
         eCTDNum = info.EctdNum;
         jumpToPageIndex = info.JumpToPDFPageIndex;
         m_givenBounds = info.ApplicationFolders;
+        if (m_messages) m_messages->SetWindowKey(info.WindowKey);
         setWindowTitle(ViewerWindowCaptionFor(RelativePath));
         RelativePathVariable = TViewerPaths::RelativePathVariableOf(RelativePath);
         static const QString ectdKey = QStringLiteral("ectdNum=");
@@ -255,13 +258,36 @@ void TPPDFViewer::warn(const QString& text, bool error)
     TalveraMessageDlg(text, ViewerCaption(), error ? mtError : mtWarning, {mbOK}, true);
 }
 
-void TPPDFViewer::openLocal(const QString& fileName, const QString& shellTarget)
+void TPPDFViewer::openLocal(const QString& fileName, const QString& shellTarget, const QString& shownName)
 {
-    QString error;
-    if (!FoxitPDFSDK1->open(fileName, &error)) {
-        WriteLog(QStringLiteral("The PDF viewer cannot open %1: %2").arg(fileName, error));
+    // Read on a worker: the window shows that it is loading and stays responsive.
+    m_opening = {fileName, shellTarget, shownName};
+    FoxitPDFSDK1->openInBackground(fileName);
+}
+
+void TPPDFViewer::ViewOpenFinished(bool opened)
+{
+    if (m_opening.File.isEmpty()) return;
+    const Opening opening = m_opening;
+    if (!opened) {
+        const PdfLoadFailure failure = FoxitPDFSDK1->loadFailure();
+        if (failure == PdfLoadFailure::NeedsPassword || failure == PdfLoadFailure::WrongPassword) {
+            QString password;
+            if (AskPdfPassword(this, opening.Shown, failure == PdfLoadFailure::WrongPassword, &password)) {
+                FoxitPDFSDK1->openInBackground(opening.File, password);
+                return;
+            }
+            m_opening = Opening();
+            return;
+        }
+        m_opening = Opening();
+        WriteLog(QStringLiteral("The PDF viewer cannot open %1: %2").arg(opening.File, FoxitPDFSDK1->errorText()));
+        warn(CannotOpenText(opening.Shown));
         return;
     }
+    m_opening = Opening();
+    const QString fileName = opening.File;
+    const QString shellTarget = opening.ShellTarget;
     m_localFile = fileName;
     if (FoxitPDFSDK1->pageText(0).contains(QLatin1String(kPlaceholderPageText), Qt::CaseInsensitive)) {
         // Only a full reader shows this document.
@@ -299,10 +325,7 @@ void TPPDFViewer::Timer1Timer()
                         RemoveDownload(local);
                     }
                 }
-                if (ok) {
-                    openLocal(local, target);
-                    ok = FoxitPDFSDK1->isOpen();
-                }
+                if (ok) openLocal(local, target, rel);
             }
             if (!ok) warn(CannotOpenText(rel));
         } else {
@@ -316,7 +339,7 @@ void TPPDFViewer::Timer1Timer()
             if (LinkBounds.isEmpty()) LinkBounds = QStringList{DefaultLinkBound(file)};
             FoxitPDFSDK1->setLinkBounds(LinkBounds);
             FoxitPDFSDK1->close();
-            openLocal(file, file);
+            openLocal(file, file, file);
         }
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("The PDF viewer failed to open %1: %2")
@@ -383,6 +406,8 @@ QString TPPDFViewer::WriteOpenInNewWindowInfo(const QString& target, TDesktopOrG
     info.EctdNum = eCTDNum;
     info.JumpToPDFPageIndex = jumpToPageIndex;
     if (where == dorDesktop) info.ApplicationFolders = LinkBounds;
+    // The new window is known by the caption it starts with (StartedViewerCaptions).
+    info.WindowKey = ViewerWindowCaptionFor(target);
     // Never the folder a hand-off file named: the viewer's own cache folder.
     QString folder = GetConfigFileDir();
     if (where == dorGlimmer && !GetViewerCacheDir().isEmpty()) folder = GetViewerCacheDir();

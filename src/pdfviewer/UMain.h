@@ -60,6 +60,8 @@ public:
     // The link handler (also reached by clicks): true when the viewer dealt with the link.
     bool FoxitPDFSDK1HyperLink(const PdfLink& link);
 
+    // The document is still being read (its first opening, or a password retried).
+    bool IsOpening() const { return !m_opening.File.isEmpty(); }
     // The local file shown (the cache copy in hand-off mode); empty before opening.
     QString LocalFileName() const { return m_localFile; }
     TViewerMessageServer* MessageServer() const { return m_messages; }
@@ -96,7 +98,15 @@ private:
     // folder cannot be had.
     QString cacheFileFor(const QString& url, const QString& rel) const;
     bool DownloadFileByUrl(const QString& StrUrl, const QString& LocalFileName);
-    void openLocal(const QString& fileName, const QString& shellTarget);
+    // Starts reading `fileName` on a worker; ViewOpenFinished shows it, asks for its password, or
+    // reports `shownName` as a file that cannot be opened.
+    void openLocal(const QString& fileName, const QString& shellTarget, const QString& shownName);
+    void ViewOpenFinished(bool opened);
+    struct Opening {
+        QString File;
+        QString ShellTarget;
+        QString Shown;
+    } m_opening;
     void warn(const QString& text, bool error = false);
 
     QString m_argument;

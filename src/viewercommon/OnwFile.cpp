@@ -285,6 +285,7 @@ TOpenInNewWindowInfo ReadOpenInNewWindowInfo(const QString& fileName)
     info.JumpToPDFPageIndex = ini.ReadInteger(kSection, QStringLiteral("jumptopdfpageindex"), 0);
     const QString folders = ini.ReadString(kSection, QStringLiteral("applicationfolders"), QString());
     if (!folders.trimmed().isEmpty()) info.ApplicationFolders = FromCommaText(folders);
+    info.WindowKey = ini.ReadString(kSection, QStringLiteral("windowkey"), QString());
     return info;
 }
 
@@ -314,6 +315,7 @@ QString WriteOpenInNewWindowInfo(const TOpenInNewWindowInfo& info, const QString
     ini.WriteInteger(kSection, QStringLiteral("jumptopdfpageindex"), info.JumpToPDFPageIndex);
     if (!info.ApplicationFolders.isEmpty())
         ini.WriteString(kSection, QStringLiteral("applicationfolders"), ToCommaText(info.ApplicationFolders));
+    if (!info.WindowKey.isEmpty()) ini.WriteString(kSection, QStringLiteral("windowkey"), info.WindowKey);
     if (!ini.UpdateFile(errorText)) {
         QFile::remove(fileName);
         return QString();

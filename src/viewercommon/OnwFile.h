@@ -75,6 +75,10 @@ struct TOpenInNewWindowInfo {
     // The folders of the application the document belongs to, where its links may lead (local
     // mode): comma text; written only when known. Files without it still open.
     QStringList ApplicationFolders; // "applicationfolders"
+    // The name the starter knows the new window by, whatever the window's caption becomes (it
+    // follows the document shown): the caption the starter expects when it starts the window.
+    // Written only when known.
+    QString WindowKey; // "windowkey"
     // How the file read (not a key).
     TOnwFile::Status FileStatus = TOnwFile::Missing;
 };

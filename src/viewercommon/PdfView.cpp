@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -33,7 +38,29 @@ bool IsWebAddress(const QString& text)
         || text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 
+std::atomic<int> g_loadsInProgress{0};
+
+// The threads that read documents. Never deleted: a load poppler cannot stop must not hold up
+// the program's exit.
+QThreadPool* LoadPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(10000);
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace
+
+// A background open: the worker hands its result to `view` while the view still wants it.
+struct PdfViewLoad {
+    QMutex mutex;
+    PdfView* view = nullptr; // guarded by mutex; null once the view dropped the load
+    QString fileName;
+};
 
 PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), m_renderer(new PdfViewRenderer(this))
 {
@@ -47,6 +74,7 @@ PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), m_renderer(new 
 
 PdfView::~PdfView()
 {
+    dropLoad();
     // Cancels the render tasks and waits for the running one before anything else goes.
     delete m_renderer;
     m_renderer = nullptr;
@@ -59,8 +87,9 @@ bool PdfView::open(const QString& fileName, QString* errorText)
     m_pendingDestination.clear();
     m_pendingPage = -1;
 
+    dropLoad();
     QString error;
-    std::shared_ptr<PdfViewDocument> document = PdfViewDocument::load(fileName, &error);
+    std::shared_ptr<PdfViewDocument> document = PdfViewDocument::load(fileName, QString(), &error, &m_loadFailure);
     if (!document) {
         m_errorText = error;
         if (errorText) *errorText = error;
@@ -68,14 +97,89 @@ bool PdfView::open(const QString& fileName, QString* errorText)
     }
     m_errorText.clear();
     if (errorText) errorText->clear();
+    m_pendingDestination = destination;
+    m_pendingPage = page;
+    showOpened(std::move(document));
+    return true;
+}
+
+void PdfView::showOpened(std::shared_ptr<PdfViewDocument> document)
+{
+    const QString destination = m_pendingDestination;
+    const int page = m_pendingPage;
+    m_pendingDestination.clear();
+    m_pendingPage = -1;
     setDocument(std::move(document));
     emit documentChanged();
 
     int target = destination.isEmpty() ? -1 : destinationPage(destination);
     if (target < 0 && page >= 0 && page < pageCount()) target = page;
     if (target > 0) jumpTo({target, 0}, false);
-    return true;
 }
+
+void PdfView::openInBackground(const QString& fileName, const QString& password)
+{
+    dropLoad();
+    m_errorText.clear();
+    m_loadFailure = PdfLoadFailure::None;
+    auto load = std::make_shared<PdfViewLoad>();
+    load->view = this;
+    load->fileName = fileName;
+    m_load = load;
+    ++g_loadsInProgress;
+    QThreadPool* pool = LoadPool();
+    pool->start(QRunnable::create([load, fileName, password] {
+        QString error;
+        PdfLoadFailure failure = PdfLoadFailure::None;
+        std::shared_ptr<PdfViewDocument> document = PdfViewDocument::load(fileName, password, &error, &failure);
+        QMutexLocker lock(&load->mutex);
+        if (PdfView* view = load->view) {
+            // Delivered on the view's thread; dropped by Qt when the view is deleted first.
+            QMetaObject::invokeMethod(
+                view,
+                [view, load, document = std::move(document), error, failure]() mutable {
+                    view->finishLoad(load, std::move(document), error, failure);
+                },
+                Qt::QueuedConnection);
+        }
+        --g_loadsInProgress;
+    }));
+    viewport()->update();
+}
+
+void PdfView::dropLoad()
+{
+    if (!m_load) return;
+    QMutexLocker lock(&m_load->mutex);
+    m_load->view = nullptr;
+    lock.unlock();
+    m_load.reset();
+}
+
+void PdfView::finishLoad(const std::shared_ptr<PdfViewLoad>& load, std::shared_ptr<PdfViewDocument> document,
+                         const QString& error, PdfLoadFailure failure)
+{
+    if (load != m_load) return; // a load the view dropped after the result was on its way
+    dropLoad();
+    m_loadFailure = failure;
+    if (!document) {
+        m_errorText = error;
+        viewport()->update();
+        emit openFinished(false);
+        return;
+    }
+    m_errorText.clear();
+    showOpened(std::move(document));
+    emit openFinished(true);
+}
+
+bool PdfView::isLoading() const { return bool(m_load); }
+
+QString PdfView::loadingFileName() const { return m_load ? m_load->fileName : QString(); }
+
+PdfLoadFailure PdfView::loadFailure() const { return m_loadFailure; }
+
+int PdfView::loadsInProgress() { return g_loadsInProgress.load(); }
 
 bool PdfView::openAt(const QString& fileName, const QString& destination, QString* errorText)
 {
@@ -89,6 +193,7 @@ void PdfView::setPendingPage(int pageIndex) { m_pendingPage = pageIndex; }
 
 void PdfView::close()
 {
+    dropLoad();
     m_pendingDestination.clear();
     m_pendingPage = -1;
     m_errorText.clear();
@@ -609,6 +714,11 @@ void PdfView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+    if (m_load && !m_document) {
+        painter.setPen(palette().color(QPalette::BrightText));
+        painter.drawText(viewport()->rect().adjusted(kGap, kGap, -kGap, -kGap), Qt::AlignCenter | Qt::TextWordWrap,
+                         tr("Loading %1 ...").arg(QFileInfo(m_load->fileName).fileName()));
+    }
     if (!m_document || m_tops.isEmpty()) return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());

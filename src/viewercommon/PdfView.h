@@ -26,6 +26,7 @@
 
 class PdfViewDocument;
 class PdfViewRenderer;
+struct PdfViewLoad;
 struct PdfViewRenderKey;
 
 class PdfView : public QAbstractScrollArea {
@@ -47,6 +48,19 @@ public:
     void setPendingDestination(const QString& destination);
     void setPendingPage(int pageIndex);
     void close();
+
+    // Opens a PDF with the file read on a worker thread, so the window stays responsive however
+    // large or damaged the file is. The view shows that it is loading; openFinished tells the
+    // outcome (loadFailure() why it failed, errorText() in words). The document shown before stays
+    // until the new one is there; a later open, openInBackground or close drops this one.
+    // `password` unlocks a protected document.
+    void openInBackground(const QString& fileName, const QString& password = QString());
+    bool isLoading() const;
+    // The file being loaded in the background (empty when none).
+    QString loadingFileName() const;
+    PdfLoadFailure loadFailure() const;
+    // Background loads of all views whose worker still reads its file.
+    static int loadsInProgress();
 
     bool isOpen() const;
     QString fileName() const;
@@ -102,6 +116,8 @@ public:
     void setCacheLimit(qint64 bytes);
 
 signals:
+    // A background open ended: true when the file is now shown.
+    void openFinished(bool opened);
     void documentChanged();
     void currentPageChanged(int pageIndex);
     void linkActivated(const PdfLink& link, bool* handled);
@@ -129,6 +145,10 @@ private:
     };
 
     void setDocument(std::shared_ptr<PdfViewDocument> document);
+    void showOpened(std::shared_ptr<PdfViewDocument> document);
+    void dropLoad();
+    void finishLoad(const std::shared_ptr<PdfViewLoad>& load, std::shared_ptr<PdfViewDocument> document,
+                    const QString& error, PdfLoadFailure failure);
     double fitScale() const; // device-independent pixels per point for the zoom mode
     QSize pixelSize(int pageIndex) const;
     void relayout(bool keepPosition);
@@ -154,6 +174,8 @@ private:
     std::shared_ptr<PdfViewDocument> m_document;
     PdfViewRenderer* m_renderer = nullptr;
     QString m_errorText;
+    PdfLoadFailure m_loadFailure = PdfLoadFailure::None;
+    std::shared_ptr<PdfViewLoad> m_load; // the background open in progress
     QString m_pendingDestination;
     int m_pendingPage = -1;
 

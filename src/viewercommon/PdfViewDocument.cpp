@@ -3,6 +3,7 @@
 #include "foundation/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QUrl>
@@ -72,25 +73,52 @@ PdfViewDocument::~PdfViewDocument() = default;
 
 std::shared_ptr<PdfViewDocument> PdfViewDocument::load(const QString& fileName, QString* errorText)
 {
+    return load(fileName, QString(), errorText, nullptr);
+}
+
+std::shared_ptr<PdfViewDocument> PdfViewDocument::load(const QString& fileName, const QString& password,
+                                                       QString* errorText, PdfLoadFailure* failure)
+{
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(&QuietPoppler, QVariant()); });
 
-    auto fail = [errorText](const QString& text) {
+    if (failure) *failure = PdfLoadFailure::None;
+    auto fail = [errorText, failure](PdfLoadFailure why, const QString& text) {
         if (errorText) *errorText = text;
+        if (failure) *failure = why;
         return std::shared_ptr<PdfViewDocument>();
     };
     const QString path = paths::ResolveCaseInsensitive(paths::ToDiskPath(fileName));
     const QFileInfo info(path);
     if (fileName.isEmpty() || !info.isFile())
-        return fail(QStringLiteral("The file \"%1\" does not exist.").arg(fileName));
-    if (!info.isReadable()) return fail(QStringLiteral("The file \"%1\" cannot be read.").arg(fileName));
+        return fail(PdfLoadFailure::Unreadable, QStringLiteral("The file \"%1\" does not exist.").arg(fileName));
+    if (!info.isReadable())
+        return fail(PdfLoadFailure::Unreadable, QStringLiteral("The file \"%1\" cannot be read.").arg(fileName));
+    const QString damaged = QStringLiteral("The file \"%1\" is not a PDF document or is damaged.").arg(fileName);
+    {
+        // Without the header near its start the file is no PDF; searching a large file for one
+        // would take minutes.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(PdfLoadFailure::Unreadable, QStringLiteral("The file \"%1\" cannot be read.").arg(fileName));
+        if (!file.read(1024).contains("%PDF-")) return fail(PdfLoadFailure::Damaged, damaged);
+    }
 
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) return fail(QStringLiteral("The file \"%1\" is not a PDF document or is damaged.").arg(fileName));
-    if (document->isLocked())
-        return fail(QStringLiteral("The document \"%1\" is protected by a password.").arg(fileName));
+    if (!document) return fail(PdfLoadFailure::Damaged, damaged);
+    if (document->isLocked()) {
+        if (password.isEmpty())
+            return fail(PdfLoadFailure::NeedsPassword,
+                        QStringLiteral("The document \"%1\" is protected by a password.").arg(fileName));
+        const QByteArray given = password.toUtf8();
+        // unlock() answers whether the document is still locked.
+        if (document->unlock(given, given) || document->isLocked())
+            return fail(PdfLoadFailure::WrongPassword,
+                        QStringLiteral("The password for \"%1\" is not correct.").arg(fileName));
+    }
     const int pages = document->numPages();
-    if (pages <= 0) return fail(QStringLiteral("The document \"%1\" has no pages.").arg(fileName));
+    if (pages <= 0)
+        return fail(PdfLoadFailure::NoPages, QStringLiteral("The document \"%1\" has no pages.").arg(fileName));
 
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -101,8 +129,7 @@ std::shared_ptr<PdfViewDocument> PdfViewDocument::load(const QString& fileName, 
     result->m_pageCount = pages;
     result->m_document = std::move(document);
     result->m_pageSizes.resize(size_t(pages));
-    if (!result->pageSize(0).isValid())
-        return fail(QStringLiteral("The file \"%1\" is not a PDF document or is damaged.").arg(fileName));
+    if (!result->pageSize(0).isValid()) return fail(PdfLoadFailure::Damaged, damaged);
     return result;
 }
 

@@ -31,3 +31,6 @@ struct PdfLink {
     QRectF area; // the active area on its page, in 0..1 of the page's width and height
     bool framed = true; // false when the document asks for no border around it
 };
+
+// Why a document could not be loaded.
+enum class PdfLoadFailure { None, Unreadable, Damaged, NeedsPassword, WrongPassword, NoPages };

@@ -138,9 +138,14 @@ void TViewerMessageServer::serve()
             const QString op = request.value(QStringLiteral("op")).toString();
             const QString caption = m_window ? m_window->windowTitle() : QString();
             if (op == QLatin1String("query")) {
-                socket->write(Line({{QStringLiteral("class"), m_class}, {QStringLiteral("caption"), caption}}));
+                socket->write(Line({{QStringLiteral("class"), m_class},
+                                    {QStringLiteral("caption"), caption},
+                                    {QStringLiteral("key"), m_key}}));
             } else if (op == QLatin1String("send")) {
-                const bool accepted = m_window && request.value(QStringLiteral("caption")).toString() == caption;
+                const QString key = request.value(QStringLiteral("key")).toString();
+                const bool accepted = m_window
+                    && (request.value(QStringLiteral("caption")).toString() == caption
+                        || (!m_key.isEmpty() && key == m_key));
                 socket->write(Line({{QStringLiteral("accepted"), accepted}}));
                 socket->flush();
                 if (accepted) {
@@ -182,21 +187,22 @@ QList<TViewerWindowInfo> FindViewerWindows(const QString& windowClass, int timeo
         }
         const QString cls = reply.value(QStringLiteral("class")).toString();
         if (cls != windowClass) continue;
-        found.append({path, cls, reply.value(QStringLiteral("caption")).toString()});
+        found.append({path, cls, reply.value(QStringLiteral("caption")).toString(),
+                      reply.value(QStringLiteral("key")).toString()});
     }
     return found;
 }
 
 bool SendViewerMessage(const QString& socketPath, int message, qint64 wParam, qint64 lParam, const QString& caption,
-                       int timeoutMs)
+                       int timeoutMs, const QString& windowKey)
 {
-    const QJsonObject reply = Ask(socketPath,
-                                  {{QStringLiteral("op"), QStringLiteral("send")},
-                                   {QStringLiteral("message"), message},
-                                   {QStringLiteral("wParam"), double(wParam)},
-                                   {QStringLiteral("lParam"), double(lParam)},
-                                   {QStringLiteral("caption"), caption}},
-                                  timeoutMs);
+    QJsonObject request{{QStringLiteral("op"), QStringLiteral("send")},
+                        {QStringLiteral("message"), message},
+                        {QStringLiteral("wParam"), double(wParam)},
+                        {QStringLiteral("lParam"), double(lParam)},
+                        {QStringLiteral("caption"), caption}};
+    if (!windowKey.isEmpty()) request.insert(QStringLiteral("key"), windowKey);
+    const QJsonObject reply = Ask(socketPath, request, timeoutMs);
     return reply.value(QStringLiteral("accepted")).toBool();
 }
 
@@ -205,9 +211,11 @@ int CloseViewerWindows(const QStringList& captions, int timeoutMs)
     if (captions.isEmpty()) return 0;
     int closed = 0;
     for (const TViewerWindowInfo& window : FindViewerWindows(QString::fromLatin1(kViewerWindowClass), timeoutMs)) {
-        if (!captions.contains(window.Caption)) continue;
+        const bool byCaption = captions.contains(window.Caption);
+        const bool byKey = !window.WindowKey.isEmpty() && captions.contains(window.WindowKey);
+        if (!byCaption && !byKey) continue;
         if (SendViewerMessage(window.SocketPath, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam, window.Caption,
-                              timeoutMs))
+                              timeoutMs, byKey ? window.WindowKey : QString()))
             ++closed;
         else
             WriteLog(QStringLiteral("The PDF viewer \"%1\" did not take the close message.").arg(window.Caption));

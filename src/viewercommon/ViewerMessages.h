@@ -8,9 +8,13 @@
 // differs ignores it. The main program finds the viewers by class and caption and sends them
 // (2042, 0, 99) at exit.
 //
+// A window may also carry a key, the name its starter knows it by (given in the hand-off file);
+// a message sent with that key reaches the window whatever its caption has become, so a viewer
+// whose caption followed a link is still closed at exit.
+//
 // Protocol: one JSON object per line each way. {"op":"query"} is answered with
-// {"class":...,"caption":...}; {"op":"send","message":m,"wParam":w,"lParam":l,"caption":c} with
-// {"accepted":true|false}.
+// {"class":...,"caption":...,"key":...}; {"op":"send","message":m,"wParam":w,"lParam":l,
+// "caption":c[,"key":k]} with {"accepted":true|false}.
 
 #include <QList>
 #include <QObject>
@@ -55,6 +59,9 @@ public:
     bool Listen(QString* errorText = nullptr);
     QString SocketPath() const;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    // The key the window's starter knows it by; empty: none.
+    void SetWindowKey(const QString& key) { m_key = key; }
+    QString WindowKey() const { return m_key; }
 
 signals:
     // A message reached the window (its caption matched).
@@ -67,6 +74,7 @@ private:
     QString m_class;
     QLocalServer* m_server = nullptr;
     Handler m_handler;
+    QString m_key;
 };
 
 // A window found through its socket.
@@ -74,15 +82,18 @@ struct TViewerWindowInfo {
     QString SocketPath;
     QString WindowClass;
     QString Caption;
+    QString WindowKey; // empty when its starter gave none
 };
 
 // The windows of class `windowClass` that answer, each asked with a time-out of `timeoutMs`.
 // Sockets nobody listens on any more are removed.
 QList<TViewerWindowInfo> FindViewerWindows(const QString& windowClass, int timeoutMs = 1000);
 // Sends a message to the window behind `socketPath`, which acts on it only when its caption is
-// `caption`. True when the window accepted it.
+// `caption`, or when `windowKey` is not empty and is the window's key. True when the window
+// accepted it.
 bool SendViewerMessage(const QString& socketPath, int message, qint64 wParam, qint64 lParam, const QString& caption,
-                       int timeoutMs = 1000);
-// The main program's exit: sends (2042, 0, 99) to every viewer window whose caption is one of
-// `captions`. Returns how many accepted.
+                       int timeoutMs = 1000, const QString& windowKey = QString());
+// The main program's exit: sends (2042, 0, 99) to every viewer window whose caption, or whose
+// key, is one of `captions` (the captions the windows were started with). Returns how many
+// accepted.
 int CloseViewerWindows(const QStringList& captions, int timeoutMs = 1000);

@@ -485,6 +485,8 @@ TEST_F(FramesTest, LocalTextsThatStartLikeAWebPageStillOpen)
     TFrameText frame;
     frame.Document = shownDocument();
     ASSERT_TRUE(frame.OpenFile(dtd, QString()));
+    // The text is read on a worker.
+    for (int i = 0; i < 2000 && frame.IsLoading(); ++i) QTest::qWait(5);
     EXPECT_TRUE(frame.RichEdit1->toPlainText().startsWith("<!-- ICH eCTD -->"));
     EXPECT_TRUE(frame.RichEdit1->isReadOnly());
     EXPECT_EQ(frame.strCachedFileName, dtd);

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "viewercommon/LinkBounds.h"
 #include "viewercommon/OnwFile.h"
+#include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
 #include "viewercommon/ViewerMessages.h"
@@ -106,6 +107,8 @@ bool Opened(TPPDFViewer& viewer)
 {
     viewer.show();
     for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+    // The document is read on a worker after the first tick.
+    for (int i = 0; i < 500 && viewer.IsOpening(); ++i) QTest::qWait(10);
     return !viewer.Timer1->isActive() && viewer.FoxitPDFSDK1->isOpen();
 }
 
@@ -688,6 +691,7 @@ TEST_F(ViewerFixture, ACraftedHandOffFileWritesNothingOutsideTheViewersCache)
         TPPDFViewer viewer(onw);
         viewer.show();
         for (int i = 0; i < 100 && (viewer.Timer1->isActive() || !viewer.isVisible()); ++i) QTest::qWait(20);
+        for (int i = 0; i < 500 && viewer.IsOpening(); ++i) QTest::qWait(10);
         EXPECT_TRUE(testsupport::ListFilesRecursive(autostart).isEmpty());
         const QStringList kept = testsupport::ListFilesRecursive(viewerCache());
         if (c.kept) {
@@ -773,6 +777,128 @@ TEST_F(ViewerFixture, TheCloseMessagePassesToTheViewersStartedFromALink)
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_FALSE(started.isVisible());
     EXPECT_TRUE(unrelated.isVisible());
+}
+
+// The main program knows a viewer by the caption it started it with; a viewer whose caption
+// followed a link in its window is still closed at exit, through the key the hand-off file gave
+// it. A window started without a key is still found by its caption alone.
+TEST_F(ViewerFixture, AViewerWhoseCaptionFollowedALinkIsStillClosedByItsStarter)
+{
+    const QString target = pdf("k/0001/m2/target.pdf", 2);
+    const QString source = pdf("k/0001/m2/source.pdf", 1, {}, {{Action::Launch, "target.pdf", 0, "", "to target"}});
+    struct Case {
+        const char* name;
+        bool handOffFile; // started with a hand-off file carrying the key, as the programs do
+        bool followLink;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"keyed, caption changed by a link", true, true, true},
+        {"keyed, caption unchanged", true, false, true},
+        {"plain path, caption unchanged", false, false, true},
+        {"plain path, caption changed by a link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString started = ViewerWindowCaptionFor(source);
+        QString argument = source;
+        if (c.handOffFile) {
+            TOpenInNewWindowInfo info;
+            info.RelativePath = source;
+            info.WindowKey = started;
+            argument = WriteOpenInNewWindowInfo(info, dir.filePath("appdata"));
+            ASSERT_FALSE(argument.isEmpty());
+            EXPECT_EQ(ReadOpenInNewWindowInfo(argument).WindowKey, started) << "the key reads back";
+        }
+        TPPDFViewer viewer(argument);
+        ASSERT_TRUE(Opened(viewer));
+        ASSERT_EQ(viewer.windowTitle(), started);
+        if (c.followLink) {
+            viewer.FoxitPDFSDK1->activateLink(viewer.FoxitPDFSDK1->pageLinks(0).value(0));
+            ASSERT_EQ(viewer.FoxitPDFSDK1->fileName(), target);
+            ASSERT_NE(viewer.windowTitle(), started);
+        }
+        const QString socket = viewer.MessageServer()->SocketPath();
+        std::atomic<int> closed{-1};
+        std::atomic<bool> otherKeyAccepted{true};
+        QThread* worker = QThread::create([&] {
+            // A key the window does not carry opens nothing.
+            otherKeyAccepted = SendViewerMessage(socket, WM_CLOSE_PDF_VIEWER_MESSAGE, 0, kClosePDFViewerLParam,
+                                                 QStringLiteral("another caption"), 1000,
+                                                 ViewerWindowCaptionFor(QStringLiteral("another.pdf")));
+            closed = CloseViewerWindows({started});
+        });
+        worker->start();
+        for (int i = 0; i < 250 && (!worker->isFinished() || (c.closed && viewer.isVisible())); ++i) QTest::qWait(20);
+        ASSERT_TRUE(worker->wait(5000));
+        delete worker;
+        EXPECT_FALSE(otherKeyAccepted);
+        EXPECT_EQ(closed.load(), c.closed ? 1 : 0);
+        EXPECT_EQ(viewer.isVisible(), !c.closed);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The viewer reads its document on a worker: a damaged file is reported once, a protected one
+// asks for its password (again after a wrong one) until it opens or the user cancels.
+TEST_F(ViewerFixture, TheDocumentIsReadOffTheMainThreadAndAProtectedOneAsksForItsPassword)
+{
+    const QString locked = dir.filePath("p/locked.pdf");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("p")));
+    ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + QStringLiteral("/tests/data/pdf/locked.pdf"), locked));
+    ASSERT_TRUE(WriteFile(dir.filePath("p/damaged.pdf"), "%PDF-1.4\n1 0 obj garbage"));
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList answers; // "": Cancel
+        bool opens;
+        QList<bool> wrongBefore;
+        bool reported;
+        bool slow = false; // reading takes seconds
+    };
+    // A PDF header and 48 MB of zeros (a hole in the file): searched whole for a document.
+    QFile hollow(dir.filePath("p/hollow.pdf"));
+    ASSERT_TRUE(hollow.open(QIODevice::WriteOnly));
+    hollow.write("%PDF-1.4\n");
+    ASSERT_TRUE(hollow.resize(48ll << 20));
+    hollow.close();
+    const Case cases[] = {
+        {"damaged", dir.filePath("p/damaged.pdf"), {}, false, {}, true},
+        {"hollow", dir.filePath("p/hollow.pdf"), {}, false, {}, true, true},
+        {"password right", locked, {"corvane-user"}, true, {false}, false},
+        {"wrong, then right", locked, {"nope", "corvane-user"}, true, {false, true}, false},
+        {"cancelled", locked, {""}, false, {false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QList<bool> asked;
+        SetPdfPasswordPrompt([&](QWidget*, const QString&, bool wrongBefore, QString* password) {
+            const int i = int(asked.size());
+            asked << wrongBefore;
+            if (i >= c.answers.size() || c.answers[i].isEmpty()) return false;
+            *password = c.answers[i];
+            return true;
+        });
+        TPPDFViewer viewer(c.file);
+        viewer.show();
+        for (int i = 0; i < 100 && viewer.Timer1->isActive(); ++i) QTest::qWait(20);
+        if (c.slow) {
+            EXPECT_TRUE(viewer.IsOpening()) << "the first tick only starts the reading";
+        }
+        for (int i = 0; i < 6000 && viewer.IsOpening(); ++i) QTest::qWait(10);
+        SetPdfPasswordPrompt({});
+        EXPECT_FALSE(viewer.IsOpening());
+        EXPECT_EQ(viewer.FoxitPDFSDK1->isOpen(), c.opens);
+        EXPECT_EQ(asked, c.wrongBefore);
+        if (c.opens) {
+            EXPECT_EQ(viewer.FoxitPDFSDK1->pageCount(), 2);
+        }
+        EXPECT_EQ(messages.size(), c.reported ? 1 : 0) << messages.join('\n').toStdString();
+        if (c.reported && !messages.isEmpty()) {
+            EXPECT_TRUE(messages[0].contains(QFileInfo(c.file).fileName()));
+        }
+    }
 }
 
 } // namespace viewer_window_test

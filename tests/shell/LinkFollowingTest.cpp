@@ -120,6 +120,8 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = c.option;
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
@@ -127,6 +129,8 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
     ASSERT_EQ(links.size(), 8);
     desktop.calls.clear();
     frame->FoxitPDFSDK1->activateLink(links[c.link]);
+    // A document the link opens in a new tab is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
 
     // The desktop.
     QList<RecordingDesktopServices::Call> calls;
@@ -144,6 +148,10 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
             EXPECT_EQ(QFileInfo(keys["relativepath"]).fileName(), c.callFile);
             EXPECT_EQ(keys["jumptopdfpageindex"], c.callSecond);
             EXPECT_TRUE(w->PDFViewerHandleList.contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
+            // The viewer is told the name the window remembers it by, whatever its caption becomes.
+            const QString key = ReadOpenInNewWindowInfo(calls[0].arguments.value(1)).WindowKey;
+            EXPECT_EQ(key, "Talvera Corvane PDF Viewer - " + keys["relativepath"]);
+            EXPECT_TRUE(w->PDFViewerHandleList.contains(key));
         } else {
             EXPECT_EQ(QFileInfo(calls[0].arguments.value(0)).fileName(), c.callFile);
             EXPECT_EQ(calls[0].arguments.value(1), c.callSecond);
@@ -189,6 +197,8 @@ TEST_F(LinkFollowingTest, ALaunchedScriptIsNeverRunAndTheWarningNamesIt)
     PlainFile start(a);
     auto w = window();
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     for (const QString& target : {script, binary}) {
@@ -213,6 +223,8 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
     PlainFile start(a);
     auto w = window();
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->goToPage(3);
@@ -302,6 +314,8 @@ TEST_F(LinkFollowingTest, APackageIsSavedWhereTheUserSays)
         return chosen;
     };
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
@@ -329,6 +343,8 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = "2";
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(0));
@@ -407,6 +423,8 @@ TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
     ASSERT_EQ(OpenApplicationFolders(), QStringList{root});
     PlainFile start(linker);
     w->Documents().OpenDocFile(&start.item, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
@@ -515,6 +533,8 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
                 leaf = item;
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(leaf, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
     const QString address = GetLeafURL(leaf->LeafInfo);
     ASSERT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();

@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -166,6 +167,8 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(&leaf->Data, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     QMenu* menu = w->Documents().TabMenu();
     emit menu->aboutToShow();
@@ -200,6 +203,8 @@ TEST_F(ReviewCommandsTest, AUserWithoutTheStatusRightSendsNoStatus)
     TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(&leaf->Data, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     auto* status = w->findChild<QAction*>("SetReviewStatus1_QCPass");
     ASSERT_NE(status, nullptr);
@@ -319,6 +324,8 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     TVirtualNode* leaf = firstPdfLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(&leaf->Data, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     PItemNodeInfo record = w->Documents().Entries()[0];
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
@@ -414,6 +421,8 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
     TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(&leaf->Data, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
     ASSERT_NE(strip, nullptr);
@@ -461,6 +470,8 @@ TEST_F(ReviewCommandsTest, WithoutAReviewServerADocumentShowsNoToolStrip)
     TVirtualNode* leaf = firstLeaf(w->Navigation().TocTree());
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(&leaf->Data, true);
+    // The document is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     auto* panel = w->findChild<QFrame*>("pnDockNotesTasks");
     ASSERT_NE(panel, nullptr);
