@@ -510,6 +510,8 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(40, 12000), large, writeOptions);
     ASSERT_TRUE(written.ok) << written.error.toStdString();
 
+    // A first start puts the package in the cache: the next one opens it at the timer's tick.
+    openWindow("reviewer").reset();
     HandoffMessageOptions options;
     options.extraCallbacks = review.handoffCallbacks("/apps/123456", "reviewer");
     server.setMessageOptions(options);
