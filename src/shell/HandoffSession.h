@@ -63,7 +63,8 @@ public:
 signals:
     // The window takes on the hand-off look: the title, and no local-only commands.
     void handoffLookRequested(const QString& title);
-    // The package folder is ready: the window opens it (before the call returns).
+    // The package folder is ready: the window opens it (before the call returns, unless another
+    // folder is being read: then it opens once that read has stopped).
     void openFolderRequested(const QString& folder);
     // The package step is over, opened or not: the window starts the review log-in when the
     // message names a review address.

@@ -235,12 +235,15 @@ void TOpenFolder::OpenApplicationOrSequence(const QString& Folder)
         return;
     }
     if (BusyGuard::IsBusy()) return;
+    m_running = true;
     OpenOnce(Folder);
     while (!m_nextFolder.isEmpty()) {
         const QString next = m_nextFolder;
         m_nextFolder.clear();
         OpenOnce(next);
     }
+    m_running = false;
+    emit opensEnded();
 }
 
 void TOpenFolder::OpenOnce(const QString& FolderIn)

@@ -88,8 +88,13 @@ public:
     bool IsOpening() const { return m_opening; }
     // Whether the folder is being read (the worker runs).
     bool IsReading() const { return m_reading; }
+    // From an open's start until it and every open asked for while it ran have ended.
+    bool IsRunning() const { return m_running; }
 
 signals:
+    // The opens asked for have ended, each shown or not; the application shown is the one that
+    // stays.
+    void opensEnded();
     // An application or NeeS application folder was opened in local mode (the application list
     // records it); `Folder` has its trailing "/".
     void applicationOpened(const QString& Folder);
@@ -120,6 +125,7 @@ private:
     qint64 m_readStart = 0;
     bool m_opening = false;
     bool m_reading = false;
+    bool m_running = false;
     TWorker* m_worker = nullptr;
     // A folder whose open was asked for while another one was read: opened next.
     QString m_nextFolder;

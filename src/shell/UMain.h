@@ -589,6 +589,9 @@ private:
     bool m_hasHandshakeMsg = false;
     bool m_endRequested = false;
     bool m_closeRequestedWhileBusy = false;
+    // The hand-off package step ended while an open ran: the review session starts once the
+    // opens have ended.
+    bool m_reviewStartAfterOpens = false;
     bool m_destroyed = false;
     struct WorkerEntry {
         QPointer<QThread> thread;

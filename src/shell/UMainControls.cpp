@@ -41,6 +41,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kTopStripHeight = 34;
@@ -507,8 +509,18 @@ void TFrmMain::CreateTimers()
     });
     connect(m_handoff, &THandoffSession::openFolderRequested, this,
             [this](const QString& folder) { OpenApplicationOrSequence(folder); });
-    // The review log-in follows the package step on every road, also when nothing was opened.
-    connect(m_handoff, &THandoffSession::reviewStartRequested, this, [this] { StartReviewSession(); });
+    // The review log-in follows the package step on every road, also when nothing was opened. A
+    // package that came while another folder was read opens after that read: the session waits
+    // for it, so that it starts for the application that ends up shown.
+    connect(m_handoff, &THandoffSession::reviewStartRequested, this, [this] {
+        if (m_openFolder->IsRunning())
+            m_reviewStartAfterOpens = true;
+        else
+            StartReviewSession();
+    });
+    connect(m_openFolder, &TOpenFolder::opensEnded, this, [this] {
+        if (std::exchange(m_reviewStartAfterOpens, false)) StartReviewSession();
+    });
     TimerTessel = make("TimerTessel", 20);
     TimerRefreshNotes = make("TimerRefreshNotes", 200);
     TimerBuildStudyList = make("TimerBuildStudyList", 50);

@@ -15,10 +15,13 @@
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using testsupport::WriteFile;
 
@@ -180,6 +183,54 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
     EXPECT_NE(DmParse->CurrentDocument(), shown);
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, second);
+}
+
+// An open asked for while a folder is read follows that read; the opens are told to have ended
+// once, after the last of them, with its application shown.
+TEST_F(OpenFolderTest, OpensAskedForWhileReadingEndTogetherAfterTheLast)
+{
+    const QString first = sequenceFolder("0000");
+    const QString second = sequenceFolder("0001");
+    std::vector<std::pair<bool, QString>> ends; // running, the folder shown
+    QObject::connect(open.get(), &TOpenFolder::opensEnded, [&] {
+        ends.emplace_back(open->IsRunning(), DmParse->Current().BackboneInfoManager->BackbonePath);
+    });
+    bool readingWhenAsked = false;
+    bool runningWhenAsked = false;
+    window.beforeRead = [&] {
+        window.beforeRead = nullptr;
+        // Asked once the worker reads the first folder.
+        QTimer::singleShot(0, open.get(), [&] {
+            readingWhenAsked = open->IsReading();
+            runningWhenAsked = open->IsRunning();
+            open->OpenApplicationOrSequence(second);
+            EXPECT_TRUE(ends.empty()) << "queued, nothing has ended";
+        });
+    };
+    EXPECT_FALSE(open->IsRunning());
+    open->OpenApplicationOrSequence(first);
+    EXPECT_TRUE(readingWhenAsked);
+    EXPECT_TRUE(runningWhenAsked);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0].first);
+    EXPECT_EQ(ends[0].second, second);
+    EXPECT_FALSE(window.steps.contains("read 0000")) << window.steps.join("|").toStdString();
+    EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
+    EXPECT_FALSE(open->IsRunning());
+
+    // A refused folder ends too.
+    QStringList boxes;
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        boxes << msg;
+        return int(mrOk);
+    });
+    ends.clear();
+    open->OpenApplicationOrSequence(dir.filePath("missing"));
+    SetMessageDlgPresenter({});
+    EXPECT_EQ(boxes.size(), 1);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0].first);
+    EXPECT_EQ(ends[0].second, second);
 }
 
 TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRefused)

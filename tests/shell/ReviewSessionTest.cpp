@@ -7,9 +7,13 @@
 #include "foundation/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
+#include "foundation/Paths.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uLoading.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
+#include "shell/HandoffSession.h"
+#include "shell/OpenFolder.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/UMain.h"
@@ -31,8 +35,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -490,4 +496,82 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
     EXPECT_TRUE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
+}
+
+// A package that arrives while another folder is still being read opens once that read has
+// stopped. The log-in waits for it: the review session starts for the package's application, the
+// one that ends up shown, and the review items belong to the table of contents shown.
+TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForTheApplicationShown)
+{
+    QTemporaryDir data;
+    ectdgen::WriteOptions writeOptions;
+    writeOptions.dtdDir = testsupport::DtdDir();
+    const QString large = data.filePath("large");
+    const auto written = ectdgen::WriteApplication(ectdgen::LargeApplication(40, 12000), large, writeOptions);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+
+    // A first start puts the package in the cache: the next one opens it at the timer's tick.
+    openWindow("reviewer").reset();
+    HandoffMessageOptions options;
+    options.extraCallbacks = review.handoffCallbacks("/apps/123456", "reviewer");
+    server.setMessageOptions(options);
+    review.clearRequests();
+    const QStringList args{"rurev://" + server.messageUrl()};
+    auto w = std::make_unique<TFrmMain>(nullptr, &args);
+    TFrmMain* p = w.get();
+    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+    w->show();
+    // The package step waits until the large folder is being read.
+    TTimer* openApp = Named<TTimer>(*w, "TimerOpenApp");
+    ASSERT_TRUE(openApp->Enabled());
+    openApp->SetEnabled(false);
+
+    bool readingWhenThePackageCame = false;
+    QObject::connect(&w->Handoff(), &THandoffSession::openFolderRequested, p,
+                     [&] { readingWhenThePackageCame = p->OpenFolder().IsReading(); });
+    bool packageStepStarted = false;
+    bool loginSeen = false;
+    bool openRunningAtLogin = true;
+    int sequencesAtLogin = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TFrmLoading* loading = p->frmLoading;
+        if (!packageStepStarted && loading && loading->isVisible() && loading->Progress->isVisible()
+            && loading->Progress->value() >= 2) {
+            packageStepStarted = true;
+            openApp->SetEnabled(true);
+        }
+        if (loginSeen) return;
+        for (const auto& r : review.requests()) loginSeen = loginSeen || r.servletCommand == "login";
+        if (loginSeen) {
+            openRunningAtLogin = p->OpenFolder().IsRunning();
+            sequencesAtLogin = sequenceCount();
+        }
+    });
+    poll.start();
+    w->OpenApplicationOrSequence(large);
+    ASSERT_TRUE(packageStepStarted) << "the package step started while the folder was read";
+    ASSERT_TRUE(SpinUntil([&] { return loginSeen; }, 10000));
+    poll.stop();
+    ASSERT_TRUE(SpinUntil(
+        [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+    EXPECT_TRUE(readingWhenThePackageCame) << "the package came while the folder was read";
+
+    // The package's application is shown, nothing of the large one.
+    EXPECT_EQ(sequenceCount(), 4);
+    EXPECT_FALSE(paths::WithTrailingSlash(DmParse->Current().BackboneInfoManager->BackbonePath)
+                     .startsWith(paths::WithTrailingSlash(large)));
+    // The log-in went out once the opens had ended, with that application shown.
+    EXPECT_FALSE(openRunningAtLogin);
+    EXPECT_EQ(sequencesAtLogin, 4);
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
+    EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QStringLiteral("reviewer"));
+    ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
+    QSet<const TItemNodeInfo*> shown;
+    w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
+    const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItems;
+    for (int i = 0; i < items.Count(); ++i)
+        EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
