@@ -381,12 +381,10 @@ bool readsTheSameFiles(const TDtdCache::Entry& entry, const QString& folder, con
 // for a copy of the same text that reads the same files. Parsing stops once `stop` is set.
 const TDtdCache::Parsed* cachedDtd(TDtdCache& cache, const QString& dtdFile, const std::atomic<bool>& stop)
 {
-    // The main thread serves the window while a reading thread parses a DTD.
+    // Another reading thread may be parsing a DTD: wait for it, but not past a stop.
     std::unique_lock<std::timed_mutex> lock(cache.Lock, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
-        PumpEvents();
+    while (!lock.try_lock_for(std::chrono::milliseconds(20)))
         if (stop.load(std::memory_order_relaxed)) return nullptr;
-    }
     const QString key = QFileInfo(dtdFile).absoluteFilePath();
     if (const auto found = cache.ByFile.find(key); found != cache.ByFile.end()) return found->second;
 
@@ -603,7 +601,7 @@ void TApplicationReader::ValidateLoadedDocument(const QString& FileName, const x
     TSequenceRead* read = TSequenceReadScope::Current();
     if (!m_dtdCache) m_dtdCache = std::make_unique<TDtdCache>();
     TDtdCache& cache = read && read->DtdCache ? *read->DtdCache : *m_dtdCache;
-    const TDtdCache::Parsed* parsed = cachedDtd(cache, dtdFile, StopOpen);
+    const TDtdCache::Parsed* parsed = cachedDtd(cache, dtdFile, StopFlag());
     if (OpenStopped()) return;
     xmlDtdPtr dtd = parsed ? parsed->Dtd : nullptr;
     if (!dtd) {
