@@ -569,10 +569,14 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
 
     std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
+    // A node is shown or hidden once: a node that stays hidden is never shown meanwhile (the
+    // view would lay its row out at the next repaint only to drop it again).
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
         if (!scope.Pump()) return false;
-        Tree->SetIsVisible(n, true);
-        if (!judge.Visible(n)) hide.push_back(n);
+        if (judge.Visible(n))
+            Tree->SetIsVisible(n, true);
+        else
+            hide.push_back(n);
     }
     for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
     for (TVirtualNode* n : hide) {
@@ -613,8 +617,10 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     QSet<const TVirtualNode*> hidden;
     for (TVirtualNode* n = ExNode; n; n = TVirtualStringTree::GetNext(n, ExNode)) {
         if (!scope.Pump()) return false;
-        Tree->SetIsVisible(n, true);
-        if (!judge.Visible(n) || kindList.Contains(Tree, n)) hide.push_back(n);
+        if (judge.Visible(n) && !kindList.Contains(Tree, n))
+            Tree->SetIsVisible(n, true);
+        else
+            hide.push_back(n);
     }
     for (TVirtualNode* n : hide) {
         hidden.insert(n);
