@@ -580,6 +580,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
     }
     for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
     for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
         kindList.Add(Tree, n);
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
@@ -623,6 +624,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
             hide.push_back(n);
     }
     for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
     }
