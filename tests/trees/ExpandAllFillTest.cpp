@@ -9,6 +9,7 @@
 #include "foundation/EventPump.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
@@ -106,7 +107,7 @@ struct Window {
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);
     TNavigationPane pane{services, host, &body, layout, nullptr};
-    TDmParse parse;
+    TestParse parse;
     TVirtualStringTree* tree = nullptr;
     TVirtualNode* appNode = nullptr;
     QList<TVirtualNode*> sequences;
@@ -114,11 +115,13 @@ struct Window {
 
     explicit Window(const QString& folder)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
-        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+        host.Document = parse.Shared();
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         layout->addWidget(new QWidget(&body), 1);
         pane.SetupTrees();
         tree = pane.SequenceTree();
@@ -298,7 +301,7 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
             Window w(dir.path());
             w.SetFilter(c.set, c.showEmpty);
             auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
-            for (TVirtualNode* s : w.sequences) ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse, w.tree, s, display));
+            for (TVirtualNode* s : w.sequences) ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
             w.tree->SetExpanded(w.appNode, true);
             ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
             reference = w.ShownRows();

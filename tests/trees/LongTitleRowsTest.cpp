@@ -4,6 +4,7 @@
 // first line.
 
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
@@ -48,17 +49,19 @@ QList<TitleCase> titleCases()
 
 struct Opened {
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
+    TestParse parse;
     TTreeHost host;
     TVirtualStringTree tree;
-    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, &parse);
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
 
     Opened(const QString& folder, const char* treeName)
     {
-        DmParse = &parse;
-        parse.ShowWarningInfo = false;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
+        host.Document = parse.Shared();
         tree.setObjectName(treeName);
         tree.SetDisplay(display);
     }
@@ -106,7 +109,7 @@ TEST(LongTitleRows, RowsShowTheStartOfTheTitleAndTheRecordKeepsItWhole)
         Opened o(dir.path(), treeName);
         TVirtualNode* lazy = nullptr;
         if (QString(treeName) == "VSTeCTDTOC") {
-            AddApplicationToTreeView(o.parse, &o.tree, nullptr);
+            AddApplicationToTreeView(o.parse.Document(), &o.tree, nullptr);
             lazy = o.tree.GetFirst()->FirstChild();
         } else {
             TVirtualNode* appNode = o.tree.AddChild(nullptr);
@@ -117,7 +120,7 @@ TEST(LongTitleRows, RowsShowTheStartOfTheTitleAndTheRecordKeepsItWhole)
             lazy->Data.SubmInfo = o.parse.ApplicationInfo->GetSubmissionBySequenceNum("0000");
             AddLoadingNode(&o.tree, lazy);
         }
-        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse, &o.tree, lazy, o.display.get()));
+        ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, lazy, o.display.get()));
         for (const TitleCase& c : cases) {
             SCOPED_TRACE(c.id);
             TVirtualNode* n = o.find(c.id);
