@@ -891,14 +891,14 @@ TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
-        ASSERT_EQ(DmParse->BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
         EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.current.view"));
         EXPECT_FALSE(w->STLOM->text().isEmpty());
 
         const QString path = folder(c.name, c.files);
         w->OpenApplicationOrSequence(path);
-        ASSERT_TRUE(DmParse->BackboneInfoManager->BackboneType == btNeeSApp
-                    || DmParse->BackboneInfoManager->BackboneType == btNeeSSubm);
+        ASSERT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
+                    || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
         EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.cumulative.view"));
         EXPECT_TRUE(w->STLOM->text().isEmpty()) << w->STLOM->text().toStdString();
         const QString status = w->RzStatusPane1->text();

@@ -55,6 +55,9 @@ public:
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    // The catalog and the application the test made current.
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 };
 
 class Host : public TTreeHost { };
@@ -312,7 +315,9 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
         EXPECT_FALSE(BusyGuard::IsBusy());
         for (TVirtualNode* s : w.sequences)
             for (TVirtualNode* top = s->FirstChild(); top; top = top->NextSibling())
-                if (top->Data.NodeType == ntSection && top->Visible) EXPECT_TRUE(w.AllExpandedBelow(top));
+                if (top->Data.NodeType == ntSection && top->Visible) {
+                    EXPECT_TRUE(w.AllExpandedBelow(top));
+                }
         EXPECT_EQ(w.ShownRows(), reference);
         EXPECT_EQ(shownLeafIds(w.tree, listOf(kDocuments)), listOf(c.leaves));
         EXPECT_EQ(shownSequenceNumbers(w.sequences), listOf(c.sequences));
