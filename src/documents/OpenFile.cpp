@@ -91,6 +91,7 @@ bool TOpenPDFFile::BeginOpenFile(const QString& aFileName, const QString& aRelat
 {
     TOpenFile::OpenFile(aFileName, aRelativePath);
     if (!AFramePDF) return false;
+    AFramePDF->Document = Document;
     AFramePDF->show();
     return AFramePDF->BeginOpenPDF(aFileName, aRelativePath);
 }

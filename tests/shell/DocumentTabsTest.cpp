@@ -203,6 +203,13 @@ protected:
     }
 };
 
+// PDFs and texts are read on a worker: waits until every tab has its document (or has gone).
+void Settle(TFrmMain& w)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Documents().IsLoading(); }, 30000));
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -242,6 +249,7 @@ TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
     QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) { announced << r; });
 
     w->Documents().OpenDocFile(&doc.item, true);
+    Settle(*w);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
     ASSERT_EQ(Tabs(*w)->count(), 1);
     EXPECT_EQ(activeFrameClass(*w), c.frameClass);
@@ -296,6 +304,7 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
         desktop.program = QString(c.name) == "no program for the file" ? "" : "office.desktop";
         PlainFile doc(c.path);
         w->Documents().OpenDocFile(&doc.item, true);
+        Settle(*w);
         QStringList shown;
         for (const Box& b : boxes) {
             shown << b.text;
@@ -379,6 +388,7 @@ TEST_F(DocumentTabsTest, AZipWithoutPimXmlLeavesNoPackageFolder)
                              StoredZip({{"readme.txt", "not a package"}, {"img/logo.txt", "logo"}}));
     PlainFile doc(zip);
     w->Documents().OpenDocFile(&doc.item, true);
+    Settle(*w);
     EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(GetBriefcaseFolder() + "readme.txt"));
@@ -401,6 +411,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     ASSERT_TRUE(qos && deleted);
 
     w->Documents().OpenDocFile(deleted, true);
+    Settle(*w);
     EXPECT_EQ(Tabs(*w)->count(), 0) << "a delete leaf never opens";
     EXPECT_TRUE(boxes.isEmpty());
 
@@ -417,6 +428,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     toc->setFocus();
     toc->SetFocusedNode(leafNode);
     QTest::keyClick(toc, Qt::Key_Return);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
     EXPECT_EQ(Tabs(*w)->tabText(0), leaf->title);
     EXPECT_EQ(Tabs(*w)->PageImageIndex(0), 2);
@@ -425,6 +437,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_TRUE(boxes.isEmpty());
 
     w->Documents().OpenDocFile(qos, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(qos->LeafInfo->Status, lsCurrentReplacement);
     EXPECT_EQ(Tabs(*w)->PageTag(1), lsCurrentReplacement);
@@ -440,6 +453,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_EQ(w->Documents().GetOpenedPageIndex(sameDocument), 0);
     EXPECT_EQ(w->Documents().GetOpenedPageIndex(qos), 1);
     QTest::keyClick(toc, Qt::Key_Return);
+    Settle(*w);
     EXPECT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
     EXPECT_EQ(w->Documents().GetCurrentPageNum(), 1);
@@ -453,7 +467,9 @@ TEST_F(DocumentTabsTest, TheTabMenuFollowsTheDocumentOfTheTab)
     PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
     ASSERT_NE(qos, nullptr);
     w->Documents().OpenDocFile(qos, true);
+    Settle(*w);
     w->Documents().OpenDocFile(&text.item, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 2);
 
     // A right click on a tab makes it the active one and pops the menu up there.
@@ -501,6 +517,7 @@ TEST_F(DocumentTabsTest, OpenInTheBrowserUsesTheWebBrowser)
     PlainFile text(file("app/0001/notes.txt", "notes"));
     auto w = window();
     w->Documents().OpenDocFile(&text.item, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
     desktop.calls.clear();
     boxes.clear();
@@ -532,6 +549,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     auto w = window();
     ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
     w->Documents().OpenDocFile(&start.item, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
@@ -539,6 +557,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
         const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
         ASSERT_EQ(links.size(), 1);
         frame->FoxitPDFSDK1->activateLink(links[0]);
+        Settle(*w);
     };
     auto state = [&] {
         return QStringList{Tabs(*w)->tabText(0), QString::number(w->Documents().GetCurrentPageNum()),
@@ -588,6 +607,7 @@ TEST_F(DocumentTabsTest, TheTabsBackAndForwardButtonsAreClickedThroughTheHistory
     PlainFile start(a);
     auto w = window();
     w->Documents().OpenDocFile(&start.item, true);
+    Settle(*w);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     QToolButton* back = Tabs(*w)->BackButton();
@@ -600,6 +620,7 @@ TEST_F(DocumentTabsTest, TheTabsBackAndForwardButtonsAreClickedThroughTheHistory
     const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
     ASSERT_EQ(links.size(), 1);
     frame->FoxitPDFSDK1->activateLink(links[0]);
+    Settle(*w);
     EXPECT_EQ(state(), (QStringList{"b.pdf", "back", "on", "-", "off"}));
 
     QTest::mouseClick(back, Qt::LeftButton);
@@ -619,10 +640,12 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     auto w = window();
     w->ConfigItem.OpenDocInWhichTab = "1";
     w->Documents().OpenDocFile(&start.item, true);
+    Settle(*w);
     TFramePDF* frame = pdfFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
     const PdfLink link = frame->FoxitPDFSDK1->pageLinks(0).value(0);
     frame->FoxitPDFSDK1->activateLink(link);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(Tabs(*w)->tabText(1), "b.pdf");
     EXPECT_EQ(w->Documents().GetCurrentPageNum(), 2) << "the new tab opens at the linked page";
@@ -630,6 +653,7 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     EXPECT_EQ(frame->CurrentFileName(), a) << "the first tab keeps its document";
     Tabs(*w)->setCurrentIndex(0);
     frame->FoxitPDFSDK1->activateLink(link);
+    Settle(*w);
     EXPECT_EQ(Tabs(*w)->count(), 2) << "the open tab is brought to the front instead";
     EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
     EXPECT_FALSE(Tabs(*w)->BackButtonVisible());
@@ -671,11 +695,13 @@ TEST_F(DocumentTabsTest, LinksToReplacedAndDeletedDocumentsAsk)
         SCOPED_TRACE(c.name);
         PlainFile start(linker);
         w->Documents().OpenDocFile(&start.item, true);
+        Settle(*w);
         ASSERT_EQ(Tabs(*w)->count(), 1);
         boxes.clear();
         answer = [&](const QString&) { return c.reply; };
         TFramePDF* frame = pdfFrame(*w, 0);
         frame->FoxitPDFSDK1->activateLink(frame->FoxitPDFSDK1->pageLinks(0).value(c.link));
+        Settle(*w);
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].kind, mtConfirmation);
         EXPECT_EQ(Tabs(*w)->tabText(0), c.caption);
@@ -695,7 +721,10 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     auto w = window();
     auto openAll = [&] {
         w->Documents().CloseAllTabs1Click(nullptr);
-        for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+        for (PlainFile* p : {&a, &b, &c}) {
+            w->Documents().OpenDocFile(&p->item, true);
+            Settle(*w);
+        }
     };
     auto captions = [&] {
         QStringList out;
@@ -744,6 +773,7 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     // The menu: one checked entry for the active tab; a long text is cut at 100 characters.
     openAll();
     w->Documents().OpenDocFile(&l.item, true);
+    Settle(*w);
     const QString cut = ("0001\\" + longName).left(100) + "...";
     EXPECT_EQ(documentMenu(*w),
               (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *", "-",
@@ -781,7 +811,9 @@ TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     w->Documents().OpenDocFile(&pdf.item, true);
+    Settle(*w);
     w->Documents().OpenDocFile(&text.item, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 2);
     boxes.clear();
     answer = [&](const QString&) { return c.answer; };
@@ -811,6 +843,7 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     TLeafInfo* leaf = leafNode->Data.LeafInfo;
     leafNode->Data.NeedFreeManually = false;
     w->Documents().OpenDocFile(&leafNode->Data, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
     w->JumpToNode = leafNode;
     toc->Clear();
@@ -900,6 +933,7 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
 
     server.clearRequests();
     w->Documents().OpenDocFile(leaf, true);
+    Settle(*w);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     ASSERT_EQ(Tabs(*w)->count(), 1);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1);
@@ -914,6 +948,7 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
     ASSERT_TRUE(QFileInfo(backbone).isFile());
     PlainFile packageFile(backbone);
     w->Documents().OpenDocFile(&packageFile.item, true);
+    Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1) << "no download for a file the cache holds";
 
@@ -1095,7 +1130,10 @@ TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
 {
     PlainFile a(file("app/0001/a.txt", "a")), b(file("app/0001/b.txt", "b")), c(file("app/0001/c.txt", "c"));
     auto w = window();
-    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    for (PlainFile* p : {&a, &b, &c}) {
+        w->Documents().OpenDocFile(&p->item, true);
+        Settle(*w);
+    }
     ASSERT_EQ(Tabs(*w)->count(), 3);
     auto checked = [&] {
         QStringList out;
@@ -1166,7 +1204,10 @@ TEST_F(DocumentTabsTest, StandardKeysAreShownAndWork)
         EXPECT_EQ(action->shortcut(), s.key) << action->shortcut().toString().toStdString();
     }
 
-    for (PlainFile* p : {&a, &b, &c}) w->Documents().OpenDocFile(&p->item, true);
+    for (PlainFile* p : {&a, &b, &c}) {
+        w->Documents().OpenDocFile(&p->item, true);
+        Settle(*w);
+    }
     ASSERT_EQ(Tabs(*w)->count(), 3);
     ASSERT_EQ(Tabs(*w)->currentIndex(), 2);
     QWidget* focus = Tabs(*w)->tabBar();
