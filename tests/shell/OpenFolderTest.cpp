@@ -66,7 +66,8 @@ public:
     TReadOptions ReadOptionsForOpen() override
     {
         steps << "options";
-        if (beforeRead) beforeRead();
+        // A copy runs: the hook may clear itself.
+        if (const std::function<void()> hook = beforeRead) hook();
         return {};
     }
     // The document read, by the name of the folder it was read from.
