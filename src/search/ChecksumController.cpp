@@ -173,7 +173,7 @@ QString TChecksumController::failuresText() const
         else
             ++failed;
     }
-    return formatText(common("msg.checksum.verified.failed.count", "%d passed, %d failed."),
+    return formatText(LangText("msg.checksum.verified.failed.count", "%d passed, %d failed."),
                       {QString::number(passed), QString::number(failed)});
 }
 
