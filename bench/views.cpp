@@ -8,6 +8,7 @@
 //
 //   bench_views                    generate 300 sequences / 60,000 leaves, then measure
 //   bench_views --sequences N --leaves M [--region us --version 3.3]
+//                                  (1,000 sequences of 200 leaves: --sequences 1000 --leaves 200000)
 //   bench_views FOLDER             measure an application folder (generated there first when it
 //                                  does not exist)
 
@@ -38,8 +39,8 @@
 
 namespace {
 
-// Runs one road with a 10 ms heartbeat beside it; prints its time and the longest gap between
-// two beats.
+// Runs one road with a 10 ms heartbeat beside it; prints its time, the longest gap between two
+// beats and the memory held afterwards.
 void measure(const char* road, double openSeconds, const std::function<void()>& run)
 {
     qint64 longestGap = 0;
@@ -59,6 +60,7 @@ void measure(const char* road, double openSeconds, const std::function<void()>& 
     heartbeat.stop();
     std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, seconds, openSeconds);
     std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(), double(longestGap));
+    std::printf("%-34s %7.0f MiB\n", (QByteArray(road) + " resident").constData(), bench::ResidentMiB());
     std::fflush(stdout);
 }
 
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     TOpenedApplication& parse = *document;
     std::printf("sequences                          %7d\n", parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open                               %7.2f s\n", open);
+    std::printf("open resident                      %7.0f MiB\n", bench::ResidentMiB());
 
     bench::TocTree toc(document, true);
     TVirtualStringTree& tree = *toc.Tree();

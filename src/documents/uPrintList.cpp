@@ -104,7 +104,6 @@ QString Files(const char* key, const char* fallback) { return LangText(key, fall
 } // namespace
 
 void SetPrintPagesPending(bool pending) { g_pending = pending; }
-bool PrintPagesPending() { return g_pending; }
 
 TFrmPrintList::TFrmPrintList(QWidget* parent) : QDialog(parent)
 {

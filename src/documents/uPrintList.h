@@ -81,4 +81,3 @@ extern TFrmPrintList* FrmPrintList;
 
 // Page counting runs on the next showing only after a document was added in local mode.
 void SetPrintPagesPending(bool pending);
-bool PrintPagesPending();

@@ -53,11 +53,6 @@ QString FormatDelphiDateTime(const QDateTime& value, const QString& delphiFormat
     return value.toString(DelphiToQtDateFormat(delphiFormat));
 }
 
-QString FormatDelphiDate(const QDate& value, const QString& delphiFormat)
-{
-    return value.toString(DelphiToQtDateFormat(delphiFormat));
-}
-
 QString FormatMDYDateTime(const QDateTime& value)
 {
     QString s = value.date().toString(QStringLiteral("MM-dd-yyyy"));

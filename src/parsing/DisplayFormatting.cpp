@@ -396,5 +396,3 @@ QString TDmParse::GetStrFromOleVariant(const QVariant& OleValue)
 }
 
 QString TDmParse::GetStringFromOleVariant(const QVariant& OleValue) { return GetStrFromOleVariant(OleValue); }
-
-void TDmParse::SetPDFPageNum(int) { }

@@ -720,8 +720,6 @@ bool TLifecycleIndex::IsCurrentFor(const TApplicationInfo* App) const
         && App->Region == d->region;
 }
 
-const std::vector<TSubmissionInfo*>& TLifecycleIndex::SortedSequences() const { return d->seqs; }
-
 TLeafInfo* TLifecycleIndex::GetPredecessorLeaf(const TLeafInfo* Leaf) const
 {
     const int n = d->recordOf(Leaf);

@@ -53,9 +53,6 @@ public:
     // have not changed since the index was built.
     bool IsCurrentFor(const TApplicationInfo* App) const;
 
-    // The application's sequences, newest first.
-    const std::vector<TSubmissionInfo*>& SortedSequences() const;
-
     // The leaf that the leaf's modified_file points at; null when none.
     TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) const;
     // The leaves whose modified_file points at the leaf, in the order of the three passes

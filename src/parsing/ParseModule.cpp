@@ -28,8 +28,6 @@ TDmParse::TDmParse()
 
     ParseTitleList();
     ParseUserSettings(sys + QStringLiteral("UserSettings.xml"), *UserSettings);
-
-    for (int i = 0; i < 10000; ++i) arrSequences[i] = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
     SetCurrent(nullptr);
 }
 

@@ -18,7 +18,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -37,12 +36,10 @@ public:
     // Set by the study-package download thread when it ends (one package per hand-off run).
     std::atomic<bool> DownloadSTFFinished{false};
     TTesselConst* TesselConst = nullptr;
-    std::array<QString, 10000> arrSequences;
     TProtocolType HandshakeMsgProtocolType = ptNone;
     bool SupportsFullTextSearch = false;
     QString FulltextSearchCallbackFnURL;
     TSettings* UserSettings = nullptr;
-    QStringList ChildWindowsHandleList;
     // Set by the options dialog when a change needs the table of contents built again.
     bool NeedRebuildToc = false;
 
@@ -93,8 +90,6 @@ public:
     static QString GetSectionPathName(const TSectionInfo* SectionInfo);
     static QString GetStrFromOleVariant(const QVariant& OleValue);
     static QString GetStringFromOleVariant(const QVariant& OleValue);
-    // Kept for the notes and tasks pane; has no effect.
-    void SetPDFPageNum(int PageNum);
 
     // ---- Path, element and text helpers (LeafReading.cpp, LeafLists.cpp); any thread ----
 

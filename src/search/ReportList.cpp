@@ -25,12 +25,6 @@ bool TReportList::IsPictureColumn(int column) const
     return column >= 0 && column < Columns.size() && Columns.at(column).IsPicture();
 }
 
-int TReportList::PictureColumnCount() const
-{
-    return static_cast<int>(
-        std::count_if(Columns.begin(), Columns.end(), [](const TReportColumn& c) { return c.IsPicture(); }));
-}
-
 void TReportList::SortByColumn(int column)
 {
     std::stable_sort(Rows.begin(), Rows.end(), [column](const TReportRow& a, const TReportRow& b) {

@@ -41,8 +41,6 @@ public:
     int ColumnCount() const { return static_cast<int>(Columns.size()); }
     int RowCount() const { return static_cast<int>(Rows.size()); }
     bool IsPictureColumn(int column) const;
-    // The number of picture columns (blank captions) anywhere in the list.
-    int PictureColumnCount() const;
 
     // Sorts the rows by one column with the shared list comparison (CompareListTexts, which
     // follows ListSortAscending); stable, so rows of equal value keep their order.

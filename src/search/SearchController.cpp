@@ -410,8 +410,6 @@ bool TSearchController::eventFilter(QObject* watched, QEvent* event)
 
 // ---- The pane ---------------------------------------------------------------------------------
 
-int TSearchController::PaneHeight() const { return m_paneHost ? m_paneHost->height() : 0; }
-
 void TSearchController::SearchResult1Click()
 {
     if (!m_paneHost) return;

@@ -94,7 +94,6 @@ public:
     // ---- The pane ----
     void SearchResult1Click(); // show
     void btnCloseSRClick(); // minimise
-    int PaneHeight() const;
     void lvSearchResultClick();
     void lvSearchResultDblClick();
     void lvSearchResultSTFClick();

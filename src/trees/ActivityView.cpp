@@ -546,8 +546,6 @@ void TActivityView::RemoveGroup(Group* G)
     ShowEmptyState();
 }
 
-void TActivityView::RemoveGroupOfTree(TVirtualStringTree* Tree) { RemoveGroup(GroupOf(Tree)); }
-
 void TActivityView::RemovefromActivityView1Click() { RemoveGroup(m_rightClicked); }
 
 void TActivityView::Clear()
@@ -879,11 +877,6 @@ void TActivityView::miAVCopyLinkClick()
 QString TActivityView::GroupCaption(int Index) const
 {
     return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Caption : QString();
-}
-
-QString TActivityView::GroupHint(int Index) const
-{
-    return Index >= 0 && Index < GroupCount() ? m_groups[std::size_t(Index)]->Hint : QString();
 }
 
 TVirtualStringTree* TActivityView::GroupTree(int Index) const

@@ -106,8 +106,6 @@ public:
     void SortAVTreeAscending();
     // Every group removed (a new open, the window's end).
     void Clear();
-    // Removes the group of `Tree` (nothing when no group has that tree).
-    void RemoveGroupOfTree(TVirtualStringTree* Tree);
     // The popup command of a group's caption: removes the group last right-clicked.
     void RemovefromActivityView1Click();
     // The switch between the current and the cumulative view of the activity trees.
@@ -146,7 +144,6 @@ public:
 
     int GroupCount() const { return int(m_groups.size()); }
     QString GroupCaption(int Index) const;
-    QString GroupHint(int Index) const;
     TVirtualStringTree* GroupTree(int Index) const;
     const TApplicationInfo* GroupActivity(int Index) const;
     // The caption button of a group (a right click on it offers the remove command).

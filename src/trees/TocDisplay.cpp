@@ -51,7 +51,8 @@ QString deletedLeafText(const TOpenedApplication& doc, const TLeafInfo* leaf)
 {
     const QString del = LangTextOrKey("str.delete.standard");
     if (const TLeafInfo* pre = GetPredecessorLeaf(doc, leaf))
-        return QLatin1Char('<') + del + QLatin1Char(' ') + sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title;
+        return QLatin1Char('<') + del + QLatin1Char(' ') + sequenceNumberOf(pre) + QStringLiteral("> ")
+            + ShownTitle(pre->title);
     return QLatin1Char('<') + del + QLatin1Char(' ') + leaf->modified_file + QLatin1Char('>');
 }
 
@@ -88,6 +89,32 @@ QString regionOfApplication(const TOpenedApplication& doc)
 }
 
 } // namespace
+
+namespace {
+// The length of the first line of an already trimmed text.
+qsizetype firstLineLength(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return i;
+    }
+    return text.size();
+}
+} // namespace
+
+bool IsTitleCut(QStringView title)
+{
+    const QStringView t = title.trimmed();
+    return t.size() > kShownTitleLength || firstLineLength(t.left(kShownTitleLength + 1)) < t.size();
+}
+
+QString ShownTitle(QStringView title)
+{
+    if (!IsTitleCut(title)) return title.toString();
+    const QStringView t = title.trimmed();
+    const qsizetype line = firstLineLength(t.left(kShownTitleLength));
+    return t.left(line).trimmed().toString() + QChar(0x2026);
+}
 
 TTocDisplay::TTocDisplay(TTreeHost* host, std::shared_ptr<TOpenedApplication> document)
     : m_host(host), m_document(std::move(document))
@@ -183,17 +210,21 @@ QString TTocDisplay::LeafText(TVirtualStringTree* tree, TVirtualNode* node, bool
                 flags.ShowSubmissionType = m_host->ConfigItem.ShowSubmissionType;
             }
             text = GetFormattedLeafTitle(Parse(), &node->Data, flags);
+            // The formatted text starts with the title, but for a delete leaf.
+            if (!isDeleteLeaf(leaf) && IsTitleCut(leaf->title) && text.startsWith(leaf->title))
+                text = ShownTitle(leaf->title).append(QStringView(text).mid(leaf->title.size()));
             if (cumulative && isDeleteLeaf(leaf)) {
                 const QString prefix = QLatin1Char('[') + LangTextOrKey("str.delete.Upper") + QLatin1Char(']');
                 if (text.startsWith(prefix)) text = text.mid(prefix.size());
                 const QString del = LangTextOrKey("str.delete.standard");
                 const TLeafInfo* pre = GetPredecessorLeaf(Parse(), leaf);
-                const QString x = pre ? sequenceNumberOf(pre) + QStringLiteral("> ") + pre->title : leaf->modified_file;
+                const QString x =
+                    pre ? sequenceNumberOf(pre) + QStringLiteral("> ") + ShownTitle(pre->title) : leaf->modified_file;
                 text = QLatin1Char('<') + del + QLatin1Char(' ') + x + QLatin1Char('>') + text;
             }
         }
     } else {
-        text = isDeleteLeaf(leaf) ? deletedLeafText(Parse(), leaf) : leaf->title.trimmed();
+        text = isDeleteLeaf(leaf) ? deletedLeafText(Parse(), leaf) : ShownTitle(QStringView(leaf->title).trimmed());
         if (!isDeleteLeaf(leaf) && isSequenceTree(tree)) text += leafPathSuffix(leaf);
     }
     if (!leaf->parentSecProperties.isEmpty() && !(forHint && !underCurrent)) text += leaf->parentSecProperties;
@@ -296,7 +327,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
         const TSTFDocContent* content = docContentOf(r);
         if (!content) return {};
         const TLeafInfo* linked = content->LinkLeafInfo;
-        QString text = content->title.trimmed().isEmpty() && linked ? linked->title : content->title;
+        QString text = ShownTitle(content->title.trimmed().isEmpty() && linked ? linked->title : content->title);
         if (!content->STFPropertyList.empty() && content->STFPropertyList.front()
             && content->STFPropertyList.front()->Name == QLatin1String("site-identifier")) {
             const TSTFProperty* p = content->STFPropertyList.front();

@@ -6,10 +6,21 @@
 
 #include "trees/VirtualTree.h"
 
+#include <QStringView>
 #include <memory>
 
 class TOpenedApplication;
 class TTreeHost;
+
+// The most characters of a title a row shows.
+inline constexpr qsizetype kShownTitleLength = 1000;
+// Whether a row shows a title cut: it runs over more than one line or over kShownTitleLength
+// characters (blanks at either end aside).
+bool IsTitleCut(QStringView title);
+// The title as a row shows it: the title itself when it is not cut; else its first line, at
+// most kShownTitleLength characters, and an ellipsis. The record keeps the whole title (the
+// Properties dialog shows it).
+QString ShownTitle(QStringView title);
 
 class TTocDisplay : public TTreeDisplay {
 public:

@@ -234,7 +234,7 @@ public:
         case ntSubmission:
             if (!r.SubmInfo) break;
             key = SequenceNumberOf(r.SubmInfo);
-            visible = IsSequenceShown(m_filter, r.SubmInfo);
+            visible = sequenceShown(r.SubmInfo);
             if (!is(r.SubmInfo->Region, "tw")) rule1(r, visible, reviewCheck);
             break;
         case ntLeaf:
@@ -262,6 +262,16 @@ public:
     }
 
 private:
+    // The sequence test of every leaf of a sequence gives the same answer: asked once per sequence.
+    bool sequenceShown(const TSubmissionInfo* s)
+    {
+        const auto known = m_sequenceShown.constFind(s);
+        if (known != m_sequenceShown.constEnd()) return *known;
+        const bool shown = IsSequenceShown(m_filter, s);
+        m_sequenceShown.insert(s, shown);
+        return shown;
+    }
+
     bool toggleMatch(const TItemNodeInfo& r) const
     {
         return (r.HasNotes && m_toggles.HasNote) || (r.HasTasks && m_toggles.HasTask)
@@ -317,7 +327,7 @@ private:
         }
     }
 
-    bool leafShown(TVirtualNode* n, TLeafInfo* leaf) const
+    bool leafShown(TVirtualNode* n, TLeafInfo* leaf)
     {
         const TGlobalFilter& f = m_filter;
         if (m_currentViewRules) {
@@ -337,7 +347,7 @@ private:
         if (!f.CountryFilterStr.isEmpty() && !leaf->Extras().SectionSpecificCountry.isEmpty()
             && f.CountryFilterStr.toUpper().contains(leaf->Extras().SectionSpecificCountry.toUpper()))
             return false;
-        if (leaf->SubmInfo && !IsSequenceShown(f, leaf->SubmInfo)) return false;
+        if (leaf->SubmInfo && !sequenceShown(leaf->SubmInfo)) return false;
         if (!isUnderCurrentView(n)) {
             const QString& op = leaf->operation;
             if ((is(op, "new") && f.OperationNewFilter) || (is(op, "append") && f.OperationAppendFilter)
@@ -408,6 +418,7 @@ private:
     QString m_maxSeq;
     TReviewToggles m_toggles;
     QSet<QString> m_sections, m_review, m_countries;
+    QHash<const TSubmissionInfo*, bool> m_sequenceShown;
     bool m_currentViewRules = false;
     // The caption the tree builder gives envelope nodes: the language text of "str.envelope".
     QString m_envelopeCaption = LangTextOrKey("str.envelope");
@@ -419,18 +430,26 @@ struct EmptyPass {
     TTreeHost& host;
     TVirtualStringTree* tree;
     bool showEmpty;
-    QSet<const TVirtualNode*> filterHidden; // hidden by the filters: never shown for being non-empty
+    QSet<const TVirtualNode*> filterHidden; // hidden by this pass's filters
     QSet<QString> sections;
     TReviewIndications review;
     QString appRegion;
     PassScope* scope = nullptr;
 
+    // Settles the node's subtree, children first.
     bool Run(TVirtualNode* node)
     {
         for (TVirtualNode* child = node->FirstChild(); child; child = child->NextSibling()) {
             if (scope && !scope->Pump()) return false;
             if (!Run(child)) return false;
         }
+        Settle(node);
+        return true;
+    }
+
+    // The node alone, from its children's visibility as it stands.
+    void Settle(TVirtualNode* node)
+    {
         bool anyChildVisible = false;
         for (const auto& child : node->Children)
             if (child->Visible) {
@@ -450,24 +469,38 @@ struct EmptyPass {
         if (container && review.LoggedIn && r.ShouldBeVisible
             && (!showEmpty || IsNameInNameList(r.Texts().UserName, review.userName)))
             ShowWithAncestors(host, node, tree);
-        return true;
+    }
+
+    // Hidden by a filter: by this pass or by the last full passes over any kind of tree. Such a
+    // node is never shown for being non-empty.
+    bool isFilterHidden(const TVirtualNode* node) const
+    {
+        if (filterHidden.contains(node)) return true;
+        for (const TFilteredNodeList* list :
+             {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
+            if (list->Contains(tree, node)) return true;
+        return false;
     }
 
     void setShown(TVirtualNode* node, bool shown)
     {
-        if (shown && (filterHidden.contains(node) || moduleHidesSection(host.GlobalFilter, node, appRegion))) return;
+        if (shown && (isFilterHidden(node) || moduleHidesSection(host.GlobalFilter, node, appRegion))) return;
         tree->SetIsVisible(node, shown);
     }
 };
 
-bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
-                  const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
+EmptyPass makeEmptyPass(TTreeHost& host, TVirtualStringTree* tree, bool showEmpty,
+                        const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
 {
     EmptyPass pass{host, tree, showEmpty, filterHidden, {}, host.ReviewIndications(), applicationRegion(host), scope};
     pass.sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
-    for (const TFilteredNodeList* list :
-         {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
-        for (TVirtualNode* n : list->Nodes(tree)) pass.filterHidden.insert(n);
+    return pass;
+}
+
+bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
+                  const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
+{
+    EmptyPass pass = makeEmptyPass(host, tree, showEmpty, filterHidden, scope);
     tree->BeginUpdate();
     bool done = true;
     if (node) {
@@ -475,6 +508,21 @@ bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node,
     } else {
         for (TVirtualNode* top = tree->GetFirst(); top && done; top = top->NextSibling()) done = pass.Run(top);
     }
+    tree->EndUpdate();
+    return done;
+}
+
+// The post-pass after `node`'s subtree changed: the subtree, then each ancestor from its
+// children as they now stand. The rest of the tree was settled by earlier passes and is left
+// as it is.
+bool runEmptyPassBelowAndAbove(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, bool showEmpty,
+                               const QSet<const TVirtualNode*>& filterHidden, PassScope* scope)
+{
+    EmptyPass pass = makeEmptyPass(host, tree, showEmpty, filterHidden, scope);
+    tree->BeginUpdate();
+    const bool done = pass.Run(node);
+    if (done)
+        for (TVirtualNode* a = node->Parent; a && a->Parent; a = a->Parent) pass.Settle(a);
     tree->EndUpdate();
     return done;
 }
@@ -522,13 +570,18 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
 
     std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
+    // A node is shown or hidden once: a node that stays hidden is never shown meanwhile (the
+    // view would lay its row out at the next repaint only to drop it again).
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
         if (!scope.Pump()) return false;
-        Tree->SetIsVisible(n, true);
-        if (!judge.Visible(n)) hide.push_back(n);
+        if (judge.Visible(n))
+            Tree->SetIsVisible(n, true);
+        else
+            hide.push_back(n);
     }
     for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
     for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
         kindList.Add(Tree, n);
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
@@ -559,28 +612,31 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     }
     scope.WatchDeletions();
     Judge judge(Host, TreeType);
+    TFilteredNodeList& kindList = filteredListOf(Host, TreeType);
+    // Only the subtree is judged: the nodes outside it keep what the earlier passes gave them,
+    // and those of its nodes the last full pass hid stay hidden.
     std::vector<TVirtualNode*> hide;
     QSet<const TVirtualNode*> hidden;
     for (TVirtualNode* n = ExNode; n; n = TVirtualStringTree::GetNext(n, ExNode)) {
         if (!scope.Pump()) return false;
-        Tree->SetIsVisible(n, true);
-        if (!judge.Visible(n)) hide.push_back(n);
+        if (judge.Visible(n) && !kindList.Contains(Tree, n))
+            Tree->SetIsVisible(n, true);
+        else
+            hide.push_back(n);
     }
     for (TVirtualNode* n : hide) {
+        if (!scope.Pump()) return false;
         hidden.insert(n);
         Tree->SetIsVisible(n, false);
     }
     Host.SetFilterSettingsBtnStatus(Host.GlobalFilter.Filtered);
-    for (TVirtualNode* n : filteredListOf(Host, TreeType).Nodes(Tree)) {
-        hidden.insert(n);
-        Tree->SetIsVisible(n, false);
-    }
     Judge otherFilters(Host, TreeType, false);
     const std::vector<TVirtualNode*> lifted =
         ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
-    filteredListOf(Host, TreeType).Remove(Tree, lifted);
+    kindList.Remove(Tree, lifted);
     for (TVirtualNode* n : lifted) hidden.remove(n);
-    if (!runEmptyPass(Host, Tree, nullptr, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
+    if (!runEmptyPassBelowAndAbove(Host, Tree, ExNode, Host.ConfigItem.ShowEmptySections, hidden, &scope))
+        return false;
     showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;
 }

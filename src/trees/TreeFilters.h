@@ -8,7 +8,8 @@
 //
 // A full pass judges every loaded node of one tree; a subtree pass judges the nodes a lazy
 // expansion has just added, by the same rules, so a node ends the same whether it was loaded
-// before or after the filter was set. Both passes end with the empty-section post-pass.
+// before or after the filter was set. Both passes end with the empty-section post-pass: over the
+// whole tree after a full pass, over the subtree and then the nodes above it after a subtree pass.
 //
 // Tree kinds: 0 the table-of-contents tree, 1 the sequence tree, 2 a tree of the activity view.
 //
@@ -38,7 +39,8 @@ enum : int { ftTableOfContents = 0, ftSequences = 1, ftActivity = 2 };
 // when refused because a pass over the tree is running (nothing is changed then).
 bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool IsNeedFullExpand);
 // Subtree pass after `ExNode` was expanded (the expansion handlers call it once the node is
-// filled): `ExNode` and every node below it. False when refused.
+// filled): `ExNode` and every node below it; the nodes of the last full pass's list among them
+// stay hidden. The rest of the tree is left as the earlier passes made it. False when refused.
 bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNode, int TreeType);
 // Whether a pass over `Tree` (null: over any tree) is running.
 bool IsFilterPassRunning(const TVirtualStringTree* Tree = nullptr);

@@ -119,12 +119,24 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
         TVirtualNode* node = m_tree->NodeOfViewIndex(index);
         TTreeDisplay* display = m_tree->Display();
+        QSize s;
         if (node && display) {
+            // A row is one line of text beside the pictures: its height is the style's for a line
+            // of the font, its width the text's, measured once (the header asks for the width of
+            // many rows at every layout; laying the text out through the style as well would
+            // shape it twice).
+            QStyleOptionViewItem line = option;
+            line.features = QStyleOptionViewItem::HasDisplay;
+            line.text = QStringLiteral("Xg");
+            line.icon = QIcon();
+            QStyle* style = line.widget ? line.widget->style() : QApplication::style();
+            s = style->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), line.widget);
             const QFontMetrics fm(option.font);
             s.setWidth(2 * (kImageSize + kImageGap) + fm.horizontalAdvance(display->GetText(m_tree, node)) + 40);
+        } else {
+            s = QStyledItemDelegate::sizeHint(option, index);
         }
         s.setHeight(std::max(s.height(), kImageSize + 2));
         return s;
@@ -443,6 +455,12 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     // bar, Shift+wheel) instead of being cut at the pane's edge.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The rows on screen are measured, not a thousand around them: a large tree lays its rows
+    // out again whenever the window is served during a long walk, and measuring that many texts
+    // each time would cost more than the walk. A scroll measures the rows it brings in.
+    header()->setResizeContentsPrecision(0);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { header()->resizeSections(QHeaderView::ResizeToContents); });
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);

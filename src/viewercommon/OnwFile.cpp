@@ -128,8 +128,6 @@ int TOnwFile::findKey(int sectionLine, const QString& key) const
     return -1;
 }
 
-bool TOnwFile::SectionExists(const QString& section) const { return findSection(section) >= 0; }
-
 bool TOnwFile::ValueExists(const QString& section, const QString& key) const
 {
     return findKey(findSection(section), key) >= 0;

@@ -446,8 +446,6 @@ void PdfView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-bool PdfView::linkFramesVisible() const { return m_linkFrames; }
-
 void PdfView::setLinkFramesVisible(bool visible)
 {
     if (m_linkFrames == visible) return;

@@ -100,7 +100,6 @@ public:
     QStringList linkBounds() const;
 
     // Frames around the links of the pages in view.
-    bool linkFramesVisible() const;
     void setLinkFramesVisible(bool visible);
 
     bool canGoBack() const;

@@ -3,7 +3,7 @@
 // warnings as parsing each sequence's DTD anew would.
 
 #include "foundation/Xml.h"
-#include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
@@ -29,18 +29,16 @@ Checked openAndCheck(const QString& folder, int threads)
 {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     Checked c;
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ReadingThreadCount = threads;
-    parse.ShowWarningInfo = true; // with the DTD check
+    TestParse parse;
+    parse.ReadOptions().ReadingThreadCount = threads;
+    parse.ReadOptions().ShowWarningInfo = true; // with the DTD check
     parse.BackboneInfoManager->BackboneType = btApplication;
     const qint64 before = xml::EntityFilesLoaded();
     parse.FillBackboneInfoList(folder);
     c.filesLoaded = xml::EntityFilesLoaded() - before;
     EXPECT_EQ(parse.ApplicationInfo->GetSubmissionCount(), kSequences);
-    for (const QString& w : parse.BrokenSubmissionsInfoList())
+    for (const QString& w : parse.Document().BrokenSubmissionsInfoList)
         if (!w.isEmpty()) c.warnings << w;
-    DmParse = nullptr;
     return c;
 }
 
@@ -135,17 +133,15 @@ TEST_F(DtdCheck, AContentModelThatCannotBeBuiltIsNamedInTheWarning)
 TEST_F(DtdCheck, AStoppedOpenEndsTheCheckWithoutWarnings)
 {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    TDmParse parse;
-    DmParse = &parse;
-    parse.ShowWarningInfo = true;
-    parse.StopOpen = true;
+    TestParse parse;
+    parse.ReadOptions().ShowWarningInfo = true;
+    parse.Stop = true;
     const qint64 before = xml::EntityFilesLoaded();
     for (const QString& regional : filesNamed(dir.path(), QStringLiteral("eu-regional.xml")))
         parse.ValidateWithDTD(regional);
     // No DTD is read once the open is stopped, and nothing half-read is reported.
     EXPECT_EQ(xml::EntityFilesLoaded() - before, 0);
-    EXPECT_EQ(parse.BrokenSubmissionsInfoList().join('\n'), QString());
-    DmParse = nullptr;
+    EXPECT_EQ(parse.Document().BrokenSubmissionsInfoList.join('\n'), QString());
 }
 
 } // namespace dtd_check_test

@@ -33,10 +33,6 @@ TEST(ParseModule, CreationDefaults)
     QTemporaryDir empty;
     ScopedEnv app("CORVANE_APP_DIR", empty.path());
     TDmParse p;
-    EXPECT_EQ(p.arrSequences[0], "0000");
-    EXPECT_EQ(p.arrSequences[7], "0007");
-    EXPECT_EQ(p.arrSequences[42], "0042");
-    EXPECT_EQ(p.arrSequences[9999], "9999");
     const std::shared_ptr<TOpenedApplication> document = p.NewDocument();
     EXPECT_EQ(document->STFFileVersion, "2.2");
     EXPECT_EQ(p.HandshakeMsgProtocolType, ptNone);

@@ -428,6 +428,43 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
 }
 
 // The revisions window refuses to open documents once the window of its tree is closed.
+// A leaf whose title runs to millions of characters: its row in the tree shows the start of the
+// title, its Properties dialog the whole title.
+TEST_F(PropertiesTest, AHugeLeafTitleShowsWholeInTheDialogAndCutInTheRow)
+{
+    ectdgen::ApplicationDescription app;
+    app.region = "us";
+    app.m1Version = "2.01";
+    ectdgen::SequenceDescription s0;
+    s0.number = "0000";
+    ectdgen::LeafDescription l;
+    l.id = "huge";
+    l.section = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+    l.title = "Huge title " + QString(3'000'000, QChar('h'));
+    l.file = "m2/huge.pdf";
+    s0.leaves = {l};
+    app.sequences = {s0};
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const QString folder = data.filePath("app");
+    ASSERT_TRUE(ectdgen::WriteApplication(app, folder, options).ok);
+
+    auto w = window();
+    w->OpenApplicationOrSequence(folder);
+    TVirtualNode* node = nullptr;
+    ASSERT_TRUE(RunProperties(*w, [&](TVirtualNode* n) {
+        if (n->Data.NodeType != ntLeaf || !n->Data.LeafInfo || n->Data.LeafInfo->ID != "huge") return false;
+        node = n;
+        return true;
+    }));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front().texts.at("MMFolderTitle"), l.title);
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    const QString row = toc->Model()->data(toc->Model()->IndexOf(node), Qt::DisplayRole).toString();
+    EXPECT_TRUE(row.startsWith("Huge title hhhh")) << row.left(40).toStdString();
+    EXPECT_LT(row.size(), 2000);
+}
+
 TEST_F(PropertiesTest, RevisionsWindowWithoutItsTreeSaysSo)
 {
     auto w = window();

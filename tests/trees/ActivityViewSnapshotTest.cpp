@@ -9,6 +9,7 @@
 
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/ActivityView.h"
 #include "trees/FilterCommands.h"
@@ -111,18 +112,20 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
     options.dtdDir = testsupport::DtdDir();
     const auto written = ectdgen::WriteApplication(twoActivities(GetParam()), dir.path(), options);
     ASSERT_TRUE(written.ok) << written.error.toStdString();
-    TDmParse parse;
-    DmParse = &parse;
+    TestParse parse;
+    DmParse = &parse.Catalog();
+    DmParse->SetCurrent(parse.Shared());
     struct Reset {
         ~Reset() { DmParse = nullptr; }
     } reset;
-    parse.ShowWarningInfo = false;
+    parse.ReadOptions().ShowWarningInfo = false;
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());
     ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 12);
 
     Host host;
-    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
+    host.Document = parse.Shared();
+    host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
     auto* page = new QWidget(&host);
     auto* instruction = new QLabel(QStringLiteral("instruction"), page);
     auto* button = new QToolButton(page);

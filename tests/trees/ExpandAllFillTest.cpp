@@ -1,0 +1,322 @@
+// The sequence tree of the navigation pane as the user takes it: each sequence opened (its first
+// expansion fills it and passes what came through the filters that are set), then the bar's
+// "Expand All" on its sections. The rows shown afterwards, each leaf once, are those the same tree
+// shows when every sequence is filled first and the filters are then applied to the whole tree:
+// the filters and the empty-section settling stay right although each fill judges only what it
+// added and settles only that and the nodes above it.
+
+#include "foundation/ConfigItem.h"
+#include "foundation/EventPump.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "parsing/ParseModule.h"
+#include "support/TestParse.h"
+#include "support/TestSupport.h"
+#include "trees/ExpandCollapse.h"
+#include "trees/NavigationPane.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QHBoxLayout>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace expand_all_fill_test {
+
+namespace {
+
+using ectdgen::Operation;
+
+const QString kCover = "m1-regional/m1-2-cover-letters";
+const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
+const QString kM3 = "m3-quality/m3-2-body-of-data/m3-2-a-appendices/m3-2-a-1-facilities-and-equipment";
+const QString kM5 =
+    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies";
+
+class StubServices : public TMainWindowServices {
+public:
+    TConfigItem config;
+    QWidget owner;
+    void ShowStatusText(const QString&) override { }
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return false; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+};
+
+class Host : public TTreeHost { };
+
+ectdgen::LeafDescription leaf(const QString& id, const QString& section)
+{
+    ectdgen::LeafDescription l;
+    l.id = id;
+    l.section = section;
+    l.title = "Document " + id;
+    return l;
+}
+
+// Six US 2.01 sequences; each adds a leaf to module 1 and to one other module, so that a module
+// or section filter empties some sequences and leaves others; 0004 replaces and 0005 appends.
+ectdgen::ApplicationDescription application()
+{
+    ectdgen::ApplicationDescription app;
+    app.region = "us";
+    app.m1Version = "2.01";
+    const QString others[] = {kQos, kM3, kM5, kQos, kM3, kM5};
+    for (int i = 0; i < 6; ++i) {
+        ectdgen::SequenceDescription s;
+        s.number = QString("%1").arg(i, 4, 10, QChar('0'));
+        s.date = QString("2024-0%1-10").arg(i + 1);
+        s.submissionType = i == 0 ? "original-application" : "amendment";
+        s.leaves = {leaf("cover" + s.number, kCover), leaf("doc" + s.number, others[i])};
+        app.sequences << s;
+    }
+    ectdgen::LeafDescription replace;
+    replace.operation = Operation::Replace;
+    replace.id = "qos-new";
+    replace.modifiedId = "doc0000";
+    app.sequences[4].leaves << replace;
+    ectdgen::LeafDescription append;
+    append.operation = Operation::Append;
+    append.id = "csr-app";
+    append.modifiedId = "doc0002";
+    app.sequences[5].leaves << append;
+    return app;
+}
+
+// The window around the pane: the open application, its sequence tree as the window builds it
+// (an application node and one lazily filled node per sequence) and the bar's Expand All wired
+// as the window wires it.
+struct Window {
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    StubServices services;
+    Host host;
+    QWidget body;
+    QHBoxLayout* layout = new QHBoxLayout(&body);
+    TNavigationPane pane{services, host, &body, layout, nullptr};
+    TestParse parse;
+    TVirtualStringTree* tree = nullptr;
+    TVirtualNode* appNode = nullptr;
+    QList<TVirtualNode*> sequences;
+    int expandAllRequests = 0;
+
+    explicit Window(const QString& folder)
+    {
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
+        parse.BackboneInfoManager->BackboneType = btApplication;
+        parse.FillBackboneInfoList(folder);
+        host.Document = parse.Shared();
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        layout->addWidget(new QWidget(&body), 1);
+        pane.SetupTrees();
+        tree = pane.SequenceTree();
+        appNode = tree->AddChild(nullptr);
+        appNode->Data.NodeType = ntApplication;
+        appNode->Data.AppInfo = parse.ApplicationInfo;
+        for (const QString& number : parse.GetAllSequences()) {
+            TVirtualNode* seq = tree->AddChild(appNode);
+            seq->Data.NodeType = ntSubmission;
+            seq->Data.SubmInfo = parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+            AddLoadingNode(tree, seq);
+            sequences << seq;
+        }
+        QObject::connect(&pane, &TNavigationPane::expandAllRequested, [this] {
+            ++expandAllRequests;
+            if (TVirtualStringTree* t = pane.SequenceTree()) ExpandAllTocNode(t, t->FocusedNode());
+        });
+        // What the window does once an application is open.
+        pane.SetFilterBarEnabled(true);
+        pane.SetExpandButtonsEnabled(true);
+        body.resize(900, 700);
+        body.show();
+        pane.ShowPage(TNavigationPane::pgSequences);
+    }
+    ~Window() { DmParse = nullptr; }
+
+    void SetFilter(const std::function<void(TTreeHost&)>& set, bool showEmpty)
+    {
+        host.ConfigItem.ShowEmptySections = showEmpty;
+        if (set) set(host);
+        host.GlobalFilter.Filtered = IsAnyFilterOn(host);
+        ASSERT_TRUE(DoAllFilters(host, tree, ftSequences, false));
+    }
+
+    // The user's road: each sequence opened by its arrow (its first expansion fills it and
+    // passes its rows through the filters), then Expand All with each of its top sections focused.
+    void OpenEverySequenceAndExpandAll()
+    {
+        tree->SetExpanded(appNode, true);
+        auto* button = body.findChild<QToolButton*>("btnOpenNodesv");
+        ASSERT_NE(button, nullptr);
+        for (TVirtualNode* seq : sequences) {
+            if (!seq->Visible) continue; // a sequence the filter hides is not there to open
+            tree->SetExpanded(seq, true);
+            ASSERT_FALSE(HasLoadingChild(seq));
+            for (TVirtualNode* top = seq->FirstChild(); top; top = top->NextSibling()) {
+                if (top->Data.NodeType != ntSection || !top->Visible) continue; // a hidden row cannot be focused
+                tree->SetFocusedNode(top);
+                ASSERT_EQ(tree->FocusedNode(), top);
+                ASSERT_TRUE(button->isVisible() && button->isEnabled()) << "Expand All is offered on a section";
+                const int before = expandAllRequests;
+                QTest::mouseClick(button, Qt::LeftButton);
+                ASSERT_EQ(expandAllRequests, before + 1);
+            }
+        }
+    }
+
+    // Whether every shown node with children at or below `node` is expanded (a hidden row is
+    // not there to expand).
+    bool AllExpandedBelow(TVirtualNode* node)
+    {
+        bool all = true;
+        tree->Walk(node, [&](TVirtualNode* n) {
+            for (TVirtualNode* p = n; p && p->Parent; p = p->Parent)
+                if (!p->Visible) return;
+            if (n->ChildCount() > 0 && !tree->IsExpanded(n)) all = false;
+        });
+        return all;
+    }
+
+    // The rows shown, each as the path of texts from the application node down.
+    QStringList ShownRows()
+    {
+        QStringList rows;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            QStringList path;
+            for (TVirtualNode* p = n; p && p->Parent; p = p->Parent) {
+                if (!p->Visible) return;
+                path.prepend(tree->Display()->GetText(tree, p));
+            }
+            rows << path.join(" / ");
+        });
+        return rows;
+    }
+};
+
+bool shown(const TVirtualNode* n)
+{
+    for (; n && n->Parent; n = n->Parent)
+        if (!n->Visible) return false;
+    return true;
+}
+
+// The generated document leaves shown (the regional files' own leaves left out), sorted; a leaf
+// shown twice is listed twice.
+QStringList shownLeafIds(TVirtualStringTree* tree, const QStringList& documents)
+{
+    QStringList ids;
+    tree->Walk(nullptr, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && shown(n) && documents.contains(n->Data.LeafInfo->ID))
+            ids << n->Data.LeafInfo->ID;
+    });
+    ids.sort();
+    return ids;
+}
+
+QStringList shownSequenceNumbers(const QList<TVirtualNode*>& sequences)
+{
+    QStringList numbers;
+    for (const TVirtualNode* s : sequences)
+        if (shown(s)) numbers << s->Data.SubmInfo->SequenceNumber;
+    return numbers;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(TTreeHost&)> set;
+    bool showEmpty;
+    QString leaves; // the document leaves shown, sorted
+    const char* sequences; // the sequence nodes shown
+};
+
+QStringList listOf(const QString& csv) { return csv.split(',', Qt::SkipEmptyParts); }
+
+const QString kDocuments = "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,csr-app,doc0000,doc0001,"
+                           "doc0002,doc0003,doc0004,doc0005,qos-new";
+
+} // namespace
+
+TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const auto written = ectdgen::WriteApplication(application(), dir.path(), options);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+
+    const Case cases[] = {
+        {"no filter", {}, false, kDocuments, "0000,0001,0002,0003,0004,0005"},
+        {"no filter, empty sections shown", {}, true, kDocuments, "0000,0001,0002,0003,0004,0005"},
+        // Without module 1 the sequences holding only a module-1 leaf besides module 2 ones
+        // keep their other module; none is left empty.
+        {"module 1 hidden", [](TTreeHost& h) { h.GlobalFilter.Module1Filter = true; }, false,
+         "csr-app,doc0000,doc0001,doc0002,doc0003,doc0004,doc0005,qos-new", "0000,0001,0002,0003,0004,0005"},
+        // Modules 1 and 2 hidden: 0000 and 0003 keep only their metadata.
+        {"modules 1 and 2 hidden",
+         [](TTreeHost& h) { h.GlobalFilter.Module1Filter = h.GlobalFilter.Module2Filter = true; }, false,
+         "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
+        {"sequences 0001 and 0004 hidden",
+         [](TTreeHost& h) { h.GlobalFilter.SequenceFilters = {"0001", "0004"}; }, false,
+         "cover0000,cover0002,cover0003,cover0005,csr-app,doc0000,doc0002,doc0003,doc0005", "0000,0002,0003,0005"},
+        // The section filter leaves module 2 of 0000, 0003 and 0004 empty: hidden, or shown with
+        // empty sections shown.
+        {"quality overall summary hidden, empty hidden",
+         [](TTreeHost& h) {
+             h.GlobalFilter.Module1Filter = true;
+             h.FilteredSectionsNameList = {"m2-3-quality-overall-summary"};
+         },
+         false, "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
+        {"quality overall summary hidden, empty shown",
+         [](TTreeHost& h) {
+             h.GlobalFilter.Module1Filter = true;
+             h.FilteredSectionsNameList = {"m2-3-quality-overall-summary"};
+         },
+         true, "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
+        {"operations replace and append hidden",
+         [](TTreeHost& h) { h.GlobalFilter.OperationReplaceFilter = h.GlobalFilter.OperationAppendFilter = true; },
+         false, "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,doc0000,doc0001,doc0002,doc0003,doc0004,"
+                "doc0005",
+         "0000,0001,0002,0003,0004,0005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reference: every sequence filled first, then one pass over the whole tree.
+        QStringList reference;
+        {
+            Window w(dir.path());
+            w.SetFilter(c.set, c.showEmpty);
+            auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
+            for (TVirtualNode* s : w.sequences) ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+            w.tree->SetExpanded(w.appNode, true);
+            ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
+            reference = w.ShownRows();
+        }
+        Window w(dir.path());
+        w.SetFilter(c.set, c.showEmpty);
+        w.OpenEverySequenceAndExpandAll();
+        EXPECT_FALSE(BusyGuard::IsBusy());
+        for (TVirtualNode* s : w.sequences)
+            for (TVirtualNode* top = s->FirstChild(); top; top = top->NextSibling())
+                if (top->Data.NodeType == ntSection && top->Visible) EXPECT_TRUE(w.AllExpandedBelow(top));
+        EXPECT_EQ(w.ShownRows(), reference);
+        EXPECT_EQ(shownLeafIds(w.tree, listOf(kDocuments)), listOf(c.leaves));
+        EXPECT_EQ(shownSequenceNumbers(w.sequences), listOf(c.sequences));
+    }
+}
+
+} // namespace expand_all_fill_test
