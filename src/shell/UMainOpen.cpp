@@ -246,7 +246,7 @@ void TFrmMain::ShowNeeSFolder()
     if (!anyNeeS)
         ShowStatusText(LangText("msg.mainunit.folder.not.ectd",
                                 "This folder is not an eCTD application or sequence; its files are shown as they lie:")
-                       + QLatin1Char(' ') + PathAsShown(DmParse->BackboneInfoManager->BackbonePath));
+                       + QLatin1Char(' ') + PathAsShown(DmParse->Current().BackboneInfoManager->BackbonePath));
 }
 
 void TFrmMain::PrepareForReading()
