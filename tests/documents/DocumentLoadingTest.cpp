@@ -54,6 +54,8 @@ public:
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 };
 
 struct PlainFile {
