@@ -43,6 +43,7 @@
 #include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -54,6 +55,8 @@
 #include <QTextBrowser>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -617,6 +620,27 @@ namespace {
 
 template <class T> TOpenFile* createDocument(TBRMRPageControl* owner) { return new T(owner); }
 
+// The last folders of each file's path, as few as tell all the files apart ("0001",
+// "0001/m1"), with "/" between them; a file's whole folder path when nothing fewer does.
+QStringList distinguishingFolders(const QStringList& files)
+{
+    std::vector<QStringList> parts;
+    int deepest = 0;
+    for (const QString& f : files) {
+        QStringList p = QDir::fromNativeSeparators(f).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!p.isEmpty()) p.removeLast();
+        deepest = std::max(deepest, int(p.size()));
+        parts.push_back(std::move(p));
+    }
+    QStringList out;
+    for (int depth = 1; depth <= std::max(deepest, 1); ++depth) {
+        out.clear();
+        for (const QStringList& p : parts) out << p.mid(std::max(0, int(p.size()) - depth)).join(QLatin1Char('/'));
+        if (QSet<QString>(out.begin(), out.end()).size() == out.size()) break;
+    }
+    return out;
+}
+
 } // namespace
 
 TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create,
@@ -714,7 +738,31 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
         CloseContentTab(doc->TabIndex());
         return nullptr;
     }
+    TellSameNamedFilesApart();
     return doc;
+}
+
+void TDocumentTabs::TellSameNamedFilesApart()
+{
+    // The tabs showing a file of a folder, by the file's name.
+    const int offset = pcContent->count() - OpenedItemNodeInfoList.size();
+    QMap<QString, QList<int>> byName;
+    for (int tab = std::max(0, offset); tab < pcContent->count(); ++tab) {
+        const TItemNodeInfo* item = OpenedItemNodeInfoList[tab - offset];
+        if (item && item->NodeType == ntPhysicsFile && item->PhysicsFileInfo && GetDocObjOfTab(tab))
+            byName[item->PhysicsFileInfo->FileName] << tab;
+    }
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        QStringList files;
+        for (int tab : it.value()) files << OpenedItemNodeInfoList[tab - offset]->PhysicsFileInfo->LongFileName;
+        const QStringList folders = it.value().size() > 1 ? distinguishingFolders(files) : QStringList();
+        for (int i = 0; i < it.value().size(); ++i) {
+            TOpenFile* doc = GetDocObjOfTab(it.value()[i]);
+            const QString folder = folders.value(i);
+            doc->TabTitle = folder.isEmpty() ? it.key() : it.key() + QStringLiteral(" (") + folder + QLatin1Char(')');
+            pcContent->setTabText(it.value()[i], doc->TabTitle);
+        }
+    }
 }
 
 void TDocumentTabs::OpenPDFInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookLinks)
@@ -954,6 +1002,7 @@ void TDocumentTabs::CloseContentTab(int TabIndex)
     m_tabHistory.remove(sheet);
     pcContent->removeTab(pcContent->indexOf(sheet));
     delete sheet;
+    TellSameNamedFilesApart();
     pcContentChange();
 
     // The start page when no tab is left.

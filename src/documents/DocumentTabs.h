@@ -210,6 +210,9 @@ private:
     // The common steps of the tab routines; the new document object when a tab was made.
     TOpenFile* OpenInTab(const std::function<TOpenFile*(TBRMRPageControl*)>& Create, const QString& RelativePath,
                          PItemNodeInfo ItemNodeInfo, bool BrowserLocation);
+    // Tabs of files with the same name (a NeeS application holds one per sequence folder) add
+    // the folders that tell them apart to their caption; a name left alone gets its bare caption.
+    void TellSameNamedFilesApart();
     // Fetches and unpacks a zipped product-information package; false ends the opening.
     bool OpenPimPackage(QString& Location, const QString& RelativePath, const TLeafInfo* Leaf);
     // Makes the active tab's entry follow the document now shown in it (a link followed in the

@@ -4,6 +4,7 @@
 #include "foundation/ProgramLog.h"
 #include "platform/DesktopServices.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,10 +20,17 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The text goes into the view in pieces of this many characters, one per turn of the event loop.
-constexpr qsizetype kChunkChars = 256 * 1024;
+// The text goes into the view in pieces, one per turn of the event loop. A piece of many short
+// lines costs far more than one of a few long ones (each line becomes a block of the view), so
+// the size of the next piece follows how long the last one took, aiming at kPieceMillis.
+constexpr qsizetype kFirstPieceChars = 32 * 1024;
+constexpr qsizetype kMinPieceChars = 4 * 1024;
+constexpr qsizetype kMaxPieceChars = 1024 * 1024;
+constexpr qint64 kPieceMillis = 12;
 
 } // namespace
 
@@ -198,7 +206,10 @@ void TFrameText::ShowRead(const std::shared_ptr<TTextLoad>& load, const QString&
 void TFrameText::AppendChunk(const std::shared_ptr<TTextLoad>& load, const QString& text, qsizetype from)
 {
     if (load != m_load) return;
-    qsizetype end = std::min(text.size(), from + kChunkChars);
+    if (from == 0) m_pieceChars = kFirstPieceChars;
+    QElapsedTimer took;
+    took.start();
+    qsizetype end = std::min(text.size(), from + m_pieceChars);
     // A piece ends after a line break when one is near, and never inside a surrogate pair.
     if (end < text.size()) {
         const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), end - 1);
@@ -210,6 +221,10 @@ void TFrameText::AppendChunk(const std::shared_ptr<TTextLoad>& load, const QStri
     QTextCursor cursor(RichEdit1->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text.mid(from, end - from));
+    // At most twice the size, or down to the share that fits the aim.
+    const qint64 spent = std::max<qint64>(1, took.elapsed());
+    m_pieceChars = std::clamp<qsizetype>(std::min(m_pieceChars * 2, m_pieceChars * kPieceMillis / spent),
+                                         kMinPieceChars, kMaxPieceChars);
     if (from == 0) {
         RichEdit1->moveCursor(QTextCursor::Start);
         RichEdit1->verticalScrollBar()->setValue(0);

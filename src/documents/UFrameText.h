@@ -61,4 +61,6 @@ private:
 
     bool m_downloaded = false;
     std::shared_ptr<TTextLoad> m_load;
+    // The size of the next piece put into the view.
+    qsizetype m_pieceChars = 0;
 };

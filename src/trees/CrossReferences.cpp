@@ -5,6 +5,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "foundation/OpenedApplication.h"
+#include "foundation/Paths.h"
 #include "parsing/ParseModule.h"
 #include "trees/VirtualTree.h"
 
@@ -137,8 +138,9 @@ bool CollectSharedFileRecords(const std::vector<TCrossRefCandidate>& Candidates,
 
 QString CrossReferenceSuffix(const TLeafInfo* Leaf)
 {
+    // The path is shown as the system writes paths; the record keeps its own form.
     return QStringLiteral(" <") + LangText("str.cross.reference", "Cross-reference") + QStringLiteral(": ")
-        + GetLeafRelativePath(Leaf) + QStringLiteral(">");
+        + paths::ToDiskPath(GetLeafRelativePath(Leaf)) + QStringLiteral(">");
 }
 
 void BuildReferrencedFileList(const TOpenedApplication& Doc, QList<PItemNodeInfo>& ALeafList, PItemNodeInfo Asked)

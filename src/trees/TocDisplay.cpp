@@ -3,6 +3,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
@@ -339,7 +340,7 @@ QString TTocDisplay::GetText(TVirtualStringTree* tree, TVirtualNode* node)
             // relative path.
             const bool crossReference = linked->referSameFile;
             if (!crossReference && !isDeleteLeaf(linked) && !linked->relativePath.isEmpty())
-                text += QStringLiteral(" <") + linked->relativePath + QLatin1Char('>');
+                text += QStringLiteral(" <") + paths::ToDiskPath(linked->relativePath) + QLatin1Char('>');
             text += linked->parentSecProperties;
             if (crossReference) {
                 r.EditTexts().displayText = CrossReferenceSuffix(linked);

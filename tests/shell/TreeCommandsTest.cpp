@@ -376,6 +376,76 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     EXPECT_EQ(messages[0], LangText("msg.no.reference.same.file", "No other leaf references the same file."));
 }
 
+// Files of the same name in different folders of a NeeS application, opened through the tree's
+// popup, show the folders that tell them apart; a name on one tab only keeps its bare caption.
+TEST_F(TreeCommandsTest, NeeSTabsOfTheSameFileNameNameTheirFolder)
+{
+    const QString nees = data.filePath("nees");
+    struct File {
+        const char* path;
+        const char* caption;
+    };
+    const File files[] = {
+        {"0000/a.pdf", "a.pdf (0000)"},
+        {"0001/a.pdf", "a.pdf (0001)"},
+        {"0000/m1/c.txt", "c.txt (0000/m1)"},
+        {"0001/m1/c.txt", "c.txt (0001/m1)"},
+        {"0001/m2/c.txt", "c.txt (0001/m2)"},
+        {"0001/b.txt", "b.txt"},
+    };
+    for (const File& f : files)
+        ASSERT_TRUE(WriteFile(nees + "/" + f.path, QString(f.path).endsWith(".pdf") ? Pdf(f.path) : QByteArray(f.path)));
+    // What makes the folder a NeeS application: the tables of contents of its first sequence.
+    ASSERT_TRUE(WriteFile(nees + "/0000/ctd-toc.pdf", Pdf("CTD")));
+    ASSERT_TRUE(WriteFile(nees + "/0000/m1/m1-toc.pdf", Pdf("M1")));
+    auto w = window();
+    w->OpenApplicationOrSequence(nees);
+    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
+    TVirtualStringTree* tree = w->Navigation().NeeSTree();
+    TTreeCommands* commands = w->TreeControl;
+    auto fileNode = [&](const QString& path) {
+        TVirtualNode* found = nullptr;
+        for (int round = 0; round < 6 && !found; ++round)
+            tree->Walk(nullptr, [&](TVirtualNode* n) {
+                if (!found && n->Data.NodeType == ntPhysicsFile && n->Data.PhysicsFileInfo
+                    && QDir::cleanPath(n->Data.PhysicsFileInfo->LongFileName) == QDir::cleanPath(path))
+                    found = n;
+                if (n->ChildCount() > 0) tree->SetExpanded(n, true);
+            });
+        return found;
+    };
+    auto* tabs = w->findChild<QTabWidget*>("pcContent");
+    ASSERT_NE(tabs, nullptr);
+    auto captions = [&] {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
+        return out;
+    };
+    QStringList expected;
+    for (const File& f : files) {
+        TVirtualNode* n = fileNode(nees + "/" + f.path);
+        ASSERT_NE(n, nullptr) << f.path;
+        tree->SetFocusedNode(n);
+        emit commands->pmNeESCV->aboutToShow();
+        ASSERT_TRUE(commands->NeeSItem(fpOpen)->isVisible()) << f.path;
+        commands->NeeSItem(fpOpen)->trigger();
+        expected << f.caption;
+    }
+    EXPECT_EQ(captions(), expected);
+    // The hint of each tab names the whole path of its file.
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(w->Documents().GetTabHint(i).contains(QDir::cleanPath(nees + "/" + files[i].path)))
+            << w->Documents().GetTabHint(i).toStdString();
+
+    // Closing the first "a.pdf" by its tab's close image leaves the other alone with its bare name; the "c.txt" tabs still
+    // need their folders.
+    w->Documents().pcContentTabImageClick(0);
+    EXPECT_EQ(captions(), (QStringList{"a.pdf", "c.txt (0000/m1)", "c.txt (0001/m1)", "c.txt (0001/m2)", "b.txt"}));
+    // Without the "c.txt" of 0000, the last folder tells the other two apart.
+    w->Documents().pcContentTabImageClick(1);
+    EXPECT_EQ(captions(), (QStringList{"a.pdf", "c.txt (m1)", "c.txt (m2)", "b.txt"}));
+}
+
 TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
 {
     const QString nees = data.filePath("subm0002");

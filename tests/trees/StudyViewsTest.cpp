@@ -325,6 +325,51 @@ TEST(StudyViews, ReplacedDocumentsLeaveTheOutlineOfTheCurrentViewOnly)
     EXPECT_EQ(shownDocuments(p.outline), (QStringList{"Body A", "Synopsis A"}));
 }
 
+// A study document whose file a study of a later sequence names too shows the cross-reference
+// suffix, and one whose file is its own shows its relative path: both with "/" between the
+// folders, as paths are shown on this system.
+TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
+{
+    const QString shared = "m5/53-clin-stud-rep/535-rep-effic-safety-stud/ex-1/report-body.pdf";
+    const QString own = "m5/53-clin-stud-rep/535-rep-effic-safety-stud/ex-1/synopsis.pdf";
+    ectdgen::LeafDescription stf = studyFile("stf", kControlled, "2.2", "EX-1", "Study EX-1", {kOral}, {"Body", "Synopsis"});
+    stf.study->documents[0].file = shared;
+    stf.study->documents[1].file = own;
+    ectdgen::ApplicationDescription app;
+    app.region = QStringLiteral("eu");
+    app.m1Version = QStringLiteral("3.0.1");
+    app.applicationNumber = QStringLiteral("EMEA/H/C/001234");
+    ectdgen::SequenceDescription s0;
+    s0.number = QStringLiteral("0000");
+    s0.leaves = {stf};
+    ectdgen::SequenceDescription s1;
+    s1.number = QStringLiteral("0001");
+    // A second study names the first one's report body.
+    ectdgen::LeafDescription other = studyFile("stf2", kUncontrolled, "2.2", "EX-2", "Study EX-2", {kOral}, {"Same body"});
+    other.study->documents[0].file = "../0000/" + shared;
+    s1.leaves = {other};
+    app.sequences = {s0, s1};
+    StudyPage p(app);
+    ASSERT_TRUE(p.ok);
+    bool load = true;
+    p.views->PageShown(load);
+    TVirtualNode* study = compositeOf(p.outline, "EX-1");
+    ASSERT_NE(study, nullptr);
+    p.outline->SetExpanded(study, true);
+    const auto rows = [&] {
+        QStringList out = texts(p.outline, nodesOfKind(p.outline, ntSTFLeaf, study));
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{"Body <0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
+    // "Leafs reference the same file" over the tree: the shared document shows where its file lies.
+    for (TVirtualNode* n : nodesOfKind(p.outline, ntSTFCompositeSection)) p.outline->SetExpanded(n, true);
+    QList<PItemNodeInfo> listed;
+    BuildStudyViewCRList(p.parse.Document(), p.outline, listed, nullptr);
+    const QString crossReference = LangText("str.cross.reference", "Cross-reference");
+    EXPECT_EQ(rows(), (QStringList{"Body <" + crossReference + ": 0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
+}
+
 TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
 {
     StudyPage p(studyApp());

@@ -240,14 +240,14 @@ TEST(TocDisplay, StudyDocumentsShowTheirPathOrTheCrossReferenceSuffix)
     n->Data.STFDocContentIndex = 0;
 
     const QString crossReference =
-        " <" + LangText("str.cross.reference", "Cross-reference") + ": C:\\app\\0000\\m5\\report.pdf>";
+        " <" + LangText("str.cross.reference", "Cross-reference") + ": C:/app/0000/m5/report.pdf>";
     const struct {
         bool sharedFile;
         QString properties;
         QString expected;
     } cases[] = {
-        {false, "", "Study report body <m5\\report.pdf>"},
-        {false, " [substance: x]", "Study report body <m5\\report.pdf> [substance: x]"},
+        {false, "", "Study report body <m5/report.pdf>"},
+        {false, " [substance: x]", "Study report body <m5/report.pdf> [substance: x]"},
         {true, "", "Study report body" + crossReference},
         {true, " [substance: x]", "Study report body [substance: x]" + crossReference},
     };
