@@ -113,6 +113,8 @@ int main(int argc, char** argv)
 
     bench::TocTree toc(document, true);
     TVirtualStringTree& tree = *toc.Tree();
+    // The filter state the window sets after an open: every submission type shown.
+    toc.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse);
     TTocDisplay* display = toc.Display();
     tree.SetExpanded(tree.GetFirst(), true);
     QCoreApplication::processEvents();
