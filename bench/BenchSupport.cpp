@@ -4,16 +4,19 @@
 #include "parsing/ApplicationReader.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -148,6 +151,28 @@ double ResidentMiB()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     if (fields.size() < 2) return -1;
     return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+ServedTime TimeServed(const std::function<void()>& start, const std::function<bool()>& busy)
+{
+    ServedTime result;
+    QElapsedTimer gap;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { result.longestGapMs = std::max(result.longestGapMs, gap.restart()); });
+    QCoreApplication::processEvents();
+    heartbeat.start();
+    QElapsedTimer t;
+    t.start();
+    gap.start();
+    start();
+    result.longestGapMs = std::max(result.longestGapMs, gap.elapsed()); // the command itself
+    while (busy && busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    result.seconds = t.elapsed() / 1000.0;
+    result.longestGapMs = std::max(result.longestGapMs, gap.elapsed());
+    heartbeat.stop();
+    return result;
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QCommandLineParser;
@@ -25,6 +26,15 @@ QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tm
 // Reads the folder (an application, or one sequence) with the catalog's read options as the
 // viewer's open does, without warning windows: its document, and in `seconds` how long it took.
 std::shared_ptr<TOpenedApplication> TimedOpen(TDmParse& catalog, const QString& folder, double* seconds = nullptr);
+
+// What a road of the window costs while a 10 ms heartbeat runs beside it: its time and the longest
+// gap between two beats (the time the window did not answer).
+struct ServedTime {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+};
+// Runs `start` and serves the event loop until `busy` (when given) answers false.
+ServedTime TimeServed(const std::function<void()>& start, const std::function<bool()>& busy = {});
 
 // The XML files below a folder, sorted, and their size in bytes.
 QStringList XmlFiles(const QString& folder);

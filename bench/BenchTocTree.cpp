@@ -1,5 +1,7 @@
 #include "BenchTocTree.h"
 
+#include "BenchSupport.h"
+#include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
@@ -12,6 +14,21 @@
 #include <cstdio>
 
 namespace bench {
+
+int& WindowBench::ChooseOffscreen(int& argc)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+WindowBench::WindowBench(int& argc, char** argv) : m_app(ChooseOffscreen(argc), argv)
+{
+    xml::InitXmlLibrary();
+    m_cli.addHelpOption();
+    AddApplicationOptions(m_cli);
+    m_cli.process(m_app);
+    m_folder = ApplicationFolder(m_cli, m_tmp);
+}
 
 TocTree::TocTree(std::shared_ptr<TOpenedApplication> document, bool shown)
     : m_document(document), m_tree(new TVirtualStringTree(this)),

@@ -3,8 +3,11 @@
 // nodes added. Kept apart from BenchSupport so that the open benchmark links no widgets.
 #pragma once
 
+#include <QCommandLineParser>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include "foundation/widgets/CorvaneApplication.h"
 #include "trees/TreeHost.h"
 
 #include <memory>
@@ -15,6 +18,25 @@ class TVirtualNode;
 class TVirtualStringTree;
 
 namespace bench {
+
+// The start of a benchmark that shows windows: the offscreen platform unless another is asked
+// for, the program's application object and XML library, the application options and the folder
+// they name (generated when needed). Lives as long as the benchmark.
+class WindowBench {
+public:
+    WindowBench(int& argc, char** argv);
+    // The application folder to measure; empty after printing why there is none.
+    const QString& Folder() const { return m_folder; }
+
+private:
+    // Runs before the application object exists, as the platform must be chosen before it.
+    static int& ChooseOffscreen(int& argc);
+
+    CorvaneApplication m_app;
+    QCommandLineParser m_cli;
+    QTemporaryDir m_tmp;
+    QString m_folder;
+};
 
 class TocTree : public QWidget, public TTreeHost {
 public:

@@ -11,8 +11,6 @@
 //
 // Prints "name value" per line.
 
-#include "foundation/Xml.h"
-#include "foundation/widgets/CorvaneApplication.h"
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
@@ -25,8 +23,8 @@
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"
+#include "BenchTocTree.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -36,16 +34,8 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CorvaneApplication app(argc, argv);
-    xml::InitXmlLibrary();
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::AddApplicationOptions(cli);
-    cli.process(app);
-
-    QTemporaryDir tmp;
-    const QString folder = bench::ApplicationFolder(cli, tmp);
+    bench::WindowBench start(argc, argv);
+    const QString& folder = start.Folder();
     if (folder.isEmpty()) return 1;
 
     // The open, as the open benchmark measures it: read, merge, every leaf's lifecycle status.

@@ -8,8 +8,6 @@
 //   bench_current_view FOLDER             measure an application folder (generated there first
 //                                         when it does not exist)
 
-#include "foundation/widgets/CorvaneApplication.h"
-#include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
@@ -17,7 +15,6 @@
 #include "BenchSupport.h"
 #include "BenchTocTree.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,16 +24,8 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CorvaneApplication app(argc, argv);
-    xml::InitXmlLibrary();
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::AddApplicationOptions(cli);
-    cli.process(app);
-
-    QTemporaryDir tmp;
-    const QString folder = bench::ApplicationFolder(cli, tmp);
+    bench::WindowBench start(argc, argv);
+    const QString& folder = start.Folder();
     if (folder.isEmpty()) return 1;
 
     TDmParse catalog;

@@ -9,15 +9,13 @@
 #include "documents/UFrameText.h"
 #include "foundation/widgets/UTalveraMessageBox.h"
 
+#include "BenchSupport.h"
 #include "PdfBuilder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -39,23 +37,9 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 // the time and the longest gap between beats.
 void measure(const char* name, const std::function<void()>& start, const std::function<bool()>& busy)
 {
-    qint64 longestGap = 0;
-    QElapsedTimer gap;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
-    QCoreApplication::processEvents();
-    heartbeat.start();
-    QElapsedTimer t;
-    t.start();
-    gap.start();
-    start();
-    longestGap = std::max(longestGap, gap.elapsed()); // the opening command itself
-    while (busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-    heartbeat.stop();
-    std::printf("%-36s %8.2f s\n", name, t.elapsed() / 1000.0);
-    std::printf("%-36s %8.0f ms\n", (QByteArray(name) + " longest gap").constData(), double(longestGap));
+    const bench::ServedTime served = bench::TimeServed(start, busy);
+    std::printf("%-36s %8.2f s\n", name, served.seconds);
+    std::printf("%-36s %8.0f ms\n", (QByteArray(name) + " longest gap").constData(), double(served.longestGapMs));
     std::fflush(stdout);
 }
 

@@ -7,8 +7,6 @@
 //   bench_export_current_view FOLDER          measure an application folder
 
 #include "foundation/DefineUnit.h"
-#include "foundation/Xml.h"
-#include "foundation/widgets/CorvaneApplication.h"
 #include "parsing/ParseModule.h"
 #include "search/ListExport.h"
 #include "search/TocExport.h"
@@ -17,7 +15,6 @@
 #include "BenchSupport.h"
 #include "BenchTocTree.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,17 +23,10 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CorvaneApplication app(argc, argv);
-    xml::InitXmlLibrary();
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::AddApplicationOptions(cli);
-    cli.process(app);
-
-    QTemporaryDir tmp;
-    const QString folder = bench::ApplicationFolder(cli, tmp);
+    bench::WindowBench start(argc, argv);
+    const QString& folder = start.Folder();
     if (folder.isEmpty()) return 1;
+    QTemporaryDir tmp; // the exported files
 
     // The open, timed as bench_open_application times it: reading every sequence.
     TDmParse catalog;

@@ -8,8 +8,6 @@
 //                                             when it does not exist)
 
 #include "foundation/DefineUnit.h"
-#include "foundation/Xml.h"
-#include "foundation/widgets/CorvaneApplication.h"
 #include "parsing/ParseModule.h"
 #include "search/ReportList.h"
 #include "search/SearchThread.h"
@@ -18,7 +16,6 @@
 #include "BenchSupport.h"
 #include "BenchTocTree.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -27,16 +24,8 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CorvaneApplication app(argc, argv);
-    xml::InitXmlLibrary();
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::AddApplicationOptions(cli);
-    cli.process(app);
-
-    QTemporaryDir tmp;
-    const QString folder = bench::ApplicationFolder(cli, tmp);
+    bench::WindowBench start(argc, argv);
+    const QString& folder = start.Folder();
     if (folder.isEmpty()) return 1;
 
     // The open, timed as bench_open_application times it: reading every sequence.

@@ -12,8 +12,6 @@
 //   bench_views FOLDER             measure an application folder (generated there first when it
 //                                  does not exist)
 
-#include "foundation/widgets/CorvaneApplication.h"
-#include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/ParseModule.h"
 #include "search/UReguActivtityList.h"
@@ -28,38 +26,22 @@
 #include "BenchSupport.h"
 #include "BenchTocTree.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-// Runs one road with a 10 ms heartbeat beside it; prints its time, the longest gap between two
-// beats and the memory held afterwards.
+// Runs one road with a heartbeat beside it; prints its time, the longest gap between two beats
+// and the memory held afterwards.
 void measure(const char* road, double openSeconds, const std::function<void()>& run)
 {
-    qint64 longestGap = 0;
-    QElapsedTimer gap;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
-    QCoreApplication::processEvents();
-    heartbeat.start();
-    QElapsedTimer t;
-    t.start();
-    gap.start();
-    run();
-    QCoreApplication::processEvents();
-    const double seconds = t.elapsed() / 1000.0;
-    longestGap = std::max(longestGap, gap.elapsed());
-    heartbeat.stop();
-    std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, seconds, openSeconds);
-    std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(), double(longestGap));
+    const bench::ServedTime served = bench::TimeServed(run);
+    std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, served.seconds, openSeconds);
+    std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(),
+                double(served.longestGapMs));
     std::printf("%-34s %7.0f MiB\n", (QByteArray(road) + " resident").constData(), bench::ResidentMiB());
     std::fflush(stdout);
 }
@@ -88,16 +70,8 @@ int shownRows(TVirtualStringTree& tree)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    CorvaneApplication app(argc, argv);
-    xml::InitXmlLibrary();
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    bench::AddApplicationOptions(cli);
-    cli.process(app);
-
-    QTemporaryDir tmp;
-    const QString folder = bench::ApplicationFolder(cli, tmp);
+    bench::WindowBench start(argc, argv);
+    const QString& folder = start.Folder();
     if (folder.isEmpty()) return 1;
 
     TDmParse catalog;
