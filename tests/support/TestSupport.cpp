@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace testsupport {
 
 bool WriteFile(const QString& path, const QByteArray& content)
@@ -102,6 +106,26 @@ bool SpinUntil(const std::function<bool()>& done, int ms)
         loop.exec();
     }
     return done();
+}
+
+void ExpectRecordedLines(const QString& file, const QString& record)
+{
+    if (qEnvironmentVariableIntValue("CORVANE_RECORD_VIEWS") == 1) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(record.toUtf8());
+        return;
+    }
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QStringList expected = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QStringList actual = record.split(QLatin1Char('\n'));
+    ASSERT_GT(expected.size(), 200);
+    // The first difference, with its line number, rather than two walls of text.
+    for (qsizetype k = 0; k < std::min(expected.size(), actual.size()); ++k)
+        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString())
+            << "line " << k + 1 << " of " << file.toStdString();
+    EXPECT_EQ(actual.size(), expected.size());
 }
 
 } // namespace testsupport

@@ -55,6 +55,10 @@ QStringList ListFilesRecursive(const QString& dir);
 QString SourceDir();
 QString DtdDir();
 
+// Compares `record` line by line with the recording in `file` (at least 200 lines), failing at the
+// first line that differs; with CORVANE_RECORD_VIEWS=1 it writes `record` there instead.
+void ExpectRecordedLines(const QString& file, const QString& record);
+
 } // namespace testsupport
 
 // Readable QString in gtest messages, and streamed after an expectation.

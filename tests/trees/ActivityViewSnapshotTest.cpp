@@ -151,22 +151,7 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
 
     const QString file =
         testsupport::SourceDir() + QStringLiteral("/tests/trees/data/activity-view-%1.txt").arg(GetParam().region);
-    if (qEnvironmentVariableIntValue("CORVANE_RECORD_VIEWS") == 1) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(record.toUtf8());
-        return;
-    }
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
-    const QStringList expected = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    const QStringList actual = record.split(QLatin1Char('\n'));
-    ASSERT_GT(expected.size(), 200);
-    // The first difference, with its line number, rather than two walls of text.
-    for (qsizetype k = 0; k < std::min(expected.size(), actual.size()); ++k)
-        ASSERT_EQ(actual[k].toStdString(), expected[k].toStdString())
-            << "line " << k + 1 << " of " << file.toStdString();
-    EXPECT_EQ(actual.size(), expected.size());
+    testsupport::ExpectRecordedLines(file, record);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, ActivityViewSnapshot,
