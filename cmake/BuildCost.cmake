@@ -1,9 +1,16 @@
 # What the build costs: precompiled headers for every C++ target and cheaper code for the tests.
 #
 # Most of a translation unit's time here goes into parsing Qt's and the standard library's headers
-# again; each target precompiles the ones the code base uses most, chosen by what the target links
-# (the Qt Widgets and test headers only where their include paths are). The list is applied after
-# every target exists, so a new library or test gets it without a line of its own.
+# again; the targets use a precompiled header of the ones the code base uses most, chosen by what
+# the target links (the Qt Widgets and test headers only where their include paths are). The list is
+# applied after every target exists, so a new library or test gets it without a line of its own.
+#
+# A precompiled header costs about as much as compiling ten sources, so targets share one per kind:
+# the targets of a kind reuse the header of a small target made for that kind alone (a library or a
+# program, since the compiler refuses a header built for position-independent code in a program and
+# the other way round). The kind is what changes the header or the flags it must be built with: a
+# library or a program, Widgets or not, the test headers or not, test code or program code. Other
+# definitions a target adds do not matter to the compiler as long as the headers do not test them.
 
 option(CORVANE_PCH "Precompile the Qt, standard and test headers of every target" ON)
 set(CORVANE_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one unit (0: each alone)")
@@ -70,6 +77,53 @@ function(_corvane_targets_below dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
+# The target whose precompiled header the targets of one kind reuse; made on first use.
+function(_corvane_pch_owner type widgets test test_code out)
+  set(_kind pch)
+  if(type STREQUAL "EXECUTABLE")
+    string(APPEND _kind _program)
+  else()
+    string(APPEND _kind _library)
+  endif()
+  if(widgets)
+    string(APPEND _kind _widgets)
+  endif()
+  if(test)
+    string(APPEND _kind _gtest)
+  endif()
+  if(test_code)
+    string(APPEND _kind _testcode)
+  endif()
+  set(_owner corvane_${_kind})
+  if(NOT TARGET ${_owner})
+    set(_source ${CMAKE_BINARY_DIR}/pch/${_kind}.cpp)
+    if(type STREQUAL "EXECUTABLE")
+      file(WRITE ${_source} "int main() { return 0; }\n")
+      add_executable(${_owner} EXCLUDE_FROM_ALL ${_source})
+    else()
+      file(WRITE ${_source} "void corvane_${_kind}() { }\n")
+      add_library(${_owner} STATIC EXCLUDE_FROM_ALL ${_source})
+    endif()
+    set(_headers ${CORVANE_PCH_STD} ${CORVANE_PCH_QT_CORE})
+    set(_links Qt6::Core)
+    if(widgets)
+      list(APPEND _headers ${CORVANE_PCH_QT_WIDGETS})
+      list(APPEND _links Qt6::Widgets)
+    endif()
+    if(test)
+      list(APPEND _headers ${CORVANE_PCH_TEST})
+      list(APPEND _links GTest::gtest)
+    endif()
+    set_target_properties(${_owner} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${_owner} PRIVATE ${_links})
+    target_precompile_headers(${_owner} PRIVATE ${_headers})
+    if(test_code AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${_owner} PRIVATE -O1 -g0)
+    endif()
+  endif()
+  set(${out} ${_owner} PARENT_SCOPE)
+endfunction()
+
 function(corvane_apply_build_cost)
   _corvane_targets_below(${CMAKE_SOURCE_DIR} _targets)
   foreach(_t ${_targets})
@@ -90,14 +144,8 @@ function(corvane_apply_build_cost)
     get_target_property(_test_code ${_t} CORVANE_TEST_CODE)
 
     if(CORVANE_PCH)
-      set(_headers ${CORVANE_PCH_STD} ${CORVANE_PCH_QT_CORE})
-      if(_widgets)
-        list(APPEND _headers ${CORVANE_PCH_QT_WIDGETS})
-      endif()
-      if(_test)
-        list(APPEND _headers ${CORVANE_PCH_TEST})
-      endif()
-      target_precompile_headers(${_t} PRIVATE ${_headers})
+      _corvane_pch_owner(${_type} "${_widgets}" "${_test}" "${_test_code}" _owner)
+      target_precompile_headers(${_t} REUSE_FROM ${_owner})
     endif()
     # Test code is compiled with light optimisation and no debug information, a third of its
     # compile time; the libraries it calls keep theirs. Not -O0: the linker may keep a test's
