@@ -1,4 +1,4 @@
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "pdfviewer/UMain.h"
 
 #include <QApplication>

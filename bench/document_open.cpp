@@ -7,7 +7,7 @@
 
 #include "documents/UFramePDF.h"
 #include "documents/UFrameText.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 
 #include "BenchSupport.h"
 #include "PdfBuilder.h"

@@ -3,7 +3,7 @@
 #include "foundation/OpenedApplication.h"
 
 #include "documents/DocumentTabs.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/widgets/NamedControls.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"

@@ -1,8 +1,8 @@
 #include "documents/UFrameImage.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/FileKinds.h"
-#include "foundation/ProgramLog.h"
+#include "common/FileKinds.h"
+#include "common/ProgramLog.h"
 
 #include <QFileInfo>
 #include <QImageReader>

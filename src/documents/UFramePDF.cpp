@@ -6,12 +6,12 @@
 #include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfToolBar.h"
 #include "viewercommon/PdfView.h"
-#include "foundation/FileKinds.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/FileKinds.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
-#include "platform/DesktopServices.h"
+#include "common/DesktopServices.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>

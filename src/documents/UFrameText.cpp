@@ -1,8 +1,8 @@
 #include "documents/UFrameText.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/ProgramLog.h"
-#include "platform/DesktopServices.h"
+#include "common/ProgramLog.h"
+#include "common/DesktopServices.h"
 
 #include <QElapsedTimer>
 #include <QFile>

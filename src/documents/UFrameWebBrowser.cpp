@@ -1,8 +1,8 @@
 #include "documents/UFrameWebBrowser.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "documents/uOleContainerFrame.h"
 
 #include "documents/FrameSupport.h"
-#include "foundation/FileKinds.h"
-#include "foundation/ProgramLog.h"
-#include "platform/DesktopServices.h"
+#include "common/FileKinds.h"
+#include "common/ProgramLog.h"
+#include "common/DesktopServices.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

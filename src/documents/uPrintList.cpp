@@ -1,15 +1,15 @@
 #include "documents/uPrintList.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Zip.h"
 #include "foundation/widgets/ControlPositions.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
-#include "platform/DesktopServices.h"
+#include "common/DesktopServices.h"
 #include "trees/TreeImages.h"
 
 #include <QAction>

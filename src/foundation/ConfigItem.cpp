@@ -1,6 +1,6 @@
 #include "foundation/ConfigItem.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QDir>

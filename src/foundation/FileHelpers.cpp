@@ -1,6 +1,6 @@
 #include "foundation/FileHelpers.h"
 
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "foundation/HandshakeMsg.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/Folders.h"
-#include "foundation/Http.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Folders.h"
+#include "common/Http.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QDir>

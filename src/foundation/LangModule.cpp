@@ -1,8 +1,8 @@
 #include "foundation/LangModule.h"
 
 #include "foundation/EventPump.h"
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
 #include "foundation/Xml.h"
 
 #include <QFileInfo>

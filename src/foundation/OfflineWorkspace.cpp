@@ -1,8 +1,8 @@
 #include "foundation/OfflineWorkspace.h"
 
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QDir>

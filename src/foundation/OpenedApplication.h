@@ -12,7 +12,7 @@
 // document has the catalog too.
 
 #include "foundation/DefineUnit.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QHash>
 #include <QList>

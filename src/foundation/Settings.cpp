@@ -1,9 +1,9 @@
 #include "foundation/Settings.h"
 
-#include "foundation/Http.h"
-#include "foundation/Paths.h"
+#include "common/Http.h"
+#include "common/Paths.h"
 #include "foundation/Zip.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "foundation/Xml.h"
 
 #include "foundation/FileHelpers.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "foundation/TextAddressMemo.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #include "foundation/Zip.h"
 
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "parsing/CurrentView.h"
 
 #include "foundation/EventPump.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "parsing/OrderedWork.h"
 #include "parsing/ParseModule.h"
 #include "parsing/SequenceMerge.h"

@@ -6,7 +6,7 @@
 #include "parsing/DisplayFormatting.h"
 
 #include "foundation/DisplayLookups.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/SplitFns.h"
 #include "parsing/Envelopes.h"

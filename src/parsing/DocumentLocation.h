@@ -8,8 +8,8 @@
 // The URL encoding itself (EncodeRelativePath, DecodeURLText) lives with the HTTP functions.
 
 #include "foundation/HandshakeMsg.h"
-#include "foundation/Http.h"
-#include "viewercommon/UrlPaths.h"
+#include "common/Http.h"
+#include "common/UrlPaths.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,8 +7,8 @@
 #include "foundation/DisplayLookups.h"
 
 #include "foundation/EventPump.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Zip.h"
 #include "parsing/LeafHrefScope.h"
 #include "parsing/SequenceReadScope.h"

@@ -1,10 +1,10 @@
 // Reading one leaf element into a TLeafInfo, and the path and node helpers the readers share.
 
 #include "parsing/ApplicationReader.h"
-#include "viewercommon/UrlPaths.h"
+#include "common/UrlPaths.h"
 
 #include "foundation/DisplayLookups.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "foundation/TextAddressMemo.h"
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"

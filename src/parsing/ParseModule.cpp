@@ -1,7 +1,7 @@
 #include "parsing/ParseModule.h"
 
-#include "foundation/Folders.h"
-#include "foundation/ProgramLog.h"
+#include "common/Folders.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/SequenceReadScope.h"
 

@@ -1,8 +1,8 @@
 #include "parsing/ProviderApp.h"
 
-#include "foundation/FileKinds.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/FileKinds.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"

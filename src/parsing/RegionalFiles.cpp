@@ -4,7 +4,7 @@
 
 #include "foundation/DisplayLookups.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/Envelopes.h"
 #include "parsing/RegionalWalks.h"

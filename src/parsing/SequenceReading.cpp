@@ -5,10 +5,10 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/FileHelpers.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"

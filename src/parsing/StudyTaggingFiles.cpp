@@ -8,8 +8,8 @@
 
 #include "foundation/DisplayLookups.h"
 
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/LeafHrefScope.h"

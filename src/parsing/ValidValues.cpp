@@ -9,10 +9,10 @@
 
 #include "parsing/ValidValues.h"
 
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/ApplicationReader.h"
 

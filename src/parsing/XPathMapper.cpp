@@ -1,7 +1,7 @@
 #include "parsing/XPathMapper.h"
 
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
 #include "foundation/Xml.h"
 
 #include <QFile>

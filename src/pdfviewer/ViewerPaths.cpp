@@ -1,7 +1,7 @@
 #include "pdfviewer/ViewerPaths.h"
 
-#include "foundation/Http.h"
-#include "viewercommon/UrlPaths.h"
+#include "common/Http.h"
+#include "common/UrlPaths.h"
 
 #include <QDir>
 

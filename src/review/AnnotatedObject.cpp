@@ -1,7 +1,7 @@
 #include "review/AnnotatedObject.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "review/XmlModule.h"
 

@@ -1,6 +1,6 @@
 #include "review/AnnotationWS.h"
 
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 
 #include <QCursor>
 #include <QGuiApplication>

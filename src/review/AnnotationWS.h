@@ -6,7 +6,7 @@
 // Failures raise: EHttpError for no connection, a time-out, an HTTP error or a reply that is no
 // SOAP message; ESoapFault (an EHttpError) for a SOAP fault.
 
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "review/SoapEnvelope.h"
 
 #include <QString>

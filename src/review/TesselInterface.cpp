@@ -1,8 +1,8 @@
 #include "review/TesselInterface.h"
 
-#include "foundation/FileKinds.h"
-#include "foundation/Http.h"
-#include "foundation/ProgramLog.h"
+#include "common/FileKinds.h"
+#include "common/Http.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "review/XmlModule.h"
 

@@ -1,6 +1,6 @@
 #include "review/XmlModule.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QRegularExpression>

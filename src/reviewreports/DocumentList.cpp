@@ -1,9 +1,9 @@
 #include "reviewreports/DocumentList.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "reviewreports/ReviewReportWindows.h"

@@ -2,10 +2,10 @@
 
 #include "reviewreports/DocumentList.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "search/ExportFile.h"
 #include "search/ReportList.h"

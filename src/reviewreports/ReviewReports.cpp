@@ -1,8 +1,8 @@
 #include "reviewreports/ReviewReports.h"
 
-#include "foundation/DateFormat.h"
+#include "common/DateFormat.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
 #include "search/ListExport.h"

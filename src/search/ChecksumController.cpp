@@ -1,7 +1,7 @@
 #include "search/ChecksumController.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "search/ValidateThread.h"
 #include "search/uVerifyResult.h"

@@ -1,7 +1,7 @@
 #include "search/CrossReferenceJobs.h"
 
 #include "foundation/OpenedApplication.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/Lifecycle.h"
 #include "search/Worker.h"
 #include "trees/CrossReferences.h"

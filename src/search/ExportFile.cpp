@@ -1,9 +1,9 @@
 #include "search/ExportFile.h"
 
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
-#include "platform/DesktopServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "common/DesktopServices.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/FileHelpers.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"

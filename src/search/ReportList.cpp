@@ -1,6 +1,6 @@
 #include "search/ReportList.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 
 #include <QHeaderView>
 

@@ -1,8 +1,8 @@
 #include "search/ReportWindow.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
-#include "platform/DesktopServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "common/DesktopServices.h"
 #include "search/ExportFile.h"
 
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "search/ReportsController.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/ReportCollect.h"
 #include "search/UPDFLinks.h"
@@ -10,7 +10,7 @@
 #include "search/USectionAttrList.h"
 #include "search/UStudyList.h"
 #include "search/uSubmissionMatrix.h"
-#include "platform/DesktopServices.h"
+#include "common/DesktopServices.h"
 #include "trees/VirtualTree.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "search/SearchController.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/widgets/FlyPanel.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ModelHelpers.h"

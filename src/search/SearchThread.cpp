@@ -1,7 +1,7 @@
 #include "search/SearchThread.h"
 
-#include "foundation/Http.h"
-#include "foundation/ProgramLog.h"
+#include "common/Http.h"
+#include "common/ProgramLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Xml.h"
 #include "parsing/Envelopes.h"

@@ -1,9 +1,9 @@
 #include "search/SearchUnit.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Settings.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ModelHelpers.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/ValidValues.h"

@@ -1,6 +1,6 @@
 #include "search/UPDFLinks.h"
 
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "search/ReportList.h"
 #include "viewercommon/PdfViewDocument.h"

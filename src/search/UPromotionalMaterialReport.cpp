@@ -1,7 +1,7 @@
 #include "search/UPromotionalMaterialReport.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/ListExport.h"
 #include "search/ReportList.h"

@@ -1,8 +1,8 @@
 #include "search/UReguActivtityList.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "search/ListExport.h"

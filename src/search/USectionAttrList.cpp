@@ -1,7 +1,7 @@
 #include "search/USectionAttrList.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/ListExport.h"
 #include "trees/TreeImages.h"

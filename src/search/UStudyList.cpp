@@ -1,8 +1,8 @@
 #include "search/UStudyList.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "search/ListExport.h"
 #include "search/ReportList.h"
 #include "trees/TreeImages.h"

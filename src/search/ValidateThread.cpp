@@ -1,6 +1,6 @@
 #include "search/ValidateThread.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 
 #include <QElapsedTimer>
 

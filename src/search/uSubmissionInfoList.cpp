@@ -2,10 +2,10 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/DisplayLookups.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"

@@ -3,7 +3,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uExportedResultDialog.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"

@@ -1,9 +1,9 @@
 #include "search/uVerifyResult.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uExportedResultDialog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ModelHelpers.h"

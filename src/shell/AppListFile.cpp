@@ -1,10 +1,10 @@
 #include "shell/AppListFile.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/FileKinds.h"
+#include "common/DateFormat.h"
+#include "common/FileKinds.h"
 #include "foundation/OfflineWorkspace.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QDir>

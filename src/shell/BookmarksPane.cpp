@@ -2,11 +2,11 @@
 
 #include "documents/DocumentTabs.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/OfflineWorkspace.h"
 #include "foundation/widgets/MainWindowServices.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "shell/DocumentInfo.h"
 #include "trees/MatchItemInfo.h"

@@ -4,7 +4,7 @@
 #include "shell/DocumentInfo.h"
 
 #include "foundation/DisplayLookups.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"

@@ -1,10 +1,10 @@
 #include "shell/DownloadSTF.h"
 
-#include "foundation/FileKinds.h"
-#include "foundation/Http.h"
-#include "foundation/Paths.h"
+#include "common/FileKinds.h"
+#include "common/Http.h"
+#include "common/Paths.h"
 #include "foundation/StudyPackageDownload.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/ParseModule.h"
 
 #include <QDateTime>

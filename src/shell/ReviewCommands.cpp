@@ -1,7 +1,7 @@
 #include "shell/ReviewCommands.h"
 
 #include "documents/DocumentTabs.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Timer.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"

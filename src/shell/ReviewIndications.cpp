@@ -1,6 +1,6 @@
 #include "shell/ReviewIndications.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "review/TesselInterface.h"

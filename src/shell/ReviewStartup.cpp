@@ -2,8 +2,8 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/EventPump.h"
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/User.h"
 #include "shell/ReviewSession.h"
 

@@ -1,8 +1,8 @@
 #include "shell/ReviewThreads.h"
 
-#include "foundation/Http.h"
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/Http.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
 #include "shell/ReviewIndications.h"

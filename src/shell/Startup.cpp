@@ -1,9 +1,9 @@
 #include "shell/Startup.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "foundation/ConfigItem.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 
 #include <QCoreApplication>

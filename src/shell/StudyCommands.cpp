@@ -3,7 +3,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"

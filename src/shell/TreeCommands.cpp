@@ -3,7 +3,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"

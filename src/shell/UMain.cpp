@@ -15,10 +15,10 @@
 #include "foundation/widgets/ControlPositions.h"
 
 #include "foundation/EventPump.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/uLoading.h"

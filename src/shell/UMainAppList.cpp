@@ -2,7 +2,7 @@
 // and the bookmark and print-list entries.
 
 #include "documents/DocumentTabs.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "shell/AddSequence.h"
 #include "shell/AppListPane.h"
 #include "shell/DocumentInfo.h"

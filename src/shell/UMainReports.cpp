@@ -5,7 +5,7 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/UFramePDF.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "parsing/ParseModule.h"
 #include "search/ReportsController.h"
 #include "trees/NavigationPane.h"

@@ -5,9 +5,9 @@
 #include "shell/UMain.h"
 
 #include "foundation/EventPump.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "review/ReviewStatus.h"
 #include "review/User.h"

@@ -1,8 +1,8 @@
 #include "shell/uAbout.h"
 
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "platform/DesktopServices.h"
+#include "common/DesktopServices.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "shell/uDetail.h"
 
 #include "foundation/DisplayLookups.h"
-#include "foundation/FileKinds.h"
-#include "foundation/Folders.h"
+#include "common/FileKinds.h"
+#include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"

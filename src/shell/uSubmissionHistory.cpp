@@ -1,9 +1,9 @@
 #include "shell/uSubmissionHistory.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/widgets/ControlPositions.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeImages.h"

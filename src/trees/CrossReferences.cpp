@@ -5,7 +5,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "foundation/OpenedApplication.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "parsing/ParseModule.h"
 #include "trees/VirtualTree.h"
 

@@ -3,9 +3,9 @@
 
 #include "trees/FilterCommands.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeFilters.h"

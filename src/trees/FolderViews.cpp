@@ -1,8 +1,8 @@
 #include "trees/FolderViews.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"

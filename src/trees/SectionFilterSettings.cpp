@@ -1,10 +1,10 @@
 #include "trees/SectionFilterSettings.h"
 
 #include "foundation/FileHelpers.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "trees/TreeHost.h"

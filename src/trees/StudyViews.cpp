@@ -5,7 +5,7 @@
 
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"

@@ -3,7 +3,7 @@
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"

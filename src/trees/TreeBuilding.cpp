@@ -2,10 +2,10 @@
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/EventPump.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 #include "parsing/CurrentView.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/DisplayLookups.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ApplicationReader.h"
 #include "trees/SectionFilterSettings.h"
 #include "trees/TreeFilters.h"

@@ -1,6 +1,6 @@
 #include "viewercommon/LinkBounds.h"
 
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "viewercommon/LinkBounds.h"
 #include "viewercommon/PdfViewDocument.h"
 #include "viewercommon/PdfViewRender.h"
-#include "foundation/ProgramLog.h"
-#include "platform/DesktopServices.h"
+#include "common/ProgramLog.h"
+#include "common/DesktopServices.h"
 
 #include <QApplication>
 #include <QFileInfo>

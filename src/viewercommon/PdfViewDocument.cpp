@@ -1,6 +1,6 @@
 #include "viewercommon/PdfViewDocument.h"
 
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "viewercommon/ViewerMessages.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,9 +14,9 @@
 #include "documents/UFrameWebBrowser.h"
 #include "documents/uOleContainerFrame.h"
 #include "foundation/widgets/DblClickPageControl.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
-#include "platform/DesktopServices.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestSupport.h"
 
 #include "PdfBuilder.h"

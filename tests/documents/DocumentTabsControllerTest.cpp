@@ -10,7 +10,7 @@
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/MainWindowServices.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 

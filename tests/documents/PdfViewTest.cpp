@@ -5,7 +5,7 @@
 #include "viewercommon/PdfView.h"
 #include "viewercommon/PdfViewDocument.h"
 #include "viewercommon/PdfViewRender.h"
-#include "platform/DesktopServices.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestSupport.h"
 
 #include "PdfBuilder.h"

@@ -1,4 +1,4 @@
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/DateFormat.h"
-#include "foundation/ProgramLog.h"
+#include "common/DateFormat.h"
+#include "common/ProgramLog.h"
 #include "support/TestSupport.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "foundation/DefineUnit.h"
 #include "foundation/OpenedApplication.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "support/TestSupport.h"
 
 #include <QDate>

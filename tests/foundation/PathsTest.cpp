@@ -1,5 +1,5 @@
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/DisplayLookups.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/Settings.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "OpenThroughReaders.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/Xml.h"
 #include "foundation/Zip.h"
 #include "parsing/DocumentLocation.h"

@@ -3,7 +3,7 @@
 // without end.
 
 #include "support/TestParse.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/Zip.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"

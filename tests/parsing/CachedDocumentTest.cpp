@@ -1,6 +1,6 @@
 #include "support/TestParse.h"
-#include "foundation/Http.h"
-#include "foundation/Paths.h"
+#include "common/Http.h"
+#include "common/Paths.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "support/HandoffServer.h"

@@ -1,6 +1,6 @@
 #include "support/TestParse.h"
 #include "foundation/HandshakeMsg.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"

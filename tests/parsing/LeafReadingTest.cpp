@@ -2,7 +2,7 @@
 // relative document paths and zip extraction.
 
 #include "foundation/DisplayLookups.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"

@@ -1,6 +1,6 @@
 // Identification of submission folders for the application list.
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/RegionalCodeLists.h"
 #include "parsing/ProviderApp.h"
 #include "support/TestSupport.h"

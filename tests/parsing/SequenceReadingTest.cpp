@@ -1,5 +1,5 @@
 #include "support/TestParse.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "support/TestParse.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ValidValues.h"
 #include "support/TestSupport.h"

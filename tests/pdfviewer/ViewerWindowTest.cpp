@@ -2,9 +2,9 @@
 // destination opening a second viewer on that page (the program start goes to the fake desktop),
 // a missing file, the close message between windows, and the tool bar's keys.
 
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "pdfviewer/UMain.h"
-#include "platform/DesktopServices.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 #include "viewercommon/LinkBounds.h"

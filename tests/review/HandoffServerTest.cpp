@@ -2,7 +2,7 @@
 // documents it gives out and those it refuses.
 
 #include "EctdGenerator.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
 

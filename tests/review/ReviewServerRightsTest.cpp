@@ -2,7 +2,7 @@
 // names, the web-service log-in's password, and what the servlet log-in trusts.
 
 #include "ReviewServer.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "review/AnnotationWS.h"
 #include "review/TesselInterface.h"
 #include "review/XmlModule.h"

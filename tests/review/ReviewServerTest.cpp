@@ -2,7 +2,7 @@
 #include "ReviewStore.h"
 #include "foundation/DefineUnit.h"
 #include "foundation/HandshakeMsg.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "review/AnnotationWS.h"
 #include "review/TesselInterface.h"
 #include "review/XmlModule.h"

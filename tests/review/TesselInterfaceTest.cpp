@@ -1,6 +1,6 @@
 #include "ReviewServer.h"
-#include "foundation/FileKinds.h"
-#include "foundation/Http.h"
+#include "common/FileKinds.h"
+#include "common/Http.h"
 #include "review/AnnotationWS.h"
 #include "review/TesselInterface.h"
 #include "review/XmlModule.h"

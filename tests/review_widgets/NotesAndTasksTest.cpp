@@ -1,6 +1,6 @@
 #include "ReviewServer.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "review/User.h"
 #include "review/XmlModule.h"

@@ -3,7 +3,7 @@
 // of several rows in one request, and the read-only right.
 
 #include "ReviewServer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "review/XmlModule.h"
 #include "review/widgets/EditReviewStatusSimple.h"

@@ -3,9 +3,9 @@
 // and the export by the chosen file's ending.
 
 #include "ReviewServer.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "review/TesselInterface.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "review/XmlModule.h"
 #include "reviewreports/ReviewReportWindows.h"
 #include "search/ReportList.h"

@@ -6,9 +6,9 @@
 #include "search/uVerifyResult.h"
 #include "search/ExportFile.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
 

@@ -5,10 +5,10 @@
 
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
 #include "foundation/Zip.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"

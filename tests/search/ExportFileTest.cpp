@@ -4,7 +4,7 @@
 // report through that question, as the user answers the dialog.
 
 #include "foundation/Zip.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "search/ExportFile.h"
 #include "search/ReportList.h"
 #include "search/uSubmissionInfoList.h"

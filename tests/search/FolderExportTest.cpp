@@ -5,7 +5,7 @@
 
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "search/FolderExport.h"

@@ -1,8 +1,8 @@
 // The search dialog on its own: the tri-state "All" boxes, the options it hands on, its refusals.
 
 #include "support/TestParse.h"
-#include "foundation/Folders.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/Folders.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ValidValues.h"
 #include "search/SearchUnit.h"

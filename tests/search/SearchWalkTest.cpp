@@ -5,7 +5,7 @@
 
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/HandshakeMsg.h"
 #include "foundation/Settings.h"
 #include "parsing/ParseModule.h"

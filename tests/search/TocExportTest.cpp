@@ -6,8 +6,8 @@
 
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/Paths.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/Paths.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/ExportFile.h"
 #include "search/FolderExport.h"

@@ -4,7 +4,7 @@
 
 #include "documents/DocumentTabs.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "shell/UMain.h"

@@ -5,9 +5,9 @@
 
 #include "EctdGenerator.h"
 #include "foundation/ConfigItem.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"

@@ -3,7 +3,7 @@
 // while a run works.
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "search/ChecksumController.h"
 #include "search/uVerifyResult.h"

@@ -1,10 +1,10 @@
 // The study-tagging-file package download of hand-off mode: it writes inside the cache root
 // only, raises its finished flag in every case, and a close during the download ends it soon.
 
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/DownloadSTF.h"
 #include "shell/HandoffSession.h"

@@ -3,7 +3,7 @@
 // export writes the outline chosen by the file's ending.
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
 #include "search/ExportController.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/LangModule.h"
 #include "foundation/StudyPackageDownload.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"

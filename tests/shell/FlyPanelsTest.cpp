@@ -3,7 +3,7 @@
 
 #include "foundation/LangModule.h"
 #include "foundation/widgets/FlyPanel.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "shell/UMain.h"
 #include "support/TestSupport.h"
 

@@ -2,10 +2,10 @@
 // cache (first start, cached start, a lost zip, a new version), failed downloads, hostile
 // packages and the session keep-alive.
 
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/HandoffSession.h"
 #include "search/ReportList.h"

@@ -7,7 +7,7 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/CorvaneApplication.h"
 #include "foundation/widgets/DblClickPageControl.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uConfig.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"

@@ -8,8 +8,8 @@
 
 #include "EctdGenerator.h"
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/Paths.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uLoading.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"

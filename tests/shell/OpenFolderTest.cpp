@@ -8,7 +8,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "shell/OpenFolder.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

@@ -3,13 +3,13 @@
 // windows) and the Help menu (about box, online help, updates).
 
 #include "foundation/ConfigItem.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uConfig.h"
 #include "parsing/ParseModule.h"
-#include "platform/DesktopServices.h"
+#include "support/RecordingDesktopServices.h"
 #include "shell/ShellDialogs.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"

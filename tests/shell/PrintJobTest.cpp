@@ -10,7 +10,7 @@
 #include "documents/DocumentTabs.h"
 #include "documents/uPrintList.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/uSubmissionInfoList.h"
 #include "shell/UMain.h"

@@ -6,10 +6,10 @@
 #include "EctdGenerator.h"
 
 #include "documents/DocumentTabs.h"
-#include "foundation/FileKinds.h"
-#include "foundation/Folders.h"
+#include "common/FileKinds.h"
+#include "common/Folders.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"

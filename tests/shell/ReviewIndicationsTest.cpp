@@ -6,10 +6,10 @@
 
 #include "ReviewServer.h"
 #include "foundation/DefineUnit.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"

@@ -5,10 +5,10 @@
 
 #include "EctdGenerator.h"
 #include "ReviewServer.h"
-#include "foundation/Http.h"
+#include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"

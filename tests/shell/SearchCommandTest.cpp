@@ -4,7 +4,7 @@
 // an Open or a close while a search runs stops it first.
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/Lifecycle.h"
 #include "search/ReportList.h"

@@ -1,6 +1,6 @@
 #include "foundation/LangModule.h"
 #include "foundation/widgets/CorvaneApplication.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "shell/Program.h"
 #include "shell/Startup.h"
 #include "shell/UMain.h"

@@ -7,7 +7,7 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/LangModule.h"
 #include "foundation/Timer.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"

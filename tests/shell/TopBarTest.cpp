@@ -9,7 +9,7 @@
 #include "documents/UFrameStudyInfo.h"
 #include "foundation/DisplayLookups.h"
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "shell/DocumentInfo.h"

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #include "support/TestParse.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 #include "trees/SectionFilterSettings.h"

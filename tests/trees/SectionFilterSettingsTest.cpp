@@ -1,5 +1,5 @@
 #include "support/TestParse.h"
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"

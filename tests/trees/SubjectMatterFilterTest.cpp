@@ -1,7 +1,7 @@
 // The subject-matter category files: how they are read, and the shipped set (five per region
 // with a section-title file, naming only sections of that region).
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/Xml.h"
 #include "trees/FilterCommands.h"
 

@@ -1,7 +1,7 @@
 #include "HandoffServer.h"
 
 #include "BoundedHttpServer.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 #include "foundation/Xml.h"
 
 #include <PdfBuilder.h>

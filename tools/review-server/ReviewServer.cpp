@@ -2,7 +2,7 @@
 
 #include "BoundedHttpServer.h"
 #include "ReviewStore.h"
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/Xml.h"
 #include "review/AnnotationWS.h"
 #include "review/XmlModule.h"

@@ -1,7 +1,7 @@
 #include "foundation/widgets/ControlPositions.h"
 
-#include "foundation/Folders.h"
-#include "foundation/ProgramLog.h"
+#include "common/Folders.h"
+#include "common/ProgramLog.h"
 #include "foundation/Xml.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "foundation/widgets/CorvaneApplication.h"
 
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 
 #include <QDialog>
 #include <QMetaObject>

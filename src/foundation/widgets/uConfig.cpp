@@ -1,11 +1,11 @@
 #include "foundation/widgets/uConfig.h"
 
-#include "foundation/Folders.h"
-#include "foundation/Http.h"
+#include "common/Folders.h"
+#include "common/Http.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
 #include "foundation/widgets/ControlPositions.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QCheckBox>
 #include <QFile>

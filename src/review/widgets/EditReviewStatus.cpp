@@ -2,7 +2,7 @@
 
 #include "foundation/LangModule.h"
 #include "review/widgets/EditReviewStatusSimple.h"
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "trees/VirtualTree.h"
 
 #include <QCheckBox>

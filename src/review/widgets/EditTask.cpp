@@ -1,7 +1,7 @@
 #include "review/widgets/EditTask.h"
 
 #include "foundation/LangModule.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>

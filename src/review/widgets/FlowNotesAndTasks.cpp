@@ -1,9 +1,9 @@
 #include "review/widgets/FlowNotesAndTasks.h"
 
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 #include "foundation/LangModule.h"
-#include "foundation/ProgramLog.h"
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
 #include "review/XmlModule.h"

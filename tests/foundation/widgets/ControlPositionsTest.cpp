@@ -1,4 +1,4 @@
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 #include "foundation/widgets/ControlPositions.h"
 #include "support/TestSupport.h"
 

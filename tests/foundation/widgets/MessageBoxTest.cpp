@@ -1,4 +1,4 @@
-#include "foundation/widgets/UTalveraMessageBox.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

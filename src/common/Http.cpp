@@ -1,7 +1,7 @@
-#include "foundation/Http.h"
+#include "common/Http.h"
 
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "foundation/ProgramLog.h"
+#include "common/ProgramLog.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/Folders.h"
+#include "common/DateFormat.h"
+#include "common/Folders.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "foundation/FileKinds.h"
+#include "common/FileKinds.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/Folders.h"
-#include "foundation/Paths.h"
-#include "foundation/ProgramLog.h"
+#include "common/DateFormat.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
 
 #include <QDateTime>
 #include <QDir>

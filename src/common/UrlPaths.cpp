@@ -1,7 +1,7 @@
-#include "viewercommon/UrlPaths.h"
+#include "common/UrlPaths.h"
 
-#include "foundation/Http.h"
-#include "foundation/ProgramLog.h"
+#include "common/Http.h"
+#include "common/ProgramLog.h"
 
 #include <QRegularExpression>
 #include <QStringBuilder>

@@ -1,6 +1,6 @@
-#include "foundation/Folders.h"
+#include "common/Folders.h"
 
-#include "foundation/Paths.h"
+#include "common/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // What the desktop does for the program: opening files in their programs, web addresses in the
 // browser, showing a file in the file manager, the program that opens a kind of file, printing
 // a file, starting a program. Programs are always started with argument lists, never through a
-// shell. Tests install a fake with setInstance() (or RecordingDesktopServices).
+// shell. Tests install a fake with setInstance().
 
 #include <QList>
 #include <QString>
@@ -83,37 +83,4 @@ public:
 
 protected:
     DesktopServices() = default;
-};
-
-// A fake for tests: records every call and answers `result` (associatedProgram answers
-// `program`). Installs itself for its lifetime and restores the previous services after.
-class RecordingDesktopServices : public DesktopServices {
-public:
-    struct Call {
-        QString name; // "openFile", "openWebAddress", "showInFileManager", "associatedProgram",
-            // "printFile", "startProgram", "openFileAtPage" (path, page), "openFileInWebBrowser"
-        QStringList arguments;
-    };
-
-    RecordingDesktopServices();
-    ~RecordingDesktopServices() override;
-
-    bool openFile(const QString& path) override;
-    bool openWebAddress(const QString& address) override;
-    bool showInFileManager(const QString& path) override;
-    QString associatedProgram(const QString& path) override;
-    bool printFile(const QString& path, const QString& printer = QString()) override;
-    QStringList printerNames(QString* defaultPrinter = nullptr) override;
-    bool startProgram(const QString& program, const QStringList& arguments) override;
-    bool openFileAtPage(const QString& path, int pageNumber) override;
-    bool openFileInWebBrowser(const QString& path) override;
-
-    QList<Call> calls;
-    bool result = true;
-    QString program;
-    QStringList printers; // what printerNames answers
-    QString defaultPrinter;
-
-private:
-    DesktopServices* m_previous = nullptr;
 };

@@ -2,7 +2,7 @@
 // the programs it runs (replaced here by small recording scripts on PATH) and the fake that
 // tests install.
 
-#include "platform/DesktopServices.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestSupport.h"
 
 #include <QDesktopServices>

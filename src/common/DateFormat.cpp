@@ -1,4 +1,4 @@
-#include "foundation/DateFormat.h"
+#include "common/DateFormat.h"
 
 QString DelphiToQtDateFormat(const QString& f)
 {

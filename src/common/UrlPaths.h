@@ -1,7 +1,7 @@
 #pragma once
 // Path and address rules that both programs use: joining a relative reference onto a folder,
 // the "path=" parameter of a callback address and its encoding, and sequence folder names.
-// (The percent encoding itself, EncodeRelativePath and DecodeURLText, is in foundation/Http.h.)
+// (The percent encoding itself, EncodeRelativePath and DecodeURLText, is in common/Http.h.)
 
 #include <QString>
 
