@@ -1,8 +1,10 @@
 #include "shell/ReviewCommands.h"
 
+#include "foundation/ConfigItem.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/ProgramLog.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
 #include "review/widgets/EditReviewStatus.h"
@@ -10,8 +12,6 @@
 #include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewThreads.h"
-#include "foundation/ConfigItem.h"
-#include "foundation/widgets/MainWindowServices.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
@@ -131,14 +131,16 @@ void TReviewCommands::RefreshIndications()
     for (TVirtualStringTree* tree : m_host.Trees())
         if (tree) tree->viewport()->update();
     TReviewIndicationJobs* jobs = m_host.IndicationJobs();
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
     const TBackboneType type = reviewCommandsShownType(m_host.Services());
-    if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !jobs || type == btNone) return;
+    if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !jobs || !shown || type == btNone) return;
     TTesselGlobal& s = *TesselGlobalInstance;
     using H = TReviewCommandsHost;
     if (type == btNeeSApp || type == btNeeSSubm)
-        jobs->UpdateTrees({{m_host.Tree(H::rtNeeS), &s.ReviewStatusItems}});
+        jobs->UpdateTrees(*shown, {{m_host.Tree(H::rtNeeS), &s.ReviewStatusItems}});
     else if (type == btApplication || type == btSubmission)
-        jobs->UpdateTrees({{m_host.Tree(H::rtToc), &s.ReviewStatusItems},
+        jobs->UpdateTrees(*shown,
+                          {{m_host.Tree(H::rtToc), &s.ReviewStatusItems},
                            {m_host.Tree(H::rtSequences), &s.ReviewStatusItemsSeqV},
                            {m_host.Tree(H::rtActivities), &s.ReviewStatusItemsRAV},
                            {m_host.Tree(H::rtStudyOutline), &s.ReviewStatusItemsStudy},
@@ -475,8 +477,9 @@ QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
     TVirtualStringTree* tree = ReportTree();
     TReviewStatusItemList& list = isNeeSShown() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
     m_host.ExpandSequences(tree);
-    if (TReviewIndicationJobs* jobs = m_host.IndicationJobs(); s.GlobalUser && jobs) {
-        jobs->UpdateTrees({{tree, &list}});
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    if (TReviewIndicationJobs* jobs = m_host.IndicationJobs(); s.GlobalUser && jobs && shown) {
+        jobs->UpdateTrees(*shown, {{tree, &list}});
         jobs->WaitForAll(10000);
     }
     for (int i = 0; i < list.Count(); ++i) {
