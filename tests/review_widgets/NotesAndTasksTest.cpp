@@ -343,6 +343,21 @@ TEST_F(NotesAndTasksTest, AFailingSaveKeepsWhatWasTypedAndSaysSo)
     ASSERT_EQ(server.notes().size(), 1);
     EXPECT_EQ(server.notes()[0].comment, "Typed with care");
     EXPECT_EQ(server.notes()[0].isPublic, "0");
+
+    // Saved again the moment the failure is told, before the run behind it has wound down.
+    server.setFault("saveNoteWS", ReviewFault::SoapFault);
+    p->tbtnNew->click();
+    const QMetaObject::Connection retry =
+        QObject::connect(p.get(), &TFrmFlowNotesTasks::noteSaveEnded, [this, &p](bool saved) {
+            if (saved) return;
+            server.clearFaults();
+            p->btnSaveComment->click();
+        });
+    write(*p, "Sent twice");
+    QObject::disconnect(retry);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_FALSE(p->IsOperating());
+    EXPECT_EQ(serverNote("Sent twice").comment, "Sent twice");
 }
 
 namespace notesandtaskstest {

@@ -970,6 +970,8 @@ void TFrmFlowNotesTasks::StartNoteSave(const TNote& note)
         m_saveWorker = new TWorker(this);
         m_saveWorker->setObjectName(QStringLiteral("NoteSaveWorker"));
     }
+    // The save before has handed over its result; the end of its run may still be on its way.
+    if (m_saveWorker->IsRunning()) m_saveWorker->Shutdown();
     ShowSaving(true);
     TTesselInterface* service = m_context.Service;
     const bool started = m_saveWorker->Start([this, service, note](TWorker& w) {
