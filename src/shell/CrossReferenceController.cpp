@@ -1,18 +1,17 @@
 #include "shell/CrossReferenceController.h"
 
-#include "documents/DocumentTabs.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
-#include "parsing/ParseModule.h"
 #include "search/CrossReferenceJobs.h"
-#include "shell/UMain.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/CrossReferences.h"
-#include "trees/NavigationPane.h"
+#include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
 
@@ -29,97 +28,96 @@ bool IsLeafKind(const TItemNodeInfo* r) { return r && (r->NodeType == ntLeaf || 
 
 } // namespace
 
-TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject(&window), m_window(window)
+TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window,
+                                                     QAction* ReportCommand, QMenu* TreeMenu, QAction* TabCommand,
+                                                     QObject* Parent)
+    : QObject(Parent), m_host(Host), m_frm(Window)
 {
     setObjectName(QStringLiteral("CrossReferenceController"));
-    m_jobs = new TCrossReferenceJobs(window, this);
-    m_frm = qobject_cast<TFrmReferrencedSF*>(window.FrmReferrencedSF);
-    TNavigationPane& nav = window.Navigation();
+    m_jobs = new TCrossReferenceJobs(Host.TreeState(), this);
     if (m_frm) {
-        m_frm->RecoverLeftPane = [this] { m_window.Navigation().Restore(); };
+        m_frm->RecoverLeftPane = [this] { m_host.RestoreNavigation(); };
         m_frm->ShowTreePage = [this](QTreeView* tree) {
-            TNavigationPane& pane = m_window.Navigation();
-            if (tree == pane.TocTree()) pane.ShowPage(TNavigationPane::pgTOC);
-            else if (tree == pane.SequenceTree()) pane.ShowPage(TNavigationPane::pgSequences);
-            else if (tree == pane.StudyOutlineTree() && pane.IsPageVisible(TNavigationPane::pgStudies))
-                pane.ShowPage(TNavigationPane::pgStudies);
-            else if (tree == pane.FolderTree() && pane.IsPageVisible(TNavigationPane::pgFolders))
-                pane.ShowPage(TNavigationPane::pgFolders);
+            using H = TCrossReferenceHost;
+            if (tree == m_host.Tree(H::ctToc))
+                m_host.ShowPage(TNavigationPane::pgTOC);
+            else if (tree == m_host.Tree(H::ctSequences))
+                m_host.ShowPage(TNavigationPane::pgSequences);
+            else if (tree == m_host.Tree(H::ctStudyOutline) && m_host.IsPageVisible(TNavigationPane::pgStudies))
+                m_host.ShowPage(TNavigationPane::pgStudies);
+            else if (tree == m_host.Tree(H::ctFolders) && m_host.IsPageVisible(TNavigationPane::pgFolders))
+                m_host.ShowPage(TNavigationPane::pgFolders);
         };
-        m_frm->OpenRecord = [this](PItemNodeInfo record) {
-            if (m_window.Documents().ActivateTabOf(record)) {
-                m_window.Documents().pcContentChange();
-                return;
-            }
-            record->NeedFreeManually = false;
-            m_window.Documents().OpenDocFile(record, true);
+        m_frm->OpenRecord = [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record); };
+        m_frm->ShowProperties = [this](PItemNodeInfo record) {
+            ShowItemProperties(record, m_host.TreeState().AppDisplayInfo);
         };
-        m_frm->ShowProperties = [this](PItemNodeInfo record) { ShowItemProperties(record, m_window.AppDisplayInfo); };
-        m_frm->ShowStatusText = [this](const QString& text) { m_window.ShowStatusText(text); };
+        m_frm->ShowStatusText = [this](const QString& text) { m_host.Services().ShowStatusText(text); };
     }
 
-    // The run starts when the table of contents is built; its result also flags the sequence tree.
-    connect(&nav, &TNavigationPane::currentViewFilled, this, [this](TVirtualStringTree* tree) {
-        TNavigationPane& pane = m_window.Navigation();
-        m_window.threadRSEnd = false;
-        if (!m_jobs->Start(tree, {pane.SequenceTree()})) m_window.threadRSEnd = true;
-    });
-    connect(m_jobs, &TCrossReferenceJobs::collected, this, [this](TVirtualStringTree* tree) {
-        if (IsFolderTree(tree)) m_window.threadFVRSEnd = true;
-        else m_window.threadRSEnd = true;
-    });
-    connect(&nav, &TNavigationPane::treeClicked, this,
-            [this](TVirtualStringTree* tree, TVirtualNode* node) { VSTeCTDTOCClick(tree, node); });
+    connect(m_jobs, &TCrossReferenceJobs::collected, this,
+            [this](TVirtualStringTree* tree) { m_host.RunStateChanged(IsFolderTree(tree), false); });
 
-    connect(window.CrossReferences1, &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
+    if (ReportCommand)
+        connect(ReportCommand, &QAction::triggered, this, [this] { LeafListreferrencedsamefile1Click(); });
 
-    QMenu* menu = window.pmVSTeCTD;
-    LeafListreferrencedthesamefile1 = menu->addAction(QStringLiteral("Leaves referencing the same file"));
-    LeafListreferrencedthesamefile1->setObjectName(QStringLiteral("LeafListreferrencedthesamefile1"));
-    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    connect(LeafListreferrencedthesamefile1, &QAction::triggered, this,
-            [this] { LeafListreferrencedthesamefile1Click(); });
+    if (TreeMenu) {
+        LeafListreferrencedthesamefile1 = TreeMenu->addAction(QStringLiteral("Leaves referencing the same file"));
+        LeafListreferrencedthesamefile1->setObjectName(QStringLiteral("LeafListreferrencedthesamefile1"));
+        connect(TreeMenu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+        connect(LeafListreferrencedthesamefile1, &QAction::triggered, this,
+                [this] { LeafListreferrencedthesamefile1Click(); });
+    }
 
-    if (auto* tab = window.Documents().TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile")))
-        connect(tab, &QAction::triggered, this, [this] { LeafListreferencedthesamefile1Click(); });
+    if (TabCommand) connect(TabCommand, &QAction::triggered, this, [this] { LeafListreferencedthesamefile1Click(); });
+}
+
+void TCrossReferenceController::CurrentViewFilled(TVirtualStringTree* Tree)
+{
+    m_host.RunStateChanged(false, true);
+    if (!m_jobs->Start(Tree, {m_host.Tree(TCrossReferenceHost::ctSequences)})) m_host.RunStateChanged(false, false);
 }
 
 TCrossReferenceController::~TCrossReferenceController() = default;
 
 bool TCrossReferenceController::IsFolderTree(const TVirtualStringTree* Tree) const
 {
-    return Tree && Tree == m_window.Navigation().FolderTree();
+    return Tree && Tree == m_host.Tree(TCrossReferenceHost::ctFolders);
 }
 
 void TCrossReferenceController::Cancel(TVirtualStringTree* Tree)
 {
     m_jobs->Cancel(Tree);
-    if (IsFolderTree(Tree)) m_window.threadFVRSEnd = true;
-    else m_window.threadRSEnd = true;
+    m_host.RunStateChanged(IsFolderTree(Tree), false);
 }
 
 void TCrossReferenceController::Shutdown()
 {
     m_jobs->Shutdown();
-    m_window.threadRSEnd = true;
-    m_window.threadFVRSEnd = true;
+    m_host.RunStateChanged(false, false);
+    m_host.RunStateChanged(true, false);
 }
 
 void TCrossReferenceController::StartFolderRun(TVirtualStringTree* FolderTree)
 {
     if (!FolderTree || !FolderTree->GetFirst()) return;
-    m_window.threadFVRSEnd = false;
-    if (!m_jobs->StartFolder(FolderTree)) m_window.threadFVRSEnd = true;
+    m_host.RunStateChanged(true, true);
+    if (!m_jobs->StartFolder(FolderTree)) m_host.RunStateChanged(true, false);
+}
+
+TVirtualStringTree* TCrossReferenceController::ShownTree() const
+{
+    if (m_host.IsPageShown(TNavigationPane::pgTOC)) return m_host.Tree(TCrossReferenceHost::ctToc);
+    if (m_host.IsPageShown(TNavigationPane::pgSequences)) return m_host.Tree(TCrossReferenceHost::ctSequences);
+    return nullptr;
 }
 
 void TCrossReferenceController::UpdateMenu()
 {
-    TNavigationPane& nav = m_window.Navigation();
-    TVirtualStringTree* tree = nav.IsPageShown(TNavigationPane::pgTOC)         ? nav.TocTree()
-                               : nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree()
-                                                                               : nullptr;
+    if (!LeafListreferrencedthesamefile1) return;
+    TVirtualStringTree* tree = ShownTree();
     const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-    const bool applies = r && CrossReferencesApply(m_window.ShownDocument().get());
+    const bool applies = r && CrossReferencesApply(m_host.Services().ShownDocument().get());
     LeafListreferrencedthesamefile1->setVisible(applies && (IsLeafKind(r) || r->NodeType == ntSubmission));
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
     LeafListreferrencedthesamefile1->setEnabled(applies
@@ -133,8 +131,8 @@ void TCrossReferenceController::ShowCollection(PItemNodeInfo Asked, const QStrin
     m_frm->DisplayInfo = DisplayInfo;
     if (FromTag) m_frm->fromTag = *FromTag;
     m_frm->vstTree = Tree;
-    m_frm->TOCViewType = m_window.TOCViewType;
-    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    m_frm->TOCViewType = m_host.TreeState().TOCViewType;
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
     if (!shown) return;
     try {
         BuildReferrencedFileList(*shown, m_frm->ALeafList, Asked);
@@ -163,36 +161,32 @@ void TCrossReferenceController::ShowFilledWindow()
 
 void TCrossReferenceController::LeafListreferrencedsamefile1Click()
 {
-    TVirtualStringTree* toc = m_window.Navigation().TocTree();
+    TVirtualStringTree* toc = m_host.Tree(TCrossReferenceHost::ctToc);
     if (!toc || toc->TopLevelCount() == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    ShowCollection(nullptr, m_window.AppDisplayInfo, nullptr, toc);
+    ShowCollection(nullptr, m_host.TreeState().AppDisplayInfo, nullptr, toc);
 }
 
 void TCrossReferenceController::LeafListreferrencedthesamefile1Click()
 {
-    if (m_window.isRemovingNonChildNodes || m_window.isBuildingHierarchical) return;
-    TNavigationPane& nav = m_window.Navigation();
-    TVirtualStringTree* tree = nav.IsPageShown(TNavigationPane::pgTOC)         ? nav.TocTree()
-                               : nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree()
-                                                                               : nullptr;
+    const TTreeHost& state = m_host.TreeState();
+    if (state.isRemovingNonChildNodes || state.isBuildingHierarchical) return;
+    TVirtualStringTree* tree = ShownTree();
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;
     r->BelongTovstTree = tree;
     const TLeafInfo* leaf = r->NodeType == ntLeaf ? r->LeafInfo : nullptr;
     const QString tag = leaf ? GetLeafRelativePath(leaf) : QString();
-    ShowCollection(r, m_window.AppDisplayInfo, leaf ? &tag : nullptr, tree);
+    ShowCollection(r, state.AppDisplayInfo, leaf ? &tag : nullptr, tree);
 }
 
 void TCrossReferenceController::LeafListreferencedthesamefile1Click()
 {
-    TDocumentTabs& docs = m_window.Documents();
-    const int tab = docs.CurrentIndex();
-    if (tab < 0 || tab >= docs.Entries().size()) return;
-    PItemNodeInfo r = docs.Entries()[tab];
+    PItemNodeInfo r = m_host.ActiveTabRecord();
+    if (!r) return;
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
     if (!leaf) return;
     const QString tag = GetLeafRelativePath(leaf);
@@ -201,24 +195,23 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click()
 {
-    LeafListreferencedthesamefile2Click(m_window.Navigation().FolderTree());
+    LeafListreferencedthesamefile2Click(m_host.Tree(TCrossReferenceHost::ctFolders));
 }
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click(TVirtualStringTree* FileTree)
 {
     const TItemNodeInfo* r = FileTree ? TVirtualStringTree::GetNodeData(FileTree->FocusedNode()) : nullptr;
-    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
     if (!m_frm || !r || r->NodeType != ntPhysicsFile || !r->PhysicsFileInfo || !shown) return;
     const QString file = r->PhysicsFileInfo->LongFileName;
     m_frm->DisplayInfo = file;
-    m_frm->vstTree = m_window.Navigation().SequenceTree();
-    m_frm->TOCViewType = m_window.TOCViewType;
+    m_frm->vstTree = m_host.Tree(TCrossReferenceHost::ctSequences);
+    m_frm->TOCViewType = m_host.TreeState().TOCViewType;
     // The leaves naming this file, when at least two different leaves do.
     const QString key = NormalisedLocation(file);
     std::vector<TCrossRefCandidate> naming;
     for (TCrossRefCandidate& c : CrossReferenceCandidates(*shown))
-        if (c.Leaf && NormalisedLocation(c.Leaf->url) == key)
-            naming.push_back(std::move(c));
+        if (c.Leaf && NormalisedLocation(c.Leaf->url) == key) naming.push_back(std::move(c));
     std::vector<PItemNodeInfo> found;
     try {
         CollectSharedFileRecords(naming, found);
@@ -237,10 +230,10 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
     r->BelongTovstTree = Tree;
     const TLeafInfo* leafOfRecord = GetLeafInfoOfNode(r);
 
-    // 1. The revisions window follows the leaf clicked; a "new" leaf outside Japan has none.
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+    // The revisions window follows the leaf clicked; a "new" leaf outside Japan has none.
+    TFrmSubmissionHistory* history = m_host.RevisionsWindow();
     if (history && history->isVisible()) {
-        const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+        const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
         const bool japanese = shown && shown->ApplicationInfo->Region == QLatin1String("jp");
         if (r->NodeType == ntLeaf && r->LeafInfo
             && (japanese || (!r->LeafInfo->operation.isEmpty() && r->LeafInfo->operation != QLatin1String("new"))))
@@ -249,18 +242,18 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
             history->FillVersions(const_cast<TLeafInfo*>(leafOfRecord), Tree, true);
     }
 
-    // 2. The cross-reference window follows it too.
+    // The cross-reference window follows it too.
     if (m_frm && m_frm->isVisible()) {
-        m_frm->DisplayInfo = m_window.AppDisplayInfo;
+        m_frm->DisplayInfo = m_host.TreeState().AppDisplayInfo;
         if (!leafOfRecord) {
-            m_window.ShowStatusText(QString());
+            m_host.Services().ShowStatusText(QString());
             return;
         }
         m_frm->fromTag = GetLeafRelativePath(leafOfRecord);
         m_frm->vstTree = Tree;
-        m_frm->TOCViewType = m_window.TOCViewType;
+        m_frm->TOCViewType = m_host.TreeState().TOCViewType;
         try {
-            const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+            const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
             if (!shown) return;
             BuildReferrencedFileList(*shown, m_frm->ALeafList, r);
             m_frm->lbAppInfo->setText(m_frm->DisplayInfo);
@@ -270,5 +263,5 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
                      + QString::fromUtf8(e.what()));
         }
     }
-    m_window.ShowStatusText(QString());
+    m_host.Services().ShowStatusText(QString());
 }

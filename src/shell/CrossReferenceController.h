@@ -4,23 +4,61 @@
 // cleared and at exit), the "Cross-references" window and its commands (Report menu, tree menu,
 // tab menu, folder-view menu), the run that marks the folder-view files leaves share (started
 // when the folder view is built), and the tree click that refreshes the open revisions and cross-reference windows.
+// What it needs of the main window goes through TCrossReferenceHost.
 
 #include "foundation/DefineUnit.h"
+#include "trees/NavigationPane.h"
 
 #include <QObject>
 
 class QAction;
+class QMenu;
 class QTreeView;
 class TCrossReferenceJobs;
-class TFrmMain;
 class TFrmReferrencedSF;
+class TFrmSubmissionHistory;
+class TMainWindowServices;
+class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
+
+class TCrossReferenceHost {
+public:
+    virtual ~TCrossReferenceHost() = default;
+
+    // The trees the cross-reference commands work on.
+    enum TTree { ctToc, ctSequences, ctFolders, ctStudyOutline };
+
+    // The window's services: the document shown, the status line.
+    virtual TMainWindowServices& Services() = 0;
+    // The trees' shared state: the line naming the application, the view type, the building
+    // flags, and the leaves the run found (GloLeafList).
+    virtual TTreeHost& TreeState() = 0;
+    virtual TVirtualStringTree* Tree(TTree Which) = 0;
+    virtual bool IsPageShown(TNavigationPane::TPage Page) = 0;
+    virtual bool IsPageVisible(TNavigationPane::TPage Page) = 0;
+    virtual void ShowPage(TNavigationPane::TPage Page) = 0;
+    // The navigation pane comes back when hidden or collapsed.
+    virtual void RestoreNavigation() = 0;
+    // The record of the active content tab; null without one.
+    virtual PItemNodeInfo ActiveTabRecord() = 0;
+    // Shows the document of `Record`: its tab when one is open, else a new tab.
+    virtual void ShowRecordDocument(PItemNodeInfo Record) = 0;
+    // The revisions window; null when the window has none.
+    virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
+    // The background run over the table of contents (or, `Folder`, over the folder view)
+    // started (`Running`) or ended.
+    virtual void RunStateChanged(bool Folder, bool Running) = 0;
+};
 
 class TCrossReferenceController : public QObject {
     Q_OBJECT
 public:
-    explicit TCrossReferenceController(TFrmMain& window);
+    // `Window` is the "Cross-references" window (null: none); `ReportCommand` the Report menu's
+    // command, `TreeMenu` the tree menu that gets the command of its own, `TabCommand` the tab
+    // menu's command (each may be null).
+    TCrossReferenceController(TCrossReferenceHost& Host, TFrmReferrencedSF* Window, QAction* ReportCommand,
+                              QMenu* TreeMenu, QAction* TabCommand, QObject* Parent);
     ~TCrossReferenceController() override;
 
     // The tree menu's command added here.
@@ -43,6 +81,9 @@ public:
     void StartFolderRun(TVirtualStringTree* FolderTree);
     // A click in the table-of-contents or sequence tree.
     void VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // The table of contents was built: the run starts over it (its result also flags the
+    // sequence tree).
+    void CurrentViewFilled(TVirtualStringTree* Tree);
 
     // Stops the run of a tree before it is cleared; Shutdown at exit.
     void Cancel(TVirtualStringTree* Tree);
@@ -55,9 +96,11 @@ private:
     // The window's list filled: shows or rebuilds the window; an empty list says so instead.
     void ShowFilledWindow();
     void UpdateMenu();
+    // The table of contents or the sequence tree when its page is in front; null otherwise.
+    TVirtualStringTree* ShownTree() const;
     bool IsFolderTree(const TVirtualStringTree* Tree) const;
 
-    TFrmMain& m_window;
+    TCrossReferenceHost& m_host;
     TFrmReferrencedSF* m_frm = nullptr;
     TCrossReferenceJobs* m_jobs = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "shell/ReviewCommands.h"
 
-#include "documents/DocumentTabs.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
 #include "review/widgets/EditReviewStatus.h"
@@ -10,12 +12,10 @@
 #include "review/widgets/ReviewItemKey.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewThreads.h"
-#include "shell/UMain.h"
-#include "trees/ActivityView.h"
-#include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QMenu>
 #include <QRadioButton>
@@ -28,7 +28,7 @@
 
 namespace {
 
-TReviewContext sessionContext()
+TReviewContext reviewCommandsContext(TMainWindowServices& services)
 {
     TReviewContext c;
     c.Service = TesselGlobalInstance ? &TesselGlobalInstance->TesselInteface : nullptr;
@@ -37,10 +37,11 @@ TReviewContext sessionContext()
         return TesselGlobalInstance && TesselGlobalInstance->UserNameItems ? *TesselGlobalInstance->UserNameItems
                                                                            : QList<TUserNameItem>();
     };
-    c.TaskUserNames = [] {
+    c.TaskUserNames = [&services] {
         TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+        const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
         const QString servlet =
-            DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->UserServiceServlet : QString();
+            shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
         if (!servlet.isEmpty()) return service.GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
         return service.GetAllReviewTaskUserNames();
     };
@@ -48,33 +49,28 @@ TReviewContext sessionContext()
 }
 
 // The user's right of one kind: "0" without a user.
-QString userRight(QString TUserPrivilege::*right)
+QString reviewCommandsUserRight(QString TUserPrivilege::*right)
 {
     const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
     return user ? user->privilege.*right : QStringLiteral("0");
 }
 
-bool isNeeSShown()
+TBackboneType reviewCommandsShownType(TMainWindowServices& services)
 {
-    const TBackboneType t = DmParse && DmParse->Current().BackboneInfoManager
-        ? DmParse->Current().BackboneInfoManager->BackboneType
-        : btNone;
-    return t == btNeeSApp || t == btNeeSSubm;
+    const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
+    return shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
 }
 
 } // namespace
 
-TReviewCommands::TReviewCommands(TFrmMain& window) : QObject(&window), m_window(window)
+TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent)
+    : QObject(Parent), m_host(Host), m_timer(RefreshTimer)
 {
     setObjectName(QStringLiteral("ReviewCommands"));
     TNotesTasksHost host;
-    host.CurrentPage = [this] { return m_window.Documents().Count() > 0 ? m_window.Documents().GetCurrentPageNum() : 0; };
-    host.ActiveTabRecord = [this]() -> PItemNodeInfo {
-        const TDocumentTabs& tabs = m_window.Documents();
-        const int tab = tabs.CurrentIndex();
-        return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
-    };
-    host.ActiveTabHandle = [get = host.ActiveTabRecord] { return quintptr(get()); };
+    host.CurrentPage = [this] { return m_host.CurrentPage(); };
+    host.ActiveTabRecord = [this] { return m_host.ActiveTabRecord(); };
+    host.ActiveTabHandle = [this] { return quintptr(m_host.ActiveTabRecord()); };
     host.FocusedTreeItem = [this]() -> PItemNodeInfo {
         TVirtualStringTree* tree = CommandTree();
         TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
@@ -82,64 +78,73 @@ TReviewCommands::TReviewCommands(TFrmMain& window) : QObject(&window), m_window(
     };
     host.SetRefreshTimer = [this](bool on) { setTimer(on); };
     host.RefreshIndications = [this] { RefreshIndications(); };
-    host.ShowClosedByDefault = [this] { return m_window.ConfigItem.ShowClosedIndication == QLatin1String("1"); };
-    host.CumulativeView = [this] { return m_window.TOCViewType != vtCurrentView; };
-    m_pane = new TFrmFlowNotesTasks(sessionContext(), std::move(host), &m_window);
+    host.ShowClosedByDefault = [this] { return m_host.Services().Config().ShowClosedIndication == QLatin1String("1"); };
+    host.CumulativeView = [this] { return m_host.CumulativeView(); };
+    m_pane = new TFrmFlowNotesTasks(reviewCommandsContext(m_host.Services()), std::move(host),
+                                    m_host.Services().MessageOwner());
     m_pane->hide();
-    // The window lets go of its item as soon as the item's node or tab is gone.
-    for (TVirtualStringTree* tree : m_window.Navigation().Trees()) {
-        if (!tree) continue;
-        connect(tree->Model(), &QAbstractItemModel::rowsRemoved, this, [this] { ForgetItemIfGone(); });
-        connect(tree->Model(), &QAbstractItemModel::modelReset, this, [this] { ForgetItemIfGone(); });
+    if (m_timer) {
+        connect(m_timer, &TTimer::OnTimer, this, [this] {
+            m_timer->SetEnabled(false);
+            m_pane->TimerRefreshNotesTimer();
+        });
     }
-    connect(&m_window.Documents(), &TDocumentTabs::activeTabChanged, this, [this] { ForgetItemIfGone(); });
-    connect(m_window.TimerRefreshNotes, &TTimer::OnTimer, this, [this] {
-        m_window.TimerRefreshNotes->SetEnabled(false);
-        m_pane->TimerRefreshNotesTimer();
-    });
-    createToolStrip();
-    // The tab menu shows its review items afresh each time it opens; the user's rights then take
-    // away what they do not allow, as they do everywhere else.
-    connect(m_window.Documents().TabMenu(), &QMenu::aboutToShow, this, [this] {
-        if (!DmParse || !DmParse->Current().BackboneInfoManager || DmParse->HandoffInfo->TesselWebServiceURL.isEmpty())
-            return;
-        QMenu* menu = m_window.Documents().TabMenu();
-        const auto hide = [menu](const char* name) {
-            if (auto* a = menu->findChild<QAction*>(QString::fromLatin1(name))) a->setVisible(false);
-        };
-        if (userRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) hide("Notes1");
-        if (userRight(&TUserPrivilege::createTask) == QLatin1String("0")) hide("Tasks1");
-        if (userRight(&TUserPrivilege::reviewStatus) != QLatin1String("2")) hide("SetReviewStatus1");
-    });
+    createToolStrip(DockPanel);
 }
 
-PItemNodeInfo TReviewCommands::activeRecord() const
+void TReviewCommands::HideTabMenuItemsByRights(QMenu* Menu)
 {
-    const TDocumentTabs& tabs = m_window.Documents();
-    const int tab = tabs.CurrentIndex();
-    return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
+    // The tab menu shows its review items afresh each time it opens; the user's rights then take
+    // away what they do not allow, as they do everywhere else.
+    if (!Menu || serviceAddress().isEmpty()) return;
+    const auto hide = [Menu](const char* name) {
+        if (auto* a = Menu->findChild<QAction*>(QString::fromLatin1(name))) a->setVisible(false);
+    };
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) hide("Notes1");
+    if (reviewCommandsUserRight(&TUserPrivilege::createTask) == QLatin1String("0")) hide("Tasks1");
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewStatus) != QLatin1String("2")) hide("SetReviewStatus1");
 }
+
+bool TReviewCommands::isNeeSShown() const
+{
+    const TBackboneType t = reviewCommandsShownType(m_host.Services());
+    return t == btNeeSApp || t == btNeeSSubm;
+}
+
+QString TReviewCommands::serviceAddress() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    return shown && shown->BackboneInfoManager ? m_host.Services().Catalog().HandoffInfo->TesselWebServiceURL
+                                               : QString();
+}
+
+QString TReviewCommands::statusName(QString TTesselConst::*Name, const char* Fallback) const
+{
+    const TTesselConst* names = m_host.Services().Catalog().TesselConst;
+    return names ? names->*Name : QString::fromLatin1(Fallback);
+}
+
+PItemNodeInfo TReviewCommands::activeRecord() const { return m_host.ActiveTabRecord(); }
 
 void TReviewCommands::RefreshIndications()
 {
-    for (TVirtualStringTree* tree : m_window.Navigation().Trees())
+    for (TVirtualStringTree* tree : m_host.Trees())
         if (tree) tree->viewport()->update();
-    if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !m_window.ReviewJobs || !DmParse
-        || !DmParse->Current().BackboneInfoManager)
-        return;
+    TReviewIndicationJobs* jobs = m_host.IndicationJobs();
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    const TBackboneType type = reviewCommandsShownType(m_host.Services());
+    if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !jobs || !shown || type == btNone) return;
     TTesselGlobal& s = *TesselGlobalInstance;
-    TNavigationPane& nav = m_window.Navigation();
-    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+    using H = TReviewCommandsHost;
     if (type == btNeeSApp || type == btNeeSSubm)
-        m_window.ReviewJobs->UpdateTrees({{nav.NeeSTree(), &s.ReviewStatusItems}});
+        jobs->UpdateTrees(*shown, {{m_host.Tree(H::rtNeeS), &s.ReviewStatusItems}});
     else if (type == btApplication || type == btSubmission)
-        m_window.ReviewJobs->UpdateTrees(
-            {{nav.TocTree(), &s.ReviewStatusItems},
-             {nav.SequenceTree(), &s.ReviewStatusItemsSeqV},
-             {m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr,
-              &s.ReviewStatusItemsRAV},
-             {nav.StudyOutlineTree(), &s.ReviewStatusItemsStudy},
-             {nav.StudyCategoryTree(), &s.ReviewStatusItemsCate}});
+        jobs->UpdateTrees(*shown,
+                          {{m_host.Tree(H::rtToc), &s.ReviewStatusItems},
+                           {m_host.Tree(H::rtSequences), &s.ReviewStatusItemsSeqV},
+                           {m_host.Tree(H::rtActivities), &s.ReviewStatusItemsRAV},
+                           {m_host.Tree(H::rtStudyOutline), &s.ReviewStatusItemsStudy},
+                           {m_host.Tree(H::rtStudyCategory), &s.ReviewStatusItemsCate}});
 }
 
 void TReviewCommands::ForgetItemIfGone()
@@ -147,9 +152,9 @@ void TReviewCommands::ForgetItemIfGone()
     const TItemNodeInfo* item = m_pane ? m_pane->ItemNodeInfo : nullptr;
     if (!item) return;
     // Only addresses are compared: the record may already be freed.
-    for (const PItemNodeInfo record : m_window.Documents().Entries())
+    for (const PItemNodeInfo record : m_host.TabRecords())
         if (record == item) return;
-    for (TVirtualStringTree* tree : m_window.Navigation().Trees()) {
+    for (TVirtualStringTree* tree : m_host.Trees()) {
         if (!tree) continue;
         for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
             if (&n->Data == item) return;
@@ -159,20 +164,19 @@ void TReviewCommands::ForgetItemIfGone()
 
 void TReviewCommands::setTimer(bool on)
 {
-    if (m_window.TimerRefreshNotes) m_window.TimerRefreshNotes->SetEnabled(on);
+    if (m_timer) m_timer->SetEnabled(on);
 }
 
 TVirtualStringTree* TReviewCommands::CommandTree() const
 {
-    TNavigationPane& nav = m_window.Navigation();
-    if (isNeeSShown()) return nav.IsPageShown(TNavigationPane::pgNeeS) ? nav.NeeSTree() : nullptr;
-    if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
-    if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
-    if (nav.IsPageShown(TNavigationPane::pgFolders)) return nav.FolderTree();
-    if (nav.IsPageShown(TNavigationPane::pgActivities) && m_window.ActivityControl)
-        return m_window.ActivityControl->GetAVTreeInOpened();
-    if (nav.IsPageShown(TNavigationPane::pgStudies))
-        return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
+    using H = TReviewCommandsHost;
+    if (isNeeSShown()) return m_host.IsPageShown(TNavigationPane::pgNeeS) ? m_host.Tree(H::rtNeeS) : nullptr;
+    if (m_host.IsPageShown(TNavigationPane::pgTOC)) return m_host.Tree(H::rtToc);
+    if (m_host.IsPageShown(TNavigationPane::pgSequences)) return m_host.Tree(H::rtSequences);
+    if (m_host.IsPageShown(TNavigationPane::pgFolders)) return m_host.Tree(H::rtFolders);
+    if (m_host.IsPageShown(TNavigationPane::pgActivities)) return m_host.Tree(H::rtActivities);
+    if (m_host.IsPageShown(TNavigationPane::pgStudies))
+        return m_host.Tree(m_host.StudyCategoryInFront() ? H::rtStudyCategory : H::rtStudyOutline);
     return nullptr;
 }
 
@@ -270,7 +274,7 @@ void TReviewCommands::miSetReviewStatusClick()
     if (!node) return;
     node->Data.BelongToNode = node;
     node->Data.BelongTovstTree = tree;
-    TFrmEditReviewStatus dlg(sessionContext(), &m_window);
+    TFrmEditReviewStatus dlg(reviewCommandsContext(m_host.Services()), m_host.Services().MessageOwner());
     dlg.TreeView = tree;
     dlg.Node = node;
     dlg.AnnotatedObject = GetReviewItemKey(&node->Data);
@@ -310,8 +314,7 @@ int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
                 entry.reviewStatus = *current;
             } else {
                 entry.reviewStatus.username = user->userName;
-                entry.reviewStatus.status = DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
-                                                                            : QStringLiteral("Not Reviewed");
+                entry.reviewStatus.status = statusName(&TTesselConst::ReviewRtatusNotReviewed, "Not Reviewed");
             }
             entry.reviewStatus.annotatedObject = *key;
             added.append(entry);
@@ -326,16 +329,16 @@ int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
 
 // ---- The review tool strip ----
 
-void TReviewCommands::createToolStrip()
+void TReviewCommands::createToolStrip(QFrame* panel)
 {
-    auto* panel = m_window.findChild<QFrame*>(QStringLiteral("pnDockNotesTasks"));
-    tbarFlowingTool = new QFrame(panel ? panel : static_cast<QWidget*>(&m_window));
+    tbarFlowingTool = new QFrame(panel ? panel : m_host.Services().MessageOwner());
     tbarFlowingTool->setObjectName(QStringLiteral("tbarFlowingTool"));
     auto* layout = new QVBoxLayout(tbarFlowingTool);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     QStyle* st = tbarFlowingTool->style();
-    const auto button = [&](const char* name, const char* hint, QStyle::StandardPixmap icon, void (TReviewCommands::*click)()) {
+    const auto button = [&](const char* name, const char* hint, QStyle::StandardPixmap icon,
+                            void (TReviewCommands::*click)()) {
         auto* b = new QToolButton(tbarFlowingTool);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromLatin1(hint));
@@ -351,12 +354,14 @@ void TReviewCommands::createToolStrip()
                                        &TReviewCommands::tbtnSetRevStatusSubmReadyClick);
     tbtnSetRevStatusNeedFix = button("tbtnSetRevStatusNeedFix", "Mark as Need Attention", QStyle::SP_MessageBoxWarning,
                                      &TReviewCommands::tbtnSetRevStatusNeedFixClick);
-    tbtnViewNotes = button("tbtnViewNotes", "Notes", QStyle::SP_FileDialogDetailedView, &TReviewCommands::tbtnViewNotesClick);
+    tbtnViewNotes =
+        button("tbtnViewNotes", "Notes", QStyle::SP_FileDialogDetailedView, &TReviewCommands::tbtnViewNotesClick);
     tbtnAddNoteDocLV = button("tbtnAddNoteDocLV", "Add Note to Document", QStyle::SP_FileIcon,
                               &TReviewCommands::tbtnAddNoteDocLVClick);
     tbtnAddNotePLV = button("tbtnAddNotePLV", "Add Note to the page", QStyle::SP_FileDialogContentsView,
                             &TReviewCommands::tbtnAddNotePLVClick);
-    tbtnViewTasks = button("tbtnViewTasks", "Tasks", QStyle::SP_FileDialogListView, &TReviewCommands::tbtnViewTasksClick);
+    tbtnViewTasks =
+        button("tbtnViewTasks", "Tasks", QStyle::SP_FileDialogListView, &TReviewCommands::tbtnViewTasksClick);
     tbntAddTaskDocLV = button("tbntAddTaskDocLV", "Add Task to Document", QStyle::SP_FileDialogNewFolder,
                               &TReviewCommands::tbntAddTaskDocLVClick);
     tbtnAddTaskPLV = button("tbtnAddTaskPLV", "Add Task to the page", QStyle::SP_FileDialogStart,
@@ -364,25 +369,23 @@ void TReviewCommands::createToolStrip()
     if (panel)
         if (auto* box = qobject_cast<QVBoxLayout*>(panel->layout())) box->insertWidget(0, tbarFlowingTool);
     tbarFlowingTool->hide();
-    connect(&m_window.Documents(), &TDocumentTabs::activeTabChanged, this, [this] {
-        const PItemNodeInfo record = activeRecord();
-        if (!record) return;
-        const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
-            ? DmParse->Current().BackboneInfoManager->BackboneType
-            : btNone;
-        // The documents the panel shows for; other items hide the panel with the strip.
-        if (record->NodeType == ntLeaf || record->NodeType == ntSTFLeaf
-            || (record->NodeType == ntPhysicsFile && (type == btNeeSApp || type == btNeeSSubm)))
-            ShowNotesTasksDock(record);
-    });
+}
+
+void TReviewCommands::ActiveTabChanged()
+{
+    ForgetItemIfGone();
+    const PItemNodeInfo record = activeRecord();
+    if (!record) return;
+    // The documents the panel shows for; other items hide the panel with the strip.
+    if (record->NodeType == ntLeaf || record->NodeType == ntSTFLeaf
+        || (record->NodeType == ntPhysicsFile && isNeeSShown()))
+        ShowNotesTasksDock(record);
 }
 
 void TReviewCommands::ShowNotesTasksDock(PItemNodeInfo record)
 {
     if (!record || !tbarFlowingTool) return;
-    const QString address =
-        DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->TesselWebServiceURL : QString();
-    if (address.isEmpty()) {
+    if (serviceAddress().isEmpty()) {
         tbarFlowingTool->hide();
         return;
     }
@@ -391,9 +394,7 @@ void TReviewCommands::ShowNotesTasksDock(PItemNodeInfo record)
     SetPageNoteTaskButtonsVisible(record->docType == dtPDF);
     // The rights take away again what the user may not use (they never show anything); without
     // any review right the strip goes too.
-    if (!TTesselGlobal::GlobalCtrlWithUserPrivilege(TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr,
-                                                    &m_window, m_pane))
-        tbarFlowingTool->hide();
+    if (!m_host.ApplyUserRights(m_pane)) tbarFlowingTool->hide();
 }
 
 void TReviewCommands::SetPageNoteTaskButtonsVisible(bool value)
@@ -404,25 +405,23 @@ void TReviewCommands::SetPageNoteTaskButtonsVisible(bool value)
 
 void TReviewCommands::tbtnSetRevStatusSubmReadyClick()
 {
-    NotReviewed1Click(activeRecord(), DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusQCPass
-                                                                      : QStringLiteral("Q.C. Pass"));
+    NotReviewed1Click(activeRecord(), statusName(&TTesselConst::ReviewRtatusQCPass, "Q.C. Pass"));
 }
 
 void TReviewCommands::tbtnSetRevStatusNeedFixClick()
 {
-    NotReviewed1Click(activeRecord(), DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNeedAttention
-                                                                      : QStringLiteral("Need Attention"));
+    NotReviewed1Click(activeRecord(), statusName(&TTesselConst::ReviewRtatusNeedAttention, "Need Attention"));
 }
 
 void TReviewCommands::tbtnViewNotesClick()
 {
-    if (userRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) return;
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) return;
     Notes1Click(activeRecord());
 }
 
 void TReviewCommands::tbtnViewTasksClick()
 {
-    if (userRight(&TUserPrivilege::createTask) == QLatin1String("0")) return;
+    if (reviewCommandsUserRight(&TUserPrivilege::createTask) == QLatin1String("0")) return;
     Tasks1Click(activeRecord());
 }
 
@@ -430,7 +429,7 @@ void TReviewCommands::tbtnAddNoteDocLVClick()
 {
     const PItemNodeInfo record = activeRecord();
     // Only a user with the full note right writes notes, whatever the strip showed.
-    if (!record || userRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
     Notes1Click(record);
     m_pane->tbtnNewClick();
     if (m_pane->IsOperating()) m_pane->rbDocLV->setChecked(true);
@@ -439,9 +438,9 @@ void TReviewCommands::tbtnAddNoteDocLVClick()
 void TReviewCommands::tbtnAddNotePLVClick()
 {
     const PItemNodeInfo record = activeRecord();
-    if (!record || userRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
     Notes1Click(record);
-    m_pane->isDocOrPage = m_window.Documents().GetCurrentPageNum();
+    m_pane->isDocOrPage = m_host.CurrentPage();
     m_pane->tbtnNewClick();
     if (m_pane->IsOperating() && m_pane->rbPageLV->isEnabled()) m_pane->rbPageLV->setChecked(true);
 }
@@ -449,7 +448,7 @@ void TReviewCommands::tbtnAddNotePLVClick()
 void TReviewCommands::tbtnAddTaskPLVClick()
 {
     const PItemNodeInfo record = activeRecord();
-    if (!record || userRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
     Tasks1Click(record);
     m_pane->tbtnAddTaskClick();
 }
@@ -457,7 +456,7 @@ void TReviewCommands::tbtnAddTaskPLVClick()
 void TReviewCommands::tbntAddTaskDocLVClick()
 {
     const PItemNodeInfo record = activeRecord();
-    if (!record || userRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
     Tasks1Click(record);
     m_pane->AddToDocLVAuto = true;
     m_pane->tbtnAddTaskClick();
@@ -467,7 +466,7 @@ void TReviewCommands::tbntAddTaskDocLVClick()
 
 TVirtualStringTree* TReviewCommands::ReportTree() const
 {
-    return isNeeSShown() ? m_window.Navigation().NeeSTree() : m_window.Navigation().SequenceTree();
+    return m_host.Tree(isNeeSShown() ? TReviewCommandsHost::rtNeeS : TReviewCommandsHost::rtSequences);
 }
 
 QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
@@ -477,10 +476,11 @@ QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
     TTesselGlobal& s = *TesselGlobalInstance;
     TVirtualStringTree* tree = ReportTree();
     TReviewStatusItemList& list = isNeeSShown() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
-    ExpandSubmissionNodes(m_window, tree);
-    if (s.GlobalUser && m_window.ReviewJobs) {
-        m_window.ReviewJobs->UpdateTrees({{tree, &list}});
-        m_window.ReviewJobs->WaitForAll(10000);
+    m_host.ExpandSequences(tree);
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    if (TReviewIndicationJobs* jobs = m_host.IndicationJobs(); s.GlobalUser && jobs && shown) {
+        jobs->UpdateTrees(*shown, {{tree, &list}});
+        jobs->WaitForAll(10000);
     }
     for (int i = 0; i < list.Count(); ++i) {
         const TReviewStatusItem* item = list.Item(i);

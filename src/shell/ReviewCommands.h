@@ -2,25 +2,65 @@
 // The main window's review commands: the notes and tasks window for a tree item or for the
 // document of a content tab, the review status of that document, the review tool strip on the
 // document panel, "Add To My Document List", the items of the review status report and the
-// refresh timer of the window. Created by the main window with the review session.
+// refresh timer of the window. Created by the main window with the review session; what it
+// needs of the window goes through TReviewCommandsHost.
 
 #include "foundation/DefineUnit.h"
 #include "reviewreports/ReviewReports.h"
+#include "trees/NavigationPane.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class TFrmMain;
 class TFrmFlowNotesTasks;
+class TMainWindowServices;
+class TReviewIndicationJobs;
+class TTimer;
 class TVirtualStringTree;
 class QFrame;
+class QMenu;
 class QToolButton;
+
+class TReviewCommandsHost {
+public:
+    virtual ~TReviewCommandsHost() = default;
+
+    // The trees the review commands can work on.
+    enum TTree { rtToc, rtSequences, rtFolders, rtActivities, rtStudyOutline, rtStudyCategory, rtNeeS };
+
+    // The window's services: the catalog (review server addresses, status names), the document
+    // shown, the owner of dialogs, the configuration.
+    virtual TMainWindowServices& Services() = 0;
+    // The tree of a kind; null when the window has none (the activity tree before an open).
+    virtual TVirtualStringTree* Tree(TTree Which) = 0;
+    // Every tree of the navigation pane.
+    virtual QList<TVirtualStringTree*> Trees() = 0;
+    virtual bool IsPageShown(TNavigationPane::TPage Page) = 0;
+    // On the study page: the category tree is in front (else the outline).
+    virtual bool StudyCategoryInFront() = 0;
+    // The table of contents shows the cumulative view.
+    virtual bool CumulativeView() = 0;
+    // The records of the content tabs, that of the active tab (null without one) and the page
+    // it shows (1-based; 0 without a tab).
+    virtual QList<PItemNodeInfo> TabRecords() = 0;
+    virtual PItemNodeInfo ActiveTabRecord() = 0;
+    virtual int CurrentPage() = 0;
+    // The review indications of the trees, asked on threads of their own; null without a session.
+    virtual TReviewIndicationJobs* IndicationJobs() = 0;
+    // The sequence nodes of `Tree` are expanded (their items become known).
+    virtual void ExpandSequences(TVirtualStringTree* Tree) = 0;
+    // The user's rights hide or lock the review controls of the window and of `NotesPane`; false
+    // when the user has no review right at all.
+    virtual bool ApplyUserRights(QObject* NotesPane) = 0;
+};
 
 class TReviewCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TReviewCommands(TFrmMain& window);
+    // `RefreshTimer` refreshes the notes and tasks window while it shows; the review tool strip
+    // goes to the top of `DockPanel` (the document panel's dock), else into the dialog owner.
+    TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent);
 
     TFrmFlowNotesTasks* Pane() const { return m_pane; }
 
@@ -46,6 +86,10 @@ public:
     void RefreshIndications();
     // Lets the notes and tasks window forget its item when no tree node or tab holds it any more.
     void ForgetItemIfGone();
+    // The active content tab changed: the strip follows its document.
+    void ActiveTabChanged();
+    // The tab menu is about to show: the review items the user's rights do not allow go.
+    void HideTabMenuItemsByRights(QMenu* Menu);
 
     // ---- The review tool strip ("tbarFlowingTool") on the document panel ----
     // Shown for the document of the active tab while there is a review server; the two page
@@ -75,9 +119,14 @@ private:
     void showPane(bool notes);
     void setTimer(bool on);
     PItemNodeInfo activeRecord() const;
-    void createToolStrip();
+    void createToolStrip(QFrame* DockPanel);
+    bool isNeeSShown() const;
+    // The review server's address, empty without a review server or an open application.
+    QString serviceAddress() const;
+    QString statusName(QString TTesselConst::*Name, const char* Fallback) const;
 
-    TFrmMain& m_window;
+    TReviewCommandsHost& m_host;
+    TTimer* m_timer = nullptr;
     TFrmFlowNotesTasks* m_pane = nullptr;
     QFrame* tbarFlowingTool = nullptr;
     QToolButton* tbtnSetRevStatusSubmReady = nullptr;

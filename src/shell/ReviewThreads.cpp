@@ -1,6 +1,7 @@
 #include "shell/ReviewThreads.h"
 
 #include "common/Http.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
@@ -158,19 +159,31 @@ void TReviewIndicationJobs::WatchTree(TVirtualStringTree* Tree, TReviewStatusIte
             [List](TVirtualNode* node) { List->RemoveNodes(node); });
 }
 
-bool TReviewIndicationJobs::Ready() const
+namespace {
+
+// The catalog's name of the status of an item without one; `Fallback` without a catalog entry.
+QString reviewThreadsNotReviewed(const TOpenedApplication& Document, const QString& Fallback)
 {
-    return DmParse && DmParse->Current().BackboneInfoManager && !DmParse->HandoffInfo->TesselWebServiceURL.isEmpty()
+    const TTesselConst* names = Document.Catalog().TesselConst;
+    return names ? names->ReviewRtatusNotReviewed : Fallback;
+}
+
+} // namespace
+
+bool TReviewIndicationJobs::Ready(const TOpenedApplication& Document) const
+{
+    return Document.BackboneInfoManager && !Document.Catalog().HandoffInfo->TesselWebServiceURL.isEmpty()
         && m_session.GlobalUser;
 }
 
-TIndicationRequest TReviewIndicationJobs::MakeRequest(const QString& SeqNum) const
+TIndicationRequest TReviewIndicationJobs::MakeRequest(const TOpenedApplication& Document, const QString& SeqNum) const
 {
+    const TBackboneInfoManager& handoff = *Document.Catalog().HandoffInfo;
     TIndicationRequest r;
     r.ServiceURL = m_session.TesselInteface.ServiceURL();
-    r.Region = DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
-    r.ECTDPath = DmParse->HandoffInfo->TesselECTDPath;
-    r.ECTDNum = DmParse->HandoffInfo->TesselECTDNum;
+    r.Region = Document.ApplicationInfo ? Document.ApplicationInfo->Region : QString();
+    r.ECTDPath = handoff.TesselECTDPath;
+    r.ECTDNum = handoff.TesselECTDNum;
     r.SeqNum = SeqNum;
     const TUserPrivilege& p = m_session.GlobalUser->privilege;
     r.Notes = p.reviewNote != QLatin1String("0");
@@ -179,40 +192,41 @@ TIndicationRequest TReviewIndicationJobs::MakeRequest(const QString& SeqNum) con
     return r;
 }
 
-bool TReviewIndicationJobs::UpdateNode(TVirtualStringTree* Tree, TVirtualNode* Node, TReviewStatusItemList& List)
+bool TReviewIndicationJobs::UpdateNode(const TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtualNode* Node,
+                                       TReviewStatusItemList& List)
 {
-    if (!Tree || !Node || !Ready()) return false;
+    if (!Tree || !Node || !Ready(Document)) return false;
     QString seq;
     const TNodeType kind = Node->Data.NodeType;
     if (kind == ntSubmission && Node->Data.SubmInfo)
         seq = Node->Data.SubmInfo->SequenceNumber;
     else if (kind != ntSTFCompositeSection && kind != ntCurrent)
         return false;
-    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
-    const QString notReviewed = DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(Document);
     try {
-        FillInReviewStatusItemList(ctx, Tree, Node, List, notReviewed);
+        FillInReviewStatusItemList(ctx, Tree, Node, List, reviewThreadsNotReviewed(Document, QString()));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Free indication list error: ") + threadMessageOf(e));
         return false;
     }
-    TIndicationRequest request = MakeRequest(seq);
+    TIndicationRequest request = MakeRequest(Document, seq);
     if (!request.Notes && !request.Tasks && !request.Statuses) return false;
-    Start(request, {TTarget{Tree, &List}});
+    Start(request, {TTarget{Tree, &List}}, reviewThreadsNotReviewed(Document, QStringLiteral("Not Reviewed")));
     return true;
 }
 
-bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree*, TReviewStatusItemList*>>& Trees)
+bool TReviewIndicationJobs::UpdateTrees(const TOpenedApplication& Document,
+                                        const QList<std::pair<TVirtualStringTree*, TReviewStatusItemList*>>& Trees)
 {
-    if (!Ready()) return false;
-    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+    if (!Ready(Document)) return false;
+    const TBackboneType type = Document.BackboneInfoManager->BackboneType;
     QString seq;
     if (type == btSubmission || type == btNeeSSubm)
-        seq = DmParse->HandoffInfo->TesselEctdSeqNum;
+        seq = Document.Catalog().HandoffInfo->TesselEctdSeqNum;
     else if (type != btApplication && type != btNeeSApp)
         return false;
-    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
-    const QString notReviewed = DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(Document);
+    const QString notReviewed = reviewThreadsNotReviewed(Document, QString());
     std::vector<TTarget> targets;
     bool filled = false;
     for (const auto& [tree, list] : Trees) {
@@ -230,7 +244,7 @@ bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree
         targets.push_back({tree, list});
     }
     if (targets.empty()) return false;
-    TIndicationRequest request = MakeRequest(seq);
+    TIndicationRequest request = MakeRequest(Document, seq);
     if (!request.Notes && !request.Tasks && !request.Statuses) return false;
     // After the first reply only the changes since are asked, unless a list was just made: its
     // items need everything.
@@ -239,11 +253,12 @@ bool TReviewIndicationJobs::UpdateTrees(const QList<std::pair<TVirtualStringTree
     request.NoteStamp = m_session.NoteTimeStamp;
     request.TaskStamp = m_session.TaskTimeStamp;
     request.StatusStamp = m_session.ReviewStatusTimeStamp;
-    Start(request, targets);
+    Start(request, targets, reviewThreadsNotReviewed(Document, QStringLiteral("Not Reviewed")));
     return true;
 }
 
-void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::vector<TTarget>& Targets)
+void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::vector<TTarget>& Targets,
+                                  const QString& NotReviewed)
 {
     auto reply = std::make_shared<TIndicationReply>();
     QThread* thread = QThread::create([Request, reply] { *reply = FetchIndications(Request); });
@@ -251,11 +266,11 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
     ++m_running;
     if (m_host.ShowStatusText) m_host.ShowStatusText(StatusText());
     // The finished signal comes to this object's (the main) thread as a queued call.
-    connect(thread, &QThread::finished, this, [this, thread, Request, reply, Targets] {
+    connect(thread, &QThread::finished, this, [this, thread, Request, reply, Targets, NotReviewed] {
         m_threads.removeAll(thread);
         thread->deleteLater();
         --m_running;
-        Apply(Request, *reply, Targets);
+        Apply(Request, *reply, Targets, NotReviewed);
         if (m_running == 0 && m_host.ShowStatusText) m_host.ShowStatusText(QString());
     });
     m_threads << thread;
@@ -264,11 +279,9 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
 }
 
 void TReviewIndicationJobs::Apply(const TIndicationRequest& Request, const TIndicationReply& Reply,
-                                  const std::vector<TTarget>& Targets)
+                                  const std::vector<TTarget>& Targets, const QString& notReviewed)
 {
     const QString showClosed = m_host.ShowClosedIndication ? m_host.ShowClosedIndication() : QString();
-    const QString notReviewed = DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed
-                                                                : QStringLiteral("Not Reviewed");
     if (Request.KeepStamps && !Reply.ConnectionFailed) {
         m_session.NoteTimeStamp = laterStamp(m_session.NoteTimeStamp, Reply.NoteStamp);
         m_session.TaskTimeStamp = laterStamp(m_session.TaskTimeStamp, Reply.TaskStamp);

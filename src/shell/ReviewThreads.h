@@ -18,6 +18,7 @@
 
 class QThread;
 class TReviewStatusItemList;
+class TOpenedApplication;
 class TTesselGlobal;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -92,11 +93,14 @@ public:
 
     // After the first fill of `Node`: a sequence node asks for its sequence, a study-file
     // composite and the current-view node for the whole application; other kinds ask nothing.
-    // Nothing without a logged-in user or a review address. True when a request was started.
-    bool UpdateNode(TVirtualStringTree* Tree, TVirtualNode* Node, TReviewStatusItemList& List);
+    // Nothing without a logged-in user or a review address. `Document` is the application the
+    // trees show (its catalog holds the review server's values). True when a request was started.
+    bool UpdateNode(const TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtualNode* Node,
+                    TReviewStatusItemList& List);
     // The first indications: every given tree with nodes gets its list filled (when empty), and
     // one request for the application (or the single sequence) serves them all.
-    bool UpdateTrees(const QList<std::pair<TVirtualStringTree*, TReviewStatusItemList*>>& Trees);
+    bool UpdateTrees(const TOpenedApplication& Document,
+                     const QList<std::pair<TVirtualStringTree*, TReviewStatusItemList*>>& Trees);
 
     // Requests not answered yet.
     int Running() const { return m_running; }
@@ -114,10 +118,12 @@ private:
         QPointer<TVirtualStringTree> Tree;
         TReviewStatusItemList* List = nullptr;
     };
-    bool Ready() const;
-    TIndicationRequest MakeRequest(const QString& SeqNum) const;
-    void Start(const TIndicationRequest& Request, const std::vector<TTarget>& Targets);
-    void Apply(const TIndicationRequest& Request, const TIndicationReply& Reply, const std::vector<TTarget>& Targets);
+    bool Ready(const TOpenedApplication& Document) const;
+    TIndicationRequest MakeRequest(const TOpenedApplication& Document, const QString& SeqNum) const;
+    // `NotReviewed`: the catalog's name of the status of an item without one.
+    void Start(const TIndicationRequest& Request, const std::vector<TTarget>& Targets, const QString& NotReviewed);
+    void Apply(const TIndicationRequest& Request, const TIndicationReply& Reply, const std::vector<TTarget>& Targets,
+               const QString& NotReviewed);
 
     TTesselGlobal& m_session;
     THost m_host;

@@ -33,9 +33,11 @@
 #include "search/uVerifyResult.h"
 #include "review/widgets/FlowNotesAndTasks.h"
 #include "shell/ReviewCommands.h"
+#include "shell/UMainReviewHost.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
 #include "shell/CrossReferenceController.h"
+#include "shell/UMainCrossRefHost.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ItemCommands.h"
 #include "shell/StudyCommands.h"
@@ -151,7 +153,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateReportsControl();
     new TShellDialogs(*this);
     new TItemCommands(*this);
-    CrossRefControl = new TCrossReferenceController(*this);
+    CrossRefControl = (new TMainCrossRefHost(*this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
@@ -233,7 +235,7 @@ void TFrmMain::CreateSearchControl()
 void TFrmMain::CreateReviewControl()
 {
     if (ReviewControl) return;
-    ReviewControl = new TReviewCommands(*this);
+    ReviewControl = (new TMainReviewHost(*this))->Commands();
     FrmFlowNotesTasks = ReviewControl->Pane();
     connect(NotesAndTasks1, &QAction::triggered, ReviewControl, &TReviewCommands::miNotesClick);
     connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);

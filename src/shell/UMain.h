@@ -455,6 +455,8 @@ public:
     THandoffSession& Handoff() const { return *m_handoff; }
     // Opening a folder: the Open command, the reopen list and the open's steps.
     TOpenFolder& OpenFolder() const { return *m_openFolder; }
+    // Review area (UMainReviewHost.cpp): the document panel's dock, which the review tool strip tops.
+    QFrame* DocumentDock() const;
 
 private:
     TDocumentTabs* m_documents = nullptr;

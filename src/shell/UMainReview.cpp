@@ -5,6 +5,7 @@
 #include "shell/UMain.h"
 
 #include "foundation/EventPump.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "foundation/Timer.h"
 #include "common/widgets/UTalveraMessageBox.h"
@@ -80,24 +81,25 @@ bool namedDown(QObject* root, const QString& name)
     return false;
 }
 
-QString reviewAddress()
+// The review server's address for the application shown; empty without one.
+QString reviewAddressOf(const TOpenedApplication* shown)
 {
-    return DmParse && DmParse->Current().BackboneInfoManager ? DmParse->HandoffInfo->TesselWebServiceURL : QString();
+    return shown && shown->BackboneInfoManager ? shown->Catalog().HandoffInfo->TesselWebServiceURL : QString();
 }
 
 } // namespace
 
 void TFrmMain::StartReviewSession()
 {
-    if (!TesselGlobalInstance || !DmParse || DmParse->HandoffInfo->TesselWebServiceURL.isEmpty()) return;
+    if (!TesselGlobalInstance || !ShownDocument() || Catalog().HandoffInfo->TesselWebServiceURL.isEmpty()) return;
     TReviewStartupHost host;
     host.mainWindow = this;
     host.notesPane = FrmFlowNotesTasks;
     host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
     host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
-    host.tesselConst = DmParse->TesselConst;
-    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*DmParse->HandoffInfo, host);
+    host.tesselConst = Catalog().TesselConst;
+    const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*Catalog().HandoffInfo, host);
     if (!request) {
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
         return;
@@ -109,8 +111,8 @@ void TFrmMain::StartReviewSession()
     thread->setObjectName(QStringLiteral("TThreadUpdateTessel"));
     connect(thread, &QThread::finished, this, [this, thread, host, request, reply] {
         thread->deleteLater();
-        if (!TesselGlobalInstance || !DmParse || m_destroyed) return;
-        FinishTesselStartup(*TesselGlobalInstance, *DmParse->HandoffInfo, host, *request, *reply);
+        if (!TesselGlobalInstance || m_destroyed || !ShownDocument()) return;
+        FinishTesselStartup(*TesselGlobalInstance, *Catalog().HandoffInfo, host, *request, *reply);
         StartFirstReviewIndications();
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
     });
@@ -135,10 +137,11 @@ void TFrmMain::CreateReviewJobs()
     ReviewJobs->WatchTree(m_nav->StudyOutlineTree(), &s.ReviewStatusItemsStudy);
     ReviewJobs->WatchTree(m_nav->StudyCategoryTree(), &s.ReviewStatusItemsCate);
     connect(m_nav, &TNavigationPane::nodeFilled, ReviewJobs, [this](TVirtualStringTree* tree, TVirtualNode* node) {
-        if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser) return;
+        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !shown) return;
         TReviewStatusItemList& list = tree == m_nav->SequenceTree() ? TesselGlobalInstance->ReviewStatusItemsSeqV
                                                                     : TesselGlobalInstance->ReviewStatusItems;
-        ReviewJobs->UpdateNode(tree, node, list);
+        ReviewJobs->UpdateNode(*shown, tree, node, list);
     });
 }
 
@@ -150,38 +153,42 @@ void TFrmMain::DestroyReviewJobs()
 
 void TFrmMain::StartFirstReviewIndications()
 {
-    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !DmParse
-        || !DmParse->Current().BackboneInfoManager)
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !shown
+        || !shown->BackboneInfoManager)
         return;
     TTesselGlobal& s = *TesselGlobalInstance;
-    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+    const TBackboneType type = shown->BackboneInfoManager->BackboneType;
     if (type == btNeeSApp || type == btNeeSSubm || type == btNone)
-        ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &s.ReviewStatusItems}});
+        ReviewJobs->UpdateTrees(*shown, {{m_nav->NeeSTree(), &s.ReviewStatusItems}});
     else
         // The table of contents is filled before the log-in: its first indications come here too.
-        ReviewJobs->UpdateTrees({{m_nav->TocTree(), &s.ReviewStatusItems}, {m_nav->SequenceTree(), &s.ReviewStatusItemsSeqV}});
+        ReviewJobs->UpdateTrees(
+            *shown, {{m_nav->TocTree(), &s.ReviewStatusItems}, {m_nav->SequenceTree(), &s.ReviewStatusItemsSeqV}});
 }
 
 void TFrmMain::StartSequenceTreeReviewIndications()
 {
-    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser) return;
-    ReviewJobs->UpdateTrees({{m_nav->SequenceTree(), &TesselGlobalInstance->ReviewStatusItemsSeqV}});
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    if (!ReviewJobs || !TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !shown) return;
+    ReviewJobs->UpdateTrees(*shown, {{m_nav->SequenceTree(), &TesselGlobalInstance->ReviewStatusItemsSeqV}});
 }
 
 TReviewIndications TFrmMain::ReviewIndications() const
 {
     TReviewIndications r;
     const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
-    if (!user || reviewAddress().isEmpty()) return r;
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    if (!user || reviewAddressOf(shown.get()).isEmpty()) return r;
     r.LoggedIn = true;
     r.reviewNote = user->privilege.reviewNote;
     r.createTask = user->privilege.createTask;
     r.reviewStatus = user->privilege.reviewStatus;
     r.userName = user->userName;
-    if (DmParse && DmParse->TesselConst) {
-        r.NeedAttention = DmParse->TesselConst->ReviewRtatusNeedAttention;
-        r.QCPass = DmParse->TesselConst->ReviewRtatusQCPass;
-        r.RegulatoryApproved = DmParse->TesselConst->RegulatoryApproved;
+    if (const TTesselConst* names = shown->Catalog().TesselConst) {
+        r.NeedAttention = names->ReviewRtatusNeedAttention;
+        r.QCPass = names->ReviewRtatusQCPass;
+        r.RegulatoryApproved = names->RegulatoryApproved;
     }
     return r;
 }
@@ -228,7 +235,7 @@ void TFrmMain::SetReviewFilterButtonsByPrivilege()
 void TFrmMain::TimerTesselTimer()
 {
     TimerTessel->SetEnabled(false);
-    if (!reviewAddress().isEmpty()) {
+    if (!reviewAddressOf(ShownDocument().get()).isEmpty()) {
         SetReviewFilterButtonsByPrivilege();
         const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
         const char* const entries[] = {"miNotes", "miTasks", "miReviewStatusReport", "miSetReviewStatus"};
@@ -260,7 +267,8 @@ void TFrmMain::TimerTesselTimer()
 
 void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
 {
-    if (!TesselGlobalInstance || !DmParse || !DmParse->Current().BackboneInfoManager) return;
+    const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+    if (!TesselGlobalInstance || !shown || !shown->BackboneInfoManager) return;
     TVirtualStringTree* tree = nullptr;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC))
         tree = m_nav->TocTree();
@@ -277,9 +285,9 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     std::unique_ptr<TAnnotatedObject> key =
-        GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), tree, node);
+        GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*shown), tree, node);
     if (!key) return;
-    key->eCTDPath = DmParse->HandoffInfo->TesselECTDPath;
+    key->eCTDPath = Catalog().HandoffInfo->TesselECTDPath;
     QString status = Caption;
     status.remove(QLatin1Char('&'));
     TTesselGlobal& session = *TesselGlobalInstance;
@@ -298,7 +306,7 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
         TalveraMessageDlg(QString::fromUtf8(e.what()), QStringLiteral("Talvera Corvane"), mtError, {mbOK});
         return;
     }
-    if (const TTesselConst* c = DmParse->TesselConst) {
+    if (const TTesselConst* c = Catalog().TesselConst) {
         TItemNodeInfo& r = node->Data;
         // The status as sent: an accelerator's "&" is no part of it.
         if (status == c->ReviewRtatusNotReviewed || status == c->ReviewRtatusNeedAttention
@@ -312,11 +320,12 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     }
     tree->viewport()->update();
     if (session.GlobalUser && ReviewJobs) {
-        const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+        const TBackboneType type = shown->BackboneInfoManager->BackboneType;
         if (type == btNeeSApp || type == btNeeSSubm)
-            ReviewJobs->UpdateTrees({{m_nav->NeeSTree(), &session.ReviewStatusItems}});
+            ReviewJobs->UpdateTrees(*shown, {{m_nav->NeeSTree(), &session.ReviewStatusItems}});
         else if (type == btApplication || type == btSubmission)
             ReviewJobs->UpdateTrees(
+                *shown,
                 {{m_nav->TocTree(), &session.ReviewStatusItems},
                  {m_nav->SequenceTree(), &session.ReviewStatusItemsSeqV},
                  {ActivityControl ? ActivityControl->GetAVTreeInOpened() : nullptr, &session.ReviewStatusItemsRAV},

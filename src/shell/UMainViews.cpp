@@ -54,8 +54,9 @@ void TFrmMain::SetupActivityAndStudyViews()
     };
     ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
         if (CrossReferencesApply(ShownDocument().get())) FlagCrossReferencedLeaves(tree, GloLeafList, node);
-        if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser)
-            ReviewJobs->UpdateNode(tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
+        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser && shown)
+            ReviewJobs->UpdateNode(*shown, tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
     };
     ActivityControl->IsHandoff = [this] { return IsHandShakeProtocol(); };
     SetupActivityFilters();

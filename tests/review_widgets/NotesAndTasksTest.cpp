@@ -26,10 +26,18 @@
 #include <QTreeWidgetItemIterator>
 #include "foundation/LangModule.h"
 
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include "support/TestSupport.h"
 
@@ -79,6 +87,7 @@ protected:
     {
         SetMessageDlgPresenter({});
         SetReviewUserName(QString());
+        SetReviewTimeouts({});
     }
 
     void logIn(const QString& name, const QString& right = "2")
@@ -138,6 +147,13 @@ protected:
         ASSERT_TRUE(p.pnNote->isVisible());
         p.MMNote->setPlainText(text);
         p.btnSaveComment->click();
+        waitForSave(p);
+    }
+
+    // The note is saved on a worker: its answer arrives through the event loop.
+    static void waitForSave(TFrmFlowNotesTasks& p)
+    {
+        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsSaving(); }, 10000));
     }
 
     TNote serverNote(const QString& comment)
@@ -322,10 +338,161 @@ TEST_F(NotesAndTasksTest, AFailingSaveKeepsWhatWasTypedAndSaysSo)
 
     server.clearFaults();
     p->btnSaveComment->click();
+    waitForSave(*p);
     EXPECT_FALSE(p->IsOperating());
     ASSERT_EQ(server.notes().size(), 1);
     EXPECT_EQ(server.notes()[0].comment, "Typed with care");
     EXPECT_EQ(server.notes()[0].isPublic, "0");
+
+    // Saved again the moment the failure is told, before the run behind it has wound down.
+    server.setFault("saveNoteWS", ReviewFault::SoapFault);
+    p->tbtnNew->click();
+    const QMetaObject::Connection retry =
+        QObject::connect(p.get(), &TFrmFlowNotesTasks::noteSaveEnded, [this, &p](bool saved) {
+            if (saved) return;
+            server.clearFaults();
+            p->btnSaveComment->click();
+        });
+    write(*p, "Sent twice");
+    QObject::disconnect(retry);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_FALSE(p->IsOperating());
+    EXPECT_EQ(serverNote("Sent twice").comment, "Sent twice");
+}
+
+namespace notesandtaskstest {
+
+// A review address on 127.0.0.1 that takes connections and never answers: the listening
+// socket's backlog completes the connection, nothing reads the request.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 8) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    QString serviceUrl() const { return QStringLiteral("http://127.0.0.1:%1/Tessel/AnnotationWS").arg(m_port); }
+    bool listening() const { return m_port != 0; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace notesandtaskstest
+
+// Save runs on a worker: while the server takes its time the editor says so, its buttons wait,
+// the text stays, and the window keeps serving events.
+TEST_F(NotesAndTasksTest, SavingANoteKeepsTheWindowServingAndShowsThatItIsUnderWay)
+{
+    struct Case {
+        const char* name;
+        bool answers; // the server answers late (else it never answers)
+    };
+    const Case cases[] = {{"slow server", true}, {"server that does not answer", false}};
+    notesandtaskstest::SilentServer silent;
+    ASSERT_TRUE(silent.listening());
+    SetReviewTimeouts({1000, 800});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        server.clearFaults();
+        if (c.answers) server.setFault("saveNoteWS", ReviewFault::Delay, 400);
+        auto p = pane(&leaf, swNoteWithoutDoc);
+        p->tbtnNew->click();
+        ASSERT_TRUE(p->pnNote->isVisible());
+        if (!c.answers) ASSERT_TRUE(service.SetServiceURL(silent.serviceUrl()));
+        QList<bool> ended;
+        QObject::connect(p.get(), &TFrmFlowNotesTasks::noteSaveEnded, [&ended](bool saved) { ended << saved; });
+        const QString text = QStringLiteral("Written during %1").arg(c.name);
+        const qsizetype before = server.notes().size();
+        p->MMNote->setPlainText(text);
+        p->btnSaveComment->click();
+
+        // Under way: said so, Save and Cancel wait, the text stays, the cursor is busy.
+        ASSERT_TRUE(p->IsSaving());
+        EXPECT_TRUE(p->lbSaveState->isVisible());
+        EXPECT_TRUE(p->lbSaveState->text().contains("Saving"));
+        EXPECT_FALSE(p->btnSaveComment->isEnabled());
+        EXPECT_FALSE(p->btnCancelComm->isEnabled());
+        EXPECT_TRUE(p->MMNote->isReadOnly());
+        EXPECT_EQ(p->pnNote->cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        // A second click on Save (its shortcut) sends nothing more.
+        p->btnSaveComment->click();
+        p->btnSaveCommentClick();
+        p->btnCancelCommClick();
+        EXPECT_TRUE(p->pnNote->isVisible());
+        // The window thread is free: a timer set now fires before the server has answered.
+        bool served = false;
+        QTimer::singleShot(20, [&served] { served = true; });
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        EXPECT_TRUE(p->IsSaving());
+        EXPECT_TRUE(ended.isEmpty());
+
+        waitForSave(*p);
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_EQ(ended[0], c.answers);
+        EXPECT_FALSE(p->lbSaveState->isVisible());
+        EXPECT_EQ(p->pnNote->cursor().shape(), Qt::ArrowCursor);
+        if (c.answers) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            EXPECT_FALSE(p->IsOperating());
+            EXPECT_FALSE(p->pnNote->isVisible());
+            EXPECT_EQ(server.notes().size(), before + 1);
+            EXPECT_EQ(serverNote(text).comment, text);
+            EXPECT_TRUE(std::any_of(p->AllNotes().begin(), p->AllNotes().end(),
+                                    [&text](const TNote& n) { return n.comment == text; }));
+        } else {
+            // Clear message, the note kept in the editor, ready to be sent again.
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains("kept")) << messages[0].toStdString();
+            EXPECT_TRUE(p->IsOperating());
+            EXPECT_TRUE(p->pnNote->isVisible());
+            EXPECT_EQ(p->MMNote->toPlainText(), text);
+            EXPECT_FALSE(p->MMNote->isReadOnly());
+            EXPECT_TRUE(p->btnSaveComment->isEnabled());
+            EXPECT_TRUE(p->btnCancelComm->isEnabled());
+            // Once the server is back, the same text goes with the next Save.
+            EXPECT_EQ(server.notes().size(), before);
+            ASSERT_TRUE(service.SetServiceURL(server.serviceUrl()));
+            p->btnSaveComment->click();
+            waitForSave(*p);
+            EXPECT_EQ(server.notes().size(), before + 1);
+            EXPECT_EQ(serverNote(text).comment, text);
+            EXPECT_FALSE(p->IsOperating());
+        }
+    }
+    SetReviewTimeouts({});
+}
+
+// Closing the window while a save runs waits for it and drops its answer.
+TEST_F(NotesAndTasksTest, AWindowClosedDuringASaveDropsTheAnswer)
+{
+    server.setFault("saveNoteWS", ReviewFault::Delay, 300);
+    auto p = pane(&leaf, swNoteWithoutDoc);
+    bool ended = false;
+    QObject::connect(p.get(), &TFrmFlowNotesTasks::noteSaveEnded, [&ended](bool) { ended = true; });
+    p->tbtnNew->click();
+    p->MMNote->setPlainText("Going away");
+    p->btnSaveComment->click();
+    ASSERT_TRUE(p->IsSaving());
+    p.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ended);
+    // The server took it all the same.
+    EXPECT_EQ(serverNote("Going away").comment, "Going away");
 }
 
 TEST_F(NotesAndTasksTest, NoteEditorRefusesBadPagesAndOverlongTexts)

@@ -584,3 +584,28 @@ TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
     Tabs(*w)->setCurrentIndex(1);
     EXPECT_EQ(rows->topLevelItemCount(), 4);
 }
+
+// The tab menu's "Leaf List referenced the same file" lists the other leaves naming the file of
+// the active tab's document, under the leaf's title.
+TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
+{
+    auto w = OpenWindow();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000));
+    TVirtualStringTree* seq = w->Navigation().SequenceTree();
+    w->Navigation().ShowPage(TNavigationPane::pgSequences);
+    TVirtualNode* qos = Find(seq, "0002/qos-third");
+    ASSERT_NE(qos, nullptr);
+    w->Documents().OpenDocFile(TVirtualStringTree::GetNodeData(qos), true);
+    ASSERT_EQ(Tabs(*w)->count(), 1);
+    auto* command = w->Documents().TabMenu()->findChild<QAction*>("miLeafListReferencedSameFile");
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    ASSERT_TRUE(frm->isVisible());
+    QStringList names;
+    for (const TItemNodeInfo* r : frm->ALeafList) names << Name(GetLeafInfoOfNode(r));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"0000/qos", "0001/qos-again"}));
+    EXPECT_EQ(frm->DisplayInfo, qos->Data.LeafInfo->title);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}

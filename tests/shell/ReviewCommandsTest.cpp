@@ -106,6 +106,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     pane->tbtnNew->click();
     pane->MMNote->setPlainText("Checked against the label");
     pane->btnSaveComment->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     ASSERT_EQ(review.notes().size(), 1) << boxes.join("|").toStdString();
     const TNote note = review.notes()[0];
     EXPECT_EQ(note.author, "reviewer");
@@ -129,6 +130,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(pane->ItemNodeInfo, nullptr);
     EXPECT_EQ(pane->MMNote->toPlainText(), "Still typing");
     pane->btnSaveComment->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     EXPECT_EQ(review.notes().size(), 2);
     EXPECT_FALSE(pane->IsOperating());
     // Without an item a refresh has nothing to read.
@@ -371,6 +373,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     EXPECT_TRUE(pane->rbDocLV->isChecked());
     pane->MMNote->setPlainText("The whole document");
     pane->btnSaveComment->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     ASSERT_EQ(review.notes().size(), 1) << boxes.join("|").toStdString();
     EXPECT_EQ(review.notes()[0].annotatedObject.pageNum, "");
     EXPECT_EQ(review.notes()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -385,6 +388,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         EXPECT_EQ(pane->edtPageNum->text(), QString::number(page));
         pane->MMNote->setPlainText("This page");
         pane->btnSaveComment->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
         ASSERT_EQ(review.notes().size(), 2);
         EXPECT_EQ(review.notes()[1].annotatedObject.pageNum, QString::number(page));
     }
@@ -737,6 +741,7 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         pane->tbtnNew->click();
         pane->MMNote->setPlainText(c.comment);
         pane->btnSaveComment->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
         TNote saved;
         for (const TNote& n : review.notes())
             if (n.comment == c.comment) saved = n;
@@ -949,6 +954,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     pane->MMNote->setPlainText("Flag me");
     review.clearRequests();
     pane->btnSaveComment->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     ASSERT_EQ(review.notes().size(), 1);
     ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
     EXPECT_TRUE(leaf->Data.HasNotes);

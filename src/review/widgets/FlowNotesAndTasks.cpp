@@ -10,6 +10,7 @@
 #include "review/widgets/EditTask.h"
 #include "review/widgets/ReviewControls.h"
 #include "review/widgets/ReviewItemKey.h"
+#include "search/Worker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -99,7 +100,12 @@ TFrmFlowNotesTasks::TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost h
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
 }
 
-TFrmFlowNotesTasks::~TFrmFlowNotesTasks() = default;
+TFrmFlowNotesTasks::~TFrmFlowNotesTasks()
+{
+    // A save still running is waited for; its result is dropped.
+    m_destroying = true;
+    delete m_saveWorker;
+}
 
 void TFrmFlowNotesTasks::CreateControls()
 {
@@ -163,8 +169,11 @@ void TFrmFlowNotesTasks::CreateControls()
     auto* saveCol = new QVBoxLayout;
     btnSaveComment = namedWidget(new QPushButton(QStringLiteral("&Save"), pnNote), "btnSaveComment");
     btnCancelComm = namedWidget(new QPushButton(QStringLiteral("&Cancel"), pnNote), "btnCancelComm");
+    lbSaveState = namedWidget(new QLabel(LangText("str.saving.note", "Saving the note..."), pnNote), "lbSaveState");
+    lbSaveState->hide();
     saveCol->addWidget(btnSaveComment);
     saveCol->addWidget(btnCancelComm);
+    saveCol->addWidget(lbSaveState);
     edit->addWidget(MMNote, 1);
     edit->addWidget(gbPP);
     edit->addWidget(gbLevel);
@@ -423,7 +432,12 @@ void TFrmFlowNotesTasks::warn(const char* key, const char* fallback)
 
 void TFrmFlowNotesTasks::saveFailed(const QString& what, const std::exception& e)
 {
-    WriteLog(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+    saveFailed(what, QString::fromUtf8(e.what()));
+}
+
+void TFrmFlowNotesTasks::saveFailed(const QString& what, const QString& error)
+{
+    WriteLog(what + QStringLiteral(" failed: ") + error);
     warn("str.review.save.failed",
          "The review server did not accept the change. What you entered is kept; please try again.");
 }
@@ -894,7 +908,7 @@ void TFrmFlowNotesTasks::tbtnEditClick()
 
 void TFrmFlowNotesTasks::btnSaveCommentClick()
 {
-    if (!isOperating || !AnnotatedObject || !m_context.Service) return;
+    if (!isOperating || m_saving || !AnnotatedObject || !m_context.Service) return;
     btnSaveComment->setEnabled(false);
     btnCancelComm->setEnabled(false);
     auto again = [this] {
@@ -947,13 +961,63 @@ void TFrmFlowNotesTasks::btnSaveCommentClick()
         note.annotatedObject.relativePath = GetLeafRelativePath(ItemNodeInfo->LeafInfo);
     else if (ItemNodeInfo && ItemNodeInfo->NodeType == ntPhysicsFile && ItemNodeInfo->ANeESObj)
         note.annotatedObject.relativePath = ItemNodeInfo->ANeESObj->RelativePath;
-    try {
-        note.id = m_context.Service->SaveNote(note);
-    } catch (const std::exception& e) {
-        // The editor stays open with the text.
-        saveFailed(QStringLiteral("SaveNote"), e);
-        return again();
+    StartNoteSave(note);
+}
+
+void TFrmFlowNotesTasks::StartNoteSave(const TNote& note)
+{
+    if (!m_saveWorker) {
+        m_saveWorker = new TWorker(this);
+        m_saveWorker->setObjectName(QStringLiteral("NoteSaveWorker"));
     }
+    // The save before has handed over its result; the end of its run may still be on its way.
+    if (m_saveWorker->IsRunning()) m_saveWorker->Shutdown();
+    ShowSaving(true);
+    TTesselInterface* service = m_context.Service;
+    const bool started = m_saveWorker->Start([this, service, note](TWorker& w) {
+        TNote saved = note;
+        QString error;
+        try {
+            saved.id = service->SaveNote(note);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            if (error.isEmpty()) error = QStringLiteral("unknown error");
+        }
+        w.Post([this, saved, error] {
+            if (m_destroying) return;
+            if (error.isEmpty())
+                NoteSaved(saved);
+            else
+                NoteNotSaved(error);
+        });
+    });
+    if (!started) ShowSaving(false);
+}
+
+void TFrmFlowNotesTasks::ShowSaving(bool saving)
+{
+    m_saving = saving;
+    lbSaveState->setVisible(saving);
+    btnSaveComment->setEnabled(!saving);
+    btnCancelComm->setEnabled(!saving);
+    MMNote->setReadOnly(saving);
+    if (saving)
+        pnNote->setCursor(Qt::BusyCursor);
+    else
+        pnNote->unsetCursor();
+}
+
+void TFrmFlowNotesTasks::NoteNotSaved(const QString& error)
+{
+    ShowSaving(false);
+    // The editor stays open with the text.
+    saveFailed(QStringLiteral("SaveNote"), error);
+    emit noteSaveEnded(false);
+}
+
+void TFrmFlowNotesTasks::NoteSaved(TNote note)
+{
+    ShowSaving(false);
     if (ASaveFromType == sftEdit) {
         if (TNote* stored = noteById(note.id)) *stored = note;
     } else {
@@ -969,12 +1033,13 @@ void TFrmFlowNotesTasks::btnSaveCommentClick()
     timer(true);
     pnNote->hide();
     isOperating = false;
-    again();
     SetNoteButtonsByPrivilege();
+    emit noteSaveEnded(true);
 }
 
 void TFrmFlowNotesTasks::btnCancelCommClick()
 {
+    if (m_saving) return;
     SetTreeControlsEnabled(true);
     SetNoteButtonsByPrivilege();
     isOperating = false;

@@ -6,7 +6,9 @@
 //
 // Every change is checked again against the logged-in user's rights and authorship in its
 // handler. Private notes and tasks of other users are never shown. When the server does not
-// take a change, what the user typed stays in the editor and a message says so.
+// take a change, what the user typed stays in the editor and a message says so. A note is saved
+// on a worker thread: meanwhile the editor shows "Saving the note...", its Save and Cancel are
+// disabled and the window stays usable.
 
 #include "foundation/DefineUnit.h"
 #include "review/Note.h"
@@ -33,6 +35,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
 class TFrmEditTask;
+class TWorker;
 
 enum TShowWhichType { swNone, swNoteWithoutDoc, swTaskWithoutDoc, swNote, swTask };
 enum TSaveFromType { sftNew, sftReply, sftEdit };
@@ -108,6 +111,8 @@ public:
     const QList<TNote>& AllNotes() const { return AllNotesList; }
     const QList<TTask>& AllTasks() const { return AllTaskList; }
     bool IsOperating() const { return isOperating; }
+    // A note is being saved (the server has not answered yet).
+    bool IsSaving() const { return m_saving; }
     // The note of a notes-tree node; null for a structural node.
     const TNote* NoteOfNode(const QTreeWidgetItem* node) const;
     const TTask* TaskOfRow(const QTreeWidgetItem* row) const;
@@ -141,6 +146,7 @@ public:
     QLineEdit* edtPageNum = nullptr;
     QPushButton* btnSaveComment = nullptr;
     QPushButton* btnCancelComm = nullptr;
+    QLabel* lbSaveState = nullptr; // "Saving the note..." while the server is asked
     QTreeWidget* VSTNotes = nullptr;
     QMenu* pmNotesTree = nullptr;
     QAction* miExpandAll = nullptr;
@@ -165,6 +171,11 @@ public:
     QAction* miNewTask = nullptr;
     QAction* miEditTask = nullptr;
     QAction* miDelTask = nullptr;
+
+signals:
+    // A save of the note editor ended (on the main thread): `saved` false when the server did not
+    // take the note, whose text then stays in the editor.
+    void noteSaveEnded(bool saved);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -207,6 +218,12 @@ private:
     bool isClosed(const TTask& task) const;
     void warn(const char* key, const char* fallback);
     void saveFailed(const QString& what, const std::exception& e);
+    void saveFailed(const QString& what, const QString& error);
+    // Sends `note` on the worker; NoteSaved or NoteNotSaved follow on the main thread.
+    void StartNoteSave(const TNote& note);
+    void NoteSaved(TNote note);
+    void NoteNotSaved(const QString& error);
+    void ShowSaving(bool saving);
 
     TReviewContext m_context;
     TNotesTasksHost m_host;
@@ -224,4 +241,7 @@ private:
     QList<TTask> AllTaskList;
     QList<TTask> CurrentTaskList;
     QString m_editingNoteParentId;
+    TWorker* m_saveWorker = nullptr;
+    bool m_saving = false;
+    bool m_destroying = false;
 };

@@ -1,0 +1,79 @@
+#include "shell/UMainCrossRefHost.h"
+
+#include "documents/DocumentTabs.h"
+#include "shell/UMain.h"
+#include "shell/uSubmissionHistory.h"
+#include "trees/NavigationPane.h"
+#include "trees/VirtualTree.h"
+#include "trees/uReferrencedSF.h"
+
+#include <QAction>
+#include <QMenu>
+
+TMainCrossRefHost::TMainCrossRefHost(TFrmMain& Window) : QObject(&Window), m_window(Window)
+{
+    setObjectName(QStringLiteral("MainCrossRefHost"));
+    QAction* tabCommand =
+        Window.Documents().TabMenu()->findChild<QAction*>(QStringLiteral("miLeafListReferencedSameFile"));
+    m_commands = new TCrossReferenceController(*this, qobject_cast<TFrmReferrencedSF*>(Window.FrmReferrencedSF),
+                                               Window.CrossReferences1, Window.pmVSTeCTD, tabCommand, this);
+    TNavigationPane& nav = Window.Navigation();
+    connect(&nav, &TNavigationPane::currentViewFilled, m_commands, &TCrossReferenceController::CurrentViewFilled);
+    connect(&nav, &TNavigationPane::treeClicked, m_commands, &TCrossReferenceController::VSTeCTDTOCClick);
+}
+
+TMainWindowServices& TMainCrossRefHost::Services() { return m_window; }
+
+TTreeHost& TMainCrossRefHost::TreeState() { return m_window; }
+
+TVirtualStringTree* TMainCrossRefHost::Tree(TTree Which)
+{
+    TNavigationPane& nav = m_window.Navigation();
+    switch (Which) {
+    case ctToc:
+        return nav.TocTree();
+    case ctSequences:
+        return nav.SequenceTree();
+    case ctFolders:
+        return nav.FolderTree();
+    case ctStudyOutline:
+        return nav.StudyOutlineTree();
+    }
+    return nullptr;
+}
+
+bool TMainCrossRefHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageShown(Page); }
+
+bool TMainCrossRefHost::IsPageVisible(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageVisible(Page); }
+
+void TMainCrossRefHost::ShowPage(TNavigationPane::TPage Page) { m_window.Navigation().ShowPage(Page); }
+
+void TMainCrossRefHost::RestoreNavigation() { m_window.Navigation().Restore(); }
+
+PItemNodeInfo TMainCrossRefHost::ActiveTabRecord()
+{
+    const TDocumentTabs& tabs = m_window.Documents();
+    const int tab = tabs.CurrentIndex();
+    return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
+}
+
+void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record)
+{
+    TDocumentTabs& tabs = m_window.Documents();
+    if (tabs.ActivateTabOf(Record)) {
+        tabs.pcContentChange();
+        return;
+    }
+    Record->NeedFreeManually = false;
+    tabs.OpenDocFile(Record, true);
+}
+
+TFrmSubmissionHistory* TMainCrossRefHost::RevisionsWindow()
+{
+    return qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+}
+
+void TMainCrossRefHost::RunStateChanged(bool Folder, bool Running)
+{
+    (Folder ? m_window.threadFVRSEnd : m_window.threadRSEnd) = !Running;
+}

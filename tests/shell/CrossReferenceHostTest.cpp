@@ -1,0 +1,337 @@
+// The cross-reference commands as a controller of their own: with a stub of the window's
+// services and of the window's part (its trees and pages, the active tab, the trees' state), on
+// a generated application whose leaves share files, the background run tells the host when it
+// starts and ends, the Report menu, tree menu and tab menu commands fill the "Cross-references"
+// window, and the window's hooks reach the host's named steps.
+
+#include "support/TestParse.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "search/CrossReferenceJobs.h"
+#include "shell/CrossReferenceController.h"
+#include "support/TestSupport.h"
+#include "trees/CrossReferences.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+#include "trees/uReferrencedSF.h"
+
+#include "EctdGenerator.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace crossreferencehosttest {
+
+using C = TCrossReferenceHost;
+
+QString LeafName(const TItemNodeInfo* r)
+{
+    const TLeafInfo* leaf = GetLeafInfoOfNode(r);
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber + "/" + leaf->ID : QStringLiteral("?");
+}
+
+QStringList LeafNames(const QList<PItemNodeInfo>& list)
+{
+    QStringList out;
+    for (const TItemNodeInfo* r : list) out << LeafName(r);
+    out.sort();
+    return out;
+}
+
+class StubCrossRefHost : public TMainWindowServices, public TCrossReferenceHost {
+public:
+    QWidget owner;
+    TConfigItem config;
+    std::shared_ptr<TOpenedApplication> shown;
+    TTreeHost state;
+    std::map<C::TTree, TVirtualStringTree*> trees;
+    std::optional<TNavigationPane::TPage> pageShown;
+    QSet<TNavigationPane::TPage> pagesVisible;
+    PItemNodeInfo active = nullptr;
+    QStringList steps;
+    QStringList statusTexts;
+
+    // Services.
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return false; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
+
+    // The window's part.
+    TMainWindowServices& Services() override { return *this; }
+    TTreeHost& TreeState() override { return state; }
+    TVirtualStringTree* Tree(TTree Which) override
+    {
+        const auto it = trees.find(Which);
+        return it == trees.end() ? nullptr : it->second;
+    }
+    bool IsPageShown(TNavigationPane::TPage Page) override { return pageShown == Page; }
+    bool IsPageVisible(TNavigationPane::TPage Page) override { return pagesVisible.contains(Page); }
+    void ShowPage(TNavigationPane::TPage Page) override { steps << QStringLiteral("page %1").arg(int(Page)); }
+    void RestoreNavigation() override { steps << "restore navigation"; }
+    PItemNodeInfo ActiveTabRecord() override { return active; }
+    void ShowRecordDocument(PItemNodeInfo Record) override { steps << "open " + LeafName(Record); }
+    TFrmSubmissionHistory* RevisionsWindow() override { return nullptr; }
+    void RunStateChanged(bool Folder, bool Running) override
+    {
+        steps << QStringLiteral("%1 %2").arg(Folder ? "folder run" : "run", Running ? "started" : "ended");
+    }
+};
+
+class CrossReferenceHostTest : public ::testing::Test {
+protected:
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    std::unique_ptr<TestParse> parse;
+    TDmParse* savedParse = nullptr;
+    StubCrossRefHost host;
+    TVirtualStringTree toc, sequences, folders, studies;
+    QAction reportCommand{QStringLiteral("Cross-references...")};
+    QAction tabCommand{QStringLiteral("Leaf List referenced the same file")};
+    QMenu treeMenu;
+    TFrmReferrencedSF* frm = nullptr; // owned by the host's owner widget
+    std::unique_ptr<TCrossReferenceController> commands;
+    QStringList boxes;
+
+    void SetUp() override
+    {
+        qRegisterMetaType<TVirtualStringTree*>();
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        savedParse = DmParse;
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
+        parse->BackboneInfoManager->BackboneType = btApplication;
+        parse->FillBackboneInfoList(dir.path());
+        InvalidateLifecycleIndex();
+        host.shown = parse->Shared();
+        host.state.Document = parse->Shared();
+        host.state.AppDisplayInfo = QStringLiteral("Application 123456");
+        host.trees = {
+            {C::ctToc, &toc}, {C::ctSequences, &sequences}, {C::ctFolders, &folders}, {C::ctStudyOutline, &studies}};
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+        frm = new TFrmReferrencedSF(&host.owner);
+        commands =
+            std::make_unique<TCrossReferenceController>(host, frm, &reportCommand, &treeMenu, &tabCommand, nullptr);
+    }
+    void TearDown() override
+    {
+        commands.reset();
+        SetMessageDlgPresenter({});
+        InvalidateLifecycleIndex();
+        DmParse = savedParse;
+    }
+
+    PItemNodeInfo record(const QString& name)
+    {
+        for (TSubmissionInfo* s : parse->ApplicationInfo->GetSubmissionList())
+            for (PItemNodeInfo r : s->ItemNodeInfoList)
+                if (r && r->NodeType == ntLeaf && LeafName(r) == name) return r;
+        return nullptr;
+    }
+
+    // A focused node of `tree` that stands for the leaf `name`, as the tree builders make it.
+    TVirtualNode* focusLeaf(TVirtualStringTree& tree, const QString& name)
+    {
+        PItemNodeInfo r = record(name);
+        EXPECT_NE(r, nullptr);
+        TVirtualNode* node = tree.AddChild(nullptr);
+        node->Data.NodeType = ntLeaf;
+        node->Data.LeafInfo = r ? r->LeafInfo : nullptr;
+        tree.SetFocusedNode(node);
+        return node;
+    }
+
+    // The run over the table of contents, waited for.
+    void runOverTheTableOfContents()
+    {
+        commands->CurrentViewFilled(&toc);
+        ASSERT_TRUE(testsupport::SpinUntil([this] { return host.steps.contains("run ended"); }, 15000));
+    }
+};
+
+} // namespace crossreferencehosttest
+
+using crossreferencehosttest::C;
+using crossreferencehosttest::CrossReferenceHostTest;
+using crossreferencehosttest::LeafNames;
+
+// The run over the table of contents tells the host when it starts and ends and leaves the
+// leaves found in the trees' state; a Japanese application has no run; stopping and shutting
+// down end the runs of both kinds.
+TEST_F(CrossReferenceHostTest, TheRunTellsTheHostWhenItStartsAndEnds)
+{
+    runOverTheTableOfContents();
+    EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
+    EXPECT_EQ(host.state.GloLeafList.size(), 5);
+
+    host.steps.clear();
+    commands->StartFolderRun(&folders);
+    EXPECT_TRUE(host.steps.isEmpty()) << "an empty folder view has nothing to mark";
+    commands->Cancel(&folders);
+    commands->Shutdown();
+    EXPECT_EQ(host.steps, (QStringList{"folder run ended", "run ended", "folder run ended"}));
+
+    host.steps.clear();
+    parse->ApplicationInfo->Region = QStringLiteral("jp");
+    commands->CurrentViewFilled(&toc);
+    EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
+    EXPECT_FALSE(commands->Jobs().IsRunning(&toc));
+}
+
+// Report menu "Cross-references...": every leaf sharing a file, under the application's line;
+// nothing without a table of contents.
+TEST_F(CrossReferenceHostTest, TheReportCommandListsEveryLeafSharingAFile)
+{
+    reportCommand.trigger();
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_TRUE(boxes.isEmpty());
+
+    toc.AddChild(nullptr)->Data.NodeType = ntApplication;
+    reportCommand.trigger();
+    ASSERT_TRUE(frm->isVisible());
+    EXPECT_EQ(LeafNames(frm->ALeafList),
+              (QStringList{"0000/intro", "0000/qos", "0001/intro-upper", "0001/qos-again", "0002/qos-third"}));
+    EXPECT_EQ(frm->DisplayInfo, "Application 123456");
+    EXPECT_EQ(frm->vstTree.data(), static_cast<QTreeView*>(&toc));
+}
+
+// The tree menu's command follows the focused node of the table of contents or sequence tree:
+// shown for a leaf, enabled when it shares its file, and it lists the other leaves naming that
+// file; while a tree is being built it does nothing; another page in front hides it.
+TEST_F(CrossReferenceHostTest, TheTreeMenuCommandFollowsTheFocusedLeaf)
+{
+    runOverTheTableOfContents();
+    QAction* command = commands->LeafListreferrencedthesamefile1;
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(treeMenu.actions().contains(command));
+    struct Case {
+        const char* name;
+        TNavigationPane::TPage page;
+        TVirtualStringTree* tree;
+        const char* leaf;
+        bool shown;
+        bool enabled;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"shared, table of contents",
+         TNavigationPane::pgTOC,
+         &toc,
+         "0000/qos",
+         true,
+         true,
+         {"0001/qos-again", "0002/qos-third"}},
+        {"shared, sequences", TNavigationPane::pgSequences, &sequences, "0001/intro-upper", true, true, {"0000/intro"}},
+        {"not shared", TNavigationPane::pgTOC, &toc, "0000/co", true, false, {}},
+        {"folder page in front", TNavigationPane::pgFolders, &toc, "0000/qos", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frm->hide();
+        frm->ALeafList.clear();
+        c.tree->Clear();
+        focusLeaf(*c.tree, c.leaf);
+        host.pageShown = c.page;
+        emit treeMenu.aboutToShow();
+        EXPECT_EQ(command->isVisible(), c.shown);
+        EXPECT_EQ(command->isEnabled(), c.enabled);
+        if (!c.enabled) continue;
+        command->trigger();
+        ASSERT_TRUE(frm->isVisible());
+        EXPECT_EQ(LeafNames(frm->ALeafList), c.listed);
+        EXPECT_EQ(frm->vstTree.data(), static_cast<QTreeView*>(c.tree));
+        EXPECT_FALSE(frm->fromTag.isEmpty());
+
+        // While a tree is being rebuilt the command waits.
+        frm->hide();
+        frm->ALeafList.clear();
+        host.state.isBuildingHierarchical = true;
+        command->trigger();
+        EXPECT_FALSE(frm->isVisible());
+        host.state.isBuildingHierarchical = false;
+    }
+}
+
+// The tab menu's command lists the leaves sharing the file of the active tab's document, under
+// the leaf's title; a leaf sharing nothing says so.
+TEST_F(CrossReferenceHostTest, TheTabCommandListsTheLeavesSharingTheTabsFile)
+{
+    tabCommand.trigger();
+    EXPECT_FALSE(frm->isVisible()) << "no tab, nothing to ask";
+    host.active = record("0002/qos-third");
+    tabCommand.trigger();
+    ASSERT_TRUE(frm->isVisible());
+    EXPECT_EQ(LeafNames(frm->ALeafList), (QStringList{"0000/qos", "0001/qos-again"}));
+    EXPECT_EQ(frm->DisplayInfo, host.active->LeafInfo->title);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    frm->hide();
+    host.active = record("0000/limits");
+    tabCommand.trigger();
+    EXPECT_FALSE(frm->isVisible());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("same file")) << boxes[0].toStdString();
+}
+
+// The window's own commands reach the host: its tree's page comes to the front (the study and
+// folder pages only when the window has them), the navigation pane comes back, a record opens
+// in a tab, and a click in a tree refreshes the list and clears the status text.
+TEST_F(CrossReferenceHostTest, TheWindowsHooksReachTheHostsSteps)
+{
+    frm->ShowTreePage(&toc);
+    frm->ShowTreePage(&sequences);
+    frm->ShowTreePage(&studies);
+    frm->ShowTreePage(&folders);
+    host.pagesVisible = {TNavigationPane::pgStudies, TNavigationPane::pgFolders};
+    frm->ShowTreePage(&studies);
+    frm->ShowTreePage(&folders);
+    frm->RecoverLeftPane();
+    frm->OpenRecord(record("0000/qos"));
+    EXPECT_EQ(host.steps,
+              (QStringList{QStringLiteral("page %1").arg(int(TNavigationPane::pgTOC)),
+                           QStringLiteral("page %1").arg(int(TNavigationPane::pgSequences)),
+                           QStringLiteral("page %1").arg(int(TNavigationPane::pgStudies)),
+                           QStringLiteral("page %1").arg(int(TNavigationPane::pgFolders)), "restore navigation",
+                           "open 0000/qos"}));
+
+    // A click on a leaf while the window shows follows it.
+    runOverTheTableOfContents();
+    host.pageShown = TNavigationPane::pgTOC;
+    focusLeaf(toc, "0000/qos");
+    commands->LeafListreferrencedthesamefile1->trigger();
+    ASSERT_TRUE(frm->isVisible());
+    TVirtualNode* other = focusLeaf(sequences, "0001/intro-upper");
+    host.statusTexts.clear();
+    commands->VSTeCTDTOCClick(&sequences, other);
+    EXPECT_EQ(LeafNames(frm->ALeafList), QStringList{"0000/intro"});
+    EXPECT_EQ(frm->vstTree.data(), static_cast<QTreeView*>(&sequences));
+    EXPECT_EQ(frm->lbAppInfo->text(), "Application 123456");
+    EXPECT_EQ(host.statusTexts, QStringList{QString()});
+}

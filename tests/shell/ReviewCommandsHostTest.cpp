@@ -1,0 +1,367 @@
+// The review commands as a controller of their own: with a stub of the window's services and of
+// the window's part (its trees and pages, its tabs, the user's rights), the notes and tasks
+// window follows the tree of the page in front, the review tool strip follows the active tab and
+// marks its document on the in-process review server with the catalog's status names, the
+// window lets go of an item no tree or tab holds, and the status report expands the tree it
+// reports on.
+
+#include "ReviewServer.h"
+#include "support/TestParse.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "review/User.h"
+#include "review/XmlModule.h"
+#include "review/widgets/FlowNotesAndTasks.h"
+#include "shell/ReviewCommands.h"
+#include "shell/ReviewSession.h"
+#include "support/TestSupport.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace reviewcommandshosttest {
+
+using H = TReviewCommandsHost;
+
+class StubReviewHost : public TMainWindowServices, public TReviewCommandsHost {
+public:
+    QWidget owner;
+    TConfigItem config;
+    std::shared_ptr<TOpenedApplication> shown;
+    std::map<H::TTree, TVirtualStringTree*> trees;
+    std::optional<TNavigationPane::TPage> pageShown;
+    bool categoryInFront = false;
+    QList<PItemNodeInfo> tabs;
+    PItemNodeInfo active = nullptr;
+    int page = 0;
+    bool rights = true;
+    QStringList steps;
+
+    // Services.
+    void ShowStatusText(const QString&) override { }
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return true; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
+
+    // The window's part.
+    TMainWindowServices& Services() override { return *this; }
+    TVirtualStringTree* Tree(TTree Which) override
+    {
+        const auto it = trees.find(Which);
+        return it == trees.end() ? nullptr : it->second;
+    }
+    QList<TVirtualStringTree*> Trees() override
+    {
+        QList<TVirtualStringTree*> out;
+        for (const auto& [kind, tree] : trees) out << tree;
+        return out;
+    }
+    bool IsPageShown(TNavigationPane::TPage Page) override { return pageShown == Page; }
+    bool StudyCategoryInFront() override { return categoryInFront; }
+    bool CumulativeView() override { return false; }
+    QList<PItemNodeInfo> TabRecords() override { return tabs; }
+    PItemNodeInfo ActiveTabRecord() override { return active; }
+    int CurrentPage() override { return page; }
+    TReviewIndicationJobs* IndicationJobs() override { return nullptr; }
+    void ExpandSequences(TVirtualStringTree* Tree) override
+    {
+        for (const auto& [kind, tree] : trees)
+            if (tree == Tree) steps << QStringLiteral("expand %1").arg(int(kind));
+    }
+    bool ApplyUserRights(QObject* NotesPane) override
+    {
+        steps << (NotesPane ? "rights with pane" : "rights");
+        return rights;
+    }
+};
+
+class ReviewCommandsHostTest : public ::testing::Test {
+protected:
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    std::unique_ptr<TestParse> parse;
+    TDmParse* savedParse = nullptr;
+    TTesselGlobal* savedSession = nullptr;
+    reviewserver::ReviewServer review;
+    StubReviewHost host;
+    TTimer timer{nullptr, 200};
+    QFrame dock;
+    std::unique_ptr<TReviewCommands> commands;
+    // One tree of each kind, each with one focused node.
+    std::map<H::TTree, std::unique_ptr<TVirtualStringTree>> trees;
+    QStringList boxes;
+
+    void SetUp() override
+    {
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        savedParse = DmParse;
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
+        parse->BackboneInfoManager->BackboneType = btApplication;
+        parse->FillBackboneInfoList(dir.path());
+        InvalidateLifecycleIndex();
+        host.shown = parse->Shared();
+
+        ASSERT_TRUE(review.start());
+        savedSession = TesselGlobalInstance;
+        TesselGlobalInstance = new TTesselGlobal(nullptr);
+        ASSERT_TRUE(TesselGlobalInstance->TesselInteface.SetServiceURL(review.serviceUrl()));
+        auto user = std::make_unique<TUser>();
+        user->userName = QStringLiteral("reviewer");
+        user->privilege.reviewNote = user->privilege.createTask = user->privilege.reviewStatus = QStringLiteral("2");
+        TesselGlobalInstance->SetGlobalUser(std::move(user));
+        DmParse->HandoffInfo->TesselWebServiceURL = review.serviceUrl();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return int(mrOk);
+        });
+
+        for (H::TTree kind : {H::rtToc, H::rtSequences, H::rtFolders, H::rtActivities, H::rtStudyOutline,
+                              H::rtStudyCategory, H::rtNeeS}) {
+            auto tree = std::make_unique<TVirtualStringTree>();
+            TVirtualNode* node = tree->AddChild(nullptr);
+            node->Data.NodeType = ntSection;
+            node->Data.EditTexts().displayText = QStringLiteral("section of tree %1").arg(int(kind));
+            tree->SetFocusedNode(node);
+            host.trees[kind] = tree.get();
+            trees[kind] = std::move(tree);
+        }
+        new QVBoxLayout(&dock);
+        commands = std::make_unique<TReviewCommands>(host, &timer, &dock, nullptr);
+    }
+    void TearDown() override
+    {
+        commands.reset();
+        SetMessageDlgPresenter({});
+        delete TesselGlobalInstance;
+        TesselGlobalInstance = savedSession;
+        SetReviewUserName(QString());
+        InvalidateLifecycleIndex();
+        DmParse = savedParse;
+    }
+
+    TVirtualNode* focused(H::TTree kind) { return trees[kind]->FocusedNode(); }
+
+    void showKind(TBackboneType kind) { parse->BackboneInfoManager->BackboneType = kind; }
+
+    // The first leaf record of the application read (a PDF of the generated application).
+    PItemNodeInfo firstLeaf()
+    {
+        for (TSubmissionInfo* s : parse->ApplicationInfo->GetSubmissionList())
+            for (PItemNodeInfo r : s->ItemNodeInfoList)
+                if (r && r->NodeType == ntLeaf && r->LeafInfo) return r;
+        return nullptr;
+    }
+
+    QToolButton* stripButton(const char* name)
+    {
+        return commands->ToolStrip()->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace reviewcommandshosttest
+
+using reviewcommandshosttest::H;
+using reviewcommandshosttest::ReviewCommandsHostTest;
+
+// "Notes and Tasks" of a tree item works on the focused node of the tree in front: the table of
+// contents, sequence, folder, activity or study tree (the one of the two in front), the NeeS tree
+// for a NeeS folder, and no tree at all when the page in front does not fit the folder.
+TEST_F(ReviewCommandsHostTest, TheNotesCommandWorksOnTheTreeOfThePageInFront)
+{
+    struct Case {
+        const char* name;
+        TBackboneType kind;
+        TNavigationPane::TPage page;
+        bool categoryInFront;
+        std::optional<H::TTree> expected;
+    };
+    const Case cases[] = {
+        {"table of contents", btApplication, TNavigationPane::pgTOC, false, H::rtToc},
+        {"sequences", btApplication, TNavigationPane::pgSequences, false, H::rtSequences},
+        {"folders", btApplication, TNavigationPane::pgFolders, false, H::rtFolders},
+        {"activities", btApplication, TNavigationPane::pgActivities, false, H::rtActivities},
+        {"study outline", btApplication, TNavigationPane::pgStudies, false, H::rtStudyOutline},
+        {"study categories", btApplication, TNavigationPane::pgStudies, true, H::rtStudyCategory},
+        {"NeeS", btNeeSApp, TNavigationPane::pgNeeS, false, H::rtNeeS},
+        {"NeeS submission", btNeeSSubm, TNavigationPane::pgNeeS, false, H::rtNeeS},
+        {"NeeS folder, table of contents page", btNeeSApp, TNavigationPane::pgTOC, false, std::nullopt},
+        {"eCTD folder, NeeS page", btApplication, TNavigationPane::pgNeeS, false, std::nullopt},
+    };
+    TFrmFlowNotesTasks* pane = commands->Pane();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->hide();
+        pane->ItemNodeInfo = nullptr;
+        showKind(c.kind);
+        host.pageShown = c.page;
+        host.categoryInFront = c.categoryInFront;
+        timer.SetEnabled(true);
+
+        commands->miNotesClick();
+        if (!c.expected) {
+            EXPECT_EQ(commands->CommandTree(), nullptr);
+            EXPECT_FALSE(pane->isVisible());
+            EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+            EXPECT_TRUE(timer.Enabled());
+            continue;
+        }
+        EXPECT_EQ(commands->CommandTree(), trees[*c.expected].get());
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_EQ(pane->ItemNodeInfo, &focused(*c.expected)->Data);
+        EXPECT_EQ(pane->ShowNoteOrTask, swNoteWithoutDoc);
+        EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewNotes);
+        EXPECT_EQ(focused(*c.expected)->Data.BelongTovstTree, trees[*c.expected].get());
+
+        commands->miTasksClick();
+        EXPECT_EQ(pane->ShowNoteOrTask, swTaskWithoutDoc);
+        EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewTasks);
+        EXPECT_EQ(pane->ItemNodeInfo, &focused(*c.expected)->Data);
+    }
+}
+
+// The strip on the document panel follows the active tab: shown for a document while the
+// catalog names a review server, its page buttons only for a PDF, gone when the user has no
+// review right; its "Mark as" buttons send the status names of the catalog for the tab's document.
+TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocument)
+{
+    dock.show();
+    QFrame* strip = commands->ToolStrip();
+    ASSERT_EQ(strip->parentWidget(), &dock);
+    PItemNodeInfo leaf = firstLeaf();
+    ASSERT_NE(leaf, nullptr);
+    host.tabs = {leaf};
+    host.active = leaf;
+
+    // The page buttons are there for a PDF only (a content tab marks its record so).
+    for (const TDocType kind : {dtOTHER, dtPDF}) {
+        SCOPED_TRACE(int(kind));
+        leaf->docType = kind;
+        host.steps.clear();
+        commands->ActiveTabChanged();
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(stripButton("tbtnAddNotePLV")->isVisible(), kind == dtPDF);
+        EXPECT_EQ(stripButton("tbtnAddTaskPLV")->isVisible(), kind == dtPDF);
+        EXPECT_TRUE(stripButton("tbtnAddNoteDocLV")->isVisible());
+        EXPECT_EQ(host.steps, QStringList{"rights with pane"});
+    }
+
+    // Without any review right the strip goes.
+    host.rights = false;
+    commands->ActiveTabChanged();
+    EXPECT_FALSE(strip->isVisible());
+    host.rights = true;
+
+    // No review server named in the catalog: no strip.
+    DmParse->HandoffInfo->TesselWebServiceURL.clear();
+    commands->ActiveTabChanged();
+    EXPECT_FALSE(strip->isVisible());
+    DmParse->HandoffInfo->TesselWebServiceURL = review.serviceUrl();
+
+    // A record that is no document leaves the strip as it is.
+    TItemNodeInfo section;
+    section.NodeType = ntSection;
+    host.active = &section;
+    commands->ActiveTabChanged();
+    EXPECT_FALSE(strip->isVisible());
+    host.active = leaf;
+    commands->ActiveTabChanged();
+    ASSERT_TRUE(strip->isVisible());
+
+    // The catalog's names go to the server, whatever the defaults say.
+    DmParse->TesselConst->ReviewRtatusQCPass = QStringLiteral("Checked by Q.C.");
+    stripButton("tbtnSetRevStatusSubmReady")->click();
+    ASSERT_EQ(review.reviewStatuses().size(), 1) << boxes.join("|").toStdString();
+    EXPECT_EQ(review.reviewStatuses()[0].status, "Checked by Q.C.");
+    EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->LeafInfo->ID);
+    EXPECT_EQ(leaf->Texts().ReviewStatus, "Checked by Q.C.");
+    stripButton("tbtnSetRevStatusNeedFix")->click();
+    ASSERT_EQ(review.reviewStatuses().size(), 1);
+    EXPECT_EQ(review.reviewStatuses()[0].status, DmParse->TesselConst->ReviewRtatusNeedAttention);
+
+    // "Add Note to the page" opens the editor for the page the host shows.
+    host.page = 2;
+    stripButton("tbtnAddNotePLV")->click();
+    TFrmFlowNotesTasks* pane = commands->Pane();
+    EXPECT_TRUE(pane->IsOperating());
+    EXPECT_EQ(pane->ItemNodeInfo, leaf);
+    EXPECT_EQ(pane->ShowNoteOrTask, swNote);
+    EXPECT_TRUE(pane->rbPageLV->isChecked());
+    EXPECT_EQ(pane->edtPageNum->text(), "2");
+}
+
+// The window lets go of its item once neither a tab nor a tree node holds it; the refresh timer
+// handed in stops while a tree item is shown and ticks the window when it fires.
+TEST_F(ReviewCommandsHostTest, TheWindowForgetsAnItemNoTreeOrTabHolds)
+{
+    TFrmFlowNotesTasks* pane = commands->Pane();
+    PItemNodeInfo leaf = firstLeaf();
+    leaf->docType = dtPDF;
+    host.tabs = {leaf};
+    host.active = leaf;
+    commands->Notes1Click(leaf);
+    ASSERT_EQ(pane->ItemNodeInfo, leaf);
+    EXPECT_EQ(pane->ShowNoteOrTask, swNote);
+    commands->ForgetItemIfGone();
+    EXPECT_EQ(pane->ItemNodeInfo, leaf) << "its tab still holds it";
+    host.tabs.clear();
+    host.active = nullptr;
+    commands->ActiveTabChanged();
+    EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+
+    host.pageShown = TNavigationPane::pgTOC;
+    timer.SetEnabled(true);
+    commands->miNotesClick();
+    EXPECT_FALSE(timer.Enabled());
+    PItemNodeInfo item = &focused(H::rtToc)->Data;
+    ASSERT_EQ(pane->ItemNodeInfo, item);
+    commands->ForgetItemIfGone();
+    EXPECT_EQ(pane->ItemNodeInfo, item) << "its tree node is still there";
+    trees[H::rtToc]->Clear();
+    commands->ForgetItemIfGone();
+    EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+}
+
+// The status report expands the sequences of the tree it reports on: the NeeS tree for a NeeS
+// folder, else the sequence tree.
+TEST_F(ReviewCommandsHostTest, TheStatusReportExpandsTheTreeItReportsOn)
+{
+    for (const auto& [kind, expected] : {std::pair{btApplication, H::rtSequences}, std::pair{btNeeSApp, H::rtNeeS}}) {
+        SCOPED_TRACE(int(kind));
+        showKind(kind);
+        host.steps.clear();
+        EXPECT_EQ(commands->ReportTree(), trees[expected].get());
+        commands->StatusReportItems();
+        EXPECT_EQ(host.steps, QStringList{QStringLiteral("expand %1").arg(int(expected))});
+    }
+}
