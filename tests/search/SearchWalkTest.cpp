@@ -78,9 +78,9 @@ struct OpenSample {
 };
 
 // Runs a search to its end; the hits as "sequence|title" ("§" before a section's name), sorted.
-// The table of contents is searched unless `tree` is given.
+// The table of contents is searched unless `tree` is given; below `within` only when given.
 QStringList RunSearch(OpenSample& app, const TSearchOptions& options, TFullTextSearchResult* fullText = nullptr,
-                      TVirtualStringTree* tree = nullptr)
+                      TVirtualStringTree* tree = nullptr, TVirtualNode* within = nullptr)
 {
     TSearchThread thread;
     thread.Materialise = [&app](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(app.parse.Document(), t, n); };
@@ -95,7 +95,7 @@ QStringList RunSearch(OpenSample& app, const TSearchOptions& options, TFullTextS
         else hits << QStringLiteral("?");
     });
     QObject::connect(&thread, &TSearchThread::ended, [&](bool) { ended = true; });
-    EXPECT_TRUE(thread.Start(options, tree ? tree : app.toc, app.parse.Shared(), fullText));
+    EXPECT_TRUE(thread.Start(options, tree ? tree : app.toc, app.parse.Shared(), fullText, within));
     EXPECT_TRUE(WaitFor([&] { return ended; }));
     hits.sort();
     return hits;
@@ -269,6 +269,39 @@ TEST(SearchWalk, SubmissionTypesNarrowBySequenceType)
     EXPECT_EQ(RunSearch(app, o), kCovers);
     o.CheckedTypes.front().Code = type + QStringLiteral("x");
     EXPECT_EQ(RunSearch(app, o), QStringList());
+}
+
+// A search below one node: only its branch is searched, and the module filter still knows the
+// branch's module from the nodes above it.
+TEST(SearchWalk, BelowANodeOnlyItsBranchIsSearchedInTheModuleOfItsPlace)
+{
+    OpenSample app;
+    ASSERT_TRUE(app.ok);
+    TVirtualNode* current = FindCurrentViewNode(app.toc);
+    ASSERT_NE(current, nullptr);
+    FillLazyNode(app.parse.Document(), app.toc, current);
+    while (IsTreeFilling(app.toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TVirtualNode* module3 = nullptr;
+    for (TVirtualNode* c = current->FirstChild(); c && !module3; c = c->NextSibling())
+        if (c->Data.SectionInfo && c->Data.SectionInfo->TagName.startsWith("m3")) module3 = c;
+    ASSERT_NE(module3, nullptr);
+    TVirtualNode* branch = module3->FirstChild();
+    ASSERT_NE(branch, nullptr);
+
+    const QStringList everywhere = RunSearch(app, Toc("d"));
+    const QStringList below = RunSearch(app, Toc("d"), nullptr, nullptr, branch);
+    ASSERT_FALSE(below.isEmpty());
+    EXPECT_LT(below.size(), everywhere.size());
+    for (const QString& hit : below) EXPECT_TRUE(everywhere.contains(hit)) << hit.toStdString();
+
+    TSearchOptions onlyModule3 = Toc("d");
+    for (bool& m : onlyModule3.Modules) m = false;
+    onlyModule3.Modules[2] = true;
+    EXPECT_EQ(RunSearch(app, onlyModule3, nullptr, nullptr, branch), below);
+    TSearchOptions onlyModule4 = onlyModule3;
+    onlyModule4.Modules[2] = false;
+    onlyModule4.Modules[3] = true;
+    EXPECT_EQ(RunSearch(app, onlyModule4, nullptr, nullptr, branch), QStringList());
 }
 
 TEST(SearchWalk, SequenceNodesAreFilledThroughTheModelAndPlaceholdersNeverShow)
