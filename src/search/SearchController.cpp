@@ -225,8 +225,9 @@ void TSearchController::ApplicationOpened()
     lvSearchResultSTF->clear();
     m_listed.clear();
     m_places.clear();
-    // The rows of the earlier application are gone: its document is let go.
-    if (!isSearching()) m_document.reset();
+    // The rows of the earlier application are gone: its document is let go (a search of it that
+    // still runs reports nothing more: it was stopped first).
+    m_document.reset();
     lvSearchResult->show();
     lvSearchResultSTF->hide();
     m_pages->setTabText(0, ResultsCaption(false));
@@ -328,6 +329,7 @@ void TSearchController::setSearchingLabelVisible(bool Value)
 
 void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
+    if (!m_document) return; // a hit of a search of the application shown before
     TItemNodeInfo* r = &Node->Data;
     auto studyRow = [&](const QString& caption, const QString& title) {
         m_places.insert(r, TPlace{Tree, Node});
@@ -369,7 +371,7 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
     if (m_listed.contains(r)) return;
     m_listed.insert(r);
     m_places.insert(r, TPlace{Tree, Node});
-    const std::uint8_t status = m_document ? GetLeafLifecycleStatus(*m_document, leaf) : GetLeafLifecycleStatus(leaf);
+    const std::uint8_t status = GetLeafLifecycleStatus(*m_document, leaf);
     TReportRow row;
     row.SubItems = {QString(), leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(), leaf->title,
                     GetLeafURL(leaf), GetLifecycleStatusText(status)};
