@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     list.resize(900, 200);
     list.show();
     TSearchThread search;
-    search.Materialise = [](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(t, n); };
+    search.Materialise = [&parse](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(parse, t, n); };
     bool ended = false;
     QObject::connect(&search, &TSearchThread::hit, [&](TVirtualStringTree*, TVirtualNode* node) {
         TReportRow row;
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     options.searchCriteria = pattern;
     options.Region = parse.ApplicationInfo->Region;
     t.restart();
-    search.Start(options, tree, nullptr, current);
+    search.Start(options, tree, document, nullptr, current);
     while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     list.scrollToBottom();
     list.viewport()->repaint();

@@ -2,8 +2,10 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "common/DesktopServices.h"
@@ -28,8 +30,9 @@ const int kMostListedFailures = 15;
 
 } // namespace
 
-TExportController::TExportController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, QWidget* Parent)
-    : QObject(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
+TExportController::TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree,
+                                     TVirtualStringTree* SequenceTree, QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ExportController"));
     ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
@@ -60,8 +63,9 @@ void TExportController::updateMenu()
     TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
     const bool tocFocused = m_toc && m_toc->FocusedNode();
     ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
-    mniExportCurrentView->setEnabled(!m_running && tocFocused && DmParse && DmParse->Current().ApplicationInfo
-                                     && DmParse->Current().BackboneInfoManager->BackboneType == btApplication);
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    mniExportCurrentView->setEnabled(!m_running && tocFocused && document && document->ApplicationInfo
+                                     && document->BackboneInfoManager->BackboneType == btApplication);
     mniSaveSection->setEnabled(!m_running && tocFocused);
 }
 
@@ -140,33 +144,36 @@ void TExportController::report(const QString& title, const QString& where, const
 
 void TExportController::mniExportCurrentViewClick()
 {
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse || !DmParse->Current().ApplicationInfo) return;
+    // Held until the copies and the backbone files are written.
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo) return;
     const QString chosen = askFolder(mniExportCurrentView->text());
     if (chosen.isEmpty()) return;
     const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
     m_running = true;
-    const TExportPlan plan = PlanBaselineExport(DmParse->Current(), chosen, handOff);
+    const TExportPlan plan = PlanBaselineExport(*document, chosen, handOff);
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;
     }
     TExportOutcome outcome = RunCopies(plan, mniExportCurrentView->text());
     for (const QString& r : plan.Refused) outcome.Failed << r;
-    if (!outcome.Canceled) WriteBaselineXmlFiles(DmParse->Current(), plan.Folder, outcome);
+    if (!outcome.Canceled) WriteBaselineXmlFiles(*document, plan.Folder, outcome);
     m_running = false;
     report(mniExportCurrentView->text(), plan.Folder, outcome);
 }
 
 void TExportController::mniSaveSectionClick()
 {
-    if (m_running || !m_toc || !m_toc->FocusedNode() || !DmParse) return;
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document) return;
     const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
     if (chosen.isEmpty()) return;
     TVirtualNode* node = m_toc->FocusedNode();
     if (!node) return;
     m_running = true;
     const TExportPlan plan =
-        PlanSectionExport(DmParse->Current(), m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
+        PlanSectionExport(*document, m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;
@@ -188,13 +195,13 @@ void TExportController::ExporttoWordDocument1Click()
                           TalveraCaption(), mtConfirmation, {mbYes, mbNo})
         == mrYes;
 
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
     QString base;
-    if (DmParse && DmParse->Current().ApplicationInfo) {
-        if (DmParse->Current().BackboneInfoManager->BackboneType == btApplication)
-            base = DmParse->Current().ApplicationInfo->Caption;
-        else if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission
-                 && DmParse->Current().SubmissionInfo)
-            base = DmParse->Current().SubmissionInfo->ApplicationNumber;
+    if (document && document->ApplicationInfo) {
+        if (document->BackboneInfoManager->BackboneType == btApplication)
+            base = document->ApplicationInfo->Caption;
+        else if (document->BackboneInfoManager->BackboneType == btSubmission && document->SubmissionInfo)
+            base = document->SubmissionInfo->ApplicationNumber;
     }
     const QString baseName = ExportSubfolderName(QString(base).replace(QLatin1Char('/'), QLatin1Char('_')));
     const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')
@@ -240,6 +247,7 @@ void TExportController::ExporttoWordDocument1Click()
     ctx.AppDisplayInfo = AppDisplayInfo ? AppDisplayInfo() : QString();
     ctx.HandOff = IsHandShakeProtocol && IsHandShakeProtocol();
     ctx.CumulativeView = CumulativeView && CumulativeView();
+    ctx.Japanese = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
     TExportPlan plan;
     plan.Folder = paths::CleanPath(folder);
     TVirtualNode* node = tree->FocusedNode();

@@ -16,12 +16,15 @@
 class QAction;
 class QMenu;
 class QWidget;
+class TMainWindowServices;
 class TVirtualStringTree;
 
 class TExportController : public QObject {
     Q_OBJECT
 public:
-    TExportController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, QWidget* Parent);
+    // The commands export from the document `Services` shows.
+    TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                      QWidget* Parent);
     ~TExportController() override;
 
     // The three commands, added to `Menu` (the table-of-contents popup).
@@ -59,6 +62,7 @@ private:
     void report(const QString& title, const QString& where, const TExportOutcome& outcome);
     void updateMenu();
 
+    TMainWindowServices& m_services;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     QWidget* m_parent = nullptr;

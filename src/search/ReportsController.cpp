@@ -2,6 +2,8 @@
 
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "search/ReportCollect.h"
 #include "search/UPDFLinks.h"
@@ -30,9 +32,10 @@ public:
 
 } // namespace
 
-TReportsController::TReportsController(QWidget* Parent, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                                       TVirtualStringTree* StudyTree)
-    : QObject(Parent), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_studies(StudyTree)
+TReportsController::TReportsController(TMainWindowServices& Services, QWidget* Parent, TVirtualStringTree* TocTree,
+                                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree)
+    : QObject(Parent), m_services(Services), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree),
+      m_studies(StudyTree)
 {
     AppDisplayInfo = [] { return QString(); };
     IsHandShakeProtocol = [] { return false; };
@@ -44,36 +47,42 @@ void TReportsController::showModal(QDialog& window)
     if (ShowModal) ShowModal(window);
 }
 
+std::shared_ptr<TOpenedApplication> TReportsController::shownDocument() const { return m_services.ShownDocument(); }
+
 bool TReportsController::hasTocNodes() const { return m_toc && m_toc->TopLevelCount() > 0; }
 
 void TReportsController::SubmissionMatrix1Click()
 {
-    if (!DmParse || !DmParse->Current().BackboneInfoManager || !DmParse->Current().ApplicationInfo) return;
-    if (DmParse->Current().BackboneInfoManager->BackboneType != btApplication) {
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!document || !document->BackboneInfoManager || !document->ApplicationInfo) return;
+    if (document->BackboneInfoManager->BackboneType != btApplication) {
         TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.app",
                                      QStringLiteral("The tracking table is available for applications only.")),
                           TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    const QString region = DmParse->Current().ApplicationInfo->Region;
+    const QString region = document->ApplicationInfo->Region;
     if (region != QLatin1String("eu") && region != QLatin1String("ch")) {
         TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.eu",
                                      QStringLiteral("The tracking table is available for EU applications only.")),
                           TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    TFrmSubmissionMatrix window(DmParse->Current(), m_parent);
-    window.setWindowTitle(DmParse->Current().ApplicationInfo->DrugNames);
+    TFrmSubmissionMatrix window(*document, m_parent);
+    window.setWindowTitle(document->ApplicationInfo->DrugNames);
     showModal(window);
 }
 
 void TReportsController::ListofSectionAttributes1Click()
 {
-    if (!hasTocNodes() || !DmParse) return;
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
     std::vector<TSectionInfo*> sections;
     {
         WaitCursor wait;
-        const TOpenedApplication& parse = DmParse->Current();
+        const TOpenedApplication& parse = *document;
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the sections..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      sections = CollectAttributedSections(parse, &stop, progress);
@@ -82,7 +91,7 @@ void TReportsController::ListofSectionAttributes1Click()
     }
     TFrmSectionAttr window(m_parent);
     window.DisplayInfo = AppDisplayInfo();
-    window.Region = DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    window.Region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
     window.ASectionList = std::move(sections);
     window.LocateSection = [this](const TItemNodeInfo* record) {
         if (ShowSequencePage) ShowSequencePage();
@@ -129,7 +138,8 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
                 const PItemNodeInfo r = TVirtualStringTree::GetNodeData(c);
                 if (r && r->SectionInfo
                     && (r->SectionInfo == s
-                        || (r->SectionInfo->TagName == s->TagName && r->SectionInfo->CompositeName == s->CompositeName)))
+                        || (r->SectionInfo->TagName == s->TagName
+                            && r->SectionInfo->CompositeName == s->CompositeName)))
                     next = c;
             }
             at = next;
@@ -147,7 +157,7 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
 
 void TReportsController::DisplayStudyList1Click()
 {
-    if (!hasTocNodes() || !DmParse) return;
+    if (!hasTocNodes() || !shownDocument()) return;
     if (RequestStudyList) {
         RequestStudyList();
         return;
@@ -158,12 +168,13 @@ void TReportsController::DisplayStudyList1Click()
 
 void TReportsController::ShowStudyList()
 {
-    if (!hasTocNodes() || !DmParse) return;
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
     TStudyList studies;
     {
         WaitCursor wait;
-        const QString region =
-            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+        const QString region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
         TVirtualStringTree* tree = m_studies;
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the studies..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
@@ -173,8 +184,7 @@ void TReportsController::ShowStudyList()
     }
     TFrmStudyList window(m_parent);
     window.DisplayCaption = AppDisplayInfo();
-    window.ApplicationCaption =
-        DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
+    window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
     window.LocateStudy = [this](TStudyListItem& item) {
         if (!m_studies || !item.studyNode) return;
@@ -191,18 +201,20 @@ void TReportsController::ShowStudyList()
 
 void TReportsController::DisplayRegulatoryActivityList1Click()
 {
-    if (!hasTocNodes() || !DmParse) return;
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
     TReguActList activities;
     {
         WaitCursor wait;
-        const TOpenedApplication& parse = DmParse->Current();
+        const TOpenedApplication& parse = *document;
         if (!RunReportCollection(m_parent, QStringLiteral("Collecting the regulatory activities..."),
                                  [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
                                      activities = CollectRegulatoryActivities(parse, &stop, progress);
                                  }))
             return;
     }
-    TFrmReguActivityList window(DmParse->Current(), m_parent);
+    TFrmReguActivityList window(*document, m_parent);
     window.DisplayCaption = AppDisplayInfo();
     window.AReguActList = std::move(activities);
     window.OpenActivityView = [this](TSubmissionInfo* first) { emit activityViewRequested(first); };
@@ -214,7 +226,8 @@ void TReportsController::mmPromotionalMaterialClick()
     if (!hasTocNodes()) return;
     QList<TPromotionalMaterialRecord> records;
     TVirtualStringTree* tree = m_toc;
-    const TOpenedApplication* parse = DmParse ? &DmParse->Current() : nullptr;
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    const TOpenedApplication* parse = document.get();
     if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),
                              [&](const std::atomic<bool>& stop, const TReportProgress&) {
                                  records = CollectPromotionalMaterials(tree, &stop, parse);
@@ -250,10 +263,10 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
     window.LeafUrl = FileName;
     window.LinksList = links;
     window.HandShakeProtocol = IsHandShakeProtocol();
-    if (DmParse && DmParse->Current().BackboneInfoManager)
-        window.BackboneType = DmParse->Current().BackboneInfoManager->BackboneType;
-    if (DmParse && DmParse->Current().ApplicationInfo)
-        window.PhysicalFolderName = DmParse->Current().ApplicationInfo->PhysicalFolderName;
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (document && document->BackboneInfoManager) window.BackboneType = document->BackboneInfoManager->BackboneType;
+    if (document && document->ApplicationInfo)
+        window.PhysicalFolderName = document->ApplicationInfo->PhysicalFolderName;
     window.GoToPage = [this](int page) {
         if (GoToPdfPage) GoToPdfPage(page);
     };

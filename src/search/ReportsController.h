@@ -12,10 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
-class TDmParse;
+class TMainWindowServices;
+class TOpenedApplication;
 class TVirtualStringTree;
 struct PdfLink;
 struct TVirtualNode;
@@ -23,8 +25,10 @@ struct TVirtualNode;
 class TReportsController : public QObject {
     Q_OBJECT
 public:
-    TReportsController(QWidget* Parent, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                       TVirtualStringTree* StudyTree);
+    // Each report reads the document `Services` shows when its command runs, and keeps it while
+    // its window is up.
+    TReportsController(TMainWindowServices& Services, QWidget* Parent, TVirtualStringTree* TocTree,
+                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree);
 
     // The application's display text (the heading of every report).
     std::function<QString()> AppDisplayInfo;
@@ -74,6 +78,9 @@ private:
     void showModal(QDialog& window);
     bool hasTocNodes() const;
 
+    std::shared_ptr<TOpenedApplication> shownDocument() const;
+
+    TMainWindowServices& m_services;
     QWidget* m_parent = nullptr;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;

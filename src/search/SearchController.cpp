@@ -2,7 +2,9 @@
 
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/FlyPanel.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
@@ -53,11 +55,12 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
-TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                                     TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane,
-                                     QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent)
-    : QObject(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_study(StudyTree), m_paneHost(PaneHost),
-      m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
+TSearchController::TSearchController(TMainWindowServices& Services, TVirtualStringTree* TocTree,
+                                     TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost,
+                                     QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog,
+                                     QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_toc(TocTree), m_sequences(SequenceTree), m_study(StudyTree),
+      m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
 {
     if (!m_dialog) {
         m_ownedDialog = std::make_unique<TfrmSearch>(Parent);
@@ -67,7 +70,7 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
     m_dialog->myVSTSequence = m_sequences;
     m_dialog->PrepareFullText = [this](TSearchOptions& o) {
         o.fullTextSearchCallbackURL = FullTextUrl ? FullTextUrl(o.searchCriteria) : QString();
-        if (DmParse) DmParse->FulltextSearchCallbackFnURL = o.fullTextSearchCallbackURL;
+        m_services.Catalog().FulltextSearchCallbackFnURL = o.fullTextSearchCallbackURL;
     };
     connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });
     connect(m_dialog, &TfrmSearch::pageChanged, this, [this](int page) {
@@ -84,7 +87,9 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
     });
 
     m_thread = new TSearchThread(this);
-    m_thread->Materialise = [](TVirtualStringTree* tree, TVirtualNode* node) { FillLazyNode(tree, node); };
+    m_thread->Materialise = [this](TVirtualStringTree* tree, TVirtualNode* node) {
+        if (m_document) FillLazyNode(*m_document, tree, node);
+    };
     connect(m_thread, &TSearchThread::hit, this, &TSearchController::onHit);
     connect(m_thread, &TSearchThread::ended, this, &TSearchController::onEnded);
 
@@ -109,12 +114,16 @@ TSearchController::TSearchController(TVirtualStringTree* TocTree, TVirtualString
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(list);
         connect(list, &QAbstractItemView::clicked, this, [this, list] {
-            if (list == lvSearchResult) lvSearchResultClick();
-            else lvSearchResultSTFClick();
+            if (list == lvSearchResult)
+                lvSearchResultClick();
+            else
+                lvSearchResultSTFClick();
         });
         connect(list, &QAbstractItemView::doubleClicked, this, [this, list] {
-            if (list == lvSearchResult) lvSearchResultDblClick();
-            else mniOpenSRClick();
+            if (list == lvSearchResult)
+                lvSearchResultDblClick();
+            else
+                mniOpenSRClick();
         });
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
             PMSearchResultPopup();
@@ -198,15 +207,27 @@ TSearchController::~TSearchController()
 
 bool TSearchController::isSearching() const { return m_thread->IsRunning(); }
 
-void TSearchController::Shutdown() { m_thread->Shutdown(); }
+void TSearchController::Shutdown()
+{
+    m_pending.reset();
+    m_thread->Shutdown();
+}
 
-void TSearchController::btnStopSearchExClick() { m_thread->Stop(); }
+void TSearchController::btnStopSearchExClick()
+{
+    m_pending.reset();
+    m_thread->Stop();
+}
 
 void TSearchController::ApplicationOpened()
 {
     lvSearchResult->clear();
     lvSearchResultSTF->clear();
     m_listed.clear();
+    m_places.clear();
+    // The rows of the earlier application are gone: its document is let go (a search of it that
+    // still runs reports nothing more: it was stopped first).
+    m_document.reset();
     lvSearchResult->show();
     lvSearchResultSTF->hide();
     m_pages->setTabText(0, ResultsCaption(false));
@@ -217,32 +238,37 @@ void TSearchController::ApplicationOpened()
 
 void TSearchController::btnSearchClick(int Tag)
 {
-    if (!m_toc || m_toc->TopLevelCount() == 0 || isSearching()) return;
+    if (!m_toc || m_toc->TopLevelCount() == 0) return;
     if (ShowStatus) ShowStatus(QString());
     int page = m_dialog->PageControl1->currentIndex();
-    if (Tag == 1001) page = 0;
-    else if (Tag == 1002) page = 1;
+    if (Tag == 1001)
+        page = 0;
+    else if (Tag == 1002)
+        page = 1;
     else if (ShownTree) {
         TVirtualStringTree* shown = ShownTree();
-        if (shown == m_toc) page = 0;
-        else if (shown == m_study) page = 1;
+        if (shown == m_toc)
+            page = 0;
+        else if (shown == m_study)
+            page = 1;
     }
     if (page == 1 && !m_dialog->PageControl1->isTabVisible(1)) page = 0;
     // The region of a single sequence, else of the application's first sequence.
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
     QString region = QStringLiteral("us");
-    if (DmParse && DmParse->Current().ApplicationInfo) {
-        if (TSubmissionInfo* first = DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0))
-            region = first->Region;
+    if (document && document->ApplicationInfo) {
+        if (TSubmissionInfo* first = document->ApplicationInfo->GetSubmissionByIndex(0)) region = first->Region;
     }
     m_dialog->Region = region;
-    if (!IsPreviousSearched && DmParse) {
+    m_dialog->ApplicationRegion = document && document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
+    if (!IsPreviousSearched && document) {
         QStringList sequences;
-        FillSequenceNumberList(DmParse->Current(), sequences);
+        FillSequenceNumberList(*document, sequences);
         m_dialog->InitSubmissionList(sequences);
-        m_dialog->PrepareForApplication(DmParse->Current());
+        m_dialog->PrepareForApplication(*document);
         IsPreviousSearched = true;
     }
-    m_dialog->FullTextAvailable = DmParse && DmParse->SupportsFullTextSearch && FullTextUrl;
+    m_dialog->FullTextAvailable = m_services.Catalog().SupportsFullTextSearch && FullTextUrl;
     m_dialog->SelectPage(page);
     m_dialog->show();
     m_dialog->raise();
@@ -250,8 +276,20 @@ void TSearchController::btnSearchClick(int Tag)
 
 bool TSearchController::StartSearch(const TSearchOptions& Options)
 {
-    // One search at a time: a second one is refused while the first runs.
-    if (isSearching()) return false;
+    if (!(Options.IsStudy ? m_study : m_toc)) return false;
+    if (isSearching()) {
+        // One search at a time: the running one stops, and the new one starts once it has
+        // ended; none of the stopped search's hits reach the list after this.
+        m_pending = Options;
+        m_thread->Stop();
+        preparePane(Options.IsStudy);
+        return true;
+    }
+    return startNow(Options);
+}
+
+bool TSearchController::startNow(const TSearchOptions& Options)
+{
     TVirtualStringTree* tree = Options.IsStudy ? m_study : m_toc;
     if (!tree) return false;
     if (Options.IsStudy && ShowTreePage) ShowTreePage(m_study);
@@ -259,7 +297,8 @@ bool TSearchController::StartSearch(const TSearchOptions& Options)
     if (ShowStatus) ShowStatus(LangText("msg.searchunit.preparing.search", "Preparing search..."));
     preparePane(Options.IsStudy);
     if (ShowStatus) ShowStatus(LangText("msg.searchthread.search.running", "Searching..."));
-    if (!m_thread->Start(Options, tree, &m_fullText)) {
+    m_document = m_services.ShownDocument();
+    if (!m_thread->Start(Options, tree, m_document, &m_fullText)) {
         setSearchingLabelVisible(false);
         return false;
     }
@@ -275,6 +314,7 @@ void TSearchController::preparePane(bool Study)
     lvSearchResult->clear();
     m_listed.clear();
     if (Study) lvSearchResultSTF->clear();
+    m_places.clear();
     lvSearchResult->setVisible(!Study);
     lvSearchResultSTF->setVisible(Study);
     if (!m_pane->isVisible()) SearchResult1Click();
@@ -289,10 +329,10 @@ void TSearchController::setSearchingLabelVisible(bool Value)
 
 void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
 {
+    if (!m_document) return; // a hit of a search of the application shown before
     TItemNodeInfo* r = &Node->Data;
-    r->BelongTovstTree = Tree;
     auto studyRow = [&](const QString& caption, const QString& title) {
-        r->BelongToNode = Node;
+        m_places.insert(r, TPlace{Tree, Node});
         TReportRow row;
         row.Caption = caption;
         row.SubItems = {title};
@@ -317,7 +357,7 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
             studyRow(QStringLiteral("node-extension"), r->SectionInfo->CompositeName);
             return;
         }
-        r->BelongToNode = Node;
+        m_places.insert(r, TPlace{Tree, Node});
         TReportRow row;
         row.SubItems = {QString(), sequence, r->SectionInfo->CompositeName, QString(), QString()};
         row.SubItemImages = {m_studyRun ? -1 : 1};
@@ -327,11 +367,11 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
     }
     if (r->NodeType != ntLeaf || !r->LeafInfo) return;
     TLeafInfo* leaf = r->LeafInfo;
-    r->BelongToNode = Node;
     // A record already listed (found by the full text and by its title) gives one row.
     if (m_listed.contains(r)) return;
     m_listed.insert(r);
-    const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+    m_places.insert(r, TPlace{Tree, Node});
+    const std::uint8_t status = GetLeafLifecycleStatus(*m_document, leaf);
     TReportRow row;
     row.SubItems = {QString(), leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(), leaf->title,
                     GetLeafURL(leaf), GetLifecycleStatusText(status)};
@@ -349,6 +389,12 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
 
 void TSearchController::onEnded(bool Stopped)
 {
+    if (m_pending) {
+        // The search asked for while this one ran takes its place.
+        const TSearchOptions next = *m_pending;
+        m_pending.reset();
+        if (startNow(next)) return;
+    }
     setSearchingLabelVisible(false);
     TReportListView* list = m_studyRun ? lvSearchResultSTF : lvSearchResult;
     lvSearchResult->setVisible(!m_studyRun);
@@ -378,15 +424,16 @@ QString TSearchController::ResultsCaption(bool WithCount) const
 
 void TSearchController::setCaption(TReportListView* List)
 {
-    m_pages->setTabText(0, LangText("msg.searchthread.searchresult.caption", "Search Results") + QStringLiteral(" [")
-                               + QString::number(List->List().RowCount()) + QStringLiteral("]"));
+    m_pages->setTabText(0,
+                        LangText("msg.searchthread.searchresult.caption", "Search Results") + QStringLiteral(" [")
+                            + QString::number(List->List().RowCount()) + QStringLiteral("]"));
 }
 
 void TSearchController::forgetNodes(TVirtualNode* Node)
 {
     if (!Node || Node->Data.NodeType == ntTempLoading) return;
-    auto inSubtree = [Node](const TItemNodeInfo* r) {
-        for (const TVirtualNode* n = r ? r->BelongToNode : nullptr; n; n = n->Parent)
+    auto inSubtree = [this, Node](const TItemNodeInfo* r) {
+        for (const TVirtualNode* n = m_places.value(r).Node; n; n = n->Parent)
             if (n == Node) return true;
         return false;
     };
@@ -396,6 +443,7 @@ void TSearchController::forgetNodes(TVirtualNode* Node)
             const auto* r = static_cast<const TItemNodeInfo*>(model->Row(row)->Data);
             if (!inSubtree(r)) continue;
             m_listed.remove(r);
+            m_places.remove(r);
             model->RemoveRow(row);
         }
     }
@@ -449,8 +497,9 @@ TReportListView* TSearchController::visibleList() const
 
 void TSearchController::locate(PItemNodeInfo Record)
 {
-    auto* tree = qobject_cast<TVirtualStringTree*>(Record ? Record->BelongTovstTree : nullptr);
-    TVirtualNode* node = Record ? Record->BelongToNode : nullptr;
+    const TPlace place = m_places.value(Record);
+    TVirtualStringTree* tree = place.Tree;
+    TVirtualNode* node = place.Node;
     if (!tree || !node) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (ShowTreePage) ShowTreePage(tree);
@@ -476,7 +525,8 @@ void TSearchController::lvSearchResultClick()
     const TReportRow* row = lvSearchResult->ReportModel()->Row(lvSearchResult->CurrentRow());
     if (!row || !row->Data) return;
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
-    const bool jp = DmParse && DmParse->Current().ApplicationInfo && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    const bool jp = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
     TVirtualStringTree* shown = ShownTree ? ShownTree() : nullptr;
     TVirtualStringTree* target = nullptr;
     if (jp) {
@@ -488,18 +538,15 @@ void TSearchController::lvSearchResultClick()
         ExpandFirstLevelNodes(m_sequences);
         target = m_sequences;
     }
-    if (!target || record->BelongTovstTree == target) {
+    if (!target || m_places.value(record).Tree == target) {
         locate(record);
         return;
     }
     // The hit is shown where the user looks. The row keeps standing for the node it was found
-    // at: the record is not pointed at the other tree's node, which that tree may rebuild.
+    // at: the match works on a copy of the record, which it points at the other tree's node.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    TVirtualNode* const node = record->BelongToNode;
-    QTreeView* const tree = record->BelongTovstTree;
-    MatchItemInfoToATreeV(record, target);
-    record->BelongToNode = node;
-    record->BelongTovstTree = tree;
+    TItemNodeInfo probe = *record;
+    MatchItemInfoToATreeV(&probe, target);
     QApplication::restoreOverrideCursor();
 }
 
@@ -545,6 +592,7 @@ void TSearchController::mniRemoveSRClick()
     const TReportRow* r = list->ReportModel()->Row(row);
     if (!r) return;
     m_listed.remove(static_cast<const TItemNodeInfo*>(r->Data));
+    m_places.remove(static_cast<const TItemNodeInfo*>(r->Data));
     list->ReportModel()->RemoveRow(row);
     setCaption(list);
 }
@@ -552,6 +600,8 @@ void TSearchController::mniRemoveSRClick()
 void TSearchController::mniRemoveAllSRClick()
 {
     TReportListView* list = visibleList();
+    for (int row = 0; row < list->ReportModel()->rowCount(); ++row)
+        m_places.remove(static_cast<const TItemNodeInfo*>(list->ReportModel()->Row(row)->Data));
     list->clear();
     if (list == lvSearchResult) m_listed.clear();
     m_pages->setTabText(0, ResultsCaption(false));
@@ -577,8 +627,8 @@ void TSearchController::PMSearchResultPopup()
 void TSearchController::sbtnExportSRClick()
 {
     if (lvSearchResult->List().RowCount() == 0 && lvSearchResultSTF->List().RowCount() == 0) {
-        TalveraMessageDlg(LangText("str.no.search.result", "There is no search result."), TalveraCaption(), mtInformation,
-                          {mbOK});
+        TalveraMessageDlg(LangText("str.no.search.result", "There is no search result."), TalveraCaption(),
+                          mtInformation, {mbOK});
         return;
     }
     TReportListView* list = visibleList();

@@ -4,19 +4,22 @@
 // lists, where a click locates a hit in its tree, a double click opens it, the popup opens and
 // removes rows and Export writes the visible list through the list writers.
 //
-// A record listed as a hit is the tree node's own record; rows whose node goes away (a tree
-// cleared or refilled) are removed with it.
+// A row of a hit stands for the tree node it was found at: the controller keeps which tree and
+// node each listed record belongs to (the records are left as they are); rows whose node goes
+// away (a tree cleared or refilled) are removed with it.
 
 #include "foundation/DefineUnit.h"
 #include "search/SearchThread.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class TFlyPanel;
@@ -27,6 +30,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TfrmSearch;
+class TMainWindowServices;
+class TOpenedApplication;
 class TReportListView;
 class TVirtualStringTree;
 struct TVirtualNode;
@@ -37,9 +42,10 @@ public:
     // `ResultsPage` is the pane's "Search Results" page (the lists are placed on it), `Pane` the
     // results pane inside `PaneHost` (the lower area), `BottomPages` the pane's page control.
     // `Dialog`: null makes and owns one.
-    TSearchController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree,
-                      QWidget* PaneHost, QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage,
-                      TfrmSearch* Dialog, QWidget* Parent);
+    // The document searched is the one `Services` shows when the search starts.
+    TSearchController(TMainWindowServices& Services, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                      TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane, QTabWidget* BottomPages,
+                      QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent);
     ~TSearchController() override;
 
     // ---- Hooks of the window ----
@@ -83,7 +89,8 @@ public:
     // ---- Commands ----
     // The Search tool button (tag 1000), "&Table of Contents..." (1001), "&Studies..." (1002).
     void btnSearchClick(int Tag);
-    // Starts a search with these options (what the dialog's Search button does).
+    // Starts a search with these options (what the dialog's Search button does). A search that
+    // runs is stopped first and its rows go: the list shows the new search's hits only.
     bool StartSearch(const TSearchOptions& Options);
     void btnStopSearchExClick();
     // Stops a search and waits for it, processing events (an Open or a close).
@@ -117,6 +124,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool startNow(const TSearchOptions& Options);
     void onHit(TVirtualStringTree* Tree, TVirtualNode* Node);
     void onEnded(bool Stopped);
     void preparePane(bool Study);
@@ -126,6 +134,13 @@ private:
     void locate(PItemNodeInfo Record);
     void setCaption(TReportListView* List);
 
+    // Where a listed record was found.
+    struct TPlace {
+        TVirtualStringTree* Tree = nullptr;
+        TVirtualNode* Node = nullptr;
+    };
+
+    TMainWindowServices& m_services;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     TVirtualStringTree* m_study = nullptr;
@@ -136,7 +151,11 @@ private:
     std::unique_ptr<TfrmSearch> m_ownedDialog;
     TSearchThread* m_thread = nullptr;
     TFullTextSearchResult m_fullText;
+    QHash<const TItemNodeInfo*, TPlace> m_places; // every listed record
     QSet<const TItemNodeInfo*> m_listed; // leaf records already in the table-of-contents list
+    // The document of the search that runs (or ran last); a search asked for while one runs.
+    std::shared_ptr<TOpenedApplication> m_document;
+    std::optional<TSearchOptions> m_pending;
     bool m_studyRun = false;
     // The sort state the two result lists share: the column sorted last and its direction.
     int m_sortColumn = -1;

@@ -6,6 +6,7 @@
 #include "foundation/Xml.h"
 #include "parsing/Envelopes.h"
 #include "parsing/Lifecycle.h"
+#include "foundation/OpenedApplication.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
 #include "parsing/ValidValues.h"
@@ -18,8 +19,13 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -50,13 +56,17 @@ QStringList regionalTypeValues(const TSubmissionInfo* s, const QString& region)
     QStringList values;
     if (is(region, "eu")) {
         for (TEnvelopeBase* e : s->EnvelopeList) {
-            if (auto* e20 = dynamic_cast<TEu20Envelope*>(e)) values << e20->SubmissionType;
-            else if (auto* e30 = dynamic_cast<TEU30Envelope*>(e)) values << e30->Submission->SubType;
+            if (auto* e20 = dynamic_cast<TEu20Envelope*>(e))
+                values << e20->SubmissionType;
+            else if (auto* e30 = dynamic_cast<TEU30Envelope*>(e))
+                values << e30->Submission->SubType;
         }
     } else if (is(region, "gc")) {
         for (TEnvelopeBase* e : s->EnvelopeList) {
-            if (auto* g10 = dynamic_cast<TGC10Envelope*>(e)) values << g10->SubmissionType;
-            else if (auto* g15 = dynamic_cast<TGC15Envelope*>(e)) values << g15->SubmissionType;
+            if (auto* g10 = dynamic_cast<TGC10Envelope*>(e))
+                values << g10->SubmissionType;
+            else if (auto* g15 = dynamic_cast<TGC15Envelope*>(e))
+                values << g15->SubmissionType;
         }
     } else if (is(region, "ch")) {
         for (const TCHEnvelope* e : s->CHEnvelopeList)
@@ -70,7 +80,7 @@ QStringList regionalTypeValues(const TSubmissionInfo* s, const QString& region)
 }
 
 bool typeEntryMatches(const TSearchTypeEntry& entry, const TSubmissionInfo* s, const QString& region,
-                      const TSettings& st)
+                      const TSearchTypeNames& names)
 {
     if (entry.HasSubmissionType) return anySplitPartEquals(s->SubmissionType, entry.Code);
     if (is(region, "jp")) return entry.Text == s->SubmissionType;
@@ -80,23 +90,38 @@ bool typeEntryMatches(const TSearchTypeEntry& entry, const TSubmissionInfo* s, c
             if (a && a->SubmissionInfo && a->SubmissionInfo->SubmissionType == entry.Code) return true;
         return false;
     }
-    QStringList codes, displays;
-    if (is(region, "eu")) codes = st.EUSubmTypes.items(), displays = st.EUSubmTpesDisp.items();
-    else if (is(region, "za")) codes = st.ZASubmTypes.items(), displays = st.ZASubmTypesDisp.items();
-    else if (is(region, "gc")) codes = st.GCSubmTypes.items(), displays = st.GCSubmTypesDisp.items();
-    else if (is(region, "ch")) codes = st.CHSubmTypes.items(), displays = st.CHSubmTypesDisp.items();
-    else if (is(region, "tw")) codes = st.TWSubmTypes.items(), displays = st.TWSubmTpesDisp.items();
-    else if (is(region, "us")) codes = st.USSubmTypes.items(), displays = st.USSubmTpesDisp.items();
-    else if (is(region, "ca")) codes = st.CASubmTypes.items(), displays = st.CASubmTpesDisp.items();
-    else return false;
+    if (!names.Known) return false;
     for (const QString& v : regionalTypeValues(s, region))
-        if (MatchByDisplay(v, entry.Text, codes, displays)) return true;
+        if (MatchByDisplay(v, entry.Text, names.Codes, names.Displays)) return true;
     return false;
 }
 
 bool lowerContains(const QString& text, const QString& pattern) { return text.toLower().contains(pattern); }
 
 } // namespace
+
+TSearchTypeNames TSearchTypeNames::Of(const TSettings& Settings, const QString& Region)
+{
+    TSearchTypeNames n;
+    n.Known = true;
+    if (is(Region, "eu"))
+        n.Codes = Settings.EUSubmTypes.items(), n.Displays = Settings.EUSubmTpesDisp.items();
+    else if (is(Region, "za"))
+        n.Codes = Settings.ZASubmTypes.items(), n.Displays = Settings.ZASubmTypesDisp.items();
+    else if (is(Region, "gc"))
+        n.Codes = Settings.GCSubmTypes.items(), n.Displays = Settings.GCSubmTypesDisp.items();
+    else if (is(Region, "ch"))
+        n.Codes = Settings.CHSubmTypes.items(), n.Displays = Settings.CHSubmTypesDisp.items();
+    else if (is(Region, "tw"))
+        n.Codes = Settings.TWSubmTypes.items(), n.Displays = Settings.TWSubmTpesDisp.items();
+    else if (is(Region, "us"))
+        n.Codes = Settings.USSubmTypes.items(), n.Displays = Settings.USSubmTpesDisp.items();
+    else if (is(Region, "ca"))
+        n.Codes = Settings.CASubmTypes.items(), n.Displays = Settings.CASubmTpesDisp.items();
+    else
+        n.Known = false;
+    return n;
+}
 
 bool TSearchOptions::CheckAllModules() const
 {
@@ -105,26 +130,40 @@ bool TSearchOptions::CheckAllModules() const
     return n == 0 || n == 5;
 }
 
-TSubmissionInfo* SequenceOfNode(const TVirtualNode* Node)
+TSearchRow SearchRowOf(const TVirtualNode* Node)
 {
-    if (!Node) return nullptr;
+    TSearchRow row;
+    if (!Node) return row;
     const TItemNodeInfo& r = Node->Data;
-    switch (r.NodeType) {
+    row.Kind = r.NodeType;
+    row.Section = r.SectionInfo;
+    row.Leaf = r.LeafInfo;
+    row.STFLeaf = r.STFLeafInfo;
+    row.Study = r.StudySection;
+    row.STFDocContentIndex = r.STFDocContentIndex;
+    return row;
+}
+
+TSubmissionInfo* SequenceOfRow(const TSearchRow& Row)
+{
+    switch (Row.Kind) {
     case ntSection:
-        return r.SectionInfo ? r.SectionInfo->SubmInfo : nullptr;
+        return Row.Section ? Row.Section->SubmInfo : nullptr;
     case ntLeaf:
-        return r.LeafInfo ? r.LeafInfo->SubmInfo : nullptr;
+        return Row.Leaf ? Row.Leaf->SubmInfo : nullptr;
     case ntSTFLeaf: {
-        if (!r.STFLeafInfo || r.STFDocContentIndex < 0) return nullptr;
-        const auto& docs = r.STFLeafInfo->STFDocContentList;
-        if (std::size_t(r.STFDocContentIndex) >= docs.size()) return nullptr;
-        const TSTFDocContent* doc = docs[std::size_t(r.STFDocContentIndex)];
+        if (!Row.STFLeaf || Row.STFDocContentIndex < 0) return nullptr;
+        const auto& docs = Row.STFLeaf->STFDocContentList;
+        if (std::size_t(Row.STFDocContentIndex) >= docs.size()) return nullptr;
+        const TSTFDocContent* doc = docs[std::size_t(Row.STFDocContentIndex)];
         return doc && doc->LinkLeafInfo ? doc->LinkLeafInfo->SubmInfo : nullptr;
     }
     default:
         return nullptr;
     }
 }
+
+TSubmissionInfo* SequenceOfNode(const TVirtualNode* Node) { return Node ? SequenceOfRow(SearchRowOf(Node)) : nullptr; }
 
 QString GetNodeBelongingModule(const TVirtualNode* Node)
 {
@@ -141,17 +180,35 @@ QString GetNodeBelongingModule(const TVirtualNode* Node)
     return QString();
 }
 
-bool SearchNodeInSubmissions(const TVirtualNode* Node, const TSearchOptions& Options)
+QString BelongingModuleOfRow(const std::vector<TSearchRow>& Rows, int Row)
+{
+    // The same walk as GetNodeBelongingModule, over the rows' parent links: a top-level row has
+    // no parent row.
+    for (int n = Row; n >= 0 && Rows[std::size_t(n)].Parent >= 0; n = Rows[std::size_t(n)].Parent) {
+        const TSearchRow& parent = Rows[std::size_t(Rows[std::size_t(n)].Parent)];
+        if (parent.Kind == ntSubmission || parent.Kind == ntCurrent) {
+            const TSearchRow& r = Rows[std::size_t(n)];
+            if (r.Kind != ntSection || !r.Section) return QString();
+            const QString tag = r.Section->TagName;
+            return tag.size() < 2 ? QString() : tag.left(2);
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+bool searchRowInSubmissions(const TSearchRow& Row, const TSearchOptions& Options)
 {
     if (!Options.FilterSequences) return true;
-    const TSubmissionInfo* s = SequenceOfNode(Node);
+    const TSubmissionInfo* s = SequenceOfRow(Row);
     return s && Options.CheckedSequences.contains(s->SequenceNumber);
 }
 
-bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchModuleChecked(const std::function<QString()>& Module, const TSearchOptions& Options)
 {
     if (Options.CheckAllModules()) return true;
-    const QString module = GetNodeBelongingModule(Node);
+    const QString module = Module();
     if (module.isEmpty()) return false;
     QString checked;
     for (int i = 0; i < 5; ++i)
@@ -159,20 +216,20 @@ bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options
     return checked.contains(module);
 }
 
-bool SearchNodeInSubmissionTypes(const TVirtualNode* Node, const TSearchOptions& Options, const TSettings& Settings)
+bool searchRowInSubmissionTypes(const TSearchRow& Row, const TSearchOptions& Options, const TSearchTypeNames& Names)
 {
     if (!Options.FilterSubmissionTypes) return true;
-    const TSubmissionInfo* s = SequenceOfNode(Node);
+    const TSubmissionInfo* s = SequenceOfRow(Row);
     if (!s) return false;
     for (const TSearchTypeEntry& entry : Options.CheckedTypes)
-        if (typeEntryMatches(entry, s, Options.Region, Settings)) return true;
+        if (typeEntryMatches(entry, s, Options.Region, Names)) return true;
     return false;
 }
 
-bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchRowInDates(const TSearchRow& Row, const TSearchOptions& Options)
 {
     if (Options.DateFrom.isNull() && Options.DateTo.isNull()) return true;
-    const TSubmissionInfo* s = SequenceOfNode(Node);
+    const TSubmissionInfo* s = SequenceOfRow(Row);
     if (!s) return false;
     TGlobalFilter range;
     range.Filtered = true;
@@ -182,42 +239,41 @@ bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options)
     return IsInSubmissionDateRange(range, SubmissionDateOf(s));
 }
 
-bool SearchNodeInCountries(const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchRowInCountries(const TSearchRow& Row, const TSearchOptions& Options)
 {
-    if (!Options.FilterCountries || Node->Data.NodeType != ntLeaf || !Node->Data.LeafInfo) return true;
-    const QString country = Node->Data.LeafInfo->Extras().SectionSpecificCountry.trimmed();
+    if (!Options.FilterCountries || Row.Kind != ntLeaf || !Row.Leaf) return true;
+    const QString country = Row.Leaf->Extras().SectionSpecificCountry.trimmed();
     if (country.isEmpty()) return true; // a document for every country
     for (const QString& c : Options.CheckedCountries)
         if (c.compare(country, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-bool SearchNodeInM4AndM5(const TVirtualStringTree* Tree, const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchStudyModuleChecked(const QString& Module, const TSearchOptions& Options)
 {
-    const QString module = GetNodeModule(Tree, Node);
-    return (module == QLatin1String("m4") && Options.NonClinical) || (module == QLatin1String("m5") && Options.Clinical);
+    return (Module == QLatin1String("m4") && Options.NonClinical)
+        || (Module == QLatin1String("m5") && Options.Clinical);
 }
 
-bool SearchNodeInSTFCategories(const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchRowInSTFCategories(const TSearchRow& Row, const TSearchOptions& Options)
 {
     if (Options.checkedAttr == 0 || Options.checkedAttr == Options.allAttr) return true;
-    const TItemNodeInfo& r = Node->Data;
-    if (r.NodeType != ntSTFCompositeSection || !r.STFLeafInfo || r.STFLeafInfo->STFCategoryList.empty()) return false;
-    for (const TSTFCategory* c : r.STFLeafInfo->STFCategoryList) {
+    if (Row.Kind != ntSTFCompositeSection || !Row.STFLeaf || Row.STFLeaf->STFCategoryList.empty()) return false;
+    for (const TSTFCategory* c : Row.STFLeaf->STFCategoryList) {
         if (!c) continue;
         for (const TValidValueItem* item : Options.CheckedCategoryValues)
-            if (item && item->ValidValueCategory && c->Name == item->ValidValueCategory->name && c->Value == item->Value)
+            if (item && item->ValidValueCategory && c->Name == item->ValidValueCategory->name
+                && c->Value == item->Value)
                 return true;
     }
     return false;
 }
 
-bool SearchNodeInSTFFileTags(const TVirtualNode* Node, const TSearchOptions& Options)
+bool searchRowInSTFFileTags(const TSearchRow& Row, const TSearchOptions& Options)
 {
     if (Options.checkedFT == 0 || Options.checkedFT == Options.allFT) return true;
-    const TItemNodeInfo& r = Node->Data;
-    if (r.NodeType != ntSTFCompositeSection || !r.STFLeafInfo || r.STFLeafInfo->STFDocContentList.empty()) return false;
-    for (const TSTFDocContent* doc : r.STFLeafInfo->STFDocContentList) {
+    if (Row.Kind != ntSTFCompositeSection || !Row.STFLeaf || Row.STFLeaf->STFDocContentList.empty()) return false;
+    for (const TSTFDocContent* doc : Row.STFLeaf->STFDocContentList) {
         if (!doc) continue;
         for (const TSTFFileTag* tag : doc->STFFileTagList) {
             if (!tag) continue;
@@ -226,6 +282,48 @@ bool SearchNodeInSTFFileTags(const TVirtualNode* Node, const TSearchOptions& Opt
         }
     }
     return false;
+}
+
+} // namespace
+
+bool SearchNodeInSubmissions(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchRowInSubmissions(SearchRowOf(Node), Options);
+}
+
+bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchModuleChecked([Node] { return GetNodeBelongingModule(Node); }, Options);
+}
+
+bool SearchNodeInSubmissionTypes(const TVirtualNode* Node, const TSearchOptions& Options, const TSettings& Settings)
+{
+    return searchRowInSubmissionTypes(SearchRowOf(Node), Options, TSearchTypeNames::Of(Settings, Options.Region));
+}
+
+bool SearchNodeInDates(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchRowInDates(SearchRowOf(Node), Options);
+}
+
+bool SearchNodeInCountries(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchRowInCountries(SearchRowOf(Node), Options);
+}
+
+bool SearchNodeInM4AndM5(const TVirtualStringTree* Tree, const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchStudyModuleChecked(GetNodeModule(Tree, Node), Options);
+}
+
+bool SearchNodeInSTFCategories(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchRowInSTFCategories(SearchRowOf(Node), Options);
+}
+
+bool SearchNodeInSTFFileTags(const TVirtualNode* Node, const TSearchOptions& Options)
+{
+    return searchRowInSTFFileTags(SearchRowOf(Node), Options);
 }
 
 bool MatchByDisplay(const QString& Value, const QString& EntryText, const QStringList& Codes,
@@ -264,18 +362,18 @@ QString HTTPEncode(const QString& Text)
     return out;
 }
 
-bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern,
-              const QStringList& FullTextNames, const TSettings& Settings)
+bool IsTocRowHit(const TSearchRow& Row, const std::function<QString()>& Module, const TSearchOptions& Options,
+                 const QString& Pattern, const QStringList& FullTextNames, const TSearchTypeNames& TypeNames,
+                 const TOpenedApplication* Document)
 {
-    TItemNodeInfo& r = Node->Data;
-    if (r.NodeType != ntSection && r.NodeType != ntLeaf) return false;
-    if (!SearchNodeInSubmissions(Node, Options) || !SearchNodeInModules(Node, Options)
-        || !SearchNodeInSubmissionTypes(Node, Options, Settings) || !SearchNodeInDates(Node, Options)
-        || !SearchNodeInCountries(Node, Options))
+    if (Row.Kind != ntSection && Row.Kind != ntLeaf) return false;
+    if (!searchRowInSubmissions(Row, Options) || !searchModuleChecked(Module, Options)
+        || !searchRowInSubmissionTypes(Row, Options, TypeNames) || !searchRowInDates(Row, Options)
+        || !searchRowInCountries(Row, Options))
         return false;
-    if (r.NodeType == ntSection)
-        return Options.IncludeSections && r.SectionInfo && lowerContains(r.SectionInfo->CompositeName, Pattern);
-    TLeafInfo* leaf = r.LeafInfo;
+    if (Row.Kind == ntSection)
+        return Options.IncludeSections && Row.Section && lowerContains(Row.Section->CompositeName, Pattern);
+    const TLeafInfo* leaf = Row.Leaf;
     if (!leaf) return false;
     if (!FullTextNames.isEmpty()) {
         const QString path = leaf->relativePath.toLower();
@@ -283,175 +381,365 @@ bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& 
             if (path.contains(name)) return true;
     }
     if (!Options.SearcheRepOrDel) {
-        leaf->Status = GetLeafLifecycleStatus(leaf);
-        if (leaf->Status == 16 || leaf->Status == 6) return false;
+        // Worked out, not stored: the record is the document's, read here by the search only.
+        const std::uint8_t status =
+            Document ? GetLeafLifecycleStatus(*Document, leaf) : std::uint8_t(TLeafInfo::StatusNotWorkedOut);
+        if (status == 16 || status == 6) return false;
     }
     return lowerContains(leaf->title, Pattern) || lowerContains(leaf->xlink_href, Pattern);
 }
 
-bool IsStudyHit(TVirtualStringTree* Tree, TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern)
+bool IsStudyRowHit(const TSearchRow& Row, const TSearchOptions& Options, const QString& Pattern)
 {
-    const TItemNodeInfo& r = Node->Data;
-    if (r.NodeType == ntSection) {
-        if (!r.SectionInfo || !SearchNodeInM4AndM5(Tree, Node, Options)) return false;
+    if (Row.Kind == ntSection) {
+        if (!Row.Section || !searchStudyModuleChecked(Row.StudyModule, Options) || !Row.HasStudyLeaf) return false;
+        return Row.Section->TagName == QLatin1String("node-extension")
+            && lowerContains(Row.Section->CompositeName, Pattern);
+    }
+    if (Row.Kind == ntStudySection) {
+        if (!Row.Study || !searchStudyModuleChecked(Row.StudyModule, Options)) return false;
+        return lowerContains(Row.Study->StudyID, Pattern) || lowerContains(Row.Study->StudyTitle, Pattern);
+    }
+    if (!searchRowInSTFCategories(Row, Options) || !searchRowInSTFFileTags(Row, Options)) return false;
+    if (Row.Kind != ntSTFCompositeSection || !Row.STFLeaf || !searchStudyModuleChecked(Row.StudyModule, Options))
+        return false;
+    return lowerContains(Row.STFLeaf->STFStudyID, Pattern) || lowerContains(Row.STFLeaf->STFTitle, Pattern);
+}
+
+TSearchRow StudySearchRowOf(TVirtualStringTree* Tree, const TVirtualNode* Node)
+{
+    TSearchRow row = SearchRowOf(Node);
+    if (row.Kind == ntSection || row.Kind == ntStudySection || row.Kind == ntSTFCompositeSection)
+        row.StudyModule = GetNodeModule(Tree, Node);
+    // Only a study section heading ("node-extension") can be a hit: the walk below is spent on
+    // those alone.
+    if (row.Kind == ntSection && row.Section && row.Section->TagName == QLatin1String("node-extension")
+        && searchStudyModuleChecked(row.StudyModule, TSearchOptions())) {
         TTreeHost* host = HostOfTree(Tree);
         TTreeHost fallback;
-        if (!HasSTFLeafNode(host ? *host : fallback, Tree, Node)) return false;
-        return r.SectionInfo->TagName == QLatin1String("node-extension")
-            && lowerContains(r.SectionInfo->CompositeName, Pattern);
+        row.HasStudyLeaf = HasSTFLeafNode(host ? *host : fallback, Tree, Node);
     }
-    if (r.NodeType == ntStudySection) {
-        if (!r.StudySection || !SearchNodeInM4AndM5(Tree, Node, Options)) return false;
-        return lowerContains(r.StudySection->StudyID, Pattern) || lowerContains(r.StudySection->StudyTitle, Pattern);
-    }
-    if (!SearchNodeInSTFCategories(Node, Options) || !SearchNodeInSTFFileTags(Node, Options)) return false;
-    if (r.NodeType != ntSTFCompositeSection || !r.STFLeafInfo || !SearchNodeInM4AndM5(Tree, Node, Options)) return false;
-    return lowerContains(r.STFLeafInfo->STFStudyID, Pattern) || lowerContains(r.STFLeafInfo->STFTitle, Pattern);
+    return row;
+}
+
+bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern,
+              const QStringList& FullTextNames, const TSettings& Settings, const TOpenedApplication* Document)
+{
+    return IsTocRowHit(
+        SearchRowOf(Node), [Node] { return GetNodeBelongingModule(Node); }, Options, Pattern, FullTextNames,
+        TSearchTypeNames::Of(Settings, Options.Region), Document);
+}
+
+bool IsStudyHit(TVirtualStringTree* Tree, TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern)
+{
+    return IsStudyRowHit(StudySearchRowOf(Tree, Node), Options, Pattern);
 }
 
 // ---------------------------------------------------------------------------------------------
 
+// The rows gathered on the main thread, handed to the worker in pieces as they are gathered.
+class TSearchRowFeed {
+public:
+    void Put(std::vector<TSearchRow> Rows, bool Last)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!Rows.empty()) m_pieces.push_back(std::move(Rows));
+            m_closed = m_closed || Last;
+        }
+        m_wake.notify_one();
+    }
+    // Waits for the next piece; false when the worker is asked to stop. `Last`: no piece follows.
+    bool Take(std::vector<TSearchRow>& Rows, bool& Last, const TWorker& Worker)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_pieces.empty() && !m_closed) {
+            if (Worker.StopRequested()) return false;
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        if (Worker.StopRequested()) return false;
+        if (!m_pieces.empty()) {
+            Rows = std::move(m_pieces.front());
+            m_pieces.pop_front();
+        } else {
+            Rows.clear();
+        }
+        Last = m_closed && m_pieces.empty();
+        return true;
+    }
+    void Wake() { m_wake.notify_all(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::vector<TSearchRow>> m_pieces;
+    bool m_closed = false;
+};
+
 TSearchThread::TSearchThread(QObject* parent) : QObject(parent)
 {
-    connect(&m_worker, &TWorker::finished, this, [this](bool stopped) {
-        QObject::disconnect(m_deleteWatch);
-        m_cursor = nullptr;
-        emit ended(stopped);
-    });
+    connect(this, &TSearchThread::rowsFound, this, &TSearchThread::deliverRows, Qt::QueuedConnection);
+    connect(this, &TSearchThread::fullTextRead, this, &TSearchThread::deliverFullText, Qt::QueuedConnection);
+    connect(&m_worker, &TWorker::finished, this, [this](bool stopped) { finish(stopped); });
 }
 
-TSearchThread::~TSearchThread() { m_worker.Shutdown(); }
+TSearchThread::~TSearchThread() { Shutdown(); }
 
-bool TSearchThread::Start(const TSearchOptions& Options, TVirtualStringTree* Tree, TFullTextSearchResult* FullText,
+bool TSearchThread::Start(const TSearchOptions& Options, TVirtualStringTree* Tree,
+                          std::shared_ptr<TOpenedApplication> Document, TFullTextSearchResult* FullText,
                           TVirtualNode* Within)
 {
-    if (!Tree || m_worker.IsRunning()) return false;
+    if (!Tree || IsRunning()) return false;
+    ++m_runId;
     m_options = Options;
     m_tree = Tree;
+    m_document = std::move(Document);
+    m_fullText = FullText;
+    m_feed = std::make_shared<TSearchRowFeed>();
+    m_nodes.clear();
+    m_path.clear();
     m_within = Within;
     m_cursor = Within ? Within : Tree->GetFirst();
-    m_fullText = FullText;
-    m_fullTextNames.clear();
-    m_pattern = (Options.IsStudy ? Options.StudyCriteria : Options.searchCriteria).toLower();
     m_visited = 0;
+    m_stop = false;
     m_lost = false;
     QObject::disconnect(m_deleteWatch);
     m_deleteWatch = connect(Tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, this,
                             [this](TVirtualNode* node) { forgetDeleted(node); });
-
-    const bool fullText = !Options.IsStudy && Options.isFullTextSearch && FullText
-        && !Options.fullTextSearchCallbackURL.isEmpty();
-    const QString url = Options.fullTextSearchCallbackURL;
-    const int endPause = EndPauseMilliseconds;
-    return m_worker.Start([this, fullText, url, endPause](TWorker& w) {
-        if (fullText) {
-            // The request and the reading of the reply run here; the names reach the walk on
-            // the main thread.
-            QString replyXml;
-            QString error;
-            try {
-                const QByteArray body = HttpPostToStream(url);
-                WriteLog(QStringLiteral("The fulltext search request url is ") + url);
-                xml::Document doc;
-                xml::ParseError parseError;
-                if (!doc.loadFromBytes(body, &parseError)) throw std::runtime_error(parseError.message.toStdString());
-                replyXml = QString::fromUtf8(doc.toBytes(false));
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
-            bool ok = false;
-            QMetaObject::invokeMethod(
-                this,
-                [this, &replyXml, &error, &ok] {
-                    m_fullText->ResultXML.clear();
-                    m_fullText->ClearFileNameList();
-                    if (error.isEmpty()) {
-                        m_fullText->ResultXML = replyXml;
-                        ok = m_fullText->FromXML();
-                        if (!ok) error = QStringLiteral("the reply is not XML");
-                    }
-                    if (!error.isEmpty()) {
-                        m_fullText->ResultXML.clear();
-                        m_fullText->ClearFileNameList();
-                        WriteLog(QStringLiteral("Error occured when Getting FullText-Search Result: ") + error);
-                    }
-                    for (const QString& name : std::as_const(m_fullText->FileNameList))
-                        if (!name.isEmpty()) m_fullTextNames << name.toLower();
-                    emit fullTextReceived(ok);
-                },
-                Qt::BlockingQueuedConnection);
+    if (!startWorker()) return false;
+    if (Within) {
+        // The nodes above the starting node go first, as rows that are not searched: the
+        // module of a row is looked up through them.
+        std::vector<TSearchRow> above;
+        QList<TVirtualNode*> chain;
+        for (TVirtualNode* n = Within->Parent; n && n->Parent; n = n->Parent) chain.prepend(n);
+        for (TVirtualNode* n : std::as_const(chain)) {
+            TSearchRow row = Options.IsStudy ? StudySearchRowOf(Tree, n) : SearchRowOf(n);
+            row.Parent = m_path.empty() ? -1 : m_path.back();
+            row.Searched = false;
+            m_path.push_back(int(m_nodes.size()));
+            m_nodes.push_back(n);
+            above.push_back(std::move(row));
         }
-        bool more = true;
-        while (more && !w.StopRequested())
-            QMetaObject::invokeMethod(this, [this, &more] { more = runBatch(); }, Qt::BlockingQueuedConnection);
-        if (!w.StopRequested() && endPause > 0) QThread::msleep(static_cast<unsigned long>(endPause));
+        m_feed->Put(std::move(above), false);
+    }
+    m_gathering = true;
+    scheduleGathering();
+    return true;
+}
+
+void TSearchThread::Stop()
+{
+    m_stop = true;
+    m_worker.RequestStop();
+    if (m_feed) m_feed->Wake();
+}
+
+void TSearchThread::Shutdown()
+{
+    m_stop = true;
+    m_gathering = false;
+    if (m_feed) m_feed->Wake();
+    m_worker.Shutdown();
+}
+
+void TSearchThread::scheduleGathering()
+{
+    const quint64 run = m_runId;
+    QTimer::singleShot(0, this, [this, run] {
+        if (run == m_runId && m_gathering) gatherRows();
     });
 }
 
 void TSearchThread::forgetDeleted(TVirtualNode* Node)
 {
-    if (!m_cursor || !Node) return;
-    for (TVirtualNode* n = m_cursor; n; n = n->Parent)
-        if (n == Node) {
-            // The walk's place went away under it (a node the walk stands on was deleted): it
-            // ends rather than read a freed node.
-            WriteLog(QStringLiteral("The search ended early: the tree changed under it."));
-            m_cursor = nullptr;
-            m_lost = true;
-            return;
-        }
+    if (!Node || Node->Data.NodeType == ntTempLoading || !IsRunning()) return;
+    // A row the run holds may go with the node: the run ends rather than report a freed node.
+    // (The worker reads only the document's records, never a node.)
+    WriteLog(QStringLiteral("The search ended early: the tree changed under it."));
+    m_cursor = nullptr;
+    m_lost = true;
+    m_gathering = false;
+    Stop();
 }
 
-bool TSearchThread::runBatch()
+void TSearchThread::gatherRows()
 {
     QElapsedTimer clock;
     clock.start();
-    const TSettings fallbackSettings;
-    const TSettings& settings = DmParse && DmParse->UserSettings ? *DmParse->UserSettings : fallbackSettings;
-    int inBatch = 0;
+    std::vector<TSearchRow> piece;
+    int inStep = 0;
     while (m_cursor) {
-        if (m_worker.StopRequested()) return false;
+        if (m_stop) {
+            m_gathering = false;
+            return; // the worker ends, and with it the run
+        }
         TVirtualNode* node = m_cursor;
-        ++m_visited;
         const TNodeType kind = node->Data.NodeType;
         // A lazily filled node gets its children now, through the model: its placeholder is
-        // never visited.
+        // never a row.
         if (Materialise && !m_options.IsStudy && (kind == ntSubmission || kind == ntCurrent)) {
             TVirtualNode* first = node->FirstChild();
             if (first && first->Data.NodeType == ntTempLoading) {
                 try {
                     Materialise(m_tree, node);
                 } catch (const std::exception& e) {
-                    WriteLog(QStringLiteral("TSearchThread: a node could not be filled: ") + QString::fromUtf8(e.what()));
+                    WriteLog(QStringLiteral("TSearchThread: a node could not be filled: ")
+                             + QString::fromUtf8(e.what()));
                 }
-                if (!m_cursor) return false; // the tree changed under the walk
+                if (!m_cursor) return; // the tree changed under the walk: the run ends
             }
         }
-        bool isHit = false;
-        try {
-            isHit = m_options.IsStudy ? IsStudyHit(m_tree, node, m_options, m_pattern)
-                                      : IsTocHit(node, m_options, m_pattern, m_fullTextNames, settings);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("TSearchThread: ") + QString::fromUtf8(e.what()));
-        }
-        // Placeholders are stepped over: they are never hits and may go at any time.
+        // The rows of the path from the top down to this node's parent stay on the stack.
+        while (!m_path.empty() && m_nodes[std::size_t(m_path.back())] != node->Parent) m_path.pop_back();
+        TSearchRow row = m_options.IsStudy ? StudySearchRowOf(m_tree, node) : SearchRowOf(node);
+        row.Parent = m_path.empty() ? -1 : m_path.back();
+        m_path.push_back(int(m_nodes.size()));
+        m_nodes.push_back(node);
+        piece.push_back(std::move(row));
         TVirtualNode* next = TVirtualStringTree::GetNext(node, m_within);
         while (next && next->Data.NodeType == ntTempLoading) next = TVirtualStringTree::GetNext(next, m_within);
         m_cursor = next;
-        if (isHit) emit hit(m_tree, node);
-        if (!m_cursor) return false; // also when a hit's handler changed the tree under the walk
-        if ((++inBatch & 63) == 0 && clock.elapsed() >= BatchMilliseconds) break;
+        if ((++inStep & 63) == 0 && clock.elapsed() >= BatchMilliseconds) break;
     }
-    return m_cursor != nullptr;
+    const bool last = m_cursor == nullptr;
+    m_feed->Put(std::move(piece), last);
+    if (last)
+        m_gathering = false;
+    else
+        scheduleGathering();
 }
 
-void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)
+bool TSearchThread::startWorker()
+{
+    const bool fullText = !m_options.IsStudy && m_options.isFullTextSearch && m_fullText
+        && !m_options.fullTextSearchCallbackURL.isEmpty();
+    const QString url = m_options.fullTextSearchCallbackURL;
+    const int endPause = EndPauseMilliseconds;
+    const int batchMilliseconds = BatchMilliseconds;
+    const quint64 run = m_runId;
+    const std::shared_ptr<TSearchRowFeed> feed = m_feed;
+    const std::shared_ptr<const TOpenedApplication> document = m_document;
+    const TSearchOptions options = m_options;
+    const QString pattern = (options.IsStudy ? options.StudyCriteria : options.searchCriteria).toLower();
+    // The settings' type names are read here: the worker reads no setting.
+    const TSettings fallbackSettings;
+    const TSearchTypeNames typeNames = TSearchTypeNames::Of(
+        document && document->Catalog().UserSettings ? *document->Catalog().UserSettings : fallbackSettings,
+        options.Region);
+    return m_worker.Start([this, run, feed, document, options, pattern, typeNames, fullText, url, endPause,
+                           batchMilliseconds](TWorker& w) {
+        QStringList names;
+        if (fullText) {
+            // The request and the reading of the reply run here; the reply reaches the main
+            // thread by a queued signal.
+            TFullTextSearchResult reply;
+            QString error;
+            bool ok = false;
+            try {
+                const QByteArray body = HttpPostToStream(url);
+                WriteLog(QStringLiteral("The fulltext search request url is ") + url);
+                xml::Document doc;
+                xml::ParseError parseError;
+                if (!doc.loadFromBytes(body, &parseError)) throw std::runtime_error(parseError.message.toStdString());
+                reply.ResultXML = QString::fromUtf8(doc.toBytes(false));
+                ok = reply.FromXML();
+                if (!ok) error = QStringLiteral("the reply is not XML");
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            if (!error.isEmpty()) {
+                ok = false;
+                reply.ResultXML.clear();
+                reply.ClearFileNameList();
+                WriteLog(QStringLiteral("Error occured when Getting FullText-Search Result: ") + error);
+            }
+            for (const QString& name : std::as_const(reply.FileNameList))
+                if (!name.isEmpty()) names << name.toLower();
+            emit fullTextRead(run, reply.ResultXML, reply.FileNameList, ok);
+        }
+        // The rows in the tree's order, as the main thread gathers them; the hits go back in
+        // batches, one at most every `batchMilliseconds` and one at the end of every piece.
+        std::vector<TSearchRow> rows;
+        std::vector<TSearchRow> piece;
+        QElapsedTimer clock;
+        clock.start();
+        QList<int> batch;
+        for (bool last = false; !last;) {
+            if (!feed->Take(piece, last, w)) return;
+            const int from = int(rows.size());
+            rows.insert(rows.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+            for (int i = from; i < int(rows.size()); ++i) {
+                if (w.StopRequested()) return;
+                const TSearchRow& row = rows[std::size_t(i)];
+                if (!row.Searched) continue;
+                bool isHit = false;
+                try {
+                    isHit = options.IsStudy ? IsStudyRowHit(row, options, pattern)
+                                            : IsTocRowHit(
+                                                row, [&rows, i] { return BelongingModuleOfRow(rows, i); }, options,
+                                                pattern, names, typeNames, document.get());
+                } catch (const std::exception& e) {
+                    WriteLog(QStringLiteral("TSearchThread: ") + QString::fromUtf8(e.what()));
+                }
+                if (isHit) batch << i;
+                if (!batch.isEmpty() && clock.elapsed() >= batchMilliseconds) {
+                    emit rowsFound(run, batch);
+                    batch.clear();
+                    clock.restart();
+                }
+            }
+            if (!batch.isEmpty()) {
+                emit rowsFound(run, batch);
+                batch.clear();
+                clock.restart();
+            }
+        }
+        // The pause ends early when the run is stopped.
+        QElapsedTimer pause;
+        pause.start();
+        while (endPause > 0 && !w.StopRequested() && pause.elapsed() < endPause) QThread::msleep(5);
+    });
+}
+
+void TSearchThread::deliverFullText(quint64 Run, const QString& ResultXml, const QStringList& FileNames, bool Ok)
+{
+    if (Run != m_runId || !m_fullText) return;
+    m_fullText->ResultXML = ResultXml;
+    m_fullText->FileNameList = FileNames;
+    emit fullTextReceived(Ok);
+}
+
+void TSearchThread::deliverRows(quint64 Run, const QList<int>& Rows)
+{
+    if (Run != m_runId) return;
+    for (int row : Rows) {
+        // A handler may stop the run (or change the tree): nothing is reported after that.
+        if (m_stop || m_lost || std::size_t(row) >= m_nodes.size()) return;
+        m_visited = row + 1;
+        emit hit(m_tree, m_nodes[std::size_t(row)]);
+    }
+}
+
+void TSearchThread::finish(bool Stopped)
+{
+    m_gathering = false;
+    QObject::disconnect(m_deleteWatch);
+    m_cursor = nullptr;
+    m_path.clear();
+    m_nodes.clear();
+    m_feed.reset();
+    m_document.reset();
+    emit ended(Stopped && !m_lost);
+}
+
+void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     auto* display = Tree ? dynamic_cast<TTocDisplay*>(Tree->Display()) : nullptr;
-    if (!DmParse || !display || !Node) return;
+    if (!display || !Node) return;
     const TNodeType kind = Node->Data.NodeType;
     Node->Data.BelongTovstTree = Tree;
-    const bool filled = FillNodeOnFirstExpansion(DmParse->Current(), Tree, Node, display);
+    const bool filled = FillNodeOnFirstExpansion(Document, Tree, Node, display);
     TTreeHost* host = HostOfTree(Tree);
     if (!host || host->isBuildingHierarchical || !(filled || host->GlobalFilter.Filtered)) return;
     host->isForFilter = true;
@@ -461,4 +749,10 @@ void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     else
         DoAllFilters(*host, Tree, Node, treeType);
     if (host->GlobalFilter.Filtered) host->TocViewFiltered = true;
+}
+
+void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)
+{
+    TTreeHost* host = HostOfTree(Tree);
+    if (host && host->Document) FillLazyNode(*host->Document, Tree, Node);
 }

@@ -1,12 +1,6 @@
 #pragma once
-// The search walk: the options the search dialog collects, the tests a tree node must pass, and
-// the run that walks a table-of-contents or study tree and reports its hits.
-//
-// The run belongs to a worker (TWorker): the worker paces the walk, does the full-text request
-// and the waits, and hands the walk over to the main thread in short batches, each of which
-// visits nodes in pre-order until its time is up. Every read of a node, every filling of a lazy
-// node and every hit therefore happens on the main thread, and between two batches the window
-// handles its events; Stop ends the run before the next batch.
+// The search: the options the search dialog collects, the tests a row of a tree must pass, and
+// the run that searches a table-of-contents or study tree and reports its hits.
 
 #include "foundation/DefineUnit.h"
 #include "search/Worker.h"
@@ -19,8 +13,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TFullTextSearchResult;
+class TOpenedApplication;
 class TSettings;
 class TUS33SubmissionType;
 class TValidValueItem;
@@ -72,13 +69,46 @@ struct TSearchOptions {
     bool CheckAllModules() const;
 };
 
-// ---- Node tests (main thread) ----
+// ---- Node tests ----
+
+// The code list and display list of the program settings for a region's submission types (the
+// display match of the type filter), read once for a search.
+struct TSearchTypeNames {
+    bool Known = false; // the region has such lists
+    QStringList Codes, Displays;
+    static TSearchTypeNames Of(const TSettings& Settings, const QString& Region);
+};
+
+// What the tests read of one row of the searched tree: the model objects of its record, copied
+// from the node on the main thread, so that the worker reads the document's records and never a
+// tree node.
+struct TSearchRow {
+    TNodeType Kind = ntApplication;
+    TSectionInfo* Section = nullptr;
+    TLeafInfo* Leaf = nullptr;
+    TSTFLeafInfo* STFLeaf = nullptr;
+    TStudySection* Study = nullptr;
+    int STFDocContentIndex = 0;
+    int Parent = -1; // the row of the node's parent; -1 for a top-level node
+    bool Searched = true; // false for the nodes above a search's starting node (their place only)
+    // Study tree only, from the tree: the node's module and, for a study section heading,
+    // whether study documents lie below it.
+    QString StudyModule;
+    bool HasStudyLeaf = false;
+};
+
+TSearchRow SearchRowOf(const TVirtualNode* Node);
+// A row of the study tree, with its module and study documents looked up in the tree.
+TSearchRow StudySearchRowOf(TVirtualStringTree* Tree, const TVirtualNode* Node);
 
 // The sequence of a section or leaf node; for a study-tagging-file leaf, that of its document.
 TSubmissionInfo* SequenceOfNode(const TVirtualNode* Node);
+TSubmissionInfo* SequenceOfRow(const TSearchRow& Row);
 // "m1" .. "m5": the first two characters of the tag of the section directly below a sequence or
 // current-view node, walking up from the node itself; "" when there is none.
 QString GetNodeBelongingModule(const TVirtualNode* Node);
+// The same for row `Row` of rows gathered in pre-order (each row's Parent names its parent row).
+QString BelongingModuleOfRow(const std::vector<TSearchRow>& Rows, int Row);
 bool SearchNodeInSubmissions(const TVirtualNode* Node, const TSearchOptions& Options);
 bool SearchNodeInModules(const TVirtualNode* Node, const TSearchOptions& Options);
 bool SearchNodeInSubmissionTypes(const TVirtualNode* Node, const TSearchOptions& Options, const TSettings& Settings);
@@ -96,13 +126,30 @@ bool MatchByDisplay(const QString& Value, const QString& EntryText, const QStrin
 // "!$'()*-.@_" kept, a blank as "+", other bytes as "%xx" (lower-case).
 QString HTTPEncode(const QString& Text);
 
-// The table-of-contents test of one node (filters, then the texts): whether it is a hit.
-// `FullTextNames` are the lower-cased names of the full-text reply.
+// The table-of-contents test of one row (filters, then the texts): whether it is a hit. `Module`
+// gives the row's module when the module filter needs it; `FullTextNames` are the lower-cased
+// names of the full-text reply; `Document` answers the lifecycle states (null: every document
+// counts as current). Reads the model only: safe on a worker while the main thread shows it.
+bool IsTocRowHit(const TSearchRow& Row, const std::function<QString()>& Module, const TSearchOptions& Options,
+                 const QString& Pattern, const QStringList& FullTextNames, const TSearchTypeNames& TypeNames,
+                 const TOpenedApplication* Document);
+bool IsStudyRowHit(const TSearchRow& Row, const TSearchOptions& Options, const QString& Pattern);
+// The same tests for a tree node (main thread).
 bool IsTocHit(TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern,
-              const QStringList& FullTextNames, const TSettings& Settings);
+              const QStringList& FullTextNames, const TSettings& Settings, const TOpenedApplication* Document);
 bool IsStudyHit(TVirtualStringTree* Tree, TVirtualNode* Node, const TSearchOptions& Options, const QString& Pattern);
 
 // ---- The run ----
+
+// A search over a table-of-contents or study tree. The main thread gathers the tree's rows in
+// pre-order, in short steps between which the window handles its events (a lazily filled node
+// gets its children first, without being expanded in the view); a row holds the model objects
+// of the node's record. A worker (TWorker) does the full-text request and tests the rows against
+// the document's records as they come, sending the hits to the main thread in batches by a
+// queued signal; the main thread maps each hit back to its node. Stop ends the run at once:
+// nothing is reported after it. Every run has its own number, and a batch of an earlier run is
+// dropped.
+class TSearchRowFeed;
 
 class TSearchThread : public QObject {
     Q_OBJECT
@@ -114,21 +161,24 @@ public:
     // it in the view; called on the main thread for every node whose first child is the
     // placeholder. Unset: placeholders are stepped over.
     std::function<void(TVirtualStringTree* Tree, TVirtualNode* Node)> Materialise;
-    // Time one batch of the walk may take on the main thread.
+    // Time one step of the gathering may take on the main thread, and the longest time the
+    // worker holds back a hit it found.
     int BatchMilliseconds = 12;
-    // The pause after the last node before the run reports its end (the status line's wait).
+    // The pause after the last row before the run reports its end (the status line's wait);
+    // Stop ends it.
     int EndPauseMilliseconds = 0;
 
-    // Starts a walk over `Tree` (below `Within` only, when given); false while one runs.
-    // `FullText` receives the full-text reply (it must outlive the run).
-    bool Start(const TSearchOptions& Options, TVirtualStringTree* Tree, TFullTextSearchResult* FullText = nullptr,
-               TVirtualNode* Within = nullptr);
+    // Starts a search over `Tree` (below `Within` only, when given), whose records belong to
+    // `Document` (kept until the run ends); false while one runs. `FullText` receives the
+    // full-text reply (it must outlive the run).
+    bool Start(const TSearchOptions& Options, TVirtualStringTree* Tree, std::shared_ptr<TOpenedApplication> Document,
+               TFullTextSearchResult* FullText = nullptr, TVirtualNode* Within = nullptr);
     bool IsRunning() const { return m_worker.IsRunning(); }
-    // StopSearch: the walk ends before its next node.
-    void Stop() { m_worker.RequestStop(); }
+    // StopSearch: the run ends; no hit is reported after this call.
+    void Stop();
     // Stops a run and waits for it, processing events.
-    void Shutdown() { m_worker.Shutdown(); }
-    // Nodes visited by the run so far.
+    void Shutdown();
+    // Rows of the tree the run has reported on so far (up to its last hit delivered).
     int VisitedCount() const { return m_visited; }
     const TSearchOptions& Options() const { return m_options; }
 
@@ -140,20 +190,34 @@ signals:
     // The run ended, after its last hit.
     void ended(bool Stopped);
 
+    // From the worker to the main thread (queued): hits of run `Run` by row, the full-text reply.
+    void rowsFound(quint64 Run, const QList<int>& Rows);
+    void fullTextRead(quint64 Run, const QString& ResultXml, const QStringList& FileNames, bool Ok);
+
 private:
-    // One batch on the main thread; false when the walk is over.
-    bool runBatch();
+    void scheduleGathering();
+    void gatherRows();
+    bool startWorker();
+    void deliverRows(quint64 Run, const QList<int>& Rows);
+    void deliverFullText(quint64 Run, const QString& ResultXml, const QStringList& FileNames, bool Ok);
+    void finish(bool Stopped);
     void forgetDeleted(TVirtualNode* Node);
 
     TWorker m_worker;
+    quint64 m_runId = 0;
     TSearchOptions m_options;
     TVirtualStringTree* m_tree = nullptr;
     TVirtualNode* m_within = nullptr;
-    TVirtualNode* m_cursor = nullptr;
+    std::shared_ptr<TOpenedApplication> m_document;
     TFullTextSearchResult* m_fullText = nullptr;
-    QStringList m_fullTextNames;
-    QString m_pattern;
+    // The way the gathered rows go to the worker, and the nodes of the rows (main thread).
+    std::shared_ptr<TSearchRowFeed> m_feed;
+    std::vector<TVirtualNode*> m_nodes;
+    std::vector<int> m_path; // rows of the gathering's current path from the top
+    TVirtualNode* m_cursor = nullptr;
     int m_visited = 0;
+    bool m_gathering = false;
+    bool m_stop = false;
     bool m_lost = false;
     QMetaObject::Connection m_deleteWatch;
 };
@@ -161,4 +225,6 @@ private:
 // Fills a lazily filled sequence or current-view node of a table-of-contents tree through the
 // model (the view is not expanded), then lets the tree's filters judge the new nodes, as the
 // first expansion does. Main thread.
+void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtualNode* Node);
+// The same for the document the tree's host shows; nothing when it shows none.
 void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node);

@@ -393,8 +393,7 @@ void TfrmSearch::FormShow()
 {
     cbSearchInPDF->setVisible(FullTextAvailable);
     cbSearchInPDF->setEnabled(FullTextAvailable);
-    const QString appRegion =
-        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    const QString& appRegion = ApplicationRegion;
     PageControl1->setTabVisible(1, appRegion != QLatin1String("jp"));
     const bool noStudyGroups = QStringList{QStringLiteral("eu"), QStringLiteral("ca"), QStringLiteral("au"),
                                            QStringLiteral("za"), QStringLiteral("gc"), QStringLiteral("ch"),

@@ -50,6 +50,8 @@ public:
     TVirtualStringTree* myVSTSequence = nullptr;
 
     QString Region;
+    // The region of the open application (not its first sequence's): "jp" has no study page.
+    QString ApplicationRegion;
     bool IsStudy = false;
     // Whether the hand-off message offers a full-text search (shows its box).
     bool FullTextAvailable = false;

@@ -158,8 +158,7 @@ public:
         if (words.size() < 2) {
             row.SectionName = s == QLatin1String("specific") ? sec->CompositeName : s;
             if (r->ParentItemNodeInfo) row.SectionNumber = W(ParentName(r));
-            if (DmParse && DmParse->Current().ApplicationInfo
-                && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp")) {
+            if (m_ctx.Japanese) {
                 if (sec->TagName == QLatin1String("m1"))
                     row.SectionNumber = QStringLiteral("1.");
                 else if (sec->TagName.startsWith(QLatin1String("m1")))

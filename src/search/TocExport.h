@@ -22,6 +22,7 @@ struct TTocExportContext {
     QString AppDisplayInfo; // the heading: the open application's display text
     bool HandOff = false; // documents are downloaded from the server
     bool CumulativeView = false; // the main window shows the cumulative view
+    bool Japanese = false; // the application is Japanese: module 1 sections are numbered by their tags
 };
 
 // A record that stands for a document, with its location (a path, or an address in hand-off

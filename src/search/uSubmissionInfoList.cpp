@@ -4,6 +4,7 @@
 #include "foundation/DisplayLookups.h"
 #include "common/FileKinds.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "foundation/widgets/ControlPositions.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Envelopes.h"
@@ -33,29 +34,30 @@ const TAppSubmissionTypes& AppTypes(const TApplicationInfo* app)
     return app ? app->GetAllSubmissionTypes() : empty;
 }
 
-QString SubmissionTypeText(const TApplicationInfo* app, const TSubmissionInfo* s)
+QString SubmissionTypeText(const TOpenedApplication* document, const TApplicationInfo* app, const TSubmissionInfo* s)
 {
-    if (!DmParse) return s->SubmissionType;
+    if (!document) return s->SubmissionType;
+    const TSettings* settings = document->Catalog().UserSettings;
     if (s->Region == QLatin1String("eu"))
-        return DmParse->UserSettings ? GetEUSubmTypeDisp(*DmParse->UserSettings, AppTypes(app), s->SubmissionType)
-                                     : s->SubmissionType;
+        return settings ? GetEUSubmTypeDisp(*settings, AppTypes(app), s->SubmissionType) : s->SubmissionType;
     if (s->Region == QLatin1String("us") && VersionNumber(s->M1DTDVersion) >= 3.3 && s->USAdmin
         && s->USAdmin->US33Admin) {
         QStringList types;
         for (const auto& entry : s->USAdmin->US33Admin->ApplicationSet)
             if (entry && entry->SubmissionInfo)
-                types << getFormatedSubmissionType(DmParse->Current(), entry->SubmissionInfo->SubmissionType,
+                types << getFormatedSubmissionType(*document, entry->SubmissionInfo->SubmissionType,
                                                    s->Region);
         return types.join(QStringLiteral(", "));
     }
-    return getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, s->Region);
+    return getFormatedSubmissionType(*document, s->SubmissionType, s->Region);
 }
 
 QString Text(const char* key, const char* fallback) { return LangText(key, fallback); }
 
 } // namespace
 
-TReportList BuildChronologyList(const TApplicationInfo* AppInfo, const QString& Region)
+TReportList BuildChronologyList(const TOpenedApplication* Document, const TApplicationInfo* AppInfo,
+                                const QString& Region)
 {
     TReportList list;
     list.Columns = {{Text("ectd.subm.date", "Submission Date"), 100},
@@ -63,7 +65,7 @@ TReportList BuildChronologyList(const TApplicationInfo* AppInfo, const QString& 
                     {Text("ectd.subm.type", "Submission Type"), 150},
                     {Text("ectd.company.name", "Company Name"), 260}};
     if (!AppInfo) return list;
-    const TSettings* settings = DmParse ? DmParse->UserSettings : nullptr;
+    const TSettings* settings = Document ? Document->Catalog().UserSettings : nullptr;
     for (int i = 0; i < AppInfo->GetSubmissionCount(); ++i) {
         const TSubmissionInfo* s = AppInfo->GetSubmissionByIndex(i);
         if (!s) continue;
@@ -88,7 +90,7 @@ TReportList BuildChronologyList(const TApplicationInfo* AppInfo, const QString& 
                          << s->Applicant;
         } else {
             row.Caption = s->SubmissionDate;
-            row.SubItems << s->SequenceNumber << SubmissionTypeText(AppInfo, s);
+            row.SubItems << s->SequenceNumber << SubmissionTypeText(Document, AppInfo, s);
             if (s->Region == QLatin1String("ca") || s->Region == QLatin1String("jp")) {
                 row.SubItems << s->Applicant;
                 list.Columns[3].Caption = Text("ectd.applicant", "Applicant");
@@ -198,17 +200,15 @@ void TFrmSubmissionInfoList::showEvent(QShowEvent* event)
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     RestoreControlPositions(this);
     ShowInfoToLV();
-    AppCaption =
-        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
+    AppCaption = Document && Document->ApplicationInfo ? Document->ApplicationInfo->Caption : QString();
 }
 
 void TFrmSubmissionInfoList::ShowInfoToLV()
 {
     lblAN->setText(AppDisplayText);
     lbReport->clear();
-    const QString region =
-        DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
-    const TReportList list = BuildChronologyList(AppInfo, region);
+    const QString region = Document && Document->ApplicationInfo ? Document->ApplicationInfo->Region : QString();
+    const TReportList list = BuildChronologyList(Document.get(), AppInfo, region);
     lbReport->SetColumns(list.Columns);
     for (const TReportRow& row : list.Rows) lbReport->ReportModel()->AddRow(row);
 }
@@ -285,10 +285,12 @@ void TFrmSubmissionInfoList::SetPresenter(std::function<void(TFrmSubmissionInfoL
     g_presenter = std::move(presenter);
 }
 
-void ShowChronologyReport(const TApplicationInfo* AppInfo, const QString& AppDisplayText, QWidget* parent)
+void ShowChronologyReport(std::shared_ptr<const TOpenedApplication> Document, const TApplicationInfo* AppInfo,
+                          const QString& AppDisplayText, QWidget* parent)
 {
     if (!AppInfo) return;
     TFrmSubmissionInfoList form(parent);
+    form.Document = std::move(Document);
     form.AppInfo = AppInfo;
     form.AppDisplayText = AppDisplayText;
     if (g_presenter) {

@@ -9,15 +9,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class TApplicationInfo;
+class TOpenedApplication;
 
 // The rows and column captions of the report for `AppInfo`, by the open application's region
 // `Region` (the region decides the Swiss and Taiwanese layouts; each sequence's own region the
 // type and company columns). Reads no widget.
-TReportList BuildChronologyList(const TApplicationInfo* AppInfo, const QString& Region);
+// `Document` (the application shown) gives the catalog's display names of the submission types
+// and the region's type texts; null: the types as read.
+TReportList BuildChronologyList(const TOpenedApplication* Document, const TApplicationInfo* AppInfo,
+                                const QString& Region);
 
 // The three writers; true when the file was written (`error` tells why not).
 bool ExportChronologyToText(const QString& FileName, const TReportList& List, const QString& AppCaption,
@@ -32,6 +37,9 @@ class TFrmSubmissionInfoList : public QDialog {
 public:
     explicit TFrmSubmissionInfoList(QWidget* parent = nullptr);
 
+    // The application shown (its region and caption, the catalog's type names); kept while the
+    // window is up.
+    std::shared_ptr<const TOpenedApplication> Document;
     const TApplicationInfo* AppInfo = nullptr; // not owned
     QString AppDisplayText;
 
@@ -58,4 +66,5 @@ private:
 };
 
 // Opens the report for an application (nothing without one) and frees it afterwards.
-void ShowChronologyReport(const TApplicationInfo* AppInfo, const QString& AppDisplayText, QWidget* parent = nullptr);
+void ShowChronologyReport(std::shared_ptr<const TOpenedApplication> Document, const TApplicationInfo* AppInfo,
+                          const QString& AppDisplayText, QWidget* parent = nullptr);

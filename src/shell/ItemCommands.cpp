@@ -62,7 +62,7 @@ TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(wind
     connect(window.tbnPrintJob, &QToolButton::clicked, this, [this] { miPrintClick(); });
     connect(window.Chronology1, &QAction::triggered, this, [this] { Chronology1Click(); });
     SetChronologyReportHandler([this](TApplicationInfo* app, const QString& text) {
-        ShowChronologyReport(app, text, &m_window);
+        ShowChronologyReport(m_window.ShownDocument(), app, text, &m_window);
     });
 }
 
@@ -102,8 +102,9 @@ void TItemCommands::miPrintClick()
 void TItemCommands::Chronology1Click()
 {
     TVirtualStringTree* toc = m_window.Navigation().TocTree();
-    if (!toc || !toc->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
-    ShowChronologyReport(DmParse->Current().ApplicationInfo, m_window.AppDisplayInfo, &m_window);
+    const std::shared_ptr<TOpenedApplication> document = m_window.ShownDocument();
+    if (!toc || !toc->GetFirst() || !document || !document->ApplicationInfo) return;
+    ShowChronologyReport(document, document->ApplicationInfo, m_window.AppDisplayInfo, &m_window);
 }
 
 // ---- Cover letter and application form ----

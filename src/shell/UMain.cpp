@@ -167,7 +167,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
 
 void TFrmMain::CreateSearchControl()
 {
-    SearchControl = new TSearchController(m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree(),
+    SearchControl = new TSearchController(*this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree(),
                                           pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
     if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
     SearchControl->ShowStatus = [this](const QString& text) { ShowStatusText(text); };
@@ -222,11 +222,7 @@ void TFrmMain::CreateSearchControl()
     connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
     connect(SearchControl, &TSearchController::searchingChanged, this, [this](bool searching) {
         isSearching = searching;
-        // One search at a time: the commands go while one runs.
-        SearchTOC1->setVisible(!searching);
-        SearchStudies1->setVisible(!searching && DmParse && DmParse->Current().ApplicationInfo
-                                   && DmParse->Current().ApplicationInfo->Region != QLatin1String("jp"));
-        tbnSearch->setEnabled(!searching);
+        // The search commands stay: a search started while one runs takes its place.
         // The study list walks the study tree the search is reading: not while a search runs.
         Studies1->setEnabled(!searching);
     });
@@ -263,7 +259,7 @@ void TFrmMain::CreateChecksumControl()
 
 void TFrmMain::CreateExportControl()
 {
-    ExportControl = new TExportController(m_nav->TocTree(), m_nav->SequenceTree(), this);
+    ExportControl = new TExportController(*this, m_nav->TocTree(), m_nav->SequenceTree(), this);
     ExportControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
     ExportControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
     ExportControl->CumulativeView = [this] { return TOCViewType == vtCumulativeView; };

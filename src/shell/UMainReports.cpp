@@ -20,7 +20,7 @@
 void TFrmMain::CreateReportsControl()
 {
     ReportsControl =
-        new TReportsController(this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
+        new TReportsController(*this, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
     ReportsControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
     ReportsControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
     ReportsControl->ShowSequencePage = [this] { m_nav->ShowPage(TNavigationPane::pgSequences); };

@@ -155,7 +155,7 @@ TEST_F(ChronologyTest, RowsAndTheThreeExportsMatchTheGoldenFilesUnderTwoLocales)
     for (int pass = 0; pass < 2; ++pass) {
         std::unique_ptr<GermanLocale> german;
         if (pass == 1) german = std::make_unique<GermanLocale>();
-        const TReportList list = BuildChronologyList(open.parse.ApplicationInfo, QStringLiteral("us"));
+        const TReportList list = BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("us"));
         rows << Rows(list).join("\n");
         const QString base = out.filePath(QString("pass%1").arg(pass));
         ASSERT_TRUE(ExportChronologyToText(base + ".txt", list, QStringLiteral("123456")));
@@ -188,7 +188,7 @@ TEST_F(ChronologyTest, SwissLayoutNamesTheAgencyAndAnEmptyAgencyCellWithoutEnvel
     TSubmissionInfo* bare = open.Sequence("0000");
     ASSERT_NE(bare, nullptr);
     bare->CHEnvelopeList.clear();
-    const TReportList list = BuildChronologyList(open.parse.ApplicationInfo, QStringLiteral("ch"));
+    const TReportList list = BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("ch"));
     ASSERT_EQ(list.RowCount(), 2);
     EXPECT_EQ(list.Columns[0].Caption, LangText("ectd.agency", "Agency"));
     EXPECT_EQ(list.Columns[3].Caption, LangText("ectd.applicant", "Applicant"));
@@ -251,7 +251,7 @@ TEST_F(ChronologyTest, HeaderClicksAlternateAndOnlyTheThreeEndingsExport)
         EXPECT_TRUE(Utf16File(answer).contains("<td>0000</td>"));
         EXPECT_EQ(messages.size(), 2);
     });
-    ShowChronologyReport(open.parse.ApplicationInfo, "Application 123456");
+    ShowChronologyReport(open.parse.Shared(), open.parse.ApplicationInfo, "Application 123456");
     EXPECT_TRUE(ran);
     EXPECT_EQ(chosen.size(), 4);
 }

@@ -64,6 +64,8 @@ struct OpenApp {
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
+        // The trees' host shows the application read, as the window's does.
+        host.Document = parse.Shared();
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         toc = new TVirtualStringTree(&host);
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));

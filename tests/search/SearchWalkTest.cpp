@@ -78,10 +78,12 @@ struct OpenSample {
 };
 
 // Runs a search to its end; the hits as "sequence|title" ("§" before a section's name), sorted.
-QStringList RunSearch(TVirtualStringTree* tree, const TSearchOptions& options, TFullTextSearchResult* fullText = nullptr)
+// The table of contents is searched unless `tree` is given; below `within` only when given.
+QStringList RunSearch(OpenSample& app, const TSearchOptions& options, TFullTextSearchResult* fullText = nullptr,
+                      TVirtualStringTree* tree = nullptr, TVirtualNode* within = nullptr)
 {
     TSearchThread thread;
-    thread.Materialise = [](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(t, n); };
+    thread.Materialise = [&app](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(app.parse.Document(), t, n); };
     QStringList hits;
     bool ended = false;
     QObject::connect(&thread, &TSearchThread::hit, [&](TVirtualStringTree*, TVirtualNode* node) {
@@ -93,7 +95,7 @@ QStringList RunSearch(TVirtualStringTree* tree, const TSearchOptions& options, T
         else hits << QStringLiteral("?");
     });
     QObject::connect(&thread, &TSearchThread::ended, [&](bool) { ended = true; });
-    EXPECT_TRUE(thread.Start(options, tree, fullText));
+    EXPECT_TRUE(thread.Start(options, tree ? tree : app.toc, app.parse.Shared(), fullText, within));
     EXPECT_TRUE(WaitFor([&] { return ended; }));
     hits.sort();
     return hits;
@@ -188,7 +190,7 @@ TEST_P(SearchWalkTable, HitsAreTheExpectedDocuments)
 {
     OpenSample app;
     ASSERT_TRUE(app.ok);
-    EXPECT_EQ(RunSearch(app.toc, GetParam().options()), GetParam().expected);
+    EXPECT_EQ(RunSearch(app, GetParam().options()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, SearchWalkTable, ::testing::ValuesIn(kWalkCases),
@@ -204,10 +206,10 @@ TEST(SearchWalk, SectionHeadingsOnlyWhenAsked)
     OpenSample app;
     ASSERT_TRUE(app.ok);
     TSearchOptions o = Toc("clinical overview");
-    const QStringList without = RunSearch(app.toc, o);
+    const QStringList without = RunSearch(app, o);
     EXPECT_EQ(without.filter(QStringLiteral("§")), QStringList());
     o.IncludeSections = true;
-    const QStringList with = RunSearch(app.toc, o);
+    const QStringList with = RunSearch(app, o);
     const QStringList sections = with.filter(QStringLiteral("§"));
     ASSERT_FALSE(sections.isEmpty());
     for (const QString& s : sections) EXPECT_TRUE(s.contains("clinical overview", Qt::CaseInsensitive)) << s.toStdString();
@@ -248,7 +250,7 @@ TEST(SearchWalk, SubmissionDatesNarrowBySequenceDate)
         TSearchOptions o = Toc("e");
         o.DateFrom = c.from;
         o.DateTo = c.to;
-        EXPECT_EQ(sequencesOf(RunSearch(app.toc, o)), c.sequences);
+        EXPECT_EQ(sequencesOf(RunSearch(app, o)), c.sequences);
     }
 }
 
@@ -264,9 +266,42 @@ TEST(SearchWalk, SubmissionTypesNarrowBySequenceType)
     entry.HasSubmissionType = true;
     entry.Code = QStringLiteral("other,") + type; // one of the codes of an entry is enough
     o.CheckedTypes = {entry};
-    EXPECT_EQ(RunSearch(app.toc, o), kCovers);
+    EXPECT_EQ(RunSearch(app, o), kCovers);
     o.CheckedTypes.front().Code = type + QStringLiteral("x");
-    EXPECT_EQ(RunSearch(app.toc, o), QStringList());
+    EXPECT_EQ(RunSearch(app, o), QStringList());
+}
+
+// A search below one node: only its branch is searched, and the module filter still knows the
+// branch's module from the nodes above it.
+TEST(SearchWalk, BelowANodeOnlyItsBranchIsSearchedInTheModuleOfItsPlace)
+{
+    OpenSample app;
+    ASSERT_TRUE(app.ok);
+    TVirtualNode* current = FindCurrentViewNode(app.toc);
+    ASSERT_NE(current, nullptr);
+    FillLazyNode(app.parse.Document(), app.toc, current);
+    while (IsTreeFilling(app.toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TVirtualNode* module3 = nullptr;
+    for (TVirtualNode* c = current->FirstChild(); c && !module3; c = c->NextSibling())
+        if (c->Data.SectionInfo && c->Data.SectionInfo->TagName.startsWith("m3")) module3 = c;
+    ASSERT_NE(module3, nullptr);
+    TVirtualNode* branch = module3->FirstChild();
+    ASSERT_NE(branch, nullptr);
+
+    const QStringList everywhere = RunSearch(app, Toc("d"));
+    const QStringList below = RunSearch(app, Toc("d"), nullptr, nullptr, branch);
+    ASSERT_FALSE(below.isEmpty());
+    EXPECT_LT(below.size(), everywhere.size());
+    for (const QString& hit : below) EXPECT_TRUE(everywhere.contains(hit)) << hit.toStdString();
+
+    TSearchOptions onlyModule3 = Toc("d");
+    for (bool& m : onlyModule3.Modules) m = false;
+    onlyModule3.Modules[2] = true;
+    EXPECT_EQ(RunSearch(app, onlyModule3, nullptr, nullptr, branch), below);
+    TSearchOptions onlyModule4 = onlyModule3;
+    onlyModule4.Modules[2] = false;
+    onlyModule4.Modules[3] = true;
+    EXPECT_EQ(RunSearch(app, onlyModule4, nullptr, nullptr, branch), QStringList());
 }
 
 TEST(SearchWalk, SequenceNodesAreFilledThroughTheModelAndPlaceholdersNeverShow)
@@ -278,7 +313,7 @@ TEST(SearchWalk, SequenceNodesAreFilledThroughTheModelAndPlaceholdersNeverShow)
     int placeholders = 0;
     app.toc->Walk(root, [&](TVirtualNode* n) { placeholders += n->Data.NodeType == ntTempLoading ? 1 : 0; });
     ASSERT_GT(placeholders, 0) << "the tree starts with lazily filled nodes";
-    const QStringList hits = RunSearch(app.toc, Toc("a"));
+    const QStringList hits = RunSearch(app, Toc("a"));
     EXPECT_FALSE(hits.contains("?"));
     EXPECT_GT(hits.size(), 10);
     int left = 0;
@@ -297,7 +332,7 @@ TEST(SearchWalk, StopHalfWayEndsAtOnceAndKeepsWhatWasFound)
     OpenSample app(ectdgen::LargeApplication(20, 3000));
     ASSERT_TRUE(app.ok);
     TSearchThread thread;
-    thread.Materialise = [](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(t, n); };
+    thread.Materialise = [&app](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(app.parse.Document(), t, n); };
     thread.BatchMilliseconds = 1;
     int hits = 0;
     bool ended = false, stopped = false;
@@ -308,8 +343,8 @@ TEST(SearchWalk, StopHalfWayEndsAtOnceAndKeepsWhatWasFound)
         ended = true;
         stopped = s;
     });
-    ASSERT_TRUE(thread.Start(Toc("e"), app.toc));
-    EXPECT_FALSE(thread.Start(Toc("e"), app.toc)) << "one search at a time";
+    ASSERT_TRUE(thread.Start(Toc("e"), app.toc, app.parse.Shared()));
+    EXPECT_FALSE(thread.Start(Toc("e"), app.toc, app.parse.Shared())) << "one search at a time";
     ASSERT_TRUE(WaitFor([&] { return ended; }));
     EXPECT_TRUE(stopped);
     // The batch that found the 50th hit ends there: nothing after it.
@@ -320,7 +355,7 @@ TEST(SearchWalk, StopHalfWayEndsAtOnceAndKeepsWhatWasFound)
     EXPECT_LT(visited, total);
 
     // A full run over the same tree finds more.
-    EXPECT_GT(RunSearch(app.toc, Toc("e")).size(), 50);
+    EXPECT_GT(RunSearch(app, Toc("e")).size(), 50);
 }
 
 TEST(SearchWalk, ShutdownStopsARunningSearchAndWaits)
@@ -328,14 +363,14 @@ TEST(SearchWalk, ShutdownStopsARunningSearchAndWaits)
     OpenSample app(ectdgen::LargeApplication(20, 3000));
     ASSERT_TRUE(app.ok);
     auto thread = std::make_unique<TSearchThread>();
-    thread->Materialise = [](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(t, n); };
+    thread->Materialise = [&app](TVirtualStringTree* t, TVirtualNode* n) { FillLazyNode(app.parse.Document(), t, n); };
     thread->BatchMilliseconds = 1;
     bool ended = false, stopped = false;
     QObject::connect(thread.get(), &TSearchThread::ended, [&](bool s) {
         ended = true;
         stopped = s;
     });
-    ASSERT_TRUE(thread->Start(Toc("e"), app.toc));
+    ASSERT_TRUE(thread->Start(Toc("e"), app.toc, app.parse.Shared()));
     thread->Shutdown();
     EXPECT_FALSE(thread->IsRunning());
     EXPECT_TRUE(ended);
@@ -422,12 +457,12 @@ TEST(StudySearch, FindsStudiesByNumberAndTitleInTheCheckedModules)
     o.IsStudy = true;
     o.Region = QStringLiteral("us");
     o.StudyCriteria = QStringLiteral("ex-302");
-    EXPECT_EQ(RunSearch(study, o), QStringList{"study|EX-302"});
+    EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList{"study|EX-302"});
     o.StudyCriteria = QStringLiteral("PLACEBO-controlled");
-    EXPECT_EQ(RunSearch(study, o), QStringList{"study|EX-302"});
+    EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList{"study|EX-302"});
     // The study is clinical (module 5).
     o.Clinical = false;
-    EXPECT_EQ(RunSearch(study, o), QStringList());
+    EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList());
 }
 
 // The valid values of each file the program ships: every category value narrows the study search
@@ -478,17 +513,17 @@ TEST(StudySearch, CategoryValuesOfEachValidValuesVersionNarrowTheSearch)
         o.allAttr = all;
         o.CheckedCategoryValues = {other.front()};
         o.checkedAttr = 1;
-        EXPECT_EQ(RunSearch(study, o), QStringList()) << "a value the study does not carry";
+        EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList()) << "a value the study does not carry";
         if (!carried.isEmpty()) {
             o.CheckedCategoryValues = {carried.front(), other.front()};
             o.checkedAttr = 2;
-            EXPECT_EQ(RunSearch(study, o), QStringList{"study|EX-302"});
+            EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList{"study|EX-302"});
         }
         // Every value checked (or none) does not narrow.
         o.checkedAttr = all;
-        EXPECT_EQ(RunSearch(study, o), QStringList{"study|EX-302"});
+        EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList{"study|EX-302"});
         o.checkedAttr = 0;
-        EXPECT_EQ(RunSearch(study, o), QStringList{"study|EX-302"});
+        EXPECT_EQ(RunSearch(app, o, nullptr, study), QStringList{"study|EX-302"});
     }
 }
 
@@ -528,7 +563,7 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     TFullTextSearchResult result;
     QStringList expected = QStringList(kCovers) << "0000|Drug substance tests and limits";
     expected.sort();
-    EXPECT_EQ(RunSearch(app.toc, o, &result), expected);
+    EXPECT_EQ(RunSearch(app, o, &result), expected);
     const QList<testsupport::HandoffRequest> requests = server.requestsTo("getfulltextsearch");
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.front().method, "POST");
@@ -538,12 +573,12 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     // A document found by its title and by the full text is one hit.
     server.setFullTextAnswer({QString(limitsPath).replace('\\', '/')});
     o.searchCriteria = QStringLiteral("limits");
-    EXPECT_EQ(RunSearch(app.toc, o, &result).count("0000|Drug substance tests and limits"), 1);
+    EXPECT_EQ(RunSearch(app, o, &result).count("0000|Drug substance tests and limits"), 1);
 
     // A failing server: the search goes on without full-text hits.
     server.setReply("getfulltextsearch", testsupport::HandoffReply::Http500);
     o.searchCriteria = QStringLiteral("cover letter");
-    EXPECT_EQ(RunSearch(app.toc, o, &result), kCovers);
+    EXPECT_EQ(RunSearch(app, o, &result), kCovers);
     EXPECT_TRUE(result.FileNameList.isEmpty());
 }
 

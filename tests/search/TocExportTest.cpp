@@ -5,8 +5,10 @@
 // writing into an existing folder and the progress window.
 
 #include "support/TestParse.h"
+#include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
 #include "common/Paths.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "search/ExportFile.h"
@@ -52,6 +54,27 @@ namespace toc_export_test {
 namespace {
 
 class TestHost : public QWidget, public TTreeHost { };
+
+// The window's services as the export commands use them: the catalog and the document shown.
+class ExportServices : public TMainWindowServices {
+public:
+    TConfigItem config;
+    QWidget owner;
+    void ShowStatusText(const QString&) override { }
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return false; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override
+    {
+        return DmParse ? DmParse->CurrentDocument() : nullptr;
+    }
+};
 
 struct OpenApp {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
@@ -315,7 +338,8 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
     OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
     ASSERT_TRUE(app.ok);
     QWidget window;
-    TExportController c(app.toc, nullptr, &window);
+    ExportServices services;
+    TExportController c(services, app.toc, nullptr, &window);
     c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
     QTemporaryDir out;
     QString typed = out.filePath("outline");
@@ -365,7 +389,8 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
     ASSERT_TRUE(app.ok);
     QWidget window;
-    TExportController c(app.toc, nullptr, &window);
+    ExportServices services;
+    TExportController c(services, app.toc, nullptr, &window);
     c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
     QTemporaryDir out;
     QStringList folderTitles;
@@ -425,7 +450,8 @@ TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritt
     plan.Folder = dir.filePath("out");
     for (int i = 0; i < 4000; ++i) plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
     QWidget window;
-    TExportController c(nullptr, nullptr, &window);
+    ExportServices services;
+    TExportController c(services, nullptr, nullptr, &window);
     // The user presses Cancel as soon as the progress window is there.
     QTimer::singleShot(0, &window, [&window] {
         auto* progress = window.findChild<QProgressDialog*>("dlgExportProgress");

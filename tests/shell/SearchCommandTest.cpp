@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -139,7 +140,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     search->Dialog()->btnSearch->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
     EXPECT_TRUE(search->isSearching());
-    EXPECT_FALSE(w->SearchTOC1->isVisible()) << "no second search while one runs";
+    EXPECT_TRUE(w->SearchTOC1->isVisible()) << "a second search may replace the one that runs";
     EXPECT_TRUE(search->lbSearching->isVisible());
     ASSERT_TRUE(WaitFor([&] { return ended; }));
     EXPECT_TRUE(w->SearchTOC1->isVisible());
@@ -203,6 +204,8 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     auto w = openWindow(ectdgen::LargeApplication(20, 3000));
     TSearchController* search = w->SearchControl;
     search->Thread()->BatchMilliseconds = 1;
+    // The search is over in a few milliseconds: its end is held back so that it can be stopped.
+    search->Thread()->EndPauseMilliseconds = 60000;
     bool ended = false, stopped = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool s) {
         ended = true;
@@ -211,9 +214,8 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     ASSERT_TRUE(w->Studies1->isEnabled());
     searchFor(*w, "e");
     ASSERT_TRUE(search->isSearching());
-    // "Studies..." waits for the search, as the search commands do.
+    // "Studies..." waits for the search.
     EXPECT_FALSE(w->Studies1->isEnabled());
-    EXPECT_FALSE(w->tbnSearch->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
     ASSERT_TRUE(search->btnStopSearchEx->isVisible());
     search->btnStopSearchEx->click();
@@ -241,12 +243,95 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
     w.reset();
 }
 
+namespace searchcommandtest {
+
+// Rows of the table-of-contents list in their order, as "sequence|title".
+QStringList RowsInOrder(const TReportList& list)
+{
+    QStringList t;
+    for (const TReportRow& row : list.Rows) t << row.Value(2) + "|" + row.Value(3);
+    return t;
+}
+
+} // namespace searchcommandtest
+
+// A search over a few thousand documents from the menu: the window handles its events all the
+// while (a timer keeps ticking), the hits are those of the search, Cancel ends a search at once,
+// and a search started while another runs shows its own hits only, in its own order.
+TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchReplacesTheFirst)
+{
+    auto w = openWindow(ectdgen::LargeApplication(20, 4000));
+    TSearchController* search = w->SearchControl;
+    ASSERT_NE(search, nullptr);
+    int ends = 0;
+    bool stopped = false;
+    QObject::connect(search, &TSearchController::searchEnded, [&](bool s) {
+        ++ends;
+        stopped = s;
+    });
+
+    // The cover letters alone: one per sequence.
+    searchFor(*w, "cover letter");
+    ASSERT_TRUE(WaitFor([&] { return ends == 1; }));
+    EXPECT_FALSE(stopped);
+    const QStringList covers = searchcommandtest::RowsInOrder(search->lvSearchResult->List());
+    ASSERT_EQ(covers.size(), 20);
+    for (const QString& row : covers) EXPECT_TRUE(row.contains("|Cover letter ")) << row.toStdString();
+
+    // A search that finds thousands of documents, read in short steps: a timer of the window
+    // ticks between them.
+    search->Thread()->BatchMilliseconds = 1;
+    QTimer ticker;
+    int ticksWhileSearching = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileSearching += search->isSearching() ? 1 : 0; });
+    ticker.start(0);
+    searchFor(*w, "e");
+    ASSERT_TRUE(search->isSearching());
+    ASSERT_TRUE(WaitFor([&] { return ends == 2; }));
+    ticker.stop();
+    EXPECT_FALSE(stopped);
+    const QStringList all = searchcommandtest::RowsInOrder(search->lvSearchResult->List());
+    EXPECT_GT(all.size(), 1000);
+    for (const QString& row : covers) EXPECT_TRUE(all.contains(row)) << row.toStdString();
+    // Found by the title or by the file's address.
+    for (const TReportRow& row : search->lvSearchResult->List().Rows)
+        EXPECT_TRUE(row.Value(3).contains('e', Qt::CaseInsensitive) || row.Value(4).contains('e', Qt::CaseInsensitive))
+            << row.Value(3).toStdString();
+    EXPECT_GE(ticksWhileSearching, 1) << "the window's events are handled while the search runs";
+
+    // Cancel, pressed after the search's first step: it ends at once and no row comes after it.
+    searchFor(*w, "e");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(search->isSearching());
+    ASSERT_EQ(ends, 2);
+    search->btnStopSearchEx->click();
+    const int rowsAtCancel = search->lvSearchResult->List().RowCount();
+    ASSERT_TRUE(WaitFor([&] { return ends == 3; }, 2000));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(search->lvSearchResult->List().RowCount(), rowsAtCancel);
+    EXPECT_LT(rowsAtCancel, all.size());
+
+    // A second search from the menu while the first runs: only the second's rows, the same as
+    // when it runs alone.
+    searchFor(*w, "e");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(search->isSearching());
+    ASSERT_EQ(ends, 3);
+    searchFor(*w, "cover letter");
+    ASSERT_TRUE(WaitFor([&] { return ends == 4; }));
+    EXPECT_FALSE(stopped);
+    EXPECT_FALSE(search->isSearching());
+    EXPECT_EQ(searchcommandtest::RowsInOrder(search->lvSearchResult->List()), covers);
+    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(QStringLiteral(" [20]")));
+}
+
 TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
 {
     // The valid-values files the program ships.
     for (const char* name : {"STF-Valid-Values.xml", "STF-Valid-Values-1.0a.xml", "STF-Valid-Values-3.3.xml"}) {
         QFile::remove(app.filePath(QStringLiteral("system/") + name));
-        ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + "/system/" + name, app.filePath(QStringLiteral("system/") + name)));
+        ASSERT_TRUE(
+            QFile::copy(testsupport::SourceDir() + "/system/" + name, app.filePath(QStringLiteral("system/") + name)));
     }
     auto w = openWindow(ectdgen::SampleUsApplication());
     TSearchController* search = w->SearchControl;
