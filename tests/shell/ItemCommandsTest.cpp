@@ -149,6 +149,45 @@ TEST_F(ItemCommandsTest, CoverLetterOpensThePdfsOfTheRegionsSectionBelowTheFocus
     EXPECT_EQ(messages.size(), 2) << "each missing document is told";
 }
 
+// "Open Application Form" opens the documents below the first section of the region's form that
+// follows the focused node within its sequence: children before their parent, deleted ones
+// skipped. A Canadian application without the information section takes the forms section, and
+// Japanese section names match in any case.
+TEST_F(ItemCommandsTest, ApplicationFormOpensTheDocumentsOfTheFirstFormSectionOfTheSequence)
+{
+    struct Case {
+        const char* region;
+        const char* tag;
+    };
+    for (const Case& c : {Case{"eu", "m1-2-form"}, Case{"ca", "m1-2-1-application-forms"}, Case{"jp", "M1-01"}}) {
+        tree.Clear();
+        window.shown->ApplicationInfo->Region = c.region;
+        TVirtualNode* app = node(nullptr, ntApplication);
+        TVirtualNode* sequence = node(app, ntSubmission);
+        TVirtualNode* m1 = section(sequence, "m1-regional");
+        section(m1, "m1-0-other");
+        TVirtualNode* form = section(m1, c.tag);
+        TVirtualNode* a = leaf(form, c.tag, "/nowhere/a.pdf");
+        leaf(form, c.tag, "/nowhere/deleted.pdf", "delete");
+        TVirtualNode* below = section(form, "m1-below");
+        TVirtualNode* b = leaf(below, "m1-below", "/nowhere/b.pdf");
+        TVirtualNode* second = section(m1, c.tag);
+        leaf(second, c.tag, "/nowhere/second-section.pdf");
+        TVirtualNode* nextSequence = node(app, ntSubmission);
+        leaf(section(nextSequence, c.tag), c.tag, "/nowhere/next-sequence.pdf");
+
+        showMenu(sequence);
+        ASSERT_TRUE(commands->OpenApplicationForm1->isVisible()) << c.region;
+        QList<PItemNodeInfo> opened;
+        const QMetaObject::Connection watch =
+            QObject::connect(&tabs, &TDocumentTabs::documentOpenRequested, &tabs,
+                             [&opened](PItemNodeInfo record, bool) { opened << record; });
+        commands->OpenApplicationForm1->trigger();
+        QObject::disconnect(watch);
+        EXPECT_EQ(opened, (QList<PItemNodeInfo>{&a->Data, &b->Data})) << c.region;
+    }
+}
+
 // The menu offers the cover letter and application form for the container nodes of an
 // application whose region has those sections, never for a document.
 TEST_F(ItemCommandsTest, TheMenuOffersTheRegionsDocumentsForContainerNodesOnly)
