@@ -12,7 +12,6 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
 #include "shell/ReviewSession.h"
-#include "shell/UMain.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -122,8 +121,7 @@ void TAddSequence::AddInprogressSequence1Click()
     for (;;) {
         if (m_host.ConfirmCloseOpenedDocuments() == mrCancel) return;
         QString folder = m_services.Config().LastInProcessPath;
-        if (!BrowseForFolder(LangText("msg.mainunit.select.sequence.folder", "Select a sequence folder"), QString(),
-                             folder, true, m_services.MessageOwner()))
+        if (!m_host.ChooseFolder(LangText("msg.mainunit.select.sequence.folder", "Select a sequence folder"), folder))
             return;
         folder = WithoutTrailingSlashes(paths::ToDiskPath(folder.trimmed()));
         const TVerdict verdict = CheckSequenceFolder(folder);

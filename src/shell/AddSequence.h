@@ -25,6 +25,9 @@ public:
 
     // The open documents' close question: mrCancel keeps them (and ends the command).
     virtual int ConfirmCloseOpenedDocuments() = 0;
+    // The folder dialog, starting at `Folder`: true with the chosen folder in `Folder`, false
+    // when it was cancelled.
+    virtual bool ChooseFolder(const QString& Caption, QString& Folder) = 0;
     // The problems found on the way, told to the user in the "Warning Information" window.
     virtual QStringList& AddWarnings() = 0;
     virtual void ShowAddWarnings() = 0;

@@ -142,7 +142,7 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
     m_bookmarks->TocTree = [this] { return m_nav.TocTree(); };
     m_bookmarks->HasSearchResults = [this] { return m_host.HasSearchResults(); };
     m_bookmarks->ClearSearchResults = [this] { m_host.ClearSearchResults(); };
-    CreateClearButton();
+    CreateClearButton(Widgets.ClearGoesBefore);
     for (QAction* a : {Widgets.OfflineWorkspace, Widgets.MyBriefcase})
         if (a) connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
     if (Widgets.BookmarksButton)
@@ -153,7 +153,7 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
 
 TTreeCommands::~TTreeCommands() = default;
 
-void TTreeCommands::CreateClearButton()
+void TTreeCommands::CreateClearButton(QWidget* Before)
 {
     // "Clear" sits with the pane's other buttons at the right of its page tabs, before "Export".
     QWidget* strip = m_bottomPane->cornerWidget(Qt::TopRightCorner);
@@ -164,8 +164,7 @@ void TTreeCommands::CreateClearButton()
     clear->setText(QStringLiteral("Clear"));
     clear->setAutoRaise(true);
     if (row) {
-        QWidget* exportButton = strip->findChild<QWidget*>(QStringLiteral("sbtnExportSR"));
-        const int at = exportButton ? row->indexOf(exportButton) : -1;
+        const int at = Before ? row->indexOf(Before) : -1;
         row->insertWidget(at < 0 ? row->count() : at, clear);
     } else {
         m_bottomPane->setCornerWidget(clear, Qt::TopRightCorner);

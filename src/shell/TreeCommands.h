@@ -82,6 +82,9 @@ struct TTreeCommandsWidgets {
     // The bookmarks: the list, the bottom pane holding its page, and the commands showing it.
     QTreeWidget* BookmarksList = nullptr;
     QTabWidget* BottomPane = nullptr;
+    // The button of the bottom pane's strip that the bookmarks' "Clear" goes before (the search
+    // results' "Export"); null: at the end.
+    QWidget* ClearGoesBefore = nullptr;
     QAction* OfflineWorkspace = nullptr; // View > "My Briefcase", ticked by the page's showing
     QAction* MyBriefcase = nullptr; // File > "Bookmarks"
     QToolButton* BookmarksButton = nullptr;
@@ -134,7 +137,7 @@ public:
 private:
     void CreateTocItems(const TTreeCommandsWidgets& Widgets);
     void CreateFolderMenus();
-    void CreateClearButton();
+    void CreateClearButton(QWidget* Before);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
     void ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State);
     // The tree of the table-of-contents or sequence page, whichever is shown (else null).

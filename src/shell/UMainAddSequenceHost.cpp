@@ -9,6 +9,11 @@ TMainAddSequenceHost::TMainAddSequenceHost(TFrmMain& Window) : m_window(Window) 
 
 int TMainAddSequenceHost::ConfirmCloseOpenedDocuments() { return m_window.ConfirmCloseOpenedDocuments(); }
 
+bool TMainAddSequenceHost::ChooseFolder(const QString& Caption, QString& Folder)
+{
+    return BrowseForFolder(Caption, QString(), Folder, true, &m_window);
+}
+
 QStringList& TMainAddSequenceHost::AddWarnings() { return m_window.BrokenSubmissionsInfoList; }
 
 void TMainAddSequenceHost::ShowAddWarnings() { m_window.ShowWarningInformation(); }

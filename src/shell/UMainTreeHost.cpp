@@ -50,6 +50,7 @@ TTreeCommandsWidgets TMainTreeHost::Widgets() const
     }
     t.BookmarksList = w.lvOfflineList;
     t.BottomPane = w.pcBottom;
+    if (w.SearchControl) t.ClearGoesBefore = w.SearchControl->sbtnExportSR;
     t.OfflineWorkspace = w.OfflineWorkspace1;
     t.MyBriefcase = w.MyBriefcase1;
     t.BookmarksButton = w.tbnBookmarks;

@@ -57,6 +57,7 @@ public:
     explicit TMainAddSequenceHost(TFrmMain& Window);
 
     int ConfirmCloseOpenedDocuments() override;
+    bool ChooseFolder(const QString& Caption, QString& Folder) override;
     QStringList& AddWarnings() override;
     void ShowAddWarnings() override;
     void StopChecksumRun() override;

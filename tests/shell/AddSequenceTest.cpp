@@ -12,7 +12,6 @@
 #include "parsing/ApplicationReader.h"
 #include "parsing/ParseModule.h"
 #include "shell/AddSequence.h"
-#include "shell/UMain.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -56,6 +55,16 @@ public:
     {
         steps << "close documents";
         return closeAnswer;
+    }
+    // The folders the dialog answers, in turn; then Cancel. The dialog starts where it was left.
+    QStringList folderAnswers;
+    QStringList dialogStarts;
+    bool ChooseFolder(const QString&, QString& Folder) override
+    {
+        dialogStarts << Folder;
+        if (folderAnswers.isEmpty()) return false;
+        Folder = folderAnswers.takeFirst();
+        return true;
     }
     QStringList& AddWarnings() override { return warnings; }
     void ShowAddWarnings() override
@@ -103,7 +112,6 @@ protected:
     QAction command{nullptr};
     std::unique_ptr<TAddSequence> add;
     QStringList messages;
-    QStringList folderAnswers;
 
     void SetUp() override
     {
@@ -118,18 +126,12 @@ protected:
             messages << msg;
             return int(mrOk);
         });
-        SetFolderDialogPresenter([this](const QString&, QString& folder) {
-            if (folderAnswers.isEmpty()) return false;
-            folder = folderAnswers.takeFirst();
-            return true;
-        });
         add = std::make_unique<TAddSequence>(window, window, &command, nullptr);
     }
     void TearDown() override
     {
         add.reset();
         window.shown.reset();
-        SetFolderDialogPresenter({});
         SetMessageDlgPresenter({});
         DmLang = savedLang;
     }
@@ -163,7 +165,8 @@ using namespace addsequencetest;
 TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
 {
     showApplication();
-    folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
+    window.config.LastInProcessPath = data.filePath("prep");
+    window.folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
     command.trigger();
     EXPECT_EQ(messages,
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
@@ -171,6 +174,8 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
                            text("msg.mainunit.select.sequence.incorrect.region")}));
     // Each round asks about the open documents first; the fourth dialog was cancelled.
     EXPECT_EQ(window.steps, QStringList(4, "close documents"));
+    EXPECT_EQ(window.dialogStarts, QStringList(4, data.filePath("prep")))
+        << "each dialog starts where the last add was";
     EXPECT_EQ(window.shown->ApplicationInfo->GetSubmissionCount(), 2);
     EXPECT_EQ(window.shown->BackboneInfoManager->GetBackboneInfoCount(), 2);
     EXPECT_TRUE(window.warnings.isEmpty()) << window.warnings.join("|").toStdString();
@@ -179,10 +184,10 @@ TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
     // Cancel at the close question: no dialog at all.
     window.steps.clear();
     window.closeAnswer = mrCancel;
-    folderAnswers = {data.filePath("prep/0002")};
+    window.folderAnswers = {data.filePath("prep/0002")};
     command.trigger();
     EXPECT_EQ(window.steps, QStringList{"close documents"});
-    EXPECT_EQ(folderAnswers.size(), 1) << "the folder dialog did not show";
+    EXPECT_EQ(window.folderAnswers.size(), 1) << "the folder dialog did not show";
     EXPECT_EQ(window.shown->ApplicationInfo->GetSubmissionCount(), 2);
 }
 
@@ -190,7 +195,7 @@ TEST_F(AddSequenceTest, AnAcceptedFolderJoinsTheShownApplicationWhichTheWindowRe
 {
     showApplication();
     const std::shared_ptr<TOpenedApplication> before = window.shown;
-    folderAnswers = {data.filePath("prep/0002") + "/"};
+    window.folderAnswers = {data.filePath("prep/0002") + "/"};
     command.trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(window.steps,
@@ -214,7 +219,7 @@ TEST_F(AddSequenceTest, ProblemsOfTheAddedSequenceAreToldAfterTheRebuild)
     const QString regional = data.filePath("prep/0002/m1/us/us-regional.xml");
     ASSERT_TRUE(QFile::exists(regional));
     ASSERT_TRUE(QFile::remove(regional));
-    folderAnswers = {data.filePath("prep/0002")};
+    window.folderAnswers = {data.filePath("prep/0002")};
     command.trigger();
     ASSERT_TRUE(window.steps.contains("warnings")) << window.steps.join("|").toStdString();
     EXPECT_GT(window.steps.indexOf("warnings"), window.steps.indexOf("rebuilt us 3"));

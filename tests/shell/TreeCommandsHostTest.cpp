@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -107,6 +108,10 @@ protected:
     TDocumentTabs tabs{window, &body, &body};
     QTreeWidget bookmarks;
     QTabWidget bottom;
+    // The bottom pane's strip of buttons right of its page tabs: "Export", then minimise.
+    QWidget* strip = new QWidget;
+    QToolButton* exportButton = new QToolButton(strip);
+    QToolButton* minimise = new QToolButton(strip);
     TDocumentInfo info{window, &bookmarks, nullptr, nullptr};
     QMenu treeMenu;
     QAction madeElsewhere{QStringLiteral("Add To Print Job (made elsewhere)"), nullptr};
@@ -122,11 +127,16 @@ protected:
         layout->addWidget(new QWidget(&body), 1);
         nav.SetupTrees();
         bottom.addTab(new QWidget, QStringLiteral("Bookmarks"));
+        auto* row = new QHBoxLayout(strip);
+        row->addWidget(exportButton);
+        row->addWidget(minimise);
+        bottom.setCornerWidget(strip, Qt::TopRightCorner);
         TTreeCommandsWidgets widgets;
         widgets.TreeMenu = &treeMenu;
         widgets.MadeElsewhere[piAddToPrintJob] = &madeElsewhere;
         widgets.BookmarksList = &bookmarks;
         widgets.BottomPane = &bottom;
+        widgets.ClearGoesBefore = exportButton;
         commands = std::make_unique<TTreeCommands>(window, window, window.catalog, nav, tabs, info, widgets, nullptr);
         window.treeName = [this](TVirtualStringTree* tree) {
             return tree == nav.FolderTree() ? QString("folders")
@@ -271,4 +281,15 @@ TEST_F(TreeCommandsHostTest, AFileOpenedFromTheFolderTreeIsTheJumpTarget)
     EXPECT_EQ(opened, QList<PItemNodeInfo>{&file->Data});
     EXPECT_EQ(file->Data.BelongTovstTree, nav.FolderTree());
     EXPECT_EQ(messages.size(), 1);
+}
+
+// The bookmarks' "Clear" joins the bottom pane's strip before the button the window names.
+TEST_F(TreeCommandsHostTest, TheBookmarksClearButtonGoesBeforeTheNamedButtonOfTheStrip)
+{
+    auto* clear = strip->findChild<QToolButton*>(QStringLiteral("sbtnClearAllResults"));
+    ASSERT_NE(clear, nullptr);
+    QLayout* row = strip->layout();
+    EXPECT_EQ(row->indexOf(clear), 0);
+    EXPECT_EQ(row->indexOf(exportButton), 1);
+    EXPECT_EQ(row->indexOf(minimise), 2);
 }
