@@ -158,10 +158,6 @@ protected:
     }
 };
 
-} // namespace addsequencetest
-
-using namespace addsequencetest;
-
 TEST_F(AddSequenceTest, RefusedFoldersBringTheDialogBackAndChangeNothing)
 {
     showApplication();
@@ -226,3 +222,5 @@ TEST_F(AddSequenceTest, ProblemsOfTheAddedSequenceAreToldAfterTheRebuild)
     EXPECT_TRUE(window.shownWarnings.join("\n").contains(regional)) << window.shownWarnings.join("|").toStdString();
     EXPECT_TRUE(window.warnings.isEmpty());
 }
+
+} // namespace addsequencetest

@@ -117,10 +117,6 @@ protected:
     }
 };
 
-} // namespace itemcommandstest
-
-using namespace itemcommandstest;
-
 // The cover-letter section's documents open while they are PDFs (any case of the extension, a
 // closing brace after it allowed); deleted documents are skipped, and the first document of
 // another kind ends its section's documents. Documents of other sections stay closed.
@@ -249,3 +245,5 @@ TEST(LeafIsPdfTest, ByTheEndingOfItsAddress)
         EXPECT_EQ(leaf.IsPdf(), c.pdf) << c.url;
     }
 }
+
+} // namespace itemcommandstest

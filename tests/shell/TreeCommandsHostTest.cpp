@@ -176,10 +176,6 @@ protected:
     }
 };
 
-} // namespace treecommandshosttest
-
-using namespace treecommandshosttest;
-
 TEST_F(TreeCommandsHostTest, TheFolderPopupsReviewCommandsAndStatusesReachTheWindow)
 {
     window.shown->ApplicationInfo->Region = "us";
@@ -293,3 +289,5 @@ TEST_F(TreeCommandsHostTest, TheBookmarksClearButtonGoesBeforeTheNamedButtonOfTh
     EXPECT_EQ(row->indexOf(exportButton), 1);
     EXPECT_EQ(row->indexOf(minimise), 2);
 }
+
+} // namespace treecommandshosttest
