@@ -391,6 +391,12 @@ const TLeafRareAttributes& TLeafInfo::rare() const
     return m_rare ? *m_rare : none;
 }
 
+bool TLeafInfo::IsPdf() const
+{
+    const QStringView name = url.endsWith(QLatin1Char('}')) ? QStringView(url).chopped(1) : QStringView(url);
+    return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
 void TLeafInfo::SetRareAttributes(TLeafRareAttributes attributes)
 {
     if (attributes.IsEmpty())

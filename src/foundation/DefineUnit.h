@@ -393,6 +393,9 @@ public:
     const QString& xmlns_xlink() const { return rare().xmlns_xlink; }
     const QString& xml_lang() const { return rare().xml_lang; }
     void SetRareAttributes(TLeafRareAttributes attributes);
+    // The document is a PDF: its address ends in ".pdf" (any case), a closing "}" after it
+    // ignored.
+    bool IsPdf() const;
 
     // The members few leaves fill: reading costs nothing while none is set; EditExtras makes
     // them, so it is for writing only.

@@ -3,19 +3,19 @@
 #include "foundation/ConfigItem.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/Xml.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
-#include "search/ChecksumController.h"
 #include "shell/ReviewSession.h"
-#include "shell/UMain.h"
-#include "trees/NavigationPane.h"
-#include "trees/VirtualTree.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -30,7 +30,7 @@ void Report(QStringList& report, const QString& text) { report << text << QStrin
 
 } // namespace
 
-bool CheckBackboneFile(const TBackboneInfo* ABackbone, QStringList& report)
+bool CheckBackboneFile(TOpenedApplication& Document, const TBackboneInfo* ABackbone, QStringList& report)
 {
     if (!ABackbone) return false;
     const QString backbone = ABackbone->BackboneUrl;
@@ -49,17 +49,14 @@ bool CheckBackboneFile(const TBackboneInfo* ABackbone, QStringList& report)
     }
     QString regional;
     TApplicationReader::TRefusedReference refused;
-    if (DmParse) {
-        try {
-            TSubmissionInfo temp;
-            temp.BackboneInfo = const_cast<TBackboneInfo*>(ABackbone);
-            regional =
-                TApplicationReader(DmParse->Current()).getModule1FileName(doc.documentElement(), &temp, &refused);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("No regional file name in ") + backbone + QStringLiteral(": ")
-                     + QString::fromUtf8(e.what()));
-            regional.clear();
-        }
+    try {
+        TSubmissionInfo temp;
+        temp.BackboneInfo = const_cast<TBackboneInfo*>(ABackbone);
+        regional = TApplicationReader(Document).getModule1FileName(doc.documentElement(), &temp, &refused);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("No regional file name in ") + backbone + QStringLiteral(": ")
+                 + QString::fromUtf8(e.what()));
+        regional.clear();
     }
     // A reference outside the sequence folder is not read.
     if (!refused.Why.isEmpty()) {
@@ -83,32 +80,35 @@ bool CheckBackboneFile(const TBackboneInfo* ABackbone, QStringList& report)
     return result;
 }
 
-TAddSequence::TAddSequence(TFrmMain& window, QObject* parent) : QObject(parent), m_window(window)
+TAddSequence::TAddSequence(TMainWindowServices& Services, TAddSequenceHost& Host, QAction* Command, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host)
 {
-    connect(m_window.AddInprogressSequence1, &QAction::triggered, this, [this] { AddInprogressSequence1Click(); });
+    if (Command) connect(Command, &QAction::triggered, this, [this] { AddInprogressSequence1Click(); });
 }
 
 TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)
 {
     if (!HasIndexXml(Folder)) return avNoIndexXml;
-    if (!DmParse) return avAccepted;
-    auto* trial = DmParse->Current().Store().New<TBackboneInfo>();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (!shown) return avAccepted;
+    TOpenedApplication& document = *shown;
+    auto* trial = document.Store().New<TBackboneInfo>();
     trial->BackboneUrl = paths::ResolveCaseInsensitive(Folder + QStringLiteral("/index.xml"));
     trial->BackboneRootUrl = Folder + QLatin1Char('/');
     // The number of a sequence read from its folder's name: trailing separators do not count.
     trial->seqFolderName = GetLastFolderName(Folder);
-    CheckBackboneFile(trial, m_window.BrokenSubmissionsInfoList);
+    CheckBackboneFile(document, trial, m_host.AddWarnings());
     TSubmissionInfo* read = nullptr;
     try {
-        read = TApplicationReader(DmParse->Current()).GetSubmissionInfoByBackboneInfo(trial);
+        read = TApplicationReader(document).GetSubmissionInfoByBackboneInfo(trial);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("The sequence to add cannot be read: ") + Folder + QStringLiteral(" (")
                  + QString::fromUtf8(e.what()) + QLatin1Char(')'));
     }
     // The trial's warnings come again when the application is rebuilt.
-    DmParse->Current().BrokenSubmissionsInfoList.clear();
+    document.BrokenSubmissionsInfoList.clear();
     if (!read) return avAccepted;
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList()) {
+    for (TSubmissionInfo* s : document.ApplicationInfo->GetSubmissionList()) {
         if (s->SequenceNumber == read->SequenceNumber) return avExists;
         if (s->Region != read->Region) return avOtherRegion;
     }
@@ -117,12 +117,11 @@ TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)
 
 void TAddSequence::AddInprogressSequence1Click()
 {
-    if (BusyGuard::IsBusy() || !DmParse) return;
+    if (BusyGuard::IsBusy() || !m_services.ShownDocument()) return;
     for (;;) {
-        if (m_window.ConfirmCloseOpenedDocuments() == mrCancel) return;
-        QString folder = m_window.ConfigItem.LastInProcessPath;
-        if (!BrowseForFolder(LangText("msg.mainunit.select.sequence.folder", "Select a sequence folder"), QString(),
-                             folder, true, &m_window))
+        if (m_host.ConfirmCloseOpenedDocuments() == mrCancel) return;
+        QString folder = m_services.Config().LastInProcessPath;
+        if (!m_host.ChooseFolder(LangText("msg.mainunit.select.sequence.folder", "Select a sequence folder"), folder))
             return;
         folder = WithoutTrailingSlashes(paths::ToDiskPath(folder.trimmed()));
         const TVerdict verdict = CheckSequenceFolder(folder);
@@ -141,73 +140,63 @@ void TAddSequence::AddInprogressSequence1Click()
             AddSequenceFolder(folder);
             return;
         }
-        m_window.BrokenSubmissionsInfoList.clear();
+        m_host.AddWarnings().clear();
         TalveraMessageDlg(refusal, TalveraCaption(), mtWarning, {mbOK});
     }
 }
 
 void TAddSequence::AddSequenceFolder(const QString& FolderIn)
 {
-    if (!DmParse) return;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (!shown || !shown->ApplicationInfo || !shown->BackboneInfoManager) return;
+    TOpenedApplication& document = *shown;
     const QString folder = WithoutTrailingSlashes(paths::ToDiskPath(FolderIn));
-    m_window.ConfigItem.LastInProcessPath = folder;
-    m_window.WriteConfigItemToXml(m_window.ConfigItem);
+    m_services.Config().LastInProcessPath = folder;
+    m_services.SaveConfig();
 
-    auto* bb = DmParse->Current().Store().New<TBackboneInfo>();
+    auto* bb = document.Store().New<TBackboneInfo>();
     bb->BackboneUrl = paths::ResolveCaseInsensitive(folder + QStringLiteral("/index.xml"));
     bb->BackboneRootUrl = folder + QLatin1Char('/');
     bb->InProcessType = iptInProcess;
     bb->seqFolderName = GetLastFolderName(folder);
-    bb->PrimaryApplicationRoot = DmParse->Current().ApplicationInfo->AppFolderName;
-    DmParse->Current().BackboneInfoManager->AddToBackboneInfoList(bb);
+    bb->PrimaryApplicationRoot = document.ApplicationInfo->AppFolderName;
+    document.BackboneInfoManager->AddToBackboneInfoList(bb);
     WriteLog(QStringLiteral("Sequence added in process: ") + folder);
-    Rebuild();
+    Rebuild(document);
 }
 
-void TAddSequence::Rebuild()
+void TAddSequence::Rebuild(TOpenedApplication& Document)
 {
-    TFrmMain& w = m_window;
     BusyGuard busy(QStringLiteral("add sequence"));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
-    // A checksum run reads the model: it ends before the sequences are read again.
-    if (w.ChecksumControl) w.ChecksumControl->Shutdown();
-    const bool handoff = w.IsHandShakeProtocol();
-    const bool reviewed = TesselGlobalInstance && !DmParse->Current().BackboneInfoManager->TesselWebServiceURL.isEmpty();
+    m_host.StopChecksumRun();
+    const bool handoff = m_services.IsHandShakeProtocol();
+    const bool reviewed = TesselGlobalInstance && !Document.BackboneInfoManager->TesselWebServiceURL.isEmpty();
     // The review items point at the nodes about to go; the log-in below fetches them again.
     if (handoff && reviewed) {
         TTesselGlobal& review = *TesselGlobalInstance;
         for (TReviewStatusItemList* items : {&review.ReviewStatusItems, &review.ReviewStatusItemsSeqV,
-                                              &review.ReviewStatusItemsRAV, &review.ReviewStatusItemsStudy})
+                                             &review.ReviewStatusItemsRAV, &review.ReviewStatusItemsStudy})
             items->Clear();
     }
-    w.GlobleFilterdList.Clear();
-    w.GlobleFilterdListSV.Clear();
-    w.GlobleFilterdListAV.Clear();
-    for (TVirtualStringTree* tree : w.Navigation().Trees()) tree->Clear();
-    w.OpenedSubmissionList.clear();
-    w.Navigation().ShowPage(TNavigationPane::pgTOC);
-    w.Navigation().SetPageVisible(TNavigationPane::pgNeeS, false);
+    m_host.ClearTreesForRebuild();
     if (handoff) {
-        for (const QString& f :
-             {DmParse->Current().CompiledToCRegionalFileName, DmParse->Current().CompiledToCIndexFileName})
+        for (const QString& f : {Document.CompiledToCRegionalFileName, Document.CompiledToCIndexFileName})
             if (!f.isEmpty()) QFile::remove(f);
-        DmParse->Current().SaveCompiledToc = false;
+        Document.SaveCompiledToc = false;
     }
-    w.ShowLoading();
+    m_services.ShowLoading();
     // A single sequence with another one is an application from now on.
-    if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission)
-        DmParse->Current().BackboneInfoManager->BackboneType = btApplication;
-    DmParse->Current().BrokenSubmissionsInfoList.clear();
-    TApplicationReader(DmParse->Current()).BuildInternalAppInfo();
-    w.BrokenSubmissionsInfoList += DmParse->Current().BrokenSubmissionsInfoList;
-    DmParse->Current().BrokenSubmissionsInfoList.clear();
-    const QString region = DmParse->Current().ApplicationInfo->Region;
-    TOpenFolderHost& host = w;
-    host.BuildTableOfContents(region, start);
-    w.FinishOpen(region);
-    // A logged-in review user gets the session, and with it the indications, of the new tree.
-    if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) w.StartReviewSession();
-    if (!w.BrokenSubmissionsInfoList.isEmpty()) w.ShowWarningInformation();
-    w.BrokenSubmissionsInfoList.clear();
-    w.ShowStatusText(QString());
+    if (Document.BackboneInfoManager->BackboneType == btSubmission)
+        Document.BackboneInfoManager->BackboneType = btApplication;
+    Document.BrokenSubmissionsInfoList.clear();
+    TApplicationReader(Document).BuildInternalAppInfo();
+    QStringList& warnings = m_host.AddWarnings();
+    warnings += Document.BrokenSubmissionsInfoList;
+    Document.BrokenSubmissionsInfoList.clear();
+    m_host.ShowRebuiltApplication(Document.ApplicationInfo->Region, start);
+    if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) m_host.RestartReviewSession();
+    if (!m_host.AddWarnings().isEmpty()) m_host.ShowAddWarnings();
+    m_host.AddWarnings().clear();
+    m_services.ShowStatusText(QString());
 }

@@ -2,25 +2,25 @@
 
 #include "documents/DocumentTabs.h"
 #include "documents/uPrintList.h"
-#include "parsing/ParseModule.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "search/uSubmissionInfoList.h"
-#include "shell/DocumentInfo.h"
-#include "shell/UMain.h"
 #include "shell/uDetail.h"
-#include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QHash>
+#include <QMenu>
 #include <QSet>
-
-#include <functional>
 #include <QToolButton>
 
-TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(window)
+#include <functional>
+
+TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& Host, TDocumentTabs& Tabs,
+                             const TItemCommandsWidgets& Widgets, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_tabs(Tabs)
 {
     setObjectName(QStringLiteral("ItemCommands"));
     // The program makes the print job window at start-up; a window made alone makes its own.
@@ -28,13 +28,13 @@ TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(wind
         m_ownPrintList = new TFrmPrintList();
         FrmPrintList = m_ownPrintList;
     }
-    FrmPrintList->IsHandShakeProtocol = [this] { return m_window.IsHandShakeProtocol(); };
+    FrmPrintList->IsHandShakeProtocol = [this] { return m_services.IsHandShakeProtocol(); };
 
-    QMenu* menu = window.pmVSTeCTD;
+    QMenu* menu = Widgets.TreeMenu;
     miAddToPrint = menu->addAction(QStringLiteral("Add To Print &Job"));
     miAddToPrint->setObjectName(QStringLiteral("miAddToPrint"));
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        TVirtualStringTree* tree = MenuTree();
+        TVirtualStringTree* tree = m_host.MenuTree();
         miAddToPrint->setVisible(tree && TVirtualStringTree::GetNodeData(tree->FocusedNode()));
     });
     connect(miAddToPrint, &QAction::triggered, this, [this] { miAddToPrintClick(); });
@@ -43,10 +43,9 @@ TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(wind
     OpenApplicationForm1 = menu->addAction(QStringLiteral("Open Application Form"));
     OpenApplicationForm1->setObjectName(QStringLiteral("OpenApplicationForm1"));
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        TVirtualStringTree* tree = MenuTree();
+        TVirtualStringTree* tree = m_host.MenuTree();
         const TItemNodeInfo* r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-        const QString region =
-            DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+        const QString region = Region();
         const bool container = r
             && (r->NodeType == ntApplication || r->NodeType == ntCurrent || r->NodeType == ntSubmission
                 || r->NodeType == ntSection);
@@ -55,14 +54,14 @@ TItemCommands::TItemCommands(TFrmMain& window) : QObject(&window), m_window(wind
     });
     connect(OpenCoverLetter1, &QAction::triggered, this, [this] { OpenCoverLetter1Click(); });
     connect(OpenApplicationForm1, &QAction::triggered, this, [this] { OpenApplicationForm1Click(); });
-    connect(&window.Documents(), &TDocumentTabs::addToPrintJobRequested, this, [this](PItemNodeInfo record) {
-        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(record);
-    });
-    connect(window.PrintJob1, &QAction::triggered, this, [this] { miPrintClick(); });
-    connect(window.tbnPrintJob, &QToolButton::clicked, this, [this] { miPrintClick(); });
-    connect(window.Chronology1, &QAction::triggered, this, [this] { Chronology1Click(); });
+    connect(&m_tabs, &TDocumentTabs::addToPrintJobRequested, this,
+            [this](PItemNodeInfo record) { m_host.AddToPrintList(record); });
+    if (Widgets.PrintJob) connect(Widgets.PrintJob, &QAction::triggered, this, [this] { miPrintClick(); });
+    if (Widgets.PrintJobButton)
+        connect(Widgets.PrintJobButton, &QToolButton::clicked, this, [this] { miPrintClick(); });
+    if (Widgets.Chronology) connect(Widgets.Chronology, &QAction::triggered, this, [this] { Chronology1Click(); });
     SetChronologyReportHandler([this](TApplicationInfo* app, const QString& text) {
-        ShowChronologyReport(m_window.ShownDocument(), app, text, &m_window);
+        ShowChronologyReport(m_services.ShownDocument(), app, text, m_services.MessageOwner());
     });
 }
 
@@ -77,21 +76,18 @@ TItemCommands::~TItemCommands()
     }
 }
 
-TVirtualStringTree* TItemCommands::MenuTree() const
+QString TItemCommands::Region() const
 {
-    TNavigationPane& nav = m_window.Navigation();
-    if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
-    if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
-    return nullptr;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
 }
 
-void TItemCommands::miAddToPrintClick() { AddSubtreeToPrintJob(MenuTree()); }
+void TItemCommands::miAddToPrintClick() { AddSubtreeToPrintJob(m_host.MenuTree()); }
 
 void TItemCommands::AddSubtreeToPrintJob(TVirtualStringTree* Tree)
 {
-    if (!Tree || !Tree->FocusedNode() || !m_window.DocumentInfoControl) return;
-    TDocumentInfo* info = m_window.DocumentInfoControl;
-    AddSubtreeToPrintList(Tree, Tree->FocusedNode(), [info](PItemNodeInfo r) { info->AddToPrintList(r); });
+    if (!Tree || !Tree->FocusedNode()) return;
+    AddSubtreeToPrintList(Tree, Tree->FocusedNode(), [this](PItemNodeInfo r) { m_host.AddToPrintList(r); });
 }
 
 void TItemCommands::miPrintClick()
@@ -101,27 +97,25 @@ void TItemCommands::miPrintClick()
 
 void TItemCommands::Chronology1Click()
 {
-    TVirtualStringTree* toc = m_window.Navigation().TocTree();
-    const std::shared_ptr<TOpenedApplication> document = m_window.ShownDocument();
-    if (!toc || !toc->GetFirst() || !document || !document->ApplicationInfo) return;
-    ShowChronologyReport(document, document->ApplicationInfo, m_window.AppDisplayInfo, &m_window);
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (!m_host.HasTableOfContents() || !shown || !shown->ApplicationInfo) return;
+    ShowChronologyReport(shown, shown->ApplicationInfo, m_host.ApplicationDisplayText(), m_services.MessageOwner());
 }
 
 // ---- Cover letter and application form ----
 
 QString TItemCommands::CoverLetterSection(const QString& Region)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("us"), QStringLiteral("m1-2-cover-letters")},
-        {QStringLiteral("ch"), QStringLiteral("m1-0-cover")},
-        {QStringLiteral("gc"), QStringLiteral("m1-0-cover")},
-        {QStringLiteral("au"), QStringLiteral("m1-0-1-cover")},
-        {QStringLiteral("eu"), QStringLiteral("m1-0-cover")},
-        {QStringLiteral("th"), QStringLiteral("m1-0-2-cover-letter")},
-        {QStringLiteral("za"), QStringLiteral("m1-0-application-letter")},
-        {QStringLiteral("jp"), QStringLiteral("m1-02")},
-        {QStringLiteral("tw"), QStringLiteral("m1-1-Application-Fee")},
-        {QStringLiteral("ca"), QStringLiteral("m1-0-1-cover-letter")}};
+    static const QHash<QString, QString> names{{QStringLiteral("us"), QStringLiteral("m1-2-cover-letters")},
+                                               {QStringLiteral("ch"), QStringLiteral("m1-0-cover")},
+                                               {QStringLiteral("gc"), QStringLiteral("m1-0-cover")},
+                                               {QStringLiteral("au"), QStringLiteral("m1-0-1-cover")},
+                                               {QStringLiteral("eu"), QStringLiteral("m1-0-cover")},
+                                               {QStringLiteral("th"), QStringLiteral("m1-0-2-cover-letter")},
+                                               {QStringLiteral("za"), QStringLiteral("m1-0-application-letter")},
+                                               {QStringLiteral("jp"), QStringLiteral("m1-02")},
+                                               {QStringLiteral("tw"), QStringLiteral("m1-1-Application-Fee")},
+                                               {QStringLiteral("ca"), QStringLiteral("m1-0-1-cover-letter")}};
     return names.value(Region);
 }
 
@@ -144,27 +138,20 @@ QString TItemCommands::ApplicationFormSection(const QString& Region)
 
 void TItemCommands::OpenOrActivate(TItemNodeInfo* Item)
 {
-    TDocumentTabs& tabs = m_window.Documents();
-    if (tabs.ActivateTabOf(Item)) {
-        tabs.pcContentChange();
+    if (m_tabs.ActivateTabOf(Item)) {
+        m_tabs.pcContentChange();
         return;
     }
-    tabs.OpenDocFile(Item, true);
+    m_tabs.OpenDocFile(Item, true);
 }
-
-namespace {
-
-bool IsPdfLeaf(const TLeafInfo* leaf) { return TDmParse::GetImageIndex(leaf->url) == 2; }
-
-} // namespace
 
 void TItemCommands::OpenCoverLetter1Click()
 {
-    TVirtualStringTree* tree = MenuTree();
+    TVirtualStringTree* tree = m_host.MenuTree();
     TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
-    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
+    if (!focused || !tree->GetFirst() || Region().isEmpty()) return;
     LoadSubtree(tree, focused);
-    const QString name = CoverLetterSection(DmParse->Current().ApplicationInfo->Region);
+    const QString name = CoverLetterSection(Region());
     if (name.isEmpty()) return;
     QSet<const TLeafInfo*> opened;
     // Depth first; a matching document that is no PDF ends the handling of its siblings.
@@ -175,7 +162,7 @@ void TItemCommands::OpenCoverLetter1Click()
                 const TSectionInfo* up = r.SectionInfo->parentSectionInfo;
                 walk(child, up && up->TagName == section ? r.SectionInfo->TagName : section);
             } else if (r.NodeType == ntLeaf && r.LeafInfo && r.LeafInfo->SectionNodeName == section) {
-                if (!IsPdfLeaf(r.LeafInfo)) break;
+                if (!r.LeafInfo->IsPdf()) break;
                 if (r.LeafInfo->operation == QLatin1String("delete") || opened.contains(r.LeafInfo)) continue;
                 opened.insert(r.LeafInfo);
                 OpenOrActivate(&r);
@@ -185,16 +172,16 @@ void TItemCommands::OpenCoverLetter1Click()
         }
     };
     walk(focused, name);
-    m_window.Documents().UpdateDocumentItems();
+    m_tabs.UpdateDocumentItems();
 }
 
 void TItemCommands::OpenApplicationForm1Click()
 {
-    TVirtualStringTree* tree = MenuTree();
+    TVirtualStringTree* tree = m_host.MenuTree();
     TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
-    if (!focused || !tree->GetFirst() || !DmParse || !DmParse->Current().ApplicationInfo) return;
+    const QString region = Region();
+    if (!focused || !tree->GetFirst() || region.isEmpty()) return;
     LoadSubtree(tree, focused);
-    const QString region = DmParse->Current().ApplicationInfo->Region;
     QString name = ApplicationFormSection(region);
     auto matches = [&](const TSectionInfo* s) {
         if (s->TagName.isEmpty()) return false;
@@ -203,7 +190,8 @@ void TItemCommands::OpenApplicationForm1Click()
     };
     int budget = 0;
     tree->Walk(nullptr, [&budget](TVirtualNode*) { ++budget; });
-    for (TVirtualNode* n = TVirtualStringTree::GetNext(focused); n && budget-- > 0; n = TVirtualStringTree::GetNext(n)) {
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(focused); n && budget-- > 0;
+         n = TVirtualStringTree::GetNext(n)) {
         const TItemNodeInfo& r = n->Data;
         if (r.NodeType == ntSubmission) break;
         if (r.NodeType != ntSection || !r.SectionInfo) continue;
@@ -228,7 +216,7 @@ void TItemCommands::OpenApplicationForm1Click()
             }
         };
         openBelow(n);
-        m_window.Documents().UpdateDocumentItems();
+        m_tabs.UpdateDocumentItems();
         break;
     }
 }

@@ -3,18 +3,48 @@
 // service: "Add To Print Job" (tree menu, tab menu), the print job window (tool button and
 // Tools menu), and the chronology report (Report menu, and Properties of the application item).
 
+#include "foundation/DefineUnit.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QAction;
-class TFrmMain;
+class QMenu;
+class QToolButton;
+class TDocumentTabs;
 class TFrmPrintList;
+class TMainWindowServices;
 class TVirtualStringTree;
+
+// What the item commands need of the window.
+class TItemCommandsHost {
+public:
+    virtual ~TItemCommandsHost() = default;
+
+    // The tree whose menu the commands serve: the table of contents or the sequence tree, as
+    // the page in front says; null on the other pages.
+    virtual TVirtualStringTree* MenuTree() const = 0;
+    // Whether the table of contents holds an application (the chronology report needs one).
+    virtual bool HasTableOfContents() const = 0;
+    // The record joins the print job's list.
+    virtual void AddToPrintList(PItemNodeInfo Record) = 0;
+    // The application's line of the top bar (the chronology report's heading).
+    virtual QString ApplicationDisplayText() const = 0;
+};
+
+// The window's widgets the item commands add to or listen to.
+struct TItemCommandsWidgets {
+    QMenu* TreeMenu = nullptr; // the table-of-contents popup
+    QAction* PrintJob = nullptr; // Tools > "Print Job"
+    QToolButton* PrintJobButton = nullptr;
+    QAction* Chronology = nullptr; // Report > "Chronology"
+};
 
 class TItemCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TItemCommands(TFrmMain& window);
+    TItemCommands(TMainWindowServices& Services, TItemCommandsHost& Host, TDocumentTabs& Tabs,
+                  const TItemCommandsWidgets& Widgets, QObject* Parent);
     ~TItemCommands() override;
 
     // The tree menu's "Add To Print &Job".
@@ -40,10 +70,13 @@ public:
     void Chronology1Click();
 
 private:
-    TVirtualStringTree* MenuTree() const;
+    // The region of the application shown ("" when none is open).
+    QString Region() const;
     // Opens the document of a leaf item, or brings its tab to the front.
-    void OpenOrActivate(struct TItemNodeInfo* Item);
-    TFrmMain& m_window;
+    void OpenOrActivate(TItemNodeInfo* Item);
+    TMainWindowServices& m_services;
+    TItemCommandsHost& m_host;
+    TDocumentTabs& m_tabs;
     // The print job window made here when the program has made none (the program may free it first).
     QPointer<TFrmPrintList> m_ownPrintList;
 };

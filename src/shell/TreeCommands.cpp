@@ -3,21 +3,15 @@
 #include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/Paths.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/ChecksumController.h"
-#include "search/ReportList.h"
-#include "search/ReportsController.h"
-#include "search/SearchController.h"
-#include "shell/CrossReferenceController.h"
 #include "shell/BookmarksPane.h"
 #include "shell/DocumentInfo.h"
-#include "shell/ReviewCommands.h"
-#include "shell/UMain.h"
-#include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeImages.h"
@@ -38,13 +32,13 @@
 
 namespace {
 
-QAction* item(QMenu* menu, const char* name, const char* caption)
+QAction* treeCommandsItem(QMenu* menu, const char* name, const char* caption)
 {
     return AddNamedAction(menu, name, QString::fromUtf8(caption));
 }
 
 // Shows an item as the popup's answer says; texts come from the language file.
-void apply(QAction* a, const TPopupItemState& s)
+void treeCommandsApply(QAction* a, const TPopupItemState& s)
 {
     if (!a) return;
     a->setVisible(s.Visible);
@@ -53,16 +47,15 @@ void apply(QAction* a, const TPopupItemState& s)
     if (s.Image >= 0) a->setIcon(MenuImage(s.Image));
 }
 
-bool isNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
+bool treeCommandsIsNeeS(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 
 // The review-status submenu, emptied and filled with the statuses the user may set (all but the
 // regulatory approval), each with the picture of its status.
-void FillReviewStatusMenu(QMenu* menu, const QStringList& statuses, const std::function<void(const QString&)>& set)
+void treeCommandsFillStatusMenu(QMenu* menu, const QStringList& statuses, const TTesselConst& words,
+                                const std::function<void(const QString&)>& set)
 {
     if (!menu) return;
     menu->clear();
-    const TTesselConst fallback;
-    const TTesselConst& words = DmParse && DmParse->TesselConst ? *DmParse->TesselConst : fallback;
     for (const QString& status : statuses) {
         if (status.toUpper() == words.RegulatoryApproved.toUpper()) continue;
         QAction* a = menu->addAction(status);
@@ -76,19 +69,33 @@ void FillReviewStatusMenu(QMenu* menu, const QStringList& statuses, const std::f
     }
 }
 
+// The review words of the catalog (defaults when it has none).
+const TTesselConst& treeCommandsWords(const TDmParse& catalog)
+{
+    static const TTesselConst fallback;
+    return catalog.TesselConst ? *catalog.TesselConst : fallback;
+}
+
 } // namespace
 
-TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Window)
+TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& Host, TDmParse& Catalog,
+                             TNavigationPane& Nav, TDocumentTabs& Tabs, TDocumentInfo& Info,
+                             const TTreeCommandsWidgets& Widgets, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_catalog(Catalog), m_nav(Nav), m_tabs(Tabs), m_info(Info),
+      m_sequential1(Widgets.SequentialDisplay1), m_sequential2(Widgets.SequentialDisplay2),
+      m_hierarchical1(Widgets.HierarchicalDisplay1), m_hierarchical2(Widgets.HierarchicalDisplay2),
+      m_bookmarksItem(Widgets.OfflineWorkspace), m_bottomPane(Widgets.BottomPane)
 {
     setObjectName(QStringLiteral("TreeCommands"));
-    TNavigationPane& nav = m_window.Navigation();
-    CreateTocItems();
+    CreateTocItems(Widgets);
     CreateFolderMenus();
 
-    m_folderDisplay = std::make_shared<TFolderDisplay>([] {
-        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    // The trees keep their display: it asks the window, which outlives them, not this controller.
+    m_folderDisplay = std::make_shared<TFolderDisplay>([&services = m_services] {
+        const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
+        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
     });
-    for (TVirtualStringTree* tree : {nav.FolderTree(), nav.NeeSTree()}) {
+    for (TVirtualStringTree* tree : {m_nav.FolderTree(), m_nav.NeeSTree()}) {
         tree->SetDisplay(m_folderDisplay);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &TVirtualStringTree::mousePressedAt, this,
@@ -96,137 +103,127 @@ TTreeCommands::TTreeCommands(TFrmMain& Window) : QObject(&Window), m_window(Wind
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, [this, tree] { OpenFocusedFile(tree); });
         connect(tree, &TVirtualStringTree::enterPressed, this, [this, tree] { OpenFocusedFile(tree); });
     }
-    connect(nav.FolderTree(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmFV->popup(m_window.Navigation().FolderTree()->viewport()->mapToGlobal(p)); });
-    connect(nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmNeESCV->popup(m_window.Navigation().NeeSTree()->viewport()->mapToGlobal(p)); });
+    connect(m_nav.FolderTree(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmFV->popup(m_nav.FolderTree()->viewport()->mapToGlobal(p)); });
+    connect(m_nav.NeeSTree(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmNeESCV->popup(m_nav.NeeSTree()->viewport()->mapToGlobal(p)); });
 
-    for (QAction* sequential : {m_window.SequentialDisplay1, m_window.SequentialDisplay2})
+    for (QAction* sequential : {m_sequential1, m_sequential2})
         if (sequential)
             connect(sequential, &QAction::triggered, this,
                     [this, sequential](bool checked) { SequenceViewClick(sequential, checked); });
-    connect(&nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
-    connect(&nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
-    connect(&nav, &TNavigationPane::pageChanged, this, [this] {
-        TNavigationPane& n = m_window.Navigation();
-        if (n.IsPageShown(TNavigationPane::pgFolders)) FolderPageShown();
-        if (n.IsPageShown(TNavigationPane::pgFolders) || n.IsPageShown(TNavigationPane::pgNeeS))
-            n.SetExpandButtonsEnabled(true);
+    connect(&m_nav, &TNavigationPane::expandAllRequested, this, [this] { btnOpenNodeClick(); });
+    connect(&m_nav, &TNavigationPane::collapseAllRequested, this, [this] { btnCloseNodeClick(); });
+    connect(&m_nav, &TNavigationPane::pageChanged, this, [this] {
+        if (m_nav.IsPageShown(TNavigationPane::pgFolders)) FolderPageShown();
+        if (m_nav.IsPageShown(TNavigationPane::pgFolders) || m_nav.IsPageShown(TNavigationPane::pgNeeS))
+            m_nav.SetExpandButtonsEnabled(true);
     });
 
     // The NeeS menu.
-    QAction* nees[6] = {m_window.OC1, m_window.M11, m_window.M21, m_window.M31, m_window.M41, m_window.M51};
-    for (int i = 0; i < 6; ++i) connect(nees[i], &QAction::triggered, this, [this, i] { OpenNeesTocPdf(i); });
+    for (int i = 0; i < int(Widgets.NeeSTocs.size()); ++i)
+        if (QAction* nees = Widgets.NeeSTocs[size_t(i)])
+            connect(nees, &QAction::triggered, this, [this, i] { OpenNeesTocPdf(i); });
 
     // The View menu's page commands.
-    connect(m_window.findChild<QAction*>(QStringLiteral("TOC1")), &QAction::triggered, this,
-            [this] { m_window.Navigation().ShowPage(TNavigationPane::pgTOC); });
-    connect(m_window.findChild<QAction*>(QStringLiteral("FolderView1")), &QAction::triggered, this, [this] {
-        if (m_window.Navigation().IsPageVisible(TNavigationPane::pgFolders))
-            m_window.Navigation().ShowPage(TNavigationPane::pgFolders);
-    });
+    if (Widgets.TableOfContents)
+        connect(Widgets.TableOfContents, &QAction::triggered, this, [this] { m_nav.ShowPage(TNavigationPane::pgTOC); });
+    if (Widgets.FolderView)
+        connect(Widgets.FolderView, &QAction::triggered, this, [this] {
+            if (m_nav.IsPageVisible(TNavigationPane::pgFolders)) m_nav.ShowPage(TNavigationPane::pgFolders);
+        });
 
     // Bookmarks.
-    m_bookmarks = new TBookmarksPane(m_window, *m_window.DocumentInfoControl, m_window.Documents(),
-                                     m_window.lvOfflineList, m_window.pcBottom, this);
-    m_bookmarks->ShowPane = [this] {
-        if (m_window.SearchControl) m_window.SearchControl->SearchResult1Click();
-    };
+    m_bookmarks = new TBookmarksPane(m_services, m_info, m_tabs, Widgets.BookmarksList, m_bottomPane, this);
+    m_bookmarks->ShowPane = [this] { m_host.ShowSearchResults(); };
     m_bookmarks->ShowTocPage = [this] {
-        if (!m_window.Navigation().IsPageShown(TNavigationPane::pgTOC))
-            m_window.Navigation().ShowPage(TNavigationPane::pgTOC);
+        if (!m_nav.IsPageShown(TNavigationPane::pgTOC)) m_nav.ShowPage(TNavigationPane::pgTOC);
     };
-    m_bookmarks->TocTree = [this] { return m_window.Navigation().TocTree(); };
-    if (TSearchController* search = m_window.SearchControl) {
-        m_bookmarks->HasSearchResults = [search] {
-            return search->lvSearchResult->ReportModel()->rowCount() > 0
-                || search->lvSearchResultSTF->ReportModel()->rowCount() > 0;
-        };
-        m_bookmarks->ClearSearchResults = [search] { search->mniRemoveAllSRClick(); };
-    }
-    CreateClearButton();
-    for (QAction* a : {m_window.OfflineWorkspace1, m_window.MyBriefcase1})
-        connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
-    connect(m_window.tbnBookmarks, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
+    m_bookmarks->TocTree = [this] { return m_nav.TocTree(); };
+    m_bookmarks->HasSearchResults = [this] { return m_host.HasSearchResults(); };
+    m_bookmarks->ClearSearchResults = [this] { m_host.ClearSearchResults(); };
+    CreateClearButton(Widgets.ClearGoesBefore);
+    for (QAction* a : {Widgets.OfflineWorkspace, Widgets.MyBriefcase})
+        if (a) connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
+    if (Widgets.BookmarksButton)
+        connect(Widgets.BookmarksButton, &QToolButton::clicked, this, [this] { OfflineWorkspace1Click(); });
     // "Add To Bookmarks" of the tab menu shows the page after the bookmark was added.
-    connect(&m_window.Documents(), &TDocumentTabs::addToBookmarksRequested, this,
-            [this] { m_bookmarks->ShowBookmarksPage(); });
+    connect(&m_tabs, &TDocumentTabs::addToBookmarksRequested, this, [this] { m_bookmarks->ShowBookmarksPage(); });
 }
 
 TTreeCommands::~TTreeCommands() = default;
 
-void TTreeCommands::CreateClearButton()
+void TTreeCommands::CreateClearButton(QWidget* Before)
 {
     // "Clear" sits with the pane's other buttons at the right of its page tabs, before "Export".
-    QWidget* strip = m_window.pcBottom->cornerWidget(Qt::TopRightCorner);
+    QWidget* strip = m_bottomPane->cornerWidget(Qt::TopRightCorner);
     auto* row = strip ? qobject_cast<QBoxLayout*>(strip->layout()) : nullptr;
-    QWidget* host = strip ? strip : m_window.pcBottom;
+    QWidget* host = strip ? strip : m_bottomPane;
     auto* clear = new QToolButton(host);
     clear->setObjectName(QStringLiteral("sbtnClearAllResults"));
     clear->setText(QStringLiteral("Clear"));
     clear->setAutoRaise(true);
     if (row) {
-        QWidget* exportButton = strip->findChild<QWidget*>(QStringLiteral("sbtnExportSR"));
-        const int at = exportButton ? row->indexOf(exportButton) : -1;
+        const int at = Before ? row->indexOf(Before) : -1;
         row->insertWidget(at < 0 ? row->count() : at, clear);
     } else {
-        m_window.pcBottom->setCornerWidget(clear, Qt::TopRightCorner);
+        m_bottomPane->setCornerWidget(clear, Qt::TopRightCorner);
     }
     m_bookmarks->sbtnClearAllResults = clear;
     connect(clear, &QToolButton::clicked, this, [this] { m_bookmarks->ToolButton10Click(); });
 }
 
-void TTreeCommands::CreateTocItems()
+void TTreeCommands::CreateTocItems(const TTreeCommandsWidgets& Widgets)
 {
-    QMenu* m = m_window.pmVSTeCTD;
+    QMenu* m = Widgets.TreeMenu;
     m->addSeparator();
     auto& t = m_toc;
     // An item whose command another controller already made takes that action, moved to its
     // place in this menu; otherwise the item is made here.
-    const auto adopt = [this, m](const char* existing, const char* name, const char* caption) {
-        if (QAction* a = m_window.findChild<QAction*>(QString::fromLatin1(existing))) {
+    const auto adopt = [this, m, &Widgets](TTocPopupItem made, const char* name, const char* caption) {
+        if (QAction* a = Widgets.MadeElsewhere[size_t(made)]) {
             m->removeAction(a);
             m->addAction(a);
             m_adopted.insert(a);
             return a;
         }
-        return item(m, name, caption);
+        return treeCommandsItem(m, name, caption);
     };
-    t[piOpen] = item(m, "Open1", "&Open");
-    t[piOpenInNewWindow] = item(m, "OpenInNewWindow1", "Open in &New Window");
-    t[piOpenInDefaultPDFReader] = item(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
-    t[piOpenInBrowser] = item(m, "OpeninIEBrowser1", "Open in Web &Browser");
-    t[piLocate] = item(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
-    t[piCopyLink] = item(m, "CopyLink1", "&Copy Link");
+    t[piOpen] = treeCommandsItem(m, "Open1", "&Open");
+    t[piOpenInNewWindow] = treeCommandsItem(m, "OpenInNewWindow1", "Open in &New Window");
+    t[piOpenInDefaultPDFReader] = treeCommandsItem(m, "OpeninDefaultPDFReader1", "Open in &default PDF Reader");
+    t[piOpenInBrowser] = treeCommandsItem(m, "OpeninIEBrowser1", "Open in Web &Browser");
+    t[piLocate] = treeCommandsItem(m, "LocateinWindowsExplorer1", "&Locate in File Manager");
+    t[piCopyLink] = treeCommandsItem(m, "CopyLink1", "&Copy Link");
     t[piLeafsReferenceSameFile] =
-        adopt("LeafListreferrencedthesamefile1", "Leafsreferencethesamefile1", "Leaves referencing the same file");
-    t[piViewRevisions] = m_window.findChild<QAction*>(QStringLiteral("ViewRevisions1"));
-    t[piChronology] = m_window.findChild<QAction*>(QStringLiteral("Properties1"));
+        adopt(piLeafsReferenceSameFile, "Leafsreferencethesamefile1", "Leaves referencing the same file");
+    t[piViewRevisions] = Widgets.MadeElsewhere[piViewRevisions];
+    t[piChronology] = Widgets.MadeElsewhere[piChronology];
     t[piSeparatorBeforeCoverLetter] = m->addSeparator();
     t[piSeparatorBeforeCoverLetter]->setObjectName(QStringLiteral("N30"));
-    t[piOpenCoverLetter] = adopt("OpenCoverLetter1", "OpenCoverLetter1", "Open Cover Letter");
-    t[piOpenApplicationForm] = adopt("OpenApplicationForm1", "OpenApplicationForm1", "Open Application Form");
-    t[piRegulatoryActivityView] = adopt("ActivityView1", "ActivityView1", "&Regulatory Activity View");
-    t[piTrackingTable] = item(m, "TrackingTable2", "&Tracking Table");
-    t[piViewThisSectionOnly] = m_window.Viewthissectiononly1;
-    t[piSwitchView] = item(m, "SwitchViewType", "Switch to Cu&mulative View");
-    t[piHierarchicalDisplay] = m_window.HierarchicalDisplay2;
-    t[piSequentialDisplay] = m_window.SequentialDisplay2;
+    t[piOpenCoverLetter] = adopt(piOpenCoverLetter, "OpenCoverLetter1", "Open Cover Letter");
+    t[piOpenApplicationForm] = adopt(piOpenApplicationForm, "OpenApplicationForm1", "Open Application Form");
+    t[piRegulatoryActivityView] = adopt(piRegulatoryActivityView, "ActivityView1", "&Regulatory Activity View");
+    t[piTrackingTable] = treeCommandsItem(m, "TrackingTable2", "&Tracking Table");
+    t[piViewThisSectionOnly] = Widgets.ViewThisSectionOnly;
+    t[piSwitchView] = treeCommandsItem(m, "SwitchViewType", "Switch to Cu&mulative View");
+    t[piHierarchicalDisplay] = Widgets.HierarchicalDisplay2;
+    t[piSequentialDisplay] = Widgets.SequentialDisplay2;
     m->addSeparator();
-    t[piExpandAll] = item(m, "ExpandAll2", "&Expand All");
-    t[piCollapseAll] = item(m, "CollapseAll2", "Co&llapse All");
+    t[piExpandAll] = treeCommandsItem(m, "ExpandAll2", "&Expand All");
+    t[piCollapseAll] = treeCommandsItem(m, "CollapseAll2", "Co&llapse All");
     m->addSeparator();
-    t[piAddToPrintJob] = adopt("miAddToPrint", "AddToPrintJob1", "Add To Print &Job");
-    t[piAddToBookmarks] = item(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
-    t[piAddToDocumentList] = item(m, "miAddToMyDocumentList", "Add To My &Document List");
-    t[piVerifyChecksum] = m_window.ValidateV1;
-    t[piExportTOC] = adopt("ExporttoWordDocument1", "ExportTableofContents1", "E&xport Table of Contents...");
-    t[piExportSection] = adopt("mniSaveSection", "ExportSection1", "Export Section");
-    t[piExportBaseline] = adopt("mniExportCurrentView", "ExportBaselineSequence1", "Export Baseline Sequence");
+    t[piAddToPrintJob] = adopt(piAddToPrintJob, "AddToPrintJob1", "Add To Print &Job");
+    t[piAddToBookmarks] = treeCommandsItem(m, "AddToOfflineWorkspace1", "Add To &Bookmarks");
+    t[piAddToDocumentList] = treeCommandsItem(m, "miAddToMyDocumentList", "Add To My &Document List");
+    t[piVerifyChecksum] = Widgets.VerifyChecksum;
+    t[piExportTOC] = adopt(piExportTOC, "ExportTableofContents1", "E&xport Table of Contents...");
+    t[piExportSection] = adopt(piExportSection, "ExportSection1", "Export Section");
+    t[piExportBaseline] = adopt(piExportBaseline, "ExportBaselineSequence1", "Export Baseline Sequence");
     m->addSeparator();
-    t[piNotes] = item(m, "miNotes", "&Notes...");
-    t[piTasks] = item(m, "miTasks", "&Tasks...");
-    t[piSetReviewStatusDialog] = item(m, "miSetReviewStatus", "&Set Review Status...");
+    t[piNotes] = treeCommandsItem(m, "miNotes", "&Notes...");
+    t[piTasks] = treeCommandsItem(m, "miTasks", "&Tasks...");
+    t[piSetReviewStatusDialog] = treeCommandsItem(m, "miSetReviewStatus", "&Set Review Status...");
     t[piSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set &Review Status"))->menuAction();
     t[piSetReviewStatusMenu]->setObjectName(QStringLiteral("miSetReviewStatusLeaf"));
     QMenu* regulatory = m->addMenu(QStringLiteral("Set Regulatory Status"));
@@ -234,20 +231,16 @@ void TTreeCommands::CreateTocItems()
     t[piSetRegulatoryStatus]->setObjectName(QStringLiteral("SetRegulatoryStatus1"));
     QAction* approved = regulatory->addAction(QStringLiteral("Approved"));
     approved->setObjectName(QStringLiteral("mniRegulatoryApproved1"));
-    connect(approved, &QAction::triggered, this, [this] {
-        const TTesselConst fallback;
-        const TTesselConst& words = DmParse && DmParse->TesselConst ? *DmParse->TesselConst : fallback;
-        m_window.SetReviewStatusMenuClick(words.RegulatoryApproved);
-    });
+    connect(approved, &QAction::triggered, this,
+            [this] { m_host.SetReviewStatus(treeCommandsWords(m_catalog).RegulatoryApproved); });
 
     // The cross-reference and export controllers say on every showing whether their command
     // can run.
     for (TTocPopupItem i : {piLeafsReferenceSameFile, piExportTOC, piExportSection, piExportBaseline})
         if (m_adopted.contains(t[i])) m_controllerEnables.insert(t[i]);
 
-
     auto record = [this] { return FocusedRecord(ShownTree()); };
-    TDocumentTabs& tabs = m_window.Documents();
+    TDocumentTabs& tabs = m_tabs;
     connect(t[piOpen], &QAction::triggered, this, [this] { OpenFocusedFile(ShownTree()); });
     connect(t[piOpenInNewWindow], &QAction::triggered, this, [&tabs, record] {
         if (auto* r = record()) tabs.OpenItemInNewWindow(r);
@@ -261,28 +254,18 @@ void TTreeCommands::CreateTocItems()
     connect(t[piLocate], &QAction::triggered, this, [&tabs, record] {
         if (auto* r = record()) tabs.LocateItemInExplorer(r);
     });
-    connect(t[piSwitchView], &QAction::triggered, m_window.SwitchView1, &QAction::trigger);
+    if (Widgets.SwitchView) connect(t[piSwitchView], &QAction::triggered, Widgets.SwitchView, &QAction::trigger);
     connect(t[piCopyLink], &QAction::triggered, this, [this] { miCopyLinkClick(); });
     // The same window as the View menu's "&Tracking Table".
-    connect(t[piTrackingTable], &QAction::triggered, this, [this] {
-        if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
-    });
+    connect(t[piTrackingTable], &QAction::triggered, this, [this] { m_host.ShowTrackingTable(); });
     connect(t[piExpandAll], &QAction::triggered, this, [this] { btnOpenNodeClick(); });
     connect(t[piCollapseAll], &QAction::triggered, this, [this] { btnCloseNodeClick(); });
     connect(t[piAddToBookmarks], &QAction::triggered, this, [this] { AddToOfflineWorkspace1Click(); });
-    // The review commands of the focused item go to the review controller of the window.
-    connect(t[piNotes], &QAction::triggered, this, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
-    });
-    connect(t[piTasks], &QAction::triggered, this, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
-    });
-    connect(t[piSetReviewStatusDialog], &QAction::triggered, this, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
-    });
-    connect(t[piAddToDocumentList], &QAction::triggered, this, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(ShownTree());
-    });
+    // The review commands of the focused item.
+    connect(t[piNotes], &QAction::triggered, this, [this] { m_host.ShowNotes(); });
+    connect(t[piTasks], &QAction::triggered, this, [this] { m_host.ShowTasks(); });
+    connect(t[piSetReviewStatusDialog], &QAction::triggered, this, [this] { m_host.ShowSetReviewStatus(); });
+    connect(t[piAddToDocumentList], &QAction::triggered, this, [this] { m_host.AddToMyDocumentList(ShownTree()); });
     // Shown last: the answer replaces whatever the menu's other handlers set.
     connect(m, &QMenu::aboutToShow, this, [this] { pmTOCPopup(); });
 }
@@ -290,11 +273,12 @@ void TTreeCommands::CreateTocItems()
 void TTreeCommands::CreateFolderMenus()
 {
     auto build = [this](const char* menuName, std::array<QAction*, fpItemCount>& a) {
-        auto* m = new QMenu(&m_window);
+        auto* m = new QMenu(m_services.MessageOwner());
         m->setObjectName(QString::fromLatin1(menuName));
         const QString p = QString::fromLatin1(menuName).mid(2); // "FV" or "NeESCV"
         auto add = [&](TFolderPopupItem i, const char* name, const char* caption) {
-            a[i] = item(m, (QStringLiteral("mi") + p + QString::fromLatin1(name)).toLatin1().constData(), caption);
+            a[i] = treeCommandsItem(m, (QStringLiteral("mi") + p + QString::fromLatin1(name)).toLatin1().constData(),
+                                    caption);
         };
         add(fpOpen, "Open", "&Open");
         add(fpOpenInNewWindow, "OpenInNewWindow", "Open in &New Window");
@@ -312,33 +296,21 @@ void TTreeCommands::CreateFolderMenus()
         a[fpSetReviewStatusMenu] = m->addMenu(QStringLiteral("Set Review Status"))->menuAction();
         // The leaves that name the focused file of this view's tree.
         const bool nees = &a == &m_nees;
-        connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this, [this, nees] {
-            TNavigationPane& nav = m_window.Navigation();
-            if (m_window.CrossRefControl)
-                m_window.CrossRefControl->LeafListreferencedthesamefile2Click(nees ? nav.NeeSTree()
-                                                                                   : nav.FolderTree());
-        });
-        connect(a[fpNotes], &QAction::triggered, this, [this] {
-            if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
-        });
-        connect(a[fpTasks], &QAction::triggered, this, [this] {
-            if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
-        });
-        connect(a[fpSetReviewStatusDialog], &QAction::triggered, this, [this] {
-            if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
-        });
+        connect(a[fpLeafsReferenceSameFile], &QAction::triggered, this,
+                [this, nees] { m_host.ShowLeavesReferencingFile(nees ? m_nav.NeeSTree() : m_nav.FolderTree()); });
+        connect(a[fpNotes], &QAction::triggered, this, [this] { m_host.ShowNotes(); });
+        connect(a[fpTasks], &QAction::triggered, this, [this] { m_host.ShowTasks(); });
+        connect(a[fpSetReviewStatusDialog], &QAction::triggered, this, [this] { m_host.ShowSetReviewStatus(); });
         return m;
     };
     pmFV = build("pmFV", m_fv);
     pmNeESCV = build("pmNeESCV", m_nees);
     connect(pmFV, &QMenu::aboutToShow, this, [this] { pmFVPopup(); });
     connect(pmNeESCV, &QMenu::aboutToShow, this, [this] { pmNeESCVPopup(); });
-    TDocumentTabs& tabs = m_window.Documents();
+    TDocumentTabs& tabs = m_tabs;
     for (auto* items : {&m_fv, &m_nees}) {
         const bool nees = items == &m_nees;
-        auto tree = [this, nees] {
-            return nees ? m_window.Navigation().NeeSTree() : m_window.Navigation().FolderTree();
-        };
+        auto tree = [this, nees] { return nees ? m_nav.NeeSTree() : m_nav.FolderTree(); };
         auto record = [this, tree] { return FocusedRecord(tree()); };
         connect((*items)[fpOpen], &QAction::triggered, this, [this, tree] { OpenFocusedFile(tree()); });
         connect((*items)[fpOpenInNewWindow], &QAction::triggered, this, [&tabs, record] {
@@ -365,23 +337,41 @@ TItemNodeInfo* TTreeCommands::FocusedRecord(TVirtualStringTree* Tree) const
 
 TVirtualStringTree* TTreeCommands::ShownTree() const
 {
-    TNavigationPane& nav = m_window.Navigation();
-    switch (nav.ShownPage()) {
+    switch (m_nav.ShownPage()) {
     case TNavigationPane::pgTOC:
-        return nav.TocTree();
+        return m_nav.TocTree();
     case TNavigationPane::pgSequences:
-        return nav.SequenceTree();
+        return m_nav.SequenceTree();
     case TNavigationPane::pgFolders:
-        return nav.FolderTree();
+        return m_nav.FolderTree();
     case TNavigationPane::pgNeeS:
-        return nav.NeeSTree();
+        return m_nav.NeeSTree();
     case TNavigationPane::pgStudies:
-        return m_window.whoIsOnTop == wiCategory ? nav.StudyCategoryTree() : nav.StudyOutlineTree();
+        return m_host.TreeState().whoIsOnTop == wiCategory ? m_nav.StudyCategoryTree() : m_nav.StudyOutlineTree();
     case TNavigationPane::pgActivities:
-        return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
+        return m_host.OpenActivityTree();
     default:
         return nullptr;
     }
+}
+
+TVirtualStringTree* TTreeCommands::TocOrSequenceTreeShown() const
+{
+    if (m_nav.IsPageShown(TNavigationPane::pgTOC)) return m_nav.TocTree();
+    if (m_nav.IsPageShown(TNavigationPane::pgSequences)) return m_nav.SequenceTree();
+    return nullptr;
+}
+
+QString TTreeCommands::Region() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
+}
+
+TBackboneType TTreeCommands::BackboneShown() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    return shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
 }
 
 // ---- The table-of-contents popup ----
@@ -393,18 +383,19 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     if (!Node) return in;
     const TItemNodeInfo& r = Node->Data;
     in.Kind = r.NodeType;
-    in.OnTocPage = Tree == m_window.Navigation().TocTree();
-    in.SectionOnly = in.OnTocPage ? m_window.TocSectionOnly : m_window.SeqSectionOnly;
+    const TTreeHost& state = m_host.TreeState();
+    in.OnTocPage = Tree == m_nav.TocTree();
+    in.SectionOnly = in.OnTocPage ? state.TocSectionOnly : state.SeqSectionOnly;
     in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
-    in.Backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
-    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    in.Backbone = BackboneShown();
+    in.Region = Region();
     const TSubmissionInfo* s = r.SubmInfo;
     if (!s && r.LeafInfo) s = r.LeafInfo->SubmInfo;
     // A section knows its sequence through the sequence node above it.
     for (const TVirtualNode* p = Node->Parent; !s && p && p != Tree->RootNode(); p = p->Parent) s = p->Data.SubmInfo;
     in.SequenceRegion = s ? s->Region : in.Region;
     in.ShowCoverLetterMenu = s && s->ShowCoverLetterMenu;
-    in.View = m_window.TOCViewType;
+    in.View = state.TOCViewType;
     in.IsModuleNode = IsModuleNode(Node, Tree);
     in.IsModule1Node = IsModule1Node(Tree, Node);
     in.SectionHasAttributes = r.SectionInfo && !r.SectionInfo->PropertyValueObjectList.empty();
@@ -419,17 +410,16 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
         in.ReferSameFile = leaf->referSameFile;
         in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
-    in.Handoff = m_window.IsHandShakeProtocol();
-    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.Handoff = m_services.IsHandShakeProtocol();
+    in.Review = state.ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
-    in.Verifying = m_window.isVerifing || (m_window.ChecksumControl && m_window.ChecksumControl->isVerifing());
+    in.Verifying = m_host.IsVerifying();
     return in;
 }
 
 void TTreeCommands::pmTOCPopup()
 {
-    TNavigationPane& nav = m_window.Navigation();
-    TVirtualStringTree* tree = nav.IsPageShown(TNavigationPane::pgSequences) ? nav.SequenceTree() : nav.TocTree();
+    TVirtualStringTree* tree = m_nav.IsPageShown(TNavigationPane::pgSequences) ? m_nav.SequenceTree() : m_nav.TocTree();
     TVirtualNode* node = tree->FocusedNode();
     const TTocPopupInput in = TocPopupInputFor(tree, node);
     const TTocPopupState state = TocPopupItems(in);
@@ -454,7 +444,7 @@ void TTreeCommands::pmTOCPopup()
         QAction* a = m_toc[size_t(i)];
         if (!a) continue;
         const bool allowed = !m_controllerEnables.contains(a) || controllerAllows(a);
-        apply(a, state[size_t(i)]);
+        treeCommandsApply(a, state[size_t(i)]);
         if (m_adopted.contains(a)) a->setEnabled(state[size_t(i)].Enabled && allowed);
     }
     if (QAction* a = m_toc[piChronology]) a->setEnabled(state[piChronology].Enabled && properties);
@@ -466,16 +456,11 @@ void TTreeCommands::pmTOCPopup()
 
 void TTreeCommands::miCopyLinkClick()
 {
-    TNavigationPane& nav = m_window.Navigation();
-    TVirtualStringTree* tree = nullptr;
-    if (nav.IsPageShown(TNavigationPane::pgTOC))
-        tree = nav.TocTree();
-    else if (nav.IsPageShown(TNavigationPane::pgSequences))
-        tree = nav.SequenceTree();
+    TVirtualStringTree* tree = TocOrSequenceTreeShown();
     const TLeafInfo* leaf = GetLeafInfoOfNode(FocusedRecord(tree));
     if (!leaf) return;
     // In hand-off mode the document's server address, else its path.
-    const QString text = m_window.IsHandShakeProtocol() ? GetLeafURL(leaf) : leaf->url;
+    const QString text = m_services.IsHandShakeProtocol() ? GetLeafURL(leaf) : leaf->url;
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
@@ -483,19 +468,19 @@ void TTreeCommands::miCopyLinkClick()
 
 void TTreeCommands::ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State)
 {
-    for (int i = 0; i < fpItemCount; ++i) apply(Items[size_t(i)], State[size_t(i)]);
+    for (int i = 0; i < fpItemCount; ++i) treeCommandsApply(Items[size_t(i)], State[size_t(i)]);
     if (State[fpSetReviewStatusMenu].Visible) FillReviewStatusMenu(Items[fpSetReviewStatusMenu]->menu());
 }
 
 void TTreeCommands::FillReviewStatusMenu(QMenu* Menu)
 {
-    ::FillReviewStatusMenu(Menu, m_window.ReviewStatusList,
-                           [this](const QString& status) { m_window.SetReviewStatusMenuClick(status); });
+    treeCommandsFillStatusMenu(Menu, m_host.ReviewStatuses(), treeCommandsWords(m_catalog),
+                               [this](const QString& status) { m_host.SetReviewStatus(status); });
 }
 
 void TTreeCommands::pmFVPopup()
 {
-    TVirtualStringTree* tree = m_window.Navigation().FolderTree();
+    TVirtualStringTree* tree = m_nav.FolderTree();
     TFolderPopupInput in;
     const TItemNodeInfo* r = FocusedRecord(tree);
     in.HasFocusedNode = r != nullptr;
@@ -508,16 +493,16 @@ void TTreeCommands::pmFVPopup()
             in.ReferSameFile = r->PhysicsFileInfo->referSameFile;
         }
     }
-    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
-    in.Handoff = m_window.IsHandShakeProtocol();
-    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.Region = Region();
+    in.Handoff = m_services.IsHandShakeProtocol();
+    in.Review = m_host.TreeState().ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
     ApplyFolderPopup(m_fv, FolderPopupItems(in));
 }
 
 void TTreeCommands::pmNeESCVPopup()
 {
-    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
+    TVirtualStringTree* tree = m_nav.NeeSTree();
     const TItemNodeInfo* r = FocusedRecord(tree);
     // Without a focused node nothing is offered.
     if (!r) {
@@ -532,8 +517,8 @@ void TTreeCommands::pmNeESCVPopup()
         in.FileName = r->PhysicsFileInfo->LongFileName;
         in.ImageIndex = TDmParse::GetImageIndex(in.FileName);
     }
-    in.Handoff = m_window.IsHandShakeProtocol();
-    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.Handoff = m_services.IsHandShakeProtocol();
+    in.Review = m_host.TreeState().ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
     ApplyFolderPopup(m_nees, FolderPopupItems(in));
 }
@@ -542,7 +527,7 @@ void TTreeCommands::pmNeESCVPopup()
 
 void TTreeCommands::btnOpenNodeClick()
 {
-    TNavigationPane& nav = m_window.Navigation();
+    TNavigationPane& nav = m_nav;
     TVirtualStringTree* tree = ShownTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node || BusyGuard::IsBusy()) return;
@@ -554,9 +539,10 @@ void TTreeCommands::btnOpenNodeClick()
         break;
     default:
         ExpandAllTocNode(tree, node);
-        if (nav.IsPageShown(TNavigationPane::pgStudies) && m_window.whoIsOnTop == wiOutline) {
-            DeletePlaceholders(m_window, nav.StudyOutlineTree(), nav.StudyCategoryTree());
-            AddPlaceholders(m_window, nav.StudyOutlineTree(), nav.StudyCategoryTree());
+        const TTreeHost& state = m_host.TreeState();
+        if (nav.IsPageShown(TNavigationPane::pgStudies) && state.whoIsOnTop == wiOutline) {
+            DeletePlaceholders(state, nav.StudyOutlineTree(), nav.StudyCategoryTree());
+            AddPlaceholders(state, nav.StudyOutlineTree(), nav.StudyCategoryTree());
         }
         break;
     }
@@ -577,37 +563,40 @@ void TTreeCommands::btnCloseNodeClick()
 
 void TTreeCommands::FolderPageShown()
 {
-    TVirtualStringTree* tree = m_window.Navigation().FolderTree();
+    TVirtualStringTree* tree = m_nav.FolderTree();
     if (!tree->GetFirst()) {
-        AddFolderToFolderView(tree, m_window.ConfigItem.LastOpenedPath, m_window);
+        TTreeHost& state = m_host.TreeState();
+        const QString lastOpened = m_services.Config().LastOpenedPath;
+        AddFolderToFolderView(tree, lastOpened, state);
         // The sequence folders added to the open application from elsewhere follow it.
-        if (DmParse && DmParse->Current().BackboneInfoManager && !m_window.ConfigItem.LastOpenedPath.trimmed().isEmpty()) {
-            TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
+        const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+        if (shown && shown->BackboneInfoManager && !lastOpened.trimmed().isEmpty()) {
+            TBackboneInfoManager& manager = *shown->BackboneInfoManager;
             for (int i = 0; i < manager.GetBackboneInfoCount(); ++i) {
                 const TBackboneInfo* bb = manager.GetBackboneInfoByIndex(i);
                 if (bb && bb->InProcessType == iptInProcess && !bb->BackboneRootUrl.trimmed().isEmpty()
-                    && !paths::IsInsideFolder(bb->BackboneRootUrl, m_window.ConfigItem.LastOpenedPath))
-                    AddFolderToFolderView(tree, bb->BackboneRootUrl, m_window);
+                    && !paths::IsInsideFolder(bb->BackboneRootUrl, lastOpened))
+                    AddFolderToFolderView(tree, bb->BackboneRootUrl, state);
             }
         }
         // The files that leaves share are marked once the tree stands.
-        if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(tree);
+        m_host.MarkSharedFiles(tree);
     }
     if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
 }
 
 void TTreeCommands::BuildNeESCumulativeView(const QString& Folder)
 {
-    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
-    if (!isNeeS(type)) return;
-    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
-    ::BuildNeESCumulativeView(tree, Folder, type, m_neesEntries, m_window);
+    const TBackboneType type = BackboneShown();
+    if (!treeCommandsIsNeeS(type)) return;
+    TVirtualStringTree* tree = m_nav.NeeSTree();
+    ::BuildNeESCumulativeView(tree, Folder, type, m_neesEntries, m_host.TreeState());
     if (TVirtualNode* first = tree->GetFirst()) tree->SetFocusedNode(first);
 }
 
 void TTreeCommands::OpenNeesTocPdf(int Index)
 {
-    TVirtualStringTree* tree = m_window.Navigation().NeeSTree();
+    TVirtualStringTree* tree = m_nav.NeeSTree();
     ::OpenNeesTocPdf(tree, Index, [this, tree](TVirtualNode*) { OpenFocusedFile(tree); });
 }
 
@@ -620,8 +609,8 @@ void TTreeCommands::OpenFocusedFile(TVirtualStringTree* Tree)
     if (kind != ntLeaf && kind != ntSTFLeaf && kind != ntSTFCompositeSection && kind != ntPhysicsFile) return;
     record.BelongTovstTree = Tree;
     record.BelongToNode = node;
-    m_window.JumpToNode = node;
-    TDocumentTabs& tabs = m_window.Documents();
+    m_host.SetJumpTarget(node);
+    TDocumentTabs& tabs = m_tabs;
     if (tabs.ActivateTabOf(&record)) {
         tabs.pcContentChange();
         return;
@@ -635,46 +624,43 @@ void TTreeCommands::OpenFocusedFile(TVirtualStringTree* Tree)
 
 void TTreeCommands::AddToOfflineWorkspace1Click()
 {
-    TNavigationPane& nav = m_window.Navigation();
-    TVirtualStringTree* tree = nullptr;
-    if (nav.IsPageShown(TNavigationPane::pgTOC))
-        tree = nav.TocTree();
-    else if (nav.IsPageShown(TNavigationPane::pgSequences))
-        tree = nav.SequenceTree();
+    TVirtualStringTree* tree = TocOrSequenceTreeShown();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
-    AddSubtreeToOfflineList(tree, node, [this](PItemNodeInfo r) { m_window.DocumentInfoControl->AddToOfflineList(r); });
+    AddSubtreeToOfflineList(tree, node, [this](PItemNodeInfo r) { m_info.AddToOfflineList(r); });
     m_bookmarks->ShowBookmarksPage();
 }
 
 void TTreeCommands::OfflineWorkspace1Click()
 {
-    m_window.OfflineWorkspace1->setCheckable(true);
-    m_window.OfflineWorkspace1->setChecked(true);
+    if (m_bookmarksItem) {
+        m_bookmarksItem->setCheckable(true);
+        m_bookmarksItem->setChecked(true);
+    }
     m_bookmarks->ShowBookmarksPage();
 }
 
 void TTreeCommands::SequenceViewClick(QAction* Sender, bool Checked)
 {
-    QAction* menuItem = m_window.SequentialDisplay1;
+    QAction* menuItem = m_sequential1;
     if (!menuItem) return;
     // A tickable item has changed its tick before this runs: the View menu's state before the click.
     const bool wasSequential = menuItem->isCheckable() && (Sender == menuItem ? !Checked : menuItem->isChecked());
-    TVirtualStringTree* sequences = m_window.Navigation().SequenceTree();
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    TVirtualStringTree* sequences = m_nav.SequenceTree();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    const bool application = BackboneShown() == btApplication;
     if (!application || wasSequential || !sequences || sequences->TopLevelCount() == 0) {
         if (Sender && Sender->isCheckable()) Sender->setChecked(Sender == menuItem ? wasSequential : !Checked);
         return;
     }
-    for (QAction* item : {m_window.SequentialDisplay1, m_window.SequentialDisplay2}) {
+    for (QAction* item : {m_sequential1, m_sequential2}) {
         if (!item) continue;
         item->setCheckable(true);
         item->setChecked(true);
     }
-    for (QAction* item : {m_window.HierarchicalDisplay1, m_window.HierarchicalDisplay2})
+    for (QAction* item : {m_hierarchical1, m_hierarchical2})
         if (item && item->isCheckable()) item->setChecked(false);
     FlattenSequenceNodes(sequences);
-    OrderSequenceNodes(DmParse->Current(), sequences);
+    OrderSequenceNodes(*shown, sequences);
     RemoveDuplicateSequenceNodes(sequences);
 }

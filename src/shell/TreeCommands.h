@@ -15,16 +15,86 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
 class TBookmarksPane;
-class TFrmMain;
+class TDmParse;
+class TDocumentInfo;
+class TDocumentTabs;
 class TFolderDisplay;
+class TMainWindowServices;
+class TNavigationPane;
+class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
+
+// What the tree commands need of the window and of the other areas' controllers.
+class TTreeCommandsHost {
+public:
+    virtual ~TTreeCommandsHost() = default;
+
+    // The trees' shared state (view type, section-only modes, the study tree in front, the review
+    // indications), which the tree functions read and write.
+    virtual TTreeHost& TreeState() = 0;
+    // The tree of the activity group shown on the activity page (null without one).
+    virtual TVirtualStringTree* OpenActivityTree() const = 0;
+    // A checksum verification runs.
+    virtual bool IsVerifying() const = 0;
+    // The review statuses the user may choose, and choosing one for the focused item.
+    virtual QStringList ReviewStatuses() const = 0;
+    virtual void SetReviewStatus(const QString& Status) = 0;
+    // The review commands of the focused item.
+    virtual void ShowNotes() = 0;
+    virtual void ShowTasks() = 0;
+    virtual void ShowSetReviewStatus() = 0;
+    virtual void AddToMyDocumentList(TVirtualStringTree* Tree) = 0;
+    // The leaves that name the focused file of a folder or NeeS tree, in their window.
+    virtual void ShowLeavesReferencingFile(TVirtualStringTree* FileTree) = 0;
+    // The files of a folder tree that leaves share are marked (a run in the background).
+    virtual void MarkSharedFiles(TVirtualStringTree* FolderTree) = 0;
+    // The tracking table window.
+    virtual void ShowTrackingTable() = 0;
+    // The node a document opened from a tree was opened from (where a later jump returns).
+    virtual void SetJumpTarget(TVirtualNode* Node) = 0;
+    // The search results in the bottom pane: shown, whether there are any, removed.
+    virtual void ShowSearchResults() = 0;
+    virtual bool HasSearchResults() const = 0;
+    virtual void ClearSearchResults() = 0;
+};
+
+// The window's widgets the tree commands add to, listen to or fill.
+struct TTreeCommandsWidgets {
+    QMenu* TreeMenu = nullptr; // the table-of-contents popup
+    // View menu and popup items.
+    QAction* TableOfContents = nullptr; // View > "Table of Content"
+    QAction* FolderView = nullptr; // View > "Folder View"
+    QAction* SwitchView = nullptr;
+    QAction *HierarchicalDisplay1 = nullptr, *SequentialDisplay1 = nullptr; // View menu
+    QAction *HierarchicalDisplay2 = nullptr, *SequentialDisplay2 = nullptr; // tree popup
+    QAction* ViewThisSectionOnly = nullptr;
+    QAction* VerifyChecksum = nullptr;
+    // The NeeS menu: "CTD TOC", "M1 TOC" .. "M5 TOC".
+    std::array<QAction*, 6> NeeSTocs{};
+    // The items of the tree popup whose command another controller made; null where this
+    // controller makes the item. Each is moved to its place in the popup.
+    std::array<QAction*, piItemCount> MadeElsewhere{};
+    // The bookmarks: the list, the bottom pane holding its page, and the commands showing it.
+    QTreeWidget* BookmarksList = nullptr;
+    QTabWidget* BottomPane = nullptr;
+    // The button of the bottom pane's strip that the bookmarks' "Clear" goes before (the search
+    // results' "Export"); null: at the end.
+    QWidget* ClearGoesBefore = nullptr;
+    QAction* OfflineWorkspace = nullptr; // View > "My Briefcase", ticked by the page's showing
+    QAction* MyBriefcase = nullptr; // File > "Bookmarks"
+    QToolButton* BookmarksButton = nullptr;
+};
 
 class TTreeCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TTreeCommands(TFrmMain& Window);
+    TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& Host, TDmParse& Catalog, TNavigationPane& Nav,
+                  TDocumentTabs& Tabs, TDocumentInfo& Info, const TTreeCommandsWidgets& Widgets, QObject* Parent);
     ~TTreeCommands() override;
 
     // The table-of-contents popup's item for each entry of TocPopupItems.
@@ -65,13 +135,29 @@ public:
     void FillReviewStatusMenu(QMenu* Menu);
 
 private:
-    void CreateTocItems();
+    void CreateTocItems(const TTreeCommandsWidgets& Widgets);
     void CreateFolderMenus();
-    void CreateClearButton();
+    void CreateClearButton(QWidget* Before);
     TItemNodeInfo* FocusedRecord(TVirtualStringTree* Tree) const;
     void ApplyFolderPopup(const std::array<QAction*, fpItemCount>& Items, const TFolderPopupState& State);
+    // The tree of the table-of-contents or sequence page, whichever is shown (else null).
+    TVirtualStringTree* TocOrSequenceTreeShown() const;
+    // The region of the application shown ("" when none is open).
+    QString Region() const;
+    TBackboneType BackboneShown() const;
 
-    TFrmMain& m_window;
+    TMainWindowServices& m_services;
+    TTreeCommandsHost& m_host;
+    TDmParse& m_catalog;
+    TNavigationPane& m_nav;
+    TDocumentTabs& m_tabs;
+    TDocumentInfo& m_info;
+    QAction* m_sequential1 = nullptr;
+    QAction* m_sequential2 = nullptr;
+    QAction* m_hierarchical1 = nullptr;
+    QAction* m_hierarchical2 = nullptr;
+    QAction* m_bookmarksItem = nullptr;
+    QTabWidget* m_bottomPane = nullptr;
     std::array<QAction*, piItemCount> m_toc{};
     // Items whose command another controller made: placed here and shown as the popup's answer
     // says.

@@ -40,6 +40,7 @@
 #include "shell/UMainCrossRefHost.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ItemCommands.h"
+#include "shell/UMainTreeHost.h"
 #include "shell/StudyCommands.h"
 #include "trees/uReferrencedSF.h"
 #include "shell/uSubmissionHistory.h"
@@ -152,13 +153,18 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateChecksumControl();
     CreateReportsControl();
     new TShellDialogs(*this);
-    new TItemCommands(*this);
+    auto* itemHost = new TMainItemHost(*this);
+    ItemControl = new TItemCommands(*this, *itemHost, Documents(), itemHost->Widgets(), this);
+    itemHost->setParent(ItemControl);
     CrossRefControl = (new TMainCrossRefHost(*this))->Commands();
     CreateExportControl();
     CreateReviewReports();
     CreateSearchControl();
     CreateAppListControl();
-    TreeControl = new TTreeCommands(*this);
+    auto* treeHost = new TMainTreeHost(*this);
+    TreeControl = new TTreeCommands(*this, *treeHost, Catalog(), Navigation(), Documents(), *DocumentInfoControl,
+                                    treeHost->Widgets(), this);
+    treeHost->setParent(TreeControl);
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) SetPageNoteTaskButtonsVisible(false);
     });

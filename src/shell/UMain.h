@@ -63,6 +63,7 @@ class TAppListPane;
 class TAddSequence;
 class TDocumentInfo;
 class TTreeCommands;
+class TItemCommands;
 class TFrmLoading;
 class TFrmOpenSubmErrorInfo;
 class THandshakeMsg;
@@ -159,7 +160,10 @@ class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowService
     Q_OBJECT
     // The dialogs of the window (Properties, Options, about, help) work on its views.
     friend class TShellDialogs;
-    friend class TAddSequence;
+    // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
+    friend class TMainTreeHost;
+    friend class TMainItemHost;
+    friend class TMainAddSequenceHost;
 
 public:
     // `arguments`: the command line without the program name; null reads the application's.
@@ -464,6 +468,9 @@ private:
     THandoffSession* m_handoff = nullptr;
     TOpenFolder* m_openFolder = nullptr;
     TNavigationPane* m_nav = nullptr;
+    // The tree area: the item commands (their tree menu items take a place in the tree commands'
+    // popup).
+    TItemCommands* ItemControl = nullptr;
 
 public:
 signals:

@@ -4,6 +4,7 @@
 #include "documents/DocumentTabs.h"
 #include "common/Folders.h"
 #include "shell/AddSequence.h"
+#include "shell/UMainTreeHost.h"
 #include "shell/AppListPane.h"
 #include "shell/DocumentInfo.h"
 #include "shell/OpenFolder.h"
@@ -38,7 +39,9 @@ void TFrmMain::CreateAppListControl()
             [this] { AppListControl->ShowPage(tsViewinghistory); });
     connect(Favorites1, &QAction::triggered, AppListControl, [this] { AppListControl->ShowPage(tsFavorites); });
 
-    AddSequenceControl = new TAddSequence(*this, this);
+    auto* addSequenceHost = new TMainAddSequenceHost(*this);
+    AddSequenceControl = new TAddSequence(*this, *addSequenceHost, AddInprogressSequence1, this);
+    addSequenceHost->setParent(AddSequenceControl);
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, nullptr, this);
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
             [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item); });

@@ -716,21 +716,23 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
 TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
 {
     QTemporaryDir d;
+    TDmParse catalog;
+    const std::shared_ptr<TOpenedApplication> document = catalog.NewDocument();
     QStringList report;
     TBackboneInfo missing;
     missing.BackboneUrl = d.filePath("0000/index.xml");
     missing.BackboneRootUrl = d.filePath("0000") + "/";
-    EXPECT_FALSE(CheckBackboneFile(&missing, report));
+    EXPECT_FALSE(CheckBackboneFile(*document, &missing, report));
     ASSERT_EQ(report.size(), 2);
     EXPECT_TRUE(report[0].endsWith(missing.BackboneUrl));
     EXPECT_EQ(report[1], "");
     report.clear();
     WriteFile(missing.BackboneUrl, "<broken");
-    EXPECT_FALSE(CheckBackboneFile(&missing, report));
+    EXPECT_FALSE(CheckBackboneFile(*document, &missing, report));
     ASSERT_EQ(report.size(), 2);
     EXPECT_TRUE(report[0].contains(missing.BackboneUrl + ". "));
     EXPECT_EQ(ReadFile(missing.BackboneUrl), "<broken");
-    EXPECT_FALSE(CheckBackboneFile(nullptr, report));
+    EXPECT_FALSE(CheckBackboneFile(*document, nullptr, report));
 }
 
 // A sequence to add whose regional file lies outside its folder is reported, and the outside
@@ -738,9 +740,8 @@ TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
 TEST(CheckBackboneFileTest, ReportsARegionalFileOutsideTheSequenceFolder)
 {
     QTemporaryDir d;
-    TDmParse* const saved = DmParse;
-    auto parse = std::make_unique<TDmParse>();
-    DmParse = parse.get();
+    TDmParse catalog;
+    const std::shared_ptr<TOpenedApplication> document = catalog.NewDocument();
     const QByteArray regional =
         "<fda-regional:fda-regional xmlns:fda-regional=\"http://www.ich.org/fda\" dtd-version=\"3.3\"/>";
     auto backboneNaming = [](const char* href) {
@@ -757,15 +758,14 @@ TEST(CheckBackboneFileTest, ReportsARegionalFileOutsideTheSequenceFolder)
 
     QStringList report;
     WriteFile(b.BackboneUrl, backboneNaming("....//elsewhere/us-regional.xml"));
-    EXPECT_FALSE(CheckBackboneFile(&b, report));
+    EXPECT_FALSE(CheckBackboneFile(*document, &b, report));
     ASSERT_EQ(report.size(), 2);
     EXPECT_TRUE(report[0].endsWith(d.filePath("0000/..../elsewhere/us-regional.xml"))) << report[0].toStdString();
 
     report.clear();
     WriteFile(b.BackboneUrl, backboneNaming("../0000/m1/us/us-regional.xml"));
-    EXPECT_TRUE(CheckBackboneFile(&b, report));
+    EXPECT_TRUE(CheckBackboneFile(*document, &b, report));
     EXPECT_TRUE(report.isEmpty()) << report.join("|").toStdString();
-    DmParse = saved;
 }
 
 // ---------------------------------------------------------------------------------------------

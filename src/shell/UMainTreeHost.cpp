@@ -1,0 +1,129 @@
+#include "shell/UMainTreeHost.h"
+
+#include "search/ChecksumController.h"
+#include "search/ExportController.h"
+#include "search/ReportList.h"
+#include "search/ReportsController.h"
+#include "search/SearchController.h"
+#include "shell/CrossReferenceController.h"
+#include "shell/ReviewCommands.h"
+#include "shell/ShellDialogs.h"
+#include "shell/UMain.h"
+#include "shell/uSubmissionHistory.h"
+#include "trees/ActivityView.h"
+
+TMainTreeHost::TMainTreeHost(TFrmMain& Window) : m_window(Window) { }
+
+TTreeCommandsWidgets TMainTreeHost::Widgets() const
+{
+    TFrmMain& w = m_window;
+    TTreeCommandsWidgets t;
+    t.TreeMenu = w.pmVSTeCTD;
+    t.TableOfContents = w.TOC1;
+    t.FolderView = w.FolderView1;
+    t.SwitchView = w.SwitchView1;
+    t.HierarchicalDisplay1 = w.HierarchicalDisplay1;
+    t.SequentialDisplay1 = w.SequentialDisplay1;
+    t.HierarchicalDisplay2 = w.HierarchicalDisplay2;
+    t.SequentialDisplay2 = w.SequentialDisplay2;
+    t.ViewThisSectionOnly = w.Viewthissectiononly1;
+    t.VerifyChecksum = w.ValidateV1;
+    t.NeeSTocs = {w.OC1, w.M11, w.M21, w.M31, w.M41, w.M51};
+    // The tree popup's items that the other controllers made.
+    auto& made = t.MadeElsewhere;
+    if (TCrossReferenceController* crossRef = w.CrossRefControl)
+        made[piLeafsReferenceSameFile] = crossRef->LeafListreferrencedthesamefile1;
+    if (auto* dialogs = w.findChild<TShellDialogs*>(QString(), Qt::FindDirectChildrenOnly)) {
+        made[piViewRevisions] = dialogs->ViewRevisions1;
+        made[piChronology] = dialogs->Properties1;
+    }
+    if (TItemCommands* items = w.ItemControl) {
+        made[piOpenCoverLetter] = items->OpenCoverLetter1;
+        made[piOpenApplicationForm] = items->OpenApplicationForm1;
+        made[piAddToPrintJob] = items->miAddToPrint;
+    }
+    made[piRegulatoryActivityView] = w.ActivityView1;
+    if (TExportController* exports = w.ExportControl) {
+        made[piExportTOC] = exports->ExporttoWordDocument1;
+        made[piExportSection] = exports->mniSaveSection;
+        made[piExportBaseline] = exports->mniExportCurrentView;
+    }
+    t.BookmarksList = w.lvOfflineList;
+    t.BottomPane = w.pcBottom;
+    if (w.SearchControl) t.ClearGoesBefore = w.SearchControl->sbtnExportSR;
+    t.OfflineWorkspace = w.OfflineWorkspace1;
+    t.MyBriefcase = w.MyBriefcase1;
+    t.BookmarksButton = w.tbnBookmarks;
+    return t;
+}
+
+TTreeHost& TMainTreeHost::TreeState() { return m_window; }
+
+TVirtualStringTree* TMainTreeHost::OpenActivityTree() const
+{
+    return m_window.ActivityControl ? m_window.ActivityControl->GetAVTreeInOpened() : nullptr;
+}
+
+bool TMainTreeHost::IsVerifying() const
+{
+    return m_window.isVerifing || (m_window.ChecksumControl && m_window.ChecksumControl->isVerifing());
+}
+
+QStringList TMainTreeHost::ReviewStatuses() const { return m_window.ReviewStatusList; }
+
+void TMainTreeHost::SetReviewStatus(const QString& Status) { m_window.SetReviewStatusMenuClick(Status); }
+
+void TMainTreeHost::ShowNotes()
+{
+    if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+}
+
+void TMainTreeHost::ShowTasks()
+{
+    if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+}
+
+void TMainTreeHost::ShowSetReviewStatus()
+{
+    if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+}
+
+void TMainTreeHost::AddToMyDocumentList(TVirtualStringTree* Tree)
+{
+    if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(Tree);
+}
+
+void TMainTreeHost::ShowLeavesReferencingFile(TVirtualStringTree* FileTree)
+{
+    if (m_window.CrossRefControl) m_window.CrossRefControl->LeafListreferencedthesamefile2Click(FileTree);
+}
+
+void TMainTreeHost::MarkSharedFiles(TVirtualStringTree* FolderTree)
+{
+    if (m_window.CrossRefControl) m_window.CrossRefControl->StartFolderRun(FolderTree);
+}
+
+void TMainTreeHost::ShowTrackingTable()
+{
+    if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
+}
+
+void TMainTreeHost::SetJumpTarget(TVirtualNode* Node) { m_window.JumpToNode = Node; }
+
+void TMainTreeHost::ShowSearchResults()
+{
+    if (m_window.SearchControl) m_window.SearchControl->SearchResult1Click();
+}
+
+bool TMainTreeHost::HasSearchResults() const
+{
+    const TSearchController* search = m_window.SearchControl;
+    return search
+        && (search->lvSearchResult->ReportModel()->rowCount() > 0
+            || search->lvSearchResultSTF->ReportModel()->rowCount() > 0);
+}
+
+void TMainTreeHost::ClearSearchResults()
+{
+    if (m_window.SearchControl) m_window.SearchControl->mniRemoveAllSRClick();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The main window's side of the tree area's controllers: what the tree commands, the item
+// commands and "Add Sequence..." ask of the window and of the other areas, carried out on
+// TFrmMain. The window makes one of each next to its controller.
+
+#include "shell/AddSequence.h"
+#include "shell/ItemCommands.h"
+#include "shell/TreeCommands.h"
+
+#include <QObject>
+
+class TFrmMain;
+
+class TMainTreeHost : public QObject, public TTreeCommandsHost {
+public:
+    explicit TMainTreeHost(TFrmMain& Window);
+    // The widgets of the window the tree commands work with.
+    TTreeCommandsWidgets Widgets() const;
+
+    TTreeHost& TreeState() override;
+    TVirtualStringTree* OpenActivityTree() const override;
+    bool IsVerifying() const override;
+    QStringList ReviewStatuses() const override;
+    void SetReviewStatus(const QString& Status) override;
+    void ShowNotes() override;
+    void ShowTasks() override;
+    void ShowSetReviewStatus() override;
+    void AddToMyDocumentList(TVirtualStringTree* Tree) override;
+    void ShowLeavesReferencingFile(TVirtualStringTree* FileTree) override;
+    void MarkSharedFiles(TVirtualStringTree* FolderTree) override;
+    void ShowTrackingTable() override;
+    void SetJumpTarget(TVirtualNode* Node) override;
+    void ShowSearchResults() override;
+    bool HasSearchResults() const override;
+    void ClearSearchResults() override;
+
+private:
+    TFrmMain& m_window;
+};
+
+class TMainItemHost : public QObject, public TItemCommandsHost {
+public:
+    explicit TMainItemHost(TFrmMain& Window);
+    TItemCommandsWidgets Widgets() const;
+
+    TVirtualStringTree* MenuTree() const override;
+    bool HasTableOfContents() const override;
+    void AddToPrintList(PItemNodeInfo Record) override;
+    QString ApplicationDisplayText() const override;
+
+private:
+    TFrmMain& m_window;
+};
+
+class TMainAddSequenceHost : public QObject, public TAddSequenceHost {
+public:
+    explicit TMainAddSequenceHost(TFrmMain& Window);
+
+    int ConfirmCloseOpenedDocuments() override;
+    bool ChooseFolder(const QString& Caption, QString& Folder) override;
+    QStringList& AddWarnings() override;
+    void ShowAddWarnings() override;
+    void StopChecksumRun() override;
+    void ClearTreesForRebuild() override;
+    void ShowRebuiltApplication(const QString& Region, qint64 ReadStart) override;
+    void RestartReviewSession() override;
+
+private:
+    TFrmMain& m_window;
+};
