@@ -2,8 +2,8 @@
 // open, each timed with the longest time the event loop went unserved meanwhile (what the user
 // feels as a frozen window): the current view's first expansion with its filter pass, Expand All
 // and Collapse All on a module, the switch to the cumulative view and back, a module filter on
-// and off, Expand All in the cumulative view; then Report > Regulatory Activities and the
-// activity of the last sequence. One figure per line; the targets: each road within the open's
+// and off, Expand All in the cumulative view; then Report > Regulatory Activities, the
+// activity of the last sequence and its group in the Regulatory Activity View. One figure per line; the targets: each road within the open's
 // time, each gap at most 100 ms.
 //
 //   bench_views                    generate 300 sequences / 60,000 leaves, then measure
@@ -26,20 +26,36 @@
 #include "BenchSupport.h"
 #include "BenchTocTree.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
 
-// Runs one road with a heartbeat beside it; prints its time, the longest gap between two beats
-// and the memory held afterwards.
+// The processor time of every thread of the program so far: on a loaded machine the time a road
+// takes says more about the machine than about the road.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs one road with a heartbeat beside it; prints its time, the processor time it took (every
+// thread), the longest gap between two beats and the memory held afterwards.
 void measure(const char* road, double openSeconds, const std::function<void()>& run)
 {
+    const double processorBefore = processorSeconds();
     const bench::ServedTime served = bench::TimeServed(run);
+    const double processor = processorSeconds() - processorBefore;
     std::printf("%-34s %7.2f s   (target <= %.2f)\n", road, served.seconds, openSeconds);
+    std::printf("%-34s %7.2f s\n", (QByteArray(road) + " processor").constData(), processor);
     std::printf("%-34s %7.0f ms  (target <= 100)\n", (QByteArray(road) + " gap").constData(),
                 double(served.longestGapMs));
     std::printf("%-34s %7.0f MiB\n", (QByteArray(road) + " resident").constData(), bench::ResidentMiB());
@@ -175,6 +191,24 @@ int main(int argc, char** argv)
         members = MakeActivity(parse, *parse.ApplicationInfo, all.back())->GetSubmissionCount();
     });
     std::printf("activity members                   %7zu\n", members);
+    // The activity of the last sequence in the Regulatory Activity View, as the menu item shows it:
+    // its group made, opened and its tree filled and filtered.
+    {
+        auto* page = new QWidget(&toc);
+        auto* instruction = new QLabel(page);
+        auto* layout = new QVBoxLayout(page);
+        auto* viewSwitch = new QToolButton(page);
+        layout->addWidget(viewSwitch);
+        layout->addWidget(instruction);
+        TActivityView activities(toc, page, instruction, viewSwitch, nullptr);
+        int activityRows = 0;
+        measure("activity view of the last sequence", open, [&] {
+            activities.BuildActivityView(parse.ApplicationInfo->GetSubmissionList().back());
+            if (TVirtualStringTree* t = activities.GetAVTreeInOpened()) activityRows = shownRows(*t);
+        });
+        std::printf("activity view rows shown           %7d\n", activityRows);
+        measure("activity view removed", open, [&] { activities.Clear(); });
+    }
     std::printf("peak memory                        %7.0f MiB\n", bench::PeakMemoryKiB() / 1024.0);
     DmParse = nullptr;
     return 0;

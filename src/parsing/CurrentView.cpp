@@ -46,12 +46,45 @@ struct LoadedSequence {
     std::unique_ptr<xml::Document> regional = std::make_unique<xml::Document>();
     bool hasBackbone = false;
     bool hasRegional = false;
+    bool thinned = false; // the backbone's leaves were thinned (see BackboneThinning)
     QStringList log;
+};
+
+// Thins the backbones the view's merge loads itself, as the reading thins those it merges ahead:
+// the merged backbone then holds of each leaf what the merge and the nesting read, and the rows
+// take the rest from the reading's records. Not for Japanese applications, whose merge gives the
+// leaves their files as it goes.
+class BackboneThinning {
+public:
+    BackboneThinning(const TOpenedApplication& parse, const TApplicationInfo& app, bool allowed)
+        : m_region(app.Region), m_settings(parse.Catalog().UserSettings)
+    {
+        m_on = allowed && m_settings && parse.Options.ThinLeavesWhileReading && !m_region.isEmpty()
+            && m_region != QLatin1String("jp");
+    }
+
+    // Thins the leaves of `backbone`, the backbone of `s` just loaded, whose leaves `merger` has
+    // given their file. Answers whether it did.
+    bool Thin(xml::Document& backbone, const TSubmissionInfo& s, const TSequenceMerger& merger) const
+    {
+        if (!m_on || backbone.isNull()) return false;
+        merger.PrepareNewerBackbone(backbone);
+        const TSettings* settings = m_settings;
+        return ThinReadLeaves(backbone.documentElement(), s, s.Region == m_region,
+                              [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; })
+            > 0;
+    }
+
+private:
+    QString m_region;
+    const TSettings* m_settings;
+    bool m_on = false;
 };
 
 // Loads a sequence's documents and, when `merger` is given, prepares them for their merges.
 // Without `withBackbone` only the regional file is loaded (the backbone was merged already).
-LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger, bool withBackbone)
+LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* merger, bool withBackbone,
+                            const BackboneThinning& thinning)
 {
     LoadedSequence loaded;
     if (!withBackbone) {
@@ -62,7 +95,10 @@ LoadedSequence loadSequence(const TSubmissionInfo* s, const TSequenceMerger* mer
     }
     loaded.hasBackbone = s->BackboneInfo && loadIfPresent(*loaded.backbone, s->BackboneInfo->BackboneUrl, &loaded.log);
     if (loaded.hasBackbone) loaded.hasRegional = loadIfPresent(*loaded.regional, s->RegionXmlFileName, &loaded.log);
-    if (merger && loaded.hasBackbone) merger->PrepareNewerBackbone(*loaded.backbone);
+    if (merger && loaded.hasBackbone) {
+        loaded.thinned = thinning.Thin(*loaded.backbone, *s, *merger);
+        if (!loaded.thinned) merger->PrepareNewerBackbone(*loaded.backbone);
+    }
     if (merger && loaded.hasRegional) merger->PrepareNewerRegional(*loaded.regional);
     return loaded;
 }
@@ -178,6 +214,12 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
                              sequences[first]->BackboneInfo ? sequences[first]->BackboneInfo->BackboneUrl : QString()))
         ++first;
     if (first == sequences.size()) return view;
+    const BackboneThinning thinning(parse, app, thinLeavesAllowed && !backboneMerged);
+    auto thinned = [&view](const TSubmissionInfo* s, const xml::Document& backbone) {
+        view.ThinnedFiles.emplace_back(s, backbone.documentElement().documentFileName());
+    };
+    if (!backboneMerged && thinning.Thin(view.Backbone, *sequences[first], merger))
+        thinned(sequences[first], view.Backbone);
     loadIfPresent(view.Regional, sequences[first]->RegionXmlFileName);
 
     if (first + 1 == sequences.size()) {
@@ -199,6 +241,7 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
             if (!backboneMerged) {
                 xml::Document backbone;
                 if (!s->BackboneInfo || !loadIfPresent(backbone, s->BackboneInfo->BackboneUrl)) continue;
+                if (thinning.Thin(backbone, *s, merger)) thinned(s, backbone);
                 merger.MergeBackboneXml(view.Backbone, &backbone);
             }
             xml::Document regional;
@@ -213,16 +256,18 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     // With the backbones merged while reading only the small regional files are left: one loader
     // keeps up with them, and more measured no sooner done for nearly twice the processor time.
     const int loaders = backboneMerged ? 1 : std::clamp(threads + 1, 1, 6);
-    TOrderedWork<LoadedSequence> loads(
-        int(first) + 1, count, loaders, 4 * loaders, [&sequences, preparing, backboneMerged](int index, int&) {
-            return loadSequence(sequences[std::size_t(index)], preparing, !backboneMerged);
-        });
+    TOrderedWork<LoadedSequence> loads(int(first) + 1, count, loaders, 4 * loaders,
+                                       [&sequences, preparing, backboneMerged, &thinning](int index, int&) {
+                                           return loadSequence(sequences[std::size_t(index)], preparing,
+                                                               !backboneMerged, thinning);
+                                       });
     for (int i = int(first) + 1; i < count; ++i) {
         PumpEvents();
         if (stopped()) return {}; // the loaders end after the sequence each loads
         LoadedSequence loaded = loads.Take(i);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
+        if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone);
         if (!backboneMerged) merger.MergeBackboneXml(view.Backbone, loaded.backbone.get(), preparing != nullptr);
         if (loaded.hasRegional) mergeRegional(loaded.regional.get(), preparing != nullptr);
         disposal.Add(std::move(loaded));

@@ -6,6 +6,7 @@
 
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/MemoryRelease.h"
 #include "common/ProgramLog.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
@@ -517,7 +518,12 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
         }
         m_host.ShowStatusText(QString());
         QApplication::restoreOverrideCursor();
-        if (root) m_host.ShowLoadingWindow(false);
+        if (root) {
+            m_host.ShowLoadingWindow(false);
+            // The documents the group's sequences were merged in are gone: their pages go back to
+            // the system rather than stay with the allocator.
+            ReleaseFreedMemory();
+        }
     }
     if (filled && NodeFilled) NodeFilled(Tree, Node);
     // A first fill passes through the filters too, so that sections left empty are hidden as
@@ -543,6 +549,7 @@ void TActivityView::RemoveGroup(Group* G)
     if (gone->Box && gone->Tree) gone->Tree->Clear();
     delete gone->Box.data();
     gone.reset();
+    ReleaseFreedMemory(); // the group's rows
     ShowEmptyState();
 }
 

@@ -600,6 +600,37 @@ void MoveUS33FormsToModule1(const xml::Node& R, const QString& AppFolderName)
 
 // ---- Sequence node from its files ----
 
+namespace {
+
+// Thins the leaves of a sequence's backbone, loaded again for its rows, the way the reading thins
+// those it merges ahead: each leaf the reading made one record of gives up what that record
+// holds, and its row takes it from the record (see TReadLeafIndex), so that the rows share the
+// reading's texts instead of holding a copy of each. Every leaf is first given its file, as the
+// rows would give it. Not for Japanese applications. Answers whether a leaf was thinned.
+bool thinSequenceRowLeaves(const TOpenedApplication& Doc, const QString& AppRegion, const TSubmissionInfo& S,
+                           const xml::Node& Root)
+{
+    const TSettings* settings = Doc.Catalog().UserSettings;
+    if (!Root || !settings || !Doc.Options.ThinLeavesWhileReading || AppRegion.isEmpty()
+        || AppRegion == QLatin1String("jp"))
+        return false;
+    static const xml::Name kLeaf(QStringLiteral("leaf"));
+    static const xml::Name kContainer(QStringLiteral("container_file"));
+    const QString file = Root.documentFileName();
+    std::vector<xml::Node> pending{Root};
+    while (!pending.empty()) {
+        const xml::Node element = pending.back();
+        pending.pop_back();
+        for (xml::Node c = element.firstChildElement(); c; c = c.nextSiblingElement()) pending.push_back(c);
+        if (element.is(kLeaf) && !element.hasAttribute(kContainer)) xml::Node(element).setAttribute(kContainer, file);
+    }
+    return ThinReadLeaves(Root, S, S.Region == AppRegion,
+                          [settings](const QString& name) { return settings->LeafAttrList.indexOf(name) >= 0; })
+        > 0;
+}
+
+} // namespace
+
 void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     if (!ParentNode || ParentNode->Data.NodeType != ntSubmission) return;
@@ -617,6 +648,15 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
 
     xml::Document regional;
     const QString regionalFile = Parse.getModule1FileName(B, S);
+    TReadLeafIndex readLeaves;
+    struct ReadLeavesReset {
+        TApplicationReader& parse;
+        ~ReadLeavesReset() { parse.SetReadLeafIndex(nullptr); }
+    } readLeavesReset{Parse};
+    if (thinSequenceRowLeaves(Doc, appRegion, *S, B)) {
+        readLeaves.Add(*S, B.documentFileName());
+        Parse.SetReadLeafIndex(&readLeaves);
+    }
     if (!regionalFile.isEmpty() && fileExists(regionalFile)) {
         loadDocument(regional, regionalFile);
         const xml::Node R = regional.documentElement();

@@ -345,4 +345,61 @@ TEST(CurrentView, ThinnedLeavesGiveUpOnlyWhatTheirRecordHolds)
     EXPECT_EQ(leaves[0].attributes().size(), 4);
 }
 
+// The view of some of the sequences (an activity) merges backbones it loads itself: where thinned
+// leaves are allowed they are thinned as the reading thins its own, every leaf of every member
+// still there, and each one has a record to take the rest from; elsewhere, and with thinning
+// switched off, they stay whole.
+TEST(CurrentView, SomeSequencesMergeThinnedLeavesOnlyWhereAllowed)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(4, 120, "us", "3.3"), dir.path(), options).ok);
+    for (const bool thinWhileReading : {true, false}) {
+        SCOPED_TRACE(thinWhileReading ? "thinning on" : "thinning off");
+        Opened o(dir.path(), thinWhileReading);
+        TApplicationInfo some;
+        some.Region = o.parse.ApplicationInfo->Region;
+        const std::vector<TSubmissionInfo*> all = oldestFirst(*o.parse.ApplicationInfo);
+        ASSERT_EQ(all.size(), 4u);
+        for (std::size_t i = 1; i < all.size(); ++i) some.AddToSubmissionList(all[i]);
+
+        const TMergedView whole = BuildMergedView(o.parse.Document(), some, false);
+        EXPECT_FALSE(whole.ThinLeaves());
+        const int wholeLeaves = int(whole.Backbone.documentElement().selectNodes("//leaf").size());
+        ASSERT_GT(wholeLeaves, 60);
+        int titled = 0;
+        for (const xml::Node& leaf : whole.Backbone.documentElement().selectNodes("//leaf"))
+            if (leaf.firstChildElement("title")) ++titled;
+        EXPECT_EQ(titled, wholeLeaves);
+
+        const TMergedView view = BuildMergedView(o.parse.Document(), some, true);
+        EXPECT_EQ(view.Regional.toBytes(false), whole.Regional.toBytes(false));
+        const QList<xml::Node> leaves = view.Backbone.documentElement().selectNodes("//leaf");
+        EXPECT_EQ(int(leaves.size()), wholeLeaves);
+        if (!thinWhileReading) {
+            EXPECT_FALSE(view.ThinLeaves());
+            EXPECT_EQ(view.Backbone.toBytes(false), whole.Backbone.toBytes(false));
+            continue;
+        }
+        ASSERT_TRUE(view.ThinLeaves());
+        // Only the members' backbones, each once.
+        EXPECT_EQ(view.ThinnedFiles.size(), all.size() - 1);
+        for (const auto& [s, file] : view.ThinnedFiles)
+            EXPECT_NE(std::find(all.begin() + 1, all.end(), s), all.end()) << file.toStdString();
+        const TReadLeafIndex records(view);
+        int thinned = 0;
+        for (const xml::Node& leaf : leaves) {
+            if (leaf.firstChildElement("title")) continue;
+            ++thinned;
+            EXPECT_FALSE(leaf.hasAttribute("checksum")) << leaf.toString().toStdString();
+            const TLeafInfo* record = records.Find(leaf.attribute("container_file"), leaf.attribute("ID"));
+            ASSERT_NE(record, nullptr) << leaf.toString().toStdString();
+            EXPECT_FALSE(record->title.isEmpty());
+            EXPECT_EQ(record->operation, leaf.attribute("operation"));
+        }
+        EXPECT_GT(thinned, 60);
+    }
+}
+
 } // namespace current_view_test

@@ -627,4 +627,57 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The sequence tree loads each sequence's backbone again for its rows: the leaves the reading
+// made records of take what those records hold from them, so that the rows hold what rows made
+// from whole leaves hold while their records share the reading's texts instead of copying them.
+TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadTexts)
+{
+    for (const RegionCase c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}}) {
+        SCOPED_TRACE(std::string(c.region) + " " + c.version);
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::LargeApplication(6, 600, c.region, c.version), dir.path(), options).ok);
+        QStringList rows[2];
+        int leaves[2] = {0, 0}, sharing[2] = {0, 0};
+        for (const bool thin : {true, false}) {
+            Opened o(dir.path(), btApplication,
+                     [thin](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = thin; });
+            o.tree.setObjectName("VSTeCTDSV");
+            TVirtualNode* app = o.tree.AddChild(nullptr);
+            app->Data.NodeType = ntApplication;
+            app->Data.AppInfo = o.parse.ApplicationInfo;
+            for (const QString& number : GetAllSequences(o.parse.Document())) {
+                TVirtualNode* seq = o.tree.AddChild(app);
+                seq->Data.NodeType = ntSubmission;
+                seq->Data.SubmInfo = o.parse.ApplicationInfo->GetSubmissionBySequenceNum(number);
+                AddLoadingNode(&o.tree, seq);
+                ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
+                QHash<QString, const TLeafInfo*> read;
+                for (const TItemNodeInfo* item : seq->Data.SubmInfo->ItemNodeInfoList)
+                    if (item && item->NodeType == ntLeaf && item->LeafInfo)
+                        read.insert(item->LeafInfo->ID, item->LeafInfo);
+                o.tree.Walk(seq, [&](TVirtualNode* n) {
+                    const TLeafInfo* row = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+                    if (!row) return;
+                    ++leaves[thin];
+                    const TLeafInfo* record = read.value(row->ID);
+                    if (record && record != row && !row->title.isEmpty()
+                        && record->title.constData() == row->title.constData())
+                        ++sharing[thin];
+                });
+            }
+            rows[thin] = describeRows(o.tree, app, dir.path());
+        }
+        ASSERT_GT(rows[false].size(), 500);
+        ASSERT_EQ(rows[true].size(), rows[false].size());
+        for (int i = 0; i < rows[false].size(); ++i)
+            ASSERT_EQ(rows[true][i].toStdString(), rows[false][i].toStdString()) << "row " << i;
+        EXPECT_EQ(sharing[false], 0);
+        // Those of the backbones; the regional files' are read whole.
+        EXPECT_GT(sharing[true], leaves[true] * 3 / 4) << "of " << leaves[true] << " leaves";
+    }
+}
+
 } // namespace tree_building_test
