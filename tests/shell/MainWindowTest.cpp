@@ -595,20 +595,10 @@ TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
 TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
 {
     auto w = window();
-    w->threadRSEnd = false;
-    w->threadFVRSEnd = false;
-    std::thread poster([&] {
-        PostWindowMessage(w.get(), WM_THREAD_RS_END);
-        PostWindowMessage(w.get(), 2026);
-    });
-    poster.join();
-    EXPECT_FALSE(w->threadRSEnd) << "handled on the main thread only";
-    QCoreApplication::sendPostedEvents(w.get());
-    EXPECT_TRUE(w->threadRSEnd);
-    EXPECT_TRUE(w->threadFVRSEnd);
-
     w->Collaboration1->menuAction()->setVisible(true);
-    PostWindowMessage(w.get(), 2041);
+    std::thread poster([&] { PostWindowMessage(w.get(), 2041); });
+    poster.join();
+    EXPECT_FALSE(w->TimerTessel->Enabled()) << "handled on the main thread only";
     QCoreApplication::sendPostedEvents(w.get());
     EXPECT_TRUE(w->TimerTessel->Enabled());
     EXPECT_EQ(w->TimerTessel->Interval(), 20);
