@@ -12,6 +12,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -29,43 +30,18 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class ExportCommandTest : public ::testing::Test {
+class ExportCommandTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data, out;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-    int answer = mrNo;
+    QTemporaryDir out;
 
+    ExportCommandTest() { answer = mrNo; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return answer;
-        });
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "2.0"), data.filePath("app")).ok);
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> openWindow()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
-    }
+    std::unique_ptr<TFrmMain> openWindow() { return MainWindowFixture::openWindow(data.filePath("app")); }
     static QAction* Command(TFrmMain& w, const char* name)
     {
         for (QAction* a : w.pmVSTeCTD->actions())
