@@ -31,9 +31,21 @@ protected:
         testsupport::HandoffMessageOptions options;
         if (withReview) options.extraCallbacks = review.handoffCallbacks("/apps/123456", userName);
         server.setMessageOptions(options);
-        auto w = startHandoff();
-        // The end message of the review start-up arms the menu pass once.
-        testsupport::SpinUntil([] { return false; }, 200);
+        auto w = createWindow({"rurev://" + server.messageUrl()});
+        TFrmMain* p = w.get();
+        // The end message of the review start-up arms the menu pass once (without a review server
+        // there is none): the window is ready when the open is over and that pass has run.
+        int menuPasses = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(p->TimerTessel, &TTimer::OnTimer, p, [&menuPasses] { ++menuPasses; });
+        p->show();
+        EXPECT_TRUE(testsupport::SpinUntil(
+            [p, &menuPasses, withReview] {
+                return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0
+                    && (!withReview || menuPasses > 0);
+            },
+            10000));
+        QObject::disconnect(counting);
         return w;
     }
 };
