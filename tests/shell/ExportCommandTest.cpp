@@ -144,24 +144,19 @@ QString ValidationErrors(const QString& file)
 
 // "Export Baseline Sequence" writes a valid index.xml whether the tree shows the sections in the
 // logical order or not, and the same one: the order is the display's, not the application's.
-TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
+class ExportLogicalOrder : public testsupport::MainWindowFixture {
+protected:
+    ExportLogicalOrder() { answer = mrNo; }
+};
+
+TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
 {
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     ASSERT_TRUE(WriteRepeatedSectionSample(data.filePath("app")));
-    TDmLang* savedLang = DmLang;
-    auto lang = std::make_unique<TDmLang>();
-    DmLang = lang.get();
-    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrNo); });
 
     QByteArray written[2];
     for (const bool logical : {false, true}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        auto w = createWindow();
         w->ConfigItem.ShowSectionInLogical = logical;
         ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
         w->show();
@@ -193,8 +188,6 @@ TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
         EXPECT_EQ(written[logical ? 1 : 0].count("<m3-2-s-drug-substance "), 2);
     }
     EXPECT_EQ(written[1].toStdString(), written[0].toStdString());
-    SetMessageDlgPresenter({});
-    DmLang = savedLang;
 }
 
 } // namespace export_logical_order_test

@@ -179,11 +179,9 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
         return out;
     };
     {
-        const QStringList noArgs;
-        TFrmMain local(nullptr, &noArgs);
-        local.show();
-        EXPECT_TRUE(visibleFileItems(local).contains("OpenO1"));
-        EXPECT_TRUE(openButtonShown(local));
+        auto local = startWindow();
+        EXPECT_TRUE(visibleFileItems(*local).contains("OpenO1"));
+        EXPECT_TRUE(openButtonShown(*local));
     }
     auto w = startFromServer();
     ASSERT_TRUE(w->IsHandShakeProtocol());
