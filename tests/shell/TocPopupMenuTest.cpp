@@ -416,11 +416,7 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     const QString first = data.filePath("first/us"), second = data.filePath("second/us");
     for (const QString& folder : {first, second})
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), folder).ok);
-    const QStringList noArgs;
-    auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-    w->resize(1000, 700);
-    w->show();
+    auto w = startWindow();
     auto openFolder = [&](const QString& folder) {
         w->Documents().CloseAllTabs1Click(nullptr);
         w->OpenApplicationOrSequence(folder);

@@ -304,11 +304,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(c.region, c.version), fresh.path(), options).ok);
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        w->OpenApplicationOrSequence(fresh.path());
+        auto w = openWindow(fresh.path());
         w->Navigation().ShowPage(TNavigationPane::pgSequences);
         TVirtualStringTree* sequences = w->Navigation().SequenceTree();
         ASSERT_NE(sequences->GetFirst(), nullptr);
