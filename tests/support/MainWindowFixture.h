@@ -36,7 +36,7 @@ protected:
     QStringList messages; // the message boxes shown, in order
     int answer = mrOk; // the button each message box is answered with
     QStringList warningWindows; // the texts of the "Warning Information" windows shown
-    bool confirmWarnings = true; // each warning window answered with OK (else just closed)
+    bool confirmWarnings = true; // each warning window answered with OK (else only recorded)
     QSize windowSize{1000, 700}; // the window's size before it is first shown (empty: its own)
 
     void SetUp() override
