@@ -206,7 +206,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
     // The page request is this opening's, whatever becomes of it.
     const int page = jumpToPDFPageIndex;
     jumpToPDFPageIndex = -1;
-    // 1-3. The local copy: the file itself, or the cache copy of a server document.
+    // The local copy: the file itself, or the cache copy of a server document.
     QString copy;
     if (isWebAddress(Location)) {
         const TDocumentCopy c = GetDocumentCopy(Shown().get(), Location, RelativePath);
@@ -228,7 +228,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
         }
     }
 
-    // 4. The web browser takes the address itself, or the local document.
+    // The web browser takes the address itself, or the local document.
     if (InBrowser) {
         if (isWebAddress(Location)) {
             if (!desktop->openWebAddress(Location))
@@ -243,7 +243,7 @@ void TDocumentTabs::OpenLocationOutside(const QString& Location, bool InBrowser,
         return;
     }
 
-    // 5, 6. The program the desktop has for the document, at the requested page.
+    // The program the desktop has for the document, at the requested page.
     if (!DesktopServices::isOpenableLaunchTarget(copy)) {
         OpenDocumentWithDesktop(copy, Location);
         return;
@@ -359,7 +359,7 @@ void TDocumentTabs::OpenInPDFViewerProgram(const QString& Location)
 {
     DesktopServices* desktop = DesktopServices::instance();
     const QString viewer = ViewerProgramPath();
-    // 1. Without the viewer program the desktop shows the document.
+    // Without the viewer program the desktop shows the document.
     if (!QFileInfo(viewer).isFile()) {
         jumpToPDFPageIndex = -1;
         if (isWebAddress(Location))
@@ -368,7 +368,7 @@ void TDocumentTabs::OpenInPDFViewerProgram(const QString& Location)
             OpenDocumentWithDesktop(Location, Location);
         return;
     }
-    // 2, 3. The hand-off file, then the viewer with it as its only argument.
+    // The hand-off file, then the viewer with it as its only argument.
     const QString file = WriteOpenInNewWindowFile(Location, hasOutsideDocumentCallback());
     if (file.isEmpty()) {
         ShowCannotOpenWarning(Location);
@@ -380,7 +380,7 @@ void TDocumentTabs::OpenInPDFViewerProgram(const QString& Location)
         ShowCannotOpenWarning(Location);
         return;
     }
-    // 4. The window is remembered by its caption, to be closed at exit.
+    // The window is remembered by its caption, to be closed at exit.
     emit viewerWindowStarted(ViewerWindowCaption(Location));
 }
 

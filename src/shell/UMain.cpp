@@ -354,7 +354,7 @@ TFrmMain::~TFrmMain()
 
 void TFrmMain::FormCreate()
 {
-    // 1. Companion windows.
+    // Companion windows.
     FrmReviewStatusReport = companionWindow("FrmReviewStatusReport", QStringLiteral("Review Status Report"));
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
@@ -362,12 +362,12 @@ void TFrmMain::FormCreate()
     FrmReferrencedSF = new TFrmReferrencedSF(this);
     FrmSubmissionHistory = new TFrmSubmissionHistory(this);
 
-    // 2. The parser object reads the settings and the section titles. Decimal numbers of data
+    // The parser object reads the settings and the section titles. Decimal numbers of data
     // files are read with "." by the readers themselves, whatever the locale.
     delete DmParse;
     DmParse = new TDmParse();
 
-    // 5. Configuration: the window's own defaults, then "config.xml".
+    // Configuration: the window's own defaults, then "config.xml".
     ConfigItem.ShowSequence = true;
     ConfigItem.ShowSubmissionDate = true;
     ConfigItem.ShowSubmissionType = true;
@@ -381,11 +381,11 @@ void TFrmMain::FormCreate()
     // The log writes from here on, while the configuration asks for it.
     SetLogEnabledCheck([this] { return ConfigItem.NeedLog; });
 
-    // 6, 7. Installation language.
+    // The installation's language, English when none is configured.
     ApplyInstallationLanguage();
     if (ConfigItem.ApplicationLang.isEmpty()) ConfigItem.ApplicationLang = QStringLiteral("en");
 
-    // 8. Language texts exist from here on.
+    // Language texts exist from here on.
     ResetNeeSTocFlags();
     if (DmLang) {
         const TSettings& s = *DmParse->UserSettings;
@@ -395,7 +395,7 @@ void TFrmMain::FormCreate()
         DmLang->ChangeApplicationLanguage(ConfigItem.ApplicationLang);
     }
 
-    // 9. Program-wide objects.
+    // Program-wide objects.
     OsAndIEVersion = QStringLiteral("NO_XP_IE8");
     PDFViewerHandleList.clear();
     AllNotesList.clear();
@@ -466,11 +466,11 @@ void TFrmMain::resizeEvent(QResizeEvent* event)
 
 void TFrmMain::FormShow()
 {
-    // 1.
+    // The log marks the start; the open's timing counts from here.
     WriteLog(QStringLiteral("===== Start to Loading all contents ====="));
     timeBegin = QDateTime::currentMSecsSinceEpoch();
 
-    // 2. The first argument decides the mode.
+    // The first argument decides the mode: a hand-off message, by address or in a file, or local.
     HandshakeMsgXMLFileName = m_arguments.value(0);
     const TCommandLineArgument arg = ClassifyCommandLineArgument(HandshakeMsgXMLFileName);
     switch (arg.Kind) {
@@ -498,28 +498,27 @@ void TFrmMain::FormShow()
         break;
     }
 
-    // 3.
+    // No build under way; the table of contents shown.
     isBuildingTOC = false;
     BuildingStudyView = false;
     currentGroupIndex = 0;
     m_nav->ShowPage(TNavigationPane::pgTOC);
     pnlAllLeftResize();
 
-    // 4.
     ShowStartPages();
 
-    // 5. Module filters saved as on show the filtered state before any folder is open.
+    // Module filters saved as on show the filtered state before any folder is open.
     if (GlobalFilter.Module1Filter || GlobalFilter.Module2Filter || GlobalFilter.Module3Filter
         || GlobalFilter.Module4Filter || GlobalFilter.Module5Filter) {
         SetFilterSettingsBtnStatus(true);
         UpdateModuleFilterButtons();
     }
 
-    // 6.
+    // The current view, and the archive address from the user's settings.
     AVViewType = vtCurrentView;
     ConfigItem.SubmissionArchiveAddress = DmParse->UserSettings->SubmArchiveDefaultAddress;
 
-    // 7. Local mode.
+    // Local mode: the reopen menu, the application list and a folder named on the command line.
     if (!IsHandShakeProtocol()) {
         m_openFolder->RebuildReopenMenu();
         AppListControl->LoadAppListToTab(GetAppListFileName());
@@ -529,7 +528,7 @@ void TFrmMain::FormShow()
         m_openFolder->OpenCommandLineFolderLater(m_arguments.value(0));
     }
 
-    // 8. Texts, then the saved control positions of the configured language.
+    // Texts, then the saved control positions of the configured language.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
@@ -539,13 +538,13 @@ void TFrmMain::FormShow()
     m_nav->RepaintPages();
     UpdateMenusForBackbone();
 
-    // 9. The switch buttons' hints.
+    // The switch buttons' hints.
     QString toCumulative = LangText("msg.mainunit.mi.to.cumulative.view");
     toCumulative.remove(QLatin1Char('&'));
     m_nav->ShowViewSwitch(false, toCumulative);
     m_nav->SetActivitySwitchHint(toCumulative);
 
-    // 10. Without a review server address the review menus stay hidden.
+    // Without a review server address the review menus stay hidden.
     const QString reviewAddress = DmParse->HandoffInfo->TesselWebServiceURL;
     if (!reviewAddress.isEmpty()) {
         SetTesselMenuOptionsVisible(true);
@@ -554,10 +553,9 @@ void TFrmMain::FormShow()
         SetTesselMenuOptionsVisible(false);
     }
 
-    // 11. Hand-off mode.
+    // Hand-off mode starts its session.
     if (IsHandShakeProtocol()) m_handoff->Start(timeBegin);
 
-    // 12.
     GroupByRelatedSequence2->setVisible(false);
 }
 
@@ -684,7 +682,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 
 bool TFrmMain::FormCloseQuery()
 {
-    // 1, 2. Workers are asked to stop; the cross-reference threads to end.
+    // Workers are asked to stop; the cross-reference threads to end.
     StopWorkerThreads();
     if (CrossRefControl) CrossRefControl->Shutdown();
     if (ChecksumControl) ChecksumControl->Stop();
@@ -697,9 +695,8 @@ bool TFrmMain::FormCloseQuery()
         if (aThreadFVReferencedSame && !aThreadFVReferencedSame->isFinished())
             aThreadFVReferencedSame->requestInterruption();
     }
-    // 3. The viewers started from here whose caption is still the one remembered.
+    // The viewers started from here whose caption is still the one remembered.
     CloseViewerWindows(PDFViewerHandleList);
-    // 4.
     aSequenceLvlFilteredNodesList.clear();
     return true;
 }
@@ -829,12 +826,6 @@ void TFrmMain::ShowLoadingWindow(bool Show)
 bool TFrmMain::event(QEvent* event)
 {
     switch (int(event->type())) {
-    case WM_THREAD_RS_END:
-        WMThreadRSEnd(static_cast<TWindowMessageEvent*>(event));
-        return true;
-    case WM_THREAD_FVRS_END:
-        WMThreadFVRSEnd(static_cast<TWindowMessageEvent*>(event));
-        return true;
     case WM_TESSEL_UPDATE_END:
         WMTesselUpdateEnd(static_cast<TWindowMessageEvent*>(event));
         return true;
@@ -843,10 +834,6 @@ bool TFrmMain::event(QEvent* event)
     }
     return QMainWindow::event(event);
 }
-
-void TFrmMain::WMThreadRSEnd(TWindowMessageEvent*) { threadRSEnd = true; }
-
-void TFrmMain::WMThreadFVRSEnd(TWindowMessageEvent*) { threadFVRSEnd = true; }
 
 void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 {

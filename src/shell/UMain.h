@@ -82,8 +82,6 @@ struct TVirtualNode;
 
 enum : int {
     WM_USER = 1024,
-    WM_THREAD_RS_END = WM_USER + 1001, // 2025: a tree cross-reference thread ended
-    WM_THREAD_FVRS_END = WM_USER + 1002, // 2026: the folder-view cross-reference thread ended
     WM_TESSEL_UPDATE_END = WM_USER + 1017, // 2041: the review start-up thread ended
     WM_CLOSE_PDF_VIEWER = WM_USER + 1018, // 2042: sent to the PDF viewers at exit (lParam 99)
 };
@@ -177,10 +175,8 @@ public:
     TFrmLoading* frmLoading = nullptr;
     TShowApplistType ShowingApplistType = altAll;
     PVirtualNode JumpToNode = nullptr;
-    bool IsJumpingToNearDoc = false;
     QStringList PDFViewerHandleList;
     QList<TSubmissionInfo*> OpenedSubmissionList;
-    TSubmissionInfo* AVSubmission = nullptr;
     QString OsAndIEVersion;
     bool isBuildingTOC = false;
     bool threadRSEnd = true;
@@ -189,28 +185,18 @@ public:
     QPointer<QThread> aThreadFVReferencedSame;
     bool isManualCallStudyList = false;
     bool isDblClickOnSTFComposite = false;
-    bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
     QList<TNeESCumulative*> FolderStructList; // owned with its entries
-    quint8 RefreshFrom = 0;
-    int nSortColIndex = 0;
-    int nOriginalIndex = 0;
-    int nSortDescOrAsc = 1;
     QList<PVirtualNode> GotoNodeList;
     bool LoadSTFView = true;
     bool BuildingStudyView = false;
-    int StandardHintHidePause = 0;
-    int LastMouseMoveTabIndex = 0;
     std::vector<std::unique_ptr<TProviderApp>> eCTDAppList;
     QStringList ReviewStatusList;
     std::vector<std::unique_ptr<TModelObject>> AllNotesList, CurrentNotesList;
     bool needToRefreshSTF = false;
-    bool STFExpandAll = false;
     TLifecycleModel LifecycleModel = lmCascade;
-    int HistoryIndex = 0;
     QStringList HistoryList;
     QList<TLeafInfo*> VerifyLeafInfoList; // its backbone-file entries belong to it
-    QPointer<QThread> ValidateThread;
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands
@@ -233,8 +219,6 @@ public:
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
-    TOperationFilter OperationFilter;
-    bool Is33 = false;
     QStringList BrokenSubmissionsInfoList;
     std::vector<std::unique_ptr<TValidationResult>> ValidationResultItems;
     bool ExportingContent = false;
@@ -516,8 +500,6 @@ private:
     void ShowStartPages();
     void ApplyInstallationLanguage();
 
-    void WMThreadRSEnd(TWindowMessageEvent* message);
-    void WMThreadFVRSEnd(TWindowMessageEvent* message);
     void WMTesselUpdateEnd(TWindowMessageEvent* message);
     // The window's look in hand-off mode: the title, and no local-only commands.
     void ApplyHandoffLook(const QString& Title);

@@ -362,11 +362,11 @@ void TFrmMain::ShowWarningInformation()
 
 void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 {
-    // 1.
+    // The activity page's instruction and the menus of the backbone opened.
     m_nav->ShowActivityInstruction();
     UpdateMenusForBackbone();
 
-    // 2.
+    // An open table of contents starts in the current view.
     if (m_nav->TocTree()->TopLevelCount() > 0) {
         m_nav->SetViewSwitchEnabled(true);
         QString hint = LangText("msg.mainunit.mi.to.cumulative.view");
@@ -377,7 +377,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         CumulativeView1->setChecked(false);
     }
 
-    // 3.
+    // The study and activity items; the view switches only for an application.
     Studies1->setVisible(true);
     RegulatoryActivities1->setVisible(true);
     const bool application = DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
@@ -387,7 +387,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     RegulatoryActivities1->setVisible(application);
     if (application) AddInprogressSequence1->setEnabled(true);
 
-    // 4. By region.
+    // The study pages and searches by region: none for Japan.
     QWidget* studySearchPage = frmSearch && frmSearch->PageControl1 && frmSearch->PageControl1->count() > 1
         ? frmSearch->PageControl1->widget(1)
         : nullptr;
@@ -414,11 +414,11 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
             a->setVisible(false);
     }
 
-    // 5.
+    // The chronology for the EU; no checksum report in hand-off mode.
     Chronology1->setVisible(Region == QLatin1String("eu"));
     if (IsHandShakeProtocol()) ChecksumVerificationReport1->setVisible(false);
 
-    // 6.
+    // Search results, checksum results and the print job of the previous open are cleared.
     if (SearchControl) SearchControl->ApplicationOpened();
     VerifyLeafInfoList.clear();
     if (ChecksumControl) ChecksumControl->Stop();
@@ -432,7 +432,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 
 void TFrmMain::UpdateMenusForBackbone()
 {
-    // 1.
+    // The NeeS menu's module items, for the module PDFs found.
     OC1->setVisible(hasTOCPDF);
     M11->setVisible(hasM1PDF);
     M21->setVisible(hasM2PDF);
@@ -444,7 +444,7 @@ void TFrmMain::UpdateMenusForBackbone()
     const bool eCTD = type == btApplication || type == btSubmission;
     const QString region = DmParse ? DmParse->Current().ApplicationInfo->Region : QString();
 
-    // 2.
+    // The eCTD menus only for an eCTD backbone, with the regional exceptions.
     Search1->menuAction()->setEnabled(eCTD);
     MyBriefcase1->setVisible(false);
     if (!eCTD) {
@@ -469,12 +469,12 @@ void TFrmMain::UpdateMenusForBackbone()
         }
     }
 
-    // 3.
+    // The report and print items for an eCTD backbone.
     SectionAttributes1->setVisible(eCTD);
     Report1->menuAction()->setVisible(eCTD);
     PrintJob1->setVisible(eCTD);
 
-    // 4.
+    // The NeeS menu when a module PDF is found; a NeeS submission opens its first one.
     const bool anyNeeS = hasTOCPDF || hasM1PDF || hasM2PDF || hasM3PDF || hasM4PDF || hasM5PDF;
     NeeS1->menuAction()->setVisible(anyNeeS);
     NeeS1->menuAction()->setEnabled(anyNeeS);

@@ -383,7 +383,7 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
 {
     const std::shared_ptr<TOpenedApplication> document = m_host.Document;
     if (!S || !document) return;
-    // 2. A sequence already shown opens its group.
+    // A sequence already shown opens the group that holds it.
     if (m_sequenceInAVList.contains(S->SequenceNumber)) {
         for (const auto& g : m_groups)
             if (g->Activity && g->Activity->GetSubmissionBySequenceNum(S->SequenceNumber)) {
@@ -391,17 +391,16 @@ void TActivityView::BuildActivityView(TSubmissionInfo* S)
                 return;
             }
     }
-    // 3-6.
+    // A new activity: the sequences that belong with this one, and the caption and hint of its group.
     std::unique_ptr<TApplicationInfo> activity = MakeActivity(*document, *document->ApplicationInfo, S);
     QString hint;
     const QString caption = ActivityCaption(*document, *activity, &hint);
-    // 7-8.
+    // Its group, and its sequences remembered as shown.
     Group* g = MakeGroup(std::move(activity), caption, hint);
     g->Document = document;
     m_host.AVViewType = vtCurrentView;
     for (const TSubmissionInfo* m : g->Activity->GetSubmissionList())
         if (m && !m_sequenceInAVList.contains(m->SequenceNumber)) m_sequenceInAVList << m->SequenceNumber;
-    // 9.
     AVGroupOpen(g);
 }
 

@@ -320,7 +320,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         return !activity || (leaf && Options.ActivitySequences.contains(leafSequenceOf(leaf)));
     };
 
-    // 1-2. Merge the versions, newest first.
+    // The documents of every version of the study file, newest version first.
     L->STFCategoryList.clear();
     L->STFDocContentList.clear();
     std::vector<TSTFDocContent*>& docs = L->STFDocContentList;
@@ -368,10 +368,10 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         firstVisited = false;
     }
 
-    // 3. Activity trees: a stand-in category.
+    // Activity trees: a stand-in category.
     if (activity) L->AddStandInCategory(Doc.Store());
 
-    // 4. Order of the documents.
+    // The documents in sequence order (then by ID in the study views).
     const bool byId = Options.Member == semStudyViews;
     std::stable_sort(docs.begin(), docs.end(), [byId](const TSTFDocContent* a, const TSTFDocContent* b) {
         const int bySequence = leafSequenceOf(a->LinkLeafInfo).compare(leafSequenceOf(b->LinkLeafInfo), Qt::CaseInsensitive);
@@ -379,7 +379,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         return byId && a->LinkLeafInfo->ID.compare(b->LinkLeafInfo->ID, Qt::CaseInsensitive) < 0;
     });
 
-    // 5-7. One section per distinct tag, its documents nested by lifecycle.
+    // One section per distinct tag, its documents nested by lifecycle.
     const PItemNodeInfo P = R.ParentItemNodeInfo;
     for (TSTFFileTag* tag : distinctTags(Doc.Store(), docs, false)) {
         TVirtualNode* section = addSectionNode(Tree, Composite, tag, L, P);
@@ -443,7 +443,7 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
         }
     }
 
-    // 8.
+    // The study file is expanded: its placeholder child goes.
     L->GotDetailInfo = true;
     Tree->DeleteNode(placeholder);
     return true;

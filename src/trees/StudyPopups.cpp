@@ -63,7 +63,7 @@ TStudyPopupState StudyOutlinePopupItems(const TStudyPopupInput& in)
 {
     StudyItems it;
     if (!in.HasFocusedNode) return it.s;
-    // 1. Reset.
+    // Every item starts from its shown, enabled and captioned default.
     it.disable({spViewCrossReferences});
     it.show({spProperties, spSeparatorBeforeCopyLink});
     it[spProperties].Image = 23;
@@ -82,7 +82,7 @@ TStudyPopupState StudyOutlinePopupItems(const TStudyPopupInput& in)
         it.hide({spCopyLink});
     };
 
-    // 2-3. By kind.
+    // The items the kind of the focused node offers.
     switch (in.Kind) {
     case ntSTFLeaf:
         documentSet();
@@ -151,7 +151,7 @@ TStudyPopupState StudyCategoryPopupItems(const TStudyPopupInput& in)
 {
     StudyItems it;
     if (!in.HasFocusedNode) return it.s;
-    // 1. Reset.
+    // Every item starts from its shown, enabled and captioned default.
     it.show({spProperties, spSeparatorBeforeCopyLink});
     it[spProperties].Image = 23;
     it.caption(spProperties, "msg.mainunit.mi.properties");
@@ -160,7 +160,7 @@ TStudyPopupState StudyCategoryPopupItems(const TStudyPopupInput& in)
     const std::initializer_list<TStudyPopupItem> documentItems{
         spOpen, spViewRevisions, spAddToPrintJob, spAddToBookmarks, spVerifyChecksum, spOpenInNewWindow, spCopyLink};
 
-    // 2. By kind.
+    // The items the kind of the focused node offers.
     switch (in.Kind) {
     case ntSTFLeaf:
         it.hide({spExpandAll, spCollapseAll});
@@ -212,7 +212,7 @@ TStudyPopupState StudyCategoryPopupItems(const TStudyPopupInput& in)
         break;
     }
 
-    // 3. The user's rights: without them (or without a review server) no review item and no
+    // The user's rights: without them (or without a review server) no review item and no
     // document list.
     if (in.ReviewAddressKnown) {
         if (!in.Review.LoggedIn || in.Review.reviewStatus == QLatin1String("0")) it.hide({spAddToDocumentList});

@@ -264,18 +264,18 @@ void BuildSTFViewTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualString
 {
     if (!Toc || !Outline) return;
     Outline->Clear();
-    // 1. The source: the current view of an application, else the one sequence.
+    // The source: the current view of an application, else the one sequence.
     TVirtualNode* first = Toc->GetFirst();
     const bool application = Parse.BackboneInfoManager->BackboneType == btApplication;
     TVirtualNode* source = application ? FindCurrentViewNode(Toc) : (first ? first->FirstChild() : nullptr);
     if (!source || !Parse.ApplicationInfo) return;
-    // 3. The source filled.
+    // The source filled, its children read if they are not yet.
     if (!Toc->IsExpanded(source)) Toc->SetExpanded(source, true);
     if (HasLoadingChild(source))
         FillNodeOnFirstExpansion(Parse, Toc, source, dynamic_cast<TTocDisplay*>(Toc->Display()));
     QApplication::setOverrideCursor(Qt::BusyCursor);
     Host.ShowStatusText(LangTextOrKey("msg.mainunit.building.study.view"));
-    // 4.
+    // The application node, captioned "loading" until the view is built.
     TApplicationInfo* app = Parse.ApplicationInfo;
     TVirtualNode* root = AddKindNode(Outline, nullptr, ntApplication);
     root->Data.AppInfo = app;
@@ -290,12 +290,12 @@ void BuildSTFViewTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualString
             QApplication::restoreOverrideCursor();
         }
     } restore{app, caption};
-    // 5.
+    // The studies: the backbone study sections copied, or built from the study tagging files.
     if (Is33) CopyStudySections(Host, Toc, Outline, source, root);
     // An application whose studies come in study tagging files has no backbone study sections:
     // its studies are shown as in any other application.
     if (!Is33 || root->ChildCount() == 0) BuildStudyTree(Host, Parse, Toc, Outline, source, nullptr, root);
-    // 6.
+    // An application without studies shows an empty view.
     if (root->ChildCount() == 0) Outline->DeleteNode(root);
     Outline->viewport()->update();
 }
@@ -306,7 +306,7 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
     Dest->Clear();
     TVirtualNode* srcRoot = Source->GetFirst();
     if (!srcRoot) return;
-    // 1. The module 4 and 5 sections below the application node.
+    // The module 4 and 5 sections below the application node.
     TVirtualNode* modules[2] = {nullptr, nullptr};
     if (srcRoot->Data.NodeType == ntApplication)
         for (const auto& c : srcRoot->Children) {
@@ -317,7 +317,7 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
             if (module == QLatin1String("m4")) modules[0] = c.get();
             if (module == QLatin1String("m5")) modules[1] = c.get();
         }
-    // 2-3. The category entries, without repeats.
+    // The category entries of their study files, without repeats.
     std::vector<TCategoryNode> list;
     auto addEntry = [&list](const TSTFCategory* c) {
         if (!c) return;
@@ -336,11 +336,11 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
     }
     const QString standIn = QString::fromLatin1(TSTFLeafInfo::StandInCategoryText);
     if (list.empty()) list.push_back({standIn, standIn, standIn});
-    // 4. The names, from the last entry to the first.
+    // The category names, from the last entry to the first.
     QStringList names;
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (!names.contains(it->cgName)) names << it->cgName;
-    // 5.
+    // A copy of the application node, a node per category name, a detail node per entry below it.
     TVirtualNode* root = AddKindNode(Dest, nullptr, srcRoot->Data.NodeType);
     CopyItemNodeInfo(&srcRoot->Data, &root->Data);
     root->Data.BelongToNode = root;
@@ -358,7 +358,7 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
             details.push_back(detail);
         }
     }
-    // 6. What each detail holds.
+    // What each detail holds.
     for (TVirtualNode* detail : details) {
         const TCategoryNode& cat = detail->Data.CategoryNodeInfo();
         Source->Walk(nullptr, [&](TVirtualNode* n) {

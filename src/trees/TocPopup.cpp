@@ -62,7 +62,7 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
     TocItems it;
     if (!in.HasFocusedNode) return it.s;
 
-    // 1. Reset.
+    // Every item starts from its shown, enabled and captioned default.
     it.show({piExportTOC, piExpandAll, piCollapseAll, piOpen, piViewRevisions, piChronology, piAddToPrintJob,
              piAddToBookmarks, piVerifyChecksum, piSeparatorBeforeCoverLetter});
     it.disable({piOpenCoverLetter, piOpenApplicationForm, piLeafsReferenceSameFile});
@@ -72,7 +72,7 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
     it[piChronology].Image = 23;
     it.enableSet(false, false, false, false, false, true);
 
-    // 2. The tree.
+    // What the tree shows decides the section-only item.
     it[piViewThisSectionOnly].Tag = in.SectionOnly ? 1 : 0;
     it[piViewThisSectionOnly].CaptionKey =
         QString::fromLatin1(in.SectionOnly ? "str.view.all.sections" : "str.view.this.section.only");
@@ -80,7 +80,7 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
     const bool ucv = in.UnderCurrentView;
     const bool jp = in.Region == QLatin1String("jp");
 
-    // 3. By kind.
+    // The items the kind of the focused node offers.
     switch (in.Kind) {
     case ntApplication:
         it[piChronology].CaptionKey = QStringLiteral("msg.mainunit.mi.chronology");
@@ -231,7 +231,7 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
         break;
     }
 
-    // 4. After the kind.
+    // Review, display and checksum items, whatever the kind.
     if (!in.ReviewAddressKnown)
         it.hide({piNotes, piTasks, piSetReviewStatusDialog, piSetReviewStatusMenu, piAddToDocumentList,
                  piSeparatorBeforeCoverLetter});
@@ -250,18 +250,18 @@ TFolderPopupState FolderPopupItems(const TFolderPopupInput& in)
         for (auto i : items) s[size_t(i)].Visible = on;
     };
     const bool pdf = in.FileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    // 1. Reset: the open items stay shown for files below.
+    // Every item starts shown; the open items are taken off again for folders below.
     set({fpOpen, fpOpenInNewWindow, fpOpenInDefaultPDFReader, fpOpenInBrowser}, true);
     set({fpExpandAll, fpCollapseAll}, true);
     s[fpOpen].CaptionKey = QStringLiteral("msg.mainunit.mi.open");
     if (!in.NeeS) set({fpLeafsReferenceSameFile, fpOpenInDefaultPDFReader, fpOpenInBrowser}, false);
     const bool file = in.Kind == ntPhysicsFile;
     if (!file) {
-        // 2. A folder (or the NeeS root).
+        // A folder (or the NeeS root) has nothing to open.
         set({fpOpen, fpOpenInNewWindow, fpOpenInDefaultPDFReader, fpOpenInBrowser}, false);
         return s;
     }
-    // 3. A file.
+    // A file opens; it has nothing to expand.
     set({fpExpandAll, fpCollapseAll}, false);
     s[fpOpenInNewWindow].CaptionKey = QString::fromLatin1(in.ImageIndex == 11 ? "msg.mainunit.mi.save"
                                                                               : "msg.mainunit.mi.open.in.new.window");

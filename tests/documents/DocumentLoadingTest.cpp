@@ -12,7 +12,8 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
-#include "support/RecordingDesktopServices.h"
+#include "common/DesktopServices.h"
+#include "support/StubServices.h"
 #include "support/TestSupport.h"
 #include "viewercommon/PdfPassword.h"
 #include "viewercommon/PdfView.h"
@@ -40,24 +41,7 @@ namespace {
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
 
-class StubServices : public TMainWindowServices {
-public:
-    TConfigItem config;
-    QWidget owner;
-
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    // The catalog and the application the test made current.
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
-};
+using testsupport::StubServices;
 
 struct PlainFile {
     explicit PlainFile(const QString& path)

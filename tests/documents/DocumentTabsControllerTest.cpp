@@ -12,6 +12,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
+#include "support/StubServices.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -30,32 +31,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-// The window as the controllers see it, recording what they ask of it.
-class StubServices : public TMainWindowServices {
-public:
-    QStringList statusTexts;
-    int loadingShown = 0;
-    bool handoff = false;
-    QStringList downloads;
-    TConfigItem config;
-    QWidget owner;
-
-    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
-    void ShowLoading() override { ++loadingShown; }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return handoff; }
-    bool DownloadFileFromServer(const QString& Url, const QString&) override
-    {
-        downloads << Url;
-        return false;
-    }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
-};
+using testsupport::StubServices;
 
 struct PlainFile {
     explicit PlainFile(const QString& path)

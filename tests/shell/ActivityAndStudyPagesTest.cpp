@@ -15,6 +15,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -35,34 +36,18 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class ActivityAndStudyPagesTest : public ::testing::Test {
+class ActivityAndStudyPagesTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The envelope maps the program ships: the related sequences are read through them.
         const QString maps = testsupport::SourceDir() + QStringLiteral("/system/XPath");
         ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
         for (const QString& name : QDir(maps).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
                 << name.toStdString();
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
     }
     void open(TFrmMain& w, const ectdgen::ApplicationDescription& description, const QString& name)
     {
@@ -70,15 +55,7 @@ protected:
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         w.OpenApplicationOrSequence(data.filePath(name));
     }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
 };
 
 // 0000 <- 0001 <- 0002, and 0003 alone; each with one summary document.

@@ -20,6 +20,7 @@
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -99,28 +100,14 @@ void WriteNeeS(const QString& folder)
     WriteFile(folder + "/0000/m1/m1-toc.pdf", "%PDF-1.4");
 }
 
-class AppListTest : public ::testing::Test {
+class AppListTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-    int answer = mrYes;
     QStringList folderAnswers; // the folder dialog's answers, in order; Cancel when none is left
-    QStringList warningWindows;
 
+    AppListTest() { answer = mrYes; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return answer;
-        });
+        MainWindowFixture::SetUp();
         SetFolderDialogPresenter([this](const QString&, QString& folder) {
             if (folderAnswers.isEmpty()) return false;
             folder = folderAnswers.takeFirst();
@@ -129,24 +116,11 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageDlgPresenter({});
         SetFolderDialogPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
     QString listFile() const { return GetAppListFileName(); }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
-            warningWindows << shown.mmWarningInfo->toPlainText();
-            shown.btnOKClick();
-        };
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
-    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
 };
 
 } // namespace

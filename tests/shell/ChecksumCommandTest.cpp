@@ -12,6 +12,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -37,46 +38,20 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     return done();
 }
 
-class ChecksumCommandTest : public ::testing::Test {
+class ChecksumCommandTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
     ectdgen::WriteResult written;
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ectdgen::WriteOptions options;
         options.faults.wrongChecksumSequence = QStringLiteral("0001");
         written = ectdgen::WriteApplication(ectdgen::SampleUsApplication(), data.filePath("app"), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> openWindow()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
-    }
+    std::unique_ptr<TFrmMain> openWindow() { return MainWindowFixture::openWindow(data.filePath("app")); }
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uSubmissionHistory.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeImages.h"
@@ -48,47 +49,27 @@ QString Name(const TLeafInfo* leaf)
     return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber + "/" + leaf->ID : QString();
 }
 
-class CrossReferenceWindow : public ::testing::Test {
+class CrossReferenceWindow : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir user;
-    QTemporaryDir data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
+    ScopedEnv sourceAppDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QString folder;
 
+    CrossReferenceWindow()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
     void SetUp() override
     {
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
+        MainWindowFixture::SetUp();
         folder = data.filePath("shared");
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), folder, options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
 
-    std::unique_ptr<TFrmMain> OpenWindow()
-    {
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        w->OpenApplicationOrSequence(folder);
-        return w;
-    }
+    std::unique_ptr<TFrmMain> OpenWindow() { return openWindow(folder); }
 
     // The first node of the tree showing the leaf "sequence/ID"; sequence nodes are filled on
     // the way.
@@ -124,8 +105,6 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         ASSERT_EQ(tree->FocusedNode(), node) << "the click hit the node";
     }
-
-    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
 
     static QString ShownText(TVirtualStringTree* tree, TVirtualNode* node)
     {

@@ -21,6 +21,7 @@
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"
 #include "support/HandoffServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
@@ -132,42 +133,32 @@ struct Box {
 
 // A program folder with the shipped settings and English texts, a per-user folder, message boxes
 // answered without windows and the desktop recorded.
-class DocumentTabsTest : public ::testing::Test {
+class DocumentTabsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
     RecordingDesktopServices desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     QList<Box> boxes;
     std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
 
+    DocumentTabsTest()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
                               ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons&) {
             boxes << Box{msg, kind};
             return answer(msg);
         });
         desktop.program = "office.desktop";
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
     std::unique_ptr<TFrmMain> window()
     {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
+        auto w = startWindow();
         // After the first showing, which gives the window its first-run share of the screen.
         w->resize(1000, 700);
         return w;
@@ -865,58 +856,16 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
 
 namespace {
 
-class HandoffDocumentsTest : public ::testing::Test {
+class HandoffDocumentsTest : public testsupport::HandoffWindowFixture {
 protected:
-    QTemporaryDir app, user, home, cacheParent;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ScopedEnv homeDir{"HOME", home.path()};
-    testsupport::HandoffServer server;
     RecordingDesktopServices desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    THttpTimeouts savedTimeouts;
-    QStringList boxes;
-
-    QString packageFolder() const { return cacheParent.filePath("dfs") + "/123456"; }
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
-                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
-        ASSERT_TRUE(server.isListening());
-        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
-        ASSERT_TRUE(written.ok) << written.error.toStdString();
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        savedTimeouts = GetHttpTimeouts();
+        HandoffWindowFixture::SetUp();
         SetHttpTimeouts({500, 3000, 3000});
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return int(mrOk);
-        });
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        SetHttpTimeouts(savedTimeouts);
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> start()
-    {
-        const QStringList args{"rurev://" + server.messageUrl()};
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil(
-            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
-            10000));
-        return w;
-    }
+    std::unique_ptr<TFrmMain> start() { return startHandoff(); }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -29,43 +30,18 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class ExportCommandTest : public ::testing::Test {
+class ExportCommandTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data, out;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-    int answer = mrNo;
+    QTemporaryDir out;
 
+    ExportCommandTest() { answer = mrNo; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return answer;
-        });
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "2.0"), data.filePath("app")).ok);
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> openWindow()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
-    }
+    std::unique_ptr<TFrmMain> openWindow() { return MainWindowFixture::openWindow(data.filePath("app")); }
     static QAction* Command(TFrmMain& w, const char* name)
     {
         for (QAction* a : w.pmVSTeCTD->actions())
@@ -168,24 +144,19 @@ QString ValidationErrors(const QString& file)
 
 // "Export Baseline Sequence" writes a valid index.xml whether the tree shows the sections in the
 // logical order or not, and the same one: the order is the display's, not the application's.
-TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
+class ExportLogicalOrder : public testsupport::MainWindowFixture {
+protected:
+    ExportLogicalOrder() { answer = mrNo; }
+};
+
+TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
 {
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     ASSERT_TRUE(WriteRepeatedSectionSample(data.filePath("app")));
-    TDmLang* savedLang = DmLang;
-    auto lang = std::make_unique<TDmLang>();
-    DmLang = lang.get();
-    SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrNo); });
 
     QByteArray written[2];
     for (const bool logical : {false, true}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
+        auto w = createWindow();
         w->ConfigItem.ShowSectionInLogical = logical;
         ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
         w->show();
@@ -217,8 +188,6 @@ TEST(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOff)
         EXPECT_EQ(written[logical ? 1 : 0].count("<m3-2-s-drug-substance "), 2);
     }
     EXPECT_EQ(written[1].toStdString(), written[0].toStdString());
-    SetMessageDlgPresenter({});
-    DmLang = savedLang;
 }
 
 } // namespace export_logical_order_test

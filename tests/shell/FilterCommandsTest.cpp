@@ -16,6 +16,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -113,33 +114,15 @@ bool copyFolder(const QString& from, const QString& to)
     return true;
 }
 
-class FilterCommandsTest : public ::testing::Test {
+class FilterCommandsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The shipped category files.
         ASSERT_TRUE(copyFolder(testsupport::SourceDir() + "/system/SubjectMatterFilterFiles",
                                app.filePath("system/SubjectMatterFilterFiles")));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
     }
     std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description, const QString& name = "app")
     {
@@ -147,13 +130,7 @@ protected:
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(description, data.filePath(name), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath(name));
-        return w;
+        return MainWindowFixture::openWindow(data.filePath(name));
     }
     // The table of contents with its current view filled.
     static TVirtualStringTree* openedToc(TFrmMain& w)

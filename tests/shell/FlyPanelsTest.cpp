@@ -5,6 +5,7 @@
 #include "foundation/widgets/FlyPanel.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "shell/UMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -22,33 +23,21 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class FlyPanelsTest : public ::testing::Test {
+class FlyPanelsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     std::unique_ptr<TFrmMain> w;
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
-        const QStringList noArgs;
-        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->resize(1000, 700);
-        w->show();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        w = startWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
     void TearDown() override
     {
         w.reset();
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
     template <class T> T* named(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
     static QColor colourOf(const QWidget* panel) { return panel->palette().color(QPalette::Window); }

@@ -17,6 +17,7 @@
 #include "trees/VirtualTree.h"
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -65,65 +66,23 @@ int sequenceCount()
     return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
 }
 
-class HandoffTest : public ::testing::Test {
+class HandoffTest : public testsupport::HandoffWindowFixture {
 protected:
-    QTemporaryDir app, user, home, cacheParent;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ScopedEnv homeDir{"HOME", home.path()};
-    HandoffServer server;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    THttpTimeouts savedTimeouts;
     qint64 savedDownloadLimit = GetHttpDownloadLimit();
-    QString savedDisplayName;
-    QStringList boxes;
 
-    QString cacheRoot() const { return cacheParent.filePath("dfs"); }
-    QString packageFolder() const { return cacheRoot() + "/123456"; }
     QString userCacheConfig() const { return user.path() + "/Brinmoor/TalveraCorvaneZ533/CacheConfig.xml"; }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(
-            WriteFile(app.path() + "/system/CacheConfig.xml",
-                      "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
-        ASSERT_TRUE(server.isListening());
-        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
-        ASSERT_TRUE(written.ok) << written.error.toStdString();
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        savedTimeouts = GetHttpTimeouts();
-        SetHttpTimeouts({500, 1500, 1500});
-        savedDisplayName = QGuiApplication::applicationDisplayName();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return int(mrOk);
-        });
-    }
     void TearDown() override
     {
-        SetMessageDlgPresenter({});
-        SetHttpTimeouts(savedTimeouts);
         SetHttpDownloadLimit(savedDownloadLimit);
-        QGuiApplication::setApplicationDisplayName(savedDisplayName);
-        DmLang = savedLang;
+        HandoffWindowFixture::TearDown();
     }
 
     // Starts the main window with `argument` and waits until the package step and the study
     // package thread have ended.
     std::unique_ptr<TFrmMain> start(const QString& argument)
     {
-        const QStringList args{argument};
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        TFrmMain* p = w.get();
-        EXPECT_TRUE(SpinUntil(
-            [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; },
-            10000));
+        auto w = startHandoff(argument);
         if (DmParse) {
             EXPECT_TRUE(DmParse->DownloadSTFFinished);
         }
@@ -220,11 +179,9 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
         return out;
     };
     {
-        const QStringList noArgs;
-        TFrmMain local(nullptr, &noArgs);
-        local.show();
-        EXPECT_TRUE(visibleFileItems(local).contains("OpenO1"));
-        EXPECT_TRUE(openButtonShown(local));
+        auto local = startWindow();
+        EXPECT_TRUE(visibleFileItems(*local).contains("OpenO1"));
+        EXPECT_TRUE(openButtonShown(*local));
     }
     auto w = startFromServer();
     ASSERT_TRUE(w->IsHandShakeProtocol());
@@ -392,10 +349,7 @@ TEST_F(HandoffTest, TheDownloadShowsItsProgressAndCancelEndsItPromptly)
 {
     SetHttpTimeouts({500, 30000, 30000});
     server.setReply("get-toc", HandoffReply::Delay, 20000);
-    const QStringList args{"rurev://" + server.messageUrl()};
-    auto w = std::make_unique<TFrmMain>(nullptr, &args);
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-    w->show();
+    auto w = startWindow({"rurev://" + server.messageUrl()});
     TFrmMain* p = w.get();
     QProgressDialog* progress = nullptr;
     ASSERT_TRUE(SpinUntil(

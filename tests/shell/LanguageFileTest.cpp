@@ -7,6 +7,7 @@
 #include "foundation/widgets/uConfig.h"
 #include "shell/UMain.h"
 #include "shell/uSubmissionHistory.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "review/widgets/EditTask.h"
 
@@ -148,28 +149,21 @@ TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
 
 // A fresh profile over the shipped program folder: the help panel above the application list
 // shows the shipped instructions.
-TEST(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
+class ShippedHelp : public testsupport::MainWindowFixture {
+protected:
+    ShippedHelp() { windowSize = {}; }
+};
+
+TEST_F(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
 {
-    QTemporaryDir app, user;
-    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    testsupport::ScopedEnv appData{"APPDATA", user.path()};
-    ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
     const QString docs = testsupport::SourceDir() + "/docs";
     for (const QString& f : testsupport::ListFilesRecursive(docs))
         ASSERT_TRUE(testsupport::WriteFile(app.filePath("docs/" + f), testsupport::ReadFile(docs + "/" + f)));
-    TDmLang* saved = DmLang;
-    auto lang = std::make_unique<TDmLang>();
-    DmLang = lang.get();
-    {
-        const QStringList noArgs;
-        TFrmMain w(nullptr, &noArgs);
-        w.show();
-        ASSERT_NE(w.WebBrowserApplist, nullptr);
-        EXPECT_TRUE(w.WebBrowserApplist->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
-            << w.WebBrowserApplist->source().toString().toStdString();
-        EXPECT_TRUE(w.WebBrowserApplist->toPlainText().contains("Viewing History"));
-    }
-    DmLang = saved;
+    auto w = startWindow();
+    ASSERT_NE(w->WebBrowserApplist, nullptr);
+    EXPECT_TRUE(w->WebBrowserApplist->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
+        << w->WebBrowserApplist->source().toString().toStdString();
+    EXPECT_TRUE(w->WebBrowserApplist->toPlainText().contains("Viewing History"));
 }
 
 } // namespace language_file_test

@@ -21,6 +21,7 @@
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "support/HandoffServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "viewercommon/OnwFile.h"
 #include "viewercommon/PdfView.h"
@@ -102,45 +103,26 @@ public:
     }
 };
 
-class LinkFollowingTest : public ::testing::Test {
+class LinkFollowingTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
     Desktop desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     QStringList boxes;
     std::function<int(const QString&)> answer = [](const QString&) { return int(mrOk); };
 
+    LinkFollowingTest() { confirmWarnings = false; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WriteFile(app.path() + "/system/UserSettings.xml",
                               ReadFile(testsupport::SourceDir() + "/system/UserSettings.xml")));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;
             return answer(msg);
         });
         desktop.program = "org.gnome.Evince.desktop";
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
     QString file(const QString& name, const QByteArray& bytes)
     {
         const QString path = data.filePath(name);

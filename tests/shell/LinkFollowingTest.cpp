@@ -472,43 +472,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PdfLinkBoundary,
 
 namespace {
 
-class HandoffLinkTest : public ::testing::Test {
+class HandoffLinkTest : public testsupport::HandoffWindowFixture {
 protected:
-    QTemporaryDir app, user, home, cacheParent;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    ScopedEnv homeDir{"HOME", home.path()};
-    testsupport::HandoffServer server;
     Desktop desktop;
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    THttpTimeouts savedTimeouts;
-    QStringList boxes;
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        ASSERT_TRUE(WriteFile(app.path() + "/system/CacheConfig.xml",
-                              "<CacheConfig><CachePath>" + cacheParent.filePath("dfs").toUtf8()
-                                  + "</CachePath><LatestToCVer/></CacheConfig>"));
-        ASSERT_TRUE(server.isListening());
-        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
-        ASSERT_TRUE(written.ok) << written.error.toStdString();
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        savedTimeouts = GetHttpTimeouts();
+        HandoffWindowFixture::SetUp();
         SetHttpTimeouts({500, 3000, 3000});
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            boxes << msg;
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        SetHttpTimeouts(savedTimeouts);
-        DmLang = savedLang;
     }
 };
 
@@ -517,13 +488,8 @@ protected:
 TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
 {
     ASSERT_TRUE(WriteFile(app.filePath("CorvanePDFViewer"), "viewer"));
-    const QStringList args{"rurev://" + server.messageUrl()};
-    auto w = std::make_unique<TFrmMain>(nullptr, &args);
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-    w->show();
-    TFrmMain* p = w.get();
-    ASSERT_TRUE(SpinUntil(
-        [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+    auto w = startHandoff();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(w->IsHandShakeProtocol());
     PItemNodeInfo leaf = nullptr;
     for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())

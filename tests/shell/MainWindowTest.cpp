@@ -21,6 +21,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
 #include "trees/VirtualTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "EctdGenerator.h"
 
@@ -106,24 +107,13 @@ struct Question {
 
 // A program and user folder, the English texts loaded, and message boxes and the folder dialog
 // answered without windows.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app;
-    QTemporaryDir user;
-    QTemporaryDir data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     QList<Question> questions;
-    int answer = mrOk;
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
+        MainWindowFixture::SetUp();
         SetMessageDlgPresenter(
             [this](const QString& msg, const QString&, TMsgDlgType kind, const TMsgDlgButtons& buttons) {
                 questions << Question{msg, kind, buttons};
@@ -133,20 +123,11 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageDlgPresenter({});
         SetFolderDialogPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
-    QStringList warningWindows; // texts of the "Warning Information" windows shown
-    std::unique_ptr<TFrmMain> window(const QStringList& args = {})
-    {
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
-            warningWindows << shown.mmWarningInfo->toPlainText();
-            shown.btnOKClick();
-        };
-        return w;
-    }
+    // The window made with `args`, not shown yet.
+    std::unique_ptr<TFrmMain> window(const QStringList& args = {}) { return createWindow(args); }
     QString folder(const QString& name, const QStringList& files = {})
     {
         const QString path = data.filePath(name);
@@ -154,7 +135,6 @@ protected:
         for (const QString& f : files) WriteFile(path + "/" + f, "x");
         return path;
     }
-    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
 };
 
 } // namespace
@@ -595,20 +575,10 @@ TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
 TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
 {
     auto w = window();
-    w->threadRSEnd = false;
-    w->threadFVRSEnd = false;
-    std::thread poster([&] {
-        PostWindowMessage(w.get(), WM_THREAD_RS_END);
-        PostWindowMessage(w.get(), 2026);
-    });
-    poster.join();
-    EXPECT_FALSE(w->threadRSEnd) << "handled on the main thread only";
-    QCoreApplication::sendPostedEvents(w.get());
-    EXPECT_TRUE(w->threadRSEnd);
-    EXPECT_TRUE(w->threadFVRSEnd);
-
     w->Collaboration1->menuAction()->setVisible(true);
-    PostWindowMessage(w.get(), 2041);
+    std::thread poster([&] { PostWindowMessage(w.get(), 2041); });
+    poster.join();
+    EXPECT_FALSE(w->TimerTessel->Enabled()) << "handled on the main thread only";
     QCoreApplication::sendPostedEvents(w.get());
     EXPECT_TRUE(w->TimerTessel->Enabled());
     EXPECT_EQ(w->TimerTessel->Interval(), 20);

@@ -15,6 +15,7 @@
 #include "parsing/ParseModule.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
 
@@ -72,7 +73,7 @@ int cancelLines(const QStringList& lines)
     return n;
 }
 
-class CancelledOpen : public ::testing::TestWithParam<CancelCase> {
+class CancelledOpen : public testsupport::MainWindowFixture, public ::testing::WithParamInterface<CancelCase> {
 protected:
     static inline std::unique_ptr<QTemporaryDir> s_data;
     static QString applicationFolder() { return s_data->filePath("app"); }
@@ -95,22 +96,12 @@ protected:
     }
     static void TearDownTestSuite() { s_data.reset(); }
 
-    QTemporaryDir app;
-    QTemporaryDir user;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     QStringList questions; // message boxes shown
-    QStringList warningWindows; // "Warning Information" windows shown
     int folderDialogs = 0;
 
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
+        MainWindowFixture::SetUp();
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             questions << msg;
             return int(mrOk);
@@ -122,19 +113,11 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageDlgPresenter({});
         SetFolderDialogPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
-    std::unique_ptr<TFrmMain> window()
-    {
-        auto w = std::make_unique<TFrmMain>(nullptr, nullptr);
-        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
-            warningWindows << shown.mmWarningInfo->toPlainText();
-            shown.btnOKClick();
-        };
-        return w;
-    }
+    // The window with an empty command line, not shown yet.
+    std::unique_ptr<TFrmMain> window() { return createWindow(); }
 };
 
 // The rows of a tree, and the nodes themselves: a tree built again has other nodes.

@@ -20,6 +20,7 @@
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -43,47 +44,31 @@ using testsupport::WriteFile;
 
 namespace {
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app;
-    QTemporaryDir user;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
     QString startPage;
 
+    OptionsTest()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         startPage = app.filePath("docs/en/help/index.html");
         ASSERT_TRUE(WriteFile(startPage, "<html><body>Help</body></html>"));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
     }
     void TearDown() override
     {
         TShellDialogs::SetOptionsPresenter({});
         TShellDialogs::SetAboutPresenter({});
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
     QString configFile() const { return user.path() + "/Brinmoor/TalveraCorvaneZ533/config.xml"; }
 
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        return w;
-    }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
 
     // Runs View > Options with `fill` acting on the shown dialog.
     void RunOptions(TFrmMain& w, const std::function<void(TFrmConfig&)>& fill)

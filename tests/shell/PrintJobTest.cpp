@@ -15,6 +15,7 @@
 #include "search/uSubmissionInfoList.h"
 #include "shell/UMain.h"
 #include "shell/uDetail.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -68,37 +69,31 @@ ectdgen::ApplicationDescription PagedApplication()
     return app;
 }
 
-class PrintJobTest : public ::testing::Test {
+class PrintJobTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir user, data, bin;
-    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    ScopedEnv appData{"APPDATA", user.path()};
+    QTemporaryDir bin;
+    ScopedEnv sourceAppDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     ScopedEnv path{"PATH", bin.path() + ":" + qEnvironmentVariable("PATH")};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
 
+    PrintJobTest()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
     void SetUp() override
     {
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
+        MainWindowFixture::SetUp();
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         ASSERT_TRUE(ectdgen::WriteApplication(PagedApplication(), data.filePath("app"), options).ok);
     }
     void TearDown() override
     {
-        SetMessageDlgPresenter({});
         TFrmPrintList::SetPresenter({});
         TFrmPrintList::SetPrinterChooser({});
         TFrmSubmissionInfoList::SetPresenter({});
         SetPropertiesPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
 
     // A fake lpstat naming the printers (the first is the default; none: no default), and a fake
@@ -127,15 +122,7 @@ protected:
         return calls;
     }
 
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
-    }
+    std::unique_ptr<TFrmMain> window() { return openWindow(data.filePath("app")); }
 
     // Runs the tree menu's "Add To Print Job" on the current view of the table of contents (the
     // application item itself does not offer it).

@@ -16,6 +16,7 @@
 #include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -87,47 +88,32 @@ Shown Read(QDialog& d)
     return s;
 }
 
-class PropertiesTest : public ::testing::Test {
+class PropertiesTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir user;
-    QTemporaryDir data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
+    ScopedEnv sourceAppDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     QList<Shown> shown;
     std::function<void(QDialog&)> inDialog;
-    QStringList messages;
 
+    PropertiesTest()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
     void SetUp() override
     {
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
+        MainWindowFixture::SetUp();
         SetPropertiesPresenter([this](QDialog& d) {
             shown << Read(d);
             if (inDialog) inDialog(d);
-        });
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
         });
     }
     void TearDown() override
     {
         SetPropertiesPresenter({});
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
 
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        return w;
-    }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
 
     // Focuses the first node of the kind in the table of contents and runs the tree menu's
     // Properties command as the user does: the menu is prepared, then the command triggered.

@@ -26,6 +26,7 @@
 
 #include "EctdGenerator.h"
 #include "PdfBuilder.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -135,37 +136,25 @@ ectdgen::SequenceDescription Sequence(const QString& number, const QString& date
 const QString kQos = "m2-common-technical-document-summaries/m2-3-quality-overall-summary";
 const QString kBody = "m3-quality/m3-2-body-of-data";
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
     std::unique_ptr<TFrmMain> w;
 
+    ReportsTest() { answer = mrNo; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The section titles and attribute names of the regions the tests use.
         for (const char* file : {"system/US-NodeTitle.xml", "system/EU-NodeTitle.xml"}) {
             QFile::remove(app.filePath(file));
             ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + "/" + file, app.filePath(file))) << file;
         }
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrNo);
-        });
     }
     void TearDown() override
     {
         w.reset();
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
     // Writes the application and opens it in a new main window.
     void open(const ectdgen::ApplicationDescription& description, const std::function<void(const QString&)>& edit = {})
@@ -174,12 +163,7 @@ protected:
         const ectdgen::WriteResult written = ectdgen::WriteApplication(description, folder);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         if (edit) edit(folder);
-        const QStringList noArgs;
-        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(folder);
+        w = openWindow(folder);
         ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
     }
     // Expands every node of a tree, as a user opening each section does (sections are read when

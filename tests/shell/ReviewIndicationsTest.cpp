@@ -32,6 +32,7 @@
 
 #include "EctdGenerator.h"
 #include "support/HandoffServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -124,32 +125,22 @@ TReviewKeyContext context()
 }
 
 // A window with the generated application open and both trees filled to their leaves.
-class ReviewTreesTest : public ::testing::Test {
+class ReviewTreesTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     std::unique_ptr<TFrmMain> w;
     TVirtualStringTree* toc = nullptr;
     TVirtualStringTree* sv = nullptr;
 
+    ReviewTreesTest() { windowSize = {}; }
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(twoSequences(), data.filePath("app"), options);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
-        const QStringList noArgs;
-        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
+        w = openWindow(data.filePath("app"));
         toc = w->Navigation().TocTree();
         sv = w->Navigation().SequenceTree();
         ExpandFirstLevelNodes(toc);
@@ -162,7 +153,7 @@ protected:
     void TearDown() override
     {
         w.reset();
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
 };
 

@@ -392,13 +392,8 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     HandoffMessageOptions options;
     options.extraCallbacks = callbacks;
     server.setMessageOptions(options);
-    const QStringList args{"rurev://" + server.messageUrl()};
-    auto w = std::make_unique<TFrmMain>(nullptr, &args);
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-    w->show();
-    TFrmMain* p = w.get();
-    ASSERT_TRUE(SpinUntil(
-        [p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && p->RunningWorkerThreadCount() == 0; }, 10000));
+    auto w = startHandoff();
+    ASSERT_FALSE(HasFailure());
     SpinUntil([] { return false; }, 200);
     EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
     EXPECT_EQ(sequenceCount(), 4);
@@ -516,11 +511,8 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     options.extraCallbacks = review.handoffCallbacks("/apps/123456", "reviewer");
     server.setMessageOptions(options);
     review.clearRequests();
-    const QStringList args{"rurev://" + server.messageUrl()};
-    auto w = std::make_unique<TFrmMain>(nullptr, &args);
+    auto w = startWindow({"rurev://" + server.messageUrl()});
     TFrmMain* p = w.get();
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-    w->show();
     // The package step waits until the large folder is being read.
     TTimer* openApp = Named<TTimer>(*w, "TimerOpenApp");
     ASSERT_TRUE(openApp->Enabled());

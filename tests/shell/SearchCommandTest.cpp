@@ -15,6 +15,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -50,42 +51,13 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     return done();
 }
 
-class SearchCommandTest : public ::testing::Test {
+class SearchCommandTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
     std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description)
     {
         const auto written = ectdgen::WriteApplication(description, data.filePath("app"));
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
+        return MainWindowFixture::openWindow(data.filePath("app"));
     }
     // The menu command, then the dialog's Search button with `text`.
     static void searchFor(TFrmMain& w, const QString& text)

@@ -23,6 +23,7 @@
 #include "trees/uReferrencedSF.h"
 
 #include "EctdGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -112,32 +113,17 @@ QStringList studyFilesBelow(const QString& folder)
     return files;
 }
 
-class StudyCommandsTest : public ::testing::Test {
+class StudyCommandsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
     std::unique_ptr<TFrmMain> w;
     // The windows the study commands showed modally, by kind.
     QStringList errorWindows; // the file list of each "Parsing STF Error" window
     QList<QStringList> studyLists; // the study IDs of each studies list
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter(
-            [](const QString&, const QString&, TMsgDlgType, const TMsgDlgButtons&) { return int(mrOk); });
-    }
     void TearDown() override
     {
         w.reset();
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
+        MainWindowFixture::TearDown();
     }
     void open(const ectdgen::ApplicationDescription& description, const std::function<void(const QString&)>& edit = {})
     {
@@ -145,11 +131,7 @@ protected:
         const auto written = ectdgen::WriteApplication(description, folder);
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         if (edit) edit(folder);
-        const QStringList noArgs;
-        w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
+        w = startWindow();
         w->StudyCommands->ShowModal = [this](QDialog& window) {
             if (auto* errors = qobject_cast<TFrmSTFFileNameList*>(&window))
                 errorWindows << errors->mmSTFError->toPlainText();

@@ -21,6 +21,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/TreeImages.h"
 #include "trees/VirtualTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -66,47 +67,16 @@ struct Popup {
     Names disabled; // shown and disabled
 };
 
-class TocPopupMenuTest : public ::testing::Test {
+class TocPopupMenuTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-    int answer = mrOk;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
     std::unique_ptr<TFrmMain> open(const QString& region)
     {
         const QString folder = data.filePath(region);
         EXPECT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(region, region == "eu" ? "3.0.1" : "3.3"),
                                               folder)
                         .ok);
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        w->OpenApplicationOrSequence(folder);
-        return w;
+        return openWindow(folder);
     }
-    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
 };
 
 // The first node the test accepts, the tree's lazily filled branches loaded as far as needed.
@@ -446,11 +416,7 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     const QString first = data.filePath("first/us"), second = data.filePath("second/us");
     for (const QString& folder : {first, second})
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("us", "3.3"), folder).ok);
-    const QStringList noArgs;
-    auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-    w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-    w->resize(1000, 700);
-    w->show();
+    auto w = startWindow();
     auto openFolder = [&](const QString& folder) {
         w->Documents().CloseAllTabs1Click(nullptr);
         w->OpenApplicationOrSequence(folder);

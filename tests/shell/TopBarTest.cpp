@@ -15,6 +15,7 @@
 #include "shell/DocumentInfo.h"
 #include "shell/ItemDisplayText.h"
 #include "shell/UMain.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -42,42 +43,21 @@ struct RegionCase {
 };
 void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.region << " " << c.version; }
 
-class TopBarTest : public ::testing::Test {
+class TopBarTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
+    ScopedEnv sourceAppDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
 
-    void SetUp() override
+    TopBarTest()
     {
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return int(mrOk);
-        });
+        windowSize = {};
+        confirmWarnings = false;
     }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-
     std::unique_ptr<TFrmMain> open(const ectdgen::ApplicationDescription& app)
     {
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         EXPECT_TRUE(ectdgen::WriteApplication(app, data.filePath("app"), options).ok);
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        w->OpenApplicationOrSequence(data.filePath("app"));
-        return w;
+        return openWindow(data.filePath("app"));
     }
 
     // The first document leaf of a sequence (a PDF that opens in a tab) outside the sections of
@@ -324,11 +304,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
         ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(c.region, c.version), fresh.path(), options).ok);
-        const QStringList args;
-        auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
-        w->show();
-        w->OpenApplicationOrSequence(fresh.path());
+        auto w = openWindow(fresh.path());
         w->Navigation().ShowPage(TNavigationPane::pgSequences);
         TVirtualStringTree* sequences = w->Navigation().SequenceTree();
         ASSERT_NE(sequences->GetFirst(), nullptr);

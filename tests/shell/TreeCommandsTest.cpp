@@ -16,6 +16,7 @@
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -38,42 +39,10 @@ using testsupport::WriteFile;
 
 namespace {
 
-class TreeCommandsTest : public ::testing::Test {
+class TreeCommandsTest : public testsupport::MainWindowFixture {
 protected:
-    QTemporaryDir app, user, data;
-    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
-    ScopedEnv appData{"APPDATA", user.path()};
-    std::unique_ptr<TDmLang> lang;
-    TDmLang* savedLang = nullptr;
-    QStringList messages;
-    int answer = mrYes;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::MakeProgramFolder(app.path()));
-        savedLang = DmLang;
-        lang = std::make_unique<TDmLang>();
-        DmLang = lang.get();
-        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
-            messages << msg;
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        SetMessageDlgPresenter({});
-        DmLang = savedLang;
-    }
-    std::unique_ptr<TFrmMain> window()
-    {
-        const QStringList noArgs;
-        auto w = std::make_unique<TFrmMain>(nullptr, &noArgs);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo& shown) { shown.btnOKClick(); };
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
-    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+    TreeCommandsTest() { answer = mrYes; }
+    std::unique_ptr<TFrmMain> window() { return startWindow(); }
 
     // Two sequences, two documents.
     QString writeApplication()

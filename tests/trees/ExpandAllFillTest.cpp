@@ -10,6 +10,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "support/TestParse.h"
+#include "support/StubServices.h"
 #include "support/TestSupport.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/NavigationPane.h"
@@ -42,23 +43,7 @@ const QString kM3 = "m3-quality/m3-2-body-of-data/m3-2-a-appendices/m3-2-a-1-fac
 const QString kM5 =
     "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies";
 
-class StubServices : public TMainWindowServices {
-public:
-    TConfigItem config;
-    QWidget owner;
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    // The catalog and the application the test made current.
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
-};
+using testsupport::StubServices;
 
 class Host : public TTreeHost { };
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "parsing/ParseModule.h"
+#include "support/StubServices.h"
 
 #include <memory>
 
@@ -26,30 +27,14 @@ namespace navigation_pane_test {
 
 namespace {
 
-class StubServices : public TMainWindowServices {
-public:
-    QStringList statusTexts;
-    TConfigItem config;
-    QWidget owner;
-    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    // No application is shown: the catalog is the program's own.
-    TDmParse& Catalog() override { return catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return nullptr; }
-    TDmParse catalog;
-};
+using testsupport::StubServices;
 
 class TestHost : public TTreeHost { };
 
 struct Pane {
-    StubServices services;
+    // A catalog of its own, and no application shown.
+    TDmParse catalog;
+    StubServices services{&catalog};
     TestHost host;
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);

@@ -478,7 +478,7 @@ TConfigItem TFrmConfig::ConfigFromControls(const TConfigItem& base) const
 
 void TFrmConfig::btnOKClick()
 {
-    // 1. The start page must be reachable or name an existing file.
+    // The start page must be reachable or name an existing file.
     const QString home = NormalizeHomepage(EdtHome->text());
     const bool web = home.startsWith(QLatin1String("http://")) || home.startsWith(QLatin1String("https://"));
     const bool found = web ? (UrlReachable && UrlReachable(home)) : QFileInfo(home).isFile();
@@ -488,7 +488,7 @@ void TFrmConfig::btnOKClick()
         return;
     }
 
-    // 2 to 8. The new configuration, with a pending language, written before it is taken over.
+    // The new configuration, with a pending language, written before it is taken over.
     TConfigItem next = ConfigFromControls(m_config);
     const bool languagePending = needToChangeLanguage && !ChosenLanguageCode().isEmpty();
     if (languagePending) {

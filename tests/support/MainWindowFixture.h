@@ -1,0 +1,145 @@
+#pragma once
+// The main window under test: a program folder and a per-user folder of its own, a language
+// module, the message boxes collected instead of shown, and the window started as the program
+// starts it. The hand-off variant adds a hand-off server on 127.0.0.1 and a cache folder.
+
+#include "EctdGenerator.h"
+#include "common/Http.h"
+#include "foundation/LangModule.h"
+#include "foundation/Timer.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "foundation/widgets/uOpenSubmErrorInfo.h"
+#include "shell/UMain.h"
+#include "support/HandoffServer.h"
+#include "support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QSize>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    QTemporaryDir app, user, data;
+    // A fixture that runs on the repository's own program folder declares a ScopedEnv of its own
+    // for CORVANE_APP_DIR; `app` is then left empty.
+    ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
+    ScopedEnv appData{"APPDATA", user.path()};
+    std::unique_ptr<TDmLang> lang;
+    TDmLang* savedLang = DmLang;
+    QStringList messages; // the message boxes shown, in order
+    int answer = mrOk; // the button each message box is answered with
+    QStringList warningWindows; // the texts of the "Warning Information" windows shown
+    bool confirmWarnings = true; // each warning window answered with OK (else only recorded)
+    QSize windowSize{1000, 700}; // the window's size before it is first shown (empty: its own)
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("CORVANE_APP_DIR") == app.path()) {
+            ASSERT_TRUE(MakeProgramFolder(app.path()));
+        }
+        lang = std::make_unique<TDmLang>();
+        DmLang = lang.get();
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            messages << msg;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        DmLang = savedLang;
+    }
+
+    // The window made with `args` on its command line, its warning windows answered by the
+    // fixture; not shown yet.
+    std::unique_ptr<TFrmMain> createWindow(const QStringList& args = {})
+    {
+        auto w = std::make_unique<TFrmMain>(nullptr, &args);
+        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
+            warningWindows << shown.mmWarningInfo->toPlainText();
+            if (confirmWarnings) shown.btnOKClick();
+        };
+        return w;
+    }
+    // The window made with `args`, sized and shown, as the program starts it.
+    std::unique_ptr<TFrmMain> startWindow(const QStringList& args = {})
+    {
+        auto w = createWindow(args);
+        if (!windowSize.isEmpty()) w->resize(windowSize);
+        w->show();
+        return w;
+    }
+    // A started window with the application or sequence in `folder` opened.
+    std::unique_ptr<TFrmMain> openWindow(const QString& folder)
+    {
+        auto w = startWindow();
+        w->OpenApplicationOrSequence(folder);
+        return w;
+    }
+    // The text of `key` in the language module's common texts.
+    QString text(const char* key) const { return lang->GetCommonStr(QString::fromLatin1(key)); }
+};
+
+// The window in hand-off mode: a hand-off server serving the sample US application, the program's
+// cache below a folder of the test's, HOME of its own and short HTTP timeouts.
+class HandoffWindowFixture : public MainWindowFixture {
+protected:
+    QTemporaryDir home, cacheParent;
+    ScopedEnv homeDir{"HOME", home.path()};
+    HandoffServer server;
+    QStringList& boxes = messages; // the message boxes shown
+    THttpTimeouts savedTimeouts = GetHttpTimeouts();
+    QString savedDisplayName = QGuiApplication::applicationDisplayName();
+
+    HandoffWindowFixture()
+    {
+        windowSize = {};
+        confirmWarnings = false;
+    }
+
+    QString cacheRoot() const { return cacheParent.filePath("dfs"); }
+    QString packageFolder() const { return cacheRoot() + "/123456"; }
+
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(
+            WriteFile(app.path() + "/system/CacheConfig.xml",
+                      "<CacheConfig><CachePath>" + cacheRoot().toUtf8() + "</CachePath><LatestToCVer/></CacheConfig>"));
+        ASSERT_TRUE(server.isListening());
+        const ectdgen::WriteResult written = server.addApplication(ectdgen::SampleUsApplication());
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        SetHttpTimeouts({500, 1500, 1500});
+    }
+    void TearDown() override
+    {
+        SetHttpTimeouts(savedTimeouts);
+        QGuiApplication::setApplicationDisplayName(savedDisplayName);
+        MainWindowFixture::TearDown();
+    }
+
+    // The window started with `argument` (by default the server's message address); returns once
+    // the open has run and no worker is left.
+    std::unique_ptr<TFrmMain> startHandoff(const QString& argument = {})
+    {
+        auto w = startWindow({argument.isEmpty() ? "rurev://" + server.messageUrl() : argument});
+        TFrmMain* p = w.get();
+        EXPECT_TRUE(SpinUntil(
+            [p] {
+                auto* open = p->findChild<TTimer*>(QStringLiteral("TimerOpenApp"));
+                return open && !open->Enabled() && p->RunningWorkerThreadCount() == 0;
+            },
+            10000));
+        return w;
+    }
+};
+
+} // namespace testsupport

@@ -1,0 +1,52 @@
+#pragma once
+// The main window as the controllers of its areas see it, recording what they ask of it.
+
+#include "foundation/ConfigItem.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "parsing/ParseModule.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+class StubServices : public TMainWindowServices {
+public:
+    // `catalog`: the catalog the controllers read, with no application shown; without one, the
+    // program's catalog and the application the test made current.
+    explicit StubServices(TDmParse* catalog = nullptr) : m_catalog(catalog) { }
+
+    QStringList statusTexts;
+    int loadingShown = 0;
+    bool handoff = false; // what IsHandShakeProtocol answers
+    QStringList downloads; // the addresses asked for; every download fails
+    TConfigItem config;
+    QWidget owner;
+
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    void ShowLoading() override { ++loadingShown; }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return handoff; }
+    bool DownloadFileFromServer(const QString& Url, const QString&) override
+    {
+        downloads << Url;
+        return false;
+    }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return m_catalog ? *m_catalog : *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override
+    {
+        return m_catalog ? nullptr : DmParse->CurrentDocument();
+    }
+
+private:
+    TDmParse* m_catalog;
+};
+
+} // namespace testsupport
