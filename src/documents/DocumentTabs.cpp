@@ -132,10 +132,10 @@ TLeafInfo* shownLeafOf(const TItemNodeInfo* item)
 
 } // namespace
 
-bool TDocumentTabs::ShownInWebFrame(const QString& ext)
+bool TDocumentTabs::ShownInWebFrame(const QString& ext) const
 {
     if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return false;
-    const TSettings* s = DmParse ? DmParse->UserSettings : nullptr;
+    const TSettings* s = m_services.Catalog().UserSettings;
     if (!s) return true;
     return !inList(s->MSOfficeExtList, ext) && !inList(s->SASExtlist, ext) && !inList(s->ImagesExtList, ext)
         && !inList(s->TextExtList, ext);
@@ -556,7 +556,7 @@ void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
         // The frame by the extension, in any case (".PDF" is a PDF too).
         if (NewTab) {
             ItemNodeInfo->docType = dtOTHER;
-            const TSettings* s = &*m_services.Catalog().UserSettings;
+            const TSettings* s = m_services.Catalog().UserSettings;
             if (ext.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 OpenPDFInTab(relativePath, ItemNodeInfo, true);
             else if (s && (inList(s->MSOfficeExtList, ext) || inList(s->SASExtlist, ext)))

@@ -262,7 +262,7 @@ private:
     };
     // Whether a document of that extension is shown by the web-browser frame (every extension the
     // PDF, office, image and text frames do not take).
-    static bool ShownInWebFrame(const QString& ext);
+    bool ShownInWebFrame(const QString& ext) const;
     // Whether the tab's frame, or the tab beyond its frame, can step back or forward.
     bool TabCanStep(int TabIndex, bool Back) const;
     // The document the tab shows now, as a history entry.

@@ -503,7 +503,7 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
     }
 
     // "0": the same tab. A document no tab shows goes to its desktop program.
-    const TSettings* s = &*m_services.Catalog().UserSettings;
+    const TSettings* s = m_services.Catalog().UserSettings;
     const QString ext = extensionOf(target).toLower();
     if (!s || ext.isEmpty() || s->CanBeOpenedFileExt.indexOf(ext) < 0) {
         Cancel = true;

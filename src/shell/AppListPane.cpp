@@ -238,8 +238,7 @@ void TAppListPane::DropRowsOf(const TProviderApp* app)
 
 void TAppListPane::SyncKnownApplications()
 {
-    if (!DmParse) return;
-    QList<TKnownApplication>& known = DmParse->ReadOptions.KnownApplications;
+    QList<TKnownApplication>& known = m_services.Catalog().ReadOptions.KnownApplications;
     known.clear();
     for (const auto& app : m_list) {
         if (!app) continue;

@@ -213,7 +213,7 @@ bool THandoffSession::ReadHandshakeMessage(const QString& source, bool isLocalFi
     if (!isLocalFile && !address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         address = QStringLiteral("http://") + address;
-    m_handshakeMsg->ParseHandshakeMsg(isLocalFile ? source : address, isLocalFile, GetHandshakeTarget(*DmParse));
+    m_handshakeMsg->ParseHandshakeMsg(isLocalFile ? source : address, isLocalFile, GetHandshakeTarget(m_services.Catalog()));
     return m_handshakeMsg->HasHandshakeMsg && m_handshakeMsg->FnGetToC;
 }
 
@@ -327,7 +327,7 @@ void THandoffSession::TimerOpenAppTimer()
     m_locations.CachedBackbonePath = P + QLatin1Char('/');
     const QString tocZip = P + QStringLiteral(".toc");
     const QString stfZip = P + QStringLiteral(".stf");
-    const TBackboneType backboneType = DmParse->HandoffInfo->BackboneType;
+    const TBackboneType backboneType = m_services.Catalog().HandoffInfo->BackboneType;
     const bool isNeeS = backboneType == btNeeSApp || backboneType == btNeeSSubm;
     m_step->url = toc.CallbackFnURL;
     m_step->name = toc.ToCZipFileName;
@@ -336,7 +336,7 @@ void THandoffSession::TimerOpenAppTimer()
     m_step->zip = tocZip;
 
     // 3. The study package, on its own thread.
-    DmParse->DownloadSTFFinished = true;
+    m_services.Catalog().DownloadSTFFinished = true;
     const TFnGetSTF* stf = m_handshakeMsg->FnGetSTF.get();
     if (!isNeeS && stf && !stf->STFVersion.isEmpty()
         && !(FindCachedApp(*config, stf->STFZipFileName, stf->STFVersion, true) && QFileInfo(stfZip).isFile())) {
@@ -347,8 +347,8 @@ void THandoffSession::TimerOpenAppTimer()
             DeleteCacheFile(stfZip);
         }
         config->UpdateCachedConfig(stf->STFZipFileName, stf->STFVersion, cvtSTF);
-        DmParse->DownloadSTFFinished = false;
-        auto* thread = new TDownloadSTF(config->CachedPath, &DmParse->DownloadSTFFinished);
+        m_services.Catalog().DownloadSTFFinished = false;
+        auto* thread = new TDownloadSTF(config->CachedPath, &m_services.Catalog().DownloadSTFFinished);
         thread->ZipURL = stf->CallbackFnURL;
         thread->ZipFileName = stfZip;
         thread->UnzipedFolder = P;

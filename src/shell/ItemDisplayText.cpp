@@ -2,7 +2,8 @@
 
 #include "foundation/LangModule.h"
 #include "parsing/DocumentLocation.h"
-#include "parsing/ParseModule.h"
+#include "foundation/OpenedApplication.h"
+#include "parsing/DisplayFormatting.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
     switch (item->NodeType) {
     case ntApplication: {
         const TApplicationInfo* app =
-            item->AppInfo ? item->AppInfo : (DmParse ? DmParse->Current().ApplicationInfo : nullptr);
+            item->AppInfo ? item->AppInfo : (Context.Document ? Context.Document->ApplicationInfo : nullptr);
         if (!app) return false;
         const QString region = app->Region;
         auto withDrugs = [&app](const QString& name) {
@@ -55,12 +56,14 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
         else if (Context.ViewType == vtCumulativeView) DisplayText = LangText("ectd.cumulative.view", "Cumulative View");
         return false;
     case ntSubmission:
-        if (item->SubmInfo && DmParse) DisplayText = GetFormatSubmissionCaption(DmParse->Current(), item->SubmInfo);
+        if (item->SubmInfo && Context.Document)
+            DisplayText = GetFormatSubmissionCaption(*Context.Document, item->SubmInfo);
         return false;
     case ntSection:
         if (const TSectionInfo* s = item->SectionInfo) {
-            const QString region =
-                DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+            const QString region = Context.Document && Context.Document->ApplicationInfo
+                ? Context.Document->ApplicationInfo->Region
+                : QString();
             DisplayText = region == QLatin1String("jp") && s->TagName == QLatin1String("m1")
                 ? QStringLiteral("1. ") + s->CompositeName
                 : s->CompositeName;

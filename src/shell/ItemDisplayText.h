@@ -6,10 +6,13 @@
 
 #include <QString>
 
+class TOpenedApplication;
+
 struct TDisplayTextContext {
     TTOCViewType ViewType = vtCurrentView; // the table of contents' view
     QString CountryFilter; // the country filter text of EU and Swiss applications; "" for none
     bool HandOff = false; // documents are named by their server address
+    const TOpenedApplication* Document = nullptr; // the application the item belongs to
 };
 
 // True when the item is a document (then `LinkString` holds its location).

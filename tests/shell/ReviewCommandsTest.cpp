@@ -236,13 +236,15 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
     for (const Case& c : {Case{false, "Need Attention"}, Case{true, "Q.C. Pass"}}) {
         SCOPED_TRACE(c.status);
         TReviewContext context;
+        context.Catalog = &w->Catalog();
+        context.Document = [&w] { return w->ShownDocument(); };
         context.Service = &TesselGlobalInstance->TesselInteface;
         context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
         TFrmEditReviewStatus dlg(context);
         dlg.TreeView = toc;
         dlg.Node = section;
         section->Data.BelongToNode = section;
-        dlg.AnnotatedObject = GetReviewItemKey(&section->Data);
+        dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &section->Data);
         ASSERT_NE(dlg.AnnotatedObject, nullptr);
         dlg.FormShow();
         dlg.CBUpdateChildren->setChecked(c.children);
@@ -282,7 +284,7 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     // One document already carries a status.
     leaf->Data.BelongToNode = leaf;
     TReviewStatus status;
-    status.annotatedObject = *GetReviewItemKey(&leaf->Data);
+    status.annotatedObject = *GetReviewItemKey(w->ShownDocument().get(), &leaf->Data);
     status.status = "Need Attention";
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
 
@@ -679,7 +681,7 @@ TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
             if (n->Data.NodeType != k.kind) continue;
             ++count;
             const QString where = QStringLiteral("kind %1, node %2").arg(int(k.kind)).arg(count);
-            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(&n->Data);
+            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(w->ShownDocument().get(), &n->Data);
             ASSERT_NE(key, nullptr) << where.toStdString();
             EXPECT_TRUE(k.objectTypes.contains(key->objectType))
                 << where.toStdString() << ": " << key->objectType.toStdString();
@@ -772,13 +774,15 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     ASSERT_GT(sections, 0);
     ASSERT_GT(documents, 0);
     TReviewContext context;
+    context.Catalog = &w->Catalog();
+    context.Document = [&w] { return w->ShownDocument(); };
     context.Service = &TesselGlobalInstance->TesselInteface;
     context.User = [] { return static_cast<const TUser*>(TesselGlobalInstance->GlobalUser); };
     TFrmEditReviewStatus dlg(context);
     dlg.TreeView = sv;
     dlg.Node = study;
     study->Data.BelongToNode = study;
-    dlg.AnnotatedObject = GetReviewItemKey(&study->Data);
+    dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &study->Data);
     ASSERT_NE(dlg.AnnotatedObject, nullptr);
     EXPECT_EQ(dlg.AnnotatedObject->objectType, "STFComposite");
     dlg.FormShow();
@@ -885,7 +889,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     const auto savedValues = section->Data.SectionInfo->PropertyValueObjectList;
     section->Data.SectionInfo->PropertyValueObjectList = {&odd};
     leaf->Data.BelongToNode = leaf;
-    const TAnnotatedObject key = *GetReviewItemKey(&leaf->Data);
+    const TAnnotatedObject key = *GetReviewItemKey(w->ShownDocument().get(), &leaf->Data);
     ASSERT_TRUE(key.sectionName.endsWith("_" + odd.Value)) << key.sectionName.toStdString();
 
     toc->SetFocusedNode(section);

@@ -275,8 +275,11 @@ TEST_F(TopBarTest, DisplayTextsOfTreeItems)
     TItemNodeInfo sequence;
     sequence.NodeType = ntSubmission;
     sequence.SubmInfo = leaf->LeafInfo->SubmInfo;
-    EXPECT_FALSE(GetDisplayText(&sequence, text, link));
-    EXPECT_EQ(text, GetFormatSubmissionCaption(DmParse->Current(), sequence.SubmInfo));
+    TDisplayTextContext ofShown;
+    ofShown.Document = w->ShownDocument().get();
+    EXPECT_FALSE(GetDisplayText(&sequence, text, link, ofShown));
+    EXPECT_EQ(text, GetFormatSubmissionCaption(*w->ShownDocument(), sequence.SubmInfo));
+    EXPECT_FALSE(text.isEmpty());
 
     // A plain file of the folder view has no NeeS node: no link.
     TPhysicsFileInfo file;

@@ -45,11 +45,6 @@ constexpr int PageRole = Qt::UserRole + 3;
 constexpr int TaskRole = Qt::UserRole + 4;
 constexpr int kMaxPasses = 11;
 
-const TTesselConst& tesselConst()
-{
-    static const TTesselConst defaults;
-    return DmParse && DmParse->TesselConst ? *DmParse->TesselConst : defaults;
-}
 
 template <class W> W* namedWidget(W* w, const char* name)
 {
@@ -87,6 +82,12 @@ public:
 };
 
 } // namespace
+
+const TTesselConst& TFrmFlowNotesTasks::TesselConst() const
+{
+    static const TTesselConst defaults;
+    return m_context.Catalog && m_context.Catalog->TesselConst ? *m_context.Catalog->TesselConst : defaults;
+}
 
 TFrmFlowNotesTasks::TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
@@ -384,8 +385,8 @@ bool TFrmFlowNotesTasks::canSee(const TTask& task) const
     return !user.isEmpty() && (task.createdBy == user || task.assignedTo == user);
 }
 
-bool TFrmFlowNotesTasks::isClosed(const TNote& note) const { return note.Status == tesselConst().NoteCloseValue; }
-bool TFrmFlowNotesTasks::isClosed(const TTask& task) const { return task.status == tesselConst().TaskCloseValue; }
+bool TFrmFlowNotesTasks::isClosed(const TNote& note) const { return note.Status == TesselConst().NoteCloseValue; }
+bool TFrmFlowNotesTasks::isClosed(const TTask& task) const { return task.status == TesselConst().TaskCloseValue; }
 
 TNote* TFrmFlowNotesTasks::noteById(const QString& id)
 {
@@ -587,8 +588,9 @@ void TFrmFlowNotesTasks::RefreshPane()
 void TFrmFlowNotesTasks::FetchKey()
 {
     AnnotatedObject = m_context.KeyOfItem(ItemNodeInfo);
-    if (AnnotatedObject && DmParse && DmParse->Current().BackboneInfoManager)
-        AnnotatedObject->eCTDPath = DmParse->HandoffInfo->TesselECTDPath;
+    const std::shared_ptr<TOpenedApplication> shown = m_context.Document ? m_context.Document() : nullptr;
+    if (AnnotatedObject && m_context.Catalog && shown && shown->BackboneInfoManager)
+        AnnotatedObject->eCTDPath = m_context.Catalog->HandoffInfo->TesselECTDPath;
 }
 
 void TFrmFlowNotesTasks::RefreshNotesTree()
@@ -832,7 +834,7 @@ void TFrmFlowNotesTasks::tbtnNewClick()
     MMNote->setReadOnly(false);
     MMNote->setFocus();
     CurrentNote = TNote();
-    CurrentNote.Status = tesselConst().NoteOpenValue;
+    CurrentNote.Status = TesselConst().NoteOpenValue;
     ASaveFromType = sftNew;
     if (!IsDocMode()) isDocOrPage = 0;
     SetLevelForNew(rbDocLV, rbPageLV, edtPageNum, gbLevel);
@@ -1098,7 +1100,7 @@ void TFrmFlowNotesTasks::SetNoteClosed(bool close)
         return;
     }
     TNote changed = *selected;
-    changed.Status = close ? tesselConst().NoteCloseValue : tesselConst().NoteOpenValue;
+    changed.Status = close ? TesselConst().NoteCloseValue : TesselConst().NoteOpenValue;
     try {
         m_context.Service->SaveNote(changed);
     } catch (const std::exception& e) {

@@ -225,6 +225,8 @@ private:
     void NoteNotSaved(const QString& error);
     void ShowSaving(bool saving);
 
+    // The review server's values of the catalog; the defaults without one.
+    const TTesselConst& TesselConst() const;
     TReviewContext m_context;
     TNotesTasksHost m_host;
 

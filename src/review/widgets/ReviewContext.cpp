@@ -36,5 +36,7 @@ QString TReviewContext::DisplayName(const QString& userName) const
 
 std::unique_ptr<TAnnotatedObject> TReviewContext::KeyOfItem(const TItemNodeInfo* item) const
 {
-    return KeyOf ? KeyOf(item) : GetReviewItemKey(item);
+    if (KeyOf) return KeyOf(item);
+    const std::shared_ptr<TOpenedApplication> shown = Document ? Document() : nullptr;
+    return GetReviewItemKey(shown.get(), item);
 }

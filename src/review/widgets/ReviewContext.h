@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class TDmParse;
+class TOpenedApplication;
 struct TItemNodeInfo;
 
 struct TReviewContext {
@@ -19,7 +21,11 @@ struct TReviewContext {
     std::function<const TUser*()> User;
     // The server's users (names and display names).
     std::function<QList<TUserNameItem>()> UserNames;
-    // The key of a tree item; null when it has none. Unset: GetReviewItemKey.
+    // The program's catalog (the review server's values); null: the defaults.
+    TDmParse* Catalog = nullptr;
+    // The application shown; the keys of tree items are built from it.
+    std::function<std::shared_ptr<TOpenedApplication>()> Document;
+    // The key of a tree item; null when it has none. Unset: GetReviewItemKey of `Document`.
     std::function<std::unique_ptr<TAnnotatedObject>(const TItemNodeInfo*)> KeyOf;
     // The users a task may be assigned to. Unset: the web service's list.
     std::function<QList<TUserNameItem>()> TaskUserNames;

@@ -206,10 +206,10 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
     return buildKey(Ctx, *ItemNodeInfo, parent, grandparent, module, true);
 }
 
-std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item)
+std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TOpenedApplication* Document, const TItemNodeInfo* item)
 {
-    if (!item || !DmParse || !DmParse->CurrentDocument()) return nullptr;
-    return GetAnnotatedObject(TReviewKeyContext::FromDocument(DmParse->Current()), item, nullptr, aftNone);
+    if (!item || !Document) return nullptr;
+    return GetAnnotatedObject(TReviewKeyContext::FromDocument(*Document), item, nullptr, aftNone);
 }
 
 bool IsReviewDocumentItem(const TItemNodeInfo* item)

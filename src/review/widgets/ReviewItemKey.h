@@ -46,8 +46,8 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
                                                      const TVirtualStringTree* TreeView,
                                                      TGetAnnoObjForType AGetAnnoObjForType = aftNone);
 
-// GetAnnotatedObject with the open application; null without one.
-std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TItemNodeInfo* item);
+// GetAnnotatedObject with the application `Document`; null without one.
+std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TOpenedApplication* Document, const TItemNodeInfo* item);
 
 // Whether the item is a document (a leaf, a NeeS file, a study document).
 bool IsReviewDocumentItem(const TItemNodeInfo* item);
