@@ -149,7 +149,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     FormCreate();
     CreateChecksumControl();
     CreateReportsControl();
-    new TShellDialogs(*this);
+    CreateShellDialogs();
     new TItemCommands(*this);
     CrossRefControl = new TCrossReferenceController(*this);
     CreateExportControl();
@@ -160,7 +160,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) SetPageNoteTaskButtonsVisible(false);
     });
-    StudyCommands = new TStudyCommands(*this);
+    CreateStudyCommands();
 }
 
 void TFrmMain::CreateSearchControl()

@@ -157,8 +157,6 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
-    // The dialogs of the window (Properties, Options, about, help) work on its views.
-    friend class TShellDialogs;
     friend class TAddSequence;
 
 public:
@@ -183,7 +181,6 @@ public:
     bool threadFVRSEnd = true;
     QList<QThread*> threadList;
     QPointer<QThread> aThreadFVReferencedSame;
-    bool isManualCallStudyList = false;
     bool isDblClickOnSTFComposite = false;
     bool isDoubleClickToExpand = true;
     int currentGroupIndex = 0;
@@ -309,6 +306,7 @@ public:
     TActivityView* ActivityControl = nullptr; // the "Regulatory Activity View" page
     TStudyViews* StudyControl = nullptr; // the "Study View" page
     TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
+    void CreateStudyCommands(); // with the window's part of them (UMainStudyHost.cpp)
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
     void SequencesPageShown();
     void SetupFilterCommands();
@@ -497,6 +495,11 @@ public:
     void RestoreNavigationPaneWidth();
 
 private:
+    // ---- The dialogs (Properties, Options, about, help) and the window's part of them
+    // (UMainDialogsHost.cpp) ----
+    class TDialogsHost;
+    void CreateShellDialogs();
+
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
