@@ -306,7 +306,6 @@ public:
     TActivityView* ActivityControl = nullptr; // the "Regulatory Activity View" page
     TStudyViews* StudyControl = nullptr; // the "Study View" page
     TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
-    void CreateStudyCommands(); // with the window's part of them (UMainStudyHost.cpp)
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
     void SequencesPageShown();
     void SetupFilterCommands();
@@ -495,8 +494,9 @@ public:
     void RestoreNavigationPaneWidth();
 
 private:
-    // ---- The dialogs (Properties, Options, about, help) and the window's part of them
-    // (UMainDialogsHost.cpp) ----
+    // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
+    // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
+    void CreateStudyCommands();
     class TDialogsHost;
     void CreateShellDialogs();
 
