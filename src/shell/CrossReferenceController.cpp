@@ -54,7 +54,7 @@ TCrossReferenceController::TCrossReferenceController(TFrmMain& window) : QObject
             record->NeedFreeManually = false;
             m_window.Documents().OpenDocFile(record, true);
         };
-        m_frm->ShowProperties = [this](PItemNodeInfo record) { ShowItemProperties(record, m_window.AppDisplayInfo); };
+        m_frm->ShowProperties = [this](PItemNodeInfo record) { ShowItemProperties(record, m_window.AppDisplayInfo, m_window.ShownDocument()); };
         m_frm->ShowStatusText = [this](const QString& text) { m_window.ShowStatusText(text); };
     }
 

@@ -126,7 +126,8 @@ void TShellDialogs::ShowPageProperties(PItemNodeInfo record)
         record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile || record->NodeType == ntSTFLeaf;
     ShowItemProperties(record,
                        document && !record->Texts().NotLeafInfo.isEmpty() ? record->Texts().NotLeafInfo
-                                                                          : m_host.ApplicationDisplayText());
+                                                                          : m_host.ApplicationDisplayText(),
+                       m_services.ShownDocument());
 }
 
 bool TShellDialogs::IsApplicationOpen() const
@@ -167,7 +168,7 @@ void TShellDialogs::PropertiesClick()
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;
     if (!r->BelongTovstTree) r->BelongTovstTree = tree;
-    ShowItemProperties(r, m_host.ApplicationDisplayText());
+    ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
 }
 
 void TShellDialogs::ViewRevisionsClick()

@@ -187,7 +187,7 @@ void TStudyCommands::CreateMenu(bool Outline)
         PItemNodeInfo r = record();
         if (!r) return;
         r->BelongTovstTree = Tree(outline);
-        ShowItemProperties(r, m_host.ApplicationDisplayText());
+        ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
     });
     on(spSwitchView, [this, outline] { outline ? mniSwitchtoViewSTFClick() : mniCVSwitchtoViewClick(); });
     if (outline) {
