@@ -115,7 +115,7 @@ void TBookmarksPane::MenuItem5Click()
     QTreeWidgetItem* row = rows.first();
     TOfflineNodeInfo* b = RecordOf(row);
     if (!b) return;
-    const QString file = TDocumentInfo::OfflineInfoFileName();
+    const QString file = m_info.OfflineInfoFileName();
     // The row goes with the bookmark it was made from, wherever sorting put either.
     if (file.isEmpty() || !RemoveOfflineNodeInfo(file, *b)) return;
     row->setData(0, Qt::UserRole, QVariant());

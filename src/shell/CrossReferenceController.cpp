@@ -50,7 +50,7 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
         };
         m_frm->OpenRecord = [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record); };
         m_frm->ShowProperties = [this](PItemNodeInfo record) {
-            ShowItemProperties(record, m_host.TreeState().AppDisplayInfo);
+            ShowItemProperties(record, m_host.TreeState().AppDisplayInfo, m_host.Services().ShownDocument());
         };
         m_frm->ShowStatusText = [this](const QString& text) { m_host.Services().ShowStatusText(text); };
     }

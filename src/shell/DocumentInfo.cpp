@@ -43,16 +43,17 @@ TDocumentInfo::TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOffli
     : QObject(parent), m_services(services), m_offline(lvOfflineList), m_print(lvPrintList)
 { }
 
-QString TDocumentInfo::OfflineInfoFileName()
+QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
 {
-    if (!DmParse || !DmParse->Current().ApplicationInfo) return QString();
-    const TBackboneType type = DmParse->Current().BackboneInfoManager->BackboneType;
+    if (!Document || !Document->ApplicationInfo) return QString();
+    const TBackboneType type = Document->BackboneInfoManager->BackboneType;
     if (type != btApplication && type != btSubmission) return QString();
-    const QString sequence = type == btApplication || !DmParse->Current().SubmissionInfo
-        ? QString()
-        : DmParse->Current().SubmissionInfo->SequenceNumber;
-    return GetOfflineInfoFileName(DmParse->Current().ApplicationInfo->AppFolderName, sequence);
+    const QString sequence =
+        type == btApplication || !Document->SubmissionInfo ? QString() : Document->SubmissionInfo->SequenceNumber;
+    return GetOfflineInfoFileName(Document->ApplicationInfo->AppFolderName, sequence);
 }
+
+QString TDocumentInfo::OfflineInfoFileName() const { return OfflineInfoFileName(m_services.ShownDocument().get()); }
 
 void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
 {
@@ -60,7 +61,9 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
     TLeafInfo* leaf = GetLeafInfoOfNode(Item);
     if (!leaf || leaf->operation == QLatin1String("delete")) return;
     const bool handoff = m_services.IsHandShakeProtocol();
-    const QString location = handoff ? GetLeafLocation(leaf, {leaf->relativePath}) : leaf->url;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    const QString location =
+        handoff ? GetLeafLocation(leaf, {leaf->relativePath}, TLocationContext::Of(shown.get())) : leaf->url;
 
     auto record = std::make_unique<TOfflineNodeInfo>();
     record->BelongTovstTree = Item->BelongTovstTree;
@@ -70,7 +73,7 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
     record->LocalFileName = location;
     record->FileSize = GetFileSizeText(leaf->OriginalURL, handoff, QStringLiteral("-1 Bytes"));
     record->DocImageIndex = TDmParse::GetImageIndex(location);
-    record->LifecycleStatus = GetLifecycleStatusText(GetLeafLifecycleStatus(leaf));
+    record->LifecycleStatus = GetLifecycleStatusText(shown ? GetLeafLifecycleStatus(*shown, leaf) : lsCurrent);
     record->OriginalURL = leaf->OriginalURL;
 
     for (int i = 0; i < m_offline->topLevelItemCount(); ++i) {
@@ -128,7 +131,7 @@ bool TDocumentInfo::BelongsToOpenApplication(const TOfflineNodeInfo& Bookmark) c
     if (m_services.IsHandShakeProtocol()) return true;
     const QString path = paths::CleanPath(paths::ToDiskPath(Bookmark.LocalFileName));
     if (path.isEmpty()) return false;
-    for (const QString& folder : OpenApplicationFolders())
+    for (const QString& folder : OpenApplicationFolders(TLocationContext::Of(m_services.ShownDocument().get())))
         if (path.startsWith(paths::WithTrailingSlash(folder))) return true;
     return false;
 }
@@ -184,7 +187,7 @@ void TDocumentInfo::AddToPrintList(PItemNodeInfo Item)
     row->setText(1, leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString());
     row->setText(2, leaf->title);
     if (handoff) {
-        row->setText(3, GetLeafURL(leaf));
+        row->setText(3, GetLeafURL(leaf, TLocationContext::Of(m_services.ShownDocument().get())));
     } else {
         if (!QFileInfo(leaf->url).isFile()) {
             delete row;
@@ -240,7 +243,7 @@ void TDocumentInfo::ShowTopLineFilePath(const QString& Path, bool Orphaned)
         temp.url = Path;
         temp.relativePath = GetRelativePathFromURL(Path);
         m_bar.LblTop03->setWordWrap(true);
-        m_bar.LblTop03->setText(GetLeafURL(&temp));
+        m_bar.LblTop03->setText(GetLeafURL(&temp, TLocationContext::Of(m_services.ShownDocument().get())));
     } else {
         m_bar.LblTop03->setText(Path);
     }
@@ -260,8 +263,9 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     }
     SetColour(m_bar.LblTop03, nullptr);
     m_bar.LblTop03->setWordWrap(false);
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
     if (!Item->Texts().NotLeafInfo.isEmpty()) {
-        const TBackboneType backbone = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+        const TBackboneType backbone = shown ? shown->BackboneInfoManager->BackboneType : btNone;
         const bool nees = backbone == btNeeSApp || backbone == btNeeSSubm;
         ShowTopLineFilePath(Item->Texts().NotLeafInfo,
                             !(Item->Texts().NotLeafInfo.endsWith(QLatin1String("index.xml")) || nees));
@@ -274,11 +278,12 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     // The study line of a study tagging file's document is drawn by the study views.
     if (type == ntSTFLeaf) return;
     TLeafInfo* leaf = Item->LeafInfo;
-    if (!leaf || !leaf->SubmInfo || !DmParse) return;
+    if (!leaf || !leaf->SubmInfo || !shown) return;
     const TSubmissionInfo* s = leaf->SubmInfo;
+    const TDmParse& catalog = m_services.Catalog();
 
     // Leaf line.
-    const std::uint8_t status = GetLeafLifecycleStatus(leaf);
+    const std::uint8_t status = GetLeafLifecycleStatus(*shown, leaf);
     leaf->Status = status;
     SetColour(m_bar.LblTop03, leaf->referSameFile ? "fuchsia" : nullptr);
     const bool gone = status == lsReplaced || status == lsDeleted;
@@ -299,20 +304,19 @@ void TDocumentInfo::ShowDocumentTopLine(PItemNodeInfo Item)
     bool hideDate = false;
     if (region == QLatin1String("us") || region == QLatin1String("za") || region == QLatin1String("gc")
         || region == QLatin1String("au") || region == QLatin1String("th")) {
-        const QString version =
-            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->RegionDtdVersion : QString();
-        const QString appType = DmParse->UserSettings
-            ? GetApplicationTypeDisp(*DmParse->UserSettings, region, version, s->ApplicationType)
+        const QString version = shown->ApplicationInfo ? shown->ApplicationInfo->RegionDtdVersion : QString();
+        const QString appType = catalog.UserSettings
+            ? GetApplicationTypeDisp(*catalog.UserSettings, region, version, s->ApplicationType)
             : s->ApplicationType;
         upperLeft = s->ApplicationNumber + QLatin1Char('-') + s->SequenceNumber + QLatin1Char(' ') + appType
-            + QStringLiteral(", ") + getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, region);
+            + QStringLiteral(", ") + getFormatedSubmissionType(*shown, s->SubmissionType, region);
         upperRight = date;
         bool isNumber = false;
         const double v = version.toDouble(&isNumber);
         hideDate = region != QLatin1String("us") || (isNumber && v >= 3.3);
     } else if (region == QLatin1String("ca")) {
         upperLeft = s->SubmissionIdentifier + QStringLiteral(" - ") + s->SequenceNumber + QLatin1Char(' ')
-            + getFormatedSubmissionType(DmParse->Current(), s->SubmissionType, region);
+            + getFormatedSubmissionType(*shown, s->SubmissionType, region);
         upperRight = date;
     } else if (region == QLatin1String("tw")) {
         if (const TTWSubmission* tw = s->TWSubmInfo) {

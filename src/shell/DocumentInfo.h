@@ -13,6 +13,7 @@ class QLabel;
 class QTreeWidget;
 class QWidget;
 class TMainWindowServices;
+class TOpenedApplication;
 class TEuEnvelope;
 class TCHEnvelope;
 
@@ -23,9 +24,11 @@ public:
     // column 0). `lvPrintList`: the print list (null: the program's print list window).
     TDocumentInfo(TMainWindowServices& services, QTreeWidget* lvOfflineList, QTreeWidget* lvPrintList, QObject* parent);
 
-    // The bookmarks file of the open application, or of the open sequence for a single
-    // sequence; "" when nothing is open.
-    static QString OfflineInfoFileName();
+    // The bookmarks file of an application, or of the sequence for a single sequence; "" for
+    // none (null) and for other folders.
+    static QString OfflineInfoFileName(const TOpenedApplication* Document);
+    // That of the application shown.
+    QString OfflineInfoFileName() const;
 
     // Bookmarks the document of a leaf or study leaf item (not a "delete" leaf); others are
     // ignored. A bookmark already listed gives the "msg.bookmark.exists" notice instead.

@@ -1,18 +1,16 @@
 #include "shell/ShellDialogs.h"
-#include "search/SearchController.h"
 
-#include "documents/DocumentTabs.h"
 #include "documents/FrameSupport.h"
 #include "foundation/EventPump.h"
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "foundation/Settings.h"
-#include "foundation/widgets/ControlPositions.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/uConfig.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "common/DesktopServices.h"
-#include "shell/UMain.h"
 #include "shell/uAbout.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
@@ -20,6 +18,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/FilterCommands.h"
 #include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
@@ -35,12 +34,6 @@ namespace {
 
 std::function<void(TFrmConfig&)> g_optionsPresenter;
 std::function<void(QWidget&)> g_aboutPresenter;
-
-bool IsApplicationOpen()
-{
-    return DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
-}
 
 // The leaf a record stands for: its own, or the linked leaf of a study document.
 TLeafInfo* RecordLeaf(const TItemNodeInfo* r)
@@ -93,16 +86,18 @@ void TShellDialogs::SetAboutPresenter(std::function<void(QWidget&)> presenter)
     g_aboutPresenter = std::move(presenter);
 }
 
-TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(window)
+TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& Host, TNavigationPane& Navigation,
+                             const TShellDialogsWidgets& Widgets, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_nav(Navigation), m_resultPages(Widgets.ResultPages),
+      m_history(Widgets.History)
 {
     setObjectName(QStringLiteral("ShellDialogs"));
-    m_history = qobject_cast<TFrmSubmissionHistory*>(window.FrmSubmissionHistory);
     if (m_history) {
-        m_history->RecoverLeftPane = [this] { m_window.Navigation().Restore(); };
-        m_history->OpenInNewTab = [this](PItemNodeInfo record) { m_window.Documents().OpenDocFile(record, true); };
+        m_history->RecoverLeftPane = [this] { m_nav.Restore(); };
+        m_history->OpenInNewTab = [this](PItemNodeInfo record) { m_host.OpenInNewTab(record); };
     }
 
-    QMenu* menu = window.pmVSTeCTD;
+    QMenu* menu = Widgets.TreeMenu;
     menu->addSeparator();
     ViewRevisions1 = menu->addAction(QStringLiteral("&View Revisions"));
     ViewRevisions1->setObjectName(QStringLiteral("ViewRevisions1"));
@@ -111,36 +106,42 @@ TShellDialogs::TShellDialogs(TFrmMain& window) : QObject(&window), m_window(wind
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     connect(Properties1, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
-    // While the revisions window shows, it follows the document of the active tab.
-    connect(&window.Documents(), &TDocumentTabs::activeDocumentShown, this, [this](PItemNodeInfo record) {
-        if (!m_history || !m_history->isVisible() || !record) return;
-        TLeafInfo* leaf = RecordLeaf(record);
-        if (!leaf) return;
-        QTreeView* tree = record->BelongTovstTree ? record->BelongTovstTree : m_history->myVSTTree.data();
-        m_history->FillVersions(leaf, tree, record->NodeType == ntSTFLeaf);
-        m_window.ShowStatusText(QString());
-    });
-    connect(&window.Documents(), &TDocumentTabs::pagePropertiesRequested, this, [this](PItemNodeInfo record) {
-        // A document reached by a link names itself; the application's text stays as it is.
-        const bool document = record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile
-            || record->NodeType == ntSTFLeaf;
-        ShowItemProperties(record,
-                           document && !record->Texts().NotLeafInfo.isEmpty() ? record->Texts().NotLeafInfo
-                                                                              : m_window.AppDisplayInfo);
-    });
-    connect(window.Options1, &QAction::triggered, this, [this] { Options1Click(); });
-    connect(window.AboutA1, &QAction::triggered, this, [this] { AboutA1Click(); });
-    connect(window.OnlineHelp1, &QAction::triggered, this, [this] { OnlineHelp1Click(); });
-    connect(window.Updates1, &QAction::triggered, this, [this] { Updates1Click(); });
+}
+
+void TShellDialogs::FollowActiveDocument(PItemNodeInfo record)
+{
+    if (!m_history || !m_history->isVisible() || !record) return;
+    TLeafInfo* leaf = RecordLeaf(record);
+    if (!leaf) return;
+    QTreeView* tree = record->BelongTovstTree ? record->BelongTovstTree : m_history->myVSTTree.data();
+    m_history->FillVersions(leaf, tree, record->NodeType == ntSTFLeaf);
+    m_services.ShowStatusText(QString());
+}
+
+void TShellDialogs::ShowPageProperties(PItemNodeInfo record)
+{
+    if (!record) return;
+    // A document reached by a link names itself; the application's text stays as it is.
+    const bool document =
+        record->NodeType == ntLeaf || record->NodeType == ntPhysicsFile || record->NodeType == ntSTFLeaf;
+    ShowItemProperties(record,
+                       document && !record->Texts().NotLeafInfo.isEmpty() ? record->Texts().NotLeafInfo
+                                                                          : m_host.ApplicationDisplayText(),
+                       m_services.ShownDocument());
+}
+
+bool TShellDialogs::IsApplicationOpen() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    return shown && shown->BackboneInfoManager && shown->BackboneInfoManager->BackboneType == btApplication;
 }
 
 TShellDialogs::~TShellDialogs() = default;
 
 TVirtualStringTree* TShellDialogs::MenuTree() const
 {
-    TNavigationPane& nav = m_window.Navigation();
-    if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
-    if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
+    if (m_nav.IsPageShown(TNavigationPane::pgTOC)) return m_nav.TocTree();
+    if (m_nav.IsPageShown(TNavigationPane::pgSequences)) return m_nav.SequenceTree();
     return nullptr;
 }
 
@@ -153,8 +154,9 @@ void TShellDialogs::UpdateMenu()
     TLeafInfo* leaf = RecordLeaf(r);
     ViewRevisions1->setVisible(leaf && IsApplicationOpen());
     bool revisions = leaf != nullptr;
-    if (leaf && leaf->operation == QLatin1String("new")) {
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (leaf && shown && leaf->operation == QLatin1String("new")) {
+        leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         if (leaf->Status == lsCurrent) revisions = false;
     }
     ViewRevisions1->setEnabled(revisions);
@@ -166,7 +168,7 @@ void TShellDialogs::PropertiesClick()
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;
     if (!r->BelongTovstTree) r->BelongTovstTree = tree;
-    ShowItemProperties(r, m_window.AppDisplayInfo);
+    ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
 }
 
 void TShellDialogs::ViewRevisionsClick()
@@ -176,13 +178,13 @@ void TShellDialogs::ViewRevisionsClick()
     TLeafInfo* leaf = RecordLeaf(r);
     if (!leaf || !m_history) return;
     r->BelongTovstTree = tree;
-    m_window.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
+    m_services.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
     PumpEventsNow();
     // A study file's document lists the versions of the leaf it links to, named by sequence and ID.
     m_history->FillVersions(leaf, tree, r->NodeType == ntSTFLeaf);
     m_history->show();
     m_history->raise();
-    m_window.ShowStatusText(QString());
+    m_services.ShowStatusText(QString());
 }
 
 // ---- Options ----
@@ -192,69 +194,59 @@ void TShellDialogs::ApplyLanguage(const QString& code)
     if (!DmLang) return;
     // The search-results page keeps its count ("[...]") across the change.
     QString count;
-    if (m_window.pcBottom && m_window.pcBottom->count() > 0) {
-        const QString caption = m_window.pcBottom->tabText(0);
+    if (m_resultPages && m_resultPages->count() > 0) {
+        const QString caption = m_resultPages->tabText(0);
         const qsizetype at = caption.indexOf(u'[');
         if (at >= 0) count = caption.mid(at);
     }
-    m_window.ConfigItem.ApplicationLang = code;
+    TConfigItem& config = m_services.Config();
+    config.ApplicationLang = code;
     DmLang->ChangeApplicationLanguage(code);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w && !w->objectName().isEmpty()) DmLang->ChangeFormDisplayStrings(w);
-    if (m_window.pcBottom && m_window.pcBottom->count() > 0 && !count.isEmpty())
-        m_window.pcBottom->setTabText(0, m_window.pcBottom->tabText(0) + count);
-    m_window.ConfigItem.Homepage = GetHelpDir(code) + QStringLiteral("index.html");
-    m_window.ShowStartPages();
-    RestoreControlPositions(&m_window);
-    m_window.SetPCLeftWidth();
+    if (m_resultPages && m_resultPages->count() > 0 && !count.isEmpty())
+        m_resultPages->setTabText(0, m_resultPages->tabText(0) + count);
+    config.Homepage = GetHelpDir(code) + QStringLiteral("index.html");
+    m_host.ShowStartPages();
+    m_host.RestoreWindowPositions();
 }
 
 void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 {
-    TNavigationPane& nav = m_window.Navigation();
-    nav.Restore();
-    m_window.LifecycleModel = lmDoNotCascade;
-    m_window.ShowLifecycleModeInStatusBar();
-    if (changes.homepageChanged) m_window.ShowStartPages();
+    m_nav.Restore();
+    m_host.ResetLifecycleMode();
+    if (changes.homepageChanged) m_host.ShowStartPages();
 
-    TVirtualStringTree* toc = nav.TocTree();
-    TVirtualStringTree* seq = nav.SequenceTree();
+    TTreeHost& state = m_host.TreeState();
+    TDmParse& catalog = m_services.Catalog();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    const bool sectionsInLogicalOrder = m_services.Config().ShowSectionInLogical;
+    TVirtualStringTree* toc = m_nav.TocTree();
+    TVirtualStringTree* seq = m_nav.SequenceTree();
     const bool haveTree = toc && toc->TopLevelCount() > 0;
     if (changes.needFullRebuild) {
         // The sections are laid out anew: the open model reads with the new order from now on,
         // "View This Section Only" ends in both trees and the kept-out nodes are forgotten.
-        if (DmParse) {
-            DmParse->ReadOptions.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
-            DmParse->Current().Options.ShowSectionInLogical = m_window.ConfigItem.ShowSectionInLogical;
-            DmParse->NeedRebuildToc = true;
-        }
-        m_window.needToRefreshSTF = true;
-        ClearViewSectionOnlyFilterStatus(m_window, toc, true);
-        ClearViewSectionOnlyFilterStatus(m_window, seq, false);
-        ClearGlobalFilteredNodes(m_window);
+        catalog.ReadOptions.ShowSectionInLogical = sectionsInLogicalOrder;
+        if (shown) shown->Options.ShowSectionInLogical = sectionsInLogicalOrder;
+        catalog.NeedRebuildToc = true;
+        m_host.MarkStudyTreesOutOfDate();
+        ClearViewSectionOnlyFilterStatus(state, toc, true);
+        ClearViewSectionOnlyFilterStatus(state, seq, false);
+        ClearGlobalFilteredNodes(state);
     }
-    if (changes.needFullRebuild && haveTree && DmParse) {
+    if (changes.needFullRebuild && haveTree) {
         // The documents shown from the old nodes are closed, the search hits (which point at
         // them) go, and the table of contents, the sequence tree and the activity view are built
         // again.
-        m_window.Documents().CloseAllTabs1Click(nullptr);
-        if (m_window.SearchControl) {
-            m_window.SearchControl->btnStopSearchExClick();
-            m_window.SearchControl->ApplicationOpened();
-        }
+        m_host.CloseAllDocuments();
+        m_host.ResetSearch();
         const bool sequencesBuilt = seq && seq->TopLevelCount() > 0;
-        const QString region =
-            DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
-        m_window.ClearTree(toc);
-        m_window.BuildTableOfContents(region, QDateTime::currentMSecsSinceEpoch());
-        if (sequencesBuilt) {
-            m_window.ClearTree(seq);
-            m_window.SeqViewFiltered = false;
-            m_window.SequencesPageShown();
-        }
-        if (TActivityView* activities = m_window.ActivityControl) {
+        m_host.RebuildTableOfContents(shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString());
+        if (sequencesBuilt) m_host.RebuildSequenceTree();
+        if (TActivityView* activities = m_host.Activities()) {
             if (activities->GroupCount() > 0) activities->ReBuildActivityView();
-            m_window.ActViewFiltered = false;
+            state.ActViewFiltered = false;
         }
         return;
     }
@@ -266,11 +258,11 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
         tree->viewport()->update();
     }
     if (changes.emptySectionsChanged) {
-        if (toc && toc->TopLevelCount() > 0) DoAllFilters(m_window, toc, ftTableOfContents, false);
-        if (seq && seq->TopLevelCount() > 0) DoAllFilters(m_window, seq, ftSequences, false);
+        if (toc && toc->TopLevelCount() > 0) DoAllFilters(state, toc, ftTableOfContents, false);
+        if (seq && seq->TopLevelCount() > 0) DoAllFilters(state, seq, ftSequences, false);
     }
     // The activity trees: built again for new captions, sorted for a new order, filtered.
-    if (TActivityView* activities = m_window.ActivityControl) {
+    if (TActivityView* activities = m_host.Activities()) {
         if (changes.needToRefreshTree)
             activities->ReBuildActivityView();
         else if (changes.leafOrderChanged)
@@ -279,7 +271,7 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
     }
     // The study trees: sorted again for a new leaf or file-tag order, their studies ordered anew
     // for a new study order.
-    for (TVirtualStringTree* tree : {nav.StudyOutlineTree(), nav.StudyCategoryTree()}) {
+    for (TVirtualStringTree* tree : {m_nav.StudyOutlineTree(), m_nav.StudyCategoryTree()}) {
         if (!tree || tree->TopLevelCount() == 0) continue;
         if (changes.leafOrderChanged || changes.fileTagOrderChanged || changes.studyOrderChanged)
             tree->Sort(nullptr, true);
@@ -290,18 +282,17 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
 
 void TShellDialogs::Options1Click()
 {
-    TFrmConfig dialog(m_window.ConfigItem, DmParse ? DmParse->UserSettings : nullptr, &m_window);
-    const TBackboneType type = DmParse && DmParse->Current().BackboneInfoManager
-        ? DmParse->Current().BackboneInfoManager->BackboneType
-        : btNone;
+    const TDmParse& catalog = m_services.Catalog();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    TFrmConfig dialog(m_services.Config(), catalog.UserSettings, m_services.MessageOwner());
+    const TBackboneType type = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
     dialog.IsNeeS = type == btNeeSApp || type == btNeeSSubm;
-    dialog.IsHandShakeProtocol = m_window.IsHandShakeProtocol();
-    const bool open = m_window.Navigation().TocTree()->TopLevelCount() > 0;
-    dialog.Region =
-        open && DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    dialog.IsHandShakeProtocol = m_services.IsHandShakeProtocol();
+    const bool open = m_nav.TocTree()->TopLevelCount() > 0;
+    dialog.Region = open && shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
     dialog.AppVersion = GetAppVersion();
     dialog.AppFileName = QCoreApplication::applicationFilePath();
-    dialog.SaveConfig = [this](TConfigItem& config) { return m_window.WriteConfigItemToXml(config); };
+    dialog.SaveConfig = [this](TConfigItem& config) { return m_host.WriteConfig(config); };
     dialog.ApplyLanguage = [this](const QString& code) { ApplyLanguage(code); };
     if (g_optionsPresenter)
         g_optionsPresenter(dialog);
@@ -314,7 +305,7 @@ void TShellDialogs::Options1Click()
 
 void TShellDialogs::AboutA1Click()
 {
-    TAboutBox box(m_window.IsHandShakeProtocol(), nullptr);
+    TAboutBox box(m_services.IsHandShakeProtocol(), nullptr);
     if (g_aboutPresenter)
         g_aboutPresenter(box);
     else
@@ -323,11 +314,13 @@ void TShellDialogs::AboutA1Click()
 
 void TShellDialogs::OnlineHelp1Click()
 {
-    const QString url = DmParse && DmParse->UserSettings ? DmParse->UserSettings->OnlineHelpURL : QString();
-    if (!OpenOnlineHelp(url, m_window.ConfigItem.ApplicationLang))
-        ShowDocumentWarning(FormatDocumentText(
-            DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."),
-            url.trimmed().isEmpty() ? HelpIndexPage(m_window.ConfigItem.ApplicationLang) : url.trimmed()));
+    const TDmParse& catalog = m_services.Catalog();
+    const QString language = m_services.Config().ApplicationLang;
+    const QString url = catalog.UserSettings ? catalog.UserSettings->OnlineHelpURL : QString();
+    if (!OpenOnlineHelp(url, language))
+        ShowDocumentWarning(
+            FormatDocumentText(DocumentText("msg.desktop.no.program", "The desktop has no program to open %s."),
+                               url.trimmed().isEmpty() ? HelpIndexPage(language) : url.trimmed()));
 }
 
 void TShellDialogs::Updates1Click()

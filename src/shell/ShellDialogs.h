@@ -1,7 +1,11 @@
 #pragma once
 // The main window's dialogs: Properties (tree menu and tab menu), the revisions window, the
 // Options dialog, the about box and the Help menu. The window makes one and forgets it; the
-// controller connects the window's commands to its dialogs.
+// controller adds its commands to the tree menu and the window connects its own commands to it.
+// What the dialogs change in the window's other areas goes through TShellDialogsHost, which the
+// window implements.
+
+#include "foundation/DefineUnit.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,17 +14,65 @@
 #include <functional>
 
 class QAction;
+class QMenu;
+class QTabWidget;
 class QWidget;
-class TFrmMain;
+class TActivityView;
+class TConfigItem;
 class TFrmConfig;
 class TFrmSubmissionHistory;
+class TMainWindowServices;
+class TNavigationPane;
+class TTreeHost;
 class TVirtualStringTree;
 struct TConfigChanges;
+
+class TShellDialogsHost {
+public:
+    virtual ~TShellDialogsHost() = default;
+
+    // The state the trees' filters read and write.
+    virtual TTreeHost& TreeState() = 0;
+    // The text that names the application in the property windows.
+    virtual QString ApplicationDisplayText() const = 0;
+    // The activity view (null when the window has none).
+    virtual TActivityView* Activities() = 0;
+    // Writes a configuration to the user's file; false when it could not be written.
+    virtual bool WriteConfig(TConfigItem& Config) = 0;
+
+    // A record opened in a new tab (from the revisions window).
+    virtual void OpenInNewTab(PItemNodeInfo Record) = 0;
+    // The start page and the application list's page, for the language and home page set.
+    virtual void ShowStartPages() = 0;
+    // The saved positions of the window's controls and the navigation pane's width of the
+    // language.
+    virtual void RestoreWindowPositions() = 0;
+    // The lifecycle mode goes back to "do not cascade" and the status line says so.
+    virtual void ResetLifecycleMode() = 0;
+    // The study trees are built anew when their page shows next.
+    virtual void MarkStudyTreesOutOfDate() = 0;
+    // Before the trees are built again: the document tabs close and the search stops and forgets
+    // its hits.
+    virtual void CloseAllDocuments() = 0;
+    virtual void ResetSearch() = 0;
+    // The table of contents cleared and built again for the region; the sequence tree cleared and
+    // filled again as its page's change fills it.
+    virtual void RebuildTableOfContents(const QString& Region) = 0;
+    virtual void RebuildSequenceTree() = 0;
+};
+
+// The widgets of the window the dialogs work with.
+struct TShellDialogsWidgets {
+    QMenu* TreeMenu = nullptr; // the tree menu: Properties and View Revisions are added to it
+    QTabWidget* ResultPages = nullptr; // the bottom pages (the search results first)
+    TFrmSubmissionHistory* History = nullptr; // the revisions window
+};
 
 class TShellDialogs : public QObject {
     Q_OBJECT
 public:
-    explicit TShellDialogs(TFrmMain& window);
+    TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& Host, TNavigationPane& Navigation,
+                  const TShellDialogsWidgets& Widgets, QObject* Parent);
     ~TShellDialogs() override;
 
     // The tree menu's commands added here.
@@ -39,6 +91,10 @@ public:
     void AboutA1Click();
     void OnlineHelp1Click();
     void Updates1Click();
+    // The document of the active tab: the revisions window, while it shows, follows it.
+    void FollowActiveDocument(PItemNodeInfo Record);
+    // Properties of a document tab's page.
+    void ShowPageProperties(PItemNodeInfo Record);
 
     // Switches the program to a language: texts of every window, saved positions and the
     // navigation pane's width.
@@ -53,7 +109,11 @@ public:
 
 private:
     void UpdateMenu();
-    TFrmMain& m_window;
+    bool IsApplicationOpen() const;
+    TMainWindowServices& m_services;
+    TShellDialogsHost& m_host;
+    TNavigationPane& m_nav;
+    QPointer<QTabWidget> m_resultPages;
     // The window deletes the revisions window before the tabs it follows close.
     QPointer<TFrmSubmissionHistory> m_history;
 };

@@ -1,26 +1,18 @@
 #include "shell/StudyCommands.h"
 
-#include "documents/DocumentTabs.h"
 #include "foundation/EventPump.h"
 #include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
 #include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "foundation/widgets/NamedControls.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/ChecksumController.h"
-#include "search/ReportsController.h"
 #include "search/uSTFFileNameList.h"
-#include "shell/BookmarksPane.h"
-#include "shell/CrossReferenceController.h"
-#include "shell/DocumentInfo.h"
-#include "shell/ReviewCommands.h"
-#include "shell/TreeCommands.h"
-#include "shell/UMain.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
-#include "trees/NavigationPane.h"
 #include "trees/StudyViews.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
@@ -45,7 +37,10 @@ const TSTFDocContent* documentOf(const TItemNodeInfo& r)
 
 } // namespace
 
-TStudyCommands::TStudyCommands(TFrmMain& Window) : QObject(&Window), m_window(Window)
+TStudyCommands::TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, TVirtualStringTree* Outline,
+                               TVirtualStringTree* Category, TTimer* ListTimer, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_outlineTree(Outline), m_categoryTree(Category),
+      m_listTimer(ListTimer)
 {
     setObjectName(QStringLiteral("StudyCommands"));
     CreateMenu(true);
@@ -59,29 +54,22 @@ TStudyCommands::TStudyCommands(TFrmMain& Window) : QObject(&Window), m_window(Wi
     }
     connect(PMSTF, &QMenu::aboutToShow, this, [this] { PMSTFPopup(); });
     connect(PMCategoryView, &QMenu::aboutToShow, this, [this] { PMCategoryViewPopup(); });
-
-    // The outline is built behind the "Please wait..." window.
-    if (m_window.StudyControl)
-        m_window.StudyControl->BuildProgress = [this](bool starting) {
-            if (starting) {
-                if (!m_wait) m_wait = new TFrmWait(&m_window);
-                PumpEventsNow();
-                m_wait->show();
-            } else if (m_wait) {
-                m_wait->hide();
-                m_wait->deleteLater();
-                m_wait = nullptr;
-            }
-        };
-    // "Studies..." of the Report menu shows the page first; the list comes with the timer.
-    if (m_window.ReportsControl) m_window.ReportsControl->RequestStudyList = [this] { DisplayStudyList(); };
-    connect(m_window.TimerBuildStudyList, &TTimer::OnTimer, this, [this] { TimerBuildStudyListTimer(); });
+    if (m_listTimer) connect(m_listTimer, &TTimer::OnTimer, this, [this] { TimerBuildStudyListTimer(); });
 }
 
-TVirtualStringTree* TStudyCommands::Tree(bool Outline) const
+TVirtualStringTree* TStudyCommands::Tree(bool Outline) const { return Outline ? m_outlineTree : m_categoryTree; }
+
+void TStudyCommands::ShowBuildProgress(bool Starting)
 {
-    TNavigationPane& nav = m_window.Navigation();
-    return Outline ? nav.StudyOutlineTree() : nav.StudyCategoryTree();
+    if (Starting) {
+        if (!m_wait) m_wait = new TFrmWait(m_services.MessageOwner());
+        PumpEventsNow();
+        m_wait->show();
+    } else if (m_wait) {
+        m_wait->hide();
+        m_wait->deleteLater();
+        m_wait = nullptr;
+    }
 }
 
 PItemNodeInfo TStudyCommands::FocusedRecord(bool Outline) const
@@ -102,7 +90,7 @@ void TStudyCommands::showModal(QDialog& Window)
 
 void TStudyCommands::CreateMenu(bool Outline)
 {
-    auto* m = new QMenu(&m_window);
+    auto* m = new QMenu(m_services.MessageOwner());
     m->setObjectName(QString::fromLatin1(Outline ? "PMSTF" : "PMCategoryView"));
     auto& a = Outline ? m_outline : m_category;
     const auto add = [m, &a](TStudyPopupItem i, const char* name, const char* caption) {
@@ -172,25 +160,24 @@ void TStudyCommands::CreateMenu(bool Outline)
     const auto record = [this, outline] { return FocusedRecord(outline); };
     on(spOpen, [this, outline] {
         TVirtualStringTree* tree = Tree(outline);
-        if (tree && tree->FocusedNode() && m_window.StudyControl && m_window.StudyControl->OpenNode)
-            m_window.StudyControl->OpenNode(tree, tree->FocusedNode());
+        if (tree && tree->FocusedNode()) m_host.OpenNode(tree, tree->FocusedNode());
     });
     on(spOpenInNewWindow, [this, record] {
-        if (PItemNodeInfo r = record()) m_window.Documents().OpenItemInNewWindow(r);
+        if (PItemNodeInfo r = record()) m_host.OpenInNewWindow(r);
     });
     on(spOpenInDefaultPDFReader, [this, record] {
-        if (PItemNodeInfo r = record()) m_window.Documents().OpenItemOutside(r, false);
+        if (PItemNodeInfo r = record()) m_host.OpenOutside(r, false);
     });
     on(spOpenInBrowser, [this, record] {
-        if (PItemNodeInfo r = record()) m_window.Documents().OpenItemOutside(r, true);
+        if (PItemNodeInfo r = record()) m_host.OpenOutside(r, true);
     });
     on(spLocate, [this, record] {
-        if (PItemNodeInfo r = record()) m_window.Documents().LocateItemInExplorer(r);
+        if (PItemNodeInfo r = record()) m_host.LocateInFileManager(r);
     });
-    on(spCopyLink, [record] {
+    on(spCopyLink, [this, record] {
         // A "delete" leaf's link too: the text says where the document was.
         if (const TLeafInfo* leaf = GetLeafInfoOfNode(record())) {
-            const QString text = GetLeafURL(leaf);
+            const QString text = GetLeafURL(leaf, TLocationContext::Of(m_services.ShownDocument().get()));
             if (!text.isEmpty()) QApplication::clipboard()->setText(text);
         }
     });
@@ -200,57 +187,30 @@ void TStudyCommands::CreateMenu(bool Outline)
         PItemNodeInfo r = record();
         if (!r) return;
         r->BelongTovstTree = Tree(outline);
-        ShowItemProperties(r, m_window.AppDisplayInfo);
+        ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
     });
     on(spSwitchView, [this, outline] { outline ? mniSwitchtoViewSTFClick() : mniCVSwitchtoViewClick(); });
     if (outline) {
-        on(spStudies, [this] {
-            if (m_window.ReportsControl) m_window.ReportsControl->DisplayStudyList1Click();
-        });
-        on(spTrackingTable, [this] {
-            if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
-        });
-        on(spExpandAll, [this] {
-            if (m_window.TreeControl) m_window.TreeControl->btnOpenNodeClick();
-        });
-        on(spCollapseAll, [this] {
-            if (m_window.TreeControl) m_window.TreeControl->btnCloseNodeClick();
-        });
+        on(spStudies, [this] { m_host.ShowStudiesReport(); });
+        on(spTrackingTable, [this] { m_host.ShowTrackingTable(); });
     } else {
-        on(spExpandAll, [this] {
-            if (m_window.StudyControl) m_window.StudyControl->ExpandCurClick();
-        });
-        on(spCollapseAll, [this] {
-            if (m_window.StudyControl) m_window.StudyControl->CollapseCurClick();
-        });
-        on(spAddToDocumentList, [this] {
-            if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(Tree(false));
-        });
+        on(spAddToDocumentList, [this] { m_host.AddToDocumentList(Tree(false)); });
     }
+    on(spExpandAll, [this, outline] { m_host.ExpandAll(outline); });
+    on(spCollapseAll, [this, outline] { m_host.CollapseAll(outline); });
     on(spAddToPrintJob, [this, record] {
-        if (PItemNodeInfo r = record(); r && m_window.DocumentInfoControl)
-            m_window.DocumentInfoControl->AddToPrintList(r);
+        if (PItemNodeInfo r = record()) m_host.AddToPrintJob(r);
     });
     on(spAddToBookmarks, [this, record] {
-        PItemNodeInfo r = record();
-        if (!r || !m_window.DocumentInfoControl) return;
-        m_window.DocumentInfoControl->AddToOfflineList(r);
-        if (m_window.TreeControl && m_window.TreeControl->Bookmarks())
-            m_window.TreeControl->Bookmarks()->ShowBookmarksPage();
+        if (PItemNodeInfo r = record()) m_host.AddToBookmarks(r);
     });
     on(spVerifyChecksum, [this, record] {
-        if (PItemNodeInfo r = record(); r && m_window.ChecksumControl) m_window.ChecksumControl->VerifyItem(r);
+        if (PItemNodeInfo r = record()) m_host.VerifyChecksum(r);
     });
     // The review commands work on the focused node of the study tree in front.
-    on(spNotes, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
-    });
-    on(spTasks, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
-    });
-    on(spSetReviewStatusDialog, [this] {
-        if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
-    });
+    on(spNotes, [this] { m_host.ShowNotes(); });
+    on(spTasks, [this] { m_host.ShowTasks(); });
+    on(spSetReviewStatusDialog, [this] { m_host.ShowSetReviewStatus(); });
 }
 
 TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
@@ -260,11 +220,10 @@ TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
     in.HasFocusedNode = r != nullptr;
     if (!r) return in;
     in.Kind = r->NodeType;
-    in.Backbone = DmParse && DmParse->Current().BackboneInfoManager
-        ? DmParse->Current().BackboneInfoManager->BackboneType
-        : btNone;
-    in.Region = DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
-    in.View = m_window.TOCViewType;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    in.Backbone = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
+    in.Region = shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
+    in.View = m_host.ViewType();
     in.SectionHasAttributes = r->SectionInfo && !r->SectionInfo->PropertyValueObjectList.empty();
     TLeafInfo* leaf = nullptr;
     if (r->NodeType == ntSTFLeaf) {
@@ -278,13 +237,13 @@ TStudyPopupInput TStudyCommands::PopupInputFor(TVirtualNode* Node) const
     in.HasLinkedLeaf = leaf != nullptr;
     if (leaf) {
         in.Operation = leaf->operation;
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+        if (shown) leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         in.LifecycleStatus = leaf->Status;
         in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
         in.OriginalUrlIsPdf = leaf->OriginalURL.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     }
-    in.Handoff = m_window.IsHandShakeProtocol();
-    in.Review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    in.Handoff = m_services.IsHandShakeProtocol();
+    in.Review = m_host.ReviewIndications();
     in.ReviewAddressKnown = in.Review.LoggedIn;
     return in;
 }
@@ -305,14 +264,13 @@ void TStudyCommands::ApplyPopup(bool Outline, const TStudyPopupState& State)
     if (statuses && statuses->isVisible() && statuses->menu()) {
         QMenu* sub = statuses->menu();
         sub->clear();
-        const TReviewIndications review = static_cast<const TTreeHost&>(m_window).ReviewIndications();
-        const QString notReviewed =
-            DmParse && DmParse->TesselConst ? DmParse->TesselConst->ReviewRtatusNotReviewed : QString();
-        for (const TReviewStatusEntry& e :
-             ReviewStatusEntries(m_window.ReviewStatusList, review, notReviewed, Outline)) {
+        const TReviewIndications review = m_host.ReviewIndications();
+        const TDmParse& catalog = m_services.Catalog();
+        const QString notReviewed = catalog.TesselConst ? catalog.TesselConst->ReviewRtatusNotReviewed : QString();
+        for (const TReviewStatusEntry& e : ReviewStatusEntries(m_host.ReviewStatuses(), review, notReviewed, Outline)) {
             QAction* entry = sub->addAction(e.Caption);
             const QString caption = e.Caption;
-            connect(entry, &QAction::triggered, this, [this, caption] { m_window.SetReviewStatusMenuClick(caption); });
+            connect(entry, &QAction::triggered, this, [this, caption] { m_host.SetReviewStatus(caption); });
         }
     }
 }
@@ -331,42 +289,39 @@ void TStudyCommands::PMCategoryViewPopup()
 
 void TStudyCommands::StudyPageShown()
 {
-    TStudyViews* views = m_window.StudyControl;
-    if (!views) return;
-    if (views->PageShown(m_window.LoadSTFView) && !m_window.IsHandShakeProtocol()) ShowSTFErrors();
-    if (m_window.isManualCallStudyList && m_window.Navigation().TocTree()->GetFirst())
-        m_window.TimerBuildStudyList->SetEnabled(true);
+    if (m_host.BuildStudyPage() && !m_services.IsHandShakeProtocol()) ShowSTFErrors();
+    if (m_studyListRequested && m_host.HasTableOfContents() && m_listTimer) m_listTimer->SetEnabled(true);
 }
 
 void TStudyCommands::ShowSTFErrors()
 {
-    if (!DmParse || !DmParse->CurrentDocument()) return;
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    if (!shown) return;
     QStringList names;
-    for (const QString& name : DmParse->Current().STFFileNameList)
+    for (const QString& name : shown->STFFileNameList)
         if (!names.contains(name)) names << name;
     if (names.isEmpty()) return;
-    TFrmSTFFileNameList window(&m_window);
+    TFrmSTFFileNameList window(m_services.MessageOwner());
     window.SetFileNames(names);
     showModal(window);
 }
 
 void TStudyCommands::DisplayStudyList()
 {
-    TNavigationPane& nav = m_window.Navigation();
-    if (!nav.TocTree()->GetFirst() || !nav.IsPageVisible(TNavigationPane::pgStudies)) return;
-    m_window.isManualCallStudyList = true;
+    if (!m_host.HasTableOfContents() || !m_host.IsStudyPageVisible()) return;
+    m_studyListRequested = true;
     // Showing the page runs its change; a page already shown runs it here.
-    if (nav.IsPageShown(TNavigationPane::pgStudies))
+    if (m_host.IsStudyPageShown())
         StudyPageShown();
     else
-        nav.ShowPage(TNavigationPane::pgStudies);
+        m_host.ShowStudyPage();
 }
 
 void TStudyCommands::TimerBuildStudyListTimer()
 {
-    m_window.TimerBuildStudyList->SetEnabled(false);
-    m_window.isManualCallStudyList = false;
-    if (m_window.ReportsControl) m_window.ReportsControl->ShowStudyList();
+    if (m_listTimer) m_listTimer->SetEnabled(false);
+    m_studyListRequested = false;
+    m_host.ShowStudyList();
 }
 
 // ---- Revisions and cross-references ----
@@ -375,26 +330,26 @@ void TStudyCommands::ShowVersions(bool Outline)
 {
     TVirtualStringTree* tree = Tree(Outline);
     PItemNodeInfo r = FocusedRecord(Outline);
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+    TFrmSubmissionHistory* history = m_host.RevisionsWindow();
     if (!r || !history) return;
     // The outline offers the revisions of its leaves too; the category tree those of study leaves.
     if (r->NodeType != ntSTFLeaf && !(Outline && r->NodeType == ntLeaf)) return;
     r->BelongTovstTree = tree;
     if (Outline)
-        m_window.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
+        m_services.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
     else
         PumpEventsNow();
     if (r->NodeType == ntLeaf) {
-        if (!r->LeafInfo) return m_window.ShowStatusText(QString());
+        if (!r->LeafInfo) return m_services.ShowStatusText(QString());
         history->FillVersions(r->LeafInfo, tree);
     } else {
         const TSTFDocContent* doc = documentOf(*r);
-        if (!doc || !doc->LinkLeafInfo) return m_window.ShowStatusText(QString());
+        if (!doc || !doc->LinkLeafInfo) return m_services.ShowStatusText(QString());
         history->FillVersions(doc->LinkLeafInfo, tree, true);
     }
     history->show();
     history->raise();
-    m_window.ShowStatusText(QString());
+    m_services.ShowStatusText(QString());
 }
 
 void TStudyCommands::miSTFSLifecycleClick() { ShowVersions(true); }
@@ -404,16 +359,16 @@ void TStudyCommands::miCVLifecycleClick() { ShowVersions(false); }
 void TStudyCommands::ViewCrossreferences1Click()
 {
     TVirtualStringTree* tree = Tree(true);
-    TFrmReferrencedSF* frm = m_window.CrossRefControl ? m_window.CrossRefControl->Window() : nullptr;
+    TFrmReferrencedSF* frm = m_host.CrossReferenceWindow();
     if (!tree || !tree->GetFirst() || !frm) return;
     PItemNodeInfo r = FocusedRecord(true);
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
     if (!leaf) return;
-    frm->DisplayInfo = m_window.AppDisplayInfo;
+    frm->DisplayInfo = m_host.ApplicationDisplayText();
     frm->fromTag = GetLeafRelativePath(leaf);
     frm->vstTree = tree;
-    frm->TOCViewType = m_window.TOCViewType;
-    const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
+    frm->TOCViewType = m_host.ViewType();
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
     if (!shown) return;
     try {
         BuildStudyViewCRList(*shown, tree, frm->ALeafList, r);
@@ -428,7 +383,7 @@ void TStudyCommands::ViewCrossreferences1Click()
         if (ShowInformation)
             ShowInformation(caption, text);
         else
-            QMessageBox::information(&m_window, caption, text);
+            QMessageBox::information(m_services.MessageOwner(), caption, text);
         return;
     }
     if (frm->isVisible()) {
@@ -444,9 +399,9 @@ void TStudyCommands::ViewCrossreferences1Click()
 
 void TStudyCommands::SwitchView(bool Outline)
 {
-    if (m_window.SwitchView1) m_window.SwitchView1->trigger();
+    m_host.SwitchView();
     // The study trees show the new view: built anew while their page is in front.
-    if (m_window.Navigation().IsPageShown(TNavigationPane::pgStudies)) StudyPageShown();
+    if (m_host.IsStudyPageShown()) StudyPageShown();
     Tree(Outline)->viewport()->update();
 }
 

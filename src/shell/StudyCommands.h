@@ -3,12 +3,15 @@
 // of the category tree ("PMCategoryView") with their items worked out by StudyPopups.h, the
 // revisions and cross-reference commands of the study trees, the page's change (the outline
 // built when needed, the "Parsing STF Error" window, the studies list asked for by "Studies...")
-// and the timer that shows that list.
+// and the timer that shows that list. What the commands need of the window's other areas goes
+// through TStudyCommandsHost, which the window implements.
 
 #include "trees/StudyPopups.h"
+#include "trees/TreeHost.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -16,15 +19,67 @@
 class QAction;
 class QDialog;
 class QMenu;
-class TFrmMain;
+class TFrmReferrencedSF;
+class TFrmSubmissionHistory;
+class TMainWindowServices;
+class TTimer;
 class TVirtualStringTree;
 struct TVirtualNode;
+
+class TStudyCommandsHost {
+public:
+    virtual ~TStudyCommandsHost() = default;
+
+    // What the popups follow: the view of the table of contents, the review session and its
+    // statuses, the text that names the application in the windows shown.
+    virtual TTOCViewType ViewType() const = 0;
+    virtual TReviewIndications ReviewIndications() const = 0;
+    virtual QStringList ReviewStatuses() const = 0;
+    virtual QString ApplicationDisplayText() const = 0;
+    // The companion windows (null when the window has none).
+    virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
+    virtual TFrmReferrencedSF* CrossReferenceWindow() = 0;
+
+    // The study page: whether the table of contents holds nodes, whether the page is offered and
+    // in front; showing it runs its change (StudyPageShown).
+    virtual bool HasTableOfContents() const = 0;
+    virtual bool IsStudyPageVisible() const = 0;
+    virtual bool IsStudyPageShown() const = 0;
+    virtual void ShowStudyPage() = 0;
+    // Builds the outline when it is empty or out of date; true when it was built now.
+    virtual bool BuildStudyPage() = 0;
+    // The current and cumulative view change places.
+    virtual void SwitchView() = 0;
+
+    // The commands of the popups carried out by the other areas.
+    virtual void OpenNode(TVirtualStringTree* Tree, TVirtualNode* Node) = 0;
+    virtual void OpenInNewWindow(PItemNodeInfo Record) = 0;
+    virtual void OpenOutside(PItemNodeInfo Record, bool InBrowser) = 0;
+    virtual void LocateInFileManager(PItemNodeInfo Record) = 0;
+    virtual void ExpandAll(bool Outline) = 0;
+    virtual void CollapseAll(bool Outline) = 0;
+    virtual void ShowStudiesReport() = 0;
+    virtual void ShowTrackingTable() = 0;
+    // The studies list itself (the page is up).
+    virtual void ShowStudyList() = 0;
+    virtual void AddToPrintJob(PItemNodeInfo Record) = 0;
+    // Adds the record to the bookmarks and shows them.
+    virtual void AddToBookmarks(PItemNodeInfo Record) = 0;
+    virtual void VerifyChecksum(PItemNodeInfo Record) = 0;
+    virtual void AddToDocumentList(TVirtualStringTree* Tree) = 0;
+    virtual void ShowNotes() = 0;
+    virtual void ShowTasks() = 0;
+    virtual void ShowSetReviewStatus() = 0;
+    // A status of the "Set Review Status" submenu chosen (its caption).
+    virtual void SetReviewStatus(const QString& Caption) = 0;
+};
 
 class TStudyCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TStudyCommands(TFrmMain& Window);
-
+    // The popups go on the two study trees; `ListTimer` shows the studies list once the page is up.
+    TStudyCommands(TMainWindowServices& Services, TStudyCommandsHost& Host, TVirtualStringTree* Outline,
+                   TVirtualStringTree* Category, TTimer* ListTimer, QObject* Parent);
     QMenu* PMSTF = nullptr;
     QMenu* PMCategoryView = nullptr;
     // The item of a popup for each entry of the answer; null where the popup has no such item.
@@ -43,6 +98,10 @@ public:
     // "Studies..." (Report menu and outline popup): the study page first, the list after it.
     void DisplayStudyList();
     void TimerBuildStudyListTimer();
+    // Whether "Studies..." asked for the list and the page's change has not shown it yet.
+    bool IsStudyListRequested() const { return m_studyListRequested; }
+    // The "Please wait..." window while the outline is built.
+    void ShowBuildProgress(bool Starting);
 
     // "&View Revisions" of the outline (leaf and study leaf) and of the category tree (study leaf).
     void miSTFSLifecycleClick();
@@ -68,7 +127,12 @@ private:
     void ShowSTFErrors();
     void showModal(QDialog& Window);
 
-    TFrmMain& m_window;
+    TMainWindowServices& m_services;
+    TStudyCommandsHost& m_host;
+    TVirtualStringTree* m_outlineTree;
+    TVirtualStringTree* m_categoryTree;
+    TTimer* m_listTimer;
+    bool m_studyListRequested = false;
     std::array<QAction*, spItemCount> m_outline{};
     std::array<QAction*, spItemCount> m_category{};
     QPointer<QDialog> m_wait; // the "Please wait..." window while the outline is built

@@ -152,7 +152,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     FormCreate();
     CreateChecksumControl();
     CreateReportsControl();
-    new TShellDialogs(*this);
+    CreateShellDialogs();
     auto* itemHost = new TMainItemHost(*this);
     ItemControl = new TItemCommands(*this, *itemHost, Documents(), itemHost->Widgets(), this);
     itemHost->setParent(ItemControl);
@@ -168,7 +168,7 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     connect(this, &TFrmMain::documentOpenRequested, this, [this](PItemNodeInfo, bool NewTab) {
         if (NewTab) SetPageNoteTaskButtonsVisible(false);
     });
-    StudyCommands = new TStudyCommands(*this);
+    CreateStudyCommands();
 }
 
 void TFrmMain::CreateSearchControl()

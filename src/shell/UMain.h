@@ -156,8 +156,6 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
-    // The dialogs of the window (Properties, Options, about, help) work on its views.
-    friend class TShellDialogs;
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
     friend class TMainTreeHost;
     friend class TMainItemHost;
@@ -183,7 +181,6 @@ public:
     bool threadFVRSEnd = true;
     QList<QThread*> threadList;
     QPointer<QThread> aThreadFVReferencedSame;
-    bool isManualCallStudyList = false;
     bool isDblClickOnSTFComposite = false;
     int currentGroupIndex = 0;
     QList<TNeESCumulative*> FolderStructList; // owned with its entries
@@ -490,6 +487,12 @@ public:
     void RestoreNavigationPaneWidth();
 
 private:
+    // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
+    // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
+    void CreateStudyCommands();
+    class TDialogsHost;
+    void CreateShellDialogs();
+
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

@@ -171,7 +171,7 @@ void TFrmMain::SetupActivityPopup()
     });
     connect(av->PopupItem(apLifecycle), &QAction::triggered, this, [this] { miAVLifecycleClick(); });
     connect(av->PopupItem(apProperties), &QAction::triggered, this, [this, record] {
-        if (PItemNodeInfo r = record()) ShowItemProperties(r, AppDisplayInfo);
+        if (PItemNodeInfo r = record()) ShowItemProperties(r, AppDisplayInfo, ShownDocument());
     });
     connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();

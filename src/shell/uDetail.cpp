@@ -66,13 +66,14 @@ void RunDialog(QDialog& dialog)
         dialog.exec();
 }
 
-const TSettings* Settings() { return DmParse ? DmParse->UserSettings : nullptr; }
+// The program's settings and the application's submission types, through the document the
+// dialog shows a part of.
+const TSettings* SettingsOf(const TFrmDetail& d) { return d.Document ? d.Document->Catalog().UserSettings : nullptr; }
 
-const TAppSubmissionTypes& AppTypes()
+const TAppSubmissionTypes& AppTypesOf(const TFrmDetail& d)
 {
     static const TAppSubmissionTypes empty;
-    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetAllSubmissionTypes()
-                                                         : empty;
+    return d.Document && d.Document->ApplicationInfo ? d.Document->ApplicationInfo->GetAllSubmissionTypes() : empty;
 }
 
 QString Joined(const QStringList& list, const QString& separator = QStringLiteral(", "))
@@ -81,9 +82,9 @@ QString Joined(const QStringList& list, const QString& separator = QStringLitera
 }
 
 // Display lookups that give the code itself without program settings.
-template <class F> QString Lookup(F f, const QString& code)
+template <class F> QString Lookup(const TFrmDetail& d, F f, const QString& code)
 {
-    const TSettings* s = Settings();
+    const TSettings* s = SettingsOf(d);
     return s ? f(*s, code) : code;
 }
 
@@ -197,9 +198,9 @@ void SetCell(QTableWidget* t, int row, int column, const QString& text)
     t->setItem(row, column, item);
 }
 
-QString CountryItem(const QString& country)
+QString CountryItem(const TFrmDetail& d, const QString& country)
 {
-    return country + QStringLiteral(" - ") + Lookup(GetDestinationCodeDisp, country);
+    return country + QStringLiteral(" - ") + Lookup(d, GetDestinationCodeDisp, country);
 }
 
 TFrmMain* MainWindow() { return FrmMain; }
@@ -486,8 +487,8 @@ void TFrmDetail::SetTHLicenseeFieldsVisible(bool visible)
 void TFrmDetail::showEvent(QShowEvent* event)
 {
     ListSortAscending = true;
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    const bool application =
+        Document && Document->BackboneInfoManager && Document->BackboneInfoManager->BackboneType == btApplication;
     if (!application) btnLifecycleStatus->setEnabled(false);
     lbATC->hide();
     EdtEuAtc->hide();
@@ -547,13 +548,13 @@ void TFrmDetail::FillEu20Envelope(const TEu20Envelope* e, bool opening)
     EdtEuApplication->setText(Joined(e->ApplicationNumbers));
     EdtEuApplicant->setText(e->Applicant);
     if (!opening || !e->AgencyCode.trimmed().isEmpty())
-        EdtEuAgencyName->setText(Lookup(GetEUAgencyName, e->AgencyCode));
+        EdtEuAgencyName->setText(Lookup(*this, GetEUAgencyName, e->AgencyCode));
     else
         EdtEuAgencyName->setText(Joined(e->AgencyNames));
     EdtEuAtc->setText(Joined(e->Atcs));
-    const TSettings* s = Settings();
-    EdtEuSub->setText(s ? GetEUSubmTypeDisp(*s, AppTypes(), e->SubmissionType) : e->SubmissionType);
-    EdtEuProcedure->setText(Lookup(GetProcedureTypeDisp, e->ProcedureType));
+    const TSettings* s = SettingsOf(*this);
+    EdtEuSub->setText(s ? GetEUSubmTypeDisp(*s, AppTypesOf(*this), e->SubmissionType) : e->SubmissionType);
+    EdtEuProcedure->setText(Lookup(*this, GetProcedureTypeDisp, e->ProcedureType));
     EdtEuInvName->setText(Joined(e->InventedNames));
     EdtEuInn->setText(Joined(e->Inns));
     EdtEuSeq->setText(e->SeqNumber);
@@ -570,12 +571,12 @@ void TFrmDetail::FillEu30Envelope(const TEU30Envelope* e)
     if (!e) return;
     EdtEuApplication->setText(Joined(e->ApplicationNumbers));
     EdtEuApplicant->setText(e->Applicant);
-    EdtEuAgencyName->setText(Lookup(GetEUAgencyName, e->AgencyCode));
+    EdtEuAgencyName->setText(Lookup(*this, GetEUAgencyName, e->AgencyCode));
     EdtEuAtc->clear();
-    const TSettings* s = Settings();
+    const TSettings* s = SettingsOf(*this);
     const QString type = e->Submission ? e->Submission->SubType : QString();
-    EdtEuSub->setText(s ? GetEUSubmTypeDisp(*s, AppTypes(), type) : type);
-    EdtEuProcedure->setText(Lookup(GetProcedureTypeDisp, e->ProcedureType));
+    EdtEuSub->setText(s ? GetEUSubmTypeDisp(*s, AppTypesOf(*this), type) : type);
+    EdtEuProcedure->setText(Lookup(*this, GetProcedureTypeDisp, e->ProcedureType));
     EdtEuInvName->setText(Joined(e->InventedNames));
     EdtEuInn->setText(Joined(e->Inns));
     EdtEuSeq->setText(e->SeqNumber);
@@ -593,13 +594,13 @@ namespace {
 template <class E> void FillGC(TFrmDetail& d, const E* e)
 {
     if (!e) return;
-    const TSettings* s = Settings();
+    const TSettings* s = SettingsOf(d);
     d.edtGCApplicationNumber->setText(Joined(e->ApplicationNumbers));
     d.edtGCApplicant->setText(e->Applicant);
-    d.edtGCAgency->setText(Lookup(GetGCAgencyName, e->AgencyCode));
+    d.edtGCAgency->setText(Lookup(d, GetGCAgencyName, e->AgencyCode));
     d.edtGCAtc->setText(Joined(e->Atcs));
-    d.edtGCSubmissionType->setText(s ? GetGCSubmTypesDisp(*s, AppTypes(), e->SubmissionType) : e->SubmissionType);
-    d.edtGCProcedureType->setText(Lookup(GetProcedureTypeDisp, e->ProcedureType));
+    d.edtGCSubmissionType->setText(s ? GetGCSubmTypesDisp(*s, AppTypesOf(d), e->SubmissionType) : e->SubmissionType);
+    d.edtGCProcedureType->setText(Lookup(d, GetProcedureTypeDisp, e->ProcedureType));
     d.edtGCInventedName->setText(Joined(e->InventedNames));
     d.edtGCInn->setText(Joined(e->Inns));
     d.edtGCSequenceNumber->setText(e->SequenceNumber);
@@ -625,7 +626,7 @@ void FillUS(TFrmDetail& d, TSubmissionInfo* s)
     d.EdtCompanyName->setText(s->CompanyName);
     d.EdtSubmDate->setText(s->SubmissionDate);
     d.EdtAppNumber->setText(s->ApplicationNumber);
-    const TSettings* settings = Settings();
+    const TSettings* settings = SettingsOf(d);
     d.EdtAppType->setText(settings ? GetApplicationTypeDisp(*settings, s->Region, s->M1DTDVersion, s->ApplicationType)
                                    : s->ApplicationType);
     QString type;
@@ -634,9 +635,9 @@ void FillUS(TFrmDetail& d, TSubmissionInfo* s)
         if (s->USAdmin && s->USAdmin->US33Admin)
             for (const auto& app : s->USAdmin->US33Admin->ApplicationSet)
                 if (app && app->SubmissionInfo)
-                    types << (DmParse ? getFormatedSubmissionType(DmParse->Current(),
-                                                                  app->SubmissionInfo->SubmissionType, s->Region)
-                                      : app->SubmissionInfo->SubmissionType);
+                    types << (d.Document ? getFormatedSubmissionType(*d.Document, app->SubmissionInfo->SubmissionType,
+                                                                     s->Region)
+                                         : app->SubmissionInfo->SubmissionType);
         type = types.join(QStringLiteral(", "));
     } else {
         type = TDmParse::getFormatedSubmissionType(s->SubmissionType);
@@ -682,9 +683,9 @@ void FillEU(TFrmDetail& d, TSubmissionInfo* s)
     if (before30 || is30)
         for (const TEnvelopeBase* e : s->EnvelopeList) {
             if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e))
-                items << CountryItem(e20->Country);
+                items << CountryItem(d, e20->Country);
             else if (const auto* e30 = dynamic_cast<const TEU30Envelope*>(e))
-                items << CountryItem(e30->Country);
+                items << CountryItem(d, e30->Country);
         }
     if (items.isEmpty()) items << QStringLiteral("<none>");
     d.countryList->addItems(items);
@@ -728,8 +729,8 @@ void FillCH(TFrmDetail& d, TSubmissionInfo* s)
     d.edtPMFNum->setText(e->PmfNumber);
     d.edtPMFHolder->setText(e->PmfHolder);
     d.edtCHECTDSeqNum->setText(e->ECTDSequence);
-    const TSettings* settings = Settings();
-    d.edtCHSubmType->setText(settings ? GetCHSubmTypesDisp(*settings, AppTypes(), s->SubmissionType)
+    const TSettings* settings = SettingsOf(d);
+    d.edtCHSubmType->setText(settings ? GetCHSubmTypesDisp(*settings, AppTypesOf(d), s->SubmissionType)
                                       : s->SubmissionType);
     for (const auto& g : e->GalenicForms)
         if (g)
@@ -743,8 +744,8 @@ void FillCA(TFrmDetail& d, TSubmissionInfo* s)
     d.setWindowTitle(SubmInfoCaption());
     d.EdtCAApplicant->setText(s->Applicant);
     d.EdtCAPrudctName->setText(s->ProductNameString);
-    const TSettings* settings = Settings();
-    d.EdtCASubmType->setText(settings ? GetCASubmTypeDisp(*settings, AppTypes(), s->SubmissionType)
+    const TSettings* settings = SettingsOf(d);
+    d.EdtCASubmType->setText(settings ? GetCASubmTypeDisp(*settings, AppTypesOf(d), s->SubmissionType)
                                       : s->SubmissionType);
     const bool v22 = s->M1DTDVersion == QLatin1String("2.2");
     d.lbDescription->setVisible(v22);
@@ -790,9 +791,9 @@ void FillGCPage(TFrmDetail& d, TSubmissionInfo* s)
     QStringList items;
     for (const TEnvelopeBase* e : s->EnvelopeList) {
         if (const auto* g10 = dynamic_cast<const TGC10Envelope*>(e))
-            items << CountryItem(g10->Country);
+            items << CountryItem(d, g10->Country);
         else if (const auto* g15 = dynamic_cast<const TGC15Envelope*>(e))
-            items << CountryItem(g15->Country);
+            items << CountryItem(d, g15->Country);
     }
     if (items.isEmpty()) items << QStringLiteral("<") + Text("str.none", "none") + QStringLiteral(">");
     d.cbbGCCountryList->addItems(items);
@@ -824,12 +825,14 @@ void FillZA(TFrmDetail& d, TSubmissionInfo* s)
     d.ShowOnlyPages({d.tsZASubmission});
     d.setWindowTitle(SubmInfoCaption());
     d.InternalSubmInfo = s;
-    const TSettings* settings = Settings();
-    auto types = [&](const QString& code) { return settings ? GetZASubmTypesDisp(*settings, AppTypes(), code) : code; };
+    const TSettings* settings = SettingsOf(d);
+    auto types = [&](const QString& code) {
+        return settings ? GetZASubmTypesDisp(*settings, AppTypesOf(d), code) : code;
+    };
     auto efficacies = [&](const TZASubmission* z) {
         if (!z) return;
         for (const auto& e : z->Efficacies)
-            if (e) AddRow(d.lvZAEfficacy, {e->Desc, Lookup(GetEfficacyDataTypeDisp, e->DataType)});
+            if (e) AddRow(d.lvZAEfficacy, {e->Desc, Lookup(d, GetEfficacyDataTypeDisp, e->DataType)});
     };
     TZAEnvelope* first = s->ZAEnvelopeList.empty() ? nullptr : s->ZAEnvelopeList.front();
     if (s->M1DTDVersion == QLatin1String("1.0")) {
@@ -869,13 +872,13 @@ void FillAU(TFrmDetail& d, TSubmissionInfo* s)
     d.edtAUSequenceNumber->setText(e->SequenceNumber);
     d.edtAURelatedSequence->setText(e->RelatedSequenceNumber);
     const QString typeCode = e->SequenceType ? e->SequenceType->Code : QString();
-    d.edtAUSubmissionType->setText(
-        DmParse ? getFormatedSubmissionType(DmParse->Current(), typeCode, QStringLiteral("au")) : typeCode);
+    d.edtAUSubmissionType->setText(d.Document ? getFormatedSubmissionType(*d.Document, typeCode, QStringLiteral("au"))
+                                              : typeCode);
     d.edtAUANNs->setText(Joined(e->Aans));
     d.edtAUProductNames->setText(Joined(e->ProductNames));
     const QString lead = e->RegActivityLead ? e->RegActivityLead->Code : QString();
     const QString desc = e->SequenceDescription ? e->SequenceDescription->Code : QString();
-    const TSettings* settings = Settings();
+    const TSettings* settings = SettingsOf(d);
     d.edtAURegActivityLead->setText(settings ? settings->AU30Feature.GetRegAcitvityLeadDisplay(lead) : lead);
     d.edtAUSeqDesc->setText(settings ? settings->AU30Feature.GetSeqDescDisplay(desc) : desc);
 }
@@ -885,8 +888,7 @@ template <class E, class F> void FillTHFields(TFrmDetail& d, const E* e, const F
     d.edtTHSubmissionID->setText(e->ESubmissionID);
     d.edtTHSequenceNumber->setText(e->SequenceNumber);
     d.edtTHSequenceType->setText(
-        DmParse ? getFormatedSubmissionType(DmParse->Current(), e->SequenceType, QStringLiteral("th"))
-                : e->SequenceType);
+        d.Document ? getFormatedSubmissionType(*d.Document, e->SequenceType, QStringLiteral("th")) : e->SequenceType);
     d.edtTHRegActivityLead->setText(features ? features->GetRegAcitvityLeadDisplay(e->RegActivityLead)
                                              : e->RegActivityLead);
     d.edtTHProductNames->setText(Joined(e->ProductNames));
@@ -904,7 +906,7 @@ void FillTH(TFrmDetail& d, TSubmissionInfo* s)
     const bool v10 = s->M1DTDVersion == QLatin1String("1.0");
     d.SetTHLicenseeFieldsVisible(v10);
     TTHEnvelope* first = s->THEnvelopeList.empty() ? nullptr : s->THEnvelopeList.front();
-    const TSettings* settings = Settings();
+    const TSettings* settings = SettingsOf(d);
     if (v10) {
         const auto* e = dynamic_cast<const TTH10Envelope*>(first);
         if (!e) return;
@@ -947,12 +949,13 @@ QWidget* DialogParent() { return FrmMain; }
 
 } // namespace
 
-void ShowSubmissionProperties(TSubmissionInfo* SubmInfo)
+void ShowSubmissionProperties(TSubmissionInfo* SubmInfo, std::shared_ptr<TOpenedApplication> Document)
 {
     if (!SubmInfo) return;
     const TPageFiller fill = PageFor(*SubmInfo);
     if (!fill) return;
     TFrmDetail dialog(DialogParent());
+    dialog.Document = std::move(Document);
     fill(dialog, SubmInfo);
     RunDialog(dialog);
 }
@@ -960,17 +963,19 @@ void ShowSubmissionProperties(TSubmissionInfo* SubmInfo)
 // ---- Leaves ----
 
 void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePath, TSTFLeafInfo* STFLeafInfo,
-                        TSTFDocContent* DocContent)
+                        TSTFDocContent* DocContent, std::shared_ptr<TOpenedApplication> Document)
 {
     if (!Leaf && FilePath.isEmpty()) return;
     TFrmDetail d(DialogParent());
+    d.Document = std::move(Document);
+    const TOpenedApplication* shown = d.Document.get();
     d.ShowOnlyPages({d.tsLeaf, d.tsECTD});
-    const bool handoffWww = DmParse && DmParse->HandshakeMsgProtocolType == ptWWW;
+    const bool handoffWww = shown && shown->Catalog().HandshakeMsgProtocolType == ptWWW;
 
     if (!Leaf || !FilePath.isEmpty()) {
         // A file without leaf data: where it lies and its size.
-        QString root = DmParse && DmParse->Current().BackboneInfoManager
-            ? GetParentFolderPath(DmParse->Current().BackboneInfoManager->BackbonePath)
+        QString root = shown && shown->BackboneInfoManager
+            ? GetParentFolderPath(shown->BackboneInfoManager->BackbonePath)
             : QString();
         root.replace(u'\\', u'/');
         if (!root.isEmpty() && !root.endsWith(u'/')) root += u'/';
@@ -981,7 +986,7 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         return;
     }
 
-    Leaf->Status = GetLeafLifecycleStatus(Leaf);
+    if (shown) Leaf->Status = GetLeafLifecycleStatus(*shown, Leaf);
     d.LeafInfo = Leaf;
     d.vstTree = Tree;
     d.btnLifecycleStatus->setIcon(TreeImage(Leaf->Status));
@@ -1236,7 +1241,8 @@ void ShowSTFProperties(TSTFLeafInfo* STFLeafInfo)
 
 // ---- Dispatch ----
 
-void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText)
+void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
+                        const std::shared_ptr<TOpenedApplication>& Document)
 {
     if (!Item) return;
     switch (Item->NodeType) {
@@ -1244,23 +1250,24 @@ void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText)
         if (Item->AppInfo && g_chronology) g_chronology(Item->AppInfo, AppDisplayText);
         break;
     case ntSubmission:
-        ShowSubmissionProperties(Item->SubmInfo);
+        ShowSubmissionProperties(Item->SubmInfo, Document);
         break;
     case ntSection:
         if (!Item->SectionInfo) break;
         if (Item->SectionInfo->IsM1SectionNode)
-            ShowSubmissionProperties(Item->SectionInfo->SubmInfo);
+            ShowSubmissionProperties(Item->SectionInfo->SubmInfo, Document);
         else
             ShowSectionProperties(Item->SectionInfo);
         break;
     case ntLeaf:
         if (Item->LeafInfo || !Item->Texts().NotLeafInfo.isEmpty())
-            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->Texts().NotLeafInfo, nullptr, nullptr);
+            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->Texts().NotLeafInfo, nullptr, nullptr,
+                               Document);
         break;
     case ntPhysicsFile:
         if (Item->PhysicsFileInfo)
             ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->PhysicsFileInfo->LongFileName, nullptr,
-                               nullptr);
+                               nullptr, Document);
         break;
     case ntSTFCompositeSection:
         ShowSTFProperties(Item->STFLeafInfo);
@@ -1270,7 +1277,8 @@ void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText)
             && Item->STFDocContentIndex < int(Item->STFLeafInfo->STFDocContentList.size())) {
             TSTFDocContent* content = Item->STFLeafInfo->STFDocContentList[size_t(Item->STFDocContentIndex)];
             if (content)
-                ShowLeafProperties(Item->BelongTovstTree, content->LinkLeafInfo, QString(), Item->STFLeafInfo, content);
+                ShowLeafProperties(Item->BelongTovstTree, content->LinkLeafInfo, QString(), Item->STFLeafInfo, content,
+                                   Document);
         }
         break;
     case ntStudySection:

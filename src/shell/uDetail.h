@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -25,6 +26,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
+class TOpenedApplication;
 class TEu20Envelope;
 class TEU30Envelope;
 class TGC10Envelope;
@@ -37,6 +39,8 @@ class TFrmDetail : public QDialog {
 public:
     explicit TFrmDetail(QWidget* parent = nullptr);
 
+    // The application the dialog shows a part of (its catalog names the codes); kept while it shows.
+    std::shared_ptr<TOpenedApplication> Document;
     TLeafInfo* LeafInfo = nullptr;
     TSubmissionInfo* InternalSubmInfo = nullptr;
     QString InternalSeqNum;
@@ -175,14 +179,16 @@ protected:
 };
 
 // The entry of every Properties command.
-void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText);
+// `Document`: the application the item belongs to (the one shown).
+void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
+                        const std::shared_ptr<TOpenedApplication>& Document);
 void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePath, TSTFLeafInfo* STFLeafInfo,
-                        TSTFDocContent* DocContent);
+                        TSTFDocContent* DocContent, std::shared_ptr<TOpenedApplication> Document);
 void ShowSectionProperties(TSectionInfo* Section);
 void ShowStudySectionProperties(TStudySection* Study);
 void ShowSTFProperties(TSTFLeafInfo* STFLeafInfo);
 // The regional page of a sequence; nothing for a region or module-1 version it has no page for.
-void ShowSubmissionProperties(TSubmissionInfo* SubmInfo);
+void ShowSubmissionProperties(TSubmissionInfo* SubmInfo, std::shared_ptr<TOpenedApplication> Document);
 
 // How the dialogs are run: modally by default. Tests replace it to read the filled dialog (and
 // may click in it) instead; pass {} to restore.

@@ -778,7 +778,7 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
     EXPECT_EQ(row->text(4), qos->LeafInfo->url);
     const QString file = GetOfflineInfoFileName(DmParse->Current().ApplicationInfo->AppFolderName, "");
-    ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName());
+    ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get()));
     EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
 
     // The same document again: the notice with its relative path, nothing stored.

@@ -12,11 +12,12 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "shell/ItemDisplayText.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
-#include "support/MainWindowFixture.h"
+#include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -303,7 +304,7 @@ TEST_F(PropertiesTest, VersionsWithoutAReadEnvelope)
         s.Region = c.region;
         s.M1DTDVersion = c.version;
         s.SequenceNumber = "0007";
-        ShowSubmissionProperties(&s);
+        ShowSubmissionProperties(&s, nullptr);
         ASSERT_EQ(shown.size(), c.opens ? 1 : 0);
         if (!c.opens) continue;
         EXPECT_EQ(shown[0].visibleTabs, QStringList{"tsEnvelopes"});
@@ -553,4 +554,42 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
     ASSERT_NE(alone, nullptr);
     emit w->pmVSTeCTD->aboutToShow();
     EXPECT_FALSE(revisions->isEnabled());
+}
+
+// The dialog takes the application from its caller, not from a global: a file of the folder
+// without leaf data is shown below the folder of the document handed in, with none handed in as
+// its whole path.
+TEST_F(PropertiesTest, AFilesPlaceFollowsTheDocumentHandedToTheDialog)
+{
+    struct RestoreParse {
+        TDmParse* saved = DmParse;
+        ~RestoreParse() { DmParse = saved; }
+    } restore;
+    DmParse = nullptr;
+    TestParse parse;
+    parse.Shared()->BackboneInfoManager->BackbonePath = data.filePath("app/0000");
+    const QString file = data.filePath("app/0000/m1/cover.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(file, "%PDF-1.4"));
+    TPhysicsFileInfo info;
+    info.LongFileName = file;
+    TItemNodeInfo record;
+    record.NodeType = ntPhysicsFile;
+    record.PhysicsFileInfo = &info;
+    struct Case {
+        const char* what;
+        std::shared_ptr<TOpenedApplication> document;
+        QString root;
+        QString relative;
+    };
+    for (const Case& c : {Case{"the application's document", parse.Shared(), data.filePath("app") + "/",
+                               PathAsShown("0000/m1/cover.pdf")},
+                          Case{"no document", nullptr, QString(), PathAsShown(file)}}) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        ShowItemProperties(&record, QStringLiteral("the application"), c.document);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].texts["MMRootPath"], c.root);
+        EXPECT_EQ(shown[0].texts["MMRelativePath"], c.relative);
+        EXPECT_EQ(shown[0].texts["EdtFileSize"], FormatFileSize(8));
+    }
 }

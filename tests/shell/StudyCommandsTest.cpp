@@ -453,13 +453,13 @@ TEST_F(StudyCommandsTest, ABrokenStudyTaggingFileIsListedWhenTheStudyPageIsBuilt
     popup(true, outline()->GetFirst());
     ASSERT_TRUE(item(true, spStudies)->isVisible());
     item(true, spStudies)->trigger();
-    EXPECT_TRUE(w->isManualCallStudyList);
+    EXPECT_TRUE(w->StudyCommands->IsStudyListRequested());
     EXPECT_TRUE(w->TimerBuildStudyList->IsRunning());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 3000));
     QStringList ids = studyLists.front();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"EX-1", "ex-2"}));
-    EXPECT_FALSE(w->isManualCallStudyList);
+    EXPECT_FALSE(w->StudyCommands->IsStudyListRequested());
     EXPECT_FALSE(w->TimerBuildStudyList->Enabled());
     EXPECT_EQ(studyLists.size(), 1);
 }

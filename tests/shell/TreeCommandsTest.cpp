@@ -105,7 +105,8 @@ QStringList Titles(QTreeWidget* list)
 QStringList StoredTitles()
 {
     QStringList out;
-    for (const auto& b : LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName())) out << b->DocumentTitle;
+    const QString file = TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get());
+    for (const auto& b : LoadOfflineNodeInfos(file)) out << b->DocumentTitle;
     return out;
 }
 

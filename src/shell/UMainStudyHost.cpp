@@ -1,0 +1,140 @@
+// The main window's part of the study page's commands (TStudyCommandsHost): what the commands
+// ask of the window's state and what they hand to the window's other areas.
+
+#include "documents/DocumentTabs.h"
+#include "foundation/Timer.h"
+#include "search/ChecksumController.h"
+#include "search/ReportsController.h"
+#include "shell/BookmarksPane.h"
+#include "shell/CrossReferenceController.h"
+#include "shell/DocumentInfo.h"
+#include "shell/ReviewCommands.h"
+#include "shell/StudyCommands.h"
+#include "shell/TreeCommands.h"
+#include "shell/UMain.h"
+#include "shell/uSubmissionHistory.h"
+#include "trees/NavigationPane.h"
+#include "trees/StudyViews.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+
+namespace {
+
+class TMainWindowStudyHost final : public QObject, public TStudyCommandsHost {
+public:
+    explicit TMainWindowStudyHost(TFrmMain& Window) : m_window(Window) { }
+
+    TTOCViewType ViewType() const override { return m_window.TOCViewType; }
+    TReviewIndications ReviewIndications() const override
+    {
+        return static_cast<const TTreeHost&>(m_window).ReviewIndications();
+    }
+    QStringList ReviewStatuses() const override { return m_window.ReviewStatusList; }
+    QString ApplicationDisplayText() const override { return m_window.AppDisplayInfo; }
+    TFrmSubmissionHistory* RevisionsWindow() override
+    {
+        return qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
+    }
+    TFrmReferrencedSF* CrossReferenceWindow() override
+    {
+        return m_window.CrossRefControl ? m_window.CrossRefControl->Window() : nullptr;
+    }
+
+    bool HasTableOfContents() const override { return m_window.Navigation().TocTree()->GetFirst() != nullptr; }
+    bool IsStudyPageVisible() const override { return m_window.Navigation().IsPageVisible(TNavigationPane::pgStudies); }
+    bool IsStudyPageShown() const override { return m_window.Navigation().IsPageShown(TNavigationPane::pgStudies); }
+    void ShowStudyPage() override { m_window.Navigation().ShowPage(TNavigationPane::pgStudies); }
+    bool BuildStudyPage() override
+    {
+        return m_window.StudyControl && m_window.StudyControl->PageShown(m_window.LoadSTFView);
+    }
+    void SwitchView() override
+    {
+        if (m_window.SwitchView1) m_window.SwitchView1->trigger();
+    }
+
+    void OpenNode(TVirtualStringTree* Tree, TVirtualNode* Node) override
+    {
+        if (m_window.StudyControl && m_window.StudyControl->OpenNode) m_window.StudyControl->OpenNode(Tree, Node);
+    }
+    void OpenInNewWindow(PItemNodeInfo Record) override { m_window.Documents().OpenItemInNewWindow(Record); }
+    void OpenOutside(PItemNodeInfo Record, bool InBrowser) override
+    {
+        m_window.Documents().OpenItemOutside(Record, InBrowser);
+    }
+    void LocateInFileManager(PItemNodeInfo Record) override { m_window.Documents().LocateItemInExplorer(Record); }
+    void ExpandAll(bool Outline) override
+    {
+        if (Outline && m_window.TreeControl) m_window.TreeControl->btnOpenNodeClick();
+        if (!Outline && m_window.StudyControl) m_window.StudyControl->ExpandCurClick();
+    }
+    void CollapseAll(bool Outline) override
+    {
+        if (Outline && m_window.TreeControl) m_window.TreeControl->btnCloseNodeClick();
+        if (!Outline && m_window.StudyControl) m_window.StudyControl->CollapseCurClick();
+    }
+    void ShowStudiesReport() override
+    {
+        if (m_window.ReportsControl) m_window.ReportsControl->DisplayStudyList1Click();
+    }
+    void ShowTrackingTable() override
+    {
+        if (m_window.ReportsControl) m_window.ReportsControl->SubmissionMatrix1Click();
+    }
+    void ShowStudyList() override
+    {
+        if (m_window.ReportsControl) m_window.ReportsControl->ShowStudyList();
+    }
+    void AddToPrintJob(PItemNodeInfo Record) override
+    {
+        if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Record);
+    }
+    void AddToBookmarks(PItemNodeInfo Record) override
+    {
+        if (!m_window.DocumentInfoControl) return;
+        m_window.DocumentInfoControl->AddToOfflineList(Record);
+        if (m_window.TreeControl && m_window.TreeControl->Bookmarks())
+            m_window.TreeControl->Bookmarks()->ShowBookmarksPage();
+    }
+    void VerifyChecksum(PItemNodeInfo Record) override
+    {
+        if (m_window.ChecksumControl) m_window.ChecksumControl->VerifyItem(Record);
+    }
+    void AddToDocumentList(TVirtualStringTree* Tree) override
+    {
+        if (m_window.ReviewControl) m_window.ReviewControl->miAddToMyDocumentListClick(Tree);
+    }
+    void ShowNotes() override
+    {
+        if (m_window.ReviewControl) m_window.ReviewControl->miNotesClick();
+    }
+    void ShowTasks() override
+    {
+        if (m_window.ReviewControl) m_window.ReviewControl->miTasksClick();
+    }
+    void ShowSetReviewStatus() override
+    {
+        if (m_window.ReviewControl) m_window.ReviewControl->miSetReviewStatusClick();
+    }
+    void SetReviewStatus(const QString& Caption) override { m_window.SetReviewStatusMenuClick(Caption); }
+
+private:
+    TFrmMain& m_window;
+};
+
+} // namespace
+
+void TFrmMain::CreateStudyCommands()
+{
+    auto* host = new TMainWindowStudyHost(*this);
+    StudyCommands = new TStudyCommands(*this, *host, m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
+                                       TimerBuildStudyList, this);
+    // The host goes with the commands it serves.
+    host->setParent(StudyCommands);
+    // The outline is built behind the "Please wait..." window.
+    if (StudyControl)
+        StudyControl->BuildProgress = [this](bool Starting) { StudyCommands->ShowBuildProgress(Starting); };
+    // "Studies..." of the Report menu shows the page first; the list comes with the timer.
+    if (ReportsControl) ReportsControl->RequestStudyList = [this] { StudyCommands->DisplayStudyList(); };
+}
