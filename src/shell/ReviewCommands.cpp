@@ -248,7 +248,7 @@ bool TReviewCommands::NotReviewed1Click(PItemNodeInfo record, const QString& sta
     if (!record || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return false;
     // The status right is asked here, whatever the menu showed.
     if (TesselGlobalInstance->GlobalUser->privilege.reviewStatus != QLatin1String("2")) return false;
-    std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_services.ShownDocument().get(), record);
+    std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), record);
     if (!key) return false;
     TTesselInterface& service = TesselGlobalInstance->TesselInteface;
     std::unique_ptr<TReviewStatus> current;
@@ -279,7 +279,7 @@ void TReviewCommands::miSetReviewStatusClick()
     TFrmEditReviewStatus dlg(reviewCommandsContext(m_host.Services()), m_host.Services().MessageOwner());
     dlg.TreeView = tree;
     dlg.Node = node;
-    dlg.AnnotatedObject = GetReviewItemKey(m_services.ShownDocument().get(), &node->Data);
+    dlg.AnnotatedObject = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
     if (!dlg.AnnotatedObject) return;
     dlg.exec();
     if (TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn()) RefreshIndications();
@@ -304,7 +304,7 @@ int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
             if (!IsReviewDocumentItem(&node->Data)) continue;
             node->Data.BelongToNode = node;
             node->Data.BelongTovstTree = tree;
-            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_services.ShownDocument().get(), &node->Data);
+            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
             if (!key || key->objectType.isEmpty()) continue;
             bool listed = false;
             for (const TMyReviewStatus& m : mine) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());

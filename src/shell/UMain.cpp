@@ -180,21 +180,23 @@ void TFrmMain::CreateSearchControl()
     SearchControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
     SearchControl->FullTextUrl = [this](const QString& text) -> QString {
         TFnGetFullTextSearch* fn = Handoff().Message() ? Handoff().Message()->FnGetFullTextSearch.get() : nullptr;
-        if (!fn || !DmParse || !DmParse->SupportsFullTextSearch) return QString();
+        if (!fn || !HasCatalog() || !Catalog().SupportsFullTextSearch) return QString();
         fn->SetParamsValue(HTTPEncode(text));
         return fn->FormatCallbackFnURL(fn->GetParamValueList());
     };
     SearchControl->ShowTreePage = [this](TVirtualStringTree* tree) {
-        if (tree == m_nav->TocTree()) m_nav->ShowPage(TNavigationPane::pgTOC);
-        else if (tree == m_nav->SequenceTree()) m_nav->ShowPage(TNavigationPane::pgSequences);
+        if (tree == m_nav->TocTree())
+            m_nav->ShowPage(TNavigationPane::pgTOC);
+        else if (tree == m_nav->SequenceTree())
+            m_nav->ShowPage(TNavigationPane::pgSequences);
         else if (tree == m_nav->StudyOutlineTree() && m_nav->IsPageVisible(TNavigationPane::pgStudies)) {
             m_nav->ShowPage(TNavigationPane::pgStudies);
             // The study outline is built from the current view when first needed.
             TVirtualStringTree* toc = m_nav->TocTree();
             TVirtualNode* current = FindCurrentViewNode(toc);
-            if (tree->TopLevelCount() == 0 && DmParse && current) {
+            if (tree->TopLevelCount() == 0 && HasCatalog() && current) {
                 TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-                BuildStudyTree(*this, DmParse->Current(), toc, tree, current, nullptr, root);
+                BuildStudyTree(*this, *ShownApplication(), toc, tree, current, nullptr, root);
             }
         }
     };
@@ -280,14 +282,15 @@ void TFrmMain::CreateReviewReports()
         return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn() ? &TesselGlobalInstance->TesselInteface
                                                                           : nullptr;
     };
-    ReviewReports->Context = [] {
+    ReviewReports->Context = [this] {
         TReviewReportContext c;
+        const TOpenedApplication* shown = ShownApplication();
         if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) {
             c.UserName = TesselGlobalInstance->GlobalUser->userName;
             c.Users = TesselGlobalInstance->UserNameItems.value_or(QList<TUserNameItem>());
         }
-        if (DmParse && DmParse->Current().BackboneInfoManager) {
-            const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
+        if (shown && shown->BackboneInfoManager) {
+            const TBackboneInfoManager& m = *shown->BackboneInfoManager;
             c.EctdNum = m.TesselECTDNum;
             c.EctdPath = m.TesselECTDPath;
             c.EctdSeqNum = m.TesselEctdSeqNum;
@@ -295,17 +298,19 @@ void TFrmMain::CreateReviewReports()
                 c.StatusPrivilege = TesselGlobalInstance->GlobalUser->privilege.reviewStatus;
             c.NeeS = m.BackboneType == btNeeSApp || m.BackboneType == btNeeSSubm;
         }
-        c.ContainsSTF = DmParse && DmParse->Current().ApplicationInfo && DmParse->Current().ApplicationInfo->ContainSTF;
+        c.ContainsSTF = shown && shown->ApplicationInfo && shown->ApplicationInfo->ContainSTF;
         return c;
     };
-    ReviewReports->ApplicationCaption = [] {
-        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Caption : QString();
+    ReviewReports->ApplicationCaption = [this] {
+        const TOpenedApplication* shown = ShownApplication();
+        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Caption : QString();
     };
-    ReviewReports->TitleOf = [](const QString& sequence, const QString& leafId) {
-        return LookUpDocumentTitle(DmParse ? DmParse->Current().ApplicationInfo : nullptr, sequence, leafId);
+    ReviewReports->TitleOf = [this](const QString& sequence, const QString& leafId) {
+        return LookUpDocumentTitle(ShownApplication() ? ShownApplication()->ApplicationInfo : nullptr, sequence,
+                                   leafId);
     };
-    ReviewReports->TitleByPath = [](const QString& sequence, const QString& relativePath) {
-        return LookUpDocumentTitleByPath(DmParse ? DmParse->Current().ApplicationInfo : nullptr, sequence,
+    ReviewReports->TitleByPath = [this](const QString& sequence, const QString& relativePath) {
+        return LookUpDocumentTitleByPath(ShownApplication() ? ShownApplication()->ApplicationInfo : nullptr, sequence,
                                          relativePath);
     };
     ReviewReports->StatusItems = [this] { return ReviewControl->StatusReportItems(); };
@@ -315,9 +320,8 @@ void TFrmMain::CreateReviewReports()
     FrmReviewStatusReport = ReviewReports->StatusReport();
     // The report and the list work on the sequence tree outside NeeS: that page comes to the front.
     const auto showSequences = [this] {
-        const TBackboneType t = DmParse && DmParse->Current().BackboneInfoManager
-            ? DmParse->Current().BackboneInfoManager->BackboneType
-            : btNone;
+        const TOpenedApplication* shown = ShownApplication();
+        const TBackboneType t = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
         if (t != btNeeSApp && t != btNeeSSubm && !m_nav->IsPageShown(TNavigationPane::pgSequences))
             m_nav->ShowPage(TNavigationPane::pgSequences);
     };
@@ -388,7 +392,7 @@ void TFrmMain::FormCreate()
     // Language texts exist from here on.
     ResetNeeSTocFlags();
     if (DmLang) {
-        const TSettings& s = *DmParse->UserSettings;
+        const TSettings& s = *Catalog().UserSettings;
         if (!s.LanguageFileName.isEmpty())
             DmLang->SetLanguageFileSettings(s.LanguageFolderName, s.LanguageFileName, s.LanguageCategoryCommon);
         connect(DmLang, &TDmLang::languageChanged, this, [this] { GlobalFilter.CountryFilterStr.clear(); });
@@ -516,7 +520,7 @@ void TFrmMain::FormShow()
 
     // The current view, and the archive address from the user's settings.
     AVViewType = vtCurrentView;
-    ConfigItem.SubmissionArchiveAddress = DmParse->UserSettings->SubmArchiveDefaultAddress;
+    ConfigItem.SubmissionArchiveAddress = Catalog().UserSettings->SubmArchiveDefaultAddress;
 
     // Local mode: the reopen menu, the application list and a folder named on the command line.
     if (!IsHandShakeProtocol()) {
@@ -545,7 +549,7 @@ void TFrmMain::FormShow()
     m_nav->SetActivitySwitchHint(toCumulative);
 
     // Without a review server address the review menus stay hidden.
-    const QString reviewAddress = DmParse->HandoffInfo->TesselWebServiceURL;
+    const QString reviewAddress = Catalog().HandoffInfo->TesselWebServiceURL;
     if (!reviewAddress.isEmpty()) {
         SetTesselMenuOptionsVisible(true);
         TesselGlobalInstance->TesselWebServiceURL = reviewAddress;
@@ -688,7 +692,7 @@ bool TFrmMain::FormCloseQuery()
     if (ChecksumControl) ChecksumControl->Stop();
     if (SearchControl) SearchControl->btnStopSearchExClick();
     if (AppListControl) AppListControl->StopDiscovery();
-    if (DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication
+    if (ShownApplication() && ShownApplication()->BackboneInfoManager->BackboneType == btApplication
         && (!threadRSEnd || !threadFVRSEnd)) {
         for (QThread* t : std::as_const(threadList))
             if (t && !t->isFinished()) t->requestInterruption();
@@ -707,9 +711,8 @@ void TFrmMain::FormDestroy()
     m_destroyed = true;
     // From here on the controllers' signals find no window: they may still fire while the
     // widgets below go (a pane hidden during destruction reports its geometry).
-    for (QObject* controller :
-         std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder, ChecksumControl, SearchControl,
-                                         AppListControl})
+    for (QObject* controller : std::initializer_list<QObject*>{m_nav, m_documents, m_handoff, m_openFolder,
+                                                               ChecksumControl, SearchControl, AppListControl})
         if (controller) controller->disconnect(this);
 
     delete FrmPDFLinks;
@@ -852,6 +855,10 @@ void TFrmMain::RegisterWorkerThread(QThread* thread, std::function<void()> reque
 }
 
 TDmParse& TFrmMain::Catalog() { return *DmParse; }
+
+bool TFrmMain::HasCatalog() const { return DmParse != nullptr; }
+
+TOpenedApplication* TFrmMain::ShownApplication() const { return DmParse ? DmParse->CurrentDocument().get() : nullptr; }
 
 std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const
 {

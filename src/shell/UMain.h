@@ -425,6 +425,10 @@ public:
     // ---- The catalog and the application shown ----
     TDmParse& Catalog() override;
     std::shared_ptr<TOpenedApplication> ShownDocument() const override;
+    // False only before the window made the catalog and after it let it go.
+    bool HasCatalog() const;
+    // The application shown (an empty one before the first open); null without a catalog.
+    TOpenedApplication* ShownApplication() const;
 
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;

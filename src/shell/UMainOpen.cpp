@@ -135,12 +135,12 @@ TReadOptions TFrmMain::ReadOptionsForOpen()
 {
     // The read follows the configuration as stored.
     LoadConfigItemFromXml(ConfigItem);
-    TReadOptions options = DmParse->ReadOptions;
+    TReadOptions options = Catalog().ReadOptions;
     options.ShowWarningInfo = ConfigItem.ShowWarningInfo;
     options.ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
     // The node-title files are read again for each open (here, before the reading threads use
     // them).
-    DmParse->ParseTitleList();
+    Catalog().ParseTitleList();
     return options;
 }
 
@@ -150,7 +150,7 @@ std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
     return m_handoff->Locations();
 }
 
-void TFrmMain::DocumentShown() { Document = DmParse->CurrentDocument(); }
+void TFrmMain::DocumentShown() { Document = ShownDocument(); }
 
 void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
 {
@@ -235,7 +235,7 @@ void TFrmMain::ShowNeeSFolder()
     isBuildingTOC = true;
     m_nav->SetPageVisible(TNavigationPane::pgNeeS, true);
     m_nav->ShowPage(TNavigationPane::pgNeeS);
-    TreeControl->BuildNeESCumulativeView(DmParse->Current().BackboneInfoManager->BackbonePath);
+    TreeControl->BuildNeESCumulativeView(ShownApplication()->BackboneInfoManager->BackbonePath);
     isBuildingTOC = false;
     UpdateMenusForBackbone();
     // The status bar names the view shown; the lifecycle modes do not apply to a folder of files.
@@ -246,7 +246,7 @@ void TFrmMain::ShowNeeSFolder()
     if (!anyNeeS)
         ShowStatusText(LangText("msg.mainunit.folder.not.ectd",
                                 "This folder is not an eCTD application or sequence; its files are shown as they lie:")
-                       + QLatin1Char(' ') + PathAsShown(DmParse->Current().BackboneInfoManager->BackbonePath));
+                       + QLatin1Char(' ') + PathAsShown(ShownApplication()->BackboneInfoManager->BackbonePath));
 }
 
 void TFrmMain::PrepareForReading()
@@ -260,7 +260,7 @@ void TFrmMain::PrepareForReading()
 
 void TFrmMain::ShowReadingResult()
 {
-    if (DmParse->Current().ApplicationInfo->ContainsUS33Sequence) {
+    if (ShownApplication()->ApplicationInfo->ContainsUS33Sequence) {
         PromotionalMaterials1->setVisible(true);
         PromotionalMaterials2->setVisible(true);
     }
@@ -270,11 +270,11 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 {
     // Expanding the first level closes the loading window.
     isBuildingTOC = true;
-    if (DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
-        AddSingleSubmissionToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
+    if (ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
+        AddSingleSubmissionToTreeView(*ShownApplication(), m_nav->TocTree(), nullptr);
     } else {
         if (Region == QLatin1String("eu")) TrackingTable1->setVisible(true);
-        AddApplicationToTreeView(DmParse->Current(), m_nav->TocTree(), nullptr);
+        AddApplicationToTreeView(*ShownApplication(), m_nav->TocTree(), nullptr);
     }
 
     LifecycleModel = lmDoNotCascade;
@@ -290,7 +290,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
         m_nav->TocTree()->SetFocusedNode(first);
         if (!m_nav->TocTree()->IsExpanded(first)) m_nav->TocTree()->SetExpanded(first, true);
     }
-    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
+    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*ShownApplication());
     LoadSTFView = true;
     IsPreviousSearched = false;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
@@ -312,7 +312,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 
 void TFrmMain::ApplyFiltersAfterOpen()
 {
-    LoadSectionFilterSettings(*this, DmParse->Current());
+    LoadSectionFilterSettings(*this, *ShownApplication());
     PruneSectionFilterByModules(*this);
     const bool filtered = IsFilterOnAfterOpen(*this);
     GlobalFilter.Filtered = filtered;
@@ -333,7 +333,7 @@ void TFrmMain::FinishOpen(const QString& Region)
 {
     ResetViewsAfterOpen(Region);
     OpenedSubmissionList.clear();
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
+    for (TSubmissionInfo* s : ShownApplication()->ApplicationInfo->GetSubmissionList()) OpenedSubmissionList << s;
 }
 
 void TFrmMain::ServeCloseRequestedWhileBusy()
@@ -380,7 +380,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
     // The study and activity items; the view switches only for an application.
     Studies1->setVisible(true);
     RegulatoryActivities1->setVisible(true);
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    const bool application =
+        ShownApplication() && ShownApplication()->BackboneInfoManager->BackboneType == btApplication;
     CurrentView1->setVisible(application);
     CumulativeView1->setVisible(application);
     m_nav->SetViewSwitchVisible(application);
@@ -440,9 +441,9 @@ void TFrmMain::UpdateMenusForBackbone()
     M41->setVisible(hasM4PDF);
     M51->setVisible(hasM5PDF);
 
-    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = ShownApplication() ? ShownApplication()->BackboneInfoManager->BackboneType : btNone;
     const bool eCTD = type == btApplication || type == btSubmission;
-    const QString region = DmParse ? DmParse->Current().ApplicationInfo->Region : QString();
+    const QString region = ShownApplication() ? ShownApplication()->ApplicationInfo->Region : QString();
 
     // The eCTD menus only for an eCTD backbone, with the regional exceptions.
     Search1->menuAction()->setEnabled(eCTD);
@@ -505,14 +506,38 @@ void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
     miReviewStatusReport->setVisible(isVisible);
     // The review entries of the popups, wherever they are; the add-to-document-list entries and
     // the entries inside submenus keep their own visibility.
-    for (const char* name :
-         {"miNotes", "miTasks", "miSetReviewStatus", "miSetReviewStatusLeaf", "SetRegulatoryStatus1", "Notes2", "Tasks2",
-          "SetReviewStatus2", "SetReviewStatus3", "SetRegulatoryStatus2", "Notes3", "Task3", "SetReviewStatus4",
-          "SetReviewStatusLeaf4", "Notes4", "Tasks4", "SetReviewStatus5", "SetReviewStatusLeaf5", "SetRegulatoryStatus3",
-          "mniNeesNotes5", "mniNeesasks5", "mniNeesSetReviewStatus5", "mniNeesSetReviewStatusLeaf5",
-          "SetRegulatoryStatus4", "AddToMyDocumentList2", "NeeSNotes", "NeeSTasks", "NeeSReviewStatus",
-          "NeeSReviewStatusLeaf", "Notes1", "Tasks1", "SetReviewStatus1"})
-    {
+    for (const char* name : {"miNotes",
+                             "miTasks",
+                             "miSetReviewStatus",
+                             "miSetReviewStatusLeaf",
+                             "SetRegulatoryStatus1",
+                             "Notes2",
+                             "Tasks2",
+                             "SetReviewStatus2",
+                             "SetReviewStatus3",
+                             "SetRegulatoryStatus2",
+                             "Notes3",
+                             "Task3",
+                             "SetReviewStatus4",
+                             "SetReviewStatusLeaf4",
+                             "Notes4",
+                             "Tasks4",
+                             "SetReviewStatus5",
+                             "SetReviewStatusLeaf5",
+                             "SetRegulatoryStatus3",
+                             "mniNeesNotes5",
+                             "mniNeesasks5",
+                             "mniNeesSetReviewStatus5",
+                             "mniNeesSetReviewStatusLeaf5",
+                             "SetRegulatoryStatus4",
+                             "AddToMyDocumentList2",
+                             "NeeSNotes",
+                             "NeeSTasks",
+                             "NeeSReviewStatus",
+                             "NeeSReviewStatusLeaf",
+                             "Notes1",
+                             "Tasks1",
+                             "SetReviewStatus1"}) {
         for (QAction* a : findChildren<QAction*>(QString::fromLatin1(name))) a->setVisible(isVisible);
         for (QMenu* m : findChildren<QMenu*>(QString::fromLatin1(name))) m->menuAction()->setVisible(isVisible);
     }
@@ -615,7 +640,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
 
 int TFrmMain::ConfirmCloseOpenedDocuments()
 {
-    const TBackboneType type = DmParse ? DmParse->Current().BackboneInfoManager->BackboneType : btNone;
+    const TBackboneType type = ShownApplication() ? ShownApplication()->BackboneInfoManager->BackboneType : btNone;
     if (m_documents->Count() == 0 || isNeeSBackbone(type)) return mrIgnore;
     const int answer = TalveraMessageDlg(LangText("msg.mainunit.close.opended.docs"), TalveraCaption(), mtConfirmation,
                                          {mbYes, mbNo, mbCancel});

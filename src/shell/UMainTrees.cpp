@@ -68,8 +68,8 @@ void TFrmMain::SwitchViewTypeClick()
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 {
     // Only an application with a table of contents has the two views.
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
+    const bool application = ShownApplication() && ShownApplication()->BackboneInfoManager
+        && ShownApplication()->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
     if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
         TOCViewType = type;
         m_nav->RefreshLifecycleStates();
@@ -97,12 +97,12 @@ void TFrmMain::UpdateViewSwitchControls()
 
 void TFrmMain::Filters1Click()
 {
-    if (!DmParse || !DmParse->Current().ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
+    if (!HasCatalog() || !ShownApplication()->ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
         || IsFilterPassRunning(m_nav->TocTree())) {
         SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
         return;
     }
-    TFrmFiltersSetting dialog(*this, DmParse->Current(), this);
+    TFrmFiltersSetting dialog(*this, *ShownApplication(), this);
     if (dialog.exec() == QDialog::Accepted) {
         dialog.ApplyToGlobalFilter();
         WriteConfigItemToXml(ConfigItem);
@@ -195,8 +195,9 @@ void TFrmMain::SetupFilterCommands()
     FilterControl = new TFilterCommands(*this, this);
     FilterControl->TocTree = [this] { return m_nav->TocTree(); };
     FilterControl->SequenceTree = [this] { return m_nav->SequenceTree(); };
-    FilterControl->Region = [] {
-        return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->Region : QString();
+    FilterControl->Region = [this] {
+        const TOpenedApplication* shown = ShownApplication();
+        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
     };
     FilterControl->WriteConfig = [this] { WriteConfigItemToXml(ConfigItem); };
     FilterControl->SetFilterSettingsBtnStatus = [this](bool on) { SetFilterSettingsBtnStatus(on); };
@@ -206,7 +207,8 @@ void TFrmMain::SetupFilterCommands()
     m_nav->SetFilterMenu(FilterControl->Menu());
     // The commands need an open table of contents and no pass or open under way.
     auto ready = [this] {
-        return DmParse && DmParse->Current().ApplicationInfo && m_nav->TocTree()->GetFirst() && !BusyGuard::IsBusy();
+        return ShownApplication() && ShownApplication()->ApplicationInfo && m_nav->TocTree()->GetFirst()
+            && !BusyGuard::IsBusy();
     };
     connect(m_nav, &TNavigationPane::moduleButtonClicked, this, [this, ready](int tag) {
         if (ready()) FilterControl->ModuleButtonClick(tag);
@@ -261,8 +263,8 @@ void TFrmMain::ShowPageViewControls()
 {
     // Nothing changes before an application is open.
     if (!m_nav->TocTree()->GetFirst()) return;
-    const bool application = DmParse && DmParse->Current().BackboneInfoManager
-        && DmParse->Current().BackboneInfoManager->BackboneType == btApplication;
+    const bool application = ShownApplication() && ShownApplication()->BackboneInfoManager
+        && ShownApplication()->BackboneInfoManager->BackboneType == btApplication;
     if (m_nav->IsPageShown(TNavigationPane::pgSequences)) {
         // The sequences are shown as they are: the table of contents' two views do not apply.
         CurrentView1->setVisible(false);

@@ -34,8 +34,8 @@
 
 void TFrmMain::SetupActivityAndStudyViews()
 {
-    ActivityControl = new TActivityView(*this, m_nav->ActivityPage(), m_nav->ActivityInstruction(),
-                                        m_nav->ActivitySwitch(), this);
+    ActivityControl =
+        new TActivityView(*this, m_nav->ActivityPage(), m_nav->ActivityInstruction(), m_nav->ActivitySwitch(), this);
     ActivityControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
     ActivityControl->TreeMade = [this](TVirtualStringTree* tree) {
         Documents().WatchTree(tree);
@@ -176,7 +176,8 @@ void TFrmMain::SetupActivityPopup()
     connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();
         if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
-        AddSubtreeToPrintList(tree, tree->FocusedNode(), [this](PItemNodeInfo r) { DocumentInfoControl->AddToPrintList(r); });
+        AddSubtreeToPrintList(tree, tree->FocusedNode(),
+                              [this](PItemNodeInfo r) { DocumentInfoControl->AddToPrintList(r); });
     });
     connect(av->PopupItem(apAddToBookmarks), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();
@@ -211,8 +212,8 @@ void TFrmMain::SetupActivityPopup()
     if (auto* approved = av->PMActivityView()->findChild<QAction*>(QStringLiteral("mniRegulatoryApproved2")))
         connect(approved, &QAction::triggered, this, [this] {
             const TTesselConst fallback;
-            SetReviewStatusMenuClick(DmParse && DmParse->TesselConst ? DmParse->TesselConst->RegulatoryApproved
-                                                                     : fallback.RegulatoryApproved);
+            SetReviewStatusMenuClick(HasCatalog() && Catalog().TesselConst ? Catalog().TesselConst->RegulatoryApproved
+                                                                           : fallback.RegulatoryApproved);
         });
 }
 
