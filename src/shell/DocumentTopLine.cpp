@@ -7,6 +7,8 @@
 #include "common/Folders.h"
 #include "foundation/LangModule.h"
 #include "parsing/Envelopes.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 
 #include <QComboBox>
@@ -34,38 +36,42 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (auto* label = qobject_cast<QLabel*>(watched)) {
-            if (event->type() == QEvent::Enter) label->setToolTip(PlainHint(label->text()));
-            else if (event->type() == QEvent::Leave) QToolTip::hideText();
+            if (event->type() == QEvent::Enter)
+                label->setToolTip(PlainHint(label->text()));
+            else if (event->type() == QEvent::Leave)
+                QToolTip::hideText();
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-const TSettings* TopLineSettings() { return DmParse ? DmParse->UserSettings : nullptr; }
+// What the top line's texts are looked up in: the user's settings and the application shown.
+struct TopLineLookups {
+    explicit TopLineLookups(TMainWindowServices& services)
+        : Settings(services.Catalog().UserSettings), Shown(services.ShownDocument())
+    { }
+    const TAppSubmissionTypes& AppTypes() const
+    {
+        static const TAppSubmissionTypes empty;
+        return Shown && Shown->ApplicationInfo ? Shown->ApplicationInfo->GetAllSubmissionTypes() : empty;
+    }
+    const TSettings* Settings;
+    std::shared_ptr<TOpenedApplication> Shown;
+};
 
-QString CountryName(const QString& code)
+QString CountryName(const TopLineLookups& l, const QString& code)
 {
-    const TSettings* s = TopLineSettings();
-    return s ? GetDestinationCodeDisp(*s, code) : code;
+    return l.Settings ? GetDestinationCodeDisp(*l.Settings, code) : code;
 }
 
-const TAppSubmissionTypes& TopLineAppTypes()
+QString EuSubmissionType(const TopLineLookups& l, const QString& code)
 {
-    static const TAppSubmissionTypes empty;
-    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetAllSubmissionTypes()
-                                                         : empty;
+    return l.Settings ? GetEUSubmTypeDisp(*l.Settings, l.AppTypes(), code) : code;
 }
 
-QString EuSubmissionType(const QString& code)
+QString ProcedureType(const TopLineLookups& l, const QString& code)
 {
-    const TSettings* s = TopLineSettings();
-    return s ? GetEUSubmTypeDisp(*s, TopLineAppTypes(), code) : code;
-}
-
-QString ProcedureType(const QString& code)
-{
-    const TSettings* s = TopLineSettings();
-    return s ? GetProcedureTypeDisp(*s, code) : code;
+    return l.Settings ? GetProcedureTypeDisp(*l.Settings, code) : code;
 }
 
 QString EnvelopeCountry(const TEuEnvelope* e)
@@ -99,13 +105,15 @@ void TDocumentInfo::SetTopBar(const TopBar& bar)
 void TDocumentInfo::SetTopLineInfoEu(const TEuEnvelope* EuEnvelope)
 {
     if (!EuEnvelope || !m_bar.LblTop01) return;
-    QString line = CountryName(EnvelopeCountry(EuEnvelope)) + QLatin1Char(' ') + TDmParse::GetEUEnvelopSeqNumber(EuEnvelope);
+    const TopLineLookups lookups(m_services);
+    QString line = CountryName(lookups, EnvelopeCountry(EuEnvelope)) + QLatin1Char(' ')
+        + TDmParse::GetEUEnvelopSeqNumber(EuEnvelope);
     QString atc;
-    auto addTypes = [&line](const QStringList& numbers, const QString& type, const QString& procedure) {
+    auto addTypes = [&line, &lookups](const QStringList& numbers, const QString& type, const QString& procedure) {
         const QString joined = JoinWithCommas(numbers);
         if (!joined.trimmed().isEmpty()) line += QLatin1Char('-') + joined;
-        if (!type.trimmed().isEmpty()) line += QLatin1Char(' ') + EuSubmissionType(type);
-        if (!procedure.trimmed().isEmpty()) line += QStringLiteral(", ") + ProcedureType(procedure);
+        if (!type.trimmed().isEmpty()) line += QLatin1Char(' ') + EuSubmissionType(lookups, type);
+        if (!procedure.trimmed().isEmpty()) line += QStringLiteral(", ") + ProcedureType(lookups, procedure);
     };
     if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(EuEnvelope)) {
         addTypes(e20->ApplicationNumbers, e20->SubmissionType, e20->ProcedureType);
@@ -129,9 +137,10 @@ void TDocumentInfo::SetupToplineInfoCH(const TCHEnvelope* CHEnvelope)
     const QString numbers = JoinWithCommas(CHEnvelope->ApplicationNumbers);
     if (!numbers.trimmed().isEmpty()) line = numbers + QLatin1Char('-');
     line += CHEnvelope->ECTDSequence;
-    const TSettings* s = TopLineSettings();
+    const TopLineLookups lookups(m_services);
+    const TSettings* s = lookups.Settings;
     for (const QString& code : CHEnvelope->SubmissionType)
-        line += QLatin1Char(' ') + (s ? GetCHSubmTypesDisp(*s, TopLineAppTypes(), code) : code);
+        line += QLatin1Char(' ') + (s ? GetCHSubmTypesDisp(*s, lookups.AppTypes(), code) : code);
     m_bar.LblTop01->setText(line);
     Show(m_bar.LblTop01, true);
     Show(m_bar.LblTop03, true);
@@ -150,6 +159,7 @@ void TDocumentInfo::CbCountryListChange()
 
 void TDocumentInfo::ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* Leaf)
 {
+    const TopLineLookups lookups(m_services);
     QComboBox* list = m_bar.CbCountryList;
     if (list) {
         m_fillingCountries = true;
@@ -175,7 +185,7 @@ void TDocumentInfo::ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* 
         const QString country = Leaf->Extras().SectionSpecificCountry.toUpper();
         const TEuEnvelope* chosen = records.front();
         for (const TEuEnvelope* e : records) {
-            const QString name = CountryName(EnvelopeCountry(e)).toUpper();
+            const QString name = CountryName(lookups, EnvelopeCountry(e)).toUpper();
             if (!name.isEmpty() && country.startsWith(name)) {
                 chosen = e;
                 break;
@@ -193,7 +203,7 @@ void TDocumentInfo::ShowEuTopLine(const TSubmissionInfo* Subm, const TLeafInfo* 
         const QString code = EnvelopeCountry(e);
         if (seen.contains(code)) continue;
         seen << code;
-        list->addItem(code + QStringLiteral(" - ") + CountryName(code), QVariant::fromValue(quintptr(e)));
+        list->addItem(code + QStringLiteral(" - ") + CountryName(lookups, code), QVariant::fromValue(quintptr(e)));
     }
     m_fillingCountries = false;
     if (list->count() > 1) {

@@ -364,7 +364,7 @@ void TFrmMain::FormCreate()
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
     FrmReferrencedSF = new TFrmReferrencedSF(this);
-    FrmSubmissionHistory = new TFrmSubmissionHistory(this);
+    FrmSubmissionHistory = new TFrmSubmissionHistory([this] { return ShownDocument(); }, this);
 
     // The parser object reads the settings and the section titles. Decimal numbers of data
     // files are read with "." by the readers themselves, whatever the locale.

@@ -31,7 +31,9 @@ QString VersionName(const TLeafInfo* leaf)
 
 } // namespace
 
-TFrmSubmissionHistory::TFrmSubmissionHistory(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+TFrmSubmissionHistory::TFrmSubmissionHistory(std::function<std::shared_ptr<TOpenedApplication>()> shownDocument,
+                                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_shownDocument(std::move(shownDocument))
 {
     setObjectName(QStringLiteral("FrmSubmissionHistory"));
     setWindowTitle(QStringLiteral("Revisions and Lifecycle Status"));
@@ -96,11 +98,12 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
         lvHistory->headerItem()->setText(2, m_savedHeader);
         m_savedHeader = QString();
     }
-    if (!Leaf) return;
+    const std::shared_ptr<TOpenedApplication> document = m_shownDocument ? m_shownDocument() : nullptr;
+    if (!Leaf || !document) return;
     const QString ownSequence = Leaf->SubmInfo ? Leaf->SubmInfo->SequenceNumber : QString();
     // A regional leaf of a Japanese application is known by its reference, not its ID.
-    const bool japanese = !StudyFile && DmParse && DmParse->Current().ApplicationInfo
-        && DmParse->Current().ApplicationInfo->Region == QLatin1String("jp");
+    const bool japanese =
+        !StudyFile && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
     const auto jpRegional = [japanese](const TLeafInfo* l) { return japanese && IsRegionalLeaf(l); };
     const auto name = [&](const TLeafInfo* l) {
         if (jpRegional(l))
@@ -108,12 +111,12 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
         return VersionName(l);
     };
     bool first = true;
-    for (TLeafInfo* version : GetLeafVersionList(Leaf)) {
+    for (TLeafInfo* version : GetLeafVersionList(*document, Leaf)) {
         if (!version) continue;
         if (first && jpRegional(version)) {
             m_savedHeader = lvHistory->headerItem()->text(2);
-            lvHistory->headerItem()->setText(2, LangText("ectd.sequence", "Sequence") + QStringLiteral("/")
-                                                    + LangText("ectd.link", "Link"));
+            lvHistory->headerItem()->setText(
+                2, LangText("ectd.sequence", "Sequence") + QStringLiteral("/") + LangText("ectd.link", "Link"));
         }
         first = false;
         auto* row = new THistoryRow(lvHistory);
@@ -124,13 +127,13 @@ void TFrmSubmissionHistory::FillVersions(TLeafInfo* Leaf, QTreeView* Tree, bool 
         row->setText(4, version->operation);
         // The modified file: the version it modifies when that is known, else the attribute as
         // written (a study document shows nothing then).
-        const TLeafInfo* predecessor = GetPredecessorLeaf(version);
+        const TLeafInfo* predecessor = GetPredecessorLeaf(*document, version);
         if (!predecessor)
             row->setText(5, StudyFile ? QString() : version->modified_file);
         else if (predecessor->SubmInfo)
             row->setText(5, jpRegional(version) ? predecessor->xlink_href : VersionName(predecessor));
         if (version->operation != QLatin1String("delete")) {
-            const std::uint8_t code = GetLeafLifecycleStatus(version);
+            const std::uint8_t code = GetLeafLifecycleStatus(*document, version);
             row->setText(6, GetLifecycleStatusText(code));
             if (!(version->operation == QLatin1String("new") && code == lsCurrent)) row->setIcon(0, TreeImage(code));
         } else {
@@ -275,8 +278,8 @@ TFrmWait::TFrmWait(QWidget* parent)
     Image1->setPixmap(TreeImage(0).pixmap(64, 64));
     Image1->setAlignment(Qt::AlignCenter);
     layout->addWidget(Image1);
-    lbWait = new QLabel(
-        QStringLiteral("Processing Study Tagging Files and building the Study View. Please wait... "), this);
+    lbWait =
+        new QLabel(QStringLiteral("Processing Study Tagging Files and building the Study View. Please wait... "), this);
     lbWait->setObjectName(QStringLiteral("lbWait"));
     lbWait->setWordWrap(true);
     layout->addWidget(lbWait, 1);

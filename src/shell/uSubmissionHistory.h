@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class TOpenedApplication;
 class QPushButton;
 class QTreeView;
 class QTreeWidget;
@@ -23,7 +24,9 @@ struct TVirtualNode;
 class TFrmSubmissionHistory : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSubmissionHistory(QWidget* parent = nullptr);
+    // `shownDocument`: the application whose versions the window lists (the one the window shows).
+    explicit TFrmSubmissionHistory(std::function<std::shared_ptr<TOpenedApplication>()> shownDocument = {},
+                                   QWidget* parent = nullptr);
 
     // The tree whose leaves the rows stand for.
     QPointer<QTreeView> myVSTTree;
@@ -62,6 +65,7 @@ private:
     std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
     // The identifier column's own header while a Japanese regional leaf's list replaces it.
     QString m_savedHeader;
+    std::function<std::shared_ptr<TOpenedApplication>()> m_shownDocument;
 };
 
 class TFrmWait : public QDialog {
