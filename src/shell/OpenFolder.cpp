@@ -42,10 +42,7 @@ bool isNeeSType(TBackboneType t) { return t == btNeeSApp || t == btNeeSSubm; }
 // True when the folder holds something the program can show: it is a sequence, an application,
 // a NeeS application, or a NeeS sequence (a sub-folder other than "docs" to scan).
 // Any existing folder can be opened: one without sequences (even an empty one) is a NeeS folder.
-bool HoldsSomethingToOpen(const QString& Folder)
-{
-    return QFileInfo(Folder).isDir();
-}
+bool HoldsSomethingToOpen(const QString& Folder) { return QFileInfo(Folder).isDir(); }
 
 // The kind of folder: a sequence (it holds index.xml), an application of sequence folders, or a
 // NeeS folder (an application when NeeS-like, else a NeeS sequence).
@@ -110,8 +107,7 @@ class OpenInputGate : public QObject {
 public:
     OpenInputGate(TFrmLoading* loading, std::function<void()> cancel)
         : m_loading(loading), m_cancel(std::move(cancel)), m_input(this)
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -190,7 +186,9 @@ void TOpenFolder::AttachReopenMenu(QMenu* menu, QAction* first, QAction* last)
 void TOpenFolder::RebuildReopenMenu()
 {
     if (!m_reopenMenu) return;
-    if (m_services.IsHandShakeProtocol() && DmParse && DmParse->HandshakeMsgProtocolType == ptWWW) return;
+    if (m_services.IsHandShakeProtocol() && m_services.HasCatalog()
+        && m_services.Catalog().HandshakeMsgProtocolType == ptWWW)
+        return;
     const QList<QAction*> items = m_reopenMenu->actions();
     const int first = int(items.indexOf(m_reopenFirst));
     const int last = int(items.indexOf(m_reopenLast));
@@ -227,7 +225,7 @@ void TOpenFolder::ReopenItemClick(QAction* Sender)
 
 void TOpenFolder::OpenApplicationOrSequence(const QString& Folder)
 {
-    if (!DmParse) return;
+    if (!m_services.HasCatalog()) return;
     if (m_reading) {
         // Another open while a folder is read: that read stops, and this folder opens after it.
         StopOpen();
@@ -263,24 +261,25 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
     if (!m_host.CloseDocumentsBeforeOpen()) return;
     BusyGuard busy(QStringLiteral("open"));
     // Stopping concerns this open only: the flag is clear before and after it.
-    DmParse->StopOpen = false;
+    m_services.Catalog().StopOpen = false;
     m_opening = true;
     struct EndOfOpen {
         bool& opening;
+        TMainWindowServices& services;
         ~EndOfOpen()
         {
             opening = false;
-            if (DmParse) DmParse->StopOpen = false;
+            if (services.HasCatalog()) services.Catalog().StopOpen = false;
         }
-    } endOfOpen{m_opening};
+    } endOfOpen{m_opening, m_services};
     {
         OverrideCursor cursor;
         const TBackboneType kind = KindOfFolder(Folder);
         if (isNeeSType(kind)) {
             // A NeeS folder is listed, not read: it replaces what is shown at once.
-            const TBackboneType previous = DmParse->Current().BackboneInfoManager->BackboneType;
+            const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
             m_host.ResetWindowForOpen();
-            DmParse->SetCurrent(nullptr);
+            m_services.Catalog().SetCurrent(nullptr);
             m_host.DocumentShown();
             ApplyOpenMode(Folder);
             if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
@@ -307,7 +306,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
             ShowDocument(Folder, std::move(document));
         }
     }
-    const TBackboneType opened = DmParse->Current().BackboneInfoManager->BackboneType;
+    const TBackboneType opened = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
@@ -315,7 +314,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
 
 std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Folder, TBackboneType Kind)
 {
-    TDmParse& catalog = *DmParse;
+    TDmParse& catalog = m_services.Catalog();
     const TReadOptions options = m_host.ReadOptionsForOpen();
     const std::optional<THandoffLocations> locations = m_host.HandoffLocationsForOpen();
     if (!m_worker) m_worker = new TWorker(this);
@@ -323,7 +322,8 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
 
     std::shared_ptr<TOpenedApplication> read;
     QEventLoop waiting;
-    const QMetaObject::Connection ended = connect(m_worker, &TWorker::finished, &waiting, [&waiting] { waiting.quit(); });
+    const QMetaObject::Connection ended =
+        connect(m_worker, &TWorker::finished, &waiting, [&waiting] { waiting.quit(); });
     m_reading = true;
     const bool started = m_worker->Start([&catalog, &read, options, locations, Folder, Kind, loading](TWorker& worker) {
         std::shared_ptr<TOpenedApplication> document;
@@ -348,17 +348,17 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
     if (started) waiting.exec();
     disconnect(ended);
     m_reading = false;
-    if (!started || DmParse->OpenStopped()) return nullptr;
+    if (!started || m_services.Catalog().OpenStopped()) return nullptr;
     return read;
 }
 
 void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document)
 {
     // The read is complete: from here on the window shows the new application.
-    const TBackboneType previous = DmParse->Current().BackboneInfoManager->BackboneType;
+    const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();
-    DmParse->SetCurrent(Document);
+    m_services.Catalog().SetCurrent(Document);
     m_host.DocumentShown();
     ApplyOpenMode(Folder);
     if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
@@ -381,8 +381,8 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
         std::unique_ptr<OpenInputGate> gate;
         if (TFrmLoading* loading = m_host.LoadingWindow())
             gate = std::make_unique<OpenInputGate>(loading, [this] { StopOpen(); });
-        if (!DmParse->OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
-        stopped = DmParse->OpenStopped();
+        if (!m_services.Catalog().OpenStopped()) m_host.BuildTableOfContents(region, m_readStart);
+        stopped = m_services.Catalog().OpenStopped();
     }
     if (stopped) {
         EndStoppedOpen(Folder);
@@ -396,7 +396,7 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
 void TOpenFolder::StopOpen()
 {
     m_nextFolder.clear();
-    if (m_opening && DmParse) DmParse->StopOpen = true;
+    if (m_opening && m_services.HasCatalog()) m_services.Catalog().StopOpen = true;
 }
 
 void TOpenFolder::EndStoppedRead(const QString& Folder)
@@ -405,7 +405,7 @@ void TOpenFolder::EndStoppedRead(const QString& Folder)
     m_services.SetLoadingClose(this);
     m_services.ShowStatusText(QString());
     const QString elapsed = GetElapsedSecondsText(m_readStart, QDateTime::currentMSecsSinceEpoch());
-    if (DmParse->OpenStopped())
+    if (m_services.Catalog().OpenStopped())
         WriteLog(QStringLiteral("The open of %1 was cancelled after %2 while reading; the application shown stays.")
                      .arg(Folder, elapsed));
     else
@@ -419,9 +419,9 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     // Nothing shown may point into the half-built view, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
-    DmParse->SetCurrent(nullptr);
+    m_services.Catalog().SetCurrent(nullptr);
     m_host.DocumentShown();
-    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
+    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
@@ -443,7 +443,7 @@ void TOpenFolder::ApplyOpenMode(const QString& Folder)
 
 void TOpenFolder::ClassifyFolder(const QString& Folder)
 {
-    TBackboneInfoManager& manager = *DmParse->Current().BackboneInfoManager;
+    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
     if (HasIndexXml(Folder)) {
         manager.BackboneType = btSubmission;
     } else if (!IsApplicationFolder(Folder)) {

@@ -426,7 +426,7 @@ public:
     TDmParse& Catalog() override;
     std::shared_ptr<TOpenedApplication> ShownDocument() const override;
     // False only before the window made the catalog and after it let it go.
-    bool HasCatalog() const;
+    bool HasCatalog() const override;
     // The application shown (an empty one before the first open); null without a catalog.
     TOpenedApplication* ShownApplication() const;
 

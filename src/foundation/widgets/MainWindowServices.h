@@ -40,6 +40,8 @@ public:
     virtual void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) = 0;
     // The program's catalog (settings, titles, valid values, the hand-off values of the run).
     virtual TDmParse& Catalog() = 0;
+    // False while there is no catalog yet (during start-up) or no more (after the window let it go).
+    virtual bool HasCatalog() const { return true; }
     // The application the window shows; null when none is open. A controller keeps the pointer
     // for as long as it shows something of it.
     virtual std::shared_ptr<TOpenedApplication> ShownDocument() const = 0;
