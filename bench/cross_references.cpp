@@ -47,12 +47,12 @@ int main(int argc, char** argv)
     DmParse = &catalog;
     catalog.SetCurrent(document);
     BuildMergedView(parse, *parse.ApplicationInfo, true);
-    InvalidateLifecycleIndex();
+    InvalidateLifecycleIndex(parse);
     std::vector<TLeafInfo*> leaves;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r->NodeType == ntLeaf && r->LeafInfo) leaves.push_back(r->LeafInfo);
-    StoreLeafLifecycleStatuses(leaves, false);
+    StoreLeafLifecycleStatuses(parse, leaves, false);
     const double openSeconds = t.elapsed() / 1000.0;
 
     // On the main thread, over every leaf.

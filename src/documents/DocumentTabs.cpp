@@ -1349,7 +1349,8 @@ PItemNodeInfo TDocumentTabs::RecordForTabDocument(const QString& File)
 {
     QString key = File;
     if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(File)}, key);
-    PItemNodeInfo found = FindItemNodeInfoByFileName(key);
+    const std::shared_ptr<TOpenedApplication> shown = Shown();
+    PItemNodeInfo found = shown ? FindItemNodeInfoByFileName(*shown, key) : nullptr;
     if (found && (found->NodeType == ntLeaf || found->NodeType == ntSTFLeaf || found->NodeType == ntPhysicsFile)) {
         const TLeafInfo* leaf = shownLeafOf(found);
         if (found->NodeType == ntPhysicsFile ? found->PhysicsFileInfo != nullptr : leaf && leaf->operation != kDelete) {

@@ -1137,28 +1137,3 @@ PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QS
     return nullptr;
 }
 
-// ---- The document the window shows (until every caller is given its document) ----
-
-std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex() { return LifecycleIndexOf(DmParse->Current()); }
-void InvalidateLifecycleIndex() { InvalidateLifecycleIndex(DmParse->Current()); }
-TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) { return GetPredecessorLeaf(DmParse->Current(), Leaf); }
-std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
-{
-    return GetSuccessorLeaves(DmParse->Current(), Leaf);
-}
-TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf) { return GetSuccessorLeaf(DmParse->Current(), Leaf); }
-TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf) { return GetModifiedBaseLeaf(DmParse->Current(), Leaf); }
-std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf) { return GetLeafLifecycleStatus(DmParse->Current(), Leaf); }
-void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex)
-{
-    StoreLeafLifecycleStatuses(DmParse->Current(), Leaves, AlsoImageIndex);
-}
-std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf) { return GetLeafVersionList(DmParse->Current(), Leaf); }
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
-{
-    return DmParse ? FindItemNodeInfoByFileName(DmParse->Current(), Path) : nullptr;
-}
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
-{
-    return DmParse ? FindItemNodeInfoByFileName(DmParse->Current(), Path, HandOffMode, HandshakeMsg) : nullptr;
-}

@@ -104,18 +104,6 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector
 // application.
 std::vector<TLeafInfo*> GetLeafVersionList(const TOpenedApplication& Doc, TLeafInfo* Leaf);
 
-// The same for the document the window shows (until every caller is given its document).
-std::shared_ptr<const TLifecycleIndex> CurrentLifecycleIndex();
-void InvalidateLifecycleIndex();
-TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf);
-std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf);
-TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf);
-TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf);
-std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf);
-void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex);
-std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf);
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path);
-PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg);
 
 // The language text of a status code: "ectd.lifecycle.status.current" for 8, 9, 10, 17 and 21,
 // "ectd.lifecycle.status.replaced" for 16, "ectd.lifecycle.status.deleted" for 6 (common texts);

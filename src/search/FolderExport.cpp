@@ -195,8 +195,8 @@ bool IsRegionalFileHref(const QString& href)
 // Rewrites the leaf elements below `root`: leaves no longer in force and delete leaves go; the
 // others become "new" and point into the copies. `regionalFile`: the name the regional XML is
 // written under (backbone only) and its checksum; only one leaf naming it stays.
-void RewriteLeaves(const xml::Node& root, const QHash<QString, TLeafInfo*>& leaves, bool regional,
-                   const QString& regionalChecksum)
+void RewriteLeaves(const TOpenedApplication& Parse, const xml::Node& root, const QHash<QString, TLeafInfo*>& leaves,
+                   bool regional, const QString& regionalChecksum)
 {
     QList<xml::Node> elements;
     CollectLeafElements(root, elements);
@@ -214,7 +214,7 @@ void RewriteLeaves(const xml::Node& root, const QHash<QString, TLeafInfo*>& leav
         keys.insert(key);
         TLeafInfo* leaf = leaves.value(key);
         if (leaf) {
-            leaf->Status = GetLeafLifecycleStatus(leaf);
+            leaf->Status = GetLeafLifecycleStatus(Parse, leaf);
             if (IsSkippedStatus(leaf)) {
                 removed.insert(e.raw());
                 continue;
@@ -388,7 +388,7 @@ TExportPlan PlanBaselineExport(TOpenedApplication& Parse, const QString& Folder,
             if (rec->NodeType == ntLeaf && rec->LeafInfo) leaves.push_back(rec->LeafInfo);
     std::sort(leaves.begin(), leaves.end());
     leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
-    StoreLeafLifecycleStatuses(leaves, false);
+    StoreLeafLifecycleStatuses(Parse, leaves, false);
 
     QSet<QString> planned;
     for (TSubmissionInfo* s : app->GetSubmissionList()) {
@@ -535,7 +535,7 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
             }
             SetMissingContainers(root, first->RegionXmlFileName);
             for (xml::Node child : root.childElements()) RewriteRegionalExtras(child);
-            RewriteLeaves(root, leaves, true, QString());
+            RewriteLeaves(Parse, root, leaves, true, QString());
             StripContainers(root);
             SetBaselineSequenceNumber(regional, app->Region, app->RegionDtdVersion);
             const auto [name, systemId] = DocType(ownRegional);
@@ -556,7 +556,7 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
         return;
     }
     SetMissingContainers(root, first->BackboneInfo->BackboneUrl);
-    RewriteLeaves(root, leaves, false, regionalChecksum);
+    RewriteLeaves(Parse, root, leaves, false, regionalChecksum);
     StripContainers(root);
     const auto [name, systemId] = DocType(ownBackbone);
     const QString backboneTarget = AppFolder + QLatin1Char('/') + backboneFile;

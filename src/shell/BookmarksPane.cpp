@@ -69,7 +69,8 @@ void TBookmarksPane::PMOfflinePopup()
         a->setEnabled(true);
     }
     if (!b) return;
-    PItemNodeInfo item = FindItemNodeInfoByFileName(b->OriginalURL);
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    PItemNodeInfo item = shown ? FindItemNodeInfoByFileName(*shown, b->OriginalURL) : nullptr;
     if (!item) {
         miOpen->setEnabled(false);
     } else if (const TLeafInfo* leaf = GetLeafInfoOfNode(item)) {
@@ -89,7 +90,8 @@ void TBookmarksPane::lvOfflineListDblClick()
         TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    PItemNodeInfo item = FindItemNodeInfoByFileName(b->OriginalURL);
+    const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+    PItemNodeInfo item = shown ? FindItemNodeInfoByFileName(*shown, b->OriginalURL) : nullptr;
     if (item) {
         if (m_tabs.ActivateTabOf(item)) {
             m_tabs.pcContentChange();

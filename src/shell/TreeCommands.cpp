@@ -404,7 +404,8 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.HasLinkedLeaf = leaf != nullptr;
     if (leaf) {
         in.Operation = leaf->operation;
-        leaf->Status = GetLeafLifecycleStatus(leaf);
+        if (const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument())
+            leaf->Status = GetLeafLifecycleStatus(*shown, leaf);
         in.LifecycleStatus = leaf->Status;
         in.ImageIndex = TDmParse::GetImageIndex(leaf->url);
         in.ReferSameFile = leaf->referSameFile;

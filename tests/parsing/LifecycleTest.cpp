@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QDate>
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
+#include "support/ShownLifecycle.h"
 
 #include <QDirIterator>
 #include <QCoreApplication>

@@ -22,6 +22,7 @@
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
+#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QDir>

@@ -19,6 +19,7 @@
 #include "trees/uReferrencedSF.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QLabel>

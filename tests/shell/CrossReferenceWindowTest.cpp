@@ -24,6 +24,7 @@
 #include "trees/CrossReferences.h"
 #include "trees/VirtualTree.h"
 #include "trees/uReferrencedSF.h"
+#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QApplication>

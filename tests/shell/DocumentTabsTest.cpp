@@ -27,6 +27,7 @@
 #include "trees/VirtualTree.h"
 
 #include "PdfBuilder.h"
+#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
+#include "support/ShownLifecycle.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -22,6 +22,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -15,6 +15,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -10,6 +10,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,0 +1,36 @@
+#pragma once
+// Lifecycle questions about the application the test opened (the one the program's catalog
+// holds), for tests that check a window's rows against the model.
+
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+
+#include <optional>
+#include <vector>
+
+inline TOpenedApplication& ShownForTest() { return DmParse->Current(); }
+inline void InvalidateLifecycleIndex() { InvalidateLifecycleIndex(ShownForTest()); }
+inline TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) { return GetPredecessorLeaf(ShownForTest(), Leaf); }
+inline std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
+{
+    return GetSuccessorLeaves(ShownForTest(), Leaf);
+}
+inline TLeafInfo* GetSuccessorLeaf(const TLeafInfo* Leaf) { return GetSuccessorLeaf(ShownForTest(), Leaf); }
+inline TLeafInfo* GetModifiedBaseLeaf(const TLeafInfo* Leaf) { return GetModifiedBaseLeaf(ShownForTest(), Leaf); }
+inline std::uint8_t GetLeafLifecycleStatus(const TLeafInfo* Leaf)
+{
+    return GetLeafLifecycleStatus(ShownForTest(), Leaf);
+}
+inline void StoreLeafLifecycleStatuses(const std::vector<TLeafInfo*>& Leaves, bool AlsoImageIndex)
+{
+    StoreLeafLifecycleStatuses(ShownForTest(), Leaves, AlsoImageIndex);
+}
+inline std::vector<TLeafInfo*> GetLeafVersionList(TLeafInfo* Leaf) { return GetLeafVersionList(ShownForTest(), Leaf); }
+inline PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
+{
+    return DmParse ? FindItemNodeInfoByFileName(ShownForTest(), Path) : nullptr;
+}
+inline PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
+{
+    return DmParse ? FindItemNodeInfoByFileName(ShownForTest(), Path, HandOffMode, HandshakeMsg) : nullptr;
+}
