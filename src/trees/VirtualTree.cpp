@@ -299,7 +299,18 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
     if (!node || node == m_root.get() || node->Visible == visible) return;
     node->Visible = visible;
     const QModelIndex i = IndexOf(node);
-    if (i.isValid()) emit dataChanged(i, i, {VisibleRole});
+    if (!i.isValid()) return;
+    if (m_visibilityBatch > 0)
+        m_visibilityPending = true;
+    else
+        emit dataChanged(i, i, {VisibleRole});
+}
+
+void TVirtualTreeModel::EndVisibilityBatch()
+{
+    if (m_visibilityBatch == 0 || --m_visibilityBatch > 0 || !m_visibilityPending) return;
+    m_visibilityPending = false;
+    emit visibilityChanged();
 }
 
 void TVirtualTreeModel::NodeChanged(TVirtualNode* node)
@@ -432,6 +443,12 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------------------------------------
 
+void TVisibleNodesProxy::RefreshVisibility()
+{
+    ++m_refreshes;
+    invalidateRowsFilter();
+}
+
 bool TVisibleNodesProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -447,6 +464,7 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
+    connect(m_model, &TVirtualTreeModel::visibilityChanged, m_proxy, &TVisibleNodesProxy::RefreshVisibility);
     setModel(m_proxy);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);

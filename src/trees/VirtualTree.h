@@ -105,6 +105,11 @@ public:
     void DeleteChildren(TVirtualNode* node);
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
+    // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
+    // closing the last one emits `visibilityChanged` once when some shown node changed. A pass
+    // that hides or shows many rows costs the view one refresh instead of one per row.
+    void BeginVisibilityBatch() { ++m_visibilityBatch; }
+    void EndVisibilityBatch();
     // Repaints a node (its text or pictures changed).
     void NodeChanged(TVirtualNode* node);
     // Orders the children of `node` (and, when `recursive`, of every node below) with the
@@ -132,11 +137,15 @@ public:
 signals:
     // The node and every node below it are about to be freed.
     void nodesAboutToBeDeleted(TVirtualNode* node);
+    // The visibility of some attached nodes changed inside a batch that has just closed.
+    void visibilityChanged();
 
 private:
     void SortChildren(TVirtualNode* node);
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
+    int m_visibilityBatch = 0;
+    bool m_visibilityPending = false;
 };
 
 // Leaves out the rows whose node is hidden.
@@ -145,8 +154,16 @@ class TVisibleNodesProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    // Judges every mapped row again after a batch of visibility changes.
+    void RefreshVisibility();
+    // How many times RefreshVisibility ran.
+    int VisibilityRefreshes() const { return m_refreshes; }
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    int m_refreshes = 0;
 };
 
 class TVirtualStringTree : public QTreeView {
@@ -231,6 +248,18 @@ public:
 
 private:
     TVirtualStringTree* m_tree;
+};
+
+// Holds a tree's visibility changes in one batch for a scope (see BeginVisibilityBatch).
+class TVisibilityBatch {
+public:
+    explicit TVisibilityBatch(TVirtualStringTree* tree) : m_model(tree->Model()) { m_model->BeginVisibilityBatch(); }
+    ~TVisibilityBatch() { m_model->EndVisibilityBatch(); }
+    TVisibilityBatch(const TVisibilityBatch&) = delete;
+    TVisibilityBatch& operator=(const TVisibilityBatch&) = delete;
+
+private:
+    TVirtualTreeModel* m_model;
 };
 
 // A new last child of `parent` whose record has the kind and points at its node, and, when

@@ -259,8 +259,11 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
          [](TTreeHost& h) { h.GlobalFilter.Module1Filter = h.GlobalFilter.Module2Filter = true; }, false,
          "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
         {"sequences 0001 and 0004 hidden",
-         [](TTreeHost& h) { h.GlobalFilter.SequenceFilters = {"0001", "0004"}; }, false,
-         "cover0000,cover0002,cover0003,cover0005,csr-app,doc0000,doc0002,doc0003,doc0005", "0000,0002,0003,0005"},
+         [](TTreeHost& h) {
+             h.GlobalFilter.SequenceFilters = {"0001", "0004"};
+         },
+         false, "cover0000,cover0002,cover0003,cover0005,csr-app,doc0000,doc0002,doc0003,doc0005",
+         "0000,0002,0003,0005"},
         // The section filter leaves module 2 of 0000, 0003 and 0004 empty: hidden, or shown with
         // empty sections shown.
         {"quality overall summary hidden, empty hidden",
@@ -277,8 +280,9 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
          true, "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
         {"operations replace and append hidden",
          [](TTreeHost& h) { h.GlobalFilter.OperationReplaceFilter = h.GlobalFilter.OperationAppendFilter = true; },
-         false, "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,doc0000,doc0001,doc0002,doc0003,doc0004,"
-                "doc0005",
+         false,
+         "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,doc0000,doc0001,doc0002,doc0003,doc0004,"
+         "doc0005",
          "0000,0001,0002,0003,0004,0005"},
     };
     for (const Case& c : cases) {
@@ -289,7 +293,8 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
             Window w(dir.path());
             w.SetFilter(c.set, c.showEmpty);
             auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
-            for (TVirtualNode* s : w.sequences) ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+            for (TVirtualNode* s : w.sequences)
+                ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
             w.tree->SetExpanded(w.appNode, true);
             ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
             reference = w.ShownRows();
@@ -306,6 +311,63 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
         EXPECT_EQ(w.ShownRows(), reference);
         EXPECT_EQ(shownLeafIds(w.tree, listOf(kDocuments)), listOf(c.leaves));
         EXPECT_EQ(shownSequenceNumbers(w.sequences), listOf(c.sequences));
+    }
+}
+
+// What the view is told while the user opens every sequence and takes Expand All on its sections,
+// over applications of a few or many leaves per sequence with modules 1 and 3 filtered out: the
+// rows each fill's pass hides or shows reach the view as one refresh per pass, never as one
+// change per row, so the work the view does per pass grows with the rows, not with their square.
+TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
+{
+    struct SizeCase {
+        int sequences;
+        int leaves; // in all
+    };
+    const SizeCase sizes[] = {{4, 24}, {4, 240}, {10, 600}};
+    for (const SizeCase& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.sequences << " sequences, " << size.leaves << " leaves");
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(
+            ectdgen::LargeApplication(size.sequences, size.leaves, "us", "2.01"), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        const auto hideModules = [](TTreeHost& h) {
+            h.GlobalFilter.Module1Filter = h.GlobalFilter.Module3Filter = true;
+        };
+
+        QStringList reference;
+        {
+            Window w(dir.path());
+            w.SetFilter(hideModules, false);
+            auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
+            for (TVirtualNode* s : w.sequences)
+                ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+            w.tree->SetExpanded(w.appNode, true);
+            ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
+            reference = w.ShownRows();
+        }
+
+        Window w(dir.path());
+        w.SetFilter(hideModules, false);
+        int rowChanges = 0;
+        QObject::connect(w.tree->Model(), &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                             if (roles.contains(TVirtualTreeModel::VisibleRole)) ++rowChanges;
+                         });
+        int hiddenByPasses = 0;
+        QObject::connect(w.tree->Proxy(), &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) { hiddenByPasses += last - first + 1; });
+        const int refreshesBefore = w.tree->Proxy()->VisibilityRefreshes();
+        w.OpenEverySequenceAndExpandAll();
+        const int refreshes = w.tree->Proxy()->VisibilityRefreshes() - refreshesBefore;
+
+        EXPECT_EQ(w.ShownRows(), reference);
+        EXPECT_GT(hiddenByPasses, size.sequences) << "the filters hid rows the view had shown";
+        EXPECT_EQ(rowChanges, 0) << "a row's visibility reached the view on its own";
+        EXPECT_GE(refreshes, 1);
+        EXPECT_LE(refreshes, size.sequences) << "more than one refresh per sequence's pass";
     }
 }
 
