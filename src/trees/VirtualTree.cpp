@@ -13,6 +13,9 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 constexpr int kImageSize = 16;
@@ -232,6 +235,7 @@ void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
     TVirtualNode* parent = node->Parent;
     const int row = node->Row;
     const bool attached = IsAttached(parent);
+    if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     emit nodesAboutToBeDeleted(node);
     if (attached) beginRemoveRows(IndexOf(parent), row, row);
     std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
@@ -284,6 +288,7 @@ void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
 {
     if (!node) node = m_root.get();
     if (node->Children.empty()) return;
+    if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     for (auto& child : node->Children) emit nodesAboutToBeDeleted(child.get());
     const bool attached = IsAttached(node);
     if (attached) beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
@@ -301,15 +306,45 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
     const QModelIndex i = IndexOf(node);
     if (!i.isValid()) return;
     if (m_visibilityBatch > 0)
-        m_visibilityPending = true;
+        m_visibilityChanged.push_back(node);
     else
         emit dataChanged(i, i, {VisibleRole});
 }
 
 void TVirtualTreeModel::EndVisibilityBatch()
 {
-    if (m_visibilityBatch == 0 || --m_visibilityBatch > 0 || !m_visibilityPending) return;
-    m_visibilityPending = false;
+    if (m_visibilityBatch == 0 || --m_visibilityBatch > 0) return;
+    std::vector<TVirtualNode*> changed;
+    changed.swap(m_visibilityChanged);
+    const bool lost = m_visibilityNodesLost;
+    m_visibilityNodesLost = false;
+    if (lost) {
+        emit visibilityNeedsFullRefresh();
+        emit visibilityChanged();
+        return;
+    }
+    if (changed.empty()) return;
+    // The rows each parent's changes span, parents in the order their first change came.
+    struct Span {
+        int first, last;
+    };
+    std::unordered_map<TVirtualNode*, Span> spans;
+    std::vector<TVirtualNode*> parents;
+    for (TVirtualNode* n : changed) {
+        if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
+        auto [it, added] = spans.try_emplace(n->Parent, Span{n->Row, n->Row});
+        if (added) {
+            parents.push_back(n->Parent);
+        } else {
+            it->second.first = std::min(it->second.first, n->Row);
+            it->second.last = std::max(it->second.last, n->Row);
+        }
+    }
+    for (TVirtualNode* p : parents) {
+        const Span& span = spans[p];
+        const QModelIndex parentIndex = IndexOf(p);
+        emit dataChanged(index(span.first, 0, parentIndex), index(span.last, 0, parentIndex), {VisibleRole});
+    }
     emit visibilityChanged();
 }
 
@@ -464,7 +499,7 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
-    connect(m_model, &TVirtualTreeModel::visibilityChanged, m_proxy, &TVisibleNodesProxy::RefreshVisibility);
+    connect(m_model, &TVirtualTreeModel::visibilityNeedsFullRefresh, m_proxy, &TVisibleNodesProxy::RefreshVisibility);
     setModel(m_proxy);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);

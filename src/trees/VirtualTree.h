@@ -106,8 +106,10 @@ public:
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
     // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
-    // closing the last one emits `visibilityChanged` once when some shown node changed. A pass
-    // that hides or shows many rows costs the view one refresh instead of one per row.
+    // closing the last one tells the view once per parent whose children changed (one range from
+    // the first to the last changed row), then emits `visibilityChanged`. A pass that hides or
+    // shows many rows costs the view one refresh per parent instead of one per row, and nothing
+    // over the rows the pass left alone.
     void BeginVisibilityBatch() { ++m_visibilityBatch; }
     void EndVisibilityBatch();
     // Repaints a node (its text or pictures changed).
@@ -137,15 +139,20 @@ public:
 signals:
     // The node and every node below it are about to be freed.
     void nodesAboutToBeDeleted(TVirtualNode* node);
-    // The visibility of some attached nodes changed inside a batch that has just closed.
+    // A batch that changed the visibility of some attached nodes has just closed and told the view.
     void visibilityChanged();
+    // Nodes were deleted while a batch was open: every row's visibility must be judged again.
+    void visibilityNeedsFullRefresh();
 
 private:
     void SortChildren(TVirtualNode* node);
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
     int m_visibilityBatch = 0;
-    bool m_visibilityPending = false;
+    // The attached nodes whose flag changed in the open batch; when nodes were deleted meanwhile
+    // the list cannot be trusted and the proxy judges every row again.
+    std::vector<TVirtualNode*> m_visibilityChanged;
+    bool m_visibilityNodesLost = false;
 };
 
 // Leaves out the rows whose node is hidden.
@@ -154,7 +161,7 @@ class TVisibleNodesProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
-    // Judges every mapped row again after a batch of visibility changes.
+    // Judges every mapped row again (after a batch whose changed nodes were partly deleted).
     void RefreshVisibility();
     // How many times RefreshVisibility ran.
     int VisibilityRefreshes() const { return m_refreshes; }

@@ -23,6 +23,7 @@
 #include "EctdGenerator.h"
 
 #include <QHBoxLayout>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -316,8 +317,8 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
 
 // What the view is told while the user opens every sequence and takes Expand All on its sections,
 // over applications of a few or many leaves per sequence with modules 1 and 3 filtered out: the
-// rows each fill's pass hides or shows reach the view as one refresh per pass, never as one
-// change per row, so the work the view does per pass grows with the rows, not with their square.
+// rows each fill's pass hides or shows reach the view when the pass ends, as one range per parent
+// whose children changed, never as one change per row; the proxy never judges every row again.
 TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
 {
     struct SizeCase {
@@ -351,23 +352,39 @@ TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
 
         Window w(dir.path());
         w.SetFilter(hideModules, false);
-        int rowChanges = 0;
-        QObject::connect(w.tree->Model(), &QAbstractItemModel::dataChanged,
-                         [&](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                             if (roles.contains(TVirtualTreeModel::VisibleRole)) ++rowChanges;
+        TVirtualTreeModel* model = w.tree->Model();
+        int batches = 0, ranges = 0, rangesTwiceForOneParent = 0, rowsChangedOutsideBatch = 0;
+        QSet<const TVirtualNode*> parentsOfBatch;
+        bool batchOpen = false;
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                             if (!roles.contains(TVirtualTreeModel::VisibleRole)) return;
+                             ++ranges;
+                             batchOpen = true;
+                             const TVirtualNode* parent = model->NodeOf(first)->Parent;
+                             if (parentsOfBatch.contains(parent)) ++rangesTwiceForOneParent;
+                             parentsOfBatch.insert(parent);
                          });
+        QObject::connect(model, &TVirtualTreeModel::visibilityChanged, [&] {
+            ++batches;
+            batchOpen = false;
+            parentsOfBatch.clear();
+        });
         int hiddenByPasses = 0;
         QObject::connect(w.tree->Proxy(), &QAbstractItemModel::rowsRemoved,
                          [&](const QModelIndex&, int first, int last) { hiddenByPasses += last - first + 1; });
-        const int refreshesBefore = w.tree->Proxy()->VisibilityRefreshes();
+        const int fullRefreshesBefore = w.tree->Proxy()->VisibilityRefreshes();
         w.OpenEverySequenceAndExpandAll();
-        const int refreshes = w.tree->Proxy()->VisibilityRefreshes() - refreshesBefore;
+        if (batchOpen) ++rowsChangedOutsideBatch;
 
         EXPECT_EQ(w.ShownRows(), reference);
         EXPECT_GT(hiddenByPasses, size.sequences) << "the filters hid rows the view had shown";
-        EXPECT_EQ(rowChanges, 0) << "a row's visibility reached the view on its own";
-        EXPECT_GE(refreshes, 1);
-        EXPECT_LE(refreshes, size.sequences) << "more than one refresh per sequence's pass";
+        EXPECT_GE(batches, 1);
+        EXPECT_LE(batches, size.sequences) << "more than one batch per sequence's pass";
+        EXPECT_EQ(rangesTwiceForOneParent, 0) << "a parent's rows reached the view in pieces";
+        EXPECT_EQ(rowsChangedOutsideBatch, 0);
+        EXPECT_GE(ranges, batches);
+        EXPECT_EQ(w.tree->Proxy()->VisibilityRefreshes(), fullRefreshesBefore) << "every row judged again";
     }
 }
 
