@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <QTextDocument>
 #include <QTimer>
@@ -305,17 +306,18 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
     node->Visible = visible;
     const QModelIndex i = IndexOf(node);
     if (!i.isValid()) return;
-    if (m_visibilityBatch > 0)
-        m_visibilityChanged.push_back(node);
-    else
+    if (m_visibilityBatch > 0) {
+        if (m_visibilityBefore.try_emplace(node, !visible).second) m_visibilityChanged.emplace_back(node, !visible);
+    } else
         emit dataChanged(i, i, {VisibleRole});
 }
 
 void TVirtualTreeModel::EndVisibilityBatch()
 {
     if (m_visibilityBatch == 0 || --m_visibilityBatch > 0) return;
-    std::vector<TVirtualNode*> changed;
+    std::vector<std::pair<TVirtualNode*, bool>> changed;
     changed.swap(m_visibilityChanged);
+    m_visibilityBefore.clear();
     const bool lost = m_visibilityNodesLost;
     m_visibilityNodesLost = false;
     if (lost) {
@@ -329,9 +331,14 @@ void TVirtualTreeModel::EndVisibilityBatch()
         int first, last;
     };
     std::unordered_map<TVirtualNode*, Span> spans;
-    std::vector<TVirtualNode*> parents;
-    for (TVirtualNode* n : changed) {
+    std::vector<TVirtualNode*> parents, returned;
+    for (const auto& [n, before] : changed) {
         if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
+        if (n->Visible == before) {
+            // Hidden and shown again: the row stays, but not what was expanded in it.
+            if (before) returned.push_back(n);
+            continue;
+        }
         auto [it, added] = spans.try_emplace(n->Parent, Span{n->Row, n->Row});
         if (added) {
             parents.push_back(n->Parent);
@@ -340,12 +347,13 @@ void TVirtualTreeModel::EndVisibilityBatch()
             it->second.last = std::max(it->second.last, n->Row);
         }
     }
+    if (m_tree && !returned.empty()) m_tree->ForgetExpansion(returned);
     for (TVirtualNode* p : parents) {
         const Span& span = spans[p];
         const QModelIndex parentIndex = IndexOf(p);
         emit dataChanged(index(span.first, 0, parentIndex), index(span.last, 0, parentIndex), {VisibleRole});
     }
-    emit visibilityChanged();
+    if (!parents.empty()) emit visibilityChanged();
 }
 
 void TVirtualTreeModel::NodeChanged(TVirtualNode* node)
@@ -643,6 +651,19 @@ void TVirtualStringTree::EndUpdate()
 }
 
 TVirtualNode* TVirtualStringTree::NodeAt(const QPoint& pos) const { return NodeOfViewIndex(indexAt(pos)); }
+
+void TVirtualStringTree::ForgetExpansion(const std::vector<TVirtualNode*>& nodes)
+{
+    const QSignalBlocker quiet(this);
+    // With the rows due to be laid out again, collapsing a row the view has not laid out (one
+    // below a collapsed node) still forgets it.
+    scheduleDelayedItemsLayout();
+    for (TVirtualNode* top : nodes)
+        Walk(top, [this](TVirtualNode* n) {
+            const QModelIndex i = ViewIndexOf(n);
+            if (i.isValid() && isExpanded(i)) collapse(i);
+        });
+}
 
 void TVirtualStringTree::StartFlashTimer() { m_flashTimer->start(); }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QStyledItemDelegate;
@@ -151,7 +152,9 @@ private:
     int m_visibilityBatch = 0;
     // The attached nodes whose flag changed in the open batch; when nodes were deleted meanwhile
     // the list cannot be trusted and the proxy judges every row again.
-    std::vector<TVirtualNode*> m_visibilityChanged;
+    // Each with its flag before its first change, in the order of first changes.
+    std::vector<std::pair<TVirtualNode*, bool>> m_visibilityChanged;
+    std::unordered_map<TVirtualNode*, bool> m_visibilityBefore;
     bool m_visibilityNodesLost = false;
 };
 
@@ -216,6 +219,10 @@ public:
     TVirtualNode* NodeAt(const QPoint& pos) const;
     QModelIndex ViewIndexOf(TVirtualNode* node) const;
     TVirtualNode* NodeOfViewIndex(const QModelIndex& index) const;
+
+    // Collapses each node and every node below it without telling anyone: what a row hidden and
+    // shown again within one visibility batch would have lost had the view seen it go.
+    void ForgetExpansion(const std::vector<TVirtualNode*>& nodes);
 
     // Shows the flashing background of nodes whose record asks for it for half a second.
     void StartFlashTimer();
