@@ -150,9 +150,9 @@ private:
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
     int m_visibilityBatch = 0;
-    // The attached nodes whose flag changed in the open batch; when nodes were deleted meanwhile
-    // the list cannot be trusted and the proxy judges every row again.
-    // Each with its flag before its first change, in the order of first changes.
+    // The attached nodes whose flag changed in the open batch, each with its flag before its first
+    // change, in the order of first changes. When a node is deleted after a change the list cannot
+    // be trusted and the proxy judges every row again.
     std::vector<std::pair<TVirtualNode*, bool>> m_visibilityChanged;
     std::unordered_map<TVirtualNode*, bool> m_visibilityBefore;
     bool m_visibilityNodesLost = false;
