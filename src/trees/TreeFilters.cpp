@@ -31,17 +31,21 @@ QSet<const TVirtualStringTree*>& runningTrees()
 }
 
 // Marks a pass over a tree as running, holds the busy guard, keeps the tree's painting back, and
-// notices when the tree loses nodes while the pass lets events through.
+// notices when the tree loses nodes while the pass lets events through. The rows the pass hides
+// or shows reach the view in one batch at the end: row by row, each change would cost the view
+// work over every row it holds.
 class PassScope {
 public:
     explicit PassScope(TVirtualStringTree* tree) : m_tree(tree), m_busy(kFilterWork)
     {
         runningTrees().insert(tree);
         tree->BeginUpdate();
+        tree->Model()->BeginVisibilityBatch();
     }
     ~PassScope()
     {
         QObject::disconnect(m_watch);
+        m_tree->Model()->EndVisibilityBatch();
         m_tree->EndUpdate();
         m_tree->viewport()->update();
         runningTrees().remove(m_tree);
@@ -502,6 +506,7 @@ bool runEmptyPass(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node,
 {
     EmptyPass pass = makeEmptyPass(host, tree, showEmpty, filterHidden, scope);
     tree->BeginUpdate();
+    TVisibilityBatch batch(tree);
     bool done = true;
     if (node) {
         done = pass.Run(node);
@@ -520,6 +525,7 @@ bool runEmptyPassBelowAndAbove(TTreeHost& host, TVirtualStringTree* tree, TVirtu
 {
     EmptyPass pass = makeEmptyPass(host, tree, showEmpty, filterHidden, scope);
     tree->BeginUpdate();
+    TVisibilityBatch batch(tree);
     const bool done = pass.Run(node);
     if (done)
         for (TVirtualNode* a = node->Parent; a && a->Parent; a = a->Parent) pass.Settle(a);
@@ -635,8 +641,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
         ShowHoldersOfShownLeaves(Tree, ExNode, [&](TVirtualNode* p) { return otherFilters.Visible(p); });
     kindList.Remove(Tree, lifted);
     for (TVirtualNode* n : lifted) hidden.remove(n);
-    if (!runEmptyPassBelowAndAbove(Host, Tree, ExNode, Host.ConfigItem.ShowEmptySections, hidden, &scope))
-        return false;
+    if (!runEmptyPassBelowAndAbove(Host, Tree, ExNode, Host.ConfigItem.ShowEmptySections, hidden, &scope)) return false;
     showSomething(Host, Tree, Tree->objectName() != QLatin1String("VSTeCTDSV"));
     return true;
 }

@@ -9,9 +9,13 @@
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -232,6 +236,7 @@ void TVirtualTreeModel::DeleteNode(TVirtualNode* node)
     TVirtualNode* parent = node->Parent;
     const int row = node->Row;
     const bool attached = IsAttached(parent);
+    if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     emit nodesAboutToBeDeleted(node);
     if (attached) beginRemoveRows(IndexOf(parent), row, row);
     std::unique_ptr<TVirtualNode> taken = std::move(parent->Children[std::size_t(row)]);
@@ -284,6 +289,7 @@ void TVirtualTreeModel::DeleteChildren(TVirtualNode* node)
 {
     if (!node) node = m_root.get();
     if (node->Children.empty()) return;
+    if (!m_visibilityChanged.empty()) m_visibilityNodesLost = true;
     for (auto& child : node->Children) emit nodesAboutToBeDeleted(child.get());
     const bool attached = IsAttached(node);
     if (attached) beginRemoveRows(IndexOf(node), 0, node->ChildCount() - 1);
@@ -299,7 +305,55 @@ void TVirtualTreeModel::SetVisible(TVirtualNode* node, bool visible)
     if (!node || node == m_root.get() || node->Visible == visible) return;
     node->Visible = visible;
     const QModelIndex i = IndexOf(node);
-    if (i.isValid()) emit dataChanged(i, i, {VisibleRole});
+    if (!i.isValid()) return;
+    if (m_visibilityBatch > 0) {
+        if (m_visibilityBefore.try_emplace(node, !visible).second) m_visibilityChanged.emplace_back(node, !visible);
+    } else
+        emit dataChanged(i, i, {VisibleRole});
+}
+
+void TVirtualTreeModel::EndVisibilityBatch()
+{
+    if (m_visibilityBatch == 0 || --m_visibilityBatch > 0) return;
+    std::vector<std::pair<TVirtualNode*, bool>> changed;
+    changed.swap(m_visibilityChanged);
+    m_visibilityBefore.clear();
+    const bool lost = m_visibilityNodesLost;
+    m_visibilityNodesLost = false;
+    if (lost) {
+        emit visibilityNeedsFullRefresh();
+        emit visibilityChanged();
+        return;
+    }
+    if (changed.empty()) return;
+    // The rows each parent's changes span, parents in the order their first change came.
+    struct Span {
+        int first, last;
+    };
+    std::unordered_map<TVirtualNode*, Span> spans;
+    std::vector<TVirtualNode*> parents, returned;
+    for (const auto& [n, before] : changed) {
+        if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
+        if (n->Visible == before) {
+            // Hidden and shown again: the row stays, but not what was expanded in it.
+            if (before) returned.push_back(n);
+            continue;
+        }
+        auto [it, added] = spans.try_emplace(n->Parent, Span{n->Row, n->Row});
+        if (added) {
+            parents.push_back(n->Parent);
+        } else {
+            it->second.first = std::min(it->second.first, n->Row);
+            it->second.last = std::max(it->second.last, n->Row);
+        }
+    }
+    if (m_tree && !returned.empty()) m_tree->ForgetExpansion(returned);
+    for (TVirtualNode* p : parents) {
+        const Span& span = spans[p];
+        const QModelIndex parentIndex = IndexOf(p);
+        emit dataChanged(index(span.first, 0, parentIndex), index(span.last, 0, parentIndex), {VisibleRole});
+    }
+    if (!parents.empty()) emit visibilityChanged();
 }
 
 void TVirtualTreeModel::NodeChanged(TVirtualNode* node)
@@ -432,6 +486,12 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------------------------------------
 
+void TVisibleNodesProxy::RefreshVisibility()
+{
+    ++m_refreshes;
+    invalidateRowsFilter();
+}
+
 bool TVisibleNodesProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -447,6 +507,7 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
+    connect(m_model, &TVirtualTreeModel::visibilityNeedsFullRefresh, m_proxy, &TVisibleNodesProxy::RefreshVisibility);
     setModel(m_proxy);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
@@ -590,6 +651,19 @@ void TVirtualStringTree::EndUpdate()
 }
 
 TVirtualNode* TVirtualStringTree::NodeAt(const QPoint& pos) const { return NodeOfViewIndex(indexAt(pos)); }
+
+void TVirtualStringTree::ForgetExpansion(const std::vector<TVirtualNode*>& nodes)
+{
+    const QSignalBlocker quiet(this);
+    // With the rows due to be laid out again, collapsing a row the view has not laid out (one
+    // below a collapsed node) still forgets it.
+    scheduleDelayedItemsLayout();
+    for (TVirtualNode* top : nodes)
+        Walk(top, [this](TVirtualNode* n) {
+            const QModelIndex i = ViewIndexOf(n);
+            if (i.isValid() && isExpanded(i)) collapse(i);
+        });
+}
 
 void TVirtualStringTree::StartFlashTimer() { m_flashTimer->start(); }
 

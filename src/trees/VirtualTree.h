@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QStyledItemDelegate;
@@ -105,6 +106,13 @@ public:
     void DeleteChildren(TVirtualNode* node);
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
+    // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
+    // closing the last one tells the view once per parent whose children changed (one range from
+    // the first to the last changed row), then emits `visibilityChanged`. A pass that hides or
+    // shows many rows costs the view one refresh per parent instead of one per row, and nothing
+    // over the rows the pass left alone.
+    void BeginVisibilityBatch() { ++m_visibilityBatch; }
+    void EndVisibilityBatch();
     // Repaints a node (its text or pictures changed).
     void NodeChanged(TVirtualNode* node);
     // Orders the children of `node` (and, when `recursive`, of every node below) with the
@@ -132,11 +140,22 @@ public:
 signals:
     // The node and every node below it are about to be freed.
     void nodesAboutToBeDeleted(TVirtualNode* node);
+    // A batch that changed the visibility of some attached nodes has just closed and told the view.
+    void visibilityChanged();
+    // Nodes were deleted while a batch was open: every row's visibility must be judged again.
+    void visibilityNeedsFullRefresh();
 
 private:
     void SortChildren(TVirtualNode* node);
     TVirtualStringTree* m_tree;
     std::unique_ptr<TVirtualNode> m_root;
+    int m_visibilityBatch = 0;
+    // The attached nodes whose flag changed in the open batch, each with its flag before its first
+    // change, in the order of first changes. When a node is deleted after a change the list cannot
+    // be trusted and the proxy judges every row again.
+    std::vector<std::pair<TVirtualNode*, bool>> m_visibilityChanged;
+    std::unordered_map<TVirtualNode*, bool> m_visibilityBefore;
+    bool m_visibilityNodesLost = false;
 };
 
 // Leaves out the rows whose node is hidden.
@@ -145,8 +164,16 @@ class TVisibleNodesProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    // Judges every mapped row again (after a batch whose changed nodes were partly deleted).
+    void RefreshVisibility();
+    // How many times RefreshVisibility ran.
+    int VisibilityRefreshes() const { return m_refreshes; }
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    int m_refreshes = 0;
 };
 
 class TVirtualStringTree : public QTreeView {
@@ -193,6 +220,10 @@ public:
     QModelIndex ViewIndexOf(TVirtualNode* node) const;
     TVirtualNode* NodeOfViewIndex(const QModelIndex& index) const;
 
+    // Collapses each node and every node below it without telling anyone: what a row hidden and
+    // shown again within one visibility batch would have lost had the view seen it go.
+    void ForgetExpansion(const std::vector<TVirtualNode*>& nodes);
+
     // Shows the flashing background of nodes whose record asks for it for half a second.
     void StartFlashTimer();
 
@@ -231,6 +262,18 @@ public:
 
 private:
     TVirtualStringTree* m_tree;
+};
+
+// Holds a tree's visibility changes in one batch for a scope (see BeginVisibilityBatch).
+class TVisibilityBatch {
+public:
+    explicit TVisibilityBatch(TVirtualStringTree* tree) : m_model(tree->Model()) { m_model->BeginVisibilityBatch(); }
+    ~TVisibilityBatch() { m_model->EndVisibilityBatch(); }
+    TVisibilityBatch(const TVisibilityBatch&) = delete;
+    TVisibilityBatch& operator=(const TVisibilityBatch&) = delete;
+
+private:
+    TVirtualTreeModel* m_model;
 };
 
 // A new last child of `parent` whose record has the kind and points at its node, and, when

@@ -23,6 +23,7 @@
 #include "EctdGenerator.h"
 
 #include <QHBoxLayout>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -259,8 +260,11 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
          [](TTreeHost& h) { h.GlobalFilter.Module1Filter = h.GlobalFilter.Module2Filter = true; }, false,
          "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
         {"sequences 0001 and 0004 hidden",
-         [](TTreeHost& h) { h.GlobalFilter.SequenceFilters = {"0001", "0004"}; }, false,
-         "cover0000,cover0002,cover0003,cover0005,csr-app,doc0000,doc0002,doc0003,doc0005", "0000,0002,0003,0005"},
+         [](TTreeHost& h) {
+             h.GlobalFilter.SequenceFilters = {"0001", "0004"};
+         },
+         false, "cover0000,cover0002,cover0003,cover0005,csr-app,doc0000,doc0002,doc0003,doc0005",
+         "0000,0002,0003,0005"},
         // The section filter leaves module 2 of 0000, 0003 and 0004 empty: hidden, or shown with
         // empty sections shown.
         {"quality overall summary hidden, empty hidden",
@@ -277,8 +281,9 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
          true, "csr-app,doc0001,doc0002,doc0004,doc0005", "0000,0001,0002,0003,0004,0005"},
         {"operations replace and append hidden",
          [](TTreeHost& h) { h.GlobalFilter.OperationReplaceFilter = h.GlobalFilter.OperationAppendFilter = true; },
-         false, "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,doc0000,doc0001,doc0002,doc0003,doc0004,"
-                "doc0005",
+         false,
+         "cover0000,cover0001,cover0002,cover0003,cover0004,cover0005,doc0000,doc0001,doc0002,doc0003,doc0004,"
+         "doc0005",
          "0000,0001,0002,0003,0004,0005"},
     };
     for (const Case& c : cases) {
@@ -289,7 +294,8 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
             Window w(dir.path());
             w.SetFilter(c.set, c.showEmpty);
             auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
-            for (TVirtualNode* s : w.sequences) ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+            for (TVirtualNode* s : w.sequences)
+                ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
             w.tree->SetExpanded(w.appNode, true);
             ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
             reference = w.ShownRows();
@@ -306,6 +312,79 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
         EXPECT_EQ(w.ShownRows(), reference);
         EXPECT_EQ(shownLeafIds(w.tree, listOf(kDocuments)), listOf(c.leaves));
         EXPECT_EQ(shownSequenceNumbers(w.sequences), listOf(c.sequences));
+    }
+}
+
+// What the view is told while the user opens every sequence and takes Expand All on its sections,
+// over applications of a few or many leaves per sequence with modules 1 and 3 filtered out: the
+// rows each fill's pass hides or shows reach the view when the pass ends, as one range per parent
+// whose children changed, never as one change per row; the proxy never judges every row again.
+TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
+{
+    struct SizeCase {
+        int sequences;
+        int leaves; // in all
+    };
+    const SizeCase sizes[] = {{4, 24}, {4, 240}, {10, 600}};
+    for (const SizeCase& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.sequences << " sequences, " << size.leaves << " leaves");
+        QTemporaryDir dir;
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(
+            ectdgen::LargeApplication(size.sequences, size.leaves, "us", "2.01"), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        const auto hideModules = [](TTreeHost& h) {
+            h.GlobalFilter.Module1Filter = h.GlobalFilter.Module3Filter = true;
+        };
+
+        QStringList reference;
+        {
+            Window w(dir.path());
+            w.SetFilter(hideModules, false);
+            auto* display = dynamic_cast<TTocDisplay*>(w.tree->Display());
+            for (TVirtualNode* s : w.sequences)
+                ASSERT_TRUE(FillNodeOnFirstExpansion(w.parse.Document(), w.tree, s, display));
+            w.tree->SetExpanded(w.appNode, true);
+            ASSERT_TRUE(DoAllFilters(w.host, w.tree, ftSequences, false));
+            reference = w.ShownRows();
+        }
+
+        Window w(dir.path());
+        w.SetFilter(hideModules, false);
+        TVirtualTreeModel* model = w.tree->Model();
+        int batches = 0, ranges = 0, rangesTwiceForOneParent = 0, rowsChangedOutsideBatch = 0;
+        QSet<const TVirtualNode*> parentsOfBatch;
+        bool batchOpen = false;
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                             if (!roles.contains(TVirtualTreeModel::VisibleRole)) return;
+                             ++ranges;
+                             batchOpen = true;
+                             const TVirtualNode* parent = model->NodeOf(first)->Parent;
+                             if (parentsOfBatch.contains(parent)) ++rangesTwiceForOneParent;
+                             parentsOfBatch.insert(parent);
+                         });
+        QObject::connect(model, &TVirtualTreeModel::visibilityChanged, [&] {
+            ++batches;
+            batchOpen = false;
+            parentsOfBatch.clear();
+        });
+        int hiddenByPasses = 0;
+        QObject::connect(w.tree->Proxy(), &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) { hiddenByPasses += last - first + 1; });
+        const int fullRefreshesBefore = w.tree->Proxy()->VisibilityRefreshes();
+        w.OpenEverySequenceAndExpandAll();
+        if (batchOpen) ++rowsChangedOutsideBatch;
+
+        EXPECT_EQ(w.ShownRows(), reference);
+        EXPECT_GT(hiddenByPasses, size.sequences) << "the filters hid rows the view had shown";
+        EXPECT_GE(batches, 1);
+        EXPECT_LE(batches, size.sequences) << "more than one batch per sequence's pass";
+        EXPECT_EQ(rangesTwiceForOneParent, 0) << "a parent's rows reached the view in pieces";
+        EXPECT_EQ(rowsChangedOutsideBatch, 0);
+        EXPECT_GE(ranges, batches);
+        EXPECT_EQ(w.tree->Proxy()->VisibilityRefreshes(), fullRefreshesBefore) << "every row judged again";
     }
 }
 
