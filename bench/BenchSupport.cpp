@@ -27,8 +27,8 @@ void AddApplicationOptions(QCommandLineParser& cli)
                    QStringLiteral("300")});
     cli.addOption({QStringLiteral("leaves"), QStringLiteral("Leaves to generate in all."), QStringLiteral("n"),
                    QStringLiteral("60000")});
-    cli.addOption(
-        {QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"), QStringLiteral("us")});
+    cli.addOption({QStringLiteral("region"), QStringLiteral("Region to generate."), QStringLiteral("code"),
+                   QStringLiteral("us")});
     cli.addOption(
         {QStringLiteral("version"), QStringLiteral("Module 1 version."), QStringLiteral("v"), QStringLiteral("3.3")});
     cli.addPositionalArgument(QStringLiteral("folder"),
@@ -39,15 +39,14 @@ void AddApplicationOptions(QCommandLineParser& cli)
 QString ApplicationFolder(const QCommandLineParser& cli, const QTemporaryDir& tmp)
 {
     const QStringList args = cli.positionalArguments();
-    QString folder = args.isEmpty() ? tmp.filePath(QStringLiteral("application"))
-                                    : QFileInfo(args.first()).absoluteFilePath();
+    QString folder =
+        args.isEmpty() ? tmp.filePath(QStringLiteral("application")) : QFileInfo(args.first()).absoluteFilePath();
     if (!args.isEmpty() && QFileInfo::exists(folder)) return folder;
     QElapsedTimer t;
     t.start();
-    const auto description =
-        ectdgen::LargeApplication(cli.value(QStringLiteral("sequences")).toInt(),
-                                  cli.value(QStringLiteral("leaves")).toInt(), cli.value(QStringLiteral("region")),
-                                  cli.value(QStringLiteral("version")));
+    const auto description = ectdgen::LargeApplication(
+        cli.value(QStringLiteral("sequences")).toInt(), cli.value(QStringLiteral("leaves")).toInt(),
+        cli.value(QStringLiteral("region")), cli.value(QStringLiteral("version")));
     const auto written = ectdgen::WriteApplication(description, folder);
     if (!written.ok) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(written.error));
@@ -159,7 +158,8 @@ ServedTime TimeServed(const std::function<void()>& start, const std::function<bo
     QElapsedTimer gap;
     QTimer heartbeat;
     heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { result.longestGapMs = std::max(result.longestGapMs, gap.restart()); });
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { result.longestGapMs = std::max(result.longestGapMs, gap.restart()); });
     QCoreApplication::processEvents();
     heartbeat.start();
     QElapsedTimer t;

@@ -69,7 +69,11 @@ int main(int argc, char** argv)
 
     // The result list as the pane shows it.
     TReportListView list;
-    list.SetColumns({{QString(), 21}, {QString(), 21}, {"Sequence", 68}, {"Title", 140}, {"File Path", 400},
+    list.SetColumns({{QString(), 21},
+                     {QString(), 21},
+                     {"Sequence", 68},
+                     {"Title", 140},
+                     {"File Path", 400},
                      {"Lifecycle Status", 140}});
     list.resize(900, 200);
     list.show();

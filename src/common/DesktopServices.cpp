@@ -432,9 +432,8 @@ QString defaultBrowserEntry()
 
 QString DesktopServices::webBrowserRoad()
 {
-    const QStringList viaVariable = webBrowserCommand(qEnvironmentVariable("BROWSER"), QString(),
-                                                      QStringLiteral("x"), FindProgram,
-                                                      [](const QString&) { return QString(); });
+    const QStringList viaVariable = webBrowserCommand(qEnvironmentVariable("BROWSER"), QString(), QStringLiteral("x"),
+                                                      FindProgram, [](const QString&) { return QString(); });
     if (!viaVariable.isEmpty()) return QStringLiteral("BROWSER");
     return webBrowserCommand(QString(), defaultBrowserEntry(), QStringLiteral("x"), FindProgram, desktopEntryProgram)
                .isEmpty()
@@ -450,8 +449,8 @@ bool DesktopServices::openFileInWebBrowser(const QString& path)
     }
     const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     const QString variable = qEnvironmentVariable("BROWSER");
-    QStringList command = webBrowserCommand(variable, QString(), url, FindProgram,
-                                            [](const QString&) { return QString(); });
+    QStringList command =
+        webBrowserCommand(variable, QString(), url, FindProgram, [](const QString&) { return QString(); });
     if (command.isEmpty())
         command = webBrowserCommand(QString(), defaultBrowserEntry(), url, FindProgram, desktopEntryProgram);
     if (command.isEmpty()) {

@@ -57,8 +57,7 @@ public:
     // with the entry and the address when found, else the entry's program (`entryProgram`) with
     // the address. Program first, then its arguments; empty when there is none.
     static QStringList webBrowserCommand(const QString& browserVariable, const QString& defaultEntry,
-                                         const QString& url,
-                                         const std::function<QString(const QString&)>& findProgram,
+                                         const QString& url, const std::function<QString(const QString&)>& findProgram,
                                          const std::function<QString(const QString&)>& entryProgram);
     // The road openFileInWebBrowser takes on this desktop, for the program's notes: "BROWSER",
     // "default web browser" or "" when there is none.

@@ -64,7 +64,10 @@ const QString kDelete = QStringLiteral("delete");
 
 bool hasDocumentCallback() { return HandshakeMsgInstance && HandshakeMsgInstance->FnGetDocument; }
 
-TBackboneType backboneType(const TOpenedApplication* doc) { return doc ? doc->BackboneInfoManager->BackboneType : btNone; }
+TBackboneType backboneType(const TOpenedApplication* doc)
+{
+    return doc ? doc->BackboneInfoManager->BackboneType : btNone;
+}
 
 // Where the links of the PDF in `frame` may open local files: the folders of the application
 // shown (`ctx`); with none open, the folders the frame's own view keeps to.
@@ -321,7 +324,8 @@ void TDocumentTabs::SetupDocumentTabs()
     SetReviewStatus1->setObjectName(QStringLiteral("pmSetReviewStatus1"));
     for (const char* status : {"Not Reviewed", "Need Attention", "Q.C. Pass"}) {
         QAction* a = SetReviewStatus1->addAction(QString::fromLatin1(status));
-        a->setObjectName(QStringLiteral("SetReviewStatus1_") + QString::fromLatin1(status).remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
+        a->setObjectName(QStringLiteral("SetReviewStatus1_")
+                         + QString::fromLatin1(status).remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
         connect(a, &QAction::triggered, this, [this, a] {
             const int tab = CurrentIndex();
             if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
@@ -406,7 +410,8 @@ void TDocumentTabs::SetupDocumentTabs()
         const int tab = CurrentIndex();
         const auto* pdf = qobject_cast<const TOpenPDFFile*>(GetDocObjOfTab(tab));
         if (!pdf || !pdf->AFramePDF) return;
-        emit pdfLinksRequested(pdf->AFramePDF, tab < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[tab] : nullptr);
+        emit pdfLinksRequested(pdf->AFramePDF,
+                               tab < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[tab] : nullptr);
     });
     connect(mniLocateInWindowsExplore1, &QAction::triggered, this, [this] { mniLocateInWindowsExplore1Click(); });
     connect(miOpenInNewWindow, &QAction::triggered, this, [this] { miOpenInNewWindowClick(); });
@@ -584,8 +589,7 @@ bool TDocumentTabs::OpenPimPackage(QString& Location, const QString& RelativePat
     const QString folder = ResetBriefcaseFolder();
     const bool handoff = IsHandShakeProtocol();
     if (handoff) {
-        const std::optional<QString> target =
-            CachedDocumentFilePath(CachedDocsPath(), RelativePath);
+        const std::optional<QString> target = CachedDocumentFilePath(CachedDocsPath(), RelativePath);
         if (!target) return false;
         QDir().mkpath(QFileInfo(*target).absolutePath());
         m_services.DownloadFileFromServer(Location, *target);
@@ -833,7 +837,9 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInf
     connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateStarted, this,
             [this](TFrameWebBrowser*) { emit browserNavigateStarted(); });
     connect(browser->AFrameIEBrowser, &TFrameWebBrowser::progressChanged, this,
-            [this](TFrameWebBrowser*, int progress, int progressMax) { emit browserProgressChanged(progress, progressMax); });
+            [this](TFrameWebBrowser*, int progress, int progressMax) {
+                emit browserProgressChanged(progress, progressMax);
+            });
     connect(browser->AFrameIEBrowser, &TFrameWebBrowser::navigateComplete, this,
             [this](TFrameWebBrowser*, bool) { emit browserNavigateComplete(); });
 }
@@ -1228,7 +1234,8 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
 
     // The key: the document's name, in hand-off mode its "get-document" address.
     QString key = Target;
-    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target, EctdNum())}, key, Locations());
+    if (hasDocumentCallback())
+        GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(Target, EctdNum())}, key, Locations());
 
     // The record that shows the document: its tree item, or a new plain-file record.
     PItemNodeInfo found = FindRecord(key);
@@ -1427,7 +1434,8 @@ QString TDocumentTabs::GetReplaceOrDeleteLinkURL(const QString& LinkedURL, bool&
 {
     Cancel = false;
     QString key = LinkedURL;
-    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(LinkedURL, EctdNum())}, key, Locations());
+    if (hasDocumentCallback())
+        GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(LinkedURL, EctdNum())}, key, Locations());
     const PItemNodeInfo item = FindRecord(key);
     if (!item) return LinkedURL;
 
@@ -1562,7 +1570,8 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
 
     // A document that is not there, or not the application's.
     if (failed
-        || (!hasDocumentCallback() && (!QFileInfo(target).isFile() || !linkTargetInsideApplication(Sender, target, Locations())))) {
+        || (!hasDocumentCallback()
+            && (!QFileInfo(target).isFile() || !linkTargetInsideApplication(Sender, target, Locations())))) {
         jumpToPDFPageIndex = -1;
         ShowCannotOpenWarning(target);
         // Reported here, so the view does not try the link again.
@@ -1726,7 +1735,8 @@ void TDocumentTabs::pmPageContentPopup()
             break;
         }
         case ntSTFLeaf:
-            if (const TLeafInfo* leaf = linkedLeafOf(item)) leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL, EctdNum()));
+            if (const TLeafInfo* leaf = linkedLeafOf(item))
+                leafRules(leaf, GetRelativePathFromURL(leaf->OriginalURL, EctdNum()));
             break;
         case ntSTFCompositeSection:
             for (QAction* a : {miOpenInNewWindow, mniOpenInDefaultPDFReader5, mniOpenInIEBrowser5, miCopyLinkTab,

@@ -203,7 +203,6 @@ signals:
     void browserProgressChanged(int progress, int progressMax);
     void browserNavigateComplete();
 
-
 private:
     void SetupDocumentTabs();
     void ShowStartPage();
@@ -238,8 +237,7 @@ private:
     // gives the warning of its kind.
     bool OpenDocumentWithDesktop(const QString& Path, const QString& Shown);
     // A link followed in a web tab, shown in the same tab: the tab's entry follows it.
-    void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory,
-                                      bool& Cancel);
+    void FollowBrowserLinkInActiveTab(TFrameWebBrowser* Sender, const QString& Target, bool FromHistory, bool& Cancel);
 
     // What the documents of the shown application are named and found by.
     TLocationContext Locations() const;

@@ -51,8 +51,7 @@ bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileN
     return true;
 }
 
-TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName,
-                              const QString& relativePath)
+TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath)
 {
     TDocumentCopy copy;
     if (!IsServerDocumentAddress(fileName)) {

@@ -31,8 +31,7 @@ struct TDocumentCopy {
 // A local name is its own copy (matched ignoring case on disk when the exact name is missing).
 // A server address is kept below the CachedDocsPath of `document` by its relative path (without
 // the sequence folder for a single-sequence package) and downloaded when missing or empty.
-TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName,
-                              const QString& relativePath);
+TDocumentCopy GetDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath);
 // GetDocumentCopy for a frame about to show the document: `downloaded` tells whether the copy was
 // fetched for it; false (after the "cannot open" warning) when there is no file to show.
 bool ObtainDocumentCopy(const TOpenedApplication* document, const QString& fileName, const QString& relativePath,

@@ -54,8 +54,8 @@ QString extensionOf(const QString& name)
 
 QString fileNameOf(const QString& name)
 {
-    const int delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                    name.lastIndexOf(QLatin1Char('='))});
+    const int delimiter = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('='))});
     return name.mid(delimiter + 1);
 }
 
@@ -279,15 +279,14 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
     if (TDmParse::GetImageIndex(Location) == 11) {
         QString proposed = fileNameOf(Location);
         if (proposed.endsWith(QLatin1Char('}'))) proposed.chop(1);
-        const QString chosen = AskSaveFileName ? AskSaveFileName(proposed)
-                                               : QFileDialog::getSaveFileName(
-                                                   m_services.MessageOwner(), QString(), proposed,
-                                                   QStringLiteral("Zip Files (*.zip);;All Files (*)"));
+        const QString chosen = AskSaveFileName
+            ? AskSaveFileName(proposed)
+            : QFileDialog::getSaveFileName(m_services.MessageOwner(), QString(), proposed,
+                                           QStringLiteral("Zip Files (*.zip);;All Files (*)"));
         if (chosen.isEmpty()) return;
         QString source = diskPath(Location);
         if (isWebAddress(Location)) {
-            const std::optional<QString> target =
-                CachedDocumentFilePath(CachedDocsPath(), proposed);
+            const std::optional<QString> target = CachedDocumentFilePath(CachedDocsPath(), proposed);
             if (!target || !m_services.DownloadFileFromServer(Location, *target)) {
                 ShowCannotOpenWarning(Location);
                 return;
@@ -320,7 +319,8 @@ void TDocumentTabs::OpenLocationInNewWindow(const QString& Location, const QStri
         const QString ext = extensionOf(copy).toLower();
         const bool passes = type == QLatin1String("IsOpening")
             || (type == QLatin1String("unknown") && ext == QLatin1String(".txt"))
-            || ((type == QLatin1String("unknown") || type == QLatin1String(".db404html")) && ext == QLatin1String(".png"))
+            || ((type == QLatin1String("unknown") || type == QLatin1String(".db404html"))
+                && ext == QLatin1String(".png"))
             || (!copy.isEmpty() && type.contains(ext, Qt::CaseInsensitive) && !ext.isEmpty());
         if (!passes) {
             ShowCannotOpenWarning(Location);

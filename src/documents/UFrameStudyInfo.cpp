@@ -120,7 +120,8 @@ TFrameStudy::TFrameStudy(QWidget* parent) : QWidget(parent)
 
 PItemNodeInfo TFrameStudy::ItemOfRow(const QTreeWidget* list, int row)
 {
-    const QTreeWidgetItem* item = list && row >= 0 && row < list->topLevelItemCount() ? list->topLevelItem(row) : nullptr;
+    const QTreeWidgetItem* item =
+        list && row >= 0 && row < list->topLevelItemCount() ? list->topLevelItem(row) : nullptr;
     return item ? reinterpret_cast<PItemNodeInfo>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
@@ -153,8 +154,8 @@ void FillStudyInfo(TFrameStudy* Frame, const TSTFLeafInfo* Study)
         const int row = Frame->vleDetail->rowCount();
         Frame->vleDetail->insertRow(row);
         Frame->vleDetail->setItem(row, 0, new QTableWidgetItem(c->Name));
-        Frame->vleDetail->setItem(row, 1,
-                                  new QTableWidgetItem(QLatin1Char('[') + c->InfoType + QStringLiteral("] ") + c->Value));
+        Frame->vleDetail->setItem(
+            row, 1, new QTableWidgetItem(QLatin1Char('[') + c->InfoType + QStringLiteral("] ") + c->Value));
     }
 }
 

@@ -219,7 +219,8 @@ void TFrmPrintList::ShowModal()
         return;
     }
     // The counting runs once the window shows, so its progress can be seen.
-    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
     exec();
 }
 
@@ -261,8 +262,10 @@ void TFrmPrintList::ComputePageInfo()
             if (!leaf || !QFileInfo(leaf->url).isFile()) continue;
             const QString ext = QFileInfo(leaf->url).suffix().toLower();
             QString pages;
-            if (ext == QLatin1String("pdf")) pages = QString::number(GetPDFPageCount(leaf->url));
-            else if (ext == QLatin1String("doc") || ext == QLatin1String("docx")) pages = GetWordPageCount(leaf->url);
+            if (ext == QLatin1String("pdf"))
+                pages = QString::number(GetPDFPageCount(leaf->url));
+            else if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
+                pages = GetWordPageCount(leaf->url);
             item->setText(colPages, pages);
         }
         LblWaiting->hide();
@@ -303,15 +306,16 @@ void TFrmPrintList::PrintSelected()
                           kCaption, mtWarning, {mbOK});
         return;
     }
-    const std::optional<QString> chosen = g_chooser ? g_chooser(printers, current) : ChoosePrinter(this, printers, current);
+    const std::optional<QString> chosen =
+        g_chooser ? g_chooser(printers, current) : ChoosePrinter(this, printers, current);
     // Another printer than the default is named to lp; cancelling prints on the default one.
     QString printer;
     if (chosen && !chosen->isEmpty() && *chosen != current) printer = *chosen;
     if (printer.isEmpty() && current.isEmpty()) {
         if (!chosen) return;
-        TalveraMessageDlg(LangText("msg.print.no.default.printer",
-                                   "No default printer is set. Choose a printer to print on."),
-                          kCaption, mtWarning, {mbOK});
+        TalveraMessageDlg(
+            LangText("msg.print.no.default.printer", "No default printer is set. Choose a printer to print on."),
+            kCaption, mtWarning, {mbOK});
         return;
     }
 
@@ -328,11 +332,12 @@ void TFrmPrintList::PrintSelected()
             if (!leaf) continue;
             QString file = leaf->url;
             if (handoff) {
-                const QString name = QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/')))
-                                         .fileName();
+                const QString name =
+                    QFileInfo(QString(leaf->OriginalURL).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
                 const std::optional<QString> copy =
                     CachedDocumentFilePath(Document ? Document->CachedDocsPath : QString(), name);
-                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(Document.get())), *copy)) continue;
+                if (!copy || !DownloadURLToFile(GetLeafURL(leaf, TLocationContext::Of(Document.get())), *copy))
+                    continue;
                 file = *copy;
             } else if (!QFileInfo(file).isFile()) {
                 continue;

@@ -112,9 +112,15 @@ bool RemoveOfflineNodeInfo(const QString& File, const TOfflineNodeInfo& NodeInfo
         WriteLog(QStringLiteral("The bookmarks file cannot be read, no bookmark removed: ") + File);
         return false;
     }
-    const QString values[] = {NodeInfo.SectionName,     NodeInfo.SequenceNumber, NodeInfo.DocumentTitle,
-                              NodeInfo.LocalFileName,   NodeInfo.FileSize,       NodeInfo.LifecycleStatus,
-                              QString::number(NodeInfo.DocImageIndex), NodeInfo.Location, NodeInfo.OriginalURL};
+    const QString values[] = {NodeInfo.SectionName,
+                              NodeInfo.SequenceNumber,
+                              NodeInfo.DocumentTitle,
+                              NodeInfo.LocalFileName,
+                              NodeInfo.FileSize,
+                              NodeInfo.LifecycleStatus,
+                              QString::number(NodeInfo.DocImageIndex),
+                              NodeInfo.Location,
+                              NodeInfo.OriginalURL};
     for (xml::Node item : doc.documentElement().childElements()) {
         bool same = true;
         for (int i = 0; i < 9 && same; ++i) {

@@ -427,8 +427,7 @@ QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString&
         const int slash = relative.indexOf(QLatin1Char('\\'));
         relative = slash >= 0 ? relative.mid(slash + 1) : QString();
     }
-    const std::optional<QString> local =
-        CachedDocumentFilePath(Document->CachedDocsPath, relative);
+    const std::optional<QString> local = CachedDocumentFilePath(Document->CachedDocsPath, relative);
     if (!local) return QString();
     const QFileInfo info(*local);
     if (!info.exists() || info.size() == 0) DownloadURLToFile(URL, *local);

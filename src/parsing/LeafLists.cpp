@@ -58,7 +58,6 @@ QString firstFourDigits(const QString& text)
     return {};
 }
 
-
 thread_local TLeafHrefScope::Data* t_leafHrefIndex = nullptr;
 
 std::mutex g_unzipReporterMutex;

@@ -220,8 +220,7 @@ struct TLifecycleIndex::Data {
 
 namespace {
 
-std::unique_ptr<std::atomic<int>[]> UnknownSlots(std::size_t n)
-{
+std::unique_ptr<std::atomic<int>[]> UnknownSlots(std::size_t n) {
     std::unique_ptr<std::atomic<int>[]> cells(new std::atomic<int>[n]);
     for (std::size_t i = 0; i < n; ++i) cells[i].store(-2, std::memory_order_relaxed); // not worked out yet
     return cells;
@@ -1136,4 +1135,3 @@ PItemNodeInfo FindItemNodeInfoByFileName(const TOpenedApplication& Doc, const QS
     }
     return nullptr;
 }
-

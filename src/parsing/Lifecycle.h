@@ -104,7 +104,6 @@ void StoreLeafLifecycleStatuses(const TOpenedApplication& Doc, const std::vector
 // application.
 std::vector<TLeafInfo*> GetLeafVersionList(const TOpenedApplication& Doc, TLeafInfo* Leaf);
 
-
 // The language text of a status code: "ectd.lifecycle.status.current" for 8, 9, 10, 17 and 21,
 // "ectd.lifecycle.status.replaced" for 16, "ectd.lifecycle.status.deleted" for 6 (common texts);
 // empty for every other code.

@@ -35,7 +35,6 @@ const RegionRow kRegions[] = {
     {"au", "m1/au/au-regional.xml", "tga_ectd"},
 };
 
-
 // Appends `text` unless a text already collected equals it ignoring case.
 void addDistinct(QStringList& list, const QString& text)
 {

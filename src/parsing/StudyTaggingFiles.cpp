@@ -94,7 +94,6 @@ QString elementPlace(const xml::Node& node)
     return place;
 }
 
-
 } // namespace
 
 // ---- Shared element readers --------------------------------------------------------------------

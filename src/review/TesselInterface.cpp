@@ -311,8 +311,8 @@ void TTesselInterface::RemoveMyReviewSatusList(const QList<TMyReviewStatus>& MyR
 QString TTesselInterface::GetAppAnnoXMLString(const QString& eCTDRegion, const QString& eCTDPath,
                                               const QString& eCTDNum, const QString& eCTDSeqNum) const
 {
-    return QStringLiteral("<annotatedObject><objectType></objectType>") + CDATAElement(QStringLiteral("ectdNum"), eCTDNum)
-        + PlainElement(QStringLiteral("ectdSeqNum"), eCTDSeqNum)
+    return QStringLiteral("<annotatedObject><objectType></objectType>")
+        + CDATAElement(QStringLiteral("ectdNum"), eCTDNum) + PlainElement(QStringLiteral("ectdSeqNum"), eCTDSeqNum)
         + QStringLiteral("<sectionName></sectionName><leafId></leafId><relativePath></relativePath><pageNum></pageNum>")
         + CDATAElement(QStringLiteral("eCTDPath"), eCTDPath) + PlainElement(QStringLiteral("region"), eCTDRegion)
         + QStringLiteral("</annotatedObject>");

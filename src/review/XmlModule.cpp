@@ -32,8 +32,8 @@ QString WrapCDATA(const QString& Text)
 QString DecodeXMLEntities(const QString& Text)
 {
     static const std::pair<QLatin1String, QChar> entities[] = {
-        {QLatin1String("&amp;"), QLatin1Char('&')},   {QLatin1String("&lt;"), QLatin1Char('<')},
-        {QLatin1String("&gt;"), QLatin1Char('>')},    {QLatin1String("&apos;"), QLatin1Char('\'')},
+        {QLatin1String("&amp;"), QLatin1Char('&')},  {QLatin1String("&lt;"), QLatin1Char('<')},
+        {QLatin1String("&gt;"), QLatin1Char('>')},   {QLatin1String("&apos;"), QLatin1Char('\'')},
         {QLatin1String("&quot;"), QLatin1Char('"')},
     };
     if (!Text.contains(QLatin1Char('&'))) return Text;
@@ -310,8 +310,8 @@ QString CDATALinesElement(const QString& name, const QString& text)
 
 QString CDATAElementAsIs(const QString& name, const QString& text)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(EncodeReviewText(text, false))
-        + QLatin1String("</") + name + QLatin1Char('>');
+    return QLatin1Char('<') + name + QLatin1Char('>') + WrapCDATA(EncodeReviewText(text, false)) + QLatin1String("</")
+        + name + QLatin1Char('>');
 }
 
 QString PlainElementWhenSet(const QString& name, const QString& text)

@@ -149,7 +149,8 @@ void TFrmDocumentList::Fill()
 QList<TMyReviewStatus> TFrmDocumentList::SelectedEntries() const
 {
     QList<TMyReviewStatus> out;
-    QModelIndexList rows = LVObjects->selectionModel() ? LVObjects->selectionModel()->selectedRows() : QModelIndexList();
+    QModelIndexList rows =
+        LVObjects->selectionModel() ? LVObjects->selectionModel()->selectedRows() : QModelIndexList();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& i : rows)
         if (const TReportRow* r = LVObjects->ReportModel()->Row(i.row()))
@@ -180,7 +181,8 @@ void TFrmDocumentList::btnSetReviewStatusClick()
 {
     if (!m_service) return;
     if (m_ctx.StatusPrivilege != QLatin1String("2")) return;
-    const QList<TMyReviewStatus> selected = LVObjects->List().RowCount() > 0 ? SelectedEntries() : QList<TMyReviewStatus>();
+    const QList<TMyReviewStatus> selected =
+        LVObjects->List().RowCount() > 0 ? SelectedEntries() : QList<TMyReviewStatus>();
     if (selected.isEmpty()) {
         NoDocumentSelected();
         return;

@@ -114,7 +114,8 @@ TFrmReviewReport::~TFrmReviewReport() = default;
 void TFrmReviewReport::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
-    auto* filters = new QGroupBox(m_kind == rkCommentSearch ? QStringLiteral("Search in all notes") : QStringLiteral("Filters"), this);
+    auto* filters = new QGroupBox(
+        m_kind == rkCommentSearch ? QStringLiteral("Search in all notes") : QStringLiteral("Filters"), this);
     auto* form = new QFormLayout(filters);
     layout->addWidget(filters);
     const auto refill = [this] {
@@ -145,7 +146,7 @@ void TFrmReviewReport::BuildControls()
         form->addRow(CBShowMyItems);
         connect(CBStatus, &QComboBox::currentIndexChanged, this, refill);
         connect(CBShowMyItems, &QCheckBox::toggled, this, refill);
-        columns = {{"Object Type", 85}, {"Application #", 85}, {"Sequence #", 80}, {"Section Name", 120},
+        columns = {{"Object Type", 85}, {"Application #", 85},   {"Sequence #", 80}, {"Section Name", 120},
                    {"Leaf ID", 90},     {"Document Title", 210}, {"Status", 120}};
     } else if (m_kind == rkTasks) {
         CBTaskCategory = NewCombo(filters, "CBTaskCategory");
@@ -199,7 +200,7 @@ void TFrmReviewReport::BuildControls()
     }
 
     List = new TReportListView(this);
-    List->setObjectName(m_kind == rkTasks ? QStringLiteral("LVTasks")
+    List->setObjectName(m_kind == rkTasks              ? QStringLiteral("LVTasks")
                             : m_kind == rkReviewStatus ? QStringLiteral("LVObjects")
                                                        : QStringLiteral("LVComments"));
     List->SetColumns(columns);
@@ -271,7 +272,8 @@ void TFrmReviewReport::Load()
                 m_tasks = m_service->GetAllTasks(app);
             }
             const QDate today = QDate::currentDate();
-            for (TCheckedDatePicker* to : {&CreateTo, &DueTo}) to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+            for (TCheckedDatePicker* to : {&CreateTo, &DueTo})
+                to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
             for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
                 from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
         } else {
@@ -395,8 +397,7 @@ void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QStrin
 {
     if (List.RowCount() == 0) return;
     const QString proposed = Prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-    const QList<TExportFileType> types =
-        ExportFileTypes(QStringLiteral("Excel (*.xlsx);;Text (*.txt);;Html (*.html)"));
+    const QList<TExportFileType> types = ExportFileTypes(QStringLiteral("Excel (*.xlsx);;Text (*.txt);;Html (*.html)"));
     TExportTarget target;
     if (Ask) {
         const QString typed = Ask(proposed);

@@ -36,7 +36,8 @@ QStringList ReviewObjectsList(bool NeeS, bool ContainsSTF)
     l << QStringLiteral("Leafs Only") << QStringLiteral("Sections Only") << QStringLiteral("Moduless Only")
       << QStringLiteral("Submissions Only");
     if (ContainsSTF)
-        l << QStringLiteral("STFLeafs Only") << QStringLiteral("STFSections Only") << QStringLiteral("STFComposites Only");
+        l << QStringLiteral("STFLeafs Only") << QStringLiteral("STFSections Only")
+          << QStringLiteral("STFComposites Only");
     return l;
 }
 

@@ -52,7 +52,7 @@ TChecksumController::TChecksumController(TVirtualStringTree* TocTree, TVirtualSt
         m_report->ShowVerifyProgress(true, count, index,
                                      LangText("str.verifying", "Verifying") + QStringLiteral(": ") + url,
                                      LangText("msg.checksum.verified.caption.inprogress",
-                                            "Checksum Verification Report - verification in progress"));
+                                              "Checksum Verification Report - verification in progress"));
     });
     connect(m_thread, &TValidateThread::verified, this, [this](int, TLeafInfo* leaf, const QString&) {
         m_report->AddVerifyResultRow(leaf);
@@ -77,7 +77,7 @@ bool TChecksumController::mayStart()
 {
     if (!isVerifing()) return true;
     TalveraMessageDlg(LangText("msg.checksum.verification.running",
-                             "A checksum verification is running. Wait until it ends or cancel it, then try again."),
+                               "A checksum verification is running. Wait until it ends or cancel it, then try again."),
                       TalveraCaption(), mtWarning, {mbOK});
     return false;
 }
@@ -188,7 +188,7 @@ void TChecksumController::onEnded(bool Canceled)
     } else {
         m_report->LblStatus->setText(
             formatText(LangText("msg.checksum.verified.completed.long",
-                              "The verification started at %s and completed at %s. %d files were verified."),
+                                "The verification started at %s and completed at %s. %d files were verified."),
                        times + QStringList{QString::number(m_report->lvHistory->List().RowCount())})
             + QLatin1Char(' ') + failuresText());
         m_report->lvHistory->SetCurrentRow(0);

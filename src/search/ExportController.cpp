@@ -79,10 +79,10 @@ bool TExportController::mayWriteInto(const QString& folder)
 {
     const QDir dir(folder);
     if (!dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) return true;
-    const QString text =
-        LangText("msg.export.folder.exists", "The folder \"%1\" exists already. Documents in it are kept; other files "
-                                           "of the export are written again. Continue?")
-            .arg(QDir::toNativeSeparators(folder));
+    const QString text = LangText("msg.export.folder.exists",
+                                  "The folder \"%1\" exists already. Documents in it are kept; other files "
+                                  "of the export are written again. Continue?")
+                             .arg(QDir::toNativeSeparators(folder));
     return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
 }
 
@@ -129,8 +129,9 @@ void TExportController::report(const QString& title, const QString& where, const
     if (!outcome.Canceled && outcome.Failed.isEmpty()) return;
     QString text;
     if (outcome.Canceled)
-        text = LangText("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
-                   .arg(QDir::toNativeSeparators(where));
+        text =
+            LangText("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
+                .arg(QDir::toNativeSeparators(where));
     if (!outcome.Failed.isEmpty()) {
         if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
         text += LangText("msg.export.failed.files", "These files could not be written:");
@@ -191,7 +192,7 @@ void TExportController::ExporttoWordDocument1Click()
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
     const bool withDocuments =
         TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
-                                 "Do you want to export the documents together with the table of contents?"),
+                                   "Do you want to export the documents together with the table of contents?"),
                           TalveraCaption(), mtConfirmation, {mbYes, mbNo})
         == mrYes;
 

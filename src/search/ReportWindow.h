@@ -18,8 +18,7 @@ public:
 
     // Asks for the export file: (proposed name, dialog title, name filters, default suffix);
     // empty when cancelled.
-    std::function<QString(const QString& proposed, const QString& title, const QString& filters,
-                          const QString& suffix)>
+    std::function<QString(const QString& proposed, const QString& title, const QString& filters, const QString& suffix)>
         ChooseExportFile;
     // ChooseExportFile, then the name that is really written (a ".xls" name becomes ".xlsx", a
     // name without suffix gets the suffix of its type) with the overwrite question for it; empty

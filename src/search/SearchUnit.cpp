@@ -76,8 +76,8 @@ TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent)
     auto* gs = new QVBoxLayout(gbSearch);
     edtSearch = named(new QLineEdit(gbSearch), "edtSearch");
     chkSections = named(new QCheckBox(QStringLiteral("Include section headings"), gbSearch), "chkSections");
-    cbReplaceOrDel = named(new QCheckBox(QStringLiteral("Include replaced or deleted documents"), gbSearch),
-                           "cbReplaceOrDel");
+    cbReplaceOrDel =
+        named(new QCheckBox(QStringLiteral("Include replaced or deleted documents"), gbSearch), "cbReplaceOrDel");
     cbSearchInPDF = named(new QCheckBox(QStringLiteral("Full-text search (This will take a long time)"), gbSearch),
                           "cbSearchInPDF");
     for (QWidget* w : std::initializer_list<QWidget*>{edtSearch, chkSections, cbReplaceOrDel, cbSearchInPDF})
@@ -129,9 +129,9 @@ TfrmSearch::TfrmSearch(QWidget* parent) : QDialog(parent)
     toc->addWidget(listGroup(tsTOC, "gbSubmissionTypes", QStringLiteral(" Submission Types "), "clbST", "cbCheckAllST",
                              clbST, cbCheckAllST),
                    1, 1);
-    toc->addWidget(
-        listGroup(tsTOC, "gbSequences", QStringLiteral("Sequences"), "clbSubmissions", "ckbAll", clbSubmissions, ckbAll),
-        2, 1);
+    toc->addWidget(listGroup(tsTOC, "gbSequences", QStringLiteral("Sequences"), "clbSubmissions", "ckbAll",
+                             clbSubmissions, ckbAll),
+                   2, 1);
     gbCountries = listGroup(tsTOC, "gbCountries", QStringLiteral(" Countries "), "clbCountries", "cbAllCountries",
                             clbCountries, cbAllCountries);
     toc->addWidget(gbCountries, 3, 0, 1, 2);
@@ -211,9 +211,12 @@ void TfrmSearch::UpdateAllBox(QListWidget* List, QCheckBox* Box)
     int checked = 0;
     for (int i = 0; i < List->count(); ++i) checked += List->item(i)->checkState() == Qt::Checked ? 1 : 0;
     const QSignalBlocker block(Box);
-    if (checked == 0) Box->setCheckState(Qt::Unchecked);
-    else if (checked == List->count()) Box->setCheckState(Qt::Checked);
-    else Box->setCheckState(Qt::PartiallyChecked);
+    if (checked == 0)
+        Box->setCheckState(Qt::Unchecked);
+    else if (checked == List->count())
+        Box->setCheckState(Qt::Checked);
+    else
+        Box->setCheckState(Qt::PartiallyChecked);
 }
 
 void TfrmSearch::ApplyAllBox(QListWidget* List, QCheckBox* Box)
@@ -286,12 +289,18 @@ void TfrmSearch::PrepareForApplication(TOpenedApplication& Parse)
     if (!any && Parse.Catalog().UserSettings) {
         const TSettings& st = *Parse.Catalog().UserSettings;
         QStringList texts;
-        if (Region == QLatin1String("eu")) texts = st.EUSubmTpesDisp.items();
-        else if (Region == QLatin1String("ch")) texts = st.CHSubmTypesDisp.items();
-        else if (Region == QLatin1String("za")) texts = st.ZASubmTypesDisp.items();
-        else if (Region == QLatin1String("gc")) texts = st.GCSubmTypesDisp.items();
-        else if (Region == QLatin1String("tw")) texts = st.TWSubmTpesDisp.items();
-        else if (Region == QLatin1String("ca")) texts = st.CASubmTpesDisp.items();
+        if (Region == QLatin1String("eu"))
+            texts = st.EUSubmTpesDisp.items();
+        else if (Region == QLatin1String("ch"))
+            texts = st.CHSubmTypesDisp.items();
+        else if (Region == QLatin1String("za"))
+            texts = st.ZASubmTypesDisp.items();
+        else if (Region == QLatin1String("gc"))
+            texts = st.GCSubmTypesDisp.items();
+        else if (Region == QLatin1String("tw"))
+            texts = st.TWSubmTpesDisp.items();
+        else if (Region == QLatin1String("ca"))
+            texts = st.CASubmTpesDisp.items();
         else if (Region == QLatin1String("jp"))
             FillSubmissionTypeList(Parse, texts);
         else if (Region == QLatin1String("us")) {
@@ -317,8 +326,8 @@ void TfrmSearch::PrepareForApplication(TOpenedApplication& Parse)
     for (const QString& c : GetAllCountries(Parse)) addCheckItem(clbCountries, c, true);
     gbCountries->setVisible(clbCountries->count() > 0);
 
-    for (auto [list, box] : {std::pair{clbST, cbCheckAllST}, std::pair{clbSubmissions, ckbAll},
-                             std::pair{clbCountries, cbAllCountries}}) {
+    for (auto [list, box] :
+         {std::pair{clbST, cbCheckAllST}, std::pair{clbSubmissions, ckbAll}, std::pair{clbCountries, cbAllCountries}}) {
         box->setCheckState(Qt::Checked);
         ApplyAllBox(list, box);
     }
@@ -336,7 +345,8 @@ void TfrmSearch::PrepareForApplication(TOpenedApplication& Parse)
             node->setCheckState(0, Qt::Checked);
             node->setData(0, kLevelRole, 1);
             for (const auto& item : category->ValidValueItemList) {
-                auto* value = new QTreeWidgetItem(node, QStringList{QLatin1Char('[') + item->Realm + QLatin1Char(']') + item->Value});
+                auto* value = new QTreeWidgetItem(
+                    node, QStringList{QLatin1Char('[') + item->Realm + QLatin1Char(']') + item->Value});
                 value->setFlags(value->flags() | Qt::ItemIsUserCheckable);
                 value->setCheckState(0, Qt::Checked);
                 value->setData(0, kLevelRole, 2);
@@ -346,7 +356,8 @@ void TfrmSearch::PrepareForApplication(TOpenedApplication& Parse)
         VSTCategory->sortItems(0, Qt::AscendingOrder);
         if (vv->ValidValueFileTag)
             for (const auto& item : vv->ValidValueFileTag->ValidValueItemList) {
-                QListWidgetItem* entry = addCheckItem(clbFileTag, QStringLiteral("[") + item->Realm + QStringLiteral("] ") + item->Value, true);
+                QListWidgetItem* entry = addCheckItem(
+                    clbFileTag, QStringLiteral("[") + item->Realm + QStringLiteral("] ") + item->Value, true);
                 entry->setData(kValueRole, QVariant::fromValue(static_cast<const void*>(item.get())));
             }
     }
@@ -395,13 +406,14 @@ void TfrmSearch::FormShow()
     cbSearchInPDF->setEnabled(FullTextAvailable);
     const QString& appRegion = ApplicationRegion;
     PageControl1->setTabVisible(1, appRegion != QLatin1String("jp"));
-    const bool noStudyGroups = QStringList{QStringLiteral("eu"), QStringLiteral("ca"), QStringLiteral("au"),
-                                           QStringLiteral("za"), QStringLiteral("gc"), QStringLiteral("ch"),
-                                           QStringLiteral("th")}
-                                   .contains(appRegion);
+    const bool noStudyGroups =
+        QStringList{QStringLiteral("eu"), QStringLiteral("ca"), QStringLiteral("au"), QStringLiteral("za"),
+                    QStringLiteral("gc"), QStringLiteral("ch"), QStringLiteral("th")}
+            .contains(appRegion);
     gbStudyIC->setVisible(!noStudyGroups);
     gbStudyDFT->setVisible(!noStudyGroups);
-    gbSSS->setTitle(noStudyGroups ? LangText("str.search.node.extension", " Search String (Node Extension/Study Number/Study Title)")
+    gbSSS->setTitle(noStudyGroups ? LangText("str.search.node.extension",
+                                             " Search String (Node Extension/Study Number/Study Title)")
                                   : QStringLiteral(" Search String (Study Number/Study Title)"));
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     (IsStudy ? EdtSearchSTF : edtSearch)->setFocus();
@@ -442,7 +454,8 @@ bool TfrmSearch::GeneralSearch(TSearchOptions& Options)
     if (chkDateTo->isChecked()) Options.DateTo = dtpDateTo->date();
     Options.FilterCountries = clbCountries->count() > 0 && cbAllCountries->checkState() == Qt::PartiallyChecked;
     for (int i = 0; i < clbCountries->count(); ++i)
-        if (clbCountries->item(i)->checkState() == Qt::Checked) Options.CheckedCountries << clbCountries->item(i)->text();
+        if (clbCountries->item(i)->checkState() == Qt::Checked)
+            Options.CheckedCountries << clbCountries->item(i)->text();
     Options.isFullTextSearch = FullTextAvailable && cbSearchInPDF->isChecked();
     if (Options.isFullTextSearch && PrepareFullText) PrepareFullText(Options);
     return true;
@@ -457,9 +470,9 @@ bool TfrmSearch::StudySearch(TSearchOptions& Options)
         return false;
     }
     if (!CBNonClinical->isChecked() && !CBClinical->isChecked()) {
-        TalveraMessageDlg(LangText("msg.searchunit.must.choose.clinical.option",
-                                 "Please choose non-clinical, clinical or both."),
-                          TalveraCaption(), mtWarning, {mbOK});
+        TalveraMessageDlg(
+            LangText("msg.searchunit.must.choose.clinical.option", "Please choose non-clinical, clinical or both."),
+            TalveraCaption(), mtWarning, {mbOK});
         EdtSearchSTF->setFocus();
         return false;
     }
@@ -476,14 +489,16 @@ bool TfrmSearch::StudySearch(TSearchOptions& Options)
             ++Options.allAttr;
             if (value->checkState(0) != Qt::Checked) continue;
             ++Options.checkedAttr;
-            Options.CheckedCategoryValues << static_cast<const TValidValueItem*>(value->data(0, kValueRole).value<const void*>());
+            Options.CheckedCategoryValues
+                << static_cast<const TValidValueItem*>(value->data(0, kValueRole).value<const void*>());
         }
     }
     Options.allFT = clbFileTag->count();
     for (int i = 0; i < clbFileTag->count(); ++i) {
         if (clbFileTag->item(i)->checkState() != Qt::Checked) continue;
         ++Options.checkedFT;
-        Options.CheckedFileTags << static_cast<const TValidValueItem*>(clbFileTag->item(i)->data(kValueRole).value<const void*>());
+        Options.CheckedFileTags << static_cast<const TValidValueItem*>(
+            clbFileTag->item(i)->data(kValueRole).value<const void*>());
     }
     return true;
 }

@@ -42,8 +42,7 @@ void FillNode(TVirtualStringTree* tree, TVirtualNode* node)
 QList<TVirtualNode*> Ancestors(TVirtualStringTree* tree, TVirtualNode* node)
 {
     QList<TVirtualNode*> out;
-    for (TVirtualNode* p = node->Parent; p && p != tree->RootNode() && p->Data.NodeType != ntApplication;
-         p = p->Parent)
+    for (TVirtualNode* p = node->Parent; p && p != tree->RootNode() && p->Data.NodeType != ntApplication; p = p->Parent)
         out.prepend(p);
     return out;
 }
@@ -60,10 +59,7 @@ bool HasTreeParent(TVirtualStringTree* tree, const TVirtualNode* node)
 }
 
 // The first piece of a text cut at `sep` (runs count once).
-QStringList Pieces(const QString& text, QChar sep)
-{
-    return text.trimmed().split(sep, Qt::SkipEmptyParts);
-}
+QStringList Pieces(const QString& text, QChar sep) { return text.trimmed().split(sep, Qt::SkipEmptyParts); }
 QString W(const QString& text) { return Pieces(text, QLatin1Char(' ')).value(0); }
 
 TLeafInfo* DocumentLeaf(const TItemNodeInfo* r)
@@ -81,8 +77,8 @@ TLeafInfo* DocumentLeaf(const TItemNodeInfo* r)
 void PlanLeafCopy(TExportPlan* plan, QSet<QString>& planned, const TLeafInfo* leaf, bool handOff)
 {
     if (!plan || !leaf || leaf->url.trimmed().isEmpty()) return;
-    const QString rel = paths::ToDiskPath(leaf->relativePath.isEmpty() ? GetRelativePathFromURL(leaf->url)
-                                                                       : leaf->relativePath);
+    const QString rel =
+        paths::ToDiskPath(leaf->relativePath.isEmpty() ? GetRelativePathFromURL(leaf->url) : leaf->relativePath);
     if (planned.contains(rel)) return;
     if (AddLeafCopy(*plan, leaf, plan->Folder, rel, handOff)) planned.insert(rel);
 }
@@ -105,7 +101,7 @@ TSTFDocContent* DocContent(const TItemNodeInfo* r)
     if (!r->STFLeafInfo) return nullptr;
     const auto& list = r->STFLeafInfo->STFDocContentList;
     return r->STFDocContentIndex >= 0 && r->STFDocContentIndex < int(list.size()) ? list[r->STFDocContentIndex]
-                                                                                   : nullptr;
+                                                                                  : nullptr;
 }
 
 QString FileTagText(const TItemNodeInfo* r)
@@ -131,8 +127,7 @@ class ExcelWalk {
 public:
     ExcelWalk(TVirtualStringTree* tree, const TTocExportContext& ctx, TExportPlan* plan)
         : m_tree(tree), m_ctx(ctx), m_plan(plan)
-    {
-    }
+    { }
 
     QString ViewText() const
     {
@@ -199,7 +194,8 @@ public:
         const QString v = leaf->SectionValue.toLower();
         if (v == QLatin1String("node-extension") || v == QLatin1String("specific") || v == QLatin1String("form")) {
             TVirtualNode* up = NodeUp(node, 2);
-            if (up && up != m_tree->RootNode() && up->Data.SectionInfo) row.SectionNumber = W(up->Data.SectionInfo->FriendlyName);
+            if (up && up != m_tree->RootNode() && up->Data.SectionInfo)
+                row.SectionNumber = W(up->Data.SectionInfo->FriendlyName);
         }
         row.SectionName = leaf->title;
         LeafFields(leaf, branch, row);
@@ -217,8 +213,8 @@ public:
         if (ll->SectionValue.toLower() == QLatin1String("node-extension") && up && up != m_tree->RootNode()
             && up->Data.SectionInfo) {
             const TSectionInfo* sec = up->Data.SectionInfo;
-            row.SectionNumber = W(sec->TagName == QLatin1String("node-extension") ? ParentName(&up->Data)
-                                                                                    : sec->FriendlyName);
+            row.SectionNumber =
+                W(sec->TagName == QLatin1String("node-extension") ? ParentName(&up->Data) : sec->FriendlyName);
         }
         row.StudyTitle = !d->title.trimmed().isEmpty() ? d->title : ll->title;
         LeafFields(ll, branch, row);
@@ -291,8 +287,7 @@ class OutlineWalk {
 public:
     OutlineWalk(TVirtualStringTree* tree, bool html, const TTocExportContext& ctx, TExportPlan* plan)
         : m_tree(tree), m_html(html), m_ctx(ctx), m_plan(plan)
-    {
-    }
+    { }
 
     void Branch(TVirtualNode* node, int depth, QStringList& lines)
     {
@@ -338,13 +333,17 @@ private:
 
 QStringList HtmlHead(const QString& title)
 {
-    QStringList l{QStringLiteral("<html>"), QStringLiteral("<head>"), QStringLiteral("<title>"), HtmlEscape(title),
-                  QStringLiteral("</title>"), QStringLiteral("<style type=\"text/css\">"),
+    QStringList l{QStringLiteral("<html>"),
+                  QStringLiteral("<head>"),
+                  QStringLiteral("<title>"),
+                  HtmlEscape(title),
+                  QStringLiteral("</title>"),
+                  QStringLiteral("<style type=\"text/css\">"),
                   QStringLiteral("h1 {font-size: 100%;font-style:normal;}")};
     for (int n = 2; n <= 9; ++n)
         l << QStringLiteral("h%1 {text-indent: %2mm;font-size: 100%;font-style:normal;}").arg(n).arg(5 * (n - 1));
-    l << QStringLiteral("body {font-family: sans-serif;font-size: 100%;font-style:normal;}") << QStringLiteral("</style>")
-      << QStringLiteral("</head>") << QStringLiteral("<body>")
+    l << QStringLiteral("body {font-family: sans-serif;font-size: 100%;font-style:normal;}")
+      << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>")
       << QStringLiteral("<h1>") + HtmlEscape(title) + QStringLiteral("</h1>");
     return l;
 }
@@ -462,12 +461,18 @@ QList<TExcelToc> TreeExcelRows(TVirtualStringTree* Tree, TVirtualNode* Node, con
 QList<QStringList> TreeExcelCells(const QList<TExcelToc>& Rows, const TTocExportContext& Ctx)
 {
     QList<QStringList> cells;
-    cells << QStringList{QStringLiteral("Module/Section Number"), QStringLiteral("Section/Item Name"),
-                         QStringLiteral("Study Title"), QStringLiteral("Sequence"), QStringLiteral("Status"),
-                         QStringLiteral("FileName"), QStringLiteral("File Path"), QStringLiteral("MD5")};
+    cells << QStringList{QStringLiteral("Module/Section Number"),
+                         QStringLiteral("Section/Item Name"),
+                         QStringLiteral("Study Title"),
+                         QStringLiteral("Sequence"),
+                         QStringLiteral("Status"),
+                         QStringLiteral("FileName"),
+                         QStringLiteral("File Path"),
+                         QStringLiteral("MD5")};
     cells << QStringList{Ctx.AppDisplayInfo};
     for (const TExcelToc& r : Rows) {
-        const QString number = r.SectionNumber.size() == 2 ? QLatin1Char('M') + r.SectionNumber.left(1) : r.SectionNumber;
+        const QString number =
+            r.SectionNumber.size() == 2 ? QLatin1Char('M') + r.SectionNumber.left(1) : r.SectionNumber;
         cells << QStringList{number, r.SectionName, r.StudyTitle, r.Sequence, r.Status, r.FileName, r.FilePath, r.MD5};
     }
     return cells;

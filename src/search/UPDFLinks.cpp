@@ -85,8 +85,10 @@ QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QSt
     if (!folder.isEmpty() && path.contains(folder, Qt::CaseInsensitive)) return relative;
     QString rest = path;
     const QString tail = QLatin1Char('\\') + relative;
-    if (rest.endsWith(tail, Qt::CaseInsensitive)) rest.chop(tail.size());
-    else if (rest.endsWith(relative, Qt::CaseInsensitive)) rest.chop(relative.size());
+    if (rest.endsWith(tail, Qt::CaseInsensitive))
+        rest.chop(tail.size());
+    else if (rest.endsWith(relative, Qt::CaseInsensitive))
+        rest.chop(relative.size());
     const QString holder = rest.section(QLatin1Char('\\'), -1);
     return holder.isEmpty() ? relative : holder + QLatin1Char('\\') + relative;
 }
@@ -123,11 +125,12 @@ TFrmPDFLinks::TFrmPDFLinks(QWidget* parent) : TReportWindow(parent, "FrmPDFLinks
     Timer1->setSingleShot(true);
     Timer1->setInterval(200);
 
-    OpenWebAddress = [](const QString&) { };
+    OpenWebAddress = [](const QString&) {};
     ShowNoLinks = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Information"), text); };
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lvPDFLinks, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { lvPDFLinksDblClick(i.row()); });
+    connect(lvPDFLinks, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { lvPDFLinksDblClick(i.row()); });
     connect(lvPDFLinks->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvPDFLinksColumnClick(c); });
 }
 
@@ -181,8 +184,8 @@ void TFrmPDFLinks::ShowPDFLinks()
             QString status;
             if (isFileLinkType(link.LinkType)) {
                 // Submissions made on Windows name files in another letter case.
-                const bool exists = !target.isEmpty()
-                    && QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(target))).isFile();
+                const bool exists =
+                    !target.isEmpty() && QFileInfo(paths::ResolveCaseInsensitive(paths::ToDiskPath(target))).isFile();
                 status = exists ? QStringLiteral("valid") : QStringLiteral("file not exist");
             }
             row.SubItems << status;

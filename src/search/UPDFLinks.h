@@ -80,4 +80,3 @@ private:
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;
 };
-

@@ -143,13 +143,15 @@ QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStri
     };
     for (const TWalkedSection& a : childSections(m)) {
         if (stop && stop->load()) break;
-        if (a.Section()->TagName != QLatin1String("m1-15-promotional-material") || a.Section()->PropertyValueObjectList.empty())
+        if (a.Section()->TagName != QLatin1String("m1-15-promotional-material")
+            || a.Section()->PropertyValueObjectList.empty())
             continue;
         TPromotionalMaterialRecord ra = record(a);
         ra.PMAudienceType = a.Section()->PropertyValueObjectList.front()->Value;
         out << ra;
         for (const TWalkedSection& b : childSections(a)) {
-            if (b.Section()->TagName != QLatin1String("m1-15-2-materials") || b.Section()->PropertyValueObjectList.empty())
+            if (b.Section()->TagName != QLatin1String("m1-15-2-materials")
+                || b.Section()->PropertyValueObjectList.empty())
                 continue;
             TPromotionalMaterialRecord rb = record(b);
             rb.PMDocType = b.Section()->PropertyValueObjectList.front()->Value;
@@ -231,10 +233,10 @@ void TFrmPromotionalMaterailRpt::ShowMaterialRows()
 
 void TFrmPromotionalMaterailRpt::btnExportClick()
 {
-    const QString fileName = ChooseExportTarget(ExportFileNameFromText(windowTitle() + QStringLiteral(" - ") + ApplicationInfo),
-                                              QStringLiteral("Export Promotional Material List"),
-                                              QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"),
-                                              QStringLiteral("html"));
+    const QString fileName =
+        ChooseExportTarget(ExportFileNameFromText(windowTitle() + QStringLiteral(" - ") + ApplicationInfo),
+                           QStringLiteral("Export Promotional Material List"),
+                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName);
     QString error;
@@ -243,7 +245,8 @@ void TFrmPromotionalMaterailRpt::btnExportClick()
         written = ExportListViewToHtml(fileName, lvPromotionalMt->List(), ApplicationInfo, &error);
     else if (kind == QLatin1String("xls"))
         written = ExportListViewToExcel(fileName, lvPromotionalMt->List(), ApplicationInfo, &error);
-    else return;
+    else
+        return;
     if (!written) {
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
         return;

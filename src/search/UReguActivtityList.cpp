@@ -37,7 +37,8 @@ int sequenceInt(const QString& number)
 namespace {
 
 // The row of S's activity: its members in integer order, the first of them and its key text.
-std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse, const TActivityLinks& Links, TSubmissionInfo* S)
+std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse, const TActivityLinks& Links,
+                                               TSubmissionInfo* S)
 {
     std::vector<TSubmissionInfo*> members = Links.Members(S);
     if (members.empty()) return nullptr;
@@ -136,7 +137,8 @@ TFrmReguActivityList::TFrmReguActivityList(const TOpenedApplication& Parse, QWid
     connect(OpenRegulatoryActivityView1, &QAction::triggered, this, [this] { btnOpenActivityClick(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(lvReguActList, &QAbstractItemView::doubleClicked, this, [this] { btnOpenActivityClick(); });
-    connect(lvReguActList->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvReguActListColumnClick(c); });
+    connect(lvReguActList->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { lvReguActListColumnClick(c); });
     connect(lvReguActList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmReguActList->popup(lvReguActList->viewport()->mapToGlobal(pos)); });
 }
@@ -220,17 +222,19 @@ void TFrmReguActivityList::lvReguActListColumnClick(int Column)
 
 void TFrmReguActivityList::btnExportClick()
 {
-    const QString fileName = ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
-                                              QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"),
-                                              QStringLiteral("html"));
+    const QString fileName =
+        ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
+                           QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName);
     QString error;
     int written = 0;
-    if (kind == QLatin1String("html")) written = ExportListViewToHtml(fileName, lvReguActList->List(), DisplayCaption, &error);
+    if (kind == QLatin1String("html"))
+        written = ExportListViewToHtml(fileName, lvReguActList->List(), DisplayCaption, &error);
     else if (kind == QLatin1String("xls"))
         written = ExportListViewToExcel(fileName, lvReguActList->List(), DisplayCaption, &error);
-    else return;
+    else
+        return;
     if (!written) {
         TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
         return;

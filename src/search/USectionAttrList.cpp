@@ -75,7 +75,8 @@ TFrmSectionAttr::TFrmSectionAttr(QWidget* parent)
     layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
-    connect(vstSectionAttr, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { vstSectionAttrClick(item); });
+    connect(vstSectionAttr, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { vstSectionAttrClick(item); });
     auto setImage = [this](QTreeWidgetItem* item, bool expanded) {
         const TItemNodeInfo* r = RecordOf(item);
         if (!r) return;
@@ -183,9 +184,9 @@ QString TFrmSectionAttr::ProposedFileName() const
 
 void TFrmSectionAttr::btnExportClick()
 {
-    const QString fileName = ChooseExportTarget(ProposedFileName(), QStringLiteral("Export"),
-                                              QStringLiteral("HTML Files (*.html);;Excel Files (*.xlsx)"),
-                                              QStringLiteral("html"));
+    const QString fileName =
+        ChooseExportTarget(ProposedFileName(), QStringLiteral("Export"),
+                           QStringLiteral("HTML Files (*.html);;Excel Files (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName);
     QString error;
@@ -203,13 +204,17 @@ void TFrmSectionAttr::btnExportClick()
     } else {
         return;
     }
-    if (written && OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+    if (written && OfferExportedFile)
+        OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
 }
 
 bool TFrmSectionAttr::ExportToHTML(const QString& FileName, QString* error) const
 {
-    QStringList lines{QStringLiteral("<html>"), QStringLiteral("<head>"), QStringLiteral("<title>"),
-                      HtmlEscape(DisplayInfo), QStringLiteral("</title>"),
+    QStringList lines{QStringLiteral("<html>"),
+                      QStringLiteral("<head>"),
+                      QStringLiteral("<title>"),
+                      HtmlEscape(DisplayInfo),
+                      QStringLiteral("</title>"),
                       QStringLiteral("<style type=\"text/css\">"),
                       QStringLiteral("h1 {font-size: 100%;font-style:normal;}")};
     for (int i = 2; i <= 6; ++i)

@@ -46,7 +46,7 @@ TStudyList CollectStudies(const TVirtualStringTree* StudyTree, const QString& Re
         if (!r) continue;
         auto typeOf = [&](TVirtualNode* n) {
             return GetParentModuleName(StudyTree, n) == QLatin1String("m4-") ? QStringLiteral("Nonclinical")
-                                                                            : QStringLiteral("Clinical");
+                                                                             : QStringLiteral("Clinical");
         };
         if (r->NodeType == ntSTFCompositeSection) {
             auto item = std::make_unique<TStudyListItem>();
@@ -118,11 +118,13 @@ TFrmStudyList::TFrmStudyList(QWidget* parent) : TReportWindow(parent, "FrmStudyL
     connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
     connect(cbNonC, &QCheckBox::clicked, this, [this] { cbNonCClick(); });
     connect(cbClinical, &QCheckBox::clicked, this, [this] { cbNonCClick(); });
-    connect(lvStudyList, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { lvStudyListClick(i.row()); });
+    connect(lvStudyList, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { lvStudyListClick(i.row()); });
     connect(lvStudyList->header(), &QHeaderView::sectionClicked, this, [this](int c) { lvStudyListColumnClick(c); });
     connect(btnExportStudy, &QPushButton::clicked, this, [this] { btnExportStudyClick(); });
     connect(ExportStudyList1, &QAction::triggered, this, [this] { ExportStudyList1Click(); });
-    connect(pmStudyList, &QMenu::aboutToShow, this, [this] { ExportStudyList1->setVisible(lvStudyList->CurrentRow() >= 0); });
+    connect(pmStudyList, &QMenu::aboutToShow, this,
+            [this] { ExportStudyList1->setVisible(lvStudyList->CurrentRow() >= 0); });
     connect(lvStudyList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmStudyList->popup(lvStudyList->viewport()->mapToGlobal(pos)); });
 }
@@ -249,8 +251,9 @@ void TFrmStudyList::btnSearchClick()
         if (item.StudyID.toUpper().contains(needle) || item.StudyTitle.toUpper().contains(needle)) return true;
         if (item.StudyID == kNodeExtension || !item.itemNodeInfo || !item.itemNodeInfo->STFLeafInfo) return false;
         for (const TSTFCategory* c : item.itemNodeInfo->STFLeafInfo->STFCategoryList)
-            if (c && (c->Name.toUpper().contains(needle) || c->InfoType.toUpper().contains(needle)
-                      || c->Value.toUpper().contains(needle)))
+            if (c
+                && (c->Name.toUpper().contains(needle) || c->InfoType.toUpper().contains(needle)
+                    || c->Value.toUpper().contains(needle)))
                 return true;
         return false;
     });
@@ -274,9 +277,9 @@ void TFrmStudyList::lvStudyListColumnClick(int Column)
 
 void TFrmStudyList::exportTo(const QString& proposed, bool selectedOnly, const QString& title)
 {
-    const QString fileName = ChooseExportTarget(proposed, QStringLiteral("Export Study List"),
-                                              QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"),
-                                              QStringLiteral("html"));
+    const QString fileName =
+        ChooseExportTarget(proposed, QStringLiteral("Export Study List"),
+                           QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName);
     QString error;
@@ -293,7 +296,8 @@ void TFrmStudyList::exportTo(const QString& proposed, bool selectedOnly, const Q
     } else {
         return;
     }
-    if (written && OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+    if (written && OfferExportedFile)
+        OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
 }
 
 void TFrmStudyList::btnExportStudyClick() { exportTo(windowTitle(), false, ApplicationCaption); }
@@ -324,7 +328,8 @@ bool TFrmStudyList::ExportToHTML(const QString& FileName, bool SelectedOnly, con
         == 1;
 }
 
-bool TFrmStudyList::ExportToExcel(const QString& FileName, bool SelectedOnly, const QString& Title, QString* error) const
+bool TFrmStudyList::ExportToExcel(const QString& FileName, bool SelectedOnly, const QString& Title,
+                                  QString* error) const
 {
     return ExportListViewToExcel(FileName, rowsToWrite(lvStudyList->List(), lvStudyList->CurrentRow(), SelectedOnly),
                                  Title, error)

@@ -65,7 +65,8 @@ public:
     bool InvisibleStudyID() const { return m_invisibleStudyID; }
     // Writes all rows or only the selected one.
     bool ExportToHTML(const QString& FileName, bool SelectedOnly, const QString& Title, QString* error = nullptr) const;
-    bool ExportToExcel(const QString& FileName, bool SelectedOnly, const QString& Title, QString* error = nullptr) const;
+    bool ExportToExcel(const QString& FileName, bool SelectedOnly, const QString& Title,
+                       QString* error = nullptr) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

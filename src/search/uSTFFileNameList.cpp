@@ -14,7 +14,8 @@ TFrmSTFFileNameList::TFrmSTFFileNameList(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Parsing STF Error"));
     resize(560, 320);
     auto* layout = new QVBoxLayout(this);
-    lbInfo = new QLabel(QStringLiteral("The following files do not exist. The Study View can not be constructed."), this);
+    lbInfo =
+        new QLabel(QStringLiteral("The following files do not exist. The Study View can not be constructed."), this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     lbInfo->setWordWrap(true);
     layout->addWidget(lbInfo);
@@ -33,7 +34,10 @@ TFrmSTFFileNameList::TFrmSTFFileNameList(QWidget* parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TFrmSTFFileNameList::SetFileNames(const QStringList& Names) { mmSTFError->setPlainText(Names.join(QLatin1Char('\n'))); }
+void TFrmSTFFileNameList::SetFileNames(const QStringList& Names)
+{
+    mmSTFError->setPlainText(Names.join(QLatin1Char('\n')));
+}
 
 void TFrmSTFFileNameList::showEvent(QShowEvent* event)
 {

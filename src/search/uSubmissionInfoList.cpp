@@ -45,8 +45,7 @@ QString SubmissionTypeText(const TOpenedApplication* document, const TApplicatio
         QStringList types;
         for (const auto& entry : s->USAdmin->US33Admin->ApplicationSet)
             if (entry && entry->SubmissionInfo)
-                types << getFormatedSubmissionType(*document, entry->SubmissionInfo->SubmissionType,
-                                                   s->Region);
+                types << getFormatedSubmissionType(*document, entry->SubmissionInfo->SubmissionType, s->Region);
         return types.join(QStringLiteral(", "));
     }
     return getFormatedSubmissionType(*document, s->SubmissionType, s->Region);
@@ -75,7 +74,8 @@ TReportList BuildChronologyList(const TOpenedApplication* Document, const TAppli
             if (const TTWSubmission* tw = s->TWSubmInfo) {
                 row.Caption = tw->SubmDate;
                 row.SubItems << tw->SequenceNum
-                             << (settings ? GetTWSubmTypeDisp(*settings, AppTypes(AppInfo), tw->SubmType) : tw->SubmType)
+                             << (settings ? GetTWSubmTypeDisp(*settings, AppTypes(AppInfo), tw->SubmType)
+                                          : tw->SubmType)
                              << tw->CompanyName;
             } else {
                 row.SubItems << s->SequenceNumber << QString() << QString();
@@ -83,7 +83,8 @@ TReportList BuildChronologyList(const TOpenedApplication* Document, const TAppli
         } else if (Region == QLatin1String("ch")) {
             list.Columns[0].Caption = Text("ectd.agency", "Agency");
             list.Columns[3].Caption = Text("ectd.applicant", "Applicant");
-            if (!s->CHEnvelopeList.empty() && s->CHEnvelopeList.front()) row.Caption = s->CHEnvelopeList.front()->Agency;
+            if (!s->CHEnvelopeList.empty() && s->CHEnvelopeList.front())
+                row.Caption = s->CHEnvelopeList.front()->Agency;
             row.SubItems << s->SequenceNumber
                          << (settings ? GetCHSubmTypesDisp(*settings, AppTypes(AppInfo), s->SubmissionType)
                                       : s->SubmissionType)
@@ -105,26 +106,30 @@ TReportList BuildChronologyList(const TOpenedApplication* Document, const TAppli
     return list;
 }
 
-bool ExportChronologyToText(const QString& FileName, const TReportList& List, const QString& AppCaption,
-                            QString* error)
+bool ExportChronologyToText(const QString& FileName, const TReportList& List, const QString& AppCaption, QString* error)
 {
     // The shared text layout: the heading line, then every cell padded to 20 characters, the
     // submission type (second to last) to 40.
     return ExportListViewToText(FileName, List, AppCaption, error) == 1;
 }
 
-bool ExportChronologyToHtml(const QString& FileName, const TReportList& List, const QString& AppCaption,
-                            QString* error)
+bool ExportChronologyToHtml(const QString& FileName, const TReportList& List, const QString& AppCaption, QString* error)
 {
-    QStringList lines{QStringLiteral("<html>"), QStringLiteral("<head>"), QStringLiteral("<title>"),
-                      HtmlEscape(Text("msg.chronology.report.caption", "Chronology Report") + QStringLiteral(" -- ")
-                                 + AppCaption),
-                      QStringLiteral("</title>"), QStringLiteral("</head>"), QStringLiteral("<body>"),
-                      QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\">"), QStringLiteral("<tr>"),
-                      QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>"),
-                      QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(AppCaption)
-                          + QStringLiteral("</td>"),
-                      QStringLiteral("</tr>"), QStringLiteral("<tr>")};
+    QStringList lines{
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<title>"),
+        HtmlEscape(Text("msg.chronology.report.caption", "Chronology Report") + QStringLiteral(" -- ") + AppCaption),
+        QStringLiteral("</title>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\">"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("<td><b>") + HtmlEscape(ExportLabel()) + QStringLiteral(": </b></td>"),
+        QStringLiteral("<td colspan=\"%1\">").arg(List.ColumnCount() - 1) + HtmlEscape(AppCaption)
+            + QStringLiteral("</td>"),
+        QStringLiteral("</tr>"),
+        QStringLiteral("<tr>")};
     for (const TReportColumn& c : List.Columns)
         lines << QStringLiteral("<td><b>") + HtmlEscape(c.Caption) + QStringLiteral("</b></td>");
     lines << QStringLiteral("</tr>");
@@ -188,7 +193,8 @@ TFrmSubmissionInfoList::TFrmSubmissionInfoList(QWidget* parent) : QDialog(parent
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     lbReport->header()->setSectionsClickable(true);
-    connect(lbReport->header(), &QHeaderView::sectionClicked, this, [this](int column) { lbReportColumnClick(column); });
+    connect(lbReport->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lbReportColumnClick(column); });
     ListSortAscending = true;
 }
 
@@ -222,8 +228,8 @@ void TFrmSubmissionInfoList::lbReportColumnClick(int column)
 void TFrmSubmissionInfoList::btnExportClick()
 {
     const QString proposed = Text("msg.chronology.report.caption", "Chronology Report");
-    const QList<TExportFileType> types = ExportFileTypes(
-        QStringLiteral("TXT File (*.txt);;HTML File (*.html);;Excel File (*.xlsx)"));
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("TXT File (*.txt);;HTML File (*.html);;Excel File (*.xlsx)"));
     TExportTarget target;
     if (g_chooser) {
         const QString name = g_chooser(proposed);
@@ -244,30 +250,29 @@ void TFrmSubmissionInfoList::btnExportClick()
     QString error;
     if (target.Suffix == QLatin1String("txt")) {
         if (ExportChronologyToText(name, list, AppCaption, &error))
-            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.txt.succ",
-                                                     "The report has been exported."),
-                                                name),
-                              kCaption, mtInformation, {mbOK});
+            TalveraMessageDlg(
+                ExportWrittenText(Text("msg.chronology.report.export.txt.succ", "The report has been exported."), name),
+                kCaption, mtInformation, {mbOK});
         else
-            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
-                                  + error,
+            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:")
+                                  + QLatin1Char(' ') + error,
                               kCaption, mtWarning, {mbOK});
     } else if (target.Suffix == QLatin1String("html")) {
         if (ExportChronologyToHtml(name, list, AppCaption, &error))
-            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.html.succ",
-                                                     "The report has been exported."),
-                                                name),
-                              kCaption, mtInformation, {mbOK});
+            TalveraMessageDlg(
+                ExportWrittenText(Text("msg.chronology.report.export.html.succ", "The report has been exported."),
+                                  name),
+                kCaption, mtInformation, {mbOK});
         else
-            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:") + QLatin1Char(' ')
-                                  + error,
+            TalveraMessageDlg(Text("msg.chronology.report.export.error", "The report cannot be written:")
+                                  + QLatin1Char(' ') + error,
                               kCaption, mtWarning, {mbOK});
     } else if (target.Suffix == QLatin1String("xlsx")) {
         if (ExportChronologyToExcel(name, list, AppCaption, &error))
-            TalveraMessageDlg(ExportWrittenText(Text("msg.chronology.report.export.excel.succ",
-                                                     "The report has been exported."),
-                                                SpreadsheetFileName(name)),
-                              kCaption, mtInformation, {mbOK});
+            TalveraMessageDlg(
+                ExportWrittenText(Text("msg.chronology.report.export.excel.succ", "The report has been exported."),
+                                  SpreadsheetFileName(name)),
+                kCaption, mtInformation, {mbOK});
         else
             TalveraMessageDlg(Text("msg.chronology.report.export.excel.error",
                                    "An error occurred while the spreadsheet was written."),

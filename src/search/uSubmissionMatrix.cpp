@@ -133,8 +133,8 @@ TFrmSubmissionMatrix::TFrmSubmissionMatrix(TOpenedApplication& Parse, QWidget* p
             return;
         }
         TFrmExportedResultDialog dialog(this);
-        dialog.DisplayingInfo = ReportText("msg.submission.matrix.export.succ",
-                                           QStringLiteral("The tracking table was exported to:"))
+        dialog.DisplayingInfo =
+            ReportText("msg.submission.matrix.export.succ", QStringLiteral("The tracking table was exported to:"))
             + QStringLiteral(" \r") + fileName;
         dialog.FileName = fileName;
         dialog.exec();
@@ -181,7 +181,8 @@ void TFrmSubmissionMatrix::FormShow()
             TReportRow row;
             row.Caption = s->SequenceNumber;
             const QStringList own = GetSequenceCountries(s);
-            for (const QString& c : countries) row.SubItems << (own.contains(c) ? QStringLiteral("X") : QStringLiteral(" "));
+            for (const QString& c : countries)
+                row.SubItems << (own.contains(c) ? QStringLiteral("X") : QStringLiteral(" "));
             row.Data = s;
             LVMatrix->ReportModel()->AddRow(row);
         }
@@ -221,9 +222,8 @@ void TFrmSubmissionMatrix::FillCountryList(const TSubmissionInfo* SubmInfo)
         entries.append({country + QStringLiteral(" - ") + name, e});
     }
     // The list is sorted.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
     for (const auto& entry : entries)
         CbCountryList->addItem(entry.first, QVariant::fromValue(reinterpret_cast<quintptr>(entry.second)));
     if (CbCountryList->count() > 0) {
@@ -241,8 +241,8 @@ void TFrmSubmissionMatrix::CbCountryListChange()
 
 void TFrmSubmissionMatrix::ClearEnvelope()
 {
-    for (QLineEdit* e : {EdtAgency, EdtApplicant, EdtProduct, EdtATC, EdtAppNum, EdtProcType, EdtSequNum, EdtSubmType,
-                         edtTracking})
+    for (QLineEdit* e :
+         {EdtAgency, EdtApplicant, EdtProduct, EdtATC, EdtAppNum, EdtProcType, EdtSequNum, EdtSubmType, edtTracking})
         e->clear();
 }
 
@@ -285,8 +285,8 @@ void TFrmSubmissionMatrix::ShowEnvelope(const TEuEnvelope* Envelope)
     }
     EdtProduct->setText(product);
     if (!product.isEmpty())
-        setWindowTitle(ReportText("msg.submission.matrix.caption", QStringLiteral("Tracking Table")) + QStringLiteral(" - ")
-                       + product);
+        setWindowTitle(ReportText("msg.submission.matrix.caption", QStringLiteral("Tracking Table"))
+                       + QStringLiteral(" - ") + product);
 }
 
 void TFrmSubmissionMatrix::LVMatrixColumnClick(int Column)
@@ -314,17 +314,22 @@ void TFrmSubmissionMatrix::LVMatrixColumnClick(int Column)
 void TFrmSubmissionMatrix::btnExportClick()
 {
     const QString title = ReportText("str.export.tracking.table", QStringLiteral("Export Submission Matrix"));
-    const QString fileName = ChooseExportTarget(windowTitle(), title,
-                                              QStringLiteral("TXT File (*.txt);;HTML File (*.htm);;Excel File (*.xlsx)"),
-                                              QStringLiteral("xlsx"));
+    const QString fileName = ChooseExportTarget(
+        windowTitle(), title, QStringLiteral("TXT File (*.txt);;HTML File (*.htm);;Excel File (*.xlsx)"),
+        QStringLiteral("xlsx"));
     if (fileName.isEmpty()) return;
     const QString kind = ReportExportKind(fileName, true);
     TExportResult result;
-    if (kind == QLatin1String("txt")) result = ExportToText(fileName);
-    else if (kind == QLatin1String("html")) result = ExportToHTML(fileName);
-    else if (kind == QLatin1String("xls")) result = ExportToExcel(fileName);
-    else return;
-    if (ShowExportResult) ShowExportResult(result, kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+    if (kind == QLatin1String("txt"))
+        result = ExportToText(fileName);
+    else if (kind == QLatin1String("html"))
+        result = ExportToHTML(fileName);
+    else if (kind == QLatin1String("xls"))
+        result = ExportToExcel(fileName);
+    else
+        return;
+    if (ShowExportResult)
+        ShowExportResult(result, kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
 }
 
 QStringList TFrmSubmissionMatrix::tableLines(bool html) const
@@ -347,7 +352,8 @@ QStringList TFrmSubmissionMatrix::tableLines(bool html) const
     lines << QStringLiteral("<html>") << QStringLiteral("<head>") << QStringLiteral("<title>") << caption
           << QStringLiteral("</title>") << QStringLiteral("</head>") << QStringLiteral("<body>") << caption
           << QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\">") << QStringLiteral("<tr>");
-    for (const TReportColumn& c : list.Columns) lines << QStringLiteral("<td>") + HtmlEscape(c.Caption) + QStringLiteral("</td>");
+    for (const TReportColumn& c : list.Columns)
+        lines << QStringLiteral("<td>") + HtmlEscape(c.Caption) + QStringLiteral("</td>");
     lines << QStringLiteral("</tr>");
     for (const TReportRow& row : list.Rows) {
         lines << QStringLiteral("<tr>");

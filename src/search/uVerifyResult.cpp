@@ -42,7 +42,10 @@ QLineEdit* detailEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QString sequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
+QString sequenceOf(const TLeafInfo* leaf)
+{
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+}
 
 // Sequence numbers compare by their value when both are numbers, else as texts.
 bool sequenceAfter(const QString& a, const QString& b)
@@ -237,8 +240,7 @@ void TFrmVerifyResult::placeOverAnchor()
     // At most nine tenths of the screen, frame included, never below what the controls need
     // unless the screen itself is smaller.
     const QSize most = QSize(area.width() * 9 / 10, area.height() * 9 / 10) - margins;
-    const QSize wanted =
-        QSize(800, 560).boundedTo(most).expandedTo(minimumSizeHint()).boundedTo(area.size() - margins);
+    const QSize wanted = QSize(800, 560).boundedTo(most).expandedTo(minimumSizeHint()).boundedTo(area.size() - margins);
     resize(wanted);
     QRect frame(QPoint(), wanted + margins);
     frame.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : area.center());

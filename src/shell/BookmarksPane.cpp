@@ -86,7 +86,7 @@ void TBookmarksPane::lvOfflineListDblClick()
     if (!handoff && (!QFileInfo::exists(b->LocalFileName) || !m_info.BelongsToOpenApplication(*b))) {
         QString text = LangText("msg.mainunit.file.cannot.open");
         text = text.contains(QLatin1String("%s")) ? text.replace(QLatin1String("%s"), b->LocalFileName)
-                                                 : text + QLatin1Char(' ') + b->LocalFileName;
+                                                  : text + QLatin1Char(' ') + b->LocalFileName;
         TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
         return;
     }

@@ -213,7 +213,8 @@ bool THandoffSession::ReadHandshakeMessage(const QString& source, bool isLocalFi
     if (!isLocalFile && !address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         address = QStringLiteral("http://") + address;
-    m_handshakeMsg->ParseHandshakeMsg(isLocalFile ? source : address, isLocalFile, GetHandshakeTarget(m_services.Catalog()));
+    m_handshakeMsg->ParseHandshakeMsg(isLocalFile ? source : address, isLocalFile,
+                                      GetHandshakeTarget(m_services.Catalog()));
     return m_handshakeMsg->HasHandshakeMsg && m_handshakeMsg->FnGetToC;
 }
 

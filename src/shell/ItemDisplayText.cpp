@@ -42,18 +42,23 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
         auto withDrugs = [&app](const QString& name) {
             return app->DrugNames.trimmed().isEmpty() ? name : name + QLatin1Char(' ') + app->DrugNames;
         };
-        if (region == QLatin1String("us") || region == QLatin1String("tw")) DisplayText = withDrugs(app->Caption);
+        if (region == QLatin1String("us") || region == QLatin1String("tw"))
+            DisplayText = withDrugs(app->Caption);
         else if (region == QLatin1String("eu") || region == QLatin1String("ch"))
             DisplayText = Context.CountryFilter.isEmpty()
                 ? app->AppFolderName
                 : app->AppFolderName + QStringLiteral(" <") + Context.CountryFilter + QLatin1Char('>');
-        else if (region == QLatin1String("ca")) DisplayText = withDrugs(app->AppFolderName);
-        else if (region == QLatin1String("jp")) DisplayText = app->Caption;
+        else if (region == QLatin1String("ca"))
+            DisplayText = withDrugs(app->AppFolderName);
+        else if (region == QLatin1String("jp"))
+            DisplayText = app->Caption;
         return false;
     }
     case ntCurrent:
-        if (Context.ViewType == vtCurrentView) DisplayText = LangText("ectd.current.view", "Current View");
-        else if (Context.ViewType == vtCumulativeView) DisplayText = LangText("ectd.cumulative.view", "Cumulative View");
+        if (Context.ViewType == vtCurrentView)
+            DisplayText = LangText("ectd.current.view", "Current View");
+        else if (Context.ViewType == vtCumulativeView)
+            DisplayText = LangText("ectd.cumulative.view", "Cumulative View");
         return false;
     case ntSubmission:
         if (item->SubmInfo && Context.Document)
@@ -83,7 +88,8 @@ bool GetDisplayText(const TItemNodeInfo* ItemNodeInfo, QString& DisplayText, QSt
         return true;
     case ntSTFCompositeSection:
         if (item->STFLeafInfo)
-            DisplayText = QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QStringLiteral("> ") + item->STFLeafInfo->STFTitle;
+            DisplayText =
+                QLatin1Char('<') + item->STFLeafInfo->STFStudyID + QStringLiteral("> ") + item->STFLeafInfo->STFTitle;
         return false;
     case ntSTFSection:
         if (const TSTFDocContent* c = DocContent(item)) {

@@ -304,7 +304,8 @@ int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
             if (!IsReviewDocumentItem(&node->Data)) continue;
             node->Data.BelongToNode = node;
             node->Data.BelongTovstTree = tree;
-            std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
+            std::unique_ptr<TAnnotatedObject> key =
+                GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
             if (!key || key->objectType.isEmpty()) continue;
             bool listed = false;
             for (const TMyReviewStatus& m : mine) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());

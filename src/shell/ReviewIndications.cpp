@@ -52,8 +52,8 @@ void resetRecord(TItemNodeInfo& r, const QString& notReviewed, bool underCurrent
 
 // Decides for one node whether it gets an item, and makes it. `subTree`: the rules of the
 // sub-tree fill.
-void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualNode* node,
-               TReviewStatusItemList& list, const QString& notReviewed, bool subTree)
+void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualNode* node, TReviewStatusItemList& list,
+               const QString& notReviewed, bool subTree)
 {
     TItemNodeInfo& r = node->Data;
     r.BelongToNode = node;
@@ -130,8 +130,8 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
     list.Append(std::move(item));
 }
 
-void visitBelow(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualNode* node,
-                TReviewStatusItemList& list, const QString& notReviewed)
+void visitBelow(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualNode* node, TReviewStatusItemList& list,
+                const QString& notReviewed)
 {
     for (const auto& child : node->Children) {
         visitBelow(ctx, tree, child.get(), list, notReviewed);
@@ -252,9 +252,8 @@ void FillInReviewStatusItemList(const TReviewKeyContext& Ctx, TVirtualStringTree
                                 TReviewStatusItemList& AReviewStatusItems, const QString& NotReviewed)
 {
     if (!TreeView) return;
-    TreeView->Walk(nullptr, [&](TVirtualNode* node) {
-        visitNode(Ctx, TreeView, node, AReviewStatusItems, NotReviewed, false);
-    });
+    TreeView->Walk(nullptr,
+                   [&](TVirtualNode* node) { visitNode(Ctx, TreeView, node, AReviewStatusItems, NotReviewed, false); });
 }
 
 void FillInReviewStatusItemList(const TReviewKeyContext& Ctx, TVirtualStringTree* TreeView, TVirtualNode* ANode,
@@ -295,8 +294,7 @@ void UpdateTaskIndication(const QList<TTaskIndication>& Indications, const TRevi
     }
 }
 
-void UpdateReviewStatusIndication(const QList<TReviewStatusIndication>& Indications,
-                                  const TReviewStatusItemList& Items)
+void UpdateReviewStatusIndication(const QList<TReviewStatusIndication>& Indications, const TReviewStatusItemList& Items)
 {
     for (const TReviewStatusIndication& ind : Indications) {
         if (ind.status.isEmpty()) continue;

@@ -28,11 +28,15 @@ void applyChange(QObject* root, const TPrivilegeChange& change)
     for (QObject* o : found) {
         const bool hide = change.kind == TPrivilegeChange::Hide;
         if (auto* menu = qobject_cast<QMenu*>(o)) {
-            if (hide) menu->menuAction()->setVisible(false);
-            else menu->menuAction()->setEnabled(false);
+            if (hide)
+                menu->menuAction()->setVisible(false);
+            else
+                menu->menuAction()->setEnabled(false);
         } else if (auto* action = qobject_cast<QAction*>(o)) {
-            if (hide) action->setVisible(false);
-            else action->setEnabled(false);
+            if (hide)
+                action->setVisible(false);
+            else
+                action->setEnabled(false);
         } else if (auto* widget = qobject_cast<QWidget*>(o)) {
             if (QTabWidget* tabs = tabWidgetOf(widget); tabs && hide) {
                 const int index = tabs->indexOf(widget);
@@ -84,8 +88,10 @@ bool TTesselGlobal::GlobalCtrlWithUserPrivilege(const TUser* AUser, QObject* mai
 {
     const TPrivilegeResult result = PrivilegeControlChanges(AUser);
     for (const TPrivilegeChange& change : result.changes) {
-        if (change.inPane) applyChange(notesPane, change);
-        else applyChange(mainWindow, change);
+        if (change.inPane)
+            applyChange(notesPane, change);
+        else
+            applyChange(mainWindow, change);
     }
     if (notesPane && !result.paneActivePage.isEmpty()) {
         if (auto* page = notesPane->findChild<QWidget*>(result.paneActivePage))

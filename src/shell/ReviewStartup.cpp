@@ -75,7 +75,8 @@ TTesselStartupReply FetchTesselStartup(const TTesselStartupRequest& request)
         }
     } else {
         try {
-            std::unique_ptr<TUser> user = ws.VerfiyLogin(request.TesselWebServiceURL, request.CurrentUserName, QString());
+            std::unique_ptr<TUser> user =
+                ws.VerfiyLogin(request.TesselWebServiceURL, request.CurrentUserName, QString());
             if (user) reply.UserNames = ws.GetAllUserNames();
             reply.User = std::move(user);
         } catch (const std::exception& e) {

@@ -513,6 +513,7 @@ private:
     void TimerTesselTimer();
     // After a hand-off open that names a review server: the review log-in, then the end message.
     void StartReviewSession();
+
 public:
     // The review indications of the trees, asked on threads of their own (ReviewThreads.h).
     TReviewIndicationJobs* ReviewJobs = nullptr;
@@ -536,7 +537,6 @@ public:
     void SetPageNoteTaskButtonsVisible(bool Value);
 
 private:
-
     // Adds every open document to the bookmarks (before the tabs are closed).
     void AddOpenDocumentsToBookmarks();
     void ShowWarningInformation();

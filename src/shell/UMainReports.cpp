@@ -75,7 +75,8 @@ void TFrmMain::CreateReportsControl()
                 date = leaf->SubmInfo->SequenceNumber + QStringLiteral(" (")
                     + TDmParse::getFormattedSubmissionDate(leaf->SubmInfo->SubmissionDate) + QLatin1Char(')');
         }
-        const QString file = frame->CurrentFileName().isEmpty() ? frame->strCachedLocalFileName : frame->CurrentFileName();
+        const QString file =
+            frame->CurrentFileName().isEmpty() ? frame->strCachedLocalFileName : frame->CurrentFileName();
         ReportsControl->ShowPDFLinks(file, record, date, title);
     });
 }

@@ -30,9 +30,9 @@
 
 namespace {
 
-const char* const kFilterButtons[] = {"tbtnFNotReviewed", "tbtnHasNote", "tbtnHasTask", "tbtnMyAll",
+const char* const kFilterButtons[] = {"tbtnFNotReviewed", "tbtnHasNote",       "tbtnHasTask",  "tbtnMyAll",
                                       "tbtnApprovedView", "tbtnFNotReviewed2", "tbtnHasNote2", "tbtnHasTask2",
-                                      "tbtnMyAll2", "tbtnApprovedView2"};
+                                      "tbtnMyAll2",       "tbtnApprovedView2"};
 const char* const kFilterBars[] = {"tlbTOCAnnotation", "tlbSVAnnotation"};
 
 // The action that shows a control: the control itself, a menu's own action, or the tool bar
@@ -223,7 +223,8 @@ void TFrmMain::SetReviewFilterButtonsByPrivilege()
     if (p.reviewStatus == QLatin1String("0"))
         hide({"tbtnFNotReviewed", "tbtnFNotReviewed2", "miReviewStatusReport", "miMyDocumentList", "tbtnApprovedView",
               "tbtnApprovedView2"});
-    const bool noteOrTask = namedShown(this, QStringLiteral("tbtnHasNote")) || namedShown(this, QStringLiteral("tbtnHasTask"));
+    const bool noteOrTask =
+        namedShown(this, QStringLiteral("tbtnHasNote")) || namedShown(this, QStringLiteral("tbtnHasTask"));
     if (!(noteOrTask && namedShown(this, QStringLiteral("tbtnFNotReviewed")))) {
         hide({"tbtnMyAll", "tbtnMyAll2", "Collaboration1"});
         // The review filter tool bars go, and with them every review toggle on them.

@@ -50,7 +50,8 @@ TAboutBox::TAboutBox(bool handoff, QWidget* parent) : QDialog(parent), m_handoff
 
 QString TAboutBox::EditionText(bool handoff)
 {
-    QString text = handoff ? QStringLiteral("Talvera Corvane Glimmer ") : QStringLiteral("Talvera Corvane Desktop Edition ");
+    QString text =
+        handoff ? QStringLiteral("Talvera Corvane Glimmer ") : QStringLiteral("Talvera Corvane Desktop Edition ");
     text += QString::fromLatin1(kRelease);
     text += QStringLiteral(" (") + LangText("str.build", "Build") + u' ' + GetAppBuildNumber() + u')';
     return text;

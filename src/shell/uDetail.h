@@ -54,14 +54,12 @@ public:
     // Pages in index order.
     QWidget *tsSubmInfo = nullptr, *tsEnvelopes = nullptr, *tsLeaf = nullptr, *tsECTD = nullptr,
             *tsSubmissionInfo = nullptr, *tsStudy = nullptr, *tsJP = nullptr, *TabSubmDescriptor = nullptr,
-            *tsGCSubmission = nullptr, *tsZASubmission = nullptr, *tsAUSubmission = nullptr,
-            *tsTHSubmission = nullptr;
+            *tsGCSubmission = nullptr, *tsZASubmission = nullptr, *tsAUSubmission = nullptr, *tsTHSubmission = nullptr;
 
     // Leaf page.
     QLineEdit *EdtSequenceNumber = nullptr, *EdtCurrentStatus = nullptr, *EdtFileSize = nullptr,
               *EdtVerifyResult = nullptr;
-    QPlainTextEdit *MMFolderTitle = nullptr, *MMCTDSection = nullptr, *MMRelativePath = nullptr,
-                   *MMRootPath = nullptr;
+    QPlainTextEdit *MMFolderTitle = nullptr, *MMCTDSection = nullptr, *MMRelativePath = nullptr, *MMRootPath = nullptr;
     QToolButton* btnLifecycleStatus = nullptr;
     // Technical page.
     QLineEdit *EdtOperation = nullptr, *EdtFontLibrary = nullptr, *EdtChecksum = nullptr, *EdtOrigUrl = nullptr,
@@ -106,10 +104,10 @@ public:
     QTreeWidget* LVJPCommonName = nullptr;
     // GC page.
     QComboBox* cbbGCCountryList = nullptr;
-    QLineEdit *edtGCApplicationNumber = nullptr, *edtGCApplicant = nullptr, *edtGCAgency = nullptr,
-              *edtGCAtc = nullptr, *edtGCSubmissionType = nullptr, *edtGCProcedureType = nullptr,
-              *edtGCInventedName = nullptr, *edtGCInn = nullptr, *edtGCSequenceNumber = nullptr,
-              *edtGCRelatedSeq = nullptr, *edtGCDescription = nullptr;
+    QLineEdit *edtGCApplicationNumber = nullptr, *edtGCApplicant = nullptr, *edtGCAgency = nullptr, *edtGCAtc = nullptr,
+              *edtGCSubmissionType = nullptr, *edtGCProcedureType = nullptr, *edtGCInventedName = nullptr,
+              *edtGCInn = nullptr, *edtGCSequenceNumber = nullptr, *edtGCRelatedSeq = nullptr,
+              *edtGCDescription = nullptr;
     // ZA page.
     QLineEdit *edtZAApplicationNumber = nullptr, *edtZAApplicant = nullptr, *edtZAProprietaryName = nullptr,
               *edtZADosageForm = nullptr, *edtZAInns = nullptr, *edtZASequenceNumber = nullptr,

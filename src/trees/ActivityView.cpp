@@ -164,7 +164,8 @@ QStringList namedNumbers(Rule rule, const TSubmissionInfo* X)
     case Rule::US33:
         if (const auto* set = applicationSet(X))
             for (const auto& e : *set)
-                if (e && e->ApplicationInfo && e->SubmissionInfo && e->ApplicationInfo->AppNumber == X->ApplicationNumber)
+                if (e && e->ApplicationInfo && e->SubmissionInfo
+                    && e->ApplicationInfo->AppNumber == X->ApplicationNumber)
                     numbers << e->SubmissionInfo->SubmissionID;
         break;
     case Rule::Related:
@@ -242,8 +243,7 @@ std::vector<TSubmissionInfo*> TActivityLinks::Members(TSubmissionInfo* S) const
 }
 
 std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
-                                               TSubmissionInfo* S,
-                                               const TActivityLinks* Links)
+                                               TSubmissionInfo* S, const TActivityLinks* Links)
 {
     if (!S) return nullptr;
     auto A = std::make_unique<TApplicationInfo>();

@@ -78,8 +78,7 @@ private:
 // record holding the members (the application's own sequence objects), its region and key.
 // `Links`: an index of `App` already built (null: one is built for this call).
 std::unique_ptr<TApplicationInfo> MakeActivity(const TOpenedApplication& Parse, const TApplicationInfo& App,
-                                               TSubmissionInfo* S,
-                                               const TActivityLinks* Links = nullptr);
+                                               TSubmissionInfo* S, const TActivityLinks* Links = nullptr);
 // The EU start set: every sequence of `App` listed as related in one of S's EU envelopes joins.
 void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity, const TSubmissionInfo* S);
 

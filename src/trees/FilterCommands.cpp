@@ -54,7 +54,8 @@ void LoadSubjectMatterFilter(QStringList& List, const QString& FileName)
     xml::Document doc;
     xml::ParseError error;
     if (!doc.load(FileName, &error)) {
-        WriteLog(QStringLiteral("An error occured when parsing Subject Matter Filter file. Error msg: ") + error.message);
+        WriteLog(QStringLiteral("An error occured when parsing Subject Matter Filter file. Error msg: ")
+                 + error.message);
         return;
     }
     const xml::Node root = doc.documentElement();
@@ -157,7 +158,8 @@ void TFilterCommands::ModuleButtonClick(int Tag)
     TGlobalFilter& f = m_host.GlobalFilter;
     bool* flags[5] = {&f.Module1Filter, &f.Module2Filter, &f.Module3Filter, &f.Module4Filter, &f.Module5Filter};
     if (Tag == 1) {
-        for (const char* prefix : {"m1-", "form", "pi-doc"}) RemoveSectionFilterPrefix(m_host, QString::fromLatin1(prefix));
+        for (const char* prefix : {"m1-", "form", "pi-doc"})
+            RemoveSectionFilterPrefix(m_host, QString::fromLatin1(prefix));
         f.Module1Filter = !f.Module1Filter;
     } else if (Tag <= 5) {
         RemoveSectionFilterPrefix(m_host, QStringLiteral("m%1-").arg(Tag));

@@ -160,6 +160,6 @@ void TFilteredNodeList::Clear(const TVirtualStringTree* tree)
 
 int TFilteredNodeList::Count() const
 {
-    return int(std::count_if(m_entries.begin(), m_entries.end(),
-                             [](const Entry& e) { return e.Node && !e.Tree.isNull(); }));
+    return int(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.Node && !e.Tree.isNull(); }));
 }

@@ -24,8 +24,7 @@ QString WithoutTrailingSlash(QString path)
 QString LastFour(const QString& folder) { return WithoutTrailingSlash(folder).right(4); }
 
 std::unique_ptr<TNeESCumulative> NewEntry(TLevelType type, const QString& sequence, const QString& parentText,
-                                          const QString& name, int depth, const QString& relative,
-                                          const QString& abs)
+                                          const QString& name, int depth, const QString& relative, const QString& abs)
 {
     auto e = std::make_unique<TNeESCumulative>();
     e->LevelType = type;
@@ -304,8 +303,8 @@ TNodePaint TFolderDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node
 {
     TNodePaint paint;
     const TItemNodeInfo& r = node->Data;
-    if (r.NodeType == ntPhysicsFile && !r.ANeESObj && r.PhysicsFileInfo && r.PhysicsFileInfo->referSameFile
-        && !focused && m_region && m_region() != QLatin1String("jp"))
+    if (r.NodeType == ntPhysicsFile && !r.ANeESObj && r.PhysicsFileInfo && r.PhysicsFileInfo->referSameFile && !focused
+        && m_region && m_region() != QLatin1String("jp"))
         paint.Parts.push_back({GetText(tree, node), QColor(Qt::magenta), QColor(), false});
     return paint;
 }

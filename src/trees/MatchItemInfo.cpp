@@ -74,8 +74,7 @@ QSet<QString> sectionsAbove(const TItemNodeInfo* item)
     if (item->NodeType == ntLeaf && item->LeafInfo && !item->LeafInfo->SectionNodeName.isEmpty())
         tags.insert(item->LeafInfo->SectionNodeName);
     const TSectionInfo* s = item->SectionInfo;
-    for (const TItemNodeInfo* up = item->ParentItemNodeInfo; up && !s; up = up->ParentItemNodeInfo)
-        s = up->SectionInfo;
+    for (const TItemNodeInfo* up = item->ParentItemNodeInfo; up && !s; up = up->ParentItemNodeInfo) s = up->SectionInfo;
     for (int guard = 0; s && guard < 64; s = s->parentSectionInfo, ++guard) tags.insert(s->TagName);
     return tags;
 }
@@ -115,7 +114,8 @@ TVirtualNode* FindItemNode(TVirtualStringTree* Tree, const TItemNodeInfo* Item)
                 mayHold = sequence.isEmpty() || !r.SubmInfo || r.SubmInfo->SequenceNumber == sequence;
                 break;
             case ntSection:
-                mayHold = kind != ntSubmission && (tags.isEmpty() || (r.SectionInfo && tags.contains(r.SectionInfo->TagName)));
+                mayHold = kind != ntSubmission
+                    && (tags.isEmpty() || (r.SectionInfo && tags.contains(r.SectionInfo->TagName)));
                 break;
             default:
                 break;
@@ -137,8 +137,8 @@ bool MatchItemInfoToATreeV(TItemNodeInfo* Item, TVirtualStringTree* Tree)
 {
     TVirtualNode* node = FindItemNode(Tree, Item);
     if (!node) return false;
-    const bool byName = matches(*Item, node->Data, Tree->objectName() == QLatin1String("VSTeCTDSV"))
-        == TMatch::SectionByName;
+    const bool byName =
+        matches(*Item, node->Data, Tree->objectName() == QLatin1String("VSTeCTDSV")) == TMatch::SectionByName;
     for (TVirtualNode* p = node->Parent; p && p != Tree->RootNode(); p = p->Parent)
         if (!Tree->IsExpanded(p)) Tree->SetExpanded(p, true);
     node->Data.NeedFlash = true;

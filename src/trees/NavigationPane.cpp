@@ -204,7 +204,6 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
     left->addWidget(title);
     connect(btnHidePanel, &QToolButton::clicked, this, [this] { Collapse(); });
 
-
     pcLeft = new QTabWidget(pnlAllLeft);
     pcLeft->setObjectName(QStringLiteral("pcLeft"));
     pcLeft->setDocumentMode(true);
@@ -229,14 +228,14 @@ void TNavigationPane::CreatePane(QWidget* body, QBoxLayout* layout)
                                  st->standardIcon(QStyle::SP_BrowserReload));
     avBar->addWidget(tbnAVCV);
     tsActivityView->layout()->addWidget(avBar);
-    mmAVInstruction = new QLabel(
-        QStringLiteral("To view submissions in Regulatory Activity View, right-click on a Sequence in "
-                       "the Table of Contents View and select the Regulatory Activity View menu "
-                       "option. A Regulatory Activity consists of a set of related Sequences that "
-                       "represent a complete set of documents and a unit of approval from a "
-                       "regulatory agency's perspective. For example, an Original Application and all its "
-                       "amendments constitute a regulatory activity. "),
-        tsActivityView);
+    mmAVInstruction =
+        new QLabel(QStringLiteral("To view submissions in Regulatory Activity View, right-click on a Sequence in "
+                                  "the Table of Contents View and select the Regulatory Activity View menu "
+                                  "option. A Regulatory Activity consists of a set of related Sequences that "
+                                  "represent a complete set of documents and a unit of approval from a "
+                                  "regulatory agency's perspective. For example, an Original Application and all its "
+                                  "amendments constitute a regulatory activity. "),
+                   tsActivityView);
     mmAVInstruction->setObjectName(QStringLiteral("mmAVInstruction"));
     mmAVInstruction->setWordWrap(true);
     mmAVInstruction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -311,7 +310,8 @@ void TNavigationPane::CreateFilterBar(TFilterBar& Bar, QWidget* Page, bool Toc)
     Bar.Review->setObjectName(QString::fromLatin1(Toc ? "tlbTOCAnnotation" : "tlbSVAnnotation"));
     Bar.Review->setIconSize(QSize(16, 16));
     for (int i = 0; i < 5; ++i) {
-        QToolButton* b = NewNamedToolButton(Bar.Review, toggleNames[k][i], QString::fromLatin1(toggleTexts[i]), QIcon());
+        QToolButton* b =
+            NewNamedToolButton(Bar.Review, toggleNames[k][i], QString::fromLatin1(toggleTexts[i]), QIcon());
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setCheckable(true);
         if (i == 4) b->setToolTip(QStringLiteral("Approved"));
@@ -341,8 +341,8 @@ void TNavigationPane::CreateFilterBar(TFilterBar& Bar, QWidget* Page, bool Toc)
                                     st->standardIcon(QStyle::SP_ArrowDown));
     Bar.Expand->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Bar.Bar->addWidget(Bar.Expand);
-    Bar.Collapse = NewNamedToolButton(Bar.Bar, Toc ? "btnCloseNode" : "btnCloseNodesv",
-                                      QStringLiteral("Collapse All"), st->standardIcon(QStyle::SP_ArrowUp));
+    Bar.Collapse = NewNamedToolButton(Bar.Bar, Toc ? "btnCloseNode" : "btnCloseNodesv", QStringLiteral("Collapse All"),
+                                      st->standardIcon(QStyle::SP_ArrowUp));
     Bar.Collapse->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Bar.Bar->addWidget(Bar.Collapse);
     connect(Bar.Expand, &QToolButton::clicked, this, [this] { emit expandAllRequested(); });

@@ -140,8 +140,7 @@ TSequenceView::TSequenceView(QWidget* Page, TVirtualStringTree* Tree, QObject* P
     cbSequencesList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     row->addWidget(label);
     row->addWidget(cbSequencesList, 1);
-    if (auto* layout = qobject_cast<QBoxLayout*>(Page->layout()))
-        layout->insertWidget(0, bar);
+    if (auto* layout = qobject_cast<QBoxLayout*>(Page->layout())) layout->insertWidget(0, bar);
     connect(cbSequencesList, &QComboBox::activated, this, [this](int i) { cbSequencesListChange(i); });
 }
 
@@ -179,7 +178,8 @@ void TSequenceView::cbSequencesListChange(int Index)
     VSTeCTDSV->setFocus();
     TVirtualNode* first = VSTeCTDSV->GetFirst();
     if (!first || Index < 0) return;
-    TVirtualNode* target = Index == 0 ? first : (Index - 1 < first->ChildCount() ? first->Children[Index - 1].get() : nullptr);
+    TVirtualNode* target =
+        Index == 0 ? first : (Index - 1 < first->ChildCount() ? first->Children[Index - 1].get() : nullptr);
     if (!target) return;
     VSTeCTDSV->SetFocusedNode(target);
     const QModelIndex i = VSTeCTDSV->ViewIndexOf(target);

@@ -374,7 +374,8 @@ bool ExpandSTFCompositeMultiVersion(TOpenedApplication& Doc, TVirtualStringTree*
     // The documents in sequence order (then by ID in the study views).
     const bool byId = Options.Member == semStudyViews;
     std::stable_sort(docs.begin(), docs.end(), [byId](const TSTFDocContent* a, const TSTFDocContent* b) {
-        const int bySequence = leafSequenceOf(a->LinkLeafInfo).compare(leafSequenceOf(b->LinkLeafInfo), Qt::CaseInsensitive);
+        const int bySequence =
+            leafSequenceOf(a->LinkLeafInfo).compare(leafSequenceOf(b->LinkLeafInfo), Qt::CaseInsensitive);
         if (bySequence != 0) return bySequence < 0;
         return byId && a->LinkLeafInfo->ID.compare(b->LinkLeafInfo->ID, Qt::CaseInsensitive) < 0;
     });

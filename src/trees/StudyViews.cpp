@@ -380,11 +380,11 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
                     // The detail's study is a copy of its own: its version list grows, the
                     // outline's stays.
                     for (TLeafInfo* v : r.STFLeafInfo->STFLeafInfoList) {
-                        const bool listed =
-                            std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
-                                        [v](const TLeafInfo* l) {
-                                            return v && l && l->ID == v->ID && studyLeafSequenceOf(l) == studyLeafSequenceOf(v);
-                                        });
+                        const bool listed = std::any_of(existing->STFLeafInfoList.begin(),
+                                                        existing->STFLeafInfoList.end(), [v](const TLeafInfo* l) {
+                                                            return v && l && l->ID == v->ID
+                                                                && studyLeafSequenceOf(l) == studyLeafSequenceOf(v);
+                                                        });
                         if (v && !listed) existing->STFLeafInfoList.push_back(v);
                     }
                 } else {

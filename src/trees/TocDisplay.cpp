@@ -43,10 +43,7 @@ QString leafPathSuffix(const TLeafInfo* leaf)
     return QStringLiteral(" <") + leaf->relativePath + QLatin1Char('>');
 }
 
-bool isSequenceTree(const TVirtualStringTree* tree)
-{
-    return tree && tree->objectName() == QLatin1String("VSTeCTDSV");
-}
+bool isSequenceTree(const TVirtualStringTree* tree) { return tree && tree->objectName() == QLatin1String("VSTeCTDSV"); }
 
 QString deletedLeafText(const TOpenedApplication& doc, const TLeafInfo* leaf)
 {
@@ -518,7 +515,8 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
             const QString path = leafPathSuffix(leaf);
             if (!path.isEmpty() && !isDeleteLeaf(leaf) && rest.endsWith(path)) {
                 rest.chop(path.size());
-                suffixParts.push_back({path, m_host ? ColorFromStoredColor(m_host->ConfigItem.ColorSequence) : QColor(), {}, false});
+                suffixParts.push_back(
+                    {path, m_host ? ColorFromStoredColor(m_host->ConfigItem.ColorSequence) : QColor(), {}, false});
             }
         }
         if (r.NodeType == ntLeaf && IsUnderCurrentView(node) && m_host) {

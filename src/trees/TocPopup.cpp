@@ -224,8 +224,8 @@ TTocPopupState TocPopupItems(const TTocPopupInput& in)
     case ntMetadataRoot:
     case ntMetaData:
         it.enable({piExpandAll, piCollapseAll}, in.HasChildren);
-        it.hide({piAddToPrintJob, piAddToBookmarks, piVerifyChecksum, piExportTOC, piChronology, piOpen,
-                 piViewRevisions});
+        it.hide(
+            {piAddToPrintJob, piAddToBookmarks, piVerifyChecksum, piExportTOC, piChronology, piOpen, piViewRevisions});
         break;
     default:
         break;
@@ -263,8 +263,8 @@ TFolderPopupState FolderPopupItems(const TFolderPopupInput& in)
     }
     // A file opens; it has nothing to expand.
     set({fpExpandAll, fpCollapseAll}, false);
-    s[fpOpenInNewWindow].CaptionKey = QString::fromLatin1(in.ImageIndex == 11 ? "msg.mainunit.mi.save"
-                                                                              : "msg.mainunit.mi.open.in.new.window");
+    s[fpOpenInNewWindow].CaptionKey =
+        QString::fromLatin1(in.ImageIndex == 11 ? "msg.mainunit.mi.save" : "msg.mainunit.mi.open.in.new.window");
     set({fpOpen, fpLocate}, true);
     if (in.NeeS) {
         set({fpOpenInNewWindow, fpOpenInDefaultPDFReader}, pdf);

@@ -595,10 +595,11 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
         TSTFLeafInfo* existing = nullptr;
         if (!FindStudyNode(studyNode, F->STFStudyID, &existing)) continue;
         TLeafInfo* version = backboneLeafOf(V->SubmInfo, S->LeafID);
-        const bool listed = std::any_of(
-            existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(), [version](const TLeafInfo* l) {
-                return version && l && l->ID == version->ID && operationLeafSequenceOf(l) == operationLeafSequenceOf(version);
-            });
+        const bool listed = std::any_of(existing->STFLeafInfoList.begin(), existing->STFLeafInfoList.end(),
+                                        [version](const TLeafInfo* l) {
+                                            return version && l && l->ID == version->ID
+                                                && operationLeafSequenceOf(l) == operationLeafSequenceOf(version);
+                                        });
         if (version && !listed) existing->STFLeafInfoList.push_back(version);
         return;
     }

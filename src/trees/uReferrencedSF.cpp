@@ -31,9 +31,15 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole + 2;
 
-QString RegionOf(const TOpenedApplication* document) { return document ? document->ApplicationInfo->Region : QString(); }
+QString RegionOf(const TOpenedApplication* document)
+{
+    return document ? document->ApplicationInfo->Region : QString();
+}
 
-QString SequenceOf(const TLeafInfo* leaf) { return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(); }
+QString SequenceOf(const TLeafInfo* leaf)
+{
+    return leaf && leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
+}
 
 // The caption of an ancestor of a listed record.
 QString AncestorCaption(const TOpenedApplication* document, const TItemNodeInfo* r)
@@ -71,8 +77,8 @@ QString LeafText(const TOpenedApplication* document, const TLeafInfo* leaf, TTOC
     if (view == vtCumulativeView) {
         const QString del = LangText("str.delete.standard", "Delete");
         if (const TLeafInfo* gone = document ? GetPredecessorLeaf(*document, leaf) : nullptr)
-            text += QStringLiteral("<") + del + QStringLiteral(" ") + SequenceOf(gone) + QStringLiteral("> ")
-                + gone->title;
+            text +=
+                QStringLiteral("<") + del + QStringLiteral(" ") + SequenceOf(gone) + QStringLiteral("> ") + gone->title;
         else
             text += QStringLiteral("<") + del + QStringLiteral(" ") + leaf->modified_file + QStringLiteral(">");
     }
@@ -126,7 +132,8 @@ TFrmReferrencedSF::TFrmReferrencedSF(QWidget* parent) : QDialog(parent, Qt::Dial
     connect(miOpenSelected, &QAction::triggered, this, [this] { OpenSelectedDocument(); });
     connect(miProperties, &QAction::triggered, this, [this] { PropertiesClick(); });
     connect(miExpandAll, &QAction::triggered, this, [this] {
-        if (QTreeWidgetItem* item = vstReferedSame->currentItem()) vstReferedSame->expandRecursively(vstReferedSame->indexFromItem(item));
+        if (QTreeWidgetItem* item = vstReferedSame->currentItem())
+            vstReferedSame->expandRecursively(vstReferedSame->indexFromItem(item));
     });
     connect(miCollapseAll, &QAction::triggered, this, [this] {
         QTreeWidgetItem* item = vstReferedSame->currentItem();
@@ -139,7 +146,8 @@ TFrmReferrencedSF::TFrmReferrencedSF(QWidget* parent) : QDialog(parent, Qt::Dial
             for (int c = 0; c < i->childCount(); ++c) stack.push_back(i->child(c));
         }
     });
-    connect(vstReferedSame, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { vstReferedSameClick(item); });
+    connect(vstReferedSame, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { vstReferedSameClick(item); });
     connect(vstReferedSame, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         vstReferedSame->setCurrentItem(item);
         OpenSelectedDocument();
@@ -223,14 +231,14 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
             fileNodes.insert(key, file);
         }
         if (!preselect && !fromTag.isEmpty() && key == NormalisedLocation(fromTag)) preselect = file;
-        QTreeWidgetItem* level =
-            AddNode(file, ntReferedSection,
-                    Document && leaf->SubmInfo ? GetFormatSubmissionCaption(*Document, leaf->SubmInfo)
-                                               : SequenceOf(leaf));
+        QTreeWidgetItem* level = AddNode(
+            file, ntReferedSection,
+            Document && leaf->SubmInfo ? GetFormatSubmissionCaption(*Document, leaf->SubmInfo) : SequenceOf(leaf));
         std::vector<const TItemNodeInfo*> chain;
         for (const TItemNodeInfo* p = r->ParentItemNodeInfo; p && chain.size() < 256; p = p->ParentItemNodeInfo)
             chain.push_back(p);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) level = AddNode(level, ntReferedSection, AncestorCaption(Document.get(), *it));
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            level = AddNode(level, ntReferedSection, AncestorCaption(Document.get(), *it));
 
         auto copy = std::make_unique<TItemNodeInfo>();
         CopyItemNodeInfo(r, copy.get());
@@ -287,7 +295,8 @@ void TFrmReferrencedSF::vstReferedSameClick(QTreeWidgetItem* item)
     if (!record) return;
     if (RecoverLeftPane) RecoverLeftPane();
     if (ShowTreePage) ShowTreePage(vstTree);
-    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data())) LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText);
+    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data()))
+        LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText);
 }
 
 void TFrmReferrencedSF::OpenSelectedDocument()

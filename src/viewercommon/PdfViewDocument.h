@@ -29,8 +29,8 @@ public:
     // As load(), unlocking a protected document with `password` (empty: none given); `failure`
     // tells why nothing was loaded. A file that does not start with the PDF header within its
     // first kilobyte is refused before the whole file is searched for a document.
-    static std::shared_ptr<PdfViewDocument> load(const QString& fileName, const QString& password,
-                                                 QString* errorText, PdfLoadFailure* failure);
+    static std::shared_ptr<PdfViewDocument> load(const QString& fileName, const QString& password, QString* errorText,
+                                                 PdfLoadFailure* failure);
 
     QString fileName() const { return m_fileName; }
     int pageCount() const { return m_pageCount; }

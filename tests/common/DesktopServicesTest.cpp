@@ -290,9 +290,14 @@ TEST(DesktopServicesPrograms, KnownReadersTakeThePageArgument)
         QStringList arguments; // "F" stands for the file
     };
     const Case cases[] = {
-        {"evince", {"--page-index=4", "F"}}, {"okular", {"-p", "4", "F"}},    {"zathura", {"--page=4", "F"}},
-        {"qpdfview", {"F#4"}},               {"mupdf", {"F", "4"}},           {"atril", {"--page-index=4", "F"}},
-        {"libreoffice", {}},                 {"", {}},
+        {"evince", {"--page-index=4", "F"}},
+        {"okular", {"-p", "4", "F"}},
+        {"zathura", {"--page=4", "F"}},
+        {"qpdfview", {"F#4"}},
+        {"mupdf", {"F", "4"}},
+        {"atril", {"--page-index=4", "F"}},
+        {"libreoffice", {}},
+        {"", {}},
     };
     const QString file = QDir::temp().filePath("doc.pdf");
     for (const Case& c : cases) {
@@ -309,7 +314,8 @@ TEST(DesktopServicesPrograms, OpenFileAtPageStartsTheReaderOfTheDesktopEntryAtTh
     QTemporaryDir bin, data, share;
     ASSERT_TRUE(WriteFakeProgram(bin.path(), "okular"));
     ASSERT_TRUE(WriteFile(bin.filePath("xdg-mime"), "#!/bin/sh\nprintf '%s\\n' \"$FAKE_ENTRY\"\n"));
-    ASSERT_TRUE(QFile::setPermissions(bin.filePath("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(bin.filePath("xdg-mime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(WriteFile(share.filePath("applications/test-okular.desktop"),
                           "[Desktop Entry]\nType=Application\nName=Okular\nExec=okular %U\n"));
     ASSERT_TRUE(WriteFile(share.filePath("applications/test-other.desktop"),
@@ -390,13 +396,24 @@ TEST(DesktopServicesBrowser, TheBrowserVariableComesFirstThenTheDefaultBrowserEn
 {
     const QString url = "file:///d/a%20b.html";
     const BrowserCase cases[] = {
-        {"first entry of BROWSER found", "nosuch:firefox", "chromium.desktop", {"firefox", "gtk-launch"}, "",
+        {"first entry of BROWSER found",
+         "nosuch:firefox",
+         "chromium.desktop",
+         {"firefox", "gtk-launch"},
+         "",
          {"/bin/firefox", url}},
-        {"%s stands for the address", "firefox --new-tab %s", "", {"firefox"}, "",
-         {"/bin/firefox", "--new-tab", url}},
-        {"BROWSER names nothing found: the default entry by gtk-launch", "nosuch", "chromium.desktop",
-         {"gtk-launch"}, "", {"/bin/gtk-launch", "chromium.desktop", url}},
-        {"no gtk-launch: the entry's own program", "", "chromium.desktop", {}, "/usr/bin/chromium",
+        {"%s stands for the address", "firefox --new-tab %s", "", {"firefox"}, "", {"/bin/firefox", "--new-tab", url}},
+        {"BROWSER names nothing found: the default entry by gtk-launch",
+         "nosuch",
+         "chromium.desktop",
+         {"gtk-launch"},
+         "",
+         {"/bin/gtk-launch", "chromium.desktop", url}},
+        {"no gtk-launch: the entry's own program",
+         "",
+         "chromium.desktop",
+         {},
+         "/usr/bin/chromium",
          {"/usr/bin/chromium", url}},
         {"an answer that is no entry", "", "not a browser", {"gtk-launch"}, "", {}},
         {"a path is no entry", "", "../x.desktop", {"gtk-launch"}, "", {}},
@@ -420,8 +437,8 @@ TEST(DesktopServicesBrowser, ALocalDocumentGoesToTheBrowserNotToItsOwnProgram)
     ASSERT_TRUE(WriteFakeProgram(bin.path(), "webview"));
     ASSERT_TRUE(WriteFakeProgram(bin.path(), "gtk-launch"));
     ASSERT_TRUE(WriteFile(bin.filePath("xdg-settings"), "#!/bin/sh\nprintf 'test-browser.desktop\\n'\n"));
-    ASSERT_TRUE(QFile::setPermissions(bin.filePath("xdg-settings"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(bin.filePath("xdg-settings"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString file = data.filePath("page one.xml");
     ASSERT_TRUE(WriteFile(file, "<a/>"));
     const QString record = data.filePath("record.txt");

@@ -255,7 +255,7 @@ struct RtcCase {
     const char* maker; // script giving a function that makes a peer connection from `servers`
 };
 
-class HostileWebRtc : public HostileDocumentTest, public ::testing::WithParamInterface<RtcCase> {};
+class HostileWebRtc : public HostileDocumentTest, public ::testing::WithParamInterface<RtcCase> { };
 
 TEST_P(HostileWebRtc, ReachesNoListener)
 {

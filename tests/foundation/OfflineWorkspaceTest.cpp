@@ -124,7 +124,8 @@ TEST_F(OfflineWorkspaceTest, ClearingEmptiesTheRootAndLeavesAMissingFileMissing)
 TEST_F(OfflineWorkspaceTest, RemovingTakesTheMatchingEntryWhereverItStands)
 {
     const QString file = GetOfflineInfoFileName("app", "");
-    for (const char* t : {"first", "second", "third"}) SaveOfflineNodeInfo(file, Record(t, QString("m2/%1.pdf").arg(t)));
+    for (const char* t : {"first", "second", "third"})
+        SaveOfflineNodeInfo(file, Record(t, QString("m2/%1.pdf").arg(t)));
     // The records as read back from the file, the last and the first removed.
     std::vector<std::unique_ptr<TOfflineNodeInfo>> read = LoadOfflineNodeInfos(file);
     ASSERT_EQ(read.size(), 3u);

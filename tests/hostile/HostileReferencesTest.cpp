@@ -189,7 +189,8 @@ void expectLegitimateReferencesWork(const Setting& s, const Opened& o)
     EXPECT_EQ(s1->ApplicationNumber, "123456");
     const TLeafInfo* doc = o.leafWithHref("0001", s.crossDocumentHref);
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse.Document()})) << doc->url.toStdString();
+    EXPECT_TRUE(IsOpenableLocalDocument(doc->url, TLocationContext{nullptr, &o.parse.Document()}))
+        << doc->url.toStdString();
     EXPECT_TRUE(o.studyTitles.contains("Study EX-301")) << o.studyTitles.join(" | ").toStdString();
     EXPECT_FALSE(o.warnings.contains(s.crossDocumentHref));
     EXPECT_FALSE(o.warnings.contains(s.crossStudyHref));

@@ -189,7 +189,7 @@ TEST(SequenceReading, NetworkDtdIsNeverFetched)
 
 // The DTD check works wherever the application lies, also in folders whose names a URI must
 // escape (libxml2 names DTD files by URI).
-class InvalidDocument : public ::testing::TestWithParam<const char*> {};
+class InvalidDocument : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(InvalidDocument, GivesADtdWarning)
 {

@@ -91,8 +91,8 @@ TEST(ReviewText, EncodedTextsReadBackAsTheyWere)
     for (const QString& text : kAwkwardTexts) {
         SCOPED_TRACE(text.toStdString());
         // Every way a field is written and read gives the text back.
-        for (const QString& element : {PlainElement(QStringLiteral("x"), text),
-                                       CDATAElementAsIs(QStringLiteral("x"), text)}) {
+        for (const QString& element :
+             {PlainElement(QStringLiteral("x"), text), CDATAElementAsIs(QStringLiteral("x"), text)}) {
             xml::Document doc;
             ASSERT_TRUE(doc.loadFromBytes(element.toUtf8())) << element.toStdString();
             EXPECT_EQ(ChildText(doc.documentElement()), text);
@@ -103,10 +103,12 @@ TEST(ReviewText, EncodedTextsReadBackAsTheyWere)
         EXPECT_EQ(DecodeXMLEntities(ChildText(doc.documentElement())), text);
     }
     // A text without those characters goes out as it always did.
-    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a & b < c")), QStringLiteral("<x><![CDATA[a & b < c]]></x>"));
+    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a & b < c")),
+              QStringLiteral("<x><![CDATA[a & b < c]]></x>"));
     EXPECT_EQ(PlainElement(QStringLiteral("x"), QStringLiteral("a & b")), QStringLiteral("<x>a &amp; b</x>"));
     // The characters XML cannot carry travel as references a peer can show.
-    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a\x01z")), QStringLiteral("<x><![CDATA[a&#x1;z]]></x>"));
+    EXPECT_EQ(CDATAElement(QStringLiteral("x"), QStringLiteral("a\x01z")),
+              QStringLiteral("<x><![CDATA[a&#x1;z]]></x>"));
     EXPECT_EQ(EncodeReviewText(QStringLiteral("&#1;"), false), QStringLiteral("&#x26;#1;"));
     EXPECT_EQ(DecodeReviewText(QStringLiteral("&#x26;#1; &#65; &#x10FFFF; &#x110000; &#xZ; &#;")),
               QStringLiteral("&#1; A ") + QString::fromUcs4(U"\U0010FFFF") + QStringLiteral(" &#x110000; &#xZ; &#;"));

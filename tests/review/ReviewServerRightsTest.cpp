@@ -230,6 +230,7 @@ TEST_F(ReviewServerRights, TheWebServiceLogInChecksThePasswordAndTheServletTrust
     EXPECT_TRUE(servlet->password.isEmpty());
     EXPECT_TRUE(reviewserver::CheckReviewPassword(QStringLiteral("p\u00e4ss w0rd"), users[0].passwordHash));
     EXPECT_FALSE(reviewserver::CheckReviewPassword(QStringLiteral("p\u00e4ss w0rd"), QStringLiteral("plain")));
-    EXPECT_NE(reviewserver::HashReviewPassword(QStringLiteral("a")), reviewserver::HashReviewPassword(QStringLiteral("a")))
+    EXPECT_NE(reviewserver::HashReviewPassword(QStringLiteral("a")),
+              reviewserver::HashReviewPassword(QStringLiteral("a")))
         << "salted";
 }

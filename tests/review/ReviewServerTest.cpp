@@ -64,8 +64,8 @@ TEST(ReviewServerData, RecordsOutliveTheServerAndUsersComeFromTheUsersFile)
     options.usersFile = dir.filePath(QStringLiteral("users.xml"));
     ASSERT_TRUE(testsupport::WriteFile(options.usersFile, usersFile(reviewserver::HashReviewPassword("s3cret"))));
     SetReviewUserName(QStringLiteral("reviewer"));
-    const QString comment = QStringLiteral("Kommentar \u00e4 & <b> ]]> <![CDATA[ \x01\x1f ") + QString::fromUcs4(U"\U0001F600")
-        + QStringLiteral("\r\nZeile");
+    const QString comment = QStringLiteral("Kommentar \u00e4 & <b> ]]> <![CDATA[ \x01\x1f ")
+        + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\r\nZeile");
     QString noteId;
     qint64 counter = 0;
     {
@@ -114,8 +114,7 @@ TEST(ReviewServerData, RecordsOutliveTheServerAndUsersComeFromTheUsersFile)
     EXPECT_EQ(mine.size(), 1);
     EXPECT_EQ(again.changeCounter(), counter);
     // The deleted note's item is still told as emptied to a client that asks since before.
-    const QList<TNoteIndication> changed =
-        ws.GetNoteIndications("eu", "/apps/123456", "123456", "0000", false);
+    const QList<TNoteIndication> changed = ws.GetNoteIndications("eu", "/apps/123456", "123456", "0000", false);
     EXPECT_EQ(changed.size(), 1);
     ws.GetNoteIndications("eu", "/apps/123456", "123456", "0000", true);
     // Users, lists and status words from the users file.
@@ -259,8 +258,8 @@ TEST(ReviewServerData, AKilledServerLosesNoAnsweredChange)
     const QString db = dir.filePath(QStringLiteral("review.db"));
     QProcess child;
     child.setProgram(QStringLiteral(REVIEW_SERVER_PROGRAM));
-    child.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), db,
-                        QStringLiteral("--quiet")});
+    child.setArguments(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), db, QStringLiteral("--quiet")});
     child.start();
     ASSERT_TRUE(child.waitForStarted(10000));
     QString base;

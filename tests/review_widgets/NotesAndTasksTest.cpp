@@ -105,9 +105,7 @@ protected:
         TReviewContext c;
         c.Service = &service;
         c.User = [this]() -> const TUser* { return &user; };
-        c.UserNames = [] {
-            return QList<TUserNameItem>{{"reviewer", "Rita Reviewer"}, {"author", "Arno Author"}};
-        };
+        c.UserNames = [] { return QList<TUserNameItem>{{"reviewer", "Rita Reviewer"}, {"author", "Arno Author"}}; };
         c.TaskUserNames = c.UserNames;
         c.KeyOf = [](const TItemNodeInfo* item) { return std::make_unique<TAnnotatedObject>(keyFor(item)); };
         return c;
@@ -820,8 +818,8 @@ TEST(ReviewControlsTest, NotesListsByPageAndUser)
         const char* author;
         const char* isPublic;
         const char* page;
-    } rows[] = {{"a", "me", "1", "3"}, {"b", "me", "0", "3"}, {"c", "other", "0", "3"},
-                {"d", "other", "1", "03"}, {"e", "", "0", "3"}, {"f", "other", "1", "4"}};
+    } rows[] = {{"a", "me", "1", "3"},     {"b", "me", "0", "3"}, {"c", "other", "0", "3"},
+                {"d", "other", "1", "03"}, {"e", "", "0", "3"},   {"f", "other", "1", "4"}};
     for (const auto& r : rows) {
         TNote n;
         n.id = r.id;

@@ -55,9 +55,9 @@ protected:
         });
         // Two documents on the reviewer's list, one on another application's, one on the author's.
         QList<TMyReviewStatus> mine;
-        for (const auto& [seq, leaf, path, status] :
-             {std::tuple{"0001", "L1", "/apps/123456", "Need Attention"}, std::tuple{"0002", "L2", "/apps/123456", "Not Reviewed"},
-              std::tuple{"0001", "L7", "/apps/other", "Not Reviewed"}}) {
+        for (const auto& [seq, leaf, path, status] : {std::tuple{"0001", "L1", "/apps/123456", "Need Attention"},
+                                                      std::tuple{"0002", "L2", "/apps/123456", "Not Reviewed"},
+                                                      std::tuple{"0001", "L7", "/apps/other", "Not Reviewed"}}) {
             TMyReviewStatus m;
             m.userName = "reviewer";
             m.reviewStatus.annotatedObject = Doc(seq, leaf, path);
@@ -178,7 +178,8 @@ TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
     EXPECT_EQ(Column(f, 1), QStringList{"0001"});
     // The other application's entry and the other user's are untouched.
     QStringList left;
-    for (const TMyReviewStatus& m : server.myReviewStatuses()) left << m.userName + ":" + m.reviewStatus.annotatedObject.leafId;
+    for (const TMyReviewStatus& m : server.myReviewStatuses())
+        left << m.userName + ":" + m.reviewStatus.annotatedObject.leafId;
     left.sort();
     EXPECT_EQ(left, (QStringList{"author:L3", "reviewer:L1", "reviewer:L7"}));
 }

@@ -140,8 +140,8 @@ TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters
     TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
     f.Load();
     // The author's private note is not the reviewer's to see; sorted by the comment.
-    EXPECT_EQ(Column(f, 0), (QStringList{"Answered", "Check the 0003 summary", "Dose table wrong in 0001",
-                                         "My private thought"}));
+    EXPECT_EQ(Column(f, 0),
+              (QStringList{"Answered", "Check the 0003 summary", "Dose table wrong in 0001", "My private thought"}));
     EXPECT_EQ(Column(f, 2).first(), "Arne Author");
     EXPECT_TRUE(Column(f, 3).contains("2026-03-04 05:06:07"));
     // The pickers show the earliest and latest note, unchecked.
@@ -198,7 +198,8 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     };
     const Case cases[] = {
         {"reviewer", {"Look at module 2", "Private to reviewer and author", "Study leaf question"}},
-        {"author", {"Look at module 2", "Private of author alone", "Private to reviewer and author", "Study leaf question"}},
+        {"author",
+         {"Look at module 2", "Private of author alone", "Private to reviewer and author", "Study leaf question"}},
         {"reader", {"Look at module 2", "Study leaf question"}},
     };
     for (const Case& c : cases) {
@@ -266,12 +267,13 @@ TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
     int asked = 0;
     f.StatusItems = [&] {
         ++asked;
-        return QList<TReviewStatusReportItem>{Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
-                                              study,
-                                              section,
-                                              Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
-                                              Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
-                                              current};
+        return QList<TReviewStatusReportItem>{
+            Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
+            study,
+            section,
+            Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
+            Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
+            current};
     };
     f.Load();
     EXPECT_EQ(asked, 1);
@@ -321,8 +323,8 @@ TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
     int asked = 0;
     reports.StatusItems = [&] {
         ++asked;
-        return QList<TReviewStatusReportItem>{Item(Key("Leaf", "0001", "L1"), asked == 1 ? "Need Attention" : "Q.C. Pass",
-                                                   "reviewer")};
+        return QList<TReviewStatusReportItem>{
+            Item(Key("Leaf", "0001", "L1"), asked == 1 ? "Need Attention" : "Q.C. Pass", "reviewer")};
     };
     reports.Show(TFrmReviewReport::rkReviewStatus);
     TFrmReviewReport* f = reports.StatusReport();
@@ -378,7 +380,8 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
     EXPECT_TRUE(QFileInfo(dir.filePath("r.xlsx")).size() > 0);
     EXPECT_FALSE(QFileInfo(dir.filePath("r.htm")).exists());
     const QByteArray html = testsupport::ReadFile(dir.filePath("r.html"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(html.constData() + 2), (html.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(html.constData() + 2), (html.size() - 2) / 2);
     EXPECT_TRUE(text.contains("Dose table wrong in 0001"));
     EXPECT_TRUE(text.contains("Exampla 123456"));
 }

@@ -234,7 +234,8 @@ TEST_F(ChecksumReportTest, RowsInSequenceOrderSummaryWithFailuresDetailsCopied)
         c->ValidateV1Click();
         ASSERT_TRUE(WaitFor([&] { return ended; }));
         TFrmVerifyResult& r = *c->Report();
-        EXPECT_EQ(column(r, 2), QStringList(4, "0001") + QStringList(5, "0003")) << column(r, 2).join(' ').toStdString();
+        EXPECT_EQ(column(r, 2), QStringList(4, "0001") + QStringList(5, "0003"))
+            << column(r, 2).join(' ').toStdString();
         EXPECT_EQ(column(r, 3), (QStringList{"", "", "b1", "d1", "", "", "a3", "c3", "e3"}));
         // Nine rows: the wrong digest of b1 and the missing c3 failed.
         const QString summary = r.LblStatus->text();
@@ -273,7 +274,12 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
                  {QRect(area.topLeft() + QPoint(area.width() / 2, area.height() / 3), QSize(300, 200))},
                  {area}};
     for (const auto& k : cases) {
-        SCOPED_TRACE(QString("%1,%2 %3x%4").arg(k.main.x()).arg(k.main.y()).arg(k.main.width()).arg(k.main.height()).toStdString());
+        SCOPED_TRACE(QString("%1,%2 %3x%4")
+                         .arg(k.main.x())
+                         .arg(k.main.y())
+                         .arg(k.main.width())
+                         .arg(k.main.height())
+                         .toStdString());
         QWidget main;
         main.setGeometry(k.main);
         main.show();
@@ -292,9 +298,8 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         // Centred over the main window, or as near as the screen's edges let it be (within the
         // room left for a frame that is only known once the window shows).
         const QPoint mid = main.frameGeometry().center();
-        const QPoint expected(
-            std::clamp(mid.x(), area.left() + frame.width() / 2, area.right() - frame.width() / 2),
-            std::clamp(mid.y(), area.top() + frame.height() / 2, area.bottom() - frame.height() / 2));
+        const QPoint expected(std::clamp(mid.x(), area.left() + frame.width() / 2, area.right() - frame.width() / 2),
+                              std::clamp(mid.y(), area.top() + frame.height() / 2, area.bottom() - frame.height() / 2));
         EXPECT_LE((frame.center() - expected).manhattanLength(), 40)
             << frame.center().x() << "," << frame.center().y() << " for " << expected.x() << "," << expected.y();
         EXPECT_TRUE(frame.intersects(main.frameGeometry()));

@@ -155,7 +155,8 @@ TEST_F(ChronologyTest, RowsAndTheThreeExportsMatchTheGoldenFilesUnderTwoLocales)
     for (int pass = 0; pass < 2; ++pass) {
         std::unique_ptr<GermanLocale> german;
         if (pass == 1) german = std::make_unique<GermanLocale>();
-        const TReportList list = BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("us"));
+        const TReportList list =
+            BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("us"));
         rows << Rows(list).join("\n");
         const QString base = out.filePath(QString("pass%1").arg(pass));
         ASSERT_TRUE(ExportChronologyToText(base + ".txt", list, QStringLiteral("123456")));
@@ -171,8 +172,9 @@ TEST_F(ChronologyTest, RowsAndTheThreeExportsMatchTheGoldenFilesUnderTwoLocales)
     EXPECT_EQ(htmls[0], Golden("chronology.html"));
     for (const QString& cell : {QStringLiteral("123456"), QStringLiteral("Sequence")})
         EXPECT_TRUE(sheets[0].contains(cell)) << cell.toStdString();
-    EXPECT_TRUE(sheets[0].contains(open.Sequence("0001")->SubmissionDate.isEmpty() ? QStringLiteral("0001")
-                                                                                   : open.Sequence("0001")->SubmissionDate));
+    EXPECT_TRUE(sheets[0].contains(open.Sequence("0001")->SubmissionDate.isEmpty()
+                                       ? QStringLiteral("0001")
+                                       : open.Sequence("0001")->SubmissionDate));
     // The German number format changes nothing.
     EXPECT_EQ(rows[1], rows[0]);
     EXPECT_EQ(texts[1], texts[0]);
@@ -188,7 +190,8 @@ TEST_F(ChronologyTest, SwissLayoutNamesTheAgencyAndAnEmptyAgencyCellWithoutEnvel
     TSubmissionInfo* bare = open.Sequence("0000");
     ASSERT_NE(bare, nullptr);
     bare->CHEnvelopeList.clear();
-    const TReportList list = BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("ch"));
+    const TReportList list =
+        BuildChronologyList(&open.parse.Document(), open.parse.ApplicationInfo, QStringLiteral("ch"));
     ASSERT_EQ(list.RowCount(), 2);
     EXPECT_EQ(list.Columns[0].Caption, LangText("ectd.agency", "Agency"));
     EXPECT_EQ(list.Columns[3].Caption, LangText("ectd.applicant", "Applicant"));

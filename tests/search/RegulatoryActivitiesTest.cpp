@@ -31,7 +31,8 @@ ectdgen::ApplicationDescription tangledApp(const QString& region, const QString&
     ectdgen::ApplicationDescription app;
     app.region = region;
     app.m1Version = version;
-    app.applicationNumber = region == QLatin1String("eu") ? QStringLiteral("EMEA/H/C/004321") : QStringLiteral("654321");
+    app.applicationNumber =
+        region == QLatin1String("eu") ? QStringLiteral("EMEA/H/C/004321") : QStringLiteral("654321");
     unsigned state = 12345;
     auto next = [&state](unsigned bound) {
         state = state * 1103515245u + 12345u;
@@ -121,7 +122,8 @@ QStringList plainClosure(const TApplicationInfo& app, TSubmissionInfo* S)
         return true;
     };
     for (const TSubmissionInfo* M : all) {
-        const bool named = app.ContainsUS33Sequence && S->Region != QLatin1String("eu") && S->Region != QLatin1String("ch")
+        const bool named =
+            app.ContainsUS33Sequence && S->Region != QLatin1String("eu") && S->Region != QLatin1String("ch")
             ? us33Names(S, M->ApplicationNumber, M->SequenceNumber)
             : names(app, S, S, M);
         if (named) add(M);

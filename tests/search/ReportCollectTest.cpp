@@ -18,12 +18,13 @@ TEST(ReportCollect, AFinishedCollectionAnswersTrueWithItsResult)
 {
     QWidget parent;
     int collected = 0;
-    EXPECT_TRUE(RunReportCollection(&parent, "Collecting", [&](const std::atomic<bool>&, const TReportProgress& progress) {
-        for (int i = 1; i <= 10; ++i) {
-            collected = i;
-            progress(i, 10);
-        }
-    }));
+    EXPECT_TRUE(
+        RunReportCollection(&parent, "Collecting", [&](const std::atomic<bool>&, const TReportProgress& progress) {
+            for (int i = 1; i <= 10; ++i) {
+                collected = i;
+                progress(i, 10);
+            }
+        }));
     EXPECT_EQ(collected, 10);
 }
 
@@ -45,14 +46,14 @@ TEST(ReportCollect, CancelInTheProgressWindowStopsTheJob)
         }
     });
     poll.start(50);
-    const bool finished = RunReportCollection(&parent, "Collecting", [&](const std::atomic<bool>& stop,
-                                                                         const TReportProgress& progress) {
-        for (int i = 0; !stop.load() && i < 2000; ++i) {
-            progress(i, 0);
-            QThread::msleep(5);
-        }
-        stopped = stop.load();
-    });
+    const bool finished =
+        RunReportCollection(&parent, "Collecting", [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+            for (int i = 0; !stop.load() && i < 2000; ++i) {
+                progress(i, 0);
+                QThread::msleep(5);
+            }
+            stopped = stop.load();
+        });
     EXPECT_TRUE(clicked) << "the progress window showed";
     EXPECT_FALSE(finished);
     EXPECT_TRUE(stopped.load());
@@ -65,10 +66,10 @@ TEST(ReportExportKinds, TheFileEndingChoosesTheWriter)
         bool tracking;
         const char* kind;
     };
-    for (const Case& c : {Case{"a.html", false, "html"}, Case{"a.HTML", false, "html"}, Case{"a.htm", false, ""},
-                          Case{"a.xls", false, "xls"}, Case{"a.txt", false, ""}, Case{"a.htm", true, "html"},
-                          Case{"a.html", true, ""}, Case{"a.TXT", true, "txt"}, Case{"a.xls", true, "xls"},
-                          Case{"a.pdf", true, ""}}) {
+    for (const Case& c :
+         {Case{"a.html", false, "html"}, Case{"a.HTML", false, "html"}, Case{"a.htm", false, ""},
+          Case{"a.xls", false, "xls"}, Case{"a.txt", false, ""}, Case{"a.htm", true, "html"}, Case{"a.html", true, ""},
+          Case{"a.TXT", true, "txt"}, Case{"a.xls", true, "xls"}, Case{"a.pdf", true, ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReportExportKind(c.name, c.tracking), QString(c.kind));
     }

@@ -178,7 +178,8 @@ TEST(SearchDialog, TheValidValuesFollowTheOpenApplication)
         return values;
     };
     const QStringList general = offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values.xml").get());
-    const QStringList older = offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values-1.0a.xml").get());
+    const QStringList older =
+        offered(parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values-1.0a.xml").get());
     ASSERT_NE(general, older) << "the fixture needs two files that differ";
 
     TfrmSearch dialog;

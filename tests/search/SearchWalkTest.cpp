@@ -88,11 +88,16 @@ QStringList RunSearch(OpenSample& app, const TSearchOptions& options, TFullTextS
     bool ended = false;
     QObject::connect(&thread, &TSearchThread::hit, [&](TVirtualStringTree*, TVirtualNode* node) {
         const TItemNodeInfo& r = node->Data;
-        if (r.NodeType == ntLeaf) hits << r.LeafInfo->SubmInfo->SequenceNumber + "|" + r.LeafInfo->title;
-        else if (r.NodeType == ntSection) hits << QStringLiteral("§") + r.SectionInfo->CompositeName;
-        else if (r.NodeType == ntSTFCompositeSection) hits << QStringLiteral("study|") + r.STFLeafInfo->STFStudyID;
-        else if (r.NodeType == ntStudySection) hits << QStringLiteral("study|") + r.StudySection->StudyID;
-        else hits << QStringLiteral("?");
+        if (r.NodeType == ntLeaf)
+            hits << r.LeafInfo->SubmInfo->SequenceNumber + "|" + r.LeafInfo->title;
+        else if (r.NodeType == ntSection)
+            hits << QStringLiteral("§") + r.SectionInfo->CompositeName;
+        else if (r.NodeType == ntSTFCompositeSection)
+            hits << QStringLiteral("study|") + r.STFLeafInfo->STFStudyID;
+        else if (r.NodeType == ntStudySection)
+            hits << QStringLiteral("study|") + r.StudySection->StudyID;
+        else
+            hits << QStringLiteral("?");
     });
     QObject::connect(&thread, &TSearchThread::ended, [&](bool) { ended = true; });
     EXPECT_TRUE(thread.Start(options, tree ? tree : app.toc, app.parse.Shared(), fullText, within));
@@ -125,7 +130,8 @@ const WalkCase kWalkCases[] = {
     {"title pattern", [] { return Toc("cover"); }, kCovers},
     {"any case", [] { return Toc("CoVeR LeTtEr"); }, kCovers},
     {"blanks belong to the pattern", [] { return Toc(" letter "); }, {}},
-    {"replaced included", [] { return Toc("quality overall"); },
+    {"replaced included",
+     [] { return Toc("quality overall"); },
      {"0000|Quality overall summary", "0001|Quality overall summary (updated)"}},
     {"replaced left out",
      [] {
@@ -134,7 +140,8 @@ const WalkCase kWalkCases[] = {
          return o;
      },
      {"0001|Quality overall summary (updated)"}},
-    {"deleted included", [] { return Toc("repeat-dose"); },
+    {"deleted included",
+     [] { return Toc("repeat-dose"); },
      {"0000|28-day repeat-dose toxicity study in rats", "0002|28-day repeat-dose toxicity study in rats"}},
     // The deleted document goes; the leaf that deletes it is a leaf of its own.
     {"deleted left out",
@@ -193,13 +200,12 @@ TEST_P(SearchWalkTable, HitsAreTheExpectedDocuments)
     EXPECT_EQ(RunSearch(app, GetParam().options()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Searches, SearchWalkTable, ::testing::ValuesIn(kWalkCases),
-                         [](const auto& info) {
-                             QString n = QString::fromLatin1(info.param.name);
-                             for (QChar& c : n)
-                                 if (!c.isLetterOrNumber()) c = QLatin1Char('_');
-                             return n.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Searches, SearchWalkTable, ::testing::ValuesIn(kWalkCases), [](const auto& info) {
+    QString n = QString::fromLatin1(info.param.name);
+    for (QChar& c : n)
+        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
+    return n.toStdString();
+});
 
 TEST(SearchWalk, SectionHeadingsOnlyWhenAsked)
 {
@@ -212,7 +218,8 @@ TEST(SearchWalk, SectionHeadingsOnlyWhenAsked)
     const QStringList with = RunSearch(app, o);
     const QStringList sections = with.filter(QStringLiteral("§"));
     ASSERT_FALSE(sections.isEmpty());
-    for (const QString& s : sections) EXPECT_TRUE(s.contains("clinical overview", Qt::CaseInsensitive)) << s.toStdString();
+    for (const QString& s : sections)
+        EXPECT_TRUE(s.contains("clinical overview", Qt::CaseInsensitive)) << s.toStdString();
     // The documents are found as before.
     for (const QString& leaf : without) EXPECT_TRUE(with.contains(leaf)) << leaf.toStdString();
 }
@@ -388,8 +395,9 @@ TEST(SearchNodeTests, CountryFilterLetsCommonDocumentsThrough)
         bool expected;
     };
     const Case cases[] = {
-        {"de", false, {}, true}, {"de", true, {"fr", "DE"}, true}, {"de", true, {"fr"}, false},
-        {"", true, {"fr"}, true}, {" ", true, {}, true},
+        {"de", false, {}, true},     {"de", true, {"fr", "DE"}, true},
+        {"de", true, {"fr"}, false}, {"", true, {"fr"}, true},
+        {" ", true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
@@ -415,7 +423,7 @@ TEST(SearchNodeTests, DisplayMatchUsesTheCodeListAtTheEntrysPosition)
         bool expected;
     };
     const Case cases[] = {
-        {"initial-maa", "initial maa", true}, {"maa", "Initial MAA", true}, {" var-type1 ", "Variation Type I", true},
+        {"initial-maa", "initial maa", true}, {"maa", "Initial MAA", true},  {" var-type1 ", "Variation Type I", true},
         {"var-type1", "Renewal", false},      {"renewal", "Unknown", false}, {"Renewal", "Renewal", false},
     };
     for (const Case& c : cases) {
@@ -485,7 +493,8 @@ TEST(StudySearch, CategoryValuesOfEachValidValuesVersionNarrowTheSearch)
         std::function<std::unique_ptr<TValidValueObject>()> read;
     };
     const Version versions[] = {
-        {"STF-Valid-Values.xml", [&] { return app.parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values.xml"); }},
+        {"STF-Valid-Values.xml",
+         [&] { return app.parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values.xml"); }},
         {"STF-Valid-Values-1.0a.xml",
          [&] { return app.parse.ParseValidValueObjectExt(GetSystemDir() + "STF-Valid-Values-1.0a.xml"); }},
         {"STF-Valid-Values-3.3.xml", [&] { return app.parse.ParseValidValueObject33(); }},
@@ -559,7 +568,8 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     msg.FnGetFullTextSearch->SetParamsValue(HTTPEncode(QStringLiteral("cover letter")));
     TSearchOptions o = Toc("cover letter");
     o.isFullTextSearch = true;
-    o.fullTextSearchCallbackURL = msg.FnGetFullTextSearch->FormatCallbackFnURL(msg.FnGetFullTextSearch->GetParamValueList());
+    o.fullTextSearchCallbackURL =
+        msg.FnGetFullTextSearch->FormatCallbackFnURL(msg.FnGetFullTextSearch->GetParamValueList());
     TFullTextSearchResult result;
     QStringList expected = QStringList(kCovers) << "0000|Drug substance tests and limits";
     expected.sort();
@@ -567,7 +577,8 @@ TEST(FullTextSearch, PostsToTheServersAddressAndMarksTheNamedDocuments)
     const QList<testsupport::HandoffRequest> requests = server.requestsTo("getfulltextsearch");
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.front().method, "POST");
-    EXPECT_TRUE(requests.front().target.endsWith("&searchstring=cover+letter")) << requests.front().target.toStdString();
+    EXPECT_TRUE(requests.front().target.endsWith("&searchstring=cover+letter"))
+        << requests.front().target.toStdString();
     EXPECT_EQ(result.FileNameList.size(), 1);
 
     // A document found by its title and by the full text is one hit.

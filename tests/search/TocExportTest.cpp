@@ -175,9 +175,12 @@ QString SheetCells(const QString& path)
     QString current;
     while (!s.atEnd()) {
         s.readNext();
-        if (s.isStartElement() && s.name() == u"si") current.clear();
-        else if (s.isStartElement() && s.name() == u"t") current += s.readElementText();
-        else if (s.isEndElement() && s.name() == u"si") shared << current;
+        if (s.isStartElement() && s.name() == u"si")
+            current.clear();
+        else if (s.isStartElement() && s.name() == u"t")
+            current += s.readElementText();
+        else if (s.isEndElement() && s.name() == u"si")
+            shared << current;
     }
     QStringList lines;
     QXmlStreamReader x(ZipEntry(path, "xl/worksheets/sheet1.xml"));
@@ -320,7 +323,8 @@ TEST(TocExport, WithDocumentsTheCopiesLieBesideTheFileAndTheLinksAreRelative)
     EXPECT_TRUE(html.contains("<a href=\"0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf\">"));
     const QString copy = out.filePath("e/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf");
     ASSERT_TRUE(QFileInfo(copy).isFile());
-    EXPECT_EQ(GetFileMD5(copy), GetFileMD5(app.folder + "/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf"));
+    EXPECT_EQ(GetFileMD5(copy),
+              GetFileMD5(app.folder + "/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf"));
     for (const QString& f : AllFiles(out.path())) EXPECT_TRUE(f.startsWith(out.filePath("e/"))) << f.toStdString();
 
     TExportOutcome sheet;
@@ -367,7 +371,8 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
         // With the documents, over an outline already in the application's folder: "No" keeps it.
         Answers answers;
         answers.answer = mrYes;
-        const QString sub = out.filePath(ExportSubfolderName(QString(app.parse.ApplicationInfo->Caption).replace('/', '_')));
+        const QString sub =
+            out.filePath(ExportSubfolderName(QString(app.parse.ApplicationInfo->Caption).replace('/', '_')));
         ASSERT_TRUE(QDir().mkpath(sub));
         const QString existing = sub + "/outline.txt";
         ASSERT_TRUE(testsupport::WriteFile(existing, "keep"));
@@ -440,7 +445,6 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     EXPECT_GT(c.LastOutcome().Written + c.LastOutcome().Existing, 3);
 }
 
-
 TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritten)
 {
     QTemporaryDir dir;
@@ -448,7 +452,8 @@ TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritt
     ASSERT_TRUE(testsupport::WriteFile(source, QByteArray(4 * 1024, 'x')));
     TExportPlan plan;
     plan.Folder = dir.filePath("out");
-    for (int i = 0; i < 4000; ++i) plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
+    for (int i = 0; i < 4000; ++i)
+        plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
     QWidget window;
     ExportServices services;
     TExportController c(services, nullptr, nullptr, &window);

@@ -46,7 +46,8 @@ protected:
         const QString maps = testsupport::SourceDir() + QStringLiteral("/system/XPath");
         ASSERT_TRUE(QDir().mkpath(app.filePath(QStringLiteral("system/XPath"))));
         for (const QString& name : QDir(maps).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
+            ASSERT_TRUE(
+                QFile::copy(maps + QLatin1Char('/') + name, app.filePath(QStringLiteral("system/XPath/") + name)))
                 << name.toStdString();
     }
     void open(TFrmMain& w, const ectdgen::ApplicationDescription& description, const QString& name)
@@ -101,7 +102,8 @@ TVirtualNode* sequenceNode(TVirtualStringTree* tree, const QString& number)
 {
     TVirtualNode* found = nullptr;
     tree->Walk(nullptr, [&](TVirtualNode* n) {
-        if (!found && n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == number)
+        if (!found && n->Data.NodeType == ntSubmission && n->Data.SubmInfo
+            && n->Data.SubmInfo->SequenceNumber == number)
             found = n;
     });
     return found;

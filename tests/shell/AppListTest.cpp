@@ -675,7 +675,8 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
         if (n->Data.NodeType == ntPhysicsFolder && n->Data.PhysicsFolderInfo)
             shownFolders << QDir::cleanPath(n->Data.PhysicsFolderInfo->LongFolderName);
     });
-    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002")))) << shownFolders.join("|").toStdString();
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002"))))
+        << shownFolders.join("|").toStdString();
     EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->ConfigItem.LastOpenedPath)))
         << shownFolders.join("|").toStdString();
     w->Navigation().ShowPage(TNavigationPane::pgTOC);

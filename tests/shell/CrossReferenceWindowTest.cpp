@@ -84,7 +84,8 @@ protected:
                 if (n->ChildCount() > 0 && !tree->IsExpanded(n)) closed << n;
             });
             if (found) {
-                for (TVirtualNode* p = found->Parent; p && p != tree->RootNode(); p = p->Parent) tree->SetExpanded(p, true);
+                for (TVirtualNode* p = found->Parent; p && p != tree->RootNode(); p = p->Parent)
+                    tree->SetExpanded(p, true);
                 return found;
             }
             if (closed.isEmpty()) return nullptr;
@@ -167,7 +168,8 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
     while (!stack.empty() && !leafItem) {
         QTreeWidgetItem* i = stack.back();
         stack.pop_back();
-        if (const TItemNodeInfo* r = frm->ItemRecord(i); r && Name(GetLeafInfoOfNode(r)) == "0002/qos-third") leafItem = i;
+        if (const TItemNodeInfo* r = frm->ItemRecord(i); r && Name(GetLeafInfoOfNode(r)) == "0002/qos-third")
+            leafItem = i;
         for (int c = 0; c < i->childCount(); ++c) stack.push_back(i->child(c));
     }
     ASSERT_NE(leafItem, nullptr);
@@ -364,9 +366,9 @@ TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
         const char* file;
         bool shared;
     } cases[] = {
-        {"0000/m2/23-qos/qos.pdf", true},                // named by three leaves
-        {"0000/m2/22-intro/introduction.pdf", true},     // named by two, in different case
-        {"0000/index.xml", false},                       // no leaf
+        {"0000/m2/23-qos/qos.pdf", true}, // named by three leaves
+        {"0000/m2/22-intro/introduction.pdf", true}, // named by two, in different case
+        {"0000/index.xml", false}, // no leaf
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -555,7 +557,8 @@ TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
     Tabs(*w)->setCurrentIndex(1);
     EXPECT_EQ(ids(), QStringList{"0002/cover-0002"});
     ASSERT_NE(rows->currentItem(), nullptr);
-    EXPECT_EQ(TFrmSubmissionHistory::RowLeaf(rows->currentItem()), GetLeafInfoOfNode(TVirtualStringTree::GetNodeData(cover)));
+    EXPECT_EQ(TFrmSubmissionHistory::RowLeaf(rows->currentItem()),
+              GetLeafInfoOfNode(TVirtualStringTree::GetNodeData(cover)));
     // Back to the first tab: its four versions again.
     Tabs(*w)->setCurrentIndex(0);
     EXPECT_EQ(ids(), (QStringList{"0000/limits", "0001/limits-a", "0002/limits-r", "0003/limits-d"}));

@@ -376,8 +376,8 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>>& entries)
 TEST_F(DocumentTabsTest, AZipWithoutPimXmlLeavesNoPackageFolder)
 {
     auto w = window();
-    const QString zip = file("app/0001/leaflet.zip",
-                             StoredZip({{"readme.txt", "not a package"}, {"img/logo.txt", "logo"}}));
+    const QString zip =
+        file("app/0001/leaflet.zip", StoredZip({{"readme.txt", "not a package"}, {"img/logo.txt", "logo"}}));
     PlainFile doc(zip);
     w->Documents().OpenDocFile(&doc.item, true);
     Settle(*w);
@@ -931,8 +931,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStepThroughTheShownDocumentsOfTheTree)
     for (;;) {
         TVirtualNode* unfilled = nullptr;
         toc->Walk(nullptr, [&](TVirtualNode* n) {
-            if (!unfilled && HasLoadingChild(n) && toc->ViewIndexOf(n).isValid() && !toc->IsExpanded(n))
-                unfilled = n;
+            if (!unfilled && HasLoadingChild(n) && toc->ViewIndexOf(n).isValid() && !toc->IsExpanded(n)) unfilled = n;
         });
         if (!unfilled) break;
         toc->SetExpanded(unfilled, true);

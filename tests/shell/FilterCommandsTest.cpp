@@ -124,7 +124,8 @@ protected:
         ASSERT_TRUE(copyFolder(testsupport::SourceDir() + "/system/SubjectMatterFilterFiles",
                                app.filePath("system/SubjectMatterFilterFiles")));
     }
-    std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description, const QString& name = "app")
+    std::unique_ptr<TFrmMain> openWindow(const ectdgen::ApplicationDescription& description,
+                                         const QString& name = "app")
     {
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
@@ -151,8 +152,8 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
     const struct {
         const char* button;
         QSet<QString> hidden;
-    } cases[] = {{"tbM1", {"cover"}}, {"tbM2", {"qos", "ncov"}}, {"tbM3", {"m3doc"}}, {"tbM4", {"tox"}},
-                 {"tbM5", {"csr"}}};
+    } cases[] = {
+        {"tbM1", {"cover"}}, {"tbM2", {"qos", "ncov"}}, {"tbM3", {"m3doc"}}, {"tbM4", {"tox"}}, {"tbM5", {"csr"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         auto* b = w->findChild<QToolButton*>(c.button);

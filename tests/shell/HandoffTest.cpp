@@ -359,7 +359,8 @@ TEST_F(HandoffTest, TheDownloadShowsItsProgressAndCancelEndsItPromptly)
         },
         5000));
     EXPECT_EQ(p->RunningWorkerThreadCount() > 0, true);
-    EXPECT_TRUE(progress->labelText().startsWith(LangText("str.downloading.toc"))) << progress->labelText().toStdString();
+    EXPECT_TRUE(progress->labelText().startsWith(LangText("str.downloading.toc")))
+        << progress->labelText().toStdString();
     const qint64 gap = LongestGap([] { spin(1000); });
     EXPECT_LT(gap, 300) << "the window is served while the server is silent";
 
@@ -549,6 +550,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     QStringList titles;
     for (const TReportRow& row : search->lvSearchResult->List().Rows) titles << row.Value(3);
     titles.sort();
-    EXPECT_EQ(titles, (QStringList{"Cover letter", "Cover letter", "Cover letter", "Cover letter",
-                                   "Drug substance tests and limits"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Cover letter", "Cover letter", "Cover letter", "Cover letter",
+                           "Drug substance tests and limits"}));
 }

@@ -124,7 +124,8 @@ TEST(LanguageFile, OptionsCaptionsAndEnglishTextsAreSpeltRight)
         QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     for (const TLangStringItem& item : lang.Items())
-        if (misspelt.match(item.Value).hasMatch()) found << item.Category + "/" + item.ComponentName + ": " + item.Value;
+        if (misspelt.match(item.Value).hasMatch())
+            found << item.Category + "/" + item.ComponentName + ": " + item.Value;
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 
     // Nor do the captions written in the window and dialog sources.

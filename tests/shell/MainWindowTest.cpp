@@ -1759,8 +1759,8 @@ TEST_F(MainWindowTest, FirstRunWindowFitsTheScreen)
     EXPECT_TRUE(area.contains(first));
     EXPECT_EQ(w->size(), first.size().expandedTo(need));
     if (need.width() <= area.width() && need.height() <= area.height()) {
-        EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().width() << "x"
-                                                       << w->frameGeometry().height();
+        EXPECT_TRUE(area.contains(w->frameGeometry()))
+            << w->frameGeometry().width() << "x" << w->frameGeometry().height();
         const QRect status(w->statusBar()->mapToGlobal(QPoint()), w->statusBar()->size());
         EXPECT_TRUE(area.contains(status));
     }
@@ -1793,11 +1793,12 @@ TEST(MainWindowScreens, FirstRunFitsScreensAtAnyScale)
     for (const auto& screen : screens) {
         SCOPED_TRACE(QString("%1x%2 at %3").arg(screen.width).arg(screen.height).arg(screen.scale).toStdString());
         const QString config = dir.filePath(QString("screen%1.json").arg(screen.width));
-        WriteFile(config, QString(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2,
+        WriteFile(config,
+                  QString(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2,
                                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                              .arg(screen.width)
-                              .arg(screen.height)
-                              .toUtf8());
+                      .arg(screen.width)
+                      .arg(screen.height)
+                      .toUtf8());
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("CORVANE_SCREEN_CHILD", "1");
@@ -1812,7 +1813,8 @@ TEST(MainWindowScreens, FirstRunFitsScreensAtAnyScale)
         const QString out = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
-        EXPECT_TRUE(out.contains(QString("screen %1x%2").arg(int(screen.width / QString(screen.scale).toDouble()))
+        EXPECT_TRUE(out.contains(QString("screen %1x%2")
+                                     .arg(int(screen.width / QString(screen.scale).toDouble()))
                                      .arg(int(screen.height / QString(screen.scale).toDouble()))))
             << out.toStdString();
     }

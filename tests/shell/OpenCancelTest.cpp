@@ -248,9 +248,8 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     }
     // The open ended soon after the user asked, not after what was left of it (the bound leaves
     // room for a machine busy with other work: the whole open is measured beside it).
-    EXPECT_LT(returnedAt - askedAt, wholeOpen / 2)
-        << "cancelled after " << askedAt << " ms, returned at " << returnedAt << " ms; a whole open takes "
-        << wholeOpen << " ms";
+    EXPECT_LT(returnedAt - askedAt, wholeOpen / 2) << "cancelled after " << askedAt << " ms, returned at " << returnedAt
+                                                   << " ms; a whole open takes " << wholeOpen << " ms";
 }
 
 // Another open arrives while the large application is read (the way an open from the application
@@ -270,8 +269,7 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (asked || !loading->isVisible() || !loading->Progress->isVisible() || loading->Progress->value() < 3)
-            return;
+        if (asked || !loading->isVisible() || !loading->Progress->isVisible() || loading->Progress->value() < 3) return;
         asked = true;
         shownWhileReading = DmParse->CurrentDocument();
         w->OpenApplicationOrSequence(smallFolder());
@@ -306,15 +304,13 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, CancelledOpen,
-    ::testing::Values(CancelCase{"cancel_button_while_reading", Moment::WhileReading, Road::CancelButton},
-                      CancelCase{"cancel_button_while_building_the_tree", Moment::WhileBuildingTheTree,
-                                 Road::CancelButton},
-                      CancelCase{"escape_on_the_main_window_while_reading", Moment::WhileReading,
-                                 Road::EscapeOnTheMainWindow},
-                      CancelCase{"escape_on_the_loading_window_while_building_the_tree", Moment::WhileBuildingTheTree,
-                                 Road::EscapeOnTheLoadingWindow},
-                      CancelCase{"closing_the_main_window_while_reading", Moment::WhileReading,
-                                 Road::ClosingTheMainWindow}),
+    ::testing::Values(
+        CancelCase{"cancel_button_while_reading", Moment::WhileReading, Road::CancelButton},
+        CancelCase{"cancel_button_while_building_the_tree", Moment::WhileBuildingTheTree, Road::CancelButton},
+        CancelCase{"escape_on_the_main_window_while_reading", Moment::WhileReading, Road::EscapeOnTheMainWindow},
+        CancelCase{"escape_on_the_loading_window_while_building_the_tree", Moment::WhileBuildingTheTree,
+                   Road::EscapeOnTheLoadingWindow},
+        CancelCase{"closing_the_main_window_while_reading", Moment::WhileReading, Road::ClosingTheMainWindow}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 } // namespace open_cancel_test

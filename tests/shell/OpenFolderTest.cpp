@@ -268,8 +268,9 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
         const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
         EXPECT_TRUE(kind == btNeeSApp || kind == btNeeSSubm) << int(kind);
         // After the first NeeS folder, its documents are closed without a question.
-        QStringList expected{"close documents", "reset window", "local look", "current view",
-                             QStringLiteral("kind %1").arg(int(kind)), "served"};
+        QStringList expected{
+            "close documents", "reset window", "local look", "current view", QStringLiteral("kind %1").arg(int(kind)),
+            "served"};
         if (folder != empty) expected.insert(3, "close NeeS documents");
         EXPECT_EQ(window.steps, expected);
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, folder);

@@ -357,8 +357,8 @@ TEST_F(OptionsTest, HelpMenu)
         box.hide();
     });
     w->AboutA1->trigger();
-    EXPECT_EQ(edition, "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber()
-                           + ")");
+    EXPECT_EQ(edition,
+              "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber() + ")");
     EXPECT_EQ(TAboutBox::EditionText(true).left(31), "Talvera Corvane Glimmer R5.3.3 ");
 
     RecordingDesktopServices desktop;

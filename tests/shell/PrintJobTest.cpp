@@ -184,7 +184,8 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
     ASSERT_EQ(runs, 1);
     // The current view shows the revised summary in place of the replaced one.
     EXPECT_EQ(shown, (QStringList{"0000|Clinical overview|1", "0001|Quality overall summary, revised|2"}));
-    EXPECT_EQ(totals, LangText("str.files", "Files:") + " 2" + QString(12, ' ') + LangText("str.pages", "Pages:") + " 3");
+    EXPECT_EQ(totals,
+              LangText("str.files", "Files:") + " 2" + QString(12, ' ') + LangText("str.pages", "Pages:") + " 3");
 
     // The tab menu adds the document of the active tab, once.
     TItemNodeInfo* original = nullptr;
@@ -201,8 +202,9 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
     tabAdd->trigger();
     w->PrintJob1->trigger();
     ASSERT_EQ(runs, 2);
-    EXPECT_EQ(shown, (QStringList{"0000|Clinical overview|1", "0000|Quality overall summary|3",
-                                  "0001|Quality overall summary, revised|2"}));
+    EXPECT_EQ(shown,
+              (QStringList{"0000|Clinical overview|1", "0000|Quality overall summary|3",
+                           "0001|Quality overall summary, revised|2"}));
     EXPECT_TRUE(totals.endsWith(" 6")) << totals.toStdString();
 
     // Remove Selected and Remove All update the totals.
@@ -265,7 +267,8 @@ TEST_F(PrintJobTest, PrintAllHandsEachDocumentToLpOnTheChosenPrinter)
     AddWholeApplication(*w);
     QStringList files;
     for (int i = 0; i < FrmPrintList->lvPrintList->topLevelItemCount(); ++i)
-        files << QFileInfo(TFrmPrintList::LeafOfRow(FrmPrintList->lvPrintList->topLevelItem(i))->url).absoluteFilePath();
+        files
+            << QFileInfo(TFrmPrintList::LeafOfRow(FrmPrintList->lvPrintList->topLevelItem(i))->url).absoluteFilePath();
     ASSERT_EQ(files.size(), 2);
 
     struct Case {

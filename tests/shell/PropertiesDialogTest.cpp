@@ -172,8 +172,7 @@ TEST_P(RegionalPage, ShowsTheEnvelopeValuesWritten)
     const Shown& s = shown.front();
     EXPECT_EQ(s.visibleTabs, QStringList{c.page});
 
-    const QString number = app.applicationNumber, applicant = app.applicant, product = app.productName,
-                  inn = app.inn;
+    const QString number = app.applicationNumber, applicant = app.applicant, product = app.productName, inn = app.inn;
     const QString description = "Sequence 0001 of application " + number;
     auto text = [&](const char* name) {
         const auto it = s.texts.find(QString::fromLatin1(name));

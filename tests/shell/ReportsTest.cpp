@@ -86,7 +86,8 @@ QString ReadUtf16Export(const QString& path)
 {
     const QByteArray bytes = testsupport::ReadFile(path);
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << path.toStdString();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.endsWith("\r\n"));
     EXPECT_EQ(text.count("\r\n"), text.count('\n')) << "every line ends in CR LF";
     QString lines = text;
@@ -96,7 +97,8 @@ QString ReadUtf16Export(const QString& path)
 
 // Compares an export with its golden file (UTF-8, "\n" line ends); `replacements` turn run-time
 // texts (folders) into the placeholders the golden file holds.
-void ExpectGolden(const QString& exported, const QString& golden, const QList<QPair<QString, QString>>& replacements = {})
+void ExpectGolden(const QString& exported, const QString& golden,
+                  const QList<QPair<QString, QString>>& replacements = {})
 {
     QString text = ReadUtf16Export(exported);
     for (const auto& r : replacements) text.replace(r.first, r.second);
@@ -243,8 +245,11 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
         // the first click sorts descending.
         Rows rows = RowsOf(list);
         std::sort(rows.begin(), rows.end());
-        EXPECT_EQ(rows, Rows({{"0000", " ", "X", "X", " "}, {"0001", " ", "X", "X", "X"}, {"0002", " ", "X", "X", " "},
-                              {"0003", "X", "X", "X", " "}}))
+        EXPECT_EQ(rows,
+                  Rows({{"0000", " ", "X", "X", " "},
+                        {"0001", " ", "X", "X", "X"},
+                        {"0002", " ", "X", "X", " "},
+                        {"0003", "X", "X", "X", " "}}))
             << Show(rows);
         m.LVMatrixColumnClick(0);
         EXPECT_EQ(RowsOf(list).first().first(), "0003");
@@ -263,7 +268,9 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
 
         // ".html" writes nothing; ".htm", ".txt" and ".xls" write their kinds.
         QStringList results;
-        m.ShowExportResult = [&](const TExportResult& r, const QString& file) { results << (r.Successful ? file : r.ErrorStr); };
+        m.ShowExportResult = [&](const TExportResult& r, const QString& file) {
+            results << (r.Successful ? file : r.ErrorStr);
+        };
         for (const QString& name : {"matrix.html", "matrix.htm", "matrix.txt", "matrix.xls"}) {
             m.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
                 return data.filePath(name);
@@ -271,11 +278,14 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
             m.btnExportClick();
         }
         EXPECT_FALSE(QFile::exists(data.filePath("matrix.html")));
-        EXPECT_EQ(results, QStringList({data.filePath("matrix.htm"), data.filePath("matrix.txt"), data.filePath("matrix.xlsx")}));
+        EXPECT_EQ(
+            results,
+            QStringList({data.filePath("matrix.htm"), data.filePath("matrix.txt"), data.filePath("matrix.xlsx")}));
         ExpectGolden(data.filePath("matrix.htm"), "tracking-table.htm");
         ExpectGolden(data.filePath("matrix.txt"), "tracking-table.txt");
         const QString strings = WorkbookStrings(data.filePath("matrix.xlsx"));
-        for (const char* text : {"Exampla tracking", "Sequence", "0003", "X", "fr"}) EXPECT_TRUE(strings.contains(text)) << text;
+        for (const char* text : {"Exampla tracking", "Sequence", "0003", "X", "fr"})
+            EXPECT_TRUE(strings.contains(text)) << text;
     }));
 }
 
@@ -300,12 +310,16 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
     a.m1Version = "3.3";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
     s0.leaves = {Leaf("qos", kQos, "QOS"),
-                 Leaf("spec", kBody + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
-                                      "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",
+                 Leaf("spec",
+                      kBody
+                          + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
+                            "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",
                       "Specification")};
     ectdgen::SequenceDescription s1 = Sequence("0001", "2024-02-15");
-    s1.leaves = {Leaf("prod", kBody + "/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=]"
-                                      "/m3-2-p-1-description-and-composition-of-the-drug-product",
+    s1.leaves = {Leaf("prod",
+                      kBody
+                          + "/m3-2-p-drug-product[product-name=Exampla;dosageform=tablet;manufacturer=]"
+                            "/m3-2-p-1-description-and-composition-of-the-drug-product",
                       "Description")};
     a.sequences = {s0, s1};
     open(a);
@@ -321,8 +335,9 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
         }
         // In the order of the application's sequences (newest first); the empty manufacturer is
         // not part of the name.
-        EXPECT_EQ(shape, QStringList({"0001: 3.2.P Drug Product <Exampla, tablet>",
-                                      "0000: 3.2.S Drug Substance <examplinib, Maker <One>>"}))
+        EXPECT_EQ(shape,
+                  QStringList({"0001: 3.2.P Drug Product <Exampla, tablet>",
+                               "0000: 3.2.S Drug Substance <examplinib, Maker <One>>"}))
             << shape.join("\n").toStdString();
         ASSERT_EQ(shape.size(), 2);
         EXPECT_TRUE(f.btnExport->isEnabled());
@@ -347,8 +362,7 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
         f.OfferExportedFile = [&](const QString& file) { offered << file; };
         f.DisplayInfo = "Application 123456";
         f.btnExportClick();
-        ExpectGolden(data.filePath("attributes.html"), "section-attributes.html",
-                     {});
+        ExpectGolden(data.filePath("attributes.html"), "section-attributes.html", {});
         f.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
             return data.filePath("attributes.xls");
         };
@@ -356,7 +370,8 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
         EXPECT_EQ(offered, QStringList({data.filePath("attributes.html"), data.filePath("attributes.xlsx")}));
         const QString strings = WorkbookStrings(data.filePath("attributes.xlsx"));
         // Each non-empty attribute value has a row; the empty manufacturer none.
-        for (const char* text : {"Application 123456", "0000", "0001", "examplinib", "Maker &lt;One&gt;", "Exampla", "tablet"})
+        for (const char* text :
+             {"Application 123456", "0000", "0001", "examplinib", "Maker &lt;One&gt;", "Exampla", "tablet"})
             EXPECT_TRUE(strings.contains(text)) << text;
     }));
 }
@@ -371,12 +386,18 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
     const QString pm = "m1-regional/m1-15-promotional-material";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
     s0.leaves = {
-        Leaf("pm1", pm + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
-                         "/m1-15-2-1-material[promotional-material-type=print;material-id=MAT-1;issue-date=20240301]",
-             "Print ad"),
-        Leaf("pm2", pm + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
-                         "/m1-15-2-1-material[material-id=MAT-2]",
-             "Leaflet"),
+        Leaf(
+            "pm1",
+            pm
+                + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
+                  "/m1-15-2-1-material[promotional-material-type=print;material-id=MAT-1;issue-date=20240301]",
+            "Print ad"),
+        Leaf(
+            "pm2",
+            pm
+                + "[promotional-material-audience-type=consumer]/m1-15-2-materials[promotional-material-doc-type=material]"
+                  "/m1-15-2-1-material[material-id=MAT-2]",
+            "Leaflet"),
         Leaf("qos", kQos, "QOS")};
     a.sequences = {s0};
     open(a);
@@ -385,16 +406,17 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
         const TReportList& list = r.lvPromotionalMt->List();
         Rows rows = RowsOf(list);
         for (QStringList& row : rows) row[0] = row[0].section(" <", 0, 0).isEmpty() ? row[0] : "TITLE";
-        EXPECT_EQ(rows, Rows({{"TITLE", "consumer", "", "", "", ""},
-                              {"TITLE", "", "material", "", "", ""},
-                              {"TITLE", "", "", "print", "MAT-1", "03/01/2024"},
-                              {"TITLE", "", "", "", "MAT-2", ""}}))
+        EXPECT_EQ(rows,
+                  Rows({{"TITLE", "consumer", "", "", "", ""},
+                        {"TITLE", "", "material", "", "", ""},
+                        {"TITLE", "", "", "print", "MAT-1", "03/01/2024"},
+                        {"TITLE", "", "", "", "MAT-2", ""}}))
             << Show(RowsOf(list));
         r.ApplicationInfo = "Application 123456";
         r.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
             return data.filePath("promo.html");
         };
-        r.OfferExportedFile = [](const QString&) { };
+        r.OfferExportedFile = [](const QString&) {};
         r.btnExportClick();
         QList<QPair<QString, QString>> titles;
         for (const TReportRow& row : list.Rows) titles << qMakePair(row.Caption, QString("TITLE"));
@@ -407,8 +429,8 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
 struct UnexpandedCase {
     const char* name;
     QList<QStringList> sequences; // per sequence, its leaf paths
-    Rows promotional;             // the rows after the title column
-    QStringList attributes;       // the section attribute list's module-3 sections by sequence
+    Rows promotional; // the rows after the title column
+    QStringList attributes; // the section attribute list's module-3 sections by sequence
 };
 
 // The fields of collected records: audience, document type, type, material id, issue date.
@@ -423,12 +445,15 @@ Rows FieldsOf(const QList<TPromotionalMaterialRecord>& records)
 TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
 {
     const QString pm = "m1-regional/m1-15-promotional-material";
-    const QString consumerMat = pm + "[promotional-material-audience-type=consumer]"
-                                     "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
-    const QString proMat = pm + "[promotional-material-audience-type=professional]"
-                                "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
-    const QString substance = kBody + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker]"
-                                      "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
+    const QString consumerMat = pm
+        + "[promotional-material-audience-type=consumer]"
+          "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
+    const QString proMat = pm
+        + "[promotional-material-audience-type=professional]"
+          "/m1-15-2-materials[promotional-material-doc-type=material]/m1-15-2-1-material";
+    const QString substance = kBody
+        + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker]"
+          "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification";
     const QList<UnexpandedCase> cases = {
         {"one sequence",
          {{consumerMat + "[promotional-material-type=print;material-id=MAT-1;issue-date=20240301]", substance}},
@@ -454,7 +479,8 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
         a.region = "us";
         a.m1Version = "3.3";
         for (int i = 0; i < c.sequences.size(); ++i) {
-            ectdgen::SequenceDescription s = Sequence(QString("%1").arg(i, 4, 10, QChar('0')), QString("2024-0%1-15").arg(i + 1));
+            ectdgen::SequenceDescription s =
+                Sequence(QString("%1").arg(i, 4, 10, QChar('0')), QString("2024-0%1-15").arg(i + 1));
             int n = 0;
             for (const QString& path : c.sequences[i]) {
                 ++n;
@@ -470,14 +496,15 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
             if (HasLoadingChild(n)) unread << n;
 
         Rows shown;
-        ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(w->PromotionalMaterials1, [&](TFrmPromotionalMaterailRpt& r) {
-            for (const TReportRow& row : r.lvPromotionalMt->List().Rows) {
-                EXPECT_FALSE(row.Value(0).isEmpty()) << "every row names its section";
-                QStringList values;
-                for (int col = 1; col < r.lvPromotionalMt->List().ColumnCount(); ++col) values << row.Value(col);
-                shown << values;
-            }
-        }));
+        ASSERT_TRUE(
+            runCommand<TFrmPromotionalMaterailRpt>(w->PromotionalMaterials1, [&](TFrmPromotionalMaterailRpt& r) {
+                for (const TReportRow& row : r.lvPromotionalMt->List().Rows) {
+                    EXPECT_FALSE(row.Value(0).isEmpty()) << "every row names its section";
+                    QStringList values;
+                    for (int col = 1; col < r.lvPromotionalMt->List().ColumnCount(); ++col) values << row.Value(col);
+                    shown << values;
+                }
+            }));
         EXPECT_EQ(shown, c.promotional) << Show(shown);
         QStringList shape;
         ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributes1, [&](TFrmSectionAttr& f) {
@@ -526,10 +553,12 @@ ectdgen::ApplicationDescription StudyApplication()
     ectdgen::ApplicationDescription a;
     a.region = "us";
     a.m1Version = "3.3";
-    const QString tox = "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-2-repeat-dose-toxicity";
-    const QString csr = "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
-                        "[indication=hypertension]/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-"
-                        "claimed-indication";
+    const QString tox =
+        "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-2-repeat-dose-toxicity";
+    const QString csr =
+        "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
+        "[indication=hypertension]/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-"
+        "claimed-indication";
     auto study = [](const QString& id, const QString& title, const QString& category, const QString& value) {
         ectdgen::StudyDescription st;
         st.studyId = id;
@@ -557,7 +586,8 @@ TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
         const TReportList& list = f.lvStudyList->List();
         EXPECT_EQ(CaptionsOf(list), QStringList({"", "Study Type", "Study ID", "Title"}));
         Rows rows = RowsOf(list);
-        EXPECT_EQ(rows, Rows({{"", "Nonclinical", "TOX-12", "Rat toxicity"}, {"", "Clinical", "EX-301", "Study EX-301"}}))
+        EXPECT_EQ(rows,
+                  Rows({{"", "Nonclinical", "TOX-12", "Rat toxicity"}, {"", "Clinical", "EX-301", "Study EX-301"}}))
             << Show(rows);
         EXPECT_TRUE(f.btnExportStudy->isEnabled());
 
@@ -604,7 +634,7 @@ TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
             EXPECT_EQ(proposed, "Studies");
             return data.filePath("study.html");
         };
-        f.OfferExportedFile = [](const QString&) { };
+        f.OfferExportedFile = [](const QString&) {};
         f.DisplayCaption = "Application 123456";
         emit f.pmStudyList->aboutToShow();
         ASSERT_TRUE(f.ExportStudyList1->isVisible());
@@ -650,7 +680,7 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
         f.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
             return data.filePath("activities.html");
         };
-        f.OfferExportedFile = [](const QString&) { };
+        f.OfferExportedFile = [](const QString&) {};
         f.DisplayCaption = "Application EMEA/H/C/004711";
         f.lvReguActListColumnClick(4); // by units, ascending
         f.btnExportClick();

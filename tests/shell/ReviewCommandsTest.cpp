@@ -225,7 +225,8 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
     TVirtualNode* section = leaf->Parent;
     ASSERT_EQ(section->Data.NodeType, ntSection);
     QStringList expectedLeaves;
-    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n; n = TVirtualStringTree::GetNext(n, section))
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n;
+         n = TVirtualStringTree::GetNext(n, section))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) expectedLeaves << n->Data.LeafInfo->ID;
     ASSERT_FALSE(expectedLeaves.isEmpty());
 
@@ -255,7 +256,8 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         QStringList leavesWithStatus;
         int sections = 0;
         for (const TReviewStatus& s : review.reviewStatuses()) {
-            EXPECT_EQ(s.status, c.children ? "Q.C. Pass" : "Need Attention") << s.annotatedObject.objectType.toStdString();
+            EXPECT_EQ(s.status, c.children ? "Q.C. Pass" : "Need Attention")
+                << s.annotatedObject.objectType.toStdString();
             if (s.annotatedObject.objectType == "Leaf") leavesWithStatus << s.annotatedObject.leafId;
             if (s.annotatedObject.leafId.isEmpty()) ++sections;
         }
@@ -277,7 +279,8 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     ASSERT_NE(leaf, nullptr);
     TVirtualNode* section = leaf->Parent;
     QStringList ids;
-    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n; n = TVirtualStringTree::GetNext(n, section))
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(section, section); n;
+         n = TVirtualStringTree::GetNext(n, section))
         if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && !ids.contains(n->Data.LeafInfo->ID))
             ids << n->Data.LeafInfo->ID;
     ASSERT_FALSE(ids.isEmpty());
@@ -349,7 +352,8 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         const char* button;
         const char* status;
     };
-    for (const Mark& m : {Mark{"tbtnSetRevStatusNeedFix", "Need Attention"}, Mark{"tbtnSetRevStatusSubmReady", "Q.C. Pass"}}) {
+    for (const Mark& m :
+         {Mark{"tbtnSetRevStatusNeedFix", "Need Attention"}, Mark{"tbtnSetRevStatusSubmReady", "Q.C. Pass"}}) {
         SCOPED_TRACE(m.button);
         QToolButton* b = button(m.button);
         ASSERT_TRUE(b->isVisible() && b->isEnabled());
@@ -440,7 +444,8 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
         dlg.BtnOK->click();
     };
     // The read-only rights lock the writing buttons; clicked anyway, the handlers ask again.
-    for (const char* name : {"tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "tbtnAddNoteDocLV", "tbntAddTaskDocLV"}) {
+    for (const char* name :
+         {"tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "tbtnAddNoteDocLV", "tbntAddTaskDocLV"}) {
         SCOPED_TRACE(name);
         auto* b = strip->findChild<QToolButton*>(name);
         ASSERT_NE(b, nullptr);

@@ -81,7 +81,8 @@ ectdgen::ApplicationDescription twoSequences()
     ectdgen::SequenceDescription s0;
     s0.number = "0000";
     s0.date = "2024-01-15";
-    s0.leaves = {leaf("form", kQos + "/m2-3-s-drug-substance", "Drug substance summary"), leaf("cover", kCover, "Cover letter")};
+    s0.leaves = {leaf("form", kQos + "/m2-3-s-drug-substance", "Drug substance summary"),
+                 leaf("cover", kCover, "Cover letter")};
     ectdgen::SequenceDescription s1;
     s1.number = "0001";
     s1.date = "2024-02-15";
@@ -171,7 +172,8 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
     TVirtualNode* seq0 = sequenceNode(sv, "0000");
     TVirtualNode* seq1 = sequenceNode(sv, "0001");
     ASSERT_TRUE(seq0 && seq1);
-    TVirtualNode* svModule = find(sv, seq1, [seq1](TVirtualNode* n) { return n->Parent == seq1 && n->Data.NodeType == ntSection; });
+    TVirtualNode* svModule =
+        find(sv, seq1, [seq1](TVirtualNode* n) { return n->Parent == seq1 && n->Data.NodeType == ntSection; });
     ASSERT_TRUE(svModule && svModule->Data.NodeType == ntSection);
     TVirtualNode* form = leafNode(sv, "form");
     ASSERT_EQ(form->Parent->Data.NodeType, ntSection);
@@ -576,8 +578,8 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     bool askedForTheSequence = false;
     for (const auto& r : review.requests())
         if (r.operation == "getNoteIndicationWS")
-            askedForTheSequence = askedForTheSequence
-                || r.parameter("strAnnoObjectXml").contains(seq->Data.SubmInfo->SequenceNumber);
+            askedForTheSequence =
+                askedForTheSequence || r.parameter("strAnnoObjectXml").contains(seq->Data.SubmInfo->SequenceNumber);
     EXPECT_TRUE(askedForTheSequence);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
@@ -769,7 +771,8 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     TTocDisplay display(w.get());
     const QString suffix = " <" + leaf->relativePath + ">";
     // The title, then the path (the section's properties may follow).
-    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix)) << display.GetText(sv, node).toStdString();
+    EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix))
+        << display.GetText(sv, node).toStdString();
     const TNodePaint paint = display.GetPaint(sv, node, false, false);
     bool coloured = false;
     for (const TTextPart& p : paint.Parts)

@@ -54,14 +54,34 @@ using testsupport::WriteFile;
 
 namespace {
 
-const char* const kMainActions[] = {
-    "tbtnHasNote",        "tbtnViewNotes",          "tbtnAddNotePLV",          "tbtnAddNoteDocLV",
-    "miNotes",            "Notes1",                 "miReviewCommentReport1",  "CommentSearch1",
-    "tbtnHasTask",        "tbtnViewTasks",          "tbtnAddTaskPLV",          "tbntAddTaskDocLV",
-    "miTasks",            "Tasks1",                 "ReviewTasksReport1",      "tbtnFNotReviewed",
-    "tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "miSetReviewStatus", "miSetReviewStatusLeaf",
-    "SetReviewStatus1",   "miAddToMyDocumentList",  "mniAddtoMyDocumentList2", "AddtoMyDocumentList1",
-    "miReviewStatusReport", "miMyDocumentList",     "tbtnMyAll",               "tbtnMyAll2"};
+const char* const kMainActions[] = {"tbtnHasNote",
+                                    "tbtnViewNotes",
+                                    "tbtnAddNotePLV",
+                                    "tbtnAddNoteDocLV",
+                                    "miNotes",
+                                    "Notes1",
+                                    "miReviewCommentReport1",
+                                    "CommentSearch1",
+                                    "tbtnHasTask",
+                                    "tbtnViewTasks",
+                                    "tbtnAddTaskPLV",
+                                    "tbntAddTaskDocLV",
+                                    "miTasks",
+                                    "Tasks1",
+                                    "ReviewTasksReport1",
+                                    "tbtnFNotReviewed",
+                                    "tbtnSetRevStatusNeedFix",
+                                    "tbtnSetRevStatusSubmReady",
+                                    "miSetReviewStatus",
+                                    "miSetReviewStatusLeaf",
+                                    "SetReviewStatus1",
+                                    "miAddToMyDocumentList",
+                                    "mniAddtoMyDocumentList2",
+                                    "AddtoMyDocumentList1",
+                                    "miReviewStatusReport",
+                                    "miMyDocumentList",
+                                    "tbtnMyAll",
+                                    "tbtnMyAll2"};
 const char* const kPaneActions[] = {"tbtnNew",     "tbtnReply",    "tbtnEdit",   "tbtnDelete",
                                     "tbtnAddTask", "tbtnEditTask", "tbtnDelTask"};
 
@@ -141,7 +161,11 @@ QStringList allMainAndPaneHidden()
 {
     QStringList out;
     for (const char* n : kMainActions) out << n;
-    out << "Collaboration1" << "tlbTOCAnnotation" << "tlbSVAnnotation" << "tbarFlowingTool" << "tsReviewNotes"
+    out << "Collaboration1"
+        << "tlbTOCAnnotation"
+        << "tlbSVAnnotation"
+        << "tbarFlowingTool"
+        << "tsReviewNotes"
         << "tsReviewTasks";
     return sorted(out);
 }
@@ -168,9 +192,18 @@ TEST(ReviewSessionLogin, EachUsersRightsHideOrLockTheirControls)
         QStringList hidden, disabled;
         const char* currentPage;
     };
-    const QStringList readerDisabled{"tbtnAddNotePLV", "tbtnAddNoteDocLV", "tbtnAddTaskPLV", "tbntAddTaskDocLV",
-                                     "tbtnSetRevStatusNeedFix", "tbtnSetRevStatusSubmReady", "tbtnNew",
-                                     "tbtnReply", "tbtnEdit", "tbtnDelete", "tbtnAddTask", "tbtnEditTask",
+    const QStringList readerDisabled{"tbtnAddNotePLV",
+                                     "tbtnAddNoteDocLV",
+                                     "tbtnAddTaskPLV",
+                                     "tbntAddTaskDocLV",
+                                     "tbtnSetRevStatusNeedFix",
+                                     "tbtnSetRevStatusSubmReady",
+                                     "tbtnNew",
+                                     "tbtnReply",
+                                     "tbtnEdit",
+                                     "tbtnDelete",
+                                     "tbtnAddTask",
+                                     "tbtnEditTask",
                                      "tbtnDelTask"};
     const Case cases[] = {
         {"reviewer", {}, {}, "tsReviewNotes"},
@@ -420,8 +453,8 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         testsupport::HandoffPackage package = server.package();
         package.tocVersion = c.withoutVersion ? QString() : QStringLiteral("1");
         server.setPackage(package);
-        server.setReply("get-toc", c.withoutVersion ? testsupport::HandoffReply::Normal
-                                                    : testsupport::HandoffReply::Http500);
+        server.setReply("get-toc",
+                        c.withoutVersion ? testsupport::HandoffReply::Normal : testsupport::HandoffReply::Http500);
         server.clearRequests();
         review.clearRequests();
         boxes.clear();
@@ -480,8 +513,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     QSet<const TItemNodeInfo*> shown;
     w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
     const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItems;
-    for (int i = 0; i < items.Count(); ++i)
-        EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
+    for (int i = 0; i < items.Count(); ++i) EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
     auto loginAsked = [this] {
         for (const auto& r : review.requests())
             if (r.servletCommand == "login") return true;
@@ -563,7 +595,6 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     QSet<const TItemNodeInfo*> shown;
     w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
     const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItems;
-    for (int i = 0; i < items.Count(); ++i)
-        EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
+    for (int i = 0; i < items.Count(); ++i) EXPECT_TRUE(shown.contains(items.Item(i)->ItemNodeInfo)) << i;
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }

@@ -54,13 +54,37 @@ using Names = std::set<std::string>;
 
 // The items of the menu that the popup's table decides on, by their object names (the eight
 // whose command another controller made among them).
-const Names kTableItems = {
-    "Open1", "OpenInNewWindow1", "OpeninDefaultPDFReader1", "OpeninIEBrowser1", "LocateinWindowsExplorer1",
-    "CopyLink1", "LeafListreferrencedthesamefile1", "ViewRevisions1", "Properties1", "OpenCoverLetter1",
-    "OpenApplicationForm1", "ActivityView1", "TrackingTable2", "Viewthissectiononly1", "SwitchViewType",
-    "HierarchicalDisplay2", "SequentialDisplay2", "ExpandAll2", "CollapseAll2", "miAddToPrint",
-    "AddToOfflineWorkspace1", "miAddToMyDocumentList", "ValidateV1", "ExporttoWordDocument1", "mniSaveSection",
-    "mniExportCurrentView", "miNotes", "miTasks", "miSetReviewStatus", "miSetReviewStatusLeaf", "SetRegulatoryStatus1"};
+const Names kTableItems = {"Open1",
+                           "OpenInNewWindow1",
+                           "OpeninDefaultPDFReader1",
+                           "OpeninIEBrowser1",
+                           "LocateinWindowsExplorer1",
+                           "CopyLink1",
+                           "LeafListreferrencedthesamefile1",
+                           "ViewRevisions1",
+                           "Properties1",
+                           "OpenCoverLetter1",
+                           "OpenApplicationForm1",
+                           "ActivityView1",
+                           "TrackingTable2",
+                           "Viewthissectiononly1",
+                           "SwitchViewType",
+                           "HierarchicalDisplay2",
+                           "SequentialDisplay2",
+                           "ExpandAll2",
+                           "CollapseAll2",
+                           "miAddToPrint",
+                           "AddToOfflineWorkspace1",
+                           "miAddToMyDocumentList",
+                           "ValidateV1",
+                           "ExporttoWordDocument1",
+                           "mniSaveSection",
+                           "mniExportCurrentView",
+                           "miNotes",
+                           "miTasks",
+                           "miSetReviewStatus",
+                           "miSetReviewStatusLeaf",
+                           "SetRegulatoryStatus1"};
 
 struct Popup {
     Names shown;
@@ -72,9 +96,8 @@ protected:
     std::unique_ptr<TFrmMain> open(const QString& region)
     {
         const QString folder = data.filePath(region);
-        EXPECT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(region, region == "eu" ? "3.0.1" : "3.3"),
-                                              folder)
-                        .ok);
+        EXPECT_TRUE(
+            ectdgen::WriteApplication(ectdgen::SmallApplication(region, region == "eu" ? "3.0.1" : "3.3"), folder).ok);
         return openWindow(folder);
     }
 };
@@ -171,27 +194,39 @@ TEST_F(TocPopupMenuTest, EachNodeKindShowsTheTableItemsAlsoThoseOfOtherControlle
         Names disabled;
     };
     const std::vector<Case> cases = {
-        {"application", false, [](TVirtualStringTree* t) { return t->GetFirst(); },
+        {"application",
+         false,
+         [](TVirtualStringTree* t) { return t->GetFirst(); },
          {"Properties1", "miAddToPrint", "AddToOfflineWorkspace1", "ValidateV1", "ExporttoWordDocument1"},
          {"miAddToPrint", "AddToOfflineWorkspace1"}},
-        {"current view", false, [](TVirtualStringTree* t) { return OfKind(t, ntCurrent); },
+        {"current view",
+         false,
+         [](TVirtualStringTree* t) { return OfKind(t, ntCurrent); },
          {"Properties1", "miAddToPrint", "AddToOfflineWorkspace1", "ValidateV1", "ExporttoWordDocument1",
           "mniExportCurrentView", "SwitchViewType"},
          {"Properties1"}},
-        {"module section", false, [](TVirtualStringTree* t) { return Section(t, "m2-common-technical-document-summaries"); },
-         {"Viewthissectiononly1", "ExpandAll2", "CollapseAll2", "Properties1", "miAddToPrint",
-          "AddToOfflineWorkspace1", "ValidateV1", "ExporttoWordDocument1", "mniSaveSection"},
+        {"module section",
+         false,
+         [](TVirtualStringTree* t) { return Section(t, "m2-common-technical-document-summaries"); },
+         {"Viewthissectiononly1", "ExpandAll2", "CollapseAll2", "Properties1", "miAddToPrint", "AddToOfflineWorkspace1",
+          "ValidateV1", "ExporttoWordDocument1", "mniSaveSection"},
          {"Properties1"}},
-        {"leaf", false, [](TVirtualStringTree* t) { return Leaf(t, "limits"); },
+        {"leaf",
+         false,
+         [](TVirtualStringTree* t) { return Leaf(t, "limits"); },
          {"Open1", "OpenInNewWindow1", "OpeninDefaultPDFReader1", "LocateinWindowsExplorer1", "CopyLink1",
-          "LeafListreferrencedthesamefile1", "ViewRevisions1", "Properties1", "miAddToPrint",
-          "AddToOfflineWorkspace1", "ValidateV1"},
+          "LeafListreferrencedthesamefile1", "ViewRevisions1", "Properties1", "miAddToPrint", "AddToOfflineWorkspace1",
+          "ValidateV1"},
          {"LeafListreferrencedthesamefile1"}},
-        {"sequence", true, [](TVirtualStringTree* t) { return OfKind(t, ntSubmission); },
+        {"sequence",
+         true,
+         [](TVirtualStringTree* t) { return OfKind(t, ntSubmission); },
          {"Viewthissectiononly1", "ActivityView1", "OpenCoverLetter1", "OpenApplicationForm1", "Properties1",
           "miAddToPrint", "AddToOfflineWorkspace1", "ValidateV1", "ExporttoWordDocument1"},
          {}},
-        {"module-1 section of a sequence", true, [](TVirtualStringTree* t) {
+        {"module-1 section of a sequence",
+         true,
+         [](TVirtualStringTree* t) {
              return Find(t, [](const TVirtualNode* n) {
                  return n->Data.NodeType == ntSection && n->Parent && n->Parent->Data.NodeType == ntSubmission
                      && n->Data.SectionInfo && n->Data.SectionInfo->TagName.startsWith("m1");

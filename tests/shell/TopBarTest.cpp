@@ -300,13 +300,14 @@ TEST_F(TopBarTest, DisplayTextsOfTreeItems)
 // sequences page (the application item does not offer them).
 TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
 {
-    for (const RegionCase& c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"},
-                                RegionCase{"ch", "1.5"}}) {
+    for (const RegionCase& c :
+         {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}, RegionCase{"ch", "1.5"}}) {
         SCOPED_TRACE(c.region);
         QTemporaryDir fresh;
         ectdgen::WriteOptions options;
         options.dtdDir = testsupport::DtdDir();
-        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication(c.region, c.version), fresh.path(), options).ok);
+        ASSERT_TRUE(
+            ectdgen::WriteApplication(ectdgen::SmallApplication(c.region, c.version), fresh.path(), options).ok);
         auto w = openWindow(fresh.path());
         w->Navigation().ShowPage(TNavigationPane::pgSequences);
         TVirtualStringTree* sequences = w->Navigation().SequenceTree();

@@ -296,9 +296,9 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     EXPECT_FALSE(nav.IsPageVisible(TNavigationPane::pgFolders));
     TVirtualStringTree* tree = nav.NeeSTree();
     ASSERT_EQ(tree->TopLevelCount(), 1);
-    EXPECT_EQ(Outline(tree, tree->GetFirst()),
-              (QStringList{"ctd-toc.pdf (0000)", "m1", "  m1-toc.pdf (0000)", "  letter.txt (0001)",
-                           "  m1-toc.pdf (0001)"}));
+    EXPECT_EQ(
+        Outline(tree, tree->GetFirst()),
+        (QStringList{"ctd-toc.pdf (0000)", "m1", "  m1-toc.pdf (0000)", "  letter.txt (0001)", "  m1-toc.pdf (0001)"}));
 
     // The NeeS menu shows what the folder holds, and "M1 TOC" opens every M1 table of contents.
     EXPECT_TRUE(w->NeeS1->menuAction()->isVisible());
@@ -356,15 +356,13 @@ TEST_F(TreeCommandsTest, NeeSTabsOfTheSameFileNameNameTheirFolder)
         const char* caption;
     };
     const File files[] = {
-        {"0000/a.pdf", "a.pdf (0000)"},
-        {"0001/a.pdf", "a.pdf (0001)"},
-        {"0000/m1/c.txt", "c.txt (0000/m1)"},
-        {"0001/m1/c.txt", "c.txt (0001/m1)"},
-        {"0001/m2/c.txt", "c.txt (0001/m2)"},
-        {"0001/b.txt", "b.txt"},
+        {"0000/a.pdf", "a.pdf (0000)"},       {"0001/a.pdf", "a.pdf (0001)"},
+        {"0000/m1/c.txt", "c.txt (0000/m1)"}, {"0001/m1/c.txt", "c.txt (0001/m1)"},
+        {"0001/m2/c.txt", "c.txt (0001/m2)"}, {"0001/b.txt", "b.txt"},
     };
     for (const File& f : files)
-        ASSERT_TRUE(WriteFile(nees + "/" + f.path, QString(f.path).endsWith(".pdf") ? Pdf(f.path) : QByteArray(f.path)));
+        ASSERT_TRUE(
+            WriteFile(nees + "/" + f.path, QString(f.path).endsWith(".pdf") ? Pdf(f.path) : QByteArray(f.path)));
     // What makes the folder a NeeS application: the tables of contents of its first sequence.
     ASSERT_TRUE(WriteFile(nees + "/0000/ctd-toc.pdf", Pdf("CTD")));
     ASSERT_TRUE(WriteFile(nees + "/0000/m1/m1-toc.pdf", Pdf("M1")));

@@ -82,7 +82,8 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     w->Documents().OpenDocFile(&start.item, true);
     TFrameWebBrowser* frame = webFrame(*w, 0);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return shown.events.contains("hide"); }, 20000)) << shown.events.join(",").toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return shown.events.contains("hide"); }, 20000))
+        << shown.events.join(",").toStdString();
     EXPECT_EQ(shown.events.first(), "show");
     EXPECT_EQ(shown.events.last(), "hide");
     EXPECT_FALSE(bar->isVisible());

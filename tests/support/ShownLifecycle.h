@@ -30,7 +30,8 @@ inline PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path)
 {
     return DmParse ? FindItemNodeInfoByFileName(ShownForTest(), Path) : nullptr;
 }
-inline PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode, const THandshakeMsg* HandshakeMsg)
+inline PItemNodeInfo FindItemNodeInfoByFileName(const QString& Path, bool HandOffMode,
+                                                const THandshakeMsg* HandshakeMsg)
 {
     return DmParse ? FindItemNodeInfoByFileName(ShownForTest(), Path, HandOffMode, HandshakeMsg) : nullptr;
 }

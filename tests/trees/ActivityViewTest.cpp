@@ -68,9 +68,10 @@ ectdgen::ApplicationDescription relatedApp(const QString& region, const QString&
     ectdgen::ApplicationDescription app;
     app.region = region;
     app.m1Version = version;
-    app.applicationNumber = region == QLatin1String("eu") ? QStringLiteral("EMEA/H/C/001234") : QStringLiteral("123456");
-    app.sequences = {sequence("0000", {}),       sequence("0001", {"0000"}), sequence("0002", {"0001"}),
-                     sequence("0003", {}),       sequence("0004", {"0003"}), sequence("0005", {}),
+    app.applicationNumber =
+        region == QLatin1String("eu") ? QStringLiteral("EMEA/H/C/001234") : QStringLiteral("123456");
+    app.sequences = {sequence("0000", {}), sequence("0001", {"0000"}), sequence("0002", {"0001"}),
+                     sequence("0003", {}), sequence("0004", {"0003"}), sequence("0005", {}),
                      sequence("0006", {})};
     return app;
 }
@@ -141,22 +142,21 @@ TEST_P(ActivityMembership, IsTheClosureOverRelatedSequences)
     EXPECT_EQ(activity->Region, QString::fromLatin1(c.region));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EuAndUs, ActivityMembership,
-    ::testing::Values(
-        // EU: the related-sequence lists of the envelopes.
-        MembershipCase{"eu", "3.0.1", "0000", {"0000", "0001", "0002"}},
-        MembershipCase{"eu", "3.0.1", "0001", {"0000", "0001", "0002"}},
-        // 0002 names 0001; nothing names 0002, and what 0001 names is not followed.
-        MembershipCase{"eu", "3.0.1", "0002", {"0001", "0002"}},
-        MembershipCase{"eu", "3.0.1", "0004", {"0003", "0004"}},
-        MembershipCase{"eu", "3.0.1", "0005", {"0005"}},
-        // US 3.3: the submission identifiers of the application sets; 0001 names 0000, 0002
-        // names 0001.
-        MembershipCase{"us", "3.3", "0000", {"0000", "0001", "0002"}},
-        MembershipCase{"us", "3.3", "0001", {"0000", "0001", "0002"}},
-        MembershipCase{"us", "3.3", "0003", {"0003", "0004"}},
-        MembershipCase{"us", "3.3", "0006", {"0006"}}));
+INSTANTIATE_TEST_SUITE_P(EuAndUs, ActivityMembership,
+                         ::testing::Values(
+                             // EU: the related-sequence lists of the envelopes.
+                             MembershipCase{"eu", "3.0.1", "0000", {"0000", "0001", "0002"}},
+                             MembershipCase{"eu", "3.0.1", "0001", {"0000", "0001", "0002"}},
+                             // 0002 names 0001; nothing names 0002, and what 0001 names is not followed.
+                             MembershipCase{"eu", "3.0.1", "0002", {"0001", "0002"}},
+                             MembershipCase{"eu", "3.0.1", "0004", {"0003", "0004"}},
+                             MembershipCase{"eu", "3.0.1", "0005", {"0005"}},
+                             // US 3.3: the submission identifiers of the application sets; 0001 names 0000, 0002
+                             // names 0001.
+                             MembershipCase{"us", "3.3", "0000", {"0000", "0001", "0002"}},
+                             MembershipCase{"us", "3.3", "0001", {"0000", "0001", "0002"}},
+                             MembershipCase{"us", "3.3", "0003", {"0003", "0004"}},
+                             MembershipCase{"us", "3.3", "0006", {"0006"}}));
 
 TEST(ActivityCaption, NamesTheLowestMemberWithItsDateAndType)
 {
@@ -186,7 +186,9 @@ TEST(ActivityCaption, NamesTheLowestMemberWithItsDateAndType)
         const QString type = QLatin1String(c.region) == QLatin1String("eu")
             ? GetFormatEUSubmissionType(o.parse.Document(), lowest)
             : QStringLiteral("Original Application");
-        EXPECT_EQ(caption, key.Text + QStringLiteral(" <") + lowest->SubmissionDate + QLatin1Char(' ') + type + QLatin1Char('>'));
+        EXPECT_EQ(caption,
+                  key.Text + QStringLiteral(" <") + lowest->SubmissionDate + QLatin1Char(' ') + type
+                      + QLatin1Char('>'));
         EXPECT_FALSE(type.isEmpty());
     }
 }
@@ -384,7 +386,8 @@ struct FilteredPage : Page {
         filters.ActivityFilters = [this](bool full) { view->DoAllAVFilters(full); };
         filters.UpdateModuleFilterButtons = [this] {
             const TGlobalFilter& f = host.GlobalFilter;
-            const bool hidden[5] = {f.Module1Filter, f.Module2Filter, f.Module3Filter, f.Module4Filter, f.Module5Filter};
+            const bool hidden[5] = {f.Module1Filter, f.Module2Filter, f.Module3Filter, f.Module4Filter,
+                                    f.Module5Filter};
             view->ShowModuleFilters(hidden, {});
         };
         QObject::connect(view.get(), &TActivityView::moduleButtonClicked, &filters,
@@ -408,7 +411,8 @@ TEST(ActivityFilters, ModuleButtonsFilterEveryGroupOfEuAndUsApplications)
 {
     for (const char* region : {"eu", "us"}) {
         SCOPED_TRACE(region);
-        OpenApp o(relatedApp(QString::fromLatin1(region), QLatin1String(region) == QLatin1String("eu") ? "3.0.1" : "3.3"));
+        OpenApp o(
+            relatedApp(QString::fromLatin1(region), QLatin1String(region) == QLatin1String("eu") ? "3.0.1" : "3.3"));
         ASSERT_TRUE(o.ok);
         FilteredPage p;
         p.view->BuildActivityView(o.seq("0001"));
@@ -510,8 +514,8 @@ TEST(ActivityPopup, ItemsOfDeletedDocumentsHandoffAndReview)
     };
     {
         const TActivityPopupState s = ActivityPopupItems(leaf("delete"));
-        for (TActivityPopupItem i : {apOpen, apOpenInNewWindow, apAddToPrintJob, apAddToBookmarks, apVerifyChecksum,
-                                     apLocate})
+        for (TActivityPopupItem i :
+             {apOpen, apOpenInNewWindow, apAddToPrintJob, apAddToBookmarks, apVerifyChecksum, apLocate})
             EXPECT_FALSE(s[i].Enabled) << i;
         EXPECT_TRUE(s[apLifecycle].Enabled);
         EXPECT_FALSE(s[apCopyLink].Visible);

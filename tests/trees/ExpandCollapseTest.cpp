@@ -28,8 +28,7 @@ struct LazyTree {
         top = AddKindNode(&tree, nullptr, ntApplication);
         for (int i = 0; i < 5; ++i) AddKindNode(&tree, AddKindNode(&tree, top, ntSubmission), ntTempLoading);
         QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [this](TVirtualNode* n) {
-            if (n->Data.NodeType != ntSubmission || !n->FirstChild()
-                || n->FirstChild()->Data.NodeType != ntTempLoading)
+            if (n->Data.NodeType != ntSubmission || !n->FirstChild() || n->FirstChild()->Data.NodeType != ntTempLoading)
                 return;
             busyDuringFill = busyDuringFill && BusyGuard::IsBusy();
             tree.DeleteNode(n->FirstChild());

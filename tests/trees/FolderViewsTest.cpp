@@ -153,9 +153,10 @@ TEST(NeeSView, SequencesMergeIntoOneTreeWithEachFileOnceAndItsSequence)
 {
     QTemporaryDir d;
     const QString root = d.path() + "/nees";
-    write(root, {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m1/eu/cover.pdf", "0001/m1/eu/cover.pdf",
-                 "0001/m1/eu/form.pdf", "0001/m3/M3-TOC.PDF", "0001/hand.ONW", "Docs/guide.pdf", "notes.txt",
-                 "top.toc", "x.onw"});
+    write(root,
+          {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m1/eu/cover.pdf", "0001/m1/eu/cover.pdf",
+           "0001/m1/eu/form.pdf", "0001/m3/M3-TOC.PDF", "0001/hand.ONW", "Docs/guide.pdf", "notes.txt", "top.toc",
+           "x.onw"});
     Host host;
     TVirtualStringTree tree;
     tree.SetDisplay(display());

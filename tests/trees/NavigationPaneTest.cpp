@@ -173,7 +173,8 @@ TEST(NavigationPane, EachPageHasItsOwnFilterBarOnTheOneFilterState)
     Pane p;
     // Each bar sits on its own page, with the tree below it.
     const std::pair<const char*, const char*> bars[] = {{"ToolBar8", "tsTOC"}, {"ToolBarSV", "tsSequenceView"}};
-    for (const auto& [bar, page] : bars) EXPECT_TRUE(p.named<QWidget>(page)->isAncestorOf(p.named<QWidget>(bar))) << bar;
+    for (const auto& [bar, page] : bars)
+        EXPECT_TRUE(p.named<QWidget>(page)->isAncestorOf(p.named<QWidget>(bar))) << bar;
     const struct {
         TNavigationPane::TPage page;
         const char* modules[6];

@@ -36,14 +36,14 @@ public:
     TReviewIndications ReviewIndications() const override { return review; }
 };
 
-const QString kControlled = QStringLiteral(
-    "m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
-    "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
+const QString kControlled =
+    QStringLiteral("m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
+                   "/m5-3-5-1-study-reports-of-controlled-clinical-studies-pertinent-to-the-claimed-indication");
 const QString kUncontrolled =
     QStringLiteral("m5-clinical-study-reports/m5-3-clinical-study-reports/m5-3-5-reports-of-efficacy-and-safety-studies"
                    "/m5-3-5-2-study-reports-of-uncontrolled-clinical-studies");
-const QString kToxicity = QStringLiteral(
-    "m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-1-single-dose-toxicity");
+const QString kToxicity =
+    QStringLiteral("m4-nonclinical-study-reports/m4-2-study-reports/m4-2-3-toxicology/m4-2-3-1-single-dose-toxicity");
 
 const ectdgen::StudyCategory kOral{QStringLiteral("route-of-admin"), QStringLiteral("ich"), QStringLiteral("oral")};
 const ectdgen::StudyCategory kRat{QStringLiteral("species"), QStringLiteral("ich"), QStringLiteral("rat")};
@@ -64,8 +64,8 @@ ectdgen::LeafDescription studyFile(const QString& leafId, const QString& section
         ectdgen::StudyDocument doc;
         doc.id = leafId + QLatin1Char('-') + QString::number(st.documents.size());
         doc.title = d;
-        doc.fileTag = d.startsWith(QLatin1String("Synopsis")) ? QStringLiteral("synopsis")
-                                                              : QStringLiteral("study-report-body");
+        doc.fileTag =
+            d.startsWith(QLatin1String("Synopsis")) ? QStringLiteral("synopsis") : QStringLiteral("study-report-body");
         st.documents << doc;
     }
     l.study = st;
@@ -332,7 +332,8 @@ TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
 {
     const QString shared = "m5/53-clin-stud-rep/535-rep-effic-safety-stud/ex-1/report-body.pdf";
     const QString own = "m5/53-clin-stud-rep/535-rep-effic-safety-stud/ex-1/synopsis.pdf";
-    ectdgen::LeafDescription stf = studyFile("stf", kControlled, "2.2", "EX-1", "Study EX-1", {kOral}, {"Body", "Synopsis"});
+    ectdgen::LeafDescription stf =
+        studyFile("stf", kControlled, "2.2", "EX-1", "Study EX-1", {kOral}, {"Body", "Synopsis"});
     stf.study->documents[0].file = shared;
     stf.study->documents[1].file = own;
     ectdgen::ApplicationDescription app;
@@ -345,7 +346,8 @@ TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
     ectdgen::SequenceDescription s1;
     s1.number = QStringLiteral("0001");
     // A second study names the first one's report body.
-    ectdgen::LeafDescription other = studyFile("stf2", kUncontrolled, "2.2", "EX-2", "Study EX-2", {kOral}, {"Same body"});
+    ectdgen::LeafDescription other =
+        studyFile("stf2", kUncontrolled, "2.2", "EX-2", "Study EX-2", {kOral}, {"Same body"});
     other.study->documents[0].file = "../0000/" + shared;
     s1.leaves = {other};
     app.sequences = {s0, s1};
@@ -367,7 +369,8 @@ TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
     QList<PItemNodeInfo> listed;
     BuildStudyViewCRList(p.parse.Document(), p.outline, listed, nullptr);
     const QString crossReference = LangText("str.cross.reference", "Cross-reference");
-    EXPECT_EQ(rows(), (QStringList{"Body <" + crossReference + ": 0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
+    EXPECT_EQ(rows(),
+              (QStringList{"Body <" + crossReference + ": 0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
 }
 
 TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
@@ -383,7 +386,8 @@ TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
     p.views->PageShown(load);
     TVirtualNode* study = compositeOf(p.outline, "TOX-1");
     ASSERT_NE(study, nullptr);
-    for (TVirtualNode* n = study->Parent; n && n != p.outline->RootNode(); n = n->Parent) p.outline->SetExpanded(n, true);
+    for (TVirtualNode* n = study->Parent; n && n != p.outline->RootNode(); n = n->Parent)
+        p.outline->SetExpanded(n, true);
     ASSERT_FALSE(p.outline->IsExpanded(study));
     const QRect cell = p.outline->visualRect(p.outline->ViewIndexOf(study));
     ASSERT_TRUE(cell.isValid());

@@ -17,8 +17,9 @@ TEST(SubjectMatterFilter, NamesBelowEachGroupAtAnyDepthAreReadButNotTheGroups)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("CMC.xml");
-    ASSERT_TRUE(testsupport::WriteFile(file, "<filter><module-1><m1-a><m1-a-1/></m1-a></module-1>"
-                                             "<module-4><m4-x/></module-4></filter>"));
+    ASSERT_TRUE(testsupport::WriteFile(file,
+                                       "<filter><module-1><m1-a><m1-a-1/></m1-a></module-1>"
+                                       "<module-4><m4-x/></module-4></filter>"));
     QStringList list{"stale"};
     LoadSubjectMatterFilter(list, file);
     EXPECT_EQ(list, (QStringList{"m1-a", "m1-a-1", "m4-x"}));

@@ -106,42 +106,66 @@ struct KindRow {
 };
 
 const KindRow kKinds[] = {
-    {"application", ntApplication, {}, {"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify"},
+    {"application",
+     ntApplication,
+     {},
+     {"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify"},
      {"PrintJob", "Bookmarks"}},
-    {"sequence", ntSubmission, {},
+    {"sequence",
+     ntSubmission,
+     {},
      {"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify", "ViewThisSectionOnly", "ActivityView",
       "CoverLetter", "ApplicationForm", "ExportBaseline"},
      {"CoverLetter"}},
-    {"section", ntSection, {},
+    {"section",
+     ntSection,
+     {},
      {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify", "ViewThisSectionOnly",
       "ExportSection"},
      {"Chronology"}},
-    {"current leaf", ntLeaf, {},
+    {"current leaf",
+     ntLeaf,
+     {},
      {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate",
       "CopyLink", "PDFReader"},
      {"SameFile", "Revisions"}},
-    {"deleting leaf", ntLeaf, [](TTocPopupInput& in) { in.Operation = "delete"; },
+    {"deleting leaf",
+     ntLeaf,
+     [](TTocPopupInput& in) { in.Operation = "delete"; },
      {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate"},
      {"Open", "NewWindow", "SameFile", "PrintJob", "Locate", "Bookmarks", "Verify"}},
-    {"composite", ntSTFCompositeSection, {},
+    {"composite",
+     ntSTFCompositeSection,
+     {},
      {"ExportTOC", "Expand", "Collapse", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify"},
      {"Revisions", "Verify"}},
-    {"study section", ntSTFSection, {},
+    {"study section",
+     ntSTFSection,
+     {},
      {"ExportTOC", "Expand", "Collapse", "Open", "Revisions", "PrintJob", "Bookmarks", "Verify"},
      {"Open", "Revisions", "Verify"}},
-    {"study leaf", ntSTFLeaf, [](TTocPopupInput& in) { in.Operation = "append"; },
+    {"study leaf",
+     ntSTFLeaf,
+     [](TTocPopupInput& in) { in.Operation = "append"; },
      {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate",
       "CopyLink", "PDFReader"},
      {"SameFile"}},
-    {"study leaf without document", ntSTFLeaf, [](TTocPopupInput& in) { in.HasLinkedLeaf = false; },
+    {"study leaf without document",
+     ntSTFLeaf,
+     [](TTocPopupInput& in) { in.HasLinkedLeaf = false; },
      {"Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify", "SameFile", "NewWindow", "Locate",
       "CopyLink"},
      {"SameFile", "Locate"}},
-    {"backbone study section", ntStudySection, {},
-     {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify"}, {}},
+    {"backbone study section",
+     ntStudySection,
+     {},
+     {"ExportTOC", "Expand", "Collapse", "Chronology", "PrintJob", "Bookmarks", "Verify"},
+     {}},
     {"metadata root", ntMetadataRoot, [](TTocPopupInput& in) { in.HasChildren = true; }, {"Expand", "Collapse"}, {}},
     {"metadata without children", ntMetaData, {}, {"Expand", "Collapse"}, {"Expand", "Collapse"}},
-    {"placeholder (other kinds)", ntTempLoading, {},
+    {"placeholder (other kinds)",
+     ntTempLoading,
+     {},
      {"ExportTOC", "Expand", "Collapse", "Open", "Revisions", "Chronology", "PrintJob", "Bookmarks", "Verify"},
      {"Open", "Revisions", "Expand", "Collapse"}},
 };
@@ -169,11 +193,12 @@ TEST(TocPopup, TheCurrentViewNodeOffersTheOtherView)
 {
     for (TTOCViewType view : {vtCurrentView, vtCumulativeView}) {
         const TTocPopupState s = TocPopupItems(Base(ntCurrent, view));
-        EXPECT_EQ(Shown(s), (Names{"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify", "SwitchView",
-                                   "ExportBaseline"}));
+        EXPECT_EQ(
+            Shown(s),
+            (Names{"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify", "SwitchView", "ExportBaseline"}));
         EXPECT_EQ(Disabled(s), Names{"Chronology"});
-        EXPECT_EQ(s[piSwitchView].CaptionKey, view == vtCurrentView ? "msg.mainunit.mi.to.cumulative.view"
-                                                                    : "msg.mainunit.mi.to.current.view");
+        EXPECT_EQ(s[piSwitchView].CaptionKey,
+                  view == vtCurrentView ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
     }
     // A single sequence has one view only.
     TTocPopupInput single = Base(ntCurrent, vtCurrentView);
@@ -196,14 +221,16 @@ const PopupCase kCases[] = {
          in.Kind = ntApplication;
          in.Region = "eu";
      },
-     {"ExportTOC", "TrackingTable", "PrintJob", "Bookmarks", "Verify"}, {"PrintJob", "Bookmarks"}},
+     {"ExportTOC", "TrackingTable", "PrintJob", "Bookmarks", "Verify"},
+     {"PrintJob", "Bookmarks"}},
     {"eu single sequence: neither",
      [](TTocPopupInput& in) {
          in.Kind = ntApplication;
          in.Region = "eu";
          in.Backbone = btSubmission;
      },
-     {"ExportTOC", "PrintJob", "Bookmarks", "Verify"}, {"PrintJob", "Bookmarks"}},
+     {"ExportTOC", "PrintJob", "Bookmarks", "Verify"},
+     {"PrintJob", "Bookmarks"}},
     {"jp sequence of a single sequence: no activity view, no cover letter, no section-only",
      [](TTocPopupInput& in) {
          in.Kind = ntSubmission;
@@ -211,7 +238,8 @@ const PopupCase kCases[] = {
          in.Backbone = btSubmission;
          in.OnTocPage = false;
      },
-     {"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify", "ApplicationForm"}, {}},
+     {"ExportTOC", "Chronology", "PrintJob", "Bookmarks", "Verify", "ApplicationForm"},
+     {}},
     {"sequence with a cover letter",
      [](TTocPopupInput& in) {
          in.Kind = ntSubmission;
@@ -403,7 +431,8 @@ const FolderCase kFolderCases[] = {
          in.Handoff = true;
      },
      {fpOpen, fpOpenInNewWindow}},
-    {"NeeS root", [](TFolderPopupInput& in) {
+    {"NeeS root",
+     [](TFolderPopupInput& in) {
          in.NeeS = true;
          in.Kind = ntPhysicalNeES;
      },

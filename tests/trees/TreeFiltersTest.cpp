@@ -679,8 +679,7 @@ TEST(FilteredNodeList, KeepsOrderAndMembershipThroughBatchRemovalAndDeletion)
         if (i % 3 != 0 && i != 1) expected << nodes[i];
     EXPECT_EQ(list.Nodes(&a), expected);
     EXPECT_EQ(list.Count(), int(expected.size()) + 1);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        EXPECT_EQ(list.Contains(&a, nodes[i]), i % 3 != 0 && i != 1) << i;
+    for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(list.Contains(&a, nodes[i]), i % 3 != 0 && i != 1) << i;
     EXPECT_TRUE(list.Contains(&b, other));
     EXPECT_FALSE(list.Contains(&a, other));
 

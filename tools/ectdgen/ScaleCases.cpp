@@ -104,7 +104,7 @@ QString Module(const QStringList& path, const QString& body)
 }
 
 QString ChainLeaf(const QString& id, const QString& op, const QString& modified, const QString& title,
-             const QString& href = QStringLiteral("m3/32-body-data/document.pdf"))
+                  const QString& href = QStringLiteral("m3/32-body-data/document.pdf"))
 {
     QString x = QStringLiteral("<leaf ID=\"%1\" operation=\"%2\" xlink:type=\"simple\" xlink:href=\"%3\"")
                     .arg(id, op, EscapeAttribute(href));
@@ -142,29 +142,30 @@ QList<ScaleCase> ScaleCases()
 {
     return {
         Case(QStringLiteral("sibling-node-extensions"),
-         QStringLiteral("two sequences each holding the same `size` sibling node extensions"), 4000),
+             QStringLiteral("two sequences each holding the same `size` sibling node extensions"), 4000),
         Case(QStringLiteral("sibling-drug-substances"),
-         QStringLiteral("two sequences each holding the same `size` drug substance sections, each of its own "
-                        "attributes"),
-         4000),
+             QStringLiteral("two sequences each holding the same `size` drug substance sections, each of its own "
+                            "attributes"),
+             4000),
         Case(QStringLiteral("jp-content-blocks"),
-         QStringLiteral("a Japanese application of two sequences, `size` content blocks in each regional file"), 4000),
+             QStringLiteral("a Japanese application of two sequences, `size` content blocks in each regional file"),
+             4000),
         Case(QStringLiteral("append-chain"),
-         QStringLiteral("one sequence of `size` leaves, each appending to the one before"), 3000),
-        Case(QStringLiteral("replace-one-leaf"), QStringLiteral("`size` leaves of a second sequence replacing one leaf"),
-         3000),
-        Case(QStringLiteral("namespaces-backbone"), QStringLiteral("an index.xml root declaring `size` namespace prefixes"),
-         100000),
-        Case(QStringLiteral("namespaces-regional"), QStringLiteral("a regional root declaring `size` namespace prefixes"),
-         20000),
+             QStringLiteral("one sequence of `size` leaves, each appending to the one before"), 3000),
+        Case(QStringLiteral("replace-one-leaf"),
+             QStringLiteral("`size` leaves of a second sequence replacing one leaf"), 3000),
+        Case(QStringLiteral("namespaces-backbone"),
+             QStringLiteral("an index.xml root declaring `size` namespace prefixes"), 100000),
+        Case(QStringLiteral("namespaces-regional"),
+             QStringLiteral("a regional root declaring `size` namespace prefixes"), 20000),
         Case(QStringLiteral("title-line-breaks"), QStringLiteral("a leaf title of `size` line breaks"), 200000),
         Case(QStringLiteral("stf-references"),
-         QStringLiteral("a study tagging file of `size` references matching none of `size` leaves"), 5000, false,
-         QStringLiteral("0000/m5/study-unmatched.xml")),
+             QStringLiteral("a study tagging file of `size` references matching none of `size` leaves"), 5000, false,
+             QStringLiteral("0000/m5/study-unmatched.xml")),
         Case(QStringLiteral("dtd-self-include"),
-         QStringLiteral("a sequence's DTD of `size` declarations that includes itself"), 20000, true),
+             QStringLiteral("a sequence's DTD of `size` declarations that includes itself"), 20000, true),
         Case(QStringLiteral("dtd-wide-choice"),
-         QStringLiteral("a sequence's DTD whose root content model is a `size`-way choice"), 10000, true),
+             QStringLiteral("a sequence's DTD whose root content model is a `size`-way choice"), 10000, true),
     };
 }
 
@@ -216,8 +217,9 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
     if (name == QLatin1String("append-chain")) {
         QString body = ChainLeaf(QStringLiteral("chain-0"), QStringLiteral("new"), QString(), QStringLiteral("Link 0"));
         for (int i = 1; i < size; ++i)
-            body += ChainLeaf(QStringLiteral("chain-%1").arg(i), QStringLiteral("append"),
-                         QStringLiteral("../0000/index.xml#chain-%1").arg(i - 1), QStringLiteral("Link %1").arg(i));
+            body +=
+                ChainLeaf(QStringLiteral("chain-%1").arg(i), QStringLiteral("append"),
+                          QStringLiteral("../0000/index.xml#chain-%1").arg(i - 1), QStringLiteral("Link %1").arg(i));
         return p.insert(QStringLiteral("0000/index.xml"), root,
                         Module({QStringLiteral("m3-quality"), QStringLiteral("m3-2-body-of-data")}, body));
     }
@@ -226,11 +228,11 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         QString body;
         for (int i = 0; i < size; ++i)
             body += ChainLeaf(QStringLiteral("replacement-%1").arg(i), QStringLiteral("replace"),
-                         QStringLiteral("../0000/index.xml#replaced"), QStringLiteral("Replacement %1").arg(i));
+                              QStringLiteral("../0000/index.xml#replaced"), QStringLiteral("Replacement %1").arg(i));
         return p.insert(QStringLiteral("0000/index.xml"), root,
                         Module(path,
                                ChainLeaf(QStringLiteral("replaced"), QStringLiteral("new"), QString(),
-                                    QStringLiteral("Replaced"))))
+                                         QStringLiteral("Replaced"))))
             && p.insert(QStringLiteral("0001/index.xml"), root, Module(path, body));
     }
     if (name == QLatin1String("namespaces-backbone"))
@@ -251,7 +253,7 @@ bool WriteScaleCase(const QString& name, int size, const QString& folder, QStrin
         QString leaves;
         for (int i = 0; i < size; ++i)
             leaves += ChainLeaf(QStringLiteral("doc-%1").arg(i), QStringLiteral("new"), QString(),
-                           QStringLiteral("Document %1").arg(i), QStringLiteral("m5/documents/doc-%1.pdf").arg(i));
+                                QStringLiteral("Document %1").arg(i), QStringLiteral("m5/documents/doc-%1.pdf").arg(i));
         QString stf = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ectd:study xmlns:ectd=\"http://www.ich.org/ectd\" "
             "xmlns:xlink=\"http://www.w3c.org/1999/xlink\" xml:lang=\"en\" dtd-version=\"2.2\">\n"

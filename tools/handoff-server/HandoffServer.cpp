@@ -183,7 +183,7 @@ QString HandoffPackage::SitePath() const
 }
 
 struct HandoffServer::Impl {
-    explicit Impl(const HandoffServerOptions& o) : options(o), server(o.limits) {}
+    explicit Impl(const HandoffServerOptions& o) : options(o), server(o.limits) { }
 
     HandoffServerOptions options;
     reviewserver::BoundedHttpServer server;
@@ -240,7 +240,8 @@ struct HandoffServer::Impl {
 
     QString packageFolder(const HandoffPackage& p) const
     {
-        return applicationFolder(p.applicationNumber) + (p.sequence.isEmpty() ? QString() : QLatin1Char('/') + p.sequence);
+        return applicationFolder(p.applicationNumber)
+            + (p.sequence.isEmpty() ? QString() : QLatin1Char('/') + p.sequence);
     }
 
     // The files of a package folder that the table-of-contents or the study package carries.
@@ -485,7 +486,7 @@ struct HandoffServer::Impl {
     }
 };
 
-HandoffServer::HandoffServer() : HandoffServer(HandoffServerOptions()) {}
+HandoffServer::HandoffServer() : HandoffServer(HandoffServerOptions()) { }
 
 HandoffServer::HandoffServer(const HandoffServerOptions& options) : d(std::make_unique<Impl>(options))
 {

@@ -16,15 +16,14 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: handoff-server --app FOLDER [--number N] [--port N] [--host ADDRESS]\n"
-    "                      [--review http://HOST:PORT] [--user NAME] [--ectd-path PATH]\n"
-    "  Serves the eCTD application in FOLDER (one folder per sequence, as ectdgen writes them) in\n"
-    "  hand-off mode and prints the rurev:// address to start the viewer with. N is the\n"
-    "  application number the viewer sees (the folder's name by default). With --review the\n"
-    "  hand-off names that review server (as review-server prints it), the user NAME (default\n"
-    "  \"reviewer\") and the application's path on the review server (default /apps/N).\n"
-    "  --port 0 (the default) takes a free port.\n";
+const char kUsage[] = "Usage: handoff-server --app FOLDER [--number N] [--port N] [--host ADDRESS]\n"
+                      "                      [--review http://HOST:PORT] [--user NAME] [--ectd-path PATH]\n"
+                      "  Serves the eCTD application in FOLDER (one folder per sequence, as ectdgen writes them) in\n"
+                      "  hand-off mode and prints the rurev:// address to start the viewer with. N is the\n"
+                      "  application number the viewer sees (the folder's name by default). With --review the\n"
+                      "  hand-off names that review server (as review-server prints it), the user NAME (default\n"
+                      "  \"reviewer\") and the application's path on the review server (default /apps/N).\n"
+                      "  --port 0 (the default) takes a free port.\n";
 
 bool isLoopback(const QString& host)
 {
@@ -104,7 +103,8 @@ int main(int argc, char** argv)
     if (!isLoopback(options.host))
         err << "Warning: listening on " << options.host
             << ". Whoever reaches this server gets the application's documents and is logged in to the review\n"
-               "server as " << user << ": run it on a trusted network only.\n";
+               "server as "
+            << user << ": run it on a trusted network only.\n";
     out << "Hand-off server at " << server.baseUrl() << " serving " << folder << " as application "
         << package.applicationNumber << "\n";
     if (!review.isEmpty())

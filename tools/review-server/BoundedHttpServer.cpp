@@ -36,7 +36,7 @@ thread_local Clock::time_point tl_acceptedAt;
 // waits for a worker counts against its header deadline.
 class TimedQueue : public httplib::TaskQueue {
 public:
-    explicit TimedQueue(std::size_t workers) : m_pool(workers) {}
+    explicit TimedQueue(std::size_t workers) : m_pool(workers) { }
     void enqueue(std::function<void()> fn) override
     {
         const Clock::time_point accepted = Clock::now();
@@ -74,7 +74,7 @@ void peerOrLocal(int sock, bool peer, std::string& ip, int& port)
 // byte at a time.
 class DeadlineStream : public httplib::Stream {
 public:
-    explicit DeadlineStream(Connection& c) : m_c(c) {}
+    explicit DeadlineStream(Connection& c) : m_c(c) { }
 
     bool is_readable() const override { return m_offset < m_size || wait(POLLIN, true) > 0; }
     bool is_writable() const override { return wait(POLLOUT, false) > 0; }
@@ -197,8 +197,7 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock)
     return ok;
 }
 
-bool BoundedHttpServer::ReadBody(const httplib::ContentReader& reader, std::string* body,
-                                 httplib::Response& res) const
+bool BoundedHttpServer::ReadBody(const httplib::ContentReader& reader, std::string* body, httplib::Response& res) const
 {
     Connection* c = tl_connection;
     if (c) c->deadline = Clock::now() + m_limits.bodyTimeout;

@@ -41,7 +41,7 @@ struct FaultSetting {
 
 // A refused or failed operation: its text goes into the SOAP fault.
 struct OperationError : std::runtime_error {
-    explicit OperationError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit OperationError(const QString& text) : std::runtime_error(text.toStdString()) { }
 };
 
 // What the servlet's log-in escaping turned into text, turned back.
@@ -65,10 +65,7 @@ QString decodeQueryValue(const QString& value)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(plus.toUtf8()));
 }
 
-QString truncated(const QString& text)
-{
-    return text.size() > kLoggedTextLimit ? text.left(kLoggedTextLimit) : text;
-}
+QString truncated(const QString& text) { return text.size() > kLoggedTextLimit ? text.left(kLoggedTextLimit) : text; }
 
 // The item a record belongs to: every key field but the page.
 QString itemIdentity(const TAnnotatedObject& k)
@@ -123,11 +120,11 @@ QString writeNote(const TNote& n)
 
 QString writeTask(const TTask& t)
 {
-    return QStringLiteral("<task>") + P("id", t.id) + t.AnnotatedObject.ToXML() + Lines("jobDescription", t.jobDescription)
-        + P("status", t.status) + P("taskCategory", t.taskCategory) + P("dueDate", t.dueDate)
-        + C("createdBy", t.createdBy) + P("createTime", t.createTime) + C("assignedTo", t.assignedTo)
-        + P("notification", t.notification) + P("isValid", t.isValid) + P("isPublic", t.isPublic)
-        + QStringLiteral("</task>");
+    return QStringLiteral("<task>") + P("id", t.id) + t.AnnotatedObject.ToXML()
+        + Lines("jobDescription", t.jobDescription) + P("status", t.status) + P("taskCategory", t.taskCategory)
+        + P("dueDate", t.dueDate) + C("createdBy", t.createdBy) + P("createTime", t.createTime)
+        + C("assignedTo", t.assignedTo) + P("notification", t.notification) + P("isValid", t.isValid)
+        + P("isPublic", t.isPublic) + QStringLiteral("</task>");
 }
 
 QString writeReviewStatus(const TReviewStatus& r)
@@ -293,7 +290,7 @@ QString ReviewRequest::summary() const
 }
 
 struct ReviewServer::Impl {
-    explicit Impl(const ReviewServerOptions& o) : options(o), server(o.limits) {}
+    explicit Impl(const ReviewServerOptions& o) : options(o), server(o.limits) { }
 
     mutable std::mutex mutex;
     ReviewServerOptions options;
@@ -457,10 +454,11 @@ struct ReviewServer::Impl {
         TNote n;
         n.FromXML(xmlText);
         if (n.id.trimmed().isEmpty()) return;
-        const auto stored = std::find_if(notes.cbegin(), notes.cend(),
-                                         [&n](const Stored<TNote>& s) { return s.record.id == n.id; });
+        const auto stored =
+            std::find_if(notes.cbegin(), notes.cend(), [&n](const Stored<TNote>& s) { return s.record.id == n.id; });
         if (stored == notes.cend()) return;
-        const ReviewServerUser* u = writer(QStringLiteral("deleteNoteWS"), n.author, &ReviewServerUser::reviewNote, "notes");
+        const ReviewServerUser* u =
+            writer(QStringLiteral("deleteNoteWS"), n.author, &ReviewServerUser::reviewNote, "notes");
         if (findUser(stored->record.author) != u)
             throw OperationError(QStringLiteral("deleteNoteWS: note %1 is %2's").arg(n.id, stored->record.author));
         QStringList gone{n.id};
@@ -608,8 +606,8 @@ struct ReviewServer::Impl {
         const QList<TMyReviewStatus> entries = readMyList(xmlText);
         // Every entry is checked before any is kept: the change is made whole or not at all.
         for (const TMyReviewStatus& m : entries) {
-            const ReviewServerUser* u = writer(op, m.userName, &ReviewServerUser::reviewStatus, "a document list",
-                                               QStringLiteral("1"));
+            const ReviewServerUser* u =
+                writer(op, m.userName, &ReviewServerUser::reviewStatus, "a document list", QStringLiteral("1"));
             if (const Stored<TMyReviewStatus>* e = findEntry(m, true); e && findUser(e->record.userName) != u)
                 throw OperationError(QStringLiteral("%1: entry %2 is %3's").arg(op, e->record.id, e->record.userName));
         }
@@ -909,10 +907,14 @@ struct ReviewServer::Impl {
                         return;
                     }
             };
-            if (table == kNotesTable) find(notes, writeNote);
-            else if (table == kTasksTable) find(tasks, writeTask);
-            else if (table == kStatusesTable) find(reviewStatuses, writeReviewStatus);
-            else if (table == kMyListTable) find(myReviewStatuses, writeMyReviewStatus);
+            if (table == kNotesTable)
+                find(notes, writeNote);
+            else if (table == kTasksTable)
+                find(tasks, writeTask);
+            else if (table == kStatusesTable)
+                find(reviewStatuses, writeReviewStatus);
+            else if (table == kMyListTable)
+                find(myReviewStatuses, writeMyReviewStatus);
             ok = xml.isEmpty() ? store.remove(table, id, error) : store.put(table, {id, changed, xml}, error);
         }
         for (const auto& [kind, item] : touchedRemoved) {
@@ -990,8 +992,7 @@ struct ReviewServer::Impl {
             for (const xml::Node& e : u.childElements(QStringLiteral("user"))) {
                 ReviewServerUser user;
                 user.userName = e.attribute(QStringLiteral("name"));
-                if (e.hasAttribute(QStringLiteral("password")))
-                    user.password = e.attribute(QStringLiteral("password"));
+                if (e.hasAttribute(QStringLiteral("password"))) user.password = e.attribute(QStringLiteral("password"));
                 user.passwordHash = e.attribute(QStringLiteral("password-hash"));
                 user.firstName = e.attribute(QStringLiteral("firstName"));
                 user.middleName = e.attribute(QStringLiteral("middleName"));
@@ -1307,8 +1308,7 @@ ReviewServer::ReviewServer(const QString& dataFile)
           o.dataFile = dataFile;
           return o;
       }())
-{
-}
+{ }
 
 ReviewServer::~ReviewServer() { stop(); }
 

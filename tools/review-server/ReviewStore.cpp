@@ -125,21 +125,22 @@ bool ReviewStore::open(const QString& file, QString* error)
             return fail(QStringLiteral("The database cannot be switched to WAL mode: ") + lastError());
     }
     if (!exec("PRAGMA synchronous=FULL", &message)) return fail(message);
-    const QString schema = QStringLiteral(
-        "BEGIN IMMEDIATE;"
-        "CREATE TABLE IF NOT EXISTS notes(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS tasks(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS review_statuses(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS my_review_statuses(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, "
-        "xml TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS removed_items(kind TEXT NOT NULL, item TEXT NOT NULL, key_xml TEXT NOT NULL, "
-        "changed INTEGER NOT NULL, PRIMARY KEY(kind, item));"
-        "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "PRAGMA application_id=%1;"
-        "PRAGMA user_version=%2;"
-        "COMMIT;")
-                               .arg(kApplicationId)
-                               .arg(kSchemaVersion);
+    const QString schema =
+        QStringLiteral(
+            "BEGIN IMMEDIATE;"
+            "CREATE TABLE IF NOT EXISTS notes(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS tasks(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS review_statuses(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, xml TEXT NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS my_review_statuses(id TEXT PRIMARY KEY, changed INTEGER NOT NULL, "
+            "xml TEXT NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS removed_items(kind TEXT NOT NULL, item TEXT NOT NULL, key_xml TEXT NOT NULL, "
+            "changed INTEGER NOT NULL, PRIMARY KEY(kind, item));"
+            "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+            "PRAGMA application_id=%1;"
+            "PRAGMA user_version=%2;"
+            "COMMIT;")
+            .arg(kApplicationId)
+            .arg(kSchemaVersion);
     if (!exec(schema.toUtf8().constData(), &message)) {
         exec("ROLLBACK", nullptr);
         return fail(message);
@@ -158,7 +159,8 @@ QList<ReviewStore::Row> ReviewStore::rows(const QString& table, QString* error) 
         return out;
     }
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out.append({s.text(0), sqlite3_column_int64(s.get(), 1), s.text(2)});
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        out.append({s.text(0), sqlite3_column_int64(s.get(), 1), s.text(2)});
     if (rc != SQLITE_DONE && error) *error = lastError();
     return out;
 }
@@ -203,9 +205,10 @@ bool ReviewStore::begin(QString* error) { return m_db && exec("BEGIN IMMEDIATE",
 bool ReviewStore::put(const QString& table, const Row& row, QString* error)
 {
     if (!isRecordTable(table)) return false;
-    Statement s(m_db, QStringLiteral("INSERT INTO %1(id, changed, xml) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO "
-                                     "UPDATE SET changed = excluded.changed, xml = excluded.xml")
-                          .arg(table));
+    Statement s(m_db,
+                QStringLiteral("INSERT INTO %1(id, changed, xml) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO "
+                               "UPDATE SET changed = excluded.changed, xml = excluded.xml")
+                    .arg(table));
     if (!s) {
         if (error) *error = lastError();
         return false;
@@ -234,9 +237,10 @@ bool ReviewStore::remove(const QString& table, const QString& id, QString* error
 
 bool ReviewStore::putRemovedItem(const RemovedItem& item, QString* error)
 {
-    Statement s(m_db, QStringLiteral("INSERT INTO removed_items(kind, item, key_xml, changed) VALUES(?1, ?2, ?3, ?4) "
-                                     "ON CONFLICT(kind, item) DO UPDATE SET key_xml = excluded.key_xml, "
-                                     "changed = excluded.changed"));
+    Statement s(m_db,
+                QStringLiteral("INSERT INTO removed_items(kind, item, key_xml, changed) VALUES(?1, ?2, ?3, ?4) "
+                               "ON CONFLICT(kind, item) DO UPDATE SET key_xml = excluded.key_xml, "
+                               "changed = excluded.changed"));
     if (!s) {
         if (error) *error = lastError();
         return false;
@@ -252,8 +256,9 @@ bool ReviewStore::putRemovedItem(const RemovedItem& item, QString* error)
 
 bool ReviewStore::setMeta(const QString& name, const QString& value, QString* error)
 {
-    Statement s(m_db, QStringLiteral("INSERT INTO meta(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET "
-                                     "value = excluded.value"));
+    Statement s(m_db,
+                QStringLiteral("INSERT INTO meta(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET "
+                               "value = excluded.value"));
     if (!s) {
         if (error) *error = lastError();
         return false;

@@ -26,10 +26,10 @@
 const QList<TStandardColor>& StandardColors()
 {
     static const QList<TStandardColor> colors{
-        {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-        {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-        {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-        {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+        {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+        {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+        {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+        {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
     };
     return colors;
 }
@@ -119,8 +119,8 @@ void TFrmConfig::CreateControls()
 
     tsDisplay = Named(new QWidget(pcConfig), "tsDisplay");
     auto* display = new QVBoxLayout(tsDisplay);
-    gbDisplay = Named(new QGroupBox(QStringLiteral("Display additional information for documents"), tsDisplay),
-                      "gbDisplay");
+    gbDisplay =
+        Named(new QGroupBox(QStringLiteral("Display additional information for documents"), tsDisplay), "gbDisplay");
     auto* g = new QGridLayout(gbDisplay);
     CBShowSequence = Named(new QCheckBox(QStringLiteral("Sequence"), gbDisplay), "CBShowSequence");
     CBShowSubmissionDate = Named(new QCheckBox(QStringLiteral("Submission Date"), gbDisplay), "CBShowSubmissionDate");
@@ -169,10 +169,10 @@ void TFrmConfig::CreateControls()
                                 "lbRepeatingSections");
     colorRepeatSects = ColorBox(gbSectionLogicalOrder, "colorRepeatSects");
     colorChanged(colorRepeatSects, nullptr);
-    cbSectionLogicalOrder = Named(
-        new QCheckBox(QStringLiteral("Display the CTD in Table of Contents (TOC) sections in a logical order"),
-                      gbSectionLogicalOrder),
-        "cbSectionLogicalOrder");
+    cbSectionLogicalOrder =
+        Named(new QCheckBox(QStringLiteral("Display the CTD in Table of Contents (TOC) sections in a logical order"),
+                            gbSectionLogicalOrder),
+              "cbSectionLogicalOrder");
     logical->addWidget(lbRepeatingSections, 0, 0);
     logical->addWidget(colorRepeatSects, 0, 1);
     logical->addWidget(cbSectionLogicalOrder, 1, 0, 1, 2);
@@ -191,9 +191,9 @@ void TFrmConfig::CreateControls()
         new QGroupBox(QStringLiteral("Ordering of leaf elements within TOC sections or node-extension"), tsDisplay),
         "gbOrderofLeaf");
     auto* leaf = new QVBoxLayout(gbOrderofLeaf);
-    rbOrderDefault = Named(
-        new QRadioButton(QStringLiteral("Sort leaf elements by sponsor-defined order (Default)"), gbOrderofLeaf),
-        "rbOrderDefault");
+    rbOrderDefault =
+        Named(new QRadioButton(QStringLiteral("Sort leaf elements by sponsor-defined order (Default)"), gbOrderofLeaf),
+              "rbOrderDefault");
     rbOrderbyFileName =
         Named(new QRadioButton(QStringLiteral("Sort leaf elements by file name"), gbOrderofLeaf), "rbOrderbyFileName");
     rbOrderbyLeafTitle = Named(new QRadioButton(QStringLiteral("Sort leaf elements by leaf title"), gbOrderofLeaf),
@@ -251,10 +251,10 @@ void TFrmConfig::CreateControls()
 
     GBShowWaring = Named(new QGroupBox(QStringLiteral("Show warning information"), tsGeneral), "GBShowWaring");
     auto* warn = new QVBoxLayout(GBShowWaring);
-    chkShowWarnInfo = Named(
-        new QCheckBox(QStringLiteral("Display warning information when opening Application or Submission"),
-                      GBShowWaring),
-        "chkShowWarnInfo");
+    chkShowWarnInfo =
+        Named(new QCheckBox(QStringLiteral("Display warning information when opening Application or Submission"),
+                            GBShowWaring),
+              "chkShowWarnInfo");
     warn->addWidget(chkShowWarnInfo);
     general->addWidget(GBShowWaring);
 
@@ -342,9 +342,9 @@ void TFrmConfig::FormShow()
     (c.OrderItemOfStudies == 1 ? rbStudyTitle : rbStudyID)->setChecked(true);
     (c.OrderForStudies == 1 ? rbDescending : rbAscending)->setChecked(true);
     cbSectionLogicalOrder->setChecked(c.ShowSectionInLogical);
-    (c.OrderOfLeafType == oltFileName    ? rbOrderbyFileName
-     : c.OrderOfLeafType == oltLeafTitle ? rbOrderbyLeafTitle
-                                         : rbOrderDefault)
+    (c.OrderOfLeafType == oltFileName        ? rbOrderbyFileName
+         : c.OrderOfLeafType == oltLeafTitle ? rbOrderbyLeafTitle
+                                             : rbOrderDefault)
         ->setChecked(true);
     (c.OrderOfSTFFileTag == olsDefault ? rbSTFDefault : rbByFileTagName)->setChecked(true);
 
@@ -461,17 +461,17 @@ TConfigItem TFrmConfig::ConfigFromControls(const TConfigItem& base) const
     if (!AppVersion.isEmpty()) c.ReleaseNumber = AppVersion;
     if (!AppFileName.isEmpty()) c.AppFileName = AppFileName;
     c.ShowWarningInfo = chkShowWarnInfo->isChecked();
-    c.OpenDocInWhichTab = rbInCurrentTab->isChecked()         ? QStringLiteral("0")
-                          : rbInNewTab->isChecked()           ? QStringLiteral("1")
-                          : rbInNewWindow->isChecked()        ? QStringLiteral("2")
-                          : rbInDefaultPDFReader->isChecked() ? QStringLiteral("3")
-                                                              : QStringLiteral("4");
+    c.OpenDocInWhichTab = rbInCurrentTab->isChecked() ? QStringLiteral("0")
+        : rbInNewTab->isChecked()                     ? QStringLiteral("1")
+        : rbInNewWindow->isChecked()                  ? QStringLiteral("2")
+        : rbInDefaultPDFReader->isChecked()           ? QStringLiteral("3")
+                                                      : QStringLiteral("4");
     c.OrderItemOfStudies = rbStudyTitle->isChecked() ? 1 : 0;
     c.OrderForStudies = rbDescending->isChecked() ? 1 : 0;
     c.ShowSectionInLogical = cbSectionLogicalOrder->isChecked();
-    c.OrderOfLeafType = rbOrderbyFileName->isChecked()    ? oltFileName
-                        : rbOrderbyLeafTitle->isChecked() ? oltLeafTitle
-                                                          : oltDefault;
+    c.OrderOfLeafType = rbOrderbyFileName->isChecked() ? oltFileName
+        : rbOrderbyLeafTitle->isChecked()              ? oltLeafTitle
+                                                       : oltDefault;
     c.OrderOfSTFFileTag = rbByFileTagName->isChecked() ? olsTagName : olsDefault;
     return c;
 }

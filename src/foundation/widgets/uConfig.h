@@ -75,8 +75,8 @@ public:
     QWidget* tsDisplay = nullptr;
     QWidget* tsGeneral = nullptr;
     QGroupBox *gbDisplay = nullptr, *gbSectionLogicalOrder = nullptr, *gbShowEmptySections = nullptr,
-              *gbOrderofLeaf = nullptr, *grpOrderingStudies = nullptr, *gbOrderofStudy = nullptr,
-              *gbHomepage = nullptr, *GBShowWaring = nullptr, *gbOpenInWhichTab = nullptr, *GBLanguages = nullptr;
+              *gbOrderofLeaf = nullptr, *grpOrderingStudies = nullptr, *gbOrderofStudy = nullptr, *gbHomepage = nullptr,
+              *GBShowWaring = nullptr, *gbOpenInWhichTab = nullptr, *GBLanguages = nullptr;
     QCheckBox *CBShowSequence = nullptr, *CBShowSubmissionDate = nullptr, *CBShowSubmissionType = nullptr,
               *cbSectionLogicalOrder = nullptr, *cbShowEmptySections = nullptr, *chkShowWarnInfo = nullptr;
     QComboBox *colorSequence = nullptr, *colorDate = nullptr, *colorType = nullptr, *colorRepeatSects = nullptr,
@@ -86,9 +86,8 @@ public:
            *lbAddr = nullptr;
     QRadioButton *rbOrderDefault = nullptr, *rbOrderbyFileName = nullptr, *rbOrderbyLeafTitle = nullptr,
                  *rbStudyID = nullptr, *rbStudyTitle = nullptr, *rbAscending = nullptr, *rbDescending = nullptr,
-                 *rbSTFDefault = nullptr, *rbByFileTagName = nullptr, *rbInCurrentTab = nullptr,
-                 *rbInNewTab = nullptr, *rbInNewWindow = nullptr, *rbInDefaultPDFReader = nullptr,
-                 *rbInIEBrowser = nullptr;
+                 *rbSTFDefault = nullptr, *rbByFileTagName = nullptr, *rbInCurrentTab = nullptr, *rbInNewTab = nullptr,
+                 *rbInNewWindow = nullptr, *rbInDefaultPDFReader = nullptr, *rbInIEBrowser = nullptr;
     QLineEdit* EdtHome = nullptr;
     QPushButton *BtnRestoreDefault = nullptr, *BtnApplyLang = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
 

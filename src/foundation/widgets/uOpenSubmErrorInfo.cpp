@@ -23,10 +23,10 @@ TFrmOpenSubmErrorInfo::TFrmOpenSubmErrorInfo(QWidget* owner)
     resize(620, 420);
 
     auto* layout = new QVBoxLayout(this);
-    lbInfo = new QLabel(
-        QStringLiteral("There were errors when opening submissions. These submissions will be ignored. \n"
-                       "Following are the detailed messages:"),
-        this);
+    lbInfo =
+        new QLabel(QStringLiteral("There were errors when opening submissions. These submissions will be ignored. \n"
+                                  "Following are the detailed messages:"),
+                   this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
     QFont bold = lbInfo->font();
     bold.setBold(true);

@@ -45,7 +45,6 @@ constexpr int PageRole = Qt::UserRole + 3;
 constexpr int TaskRole = Qt::UserRole + 4;
 constexpr int kMaxPasses = 11;
 
-
 template <class W> W* namedWidget(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
@@ -90,9 +89,8 @@ const TTesselConst& TFrmFlowNotesTasks::TesselConst() const
 }
 
 TFrmFlowNotesTasks::TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost host, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
-    , m_context(std::move(context))
-    , m_host(std::move(host))
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      m_context(std::move(context)), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("FrmFlowNotesTasks"));
     setWindowTitle(QStringLiteral("Notes and Tasks"));
@@ -136,7 +134,8 @@ void TFrmFlowNotesTasks::CreateControls()
     tbtnDelete = toolButton(ToolBarNote, "tbtnDelete", QStringLiteral("Delete"));
     for (QToolButton* b : {tbtnReply, tbtnEdit, tbtnDelete}) b->setEnabled(false);
     cbShowClosed = namedWidget(new QCheckBox(QStringLiteral("Show Closed Notes"), tsReviewNotes), "cbShowClosed");
-    rbShowCurrent = namedWidget(new QRadioButton(QStringLiteral("Show Current Page Notes"), tsReviewNotes), "rbShowCurrent");
+    rbShowCurrent =
+        namedWidget(new QRadioButton(QStringLiteral("Show Current Page Notes"), tsReviewNotes), "rbShowCurrent");
     rbShowAll = namedWidget(new QRadioButton(QStringLiteral("Show All Notes"), tsReviewNotes), "rbShowAll");
     rbShowAll->setChecked(true);
     bar->addWidget(ToolBarNote);
@@ -221,8 +220,10 @@ void TFrmFlowNotesTasks::CreateControls()
     tbtnDelTask = toolButton(ToolBarTask, "tbtnDelTask", QStringLiteral("Delete"));
     tbtnEditTask->setEnabled(false);
     tbtnDelTask->setEnabled(false);
-    cbShowClosedTask = namedWidget(new QCheckBox(QStringLiteral("Show Closed Tasks"), tsReviewTasks), "cbShowClosedTask");
-    rbShowCPTasks = namedWidget(new QRadioButton(QStringLiteral("Show Current Page Tasks"), tsReviewTasks), "rbShowCPTasks");
+    cbShowClosedTask =
+        namedWidget(new QCheckBox(QStringLiteral("Show Closed Tasks"), tsReviewTasks), "cbShowClosedTask");
+    rbShowCPTasks =
+        namedWidget(new QRadioButton(QStringLiteral("Show Current Page Tasks"), tsReviewTasks), "rbShowCPTasks");
     rbShowAllTasks = namedWidget(new QRadioButton(QStringLiteral("Show All Tasks"), tsReviewTasks), "rbShowAllTasks");
     rbShowAllTasks->setChecked(true);
     tbar->addWidget(ToolBarTask);
@@ -367,16 +368,13 @@ bool TFrmFlowNotesTasks::IsRootItem() const
     const TItemNodeInfo* item = ItemNodeInfo;
     if (!item) return false;
     const bool under = item->UnderCurrentView || item->isUnderCurrentView;
-    return item->NodeType == ntApplication || item->NodeType == ntCurrent
-        || (item->NodeType == ntSection && under) || (item->NodeType == ntPhysicsFolder && under);
+    return item->NodeType == ntApplication || item->NodeType == ntCurrent || (item->NodeType == ntSection && under)
+        || (item->NodeType == ntPhysicsFolder && under);
 }
 
 bool TFrmFlowNotesTasks::IsDocumentItem() const { return IsReviewDocumentItem(ItemNodeInfo); }
 
-bool TFrmFlowNotesTasks::canSee(const TNote& note) const
-{
-    return !IsNoteHiddenFrom(note, m_context.UserName());
-}
+bool TFrmFlowNotesTasks::canSee(const TNote& note) const { return !IsNoteHiddenFrom(note, m_context.UserName()); }
 
 bool TFrmFlowNotesTasks::canSee(const TTask& task) const
 {
@@ -487,7 +485,8 @@ QString TFrmFlowNotesTasks::ItemText(const TItemNodeInfo* item) const
     }
     case ntPhysicsFile:
         if (item->ANeESObj)
-            return item->ANeESObj->DisplayString + QStringLiteral(" <") + item->ANeESObj->SequenceNum + QLatin1Char('>');
+            return item->ANeESObj->DisplayString + QStringLiteral(" <") + item->ANeESObj->SequenceNum
+                + QLatin1Char('>');
         if (item->PhysicsFileInfo) return item->PhysicsFileInfo->FileName;
         break;
     default:
@@ -1302,8 +1301,10 @@ void TFrmFlowNotesTasks::SetTaskButtonsForRow()
 void TFrmFlowNotesTasks::LVTasksChange()
 {
     if (LVTasks->topLevelItemCount() == 0) return;
-    if (!selectedTaskRow()) isEmptyTaskAtXY = true;
-    else isEmptyTaskAtXY = false;
+    if (!selectedTaskRow())
+        isEmptyTaskAtXY = true;
+    else
+        isEmptyTaskAtXY = false;
     SetTaskButtonsForRow();
 }
 

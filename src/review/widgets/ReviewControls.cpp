@@ -70,10 +70,7 @@ void SetComboDropDownWidth(QComboBox* ComboBox, int Width)
     ComboBox->setProperty(kDropDownWidth, width);
 }
 
-int ComboDropDownWidth(const QComboBox* ComboBox)
-{
-    return ComboBox ? ComboBox->property(kDropDownWidth).toInt() : 0;
-}
+int ComboDropDownWidth(const QComboBox* ComboBox) { return ComboBox ? ComboBox->property(kDropDownWidth).toInt() : 0; }
 
 void SetPageNoteTaskButtonsVisible(QWidget* Window, bool Value)
 {
@@ -86,8 +83,10 @@ void SetPageNoteTaskButtonsVisible(QWidget* Window, bool Value)
             if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
                 for (QAction* a : bar->actions())
                     if (bar->widgetForAction(a) == w) own = a;
-            if (own) own->setVisible(Value);
-            else w->setVisible(Value);
+            if (own)
+                own->setVisible(Value);
+            else
+                w->setVisible(Value);
         }
         for (QAction* a : Window->findChildren<QAction*>(n)) a->setVisible(Value);
     }

@@ -17,7 +17,7 @@ class QWidget;
 // The data roles of a notes-tree node: its kind (a note, a reply, the root, a page, the document
 // level) and the id of the note it holds.
 inline constexpr int NotesTreeKindRole = 0x0100 + 1; // Qt::UserRole + 1
-inline constexpr int NotesTreeIdRole = 0x0100 + 2;   // Qt::UserRole + 2
+inline constexpr int NotesTreeIdRole = 0x0100 + 2; // Qt::UserRole + 2
 enum TNotesTreeNodeKind { nkNote = 0, nkReply = 1, nkRoot = 2, nkPage = 3, nkDocument = 4 };
 
 // A note is hidden from the user `UserName` when it is not public ("isPublic" other than "1") and

@@ -232,8 +232,8 @@ TEST_F(PageControlTest, CaptionsTakeTheTabsRoomAndStayClearOfTheButtons)
             QRect text(area.topLeft(), QSize(fm.horizontalAdvance(shown), area.height()));
             EXPECT_FALSE(text.intersects(pc.CloseImageArea(tab)));
             if (tab == active) {
-                EXPECT_FALSE(text.intersects(pc.BackButton()->geometry())) << text.right() << " "
-                                                                           << pc.BackButton()->x();
+                EXPECT_FALSE(text.intersects(pc.BackButton()->geometry()))
+                    << text.right() << " " << pc.BackButton()->x();
                 EXPECT_FALSE(text.intersects(pc.ForwardButton()->geometry()));
             }
             if (tab == 0) {

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, FlyPanelHover,
     ::testing::Values(HoverCase{"onto", {QEvent::Enter}, {"enter"}},
                       HoverCase{"onto and away", {QEvent::Enter, QEvent::Leave}, {"enter", "leave"}},
-                      HoverCase{"twice", {QEvent::Enter, QEvent::Leave, QEvent::Enter, QEvent::Leave},
+                      HoverCase{"twice",
+                                {QEvent::Enter, QEvent::Leave, QEvent::Enter, QEvent::Leave},
                                 {"enter", "leave", "enter", "leave"}},
                       HoverCase{"a click is no hover", {QEvent::MouseButtonPress, QEvent::Resize}, {}}));
 
