@@ -20,6 +20,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/StubServices.h"
 
 #include <QAction>
 #include <QLabel>
@@ -51,31 +52,14 @@ QStringList LeafNames(const QList<PItemNodeInfo>& list)
     return out;
 }
 
-class StubCrossRefHost : public TMainWindowServices, public TCrossReferenceHost {
+class StubCrossRefHost : public testsupport::StubServices, public TCrossReferenceHost {
 public:
-    QWidget owner;
-    TConfigItem config;
-    std::shared_ptr<TOpenedApplication> shown;
     TTreeHost state;
     std::map<C::TTree, TVirtualStringTree*> trees;
     std::optional<TNavigationPane::TPage> pageShown;
     QSet<TNavigationPane::TPage> pagesVisible;
     PItemNodeInfo active = nullptr;
     QStringList steps;
-    QStringList statusTexts;
-
-    // Services.
-    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     // The window's part.
     TMainWindowServices& Services() override { return *this; }

@@ -11,6 +11,7 @@
 #include "parsing/ParseModule.h"
 #include "shell/ItemCommands.h"
 #include "trees/VirtualTree.h"
+#include "support/StubServices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -23,24 +24,14 @@
 
 namespace itemcommandstest {
 
-class StubWindow : public TMainWindowServices, public TItemCommandsHost {
+class StubWindow : public testsupport::StubServices, public TItemCommandsHost {
 public:
-    TConfigItem config;
-    QWidget owner;
     TDmParse catalog;
     std::shared_ptr<TOpenedApplication> shown = catalog.NewDocument();
     TVirtualStringTree* menuTree = nullptr;
     QList<PItemNodeInfo> printed;
 
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    // The test's own catalog and application.
     TDmParse& Catalog() override { return catalog; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 

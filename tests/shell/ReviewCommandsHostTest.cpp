@@ -23,6 +23,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/StubServices.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -42,11 +43,8 @@ namespace reviewcommandshosttest {
 
 using H = TReviewCommandsHost;
 
-class StubReviewHost : public TMainWindowServices, public TReviewCommandsHost {
+class StubReviewHost : public testsupport::StubServices, public TReviewCommandsHost {
 public:
-    QWidget owner;
-    TConfigItem config;
-    std::shared_ptr<TOpenedApplication> shown;
     std::map<H::TTree, TVirtualStringTree*> trees;
     std::optional<TNavigationPane::TPage> pageShown;
     bool categoryInFront = false;
@@ -56,18 +54,7 @@ public:
     bool rights = true;
     QStringList steps;
 
-    // Services.
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
     bool IsHandShakeProtocol() const override { return true; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     // The window's part.
     TMainWindowServices& Services() override { return *this; }

@@ -17,6 +17,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+#include "support/StubServices.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -30,32 +31,14 @@
 
 namespace shelldialogshosttest {
 
-class StubWindow : public TMainWindowServices, public TShellDialogsHost {
+class StubWindow : public testsupport::StubServices, public TShellDialogsHost {
 public:
     QStringList steps;
     QList<PItemNodeInfo> records;
-    QWidget owner;
-    TConfigItem config;
-    bool handoff = false;
-    TDmParse* catalog = nullptr;
-    std::shared_ptr<TOpenedApplication> shown;
     TTreeHost trees;
     // The configurations the host was asked to write, and what writing answers.
     QList<TConfigItem*> written;
     bool writes = true;
-
-    // Services.
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return handoff; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return *catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     // The window's part of the dialogs.
     TTreeHost& TreeState() override { return trees; }

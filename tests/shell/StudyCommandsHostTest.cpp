@@ -17,6 +17,7 @@
 #include "support/TestParse.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
+#include "support/StubServices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,16 +30,11 @@
 
 namespace studycommandshosttest {
 
-class StubWindow : public TMainWindowServices, public TStudyCommandsHost {
+class StubWindow : public testsupport::StubServices, public TStudyCommandsHost {
 public:
     // The host's steps in their order, and the record each step was given (null for none).
     QStringList steps;
     QList<PItemNodeInfo> records;
-    QWidget owner;
-    TConfigItem config;
-    bool handoff = false;
-    TDmParse* catalog = nullptr;
-    std::shared_ptr<TOpenedApplication> shown;
     TTOCViewType view = vtCurrentView;
     TReviewIndications review;
     QStringList statuses;
@@ -55,19 +51,6 @@ public:
         steps << what;
         records << record;
     }
-
-    // Services.
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return handoff; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return *catalog; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
     // The window's part of the commands.
     TTOCViewType ViewType() const override { return view; }

@@ -16,6 +16,7 @@
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
+#include "support/StubServices.h"
 
 #include <QAction>
 #include <QDir>
@@ -45,11 +46,9 @@ public:
     }
 };
 
-class StubWindow : public TMainWindowServices, public TTreeCommandsHost {
+class StubWindow : public testsupport::StubServices, public TTreeCommandsHost {
 public:
     QStringList steps;
-    TConfigItem config;
-    QWidget owner;
     TDmParse catalog;
     std::shared_ptr<TOpenedApplication> shown = catalog.NewDocument();
     ReviewState state;
@@ -57,15 +56,7 @@ public:
     // Names the trees in the steps.
     std::function<QString(TVirtualStringTree*)> treeName = [](TVirtualStringTree*) { return QString("?"); };
 
-    void ShowStatusText(const QString&) override { }
-    void ShowLoading() override { }
-    void SetLoadingClose(QObject*) override { }
-    QWidget* MessageOwner() override { return &owner; }
-    TConfigItem& Config() override { return config; }
-    void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
-    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    // The test's own catalog and application.
     TDmParse& Catalog() override { return catalog; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 

@@ -15,9 +15,9 @@ namespace testsupport {
 
 class StubServices : public TMainWindowServices {
 public:
-    // `catalog`: the catalog the controllers read, with no application shown; without one, the
-    // program's catalog and the application the test made current.
-    explicit StubServices(TDmParse* catalog = nullptr) : m_catalog(catalog) { }
+    // `catalog`: the catalog the controllers read, with no application shown unless `shown` is set;
+    // without one, the program's catalog and the application the test made current.
+    explicit StubServices(TDmParse* catalog = nullptr) : catalog(catalog) { }
 
     QStringList statusTexts;
     int loadingShown = 0;
@@ -25,6 +25,9 @@ public:
     QStringList downloads; // the addresses asked for; every download fails
     TConfigItem config;
     QWidget owner;
+    TDmParse* catalog;
+    // The application shown, when the test hands one over itself.
+    std::shared_ptr<TOpenedApplication> shown;
 
     void ShowStatusText(const QString& Text) override { statusTexts << Text; }
     void ShowLoading() override { ++loadingShown; }
@@ -39,14 +42,12 @@ public:
         return false;
     }
     void RegisterWorkerThread(QThread*, std::function<void()>) override { }
-    TDmParse& Catalog() override { return m_catalog ? *m_catalog : *DmParse; }
+    TDmParse& Catalog() override { return catalog ? *catalog : *DmParse; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override
     {
-        return m_catalog ? nullptr : DmParse->CurrentDocument();
+        if (shown) return shown;
+        return catalog || !DmParse ? nullptr : DmParse->CurrentDocument();
     }
-
-private:
-    TDmParse* m_catalog;
 };
 
 } // namespace testsupport
