@@ -3,6 +3,8 @@
 # once every target exists; a configure that breaks the rule stops and names the road by which
 # the library arrives.
 
+include_guard(GLOBAL)
+
 set(CORVANE_NO_WIDGETS_TARGETS common foundation parsing review review_server review_server_command
   foundation_tests parsing_tests)
 set(CORVANE_WIDGET_LIBRARIES Qt6::Widgets PkgConfig::POPPLER_QT6)
