@@ -11,6 +11,7 @@
 #include "parsing/ParseModule.h"
 #include "search/ReportList.h"
 #include "search/SearchThread.h"
+#include "trees/FillLazyNode.h"
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"

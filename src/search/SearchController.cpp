@@ -15,6 +15,7 @@
 #include "search/ListExport.h"
 #include "search/ReportList.h"
 #include "search/SearchUnit.h"
+#include "trees/FillLazyNode.h"
 #include "trees/MatchItemInfo.h"
 #include "trees/TreeExpansion.h"
 #include "trees/TreeImages.h"

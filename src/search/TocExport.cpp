@@ -8,7 +8,7 @@
 #include "parsing/Envelopes.h"
 #include "parsing/ParseModule.h"
 #include "search/ListExport.h"
-#include "search/SearchThread.h"
+#include "trees/FillLazyNode.h"
 #include "trees/TreeExpansion.h"
 #include "trees/VirtualTree.h"
 

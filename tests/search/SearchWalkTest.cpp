@@ -11,6 +11,7 @@
 #include "parsing/ParseModule.h"
 #include "parsing/ValidValues.h"
 #include "search/SearchThread.h"
+#include "trees/FillLazyNode.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"
 #include "trees/TreeExpansion.h"
