@@ -11,8 +11,8 @@
 
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
-#include "search/ChecksumCheck.h"
-#include "search/ChecksumList.h"
+#include "checksum/ChecksumCheck.h"
+#include "checksum/ChecksumList.h"
 
 #include "BenchSupport.h"
 

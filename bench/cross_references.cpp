@@ -14,7 +14,7 @@
 #include "parsing/CurrentView.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/CrossReferenceJobs.h"
+#include "trees/CrossReferenceJobs.h"
 #include "trees/CrossReferences.h"
 #include "trees/TocDisplay.h"
 #include "trees/TreeBuilding.h"

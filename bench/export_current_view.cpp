@@ -8,8 +8,8 @@
 
 #include "foundation/DefineUnit.h"
 #include "parsing/ParseModule.h"
-#include "search/ListExport.h"
-#include "search/TocExport.h"
+#include "exports/ListExport.h"
+#include "exports/TocExport.h"
 #include "trees/VirtualTree.h"
 
 #include "BenchSupport.h"

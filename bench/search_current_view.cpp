@@ -9,7 +9,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "parsing/ParseModule.h"
-#include "search/ReportList.h"
+#include "exports/ReportList.h"
 #include "search/SearchThread.h"
 #include "trees/FillLazyNode.h"
 #include "trees/VirtualTree.h"

@@ -14,7 +14,7 @@
 
 #include "parsing/ApplicationReader.h"
 #include "parsing/ParseModule.h"
-#include "search/UReguActivtityList.h"
+#include "reports/UReguActivtityList.h"
 #include "trees/ActivityView.h"
 #include "trees/ExpandCollapse.h"
 #include "trees/TocDisplay.h"

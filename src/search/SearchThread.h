@@ -3,7 +3,7 @@
 // the run that searches a table-of-contents or study tree and reports its hits.
 
 #include "foundation/DefineUnit.h"
-#include "search/Worker.h"
+#include "common/Worker.h"
 
 #include <QDate>
 #include <QList>

@@ -11,7 +11,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ApplicationReader.h"
 #include "parsing/ProviderApp.h"
-#include "shell/ReviewSession.h"
+#include "review/session/ReviewSession.h"
 
 #include <QAction>
 #include <QDateTime>

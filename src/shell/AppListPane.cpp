@@ -9,7 +9,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
-#include "search/Worker.h"
+#include "common/Worker.h"
 #include "shell/UMain.h"
 
 #include <QAction>

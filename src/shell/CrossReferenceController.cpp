@@ -7,7 +7,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
-#include "search/CrossReferenceJobs.h"
+#include "trees/CrossReferenceJobs.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/CrossReferences.h"

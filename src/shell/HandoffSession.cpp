@@ -20,7 +20,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
-#include "search/Worker.h"
+#include "common/Worker.h"
 
 #include <QAction>
 #include <QDateTime>

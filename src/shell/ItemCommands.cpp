@@ -4,7 +4,7 @@
 #include "documents/uPrintList.h"
 #include "foundation/OpenedApplication.h"
 #include "foundation/widgets/MainWindowServices.h"
-#include "search/uSubmissionInfoList.h"
+#include "reports/uSubmissionInfoList.h"
 #include "shell/uDetail.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"

@@ -18,7 +18,7 @@
 #include "parsing/DisplayFormatting.h"
 #include "parsing/ParseModule.h"
 #include "parsing/ProviderApp.h"
-#include "search/Worker.h"
+#include "common/Worker.h"
 #include "shell/UMain.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/uSTFFileNameList.h"
+#include "reports/uSTFFileNameList.h"
 #include "shell/uDetail.h"
 #include "shell/uSubmissionHistory.h"
 #include "trees/StudyViews.h"

@@ -1,6 +1,6 @@
 #include "shell/UMainTreeHost.h"
 
-#include "search/ChecksumController.h"
+#include "checksum/ChecksumController.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"

@@ -7,7 +7,7 @@
 #include "documents/UFramePDF.h"
 #include "common/Paths.h"
 #include "parsing/ParseModule.h"
-#include "search/ReportsController.h"
+#include "reports/ReportsController.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"

@@ -2,7 +2,7 @@
 
 #include "documents/DocumentStepping.h"
 #include "documents/DocumentTabs.h"
-#include "shell/ReviewSession.h"
+#include "review/session/ReviewSession.h"
 #include "shell/UMain.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"

@@ -3,7 +3,7 @@
 // window's navigation pane, content tabs and review session, and the window's signals that the
 // commands follow (trees emptied, active tab changed, tab menu shown).
 
-#include "shell/ReviewCommands.h"
+#include "review/session/ReviewCommands.h"
 
 #include <QObject>
 

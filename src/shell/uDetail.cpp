@@ -12,7 +12,7 @@
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
 #include "parsing/USAdmin.h"
-#include "search/ChecksumController.h"
+#include "checksum/ChecksumController.h"
 #include "shell/HandoffSession.h"
 #include "shell/ItemDisplayText.h"
 #include "shell/UMain.h"

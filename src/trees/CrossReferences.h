@@ -1,7 +1,7 @@
 #pragma once
 // Leaves that name the same file: finding them among the records of the open application and
 // flagging the tree nodes that show them (the cross-reference suffix after the title). The
-// background run over every leaf is search/CrossReferenceJobs.h.
+// background run over every leaf is trees/CrossReferenceJobs.h.
 //
 // Leaves are grouped by their normalised location (separators unified, case folded) in one hash
 // table, so a collection over every leaf is one pass, not a comparison of every pair. A

@@ -10,7 +10,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/CrossReferenceJobs.h"
+#include "trees/CrossReferenceJobs.h"
 #include "shell/CrossReferenceController.h"
 #include "support/TestSupport.h"
 #include "trees/CrossReferences.h"

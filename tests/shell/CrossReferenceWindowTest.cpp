@@ -12,7 +12,7 @@
 #include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
-#include "search/CrossReferenceJobs.h"
+#include "trees/CrossReferenceJobs.h"
 #include "shell/CrossReferenceController.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"

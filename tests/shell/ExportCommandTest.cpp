@@ -6,7 +6,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/ParseModule.h"
-#include "search/ExportController.h"
+#include "exports/ExportController.h"
 #include "shell/UMain.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"

@@ -8,7 +8,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
 #include "shell/HandoffSession.h"
-#include "search/ReportList.h"
+#include "exports/ReportList.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "shell/UMain.h"

@@ -14,7 +14,7 @@
 #include "parsing/ParseModule.h"
 #include "foundation/ConfigItem.h"
 #include "shell/Program.h"
-#include "shell/ReviewSession.h"
+#include "review/session/ReviewSession.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"

@@ -12,7 +12,7 @@
 #include "foundation/LangModule.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/ParseModule.h"
-#include "search/uSubmissionInfoList.h"
+#include "reports/uSubmissionInfoList.h"
 #include "shell/UMain.h"
 #include "shell/uDetail.h"
 #include "support/MainWindowFixture.h"

@@ -16,8 +16,8 @@
 #include "review/User.h"
 #include "review/XmlModule.h"
 #include "review/widgets/FlowNotesAndTasks.h"
-#include "shell/ReviewCommands.h"
-#include "shell/ReviewSession.h"
+#include "review/session/ReviewCommands.h"
+#include "review/session/ReviewSession.h"
 #include "support/TestSupport.h"
 #include "trees/VirtualTree.h"
 

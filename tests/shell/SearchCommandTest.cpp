@@ -7,7 +7,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/widgets/uOpenSubmErrorInfo.h"
 #include "parsing/Lifecycle.h"
-#include "search/ReportList.h"
+#include "exports/ReportList.h"
 #include "search/SearchController.h"
 #include "search/SearchUnit.h"
 #include "shell/UMain.h"

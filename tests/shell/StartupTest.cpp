@@ -8,7 +8,7 @@
 #include "parsing/ParseModule.h"
 #include "documents/uPrintList.h"
 #include "search/SearchUnit.h"
-#include "search/uVerifyResult.h"
+#include "checksum/uVerifyResult.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

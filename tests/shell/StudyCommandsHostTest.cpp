@@ -11,7 +11,7 @@
 #include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
-#include "search/uSTFFileNameList.h"
+#include "reports/uSTFFileNameList.h"
 #include "shell/StudyCommands.h"
 #include "shell/uSubmissionHistory.h"
 #include "support/TestParse.h"

@@ -10,7 +10,7 @@
 #include "review/widgets/EditTask.h"
 #include "review/widgets/ReviewControls.h"
 #include "review/widgets/ReviewItemKey.h"
-#include "search/Worker.h"
+#include "common/Worker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "parsing/DocumentLocation.h"
 #include "parsing/ParseModule.h"
-#include "search/md5.h"
+#include "foundation/md5.h"
 #include "trees/VirtualTree.h"
 
 namespace {

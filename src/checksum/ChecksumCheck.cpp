@@ -1,0 +1,184 @@
+#include "checksum/ChecksumCheck.h"
+
+#include "foundation/md5.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+struct FileState {
+    bool exists = false;
+    off_t size = 0;
+    struct timespec mtime { };
+    bool operator==(const FileState& o) const
+    {
+        return exists == o.exists && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+constexpr qint64 kRacyNs = 20'000'000;
+
+qint64 nsOf(const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+qint64 nowNs()
+{
+    struct timespec t { };
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nsOf(t);
+}
+
+FileState stateOf(const QByteArray& path)
+{
+    struct stat st { };
+    FileState s;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.exists = true;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    return s;
+}
+
+} // namespace
+
+TChecksumJob ChecksumJobOf(const TLeafInfo& leaf)
+{
+    TChecksumJob job;
+    job.url = leaf.url;
+    job.checksum = leaf.checksum;
+    job.checksumType = leaf.checksum_type;
+    job.presetOutcome = leaf.ChecksumVerifyItem == cviBackboneFile
+        && (leaf.ChecksumVerifyStatus == cvsEmptyUrl || leaf.ChecksumVerifyStatus == cvsFileNotFound);
+    job.status = leaf.ChecksumVerifyStatus;
+    job.actual = leaf.Extras().ActualChecksum;
+    return job;
+}
+
+bool SameDigest(const QString& actual, const QString& stated)
+{
+    return actual.trimmed().compare(stated.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+TChecksumOutcome CheckChecksumJob(const TChecksumJob& job, const std::atomic<bool>* stop)
+{
+    TChecksumOutcome out{job.status, job.actual, {}};
+    if (job.presetOutcome) return out;
+    const QString url = job.url.trimmed();
+    if (url.isEmpty()) return {cvsEmptyUrl, QString(), {}};
+    const QByteArray path = QFile::encodeName(job.url);
+    FileState before = stateOf(path);
+    if (!before.exists) return {cvsFileNotFound, QString(), {}};
+    if (job.checksumType.trimmed().toLower() != QLatin1String("md5")) return out;
+    for (int attempt = 0;; ++attempt) {
+        QString error;
+        const qint64 readStart = nowNs();
+        const std::optional<QString> digest = FileMD5(job.url, &error, stop);
+        const FileState after = stateOf(path);
+        if (!digest) {
+            if (!after.exists) return {cvsFileNotFound, QString(), {}};
+            return {cvsVerifiedFailed, QString(), error};
+        }
+        // File times are kept in coarse ticks: a change within the tick of the last one leaves
+        // them as they were, so a file written just before or while it was read is read again.
+        const bool racy = nsOf(after.mtime) >= readStart - kRacyNs;
+        const bool stable = after == before && !racy;
+        if (stable || attempt == 2) {
+            const bool same = SameDigest(*digest, job.checksum) && !job.checksum.trimmed().isEmpty();
+            return {same ? cvsVerifiedSucc : cvsVerifiedFailed, *digest,
+                    stable ? QString() : QStringLiteral("the file kept changing while it was read")};
+        }
+        if (racy) std::this_thread::sleep_for(std::chrono::nanoseconds(kRacyNs));
+        before = stateOf(path);
+    }
+}
+
+int DefaultChecksumThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+
+int RunChecksumJobs(const std::vector<TChecksumJob>& jobs, int threads, const std::atomic<bool>& stop,
+                    const std::function<void(int index, const TChecksumOutcome&)>& onOutcome)
+{
+    const int count = static_cast<int>(jobs.size());
+    if (threads <= 0) threads = DefaultChecksumThreads();
+    threads = std::min(threads, std::max(count, 1));
+    int delivered = 0;
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i) {
+            if (stop.load()) break;
+            const TChecksumOutcome o = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+            if (stop.load()) break;
+            if (onOutcome) onOutcome(i, o);
+            ++delivered;
+        }
+        return delivered;
+    }
+
+    // Hashers take entries in order, at most `window` ahead of the one handed over last. Each
+    // outcome is published through its own flag; the handing-over thread is woken only when it
+    // waits for that very entry.
+    const int window = threads * 8;
+    std::vector<TChecksumOutcome> results(static_cast<std::size_t>(count));
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[static_cast<std::size_t>(count)]);
+    for (int i = 0; i < count; ++i) ready[static_cast<std::size_t>(i)].store(false);
+    std::atomic<int> next{0}, handedOver{0}, waitingFor{-1}, spaceWaiters{0};
+    std::atomic<bool> quit{false};
+    std::mutex m;
+    std::condition_variable readyCv, spaceCv;
+    auto hasher = [&] {
+        for (;;) {
+            const int i = next.fetch_add(1);
+            if (i >= count || quit.load()) return;
+            if (i >= handedOver.load() + window) {
+                std::unique_lock lock(m);
+                ++spaceWaiters;
+                spaceCv.wait(lock, [&] { return quit.load() || i < handedOver.load() + window; });
+                --spaceWaiters;
+                if (quit.load()) return;
+            }
+            results[static_cast<std::size_t>(i)] = CheckChecksumJob(jobs[static_cast<std::size_t>(i)], &stop);
+            ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            if (waitingFor.load() == i) {
+                std::lock_guard lock(m);
+                readyCv.notify_one();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) pool.emplace_back(hasher);
+    for (int i = 0; i < count; ++i) {
+        std::atomic<bool>& flag = ready[static_cast<std::size_t>(i)];
+        if (!flag.load(std::memory_order_acquire)) {
+            std::unique_lock lock(m);
+            waitingFor.store(i);
+            while (!flag.load(std::memory_order_acquire) && !stop.load())
+                readyCv.wait_for(lock, std::chrono::milliseconds(5));
+            waitingFor.store(-1);
+        }
+        if (stop.load()) break;
+        if (onOutcome) onOutcome(i, results[static_cast<std::size_t>(i)]);
+        ++delivered;
+        handedOver.store(i + 1);
+        if (spaceWaiters.load() > 0) {
+            std::lock_guard lock(m);
+            spaceCv.notify_all();
+        }
+    }
+    {
+        std::lock_guard lock(m);
+        quit.store(true);
+    }
+    spaceCv.notify_all();
+    for (std::thread& t : pool) t.join();
+    return delivered;
+}

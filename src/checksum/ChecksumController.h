@@ -1,0 +1,86 @@
+#pragma once
+// The checksum commands of the main window: lists what a command names (a tree item and the
+// subtree below it, or one document), runs the check on the worker, marks the leaves in the
+// trees and fills the checksum report window. One run at a time: a request while one runs is
+// refused with a message.
+
+#include "foundation/DefineUnit.h"
+#include "checksum/ChecksumList.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TFrmVerifyResult;
+class TValidateThread;
+class TVirtualStringTree;
+class TOpenedApplication;
+struct TVirtualNode;
+
+class TChecksumController : public QObject {
+    Q_OBJECT
+public:
+    // `TocTree` and `SequenceTree` are repainted as leaves are marked; `Report` is the report
+    // window (nullptr: the controller makes and owns one); `ShowStatus` writes the status line.
+    TChecksumController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, TFrmVerifyResult* Report,
+                        QWidget* Parent, std::function<void(const QString&)> ShowStatus);
+    ~TChecksumController() override;
+
+    // The heading of the report's exports (the open application's display text).
+    std::function<QString()> AppDisplayInfo;
+    // The tree the table-of-contents command works on: the tree of the left page shown, or
+    // nullptr when that page is neither the table of contents nor the sequences.
+    std::function<TVirtualStringTree*()> CurrentTocTree;
+    // Files hashed at once (0: the default).
+    int Threads = 0;
+
+    // The application the commands work on (null when none is open).
+    void SetDocument(std::shared_ptr<TOpenedApplication> Document);
+
+    TFrmVerifyResult* Report() const { return m_report; }
+    const TChecksumWorkList& WorkList() const { return m_list; }
+    bool isVerifing() const;
+
+    // "&Verify Checksum" of the table-of-contents popup: the subtree of the focused node of the
+    // current table-of-contents tree (a run over nothing when no node has the focus).
+    void ValidateV1Click();
+    // A subtree of any tree (the activity and study views): needs a focused node.
+    bool VerifySubtree(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // One tree record or tab record: its document leaf.
+    bool VerifyItem(const TItemNodeInfo* Item);
+    bool VerifyLeaf(TLeafInfo* Leaf);
+    // "Checksum Verification Report...": shows the report when the table of contents has nodes.
+    void ValidationReport1Click();
+
+    // StopVerify: the run ends before its next entry.
+    void Stop();
+    // Stops a run and waits for it while events are processed.
+    void Shutdown();
+
+signals:
+    void runEnded(bool Canceled);
+
+private:
+    // "N passed, M failed." over the report's rows.
+    QString failuresText() const;
+    // Refuses (with a message) while a run is going on.
+    bool mayStart();
+    // Empties the report and the work list for a new run over the application shown.
+    void BeginList();
+    void startRun();
+    void onEnded(bool Canceled);
+    void repaintTrees();
+
+    TVirtualStringTree* m_toc = nullptr;
+    TVirtualStringTree* m_sequences = nullptr;
+    TFrmVerifyResult* m_report = nullptr;
+    std::unique_ptr<TFrmVerifyResult> m_ownedReport;
+    std::function<void(const QString&)> m_showStatus;
+    TChecksumWorkList m_list;
+    std::shared_ptr<TOpenedApplication> m_document;
+    TValidateThread* m_thread = nullptr;
+    bool m_repaintPending = false;
+};

@@ -1,0 +1,280 @@
+#include "exports/ExportController.h"
+
+#include "foundation/DefineUnit.h"
+#include "foundation/LangModule.h"
+#include "foundation/OpenedApplication.h"
+#include "common/Paths.h"
+#include "common/ProgramLog.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "common/DesktopServices.h"
+#include "exports/ExportFile.h"
+#include "exports/ListExport.h"
+#include "exports/TocExport.h"
+#include "common/Worker.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+
+namespace {
+
+const int kMostListedFailures = 15;
+
+} // namespace
+
+TExportController::TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree,
+                                     TVirtualStringTree* SequenceTree, QWidget* Parent)
+    : QObject(Parent), m_services(Services), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
+{
+    setObjectName(QStringLiteral("ExportController"));
+    ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
+    ExporttoWordDocument1->setObjectName(QStringLiteral("ExporttoWordDocument1"));
+    mniExportCurrentView = new QAction(QStringLiteral("Export Baseline Sequence"), this);
+    mniExportCurrentView->setObjectName(QStringLiteral("mniExportCurrentView"));
+    mniSaveSection = new QAction(QStringLiteral("Export Section"), this);
+    mniSaveSection->setObjectName(QStringLiteral("mniSaveSection"));
+    connect(ExporttoWordDocument1, &QAction::triggered, this, [this] { ExporttoWordDocument1Click(); });
+    connect(mniExportCurrentView, &QAction::triggered, this, [this] { mniExportCurrentViewClick(); });
+    connect(mniSaveSection, &QAction::triggered, this, [this] { mniSaveSectionClick(); });
+}
+
+TExportController::~TExportController() = default;
+
+void TExportController::AddToMenu(QMenu* Menu)
+{
+    if (!Menu) return;
+    Menu->addSeparator();
+    Menu->addAction(ExporttoWordDocument1);
+    Menu->addAction(mniExportCurrentView);
+    Menu->addAction(mniSaveSection);
+    connect(Menu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
+}
+
+void TExportController::updateMenu()
+{
+    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    const bool tocFocused = m_toc && m_toc->FocusedNode();
+    ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    mniExportCurrentView->setEnabled(!m_running && tocFocused && document && document->ApplicationInfo
+                                     && document->BackboneInfoManager->BackboneType == btApplication);
+    mniSaveSection->setEnabled(!m_running && tocFocused);
+}
+
+QString TExportController::askFolder(const QString& title)
+{
+    if (AskFolder) return AskFolder(title);
+    return QFileDialog::getExistingDirectory(m_parent, title);
+}
+
+bool TExportController::mayWriteInto(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) return true;
+    const QString text = LangText("msg.export.folder.exists",
+                                  "The folder \"%1\" exists already. Documents in it are kept; other files "
+                                  "of the export are written again. Continue?")
+                             .arg(QDir::toNativeSeparators(folder));
+    return TalveraMessageDlg(text, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
+}
+
+TExportOutcome TExportController::RunCopies(const TExportPlan& Plan, const QString& Title)
+{
+    TExportOutcome outcome;
+    if (Plan.Copies.isEmpty()) return outcome;
+    QProgressDialog progress(Title, LangText("str.cancel", "Cancel"), 0, int(Plan.Copies.size()), m_parent);
+    progress.setObjectName(QStringLiteral("dlgExportProgress"));
+    progress.setWindowTitle(TalveraCaption());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    progress.show();
+
+    TWorker worker;
+    bool ended = false;
+    const QList<TExportCopy> copies = Plan.Copies;
+    connect(&progress, &QProgressDialog::canceled, &worker, [&worker] { worker.RequestStop(); });
+    connect(&worker, &TWorker::finished, &progress, [&ended](bool) { ended = true; });
+    const int step = std::max(1, int(copies.size()) / 200);
+    worker.Start([&copies, &outcome, &progress, step](TWorker& w) {
+        TExportOutcome o = RunExportCopies(copies, &w.StopFlag(), [&w, &progress, step](int done, int total) {
+            if (done % step == 0 || done == total) w.Post([&progress, done] { progress.setValue(done); });
+        });
+        w.Post([&outcome, o] { outcome = o; });
+    });
+    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    progress.close();
+    return outcome;
+}
+
+void TExportController::report(const QString& title, const QString& where, const TExportOutcome& outcome)
+{
+    m_last = outcome;
+    WriteLog(QStringLiteral("%1: %2 written, %3 existing kept, %4 failed%5 (%6)")
+                 .arg(title)
+                 .arg(outcome.Written)
+                 .arg(outcome.Existing)
+                 .arg(outcome.Failed.size())
+                 .arg(outcome.Canceled ? QStringLiteral(", cancelled") : QString(), where));
+    if (!outcome.Canceled && outcome.Failed.isEmpty()) return;
+    QString text;
+    if (outcome.Canceled)
+        text =
+            LangText("msg.export.cancelled", "The export was cancelled. The files written so far are kept in \"%1\".")
+                .arg(QDir::toNativeSeparators(where));
+    if (!outcome.Failed.isEmpty()) {
+        if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+        text += LangText("msg.export.failed.files", "These files could not be written:");
+        const int shown = std::min<int>(int(outcome.Failed.size()), kMostListedFailures);
+        for (int i = 0; i < shown; ++i) text += QStringLiteral("\r\n") + outcome.Failed.at(i);
+        if (outcome.Failed.size() > shown)
+            text += QStringLiteral("\r\n... (%1 more, see the log)").arg(outcome.Failed.size() - shown);
+    }
+    TalveraMessageDlg(text, TalveraCaption(), mtWarning, {mbOK});
+}
+
+void TExportController::mniExportCurrentViewClick()
+{
+    // Held until the copies and the backbone files are written.
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo) return;
+    const QString chosen = askFolder(mniExportCurrentView->text());
+    if (chosen.isEmpty()) return;
+    const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    m_running = true;
+    const TExportPlan plan = PlanBaselineExport(*document, chosen, handOff);
+    if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
+        m_running = false;
+        return;
+    }
+    TExportOutcome outcome = RunCopies(plan, mniExportCurrentView->text());
+    for (const QString& r : plan.Refused) outcome.Failed << r;
+    if (!outcome.Canceled) WriteBaselineXmlFiles(*document, plan.Folder, outcome);
+    m_running = false;
+    report(mniExportCurrentView->text(), plan.Folder, outcome);
+}
+
+void TExportController::mniSaveSectionClick()
+{
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    if (m_running || !m_toc || !m_toc->FocusedNode() || !document) return;
+    const QString chosen = askFolder(QStringLiteral("Export the Section To a Folder"));
+    if (chosen.isEmpty()) return;
+    TVirtualNode* node = m_toc->FocusedNode();
+    if (!node) return;
+    m_running = true;
+    const TExportPlan plan =
+        PlanSectionExport(*document, m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
+    if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
+        m_running = false;
+        return;
+    }
+    TExportOutcome outcome = RunCopies(plan, mniSaveSection->text());
+    for (const QString& r : plan.Refused) outcome.Failed << r;
+    m_running = false;
+    report(mniSaveSection->text(), plan.Folder, outcome);
+}
+
+void TExportController::ExporttoWordDocument1Click()
+{
+    if (m_running) return;
+    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
+    const bool withDocuments =
+        TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
+                                   "Do you want to export the documents together with the table of contents?"),
+                          TalveraCaption(), mtConfirmation, {mbYes, mbNo})
+        == mrYes;
+
+    const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
+    QString base;
+    if (document && document->ApplicationInfo) {
+        if (document->BackboneInfoManager->BackboneType == btApplication)
+            base = document->ApplicationInfo->Caption;
+        else if (document->BackboneInfoManager->BackboneType == btSubmission && document->SubmissionInfo)
+            base = document->SubmissionInfo->ApplicationNumber;
+    }
+    const QString baseName = ExportSubfolderName(QString(base).replace(QLatin1Char('/'), QLatin1Char('_')));
+    const QString proposed = QString(base).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmm"));
+    const QList<TExportFileType> types =
+        ExportFileTypes(QStringLiteral("HTML File (*.html);;Txt File (*.txt);;Excel File (*.xlsx)"));
+    // With the documents, the outline goes into a folder named after the application, beside the
+    // chosen name, together with the copies.
+    std::function<QString(const QString&)> writtenName;
+    if (withDocuments)
+        writtenName = [baseName](const QString& resolved) {
+            const QFileInfo chosen(resolved);
+            return chosen.absolutePath() + QLatin1Char('/') + baseName + QLatin1Char('/') + chosen.fileName();
+        };
+    TExportTarget target;
+    if (AskExportFileName) {
+        const QString typed = AskExportFileName(proposed);
+        if (typed.isEmpty()) return;
+        target = ConfirmExportTarget(typed, types, 2, writtenName);
+    } else {
+        TExportDialogRequest request;
+        request.Parent = m_parent;
+        request.ProposedName = proposed;
+        request.Types = types;
+        request.SelectedType = 2;
+        request.WrittenName = writtenName;
+        target = AskExportTarget(request);
+    }
+    if (target.IsEmpty()) return;
+    const QString fileName = target.FileName;
+    const bool html = target.Suffix == QLatin1String("html");
+    const bool text = target.Suffix == QLatin1String("txt");
+    const bool excel = target.Suffix == QLatin1String("xlsx");
+    if (!html && !text && !excel) return;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        TalveraMessageDlg(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder), TalveraCaption(),
+                          mtWarning, {mbOK});
+        return;
+    }
+
+    TTocExportContext ctx;
+    ctx.AppDisplayInfo = AppDisplayInfo ? AppDisplayInfo() : QString();
+    ctx.HandOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    ctx.CumulativeView = CumulativeView && CumulativeView();
+    ctx.Japanese = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
+    TExportPlan plan;
+    plan.Folder = paths::CleanPath(folder);
+    TVirtualNode* node = tree->FocusedNode();
+    m_running = true;
+    QStringList lines;
+    QList<TExcelToc> rows;
+    if (excel)
+        rows = TreeExcelRows(tree, node, ctx, withDocuments ? &plan : nullptr);
+    else
+        lines = TreeOutlineLines(tree, node, html, ctx, withDocuments ? &plan : nullptr);
+    TExportOutcome outcome;
+    if (withDocuments) {
+        outcome = RunCopies(plan, ExporttoWordDocument1->text().remove(QLatin1Char('&')));
+        for (const QString& r : plan.Refused) outcome.Failed << r;
+    }
+    QString error;
+    const QString written = excel ? SpreadsheetFileName(fileName) : fileName;
+    const bool ok = excel ? WriteTextWorkbook(fileName, TreeExcelCells(rows, ctx), &error)
+                          : WriteUtf16Lines(fileName, lines, &error);
+    m_running = false;
+    if (ok)
+        ++outcome.Written;
+    else {
+        if (excel) WriteLog(QStringLiteral("Export Excel file exception:") + error);
+        outcome.Failed.prepend(written + QStringLiteral(": ") + error);
+    }
+    report(ExporttoWordDocument1->text().remove(QLatin1Char('&')), written, outcome);
+    if (ok && !outcome.Canceled) AskOpenExportedFile(written);
+}

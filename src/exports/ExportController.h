@@ -1,0 +1,71 @@
+#pragma once
+// The export commands of the table-of-contents popup: "E&xport Table of Contents..." (an HTML or
+// text outline or a spreadsheet of the focused branch, with or without its documents), "Export
+// Baseline Sequence" (the current view as one new sequence) and "Export Section" (the documents
+// below the focused node). Each asks for its target, asks before writing into a folder that
+// exists already, copies with a progress window that can cancel the run, and says which files
+// failed. The writing itself is done by the window-free writers of FolderExport and TocExport.
+
+#include "exports/FolderExport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TMainWindowServices;
+class TVirtualStringTree;
+
+class TExportController : public QObject {
+    Q_OBJECT
+public:
+    // The commands export from the document `Services` shows.
+    TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                      QWidget* Parent);
+    ~TExportController() override;
+
+    // The three commands, added to `Menu` (the table-of-contents popup).
+    void AddToMenu(QMenu* Menu);
+    QAction* ExporttoWordDocument1 = nullptr;
+    QAction* mniExportCurrentView = nullptr;
+    QAction* mniSaveSection = nullptr;
+
+    // What the commands read of the main window.
+    std::function<QString()> AppDisplayInfo;
+    std::function<bool()> IsHandShakeProtocol;
+    std::function<bool()> CumulativeView;
+    // The tree of the left page shown when it is the table of contents or the sequences, else
+    // nullptr.
+    std::function<TVirtualStringTree*()> CurrentTocTree;
+    // The dialogs (replaced in tests): a folder for the folder exports (empty: cancelled), a
+    // file name for the table-of-contents export (empty: cancelled).
+    std::function<QString(const QString& Title)> AskFolder;
+    std::function<QString(const QString& Proposed)> AskExportFileName;
+
+    void ExporttoWordDocument1Click();
+    void mniExportCurrentViewClick();
+    void mniSaveSectionClick();
+
+    // The outcome of the last command (tests and the status line).
+    const TExportOutcome& LastOutcome() const { return m_last; }
+
+    // Runs the copies on a worker thread while a progress window (with Cancel) is shown.
+    TExportOutcome RunCopies(const TExportPlan& Plan, const QString& Title);
+
+private:
+    QString askFolder(const QString& title);
+    // Asks before writing into `folder` when it exists and is not empty; false: the user said no.
+    bool mayWriteInto(const QString& folder);
+    void report(const QString& title, const QString& where, const TExportOutcome& outcome);
+    void updateMenu();
+
+    TMainWindowServices& m_services;
+    TVirtualStringTree* m_toc = nullptr;
+    TVirtualStringTree* m_sequences = nullptr;
+    QWidget* m_parent = nullptr;
+    TExportOutcome m_last;
+    bool m_running = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Exports of a table-of-contents branch: an HTML or text outline, or a spreadsheet of eight
+// columns, each optionally with copies of the documents it lists placed beside the file. The
+// writers read the tree and the model and touch no other widget, so they run without windows.
+//
+// The walk fills lazily filled nodes first (as an expansion would) and leaves hidden nodes out
+// with everything below them. Document copies go through the folder-export plan: every target
+// is joined safely onto the export folder.
+
+#include "foundation/DefineUnit.h"
+#include "exports/FolderExport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TVirtualStringTree;
+struct TVirtualNode;
+
+// What the writers need of the main window.
+struct TTocExportContext {
+    QString AppDisplayInfo; // the heading: the open application's display text
+    bool HandOff = false; // documents are downloaded from the server
+    bool CumulativeView = false; // the main window shows the cumulative view
+    bool Japanese = false; // the application is Japanese: module 1 sections are numbered by their tags
+};
+
+// A record that stands for a document, with its location (a path, or an address in hand-off
+// mode): a leaf that is not a "delete" leaf and has a url, a study-file leaf's document, a file
+// of the folder view. False for anything else.
+bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location);
+
+// The outline lines (before they are written). With `Plan` the listed documents are planned as
+// copies below Plan->Folder and the HTML links name their relative paths.
+QStringList TreeOutlineLines(TVirtualStringTree* Tree, TVirtualNode* Node, bool Html, const TTocExportContext& Ctx,
+                             TExportPlan* Plan = nullptr);
+
+// One spreadsheet row: TExcelToc of the model.
+// The rows from worksheet row 3 on (before the two-character section-number rule). With `Plan`
+// the documents are planned as copies and FilePath names the relative path.
+QList<TExcelToc> TreeExcelRows(TVirtualStringTree* Tree, TVirtualNode* Node, const TTocExportContext& Ctx,
+                               TExportPlan* Plan = nullptr);
+// The cells of the whole sheet: the heading row, the display text, then the rows.
+QList<QStringList> TreeExcelCells(const QList<TExcelToc>& Rows, const TTocExportContext& Ctx);
+
+// The four outline writers and the spreadsheet writer. 0 (nothing written) without a node or a
+// record; 1 when the file was written. With documents, the copies run first (`Outcome` tells
+// what became of them); the file is written even when some copies failed.
+int ExportTreeOutlineToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
+                            const TTocExportContext& Ctx, QString* Error = nullptr);
+int ExportTreeOutlineToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
+                            const TTocExportContext& Ctx, QString* Error = nullptr);
+int ExportTreeToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
+                     const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
+int ExportTreeToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
+                     const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
+// Written under SpreadsheetFileName(FileName).
+int ExportTreeToExcel(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree, bool WithDocuments,
+                      const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
+
+// The outline's link for a server address: the part before ";jsessionid=" and the part from
+// "?paramString=" on, when both are there and neither part is blank; the address otherwise.
+QString OutlineLink(const QString& Location);

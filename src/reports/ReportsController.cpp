@@ -1,0 +1,276 @@
+#include "reports/ReportsController.h"
+
+#include "foundation/LangModule.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "foundation/OpenedApplication.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "parsing/ParseModule.h"
+#include "reports/ReportCollect.h"
+#include "reports/UPDFLinks.h"
+#include "reports/UPromotionalMaterialReport.h"
+#include "reports/UReguActivtityList.h"
+#include "reports/USectionAttrList.h"
+#include "reports/UStudyList.h"
+#include "reports/uSubmissionMatrix.h"
+#include "common/DesktopServices.h"
+#include "trees/VirtualTree.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+
+#include <vector>
+
+namespace {
+
+// An hourglass for the time a command collects.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TReportsController::TReportsController(TMainWindowServices& Services, QWidget* Parent, TVirtualStringTree* TocTree,
+                                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree)
+    : QObject(Parent), m_services(Services), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree),
+      m_studies(StudyTree)
+{
+    AppDisplayInfo = [] { return QString(); };
+    IsHandShakeProtocol = [] { return false; };
+    ShowModal = [](QDialog& window) { window.exec(); };
+}
+
+void TReportsController::showModal(QDialog& window)
+{
+    if (ShowModal) ShowModal(window);
+}
+
+std::shared_ptr<TOpenedApplication> TReportsController::shownDocument() const { return m_services.ShownDocument(); }
+
+bool TReportsController::hasTocNodes() const { return m_toc && m_toc->TopLevelCount() > 0; }
+
+void TReportsController::SubmissionMatrix1Click()
+{
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!document || !document->BackboneInfoManager || !document->ApplicationInfo) return;
+    if (document->BackboneInfoManager->BackboneType != btApplication) {
+        TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.app",
+                                     QStringLiteral("The tracking table is available for applications only.")),
+                          TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    const QString region = document->ApplicationInfo->Region;
+    if (region != QLatin1String("eu") && region != QLatin1String("ch")) {
+        TalveraMessageDlg(ReportText("msg.mainunit.subm.matrix.only.in.eu",
+                                     QStringLiteral("The tracking table is available for EU applications only.")),
+                          TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    TFrmSubmissionMatrix window(*document, m_parent);
+    window.setWindowTitle(document->ApplicationInfo->DrugNames);
+    showModal(window);
+}
+
+void TReportsController::ListofSectionAttributes1Click()
+{
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
+    std::vector<TSectionInfo*> sections;
+    {
+        WaitCursor wait;
+        const TOpenedApplication& parse = *document;
+        if (!RunReportCollection(m_parent, QStringLiteral("Collecting the sections..."),
+                                 [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+                                     sections = CollectAttributedSections(parse, &stop, progress);
+                                 }))
+            return;
+    }
+    TFrmSectionAttr window(m_parent);
+    window.DisplayInfo = AppDisplayInfo();
+    window.Region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
+    window.ASectionList = std::move(sections);
+    window.LocateSection = [this](const TItemNodeInfo* record) {
+        if (ShowSequencePage) ShowSequencePage();
+        LocateSectionNode(m_sequences, record ? record->SectionInfo : nullptr);
+    };
+    showModal(window);
+}
+
+bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSectionInfo* Section)
+{
+    if (!Tree || !Section) return false;
+    // The views read their sections on their own: a section is matched by its sequence, tag name
+    // and name as well as by identity.
+    auto same = [Section](const TSectionInfo* s) {
+        if (s == Section) return true;
+        return s && s->TagName == Section->TagName && s->CompositeName == Section->CompositeName && s->SubmInfo
+            && Section->SubmInfo && s->SubmInfo->SequenceNumber == Section->SubmInfo->SequenceNumber
+            && s->RelativePath == Section->RelativePath;
+    };
+    auto sectionNodeIn = [&]() -> TVirtualNode* {
+        for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {
+            const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
+            if (r && r->NodeType == ntSection && same(r->SectionInfo)) return n;
+        }
+        return nullptr;
+    };
+    TVirtualNode* found = sectionNodeIn();
+    if (!found) {
+        // Nodes are filled when first expanded: open the way from the section's sequence down.
+        std::vector<const TSectionInfo*> chain;
+        for (const TSectionInfo* s = Section; s; s = s->parentSectionInfo) chain.insert(chain.begin(), s);
+        TVirtualNode* at = nullptr;
+        for (TVirtualNode* n = Tree->GetFirst(); n && !at; n = TVirtualStringTree::GetNext(n)) {
+            const PItemNodeInfo r = TVirtualStringTree::GetNodeData(n);
+            if (r && r->NodeType == ntSubmission && r->SubmInfo && Section->SubmInfo
+                && r->SubmInfo->SequenceNumber == Section->SubmInfo->SequenceNumber)
+                at = n;
+        }
+        for (const TSectionInfo* s : chain) {
+            if (!at) break;
+            Tree->SetExpanded(at, true);
+            TVirtualNode* next = nullptr;
+            for (TVirtualNode* c = at->FirstChild(); c && !next; c = c->NextSibling()) {
+                const PItemNodeInfo r = TVirtualStringTree::GetNodeData(c);
+                if (r && r->SectionInfo
+                    && (r->SectionInfo == s
+                        || (r->SectionInfo->TagName == s->TagName
+                            && r->SectionInfo->CompositeName == s->CompositeName)))
+                    next = c;
+            }
+            at = next;
+        }
+        found = at;
+    }
+    if (!found) return false;
+    for (TVirtualNode* p = found->Parent; p && p != Tree->RootNode(); p = p->Parent) Tree->SetExpanded(p, true);
+    if (PItemNodeInfo r = TVirtualStringTree::GetNodeData(found)) r->NeedFlash = true;
+    Tree->SetFocusedNode(found);
+    Tree->scrollTo(Tree->ViewIndexOf(found));
+    Tree->StartFlashTimer();
+    return true;
+}
+
+void TReportsController::DisplayStudyList1Click()
+{
+    if (!hasTocNodes() || !shownDocument()) return;
+    if (RequestStudyList) {
+        RequestStudyList();
+        return;
+    }
+    if (ShowStudyPage && !ShowStudyPage()) return;
+    ShowStudyList();
+}
+
+void TReportsController::ShowStudyList()
+{
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
+    TStudyList studies;
+    {
+        WaitCursor wait;
+        const QString region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
+        TVirtualStringTree* tree = m_studies;
+        if (!RunReportCollection(m_parent, QStringLiteral("Collecting the studies..."),
+                                 [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+                                     studies = CollectStudies(tree, region, &stop, progress);
+                                 }))
+            return;
+    }
+    TFrmStudyList window(m_parent);
+    window.DisplayCaption = AppDisplayInfo();
+    window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
+    window.StudyList = std::move(studies);
+    window.LocateStudy = [this](TStudyListItem& item) {
+        if (!m_studies || !item.studyNode) return;
+        if (ShowStudyPage) ShowStudyPage();
+        if (item.itemNodeInfo) item.itemNodeInfo->NeedFlash = true;
+        for (TVirtualNode* p = item.studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
+            m_studies->SetExpanded(p, true);
+        m_studies->SetFocusedNode(item.studyNode);
+        m_studies->scrollTo(m_studies->ViewIndexOf(item.studyNode));
+        m_studies->StartFlashTimer();
+    };
+    showModal(window);
+}
+
+void TReportsController::DisplayRegulatoryActivityList1Click()
+{
+    // Held while the report is collected and its window is up.
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (!hasTocNodes() || !document) return;
+    TReguActList activities;
+    {
+        WaitCursor wait;
+        const TOpenedApplication& parse = *document;
+        if (!RunReportCollection(m_parent, QStringLiteral("Collecting the regulatory activities..."),
+                                 [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+                                     activities = CollectRegulatoryActivities(parse, &stop, progress);
+                                 }))
+            return;
+    }
+    TFrmReguActivityList window(*document, m_parent);
+    window.DisplayCaption = AppDisplayInfo();
+    window.AReguActList = std::move(activities);
+    window.OpenActivityView = [this](TSubmissionInfo* first) { emit activityViewRequested(first); };
+    showModal(window);
+}
+
+void TReportsController::mmPromotionalMaterialClick()
+{
+    if (!hasTocNodes()) return;
+    QList<TPromotionalMaterialRecord> records;
+    TVirtualStringTree* tree = m_toc;
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    const TOpenedApplication* parse = document.get();
+    if (!RunReportCollection(m_parent, QStringLiteral("Collecting the promotional materials..."),
+                             [&](const std::atomic<bool>& stop, const TReportProgress&) {
+                                 records = CollectPromotionalMaterials(tree, &stop, parse);
+                             }))
+        return;
+    TFrmPromotionalMaterailRpt window(m_parent);
+    window.ApplicationInfo = AppDisplayInfo();
+    window.PMSectionList = records;
+    showModal(window);
+}
+
+void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeInfo* Item, const QString& SubmissionDate,
+                                      const QString& LeafTitle)
+{
+    Q_UNUSED(Item);
+    if (FileName.isEmpty()) return;
+    QList<TPDFLinkInfo> links;
+    QString error;
+    bool read = false;
+    if (!RunReportCollection(m_parent, QStringLiteral("Reading the links..."),
+                             [&](const std::atomic<bool>& stop, const TReportProgress& progress) {
+                                 read = ReadPDFLinks(FileName, links, &error, &stop, progress);
+                             }))
+        return;
+    if (!read) {
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    TFrmPDFLinks window(m_parent);
+    window.ApplicationInfo = AppDisplayInfo();
+    window.SubmissionDate = SubmissionDate;
+    window.LeafTitle = LeafTitle;
+    window.LeafUrl = FileName;
+    window.LinksList = links;
+    window.HandShakeProtocol = IsHandShakeProtocol();
+    const std::shared_ptr<TOpenedApplication> document = shownDocument();
+    if (document && document->BackboneInfoManager) window.BackboneType = document->BackboneInfoManager->BackboneType;
+    if (document && document->ApplicationInfo)
+        window.PhysicalFolderName = document->ApplicationInfo->PhysicalFolderName;
+    window.GoToPage = [this](int page) {
+        if (GoToPdfPage) GoToPdfPage(page);
+    };
+    window.OpenWebAddress = [](const QString& address) { DesktopServices::instance()->openWebAddress(address); };
+    window.FollowLink = [this](const TPDFLinkInfo& link) { return FollowPdfLink ? FollowPdfLink(link.Link) : false; };
+    showModal(window);
+}

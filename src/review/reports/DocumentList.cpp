@@ -1,0 +1,224 @@
+#include "review/reports/DocumentList.h"
+
+#include "common/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "review/TesselInterface.h"
+#include "review/widgets/EditReviewStatusSimple.h"
+#include "review/reports/ReviewReportWindows.h"
+#include "exports/ReportList.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString OrSpace(const QString& v) { return v.isEmpty() ? QStringLiteral(" ") : v; }
+
+void NoDocumentSelected()
+{
+    TalveraMessageDlg(LangText("msg.no.document.selected", "No document is selected."), TalveraCaption(), mtWarning,
+                      {mbOK});
+}
+
+} // namespace
+
+TFrmDocumentList::TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent)
+    : QDialog(Parent), m_ctx(Ctx), m_service(Service)
+{
+    setObjectName(QStringLiteral("FrmDocumentList"));
+    setWindowTitle(QStringLiteral("My Document List"));
+    setSizeGripEnabled(true);
+    resize(823, 448);
+    auto* layout = new QVBoxLayout(this);
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(new QLabel(QStringLiteral("Status:"), this));
+    CBStatus = new QComboBox(this);
+    CBStatus->setObjectName(QStringLiteral("CBStatus"));
+    filter->addWidget(CBStatus, 1);
+    filter->addStretch(2);
+    layout->addLayout(filter);
+    connect(CBStatus, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling) Fill();
+    });
+
+    LVObjects = new TReportListView(this);
+    LVObjects->setObjectName(QStringLiteral("LVObjects"));
+    LVObjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVObjects->SetColumns({{"Application #", 85},
+                           {"Sequence #", 80},
+                           {"Section Name", 120},
+                           {"Leaf ID", 90},
+                           {"Document Title", 295},
+                           {"Status", 120}});
+    layout->addWidget(LVObjects, 1);
+    connect(LVObjects->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [this, buttons](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    btnRemoveSelected = button("btnRemoveSelected", "&Remove Selected");
+    btnSetReviewStatus = button("btnSetReviewStatus", "&Set Review Status");
+    buttons->addStretch(1);
+    btnExport = button("btnExport", "&Export...");
+    btnClose = button("btnClose", "&Close");
+    layout->addLayout(buttons);
+    connect(btnRemoveSelected, &QPushButton::clicked, this, [this] { btnRemoveSelectedClick(); });
+    connect(btnSetReviewStatus, &QPushButton::clicked, this, [this] { btnSetReviewStatusClick(); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+}
+
+void TFrmDocumentList::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (!m_loaded) Load();
+}
+
+void TFrmDocumentList::Reload()
+{
+    m_list.clear();
+    if (!m_service) return;
+    try {
+        m_service->GetMyReviewStatusList(m_list, m_ctx.UserName);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("GetMyReviewStatusList failed: ") + QString::fromUtf8(e.what()));
+        m_list.clear();
+    }
+}
+
+void TFrmDocumentList::Load()
+{
+    m_loaded = true;
+    m_filling = true;
+    CBStatus->clear();
+    CBStatus->addItem(ReviewAllText());
+    if (m_service) CBStatus->addItems(m_service->GetAllReviewStatus());
+    CBStatus->setCurrentIndex(0);
+    m_filling = false;
+    Reload();
+    Fill();
+    nSortColIndex = nOriginalIndex = 0;
+    nSortDescOrAsc = 1;
+    ListSortAscending = true;
+    LVObjects->ReportModel()->SortByColumn(0);
+    // A user who may only look at statuses cannot change the list.
+    const bool readOnly = m_ctx.StatusPrivilege == QLatin1String("1");
+    btnRemoveSelected->setVisible(!readOnly);
+    btnSetReviewStatus->setVisible(!readOnly);
+}
+
+void TFrmDocumentList::Fill()
+{
+    const QString status = CBStatus->currentIndex() > 0 ? CBStatus->currentText() : QString();
+    LVObjects->clear();
+    for (const TMyReviewStatus& entry : m_list) {
+        const TAnnotatedObject& key = entry.reviewStatus.annotatedObject;
+        if (!status.isEmpty() && entry.reviewStatus.status != status) continue;
+        if (key.eCTDPath != m_ctx.EctdPath) continue;
+        QString title;
+        if (!key.leafId.isEmpty()) {
+            if (TitleOf) title = TitleOf(key.ectdSeqNum, key.leafId);
+        } else if (TitleByPath) {
+            title = TitleByPath(key.ectdSeqNum, key.relativePath);
+        }
+        TReportRow row;
+        row.Caption = OrSpace(key.ectdNum);
+        row.SubItems << OrSpace(key.ectdSeqNum) << OrSpace(key.sectionName) << OrSpace(key.leafId) << OrSpace(title)
+                     << OrSpace(entry.reviewStatus.status);
+        row.Data = &entry;
+        LVObjects->ReportModel()->AddRow(row);
+    }
+}
+
+QList<TMyReviewStatus> TFrmDocumentList::SelectedEntries() const
+{
+    QList<TMyReviewStatus> out;
+    QModelIndexList rows =
+        LVObjects->selectionModel() ? LVObjects->selectionModel()->selectedRows() : QModelIndexList();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows)
+        if (const TReportRow* r = LVObjects->ReportModel()->Row(i.row()))
+            out << *static_cast<const TMyReviewStatus*>(r->Data);
+    return out;
+}
+
+void TFrmDocumentList::btnRemoveSelectedClick()
+{
+    if (!m_service) return;
+    // Asked again here: a user with the read-only status right keeps the list as it is.
+    if (m_ctx.StatusPrivilege != QLatin1String("2")) return;
+    const QList<TMyReviewStatus> selected = SelectedEntries();
+    if (selected.isEmpty()) {
+        NoDocumentSelected();
+        return;
+    }
+    if (TalveraMessageDlg(LangText("str.confirm.delete.selected.items", "Remove the selected items?"), TalveraCaption(),
+                          mtConfirmation, {mbOK, mbCancel})
+        != mrOk)
+        return;
+    m_service->RemoveMyReviewSatusList(selected);
+    Reload();
+    Fill();
+}
+
+void TFrmDocumentList::btnSetReviewStatusClick()
+{
+    if (!m_service) return;
+    if (m_ctx.StatusPrivilege != QLatin1String("2")) return;
+    const QList<TMyReviewStatus> selected =
+        LVObjects->List().RowCount() > 0 ? SelectedEntries() : QList<TMyReviewStatus>();
+    if (selected.isEmpty()) {
+        NoDocumentSelected();
+        return;
+    }
+    TFrmEditReviewStatusSimple dlg(m_service, this);
+    dlg.FormShow();
+    if (StatusDialogPresenter)
+        StatusDialogPresenter(dlg);
+    else
+        dlg.exec();
+    const QString status = dlg.ChosenStatus();
+    if (dlg.result() != QDialog::Accepted || status.isEmpty()) return;
+    QList<TReviewStatus> statuses;
+    for (const TMyReviewStatus& entry : selected) {
+        TReviewStatus s = entry.reviewStatus;
+        s.status = status;
+        statuses << s;
+    }
+    if (!m_service->UpdateReviewStatusList(statuses))
+        WriteLog(QStringLiteral("My Document List: the review statuses were not stored."));
+    Reload();
+    Fill();
+    if (RefreshIndications) RefreshIndications();
+}
+
+void TFrmDocumentList::btnExportClick()
+{
+    ExportReviewReportAs(this, LVObjects->List(), QStringLiteral("My_Document_List_"), ExportTitle, AskExportFileName);
+}
+
+void TFrmDocumentList::SortByColumn(int Column)
+{
+    nSortDescOrAsc = Column == nSortColIndex ? -nSortDescOrAsc : 1;
+    nOriginalIndex = nSortColIndex;
+    nSortColIndex = Column;
+    ListSortAscending = nSortDescOrAsc > 0;
+    LVObjects->ReportModel()->SortByColumn(Column);
+    ListSortAscending = true;
+}

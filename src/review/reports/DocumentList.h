@@ -1,0 +1,70 @@
+#pragma once
+// "My Document List": the documents the user put on the review list for the open application,
+// with their review status. Rows can be removed from the list and get a new review status
+// together; the list can be filtered by status, sorted by a clicked column and exported.
+
+#include "review/ReviewStatus.h"
+#include "review/reports/ReviewReports.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class TFrmEditReviewStatusSimple;
+class TReportListView;
+class TTesselInterface;
+
+class TFrmDocumentList : public QDialog {
+    Q_OBJECT
+public:
+    TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+
+    QString ExportTitle; // the open application's caption
+    // The document title by sequence and leaf ID, and by sequence and relative path.
+    std::function<QString(const QString&, const QString&)> TitleOf;
+    std::function<QString(const QString&, const QString&)> TitleByPath;
+    // The review indications of the trees, after statuses were set.
+    std::function<void()> RefreshIndications;
+    // The save dialog (replaced in tests); empty: cancelled.
+    std::function<QString(const QString& Proposed)> AskExportFileName;
+    // Runs on the "Review Status" choice after it was filled, instead of showing it modally;
+    // tests answer it here.
+    std::function<void(TFrmEditReviewStatusSimple&)> StatusDialogPresenter;
+
+    // What showing the window does: the status list, the user's list from the server, the rows.
+    void Load();
+    // The rows again from the list last fetched, with the chosen status.
+    void Fill();
+    void btnRemoveSelectedClick();
+    void btnSetReviewStatusClick();
+    void btnExportClick();
+    void SortByColumn(int Column);
+
+    const QList<TMyReviewStatus>& MyReviewStatusList() const { return m_list; }
+
+    TReportListView* LVObjects = nullptr;
+    QComboBox* CBStatus = nullptr;
+    QPushButton* btnRemoveSelected = nullptr;
+    QPushButton* btnSetReviewStatus = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    // The entries of the selected rows.
+    QList<TMyReviewStatus> SelectedEntries() const;
+    void Reload();
+
+    TReviewReportContext m_ctx;
+    TTesselInterface* m_service = nullptr;
+    QList<TMyReviewStatus> m_list;
+    bool m_loaded = false;
+    bool m_filling = false;
+    int nSortColIndex = 0;
+    int nOriginalIndex = 0;
+    int nSortDescOrAsc = 1;
+};

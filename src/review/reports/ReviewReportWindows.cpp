@@ -1,0 +1,483 @@
+#include "review/reports/ReviewReportWindows.h"
+
+#include "review/reports/DocumentList.h"
+
+#include "common/FileKinds.h"
+#include "foundation/LangModule.h"
+#include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "review/TesselInterface.h"
+#include "exports/ExportFile.h"
+#include "exports/ReportList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+QString common(const char* key, const char* fallback) { return LangText(key, fallback); }
+
+struct KindInfo {
+    const char* objectName;
+    const char* caption;
+    const char* prefix;
+    QSize size;
+};
+
+KindInfo Info(TFrmReviewReport::TKind kind)
+{
+    switch (kind) {
+    case TFrmReviewReport::rkReviewStatus:
+        return {"FrmReviewStatusReport", "Review Status Report", "Review_Status_Report_", {823, 448}};
+    case TFrmReviewReport::rkTasks:
+        return {"FrmTaskReport", "Review Tasks Report", "Task_Report_", {823, 448}};
+    case TFrmReviewReport::rkNotes:
+        return {"FrmCommentsDocReport", "Review Notes Report", "Review_Notes_Report_", {811, 456}};
+    case TFrmReviewReport::rkCommentSearch:
+    default:
+        return {"FrmNoteSearching", "Comment Search", "Comment_Search_Result_", {811, 456}};
+    }
+}
+
+QComboBox* NewCombo(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+TCheckedDatePicker NewPicker(QWidget* parent, const char* name)
+{
+    TCheckedDatePicker p;
+    p.Box = new QCheckBox(parent);
+    p.Box->setObjectName(QString::fromLatin1(name) + QStringLiteral("Check"));
+    p.Edit = new QDateTimeEdit(parent);
+    p.Edit->setObjectName(QString::fromLatin1(name));
+    p.Edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    p.Edit->setCalendarPopup(true);
+    return p;
+}
+
+QWidget* PickerRow(QWidget* parent, const TCheckedDatePicker& p)
+{
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(p.Box);
+    l->addWidget(p.Edit, 1);
+    return w;
+}
+
+void FillUsers(QComboBox* box, const QList<TUserNameItem>& users)
+{
+    box->clear();
+    box->addItem(ReviewAllText());
+    for (const TUserNameItem& u : users) box->addItem(u.displayname.isEmpty() ? u.userName : u.displayname, u.userName);
+    box->view()->setMinimumWidth(200);
+}
+
+} // namespace
+
+std::optional<QDateTime> TCheckedDatePicker::Value() const
+{
+    if (!Box || !Box->isChecked()) return std::nullopt;
+    return Edit->dateTime();
+}
+
+TFrmReviewReport::TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service,
+                                   QWidget* Parent)
+    : QDialog(Parent), m_kind(Kind), m_ctx(Ctx), m_service(Service)
+{
+    const KindInfo info = Info(Kind);
+    setObjectName(QString::fromLatin1(info.objectName));
+    setWindowTitle(QString::fromLatin1(info.caption));
+    resize(info.size);
+    BuildControls();
+}
+
+TFrmReviewReport::~TFrmReviewReport() = default;
+
+void TFrmReviewReport::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* filters = new QGroupBox(
+        m_kind == rkCommentSearch ? QStringLiteral("Search in all notes") : QStringLiteral("Filters"), this);
+    auto* form = new QFormLayout(filters);
+    layout->addWidget(filters);
+    const auto refill = [this] {
+        if (!m_filling) Fill();
+    };
+    const auto pickerChanged = [this](TCheckedDatePicker* p) {
+        if (m_filling) return;
+        if (m_kind != rkCommentSearch && !CheckRanges(p)) return;
+        if (m_kind != rkCommentSearch) Fill();
+    };
+    const auto connectPicker = [&](TCheckedDatePicker& p) {
+        TCheckedDatePicker* self = &p;
+        connect(p.Box, &QCheckBox::toggled, this, [pickerChanged, self] { pickerChanged(self); });
+        connect(p.Edit, &QDateTimeEdit::dateTimeChanged, this, [pickerChanged, self] { pickerChanged(self); });
+    };
+
+    QList<TReportColumn> columns;
+    if (m_kind == rkReviewStatus || m_kind == rkTasks) {
+        CBShowObjects = NewCombo(filters, "CBShowObjects");
+        form->addRow(QStringLiteral("Objects:"), CBShowObjects);
+        connect(CBShowObjects, &QComboBox::currentIndexChanged, this, refill);
+    }
+    if (m_kind == rkReviewStatus) {
+        CBStatus = NewCombo(filters, "CBStatus");
+        form->addRow(QStringLiteral("Status:"), CBStatus);
+        CBShowMyItems = new QCheckBox(QStringLiteral("Show My Review Items Only"), filters);
+        CBShowMyItems->setObjectName(QStringLiteral("CBShowMyItems"));
+        form->addRow(CBShowMyItems);
+        connect(CBStatus, &QComboBox::currentIndexChanged, this, refill);
+        connect(CBShowMyItems, &QCheckBox::toggled, this, refill);
+        columns = {{"Object Type", 85}, {"Application #", 85},   {"Sequence #", 80}, {"Section Name", 120},
+                   {"Leaf ID", 90},     {"Document Title", 210}, {"Status", 120}};
+    } else if (m_kind == rkTasks) {
+        CBTaskCategory = NewCombo(filters, "CBTaskCategory");
+        CBStatus = NewCombo(filters, "CBStatus");
+        CBRequester = NewCombo(filters, "CBRequester");
+        CBAssignTo = NewCombo(filters, "CBAssignTo");
+        form->addRow(QStringLiteral("Task Category:"), CBTaskCategory);
+        form->addRow(QStringLiteral("Status:"), CBStatus);
+        form->addRow(QStringLiteral("Requester:"), CBRequester);
+        form->addRow(QStringLiteral("Assign To:"), CBAssignTo);
+        for (QComboBox* c : {CBTaskCategory, CBStatus, CBRequester, CBAssignTo})
+            connect(c, &QComboBox::currentIndexChanged, this, refill);
+        CreateFrom = NewPicker(filters, "DTPCreateTimeFrom");
+        CreateTo = NewPicker(filters, "DTPCreateTimeTo");
+        DueFrom = NewPicker(filters, "DTPDueDateFrom");
+        DueTo = NewPicker(filters, "DTPDueDateTo");
+        form->addRow(QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
+        form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
+        form->addRow(QStringLiteral("Due Date (From):"), PickerRow(filters, DueFrom));
+        form->addRow(QStringLiteral("Due Date (To):"), PickerRow(filters, DueTo));
+        for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo}) connectPicker(*p);
+        btnClearAll = new QPushButton(QStringLiteral("Clear All"), filters);
+        btnClearAll->setObjectName(QStringLiteral("btnClearAll"));
+        form->addRow(btnClearAll);
+        connect(btnClearAll, &QPushButton::clicked, this, [this] { btnClearAllClick(); });
+        columns = {{"Task Category", 100}, {"Job Description", 225}, {"Requestor", 75}, {"Assign To", 75},
+                   {"Due Date", 90},       {"Create Time", 90},      {"Status", 100},   {"Page", 50}};
+    } else {
+        if (m_kind == rkNotes) {
+            cbAuthor = NewCombo(filters, "cbAuthor");
+            form->addRow(QStringLiteral("Author:"), cbAuthor);
+            connect(cbAuthor, &QComboBox::currentIndexChanged, this, refill);
+        } else {
+            edtSearchStr = new QLineEdit(filters);
+            edtSearchStr->setObjectName(QStringLiteral("edtSearchStr"));
+            form->addRow(QStringLiteral("Search String:"), edtSearchStr);
+        }
+        CreateFrom = NewPicker(filters, "dtpTimeFrom");
+        CreateTo = NewPicker(filters, "dtpTimeTo");
+        form->addRow(QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
+        form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
+        for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo}) connectPicker(*p);
+        if (m_kind == rkCommentSearch) {
+            btnSearch = new QPushButton(QStringLiteral("Search"), filters);
+            btnSearch->setObjectName(QStringLiteral("btnSearch"));
+            btnSearch->setDefault(true);
+            form->addRow(btnSearch);
+            connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+        }
+        columns = {{"Comment", 450}, {"Type", 80}, {"Author", 120}, {"Create Time", 130}};
+    }
+
+    List = new TReportListView(this);
+    List->setObjectName(m_kind == rkTasks              ? QStringLiteral("LVTasks")
+                            : m_kind == rkReviewStatus ? QStringLiteral("LVObjects")
+                                                       : QStringLiteral("LVComments"));
+    List->SetColumns(columns);
+    layout->addWidget(List, 1);
+    connect(List->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnExport = new QPushButton(QStringLiteral("&Export..."), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    buttons->addWidget(btnExport);
+    buttons->addWidget(btnClose);
+    layout->addLayout(buttons);
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmReviewReport::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    // Every time the window is shown (not when the desktop restores it) it is filled afresh.
+    if (!Event->spontaneous() || !m_loaded) Load();
+}
+
+void TFrmReviewReport::SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service)
+{
+    m_ctx = Ctx;
+    m_service = Service;
+}
+
+QString TFrmReviewReport::UserOf(const QComboBox* Box) const
+{
+    if (!Box || Box->currentIndex() <= 0) return {};
+    return Box->currentData().toString();
+}
+
+void TFrmReviewReport::Load()
+{
+    m_loaded = true;
+    m_filling = true;
+    for (QComboBox* c : {CBShowObjects, CBStatus, CBTaskCategory, CBRequester, CBAssignTo, cbAuthor})
+        if (c) c->clear();
+    m_notes.clear();
+    m_tasks.clear();
+    m_statuses.clear();
+    TAnnotatedObject app;
+    app.ectdNum = m_ctx.EctdNum;
+    app.eCTDPath = m_ctx.EctdPath;
+    try {
+        if (m_kind == rkReviewStatus) {
+            CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
+            CBStatus->addItem(ReviewAllText());
+            if (m_service) CBStatus->addItems(m_service->GetAllReviewStatus());
+            // The items the session keeps for the report's tree, with their indications as now.
+            if (StatusItems) m_statuses = StatusItems();
+        } else if (m_kind == rkTasks) {
+            CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
+            FillUsers(CBRequester, m_ctx.Users);
+            FillUsers(CBAssignTo, m_ctx.Users);
+            CBTaskCategory->addItem(ReviewAllText());
+            CBStatus->addItem(ReviewAllText());
+            if (m_service) {
+                CBTaskCategory->addItems(m_service->GetAllTaskCategories());
+                CBStatus->addItems(m_service->GetAllTaskStatuses());
+                if (!m_ctx.EctdSeqNum.trimmed().isEmpty() && m_ctx.EctdSeqNum != QLatin1String("null"))
+                    app.ectdSeqNum = m_ctx.EctdSeqNum;
+                m_tasks = m_service->GetAllTasks(app);
+            }
+            const QDate today = QDate::currentDate();
+            for (TCheckedDatePicker* to : {&CreateTo, &DueTo})
+                to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+            for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
+                from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
+        } else {
+            if (m_service) m_notes = m_service->GetAllNotes(app);
+            if (cbAuthor) FillUsers(cbAuthor, m_ctx.Users);
+            const auto [first, last] = ReviewNoteDateRange(m_notes, m_ctx);
+            CreateFrom.Edit->setDateTime(QDateTime(first, QTime(0, 0)));
+            CreateTo.Edit->setDateTime(QDateTime(last, QTime(23, 59, 59)));
+        }
+    } catch (const std::exception& e) {
+        // The facade logs server failures; the report stays empty.
+        WriteLog(QStringLiteral("Review report: the server did not answer: ") + QString::fromUtf8(e.what()));
+    }
+    m_filling = false;
+    Fill();
+    nSortColIndex = 0;
+    nOriginalIndex = 0;
+    nSortDescOrAsc = 1;
+    ListSortAscending = true;
+    List->ReportModel()->SortByColumn(0);
+}
+
+void TFrmReviewReport::Fill()
+{
+    QList<TReportRow> rows;
+    if (m_kind == rkReviewStatus) {
+        TReviewStatusFilter f;
+        if (CBShowObjects->currentIndex() > 0) f.Objects = CBShowObjects->currentText();
+        if (CBStatus->currentIndex() > 0) f.Status = CBStatus->currentText();
+        f.MyItemsOnly = CBShowMyItems->isChecked();
+        rows = ReviewStatusRows(m_statuses, m_ctx, f, TitleOf);
+    } else if (m_kind == rkTasks) {
+        TTaskFilter f;
+        f.StrObjects = CBShowObjects->currentText();
+        f.StrTaskCategory = CBTaskCategory->currentText();
+        f.StrStatus = CBStatus->currentText();
+        f.StrRequester = UserOf(CBRequester);
+        f.StrAssignTo = UserOf(CBAssignTo);
+        f.CreateTimeFrom = CreateFrom.Value();
+        f.CreateTimeTo = CreateTo.Value();
+        f.DueDateFrom = DueFrom.Value();
+        f.DueDateTo = DueTo.Value();
+        rows = ReviewTaskRows(m_tasks, m_ctx, f);
+    } else {
+        TNoteFilter f;
+        f.Author = UserOf(cbAuthor);
+        f.From = CreateFrom.Value();
+        f.To = CreateTo.Value();
+        if (edtSearchStr) f.Search = edtSearchStr->text();
+        const bool filtered = f.From || f.To || !f.Author.isEmpty() || !f.Search.trimmed().isEmpty();
+        rows = ReviewNoteRows(m_notes, m_ctx, f, !filtered);
+    }
+    List->clear();
+    for (const TReportRow& r : rows) List->ReportModel()->AddRow(r);
+}
+
+void TFrmReviewReport::SortByColumn(int Column)
+{
+    if (Column == nSortColIndex)
+        nSortDescOrAsc = -nSortDescOrAsc;
+    else
+        nSortDescOrAsc = 1;
+    nOriginalIndex = nSortColIndex;
+    nSortColIndex = Column;
+    ListSortAscending = nSortDescOrAsc > 0;
+    List->ReportModel()->SortByColumn(Column);
+    ListSortAscending = true;
+}
+
+bool TFrmReviewReport::CheckRanges(TCheckedDatePicker* Changed)
+{
+    const auto check = [&](TCheckedDatePicker& from, TCheckedDatePicker& to, const char* key, const char* text) {
+        if (!from.Value() || !to.Value() || from.Edit->date() <= to.Edit->date()) return true;
+        TalveraMessageDlg(common(key, text), TalveraCaption(), mtWarning, {mbOK});
+        if (Changed) {
+            Changed->Edit->setFocus();
+            if (m_kind == rkNotes) {
+                m_filling = true;
+                Changed->Box->setChecked(false);
+                m_filling = false;
+                Fill();
+            }
+        }
+        return false;
+    };
+    if (!check(CreateFrom, CreateTo, "msg.createtodate.before.createfromdate",
+               "The \"To\" date of the create time is before its \"From\" date."))
+        return false;
+    if (m_kind == rkTasks
+        && !check(DueFrom, DueTo, "msg.duetodate.before.duefromdate",
+                  "The \"To\" date of the due date is before its \"From\" date."))
+        return false;
+    return true;
+}
+
+void TFrmReviewReport::btnSearchClick()
+{
+    if (CreateFrom.Value() && CreateTo.Value() && CreateFrom.Edit->date() > CreateTo.Edit->date()) {
+        TalveraMessageDlg(common("msg.createtodate.before.createfromdate",
+                                 "The \"To\" date of the create time is before its \"From\" date."),
+                          TalveraCaption(), mtWarning, {mbOK});
+        CreateTo.Edit->setFocus();
+        return;
+    }
+    Fill();
+}
+
+void TFrmReviewReport::btnClearAllClick()
+{
+    m_filling = true;
+    for (QComboBox* c : {CBShowObjects, CBTaskCategory, CBStatus, CBRequester, CBAssignTo})
+        if (c && c->count() > 0) c->setCurrentIndex(0);
+    for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo})
+        if (p->Box) p->Box->setChecked(false);
+    m_filling = false;
+    Fill();
+}
+
+void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QString& Prefix, const QString& Title,
+                          const std::function<QString(const QString&)>& Ask)
+{
+    if (List.RowCount() == 0) return;
+    const QString proposed = Prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
+    const QList<TExportFileType> types = ExportFileTypes(QStringLiteral("Excel (*.xlsx);;Text (*.txt);;Html (*.html)"));
+    TExportTarget target;
+    if (Ask) {
+        const QString typed = Ask(proposed);
+        if (typed.isEmpty()) return;
+        target = ConfirmExportTarget(typed, types, 0);
+    } else {
+        TExportDialogRequest request;
+        request.Parent = Parent;
+        request.ProposedName = proposed;
+        request.Types = types;
+        target = AskExportTarget(request);
+    }
+    if (target.IsEmpty()) return;
+    QString error;
+    if (ExportReviewReport(target.FileName, List, Title, &error) == 0) {
+        WriteLog(QStringLiteral("Export of the review report failed: ") + error);
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    AskOpenExportedFile(target.FileName);
+}
+
+void TFrmReviewReport::btnExportClick()
+{
+    ExportReviewReportAs(this, List->List(), QString::fromLatin1(Info(m_kind).prefix), ExportTitle, AskExportFileName);
+}
+
+TReviewReports::TReviewReports(QWidget* Parent) : QObject(Parent), m_parent(Parent)
+{
+    setObjectName(QStringLiteral("ReviewReports"));
+}
+
+TFrmReviewReport* TReviewReports::StatusReport()
+{
+    if (!m_statusReport) {
+        // A window of its own that stays on top of the main window, hidden until asked for.
+        m_statusReport = new TFrmReviewReport(TFrmReviewReport::rkReviewStatus, TReviewReportContext(), nullptr);
+        m_statusReport->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        m_statusReport->setModal(false);
+        m_statusReport->hide();
+    }
+    return m_statusReport;
+}
+
+TReviewReports::~TReviewReports() { delete m_statusReport; }
+
+void TReviewReports::Show(TFrmReviewReport::TKind Kind)
+{
+    TTesselInterface* service = Service ? Service() : nullptr;
+    if (!service) return;
+    if (Kind == TFrmReviewReport::rkReviewStatus) {
+        TFrmReviewReport* form = StatusReport();
+        if (form->isVisible()) {
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+        form->SetSession(Context ? Context() : TReviewReportContext(), service);
+        form->ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
+        form->TitleOf = TitleOf;
+        form->StatusItems = StatusItems;
+        form->show();
+        return;
+    }
+    TFrmReviewReport form(Kind, Context ? Context() : TReviewReportContext(), service, m_parent);
+    form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
+    form.TitleOf = TitleOf;
+    if (BeforeShow) BeforeShow(form);
+    form.exec();
+}
+
+void TReviewReports::ShowDocumentList()
+{
+    TTesselInterface* service = Service ? Service() : nullptr;
+    if (!service) return;
+    TFrmDocumentList form(Context ? Context() : TReviewReportContext(), service, m_parent);
+    form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
+    form.TitleOf = TitleOf;
+    form.TitleByPath = TitleByPath;
+    form.RefreshIndications = RefreshIndications;
+    if (BeforeShowDocumentList) BeforeShowDocumentList(form);
+    form.exec();
+}

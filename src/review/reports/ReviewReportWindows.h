@@ -1,0 +1,144 @@
+#pragma once
+// The review report windows: "Review Status Report", "Review Tasks Report", "Review Notes Report"
+// and "Comment Search". Each lists what the review server holds for the open application under
+// its filters (ReviewReports.h), sorts by a clicked column (again: the other way) and exports the
+// list as HTML, text or a spreadsheet. TReviewReports opens them from the main window's
+// commands.
+
+#include "review/reports/ReviewReports.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TFrmDocumentList;
+class TReportListView;
+class TTesselInterface;
+
+// A date picker with its check box: the date counts only while the box is checked.
+struct TCheckedDatePicker {
+    QCheckBox* Box = nullptr;
+    QDateTimeEdit* Edit = nullptr;
+    std::optional<QDateTime> Value() const;
+};
+
+class TFrmReviewReport : public QDialog {
+    Q_OBJECT
+public:
+    enum TKind { rkReviewStatus, rkTasks, rkNotes, rkCommentSearch };
+
+    TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+    ~TFrmReviewReport() override;
+
+    TKind Kind() const { return m_kind; }
+    // The title of exports (the application's caption) and the document-title lookup.
+    QString ExportTitle;
+    std::function<QString(const QString& Sequence, const QString& LeafId)> TitleOf;
+    // The save dialog (replaced in tests); empty: cancelled.
+    std::function<QString(const QString& Proposed)> AskExportFileName;
+
+    // The session and application the window reports on (the status report is one window for
+    // the program and takes them again each time it is shown).
+    void SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service);
+    // The status report's items: the session's items of the report's tree, their indications
+    // refreshed first.
+    std::function<QList<TReviewStatusReportItem>()> StatusItems;
+
+    // Fetches from the server and fills the list (what showing the window does).
+    void Load();
+    // Fills the list again from what was fetched, with the filters as the controls show them.
+    void Fill();
+    void btnExportClick();
+    // A click on a column heading.
+    void SortByColumn(int Column);
+    // "Search" of the comment search; "Clear All" of the tasks report.
+    void btnSearchClick();
+    void btnClearAllClick();
+
+    TReportListView* List = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnClose = nullptr;
+    QComboBox* CBShowObjects = nullptr;
+    QComboBox* CBStatus = nullptr;
+    QCheckBox* CBShowMyItems = nullptr;
+    QComboBox* CBTaskCategory = nullptr;
+    QComboBox* CBRequester = nullptr;
+    QComboBox* CBAssignTo = nullptr;
+    QComboBox* cbAuthor = nullptr;
+    QLineEdit* edtSearchStr = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnClearAll = nullptr;
+    TCheckedDatePicker CreateFrom, CreateTo, DueFrom, DueTo;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void BuildControls();
+    QString UserOf(const QComboBox* Box) const; // the chosen user's name; empty for the first entry
+    // Whether the checked ranges are in order; else the message and the picker focused.
+    bool CheckRanges(TCheckedDatePicker* Changed);
+
+    TKind m_kind;
+    TReviewReportContext m_ctx;
+    TTesselInterface* m_service = nullptr;
+    bool m_loaded = false;
+    bool m_filling = false;
+    QList<TNote> m_notes;
+    QList<TTask> m_tasks;
+    QList<TReviewStatusReportItem> m_statuses;
+    int nSortColIndex = 0;
+    int nOriginalIndex = 0;
+    int nSortDescOrAsc = 1;
+};
+
+// "&Export..." of a report window: nothing for an empty list; the name proposed is `Prefix`
+// followed by the local time as "yyyyMMddhhmm"; the list is written by the chosen name's ending
+// (ReviewReports.h); a failure is said.
+void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QString& Prefix, const QString& Title,
+                          const std::function<QString(const QString&)>& Ask);
+
+// The report commands of the main window.
+class TReviewReports : public QObject {
+    Q_OBJECT
+public:
+    explicit TReviewReports(QWidget* Parent);
+    ~TReviewReports() override;
+
+    // What the reports read of the session and the open application.
+    std::function<TTesselInterface*()> Service;
+    std::function<TReviewReportContext()> Context;
+    std::function<QString()> ApplicationCaption;
+    std::function<QString(const QString&, const QString&)> TitleOf;
+    // The items of the status report (TFrmReviewReport::StatusItems).
+    std::function<QList<TReviewStatusReportItem>()> StatusItems;
+    // "My Document List": the document title by sequence and relative path, and the review
+    // indications of the trees after statuses were set.
+    std::function<QString(const QString&, const QString&)> TitleByPath;
+    std::function<void()> RefreshIndications;
+    // Lets tests see (and close) each window before it runs modally.
+    std::function<void(TFrmReviewReport&)> BeforeShow;
+    std::function<void(TFrmDocumentList&)> BeforeShowDocumentList;
+
+    // Opens a report; nothing without a review service. The status report is one window for the
+    // program, shown without being modal (brought to the front when it shows already); the
+    // others run modally.
+    void Show(TFrmReviewReport::TKind Kind);
+    // "My Document List...": modal; nothing without a review service.
+    void ShowDocumentList();
+    // The program's one status report window, created hidden on first use.
+    TFrmReviewReport* StatusReport();
+
+private:
+    QWidget* m_parent;
+    QPointer<TFrmReviewReport> m_statusReport;
+};

@@ -1,0 +1,500 @@
+#include "review/session/ReviewCommands.h"
+
+#include "foundation/ConfigItem.h"
+#include "foundation/OpenedApplication.h"
+#include "common/ProgramLog.h"
+#include "foundation/Timer.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "parsing/ParseModule.h"
+#include "review/User.h"
+#include "review/widgets/EditReviewStatus.h"
+#include "review/widgets/FlowNotesAndTasks.h"
+#include "review/widgets/ReviewItemKey.h"
+#include "review/session/ReviewSession.h"
+#include "review/session/ReviewThreads.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+TReviewContext reviewCommandsContext(TMainWindowServices& services)
+{
+    TReviewContext c;
+    c.Catalog = &services.Catalog();
+    c.Document = [&services] { return services.ShownDocument(); };
+    c.Service = TesselGlobalInstance ? &TesselGlobalInstance->TesselInteface : nullptr;
+    c.User = []() -> const TUser* { return TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr; };
+    c.UserNames = [] {
+        return TesselGlobalInstance && TesselGlobalInstance->UserNameItems ? *TesselGlobalInstance->UserNameItems
+                                                                           : QList<TUserNameItem>();
+    };
+    c.TaskUserNames = [&services] {
+        TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+        const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
+        const QString servlet =
+            shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
+        if (!servlet.isEmpty()) return service.GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
+        return service.GetAllReviewTaskUserNames();
+    };
+    return c;
+}
+
+// The user's right of one kind: "0" without a user.
+QString reviewCommandsUserRight(QString TUserPrivilege::*right)
+{
+    const TUser* user = TesselGlobalInstance ? TesselGlobalInstance->GlobalUser : nullptr;
+    return user ? user->privilege.*right : QStringLiteral("0");
+}
+
+TBackboneType reviewCommandsShownType(TMainWindowServices& services)
+{
+    const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
+    return shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
+}
+
+} // namespace
+
+TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent)
+    : QObject(Parent), m_host(Host), m_timer(RefreshTimer)
+{
+    setObjectName(QStringLiteral("ReviewCommands"));
+    TNotesTasksHost host;
+    host.CurrentPage = [this] { return m_host.CurrentPage(); };
+    host.ActiveTabRecord = [this] { return m_host.ActiveTabRecord(); };
+    host.ActiveTabHandle = [this] { return quintptr(m_host.ActiveTabRecord()); };
+    host.FocusedTreeItem = [this]() -> PItemNodeInfo {
+        TVirtualStringTree* tree = CommandTree();
+        TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+        return node ? &node->Data : nullptr;
+    };
+    host.SetRefreshTimer = [this](bool on) { setTimer(on); };
+    host.RefreshIndications = [this] { RefreshIndications(); };
+    host.ShowClosedByDefault = [this] { return m_host.Services().Config().ShowClosedIndication == QLatin1String("1"); };
+    host.CumulativeView = [this] { return m_host.CumulativeView(); };
+    m_pane = new TFrmFlowNotesTasks(reviewCommandsContext(m_host.Services()), std::move(host),
+                                    m_host.Services().MessageOwner());
+    m_pane->hide();
+    if (m_timer) {
+        connect(m_timer, &TTimer::OnTimer, this, [this] {
+            m_timer->SetEnabled(false);
+            m_pane->TimerRefreshNotesTimer();
+        });
+    }
+    createToolStrip(DockPanel);
+}
+
+void TReviewCommands::HideTabMenuItemsByRights(QMenu* Menu)
+{
+    // The tab menu shows its review items afresh each time it opens; the user's rights then take
+    // away what they do not allow, as they do everywhere else.
+    if (!Menu || serviceAddress().isEmpty()) return;
+    const auto hide = [Menu](const char* name) {
+        if (auto* a = Menu->findChild<QAction*>(QString::fromLatin1(name))) a->setVisible(false);
+    };
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) hide("Notes1");
+    if (reviewCommandsUserRight(&TUserPrivilege::createTask) == QLatin1String("0")) hide("Tasks1");
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewStatus) != QLatin1String("2")) hide("SetReviewStatus1");
+}
+
+bool TReviewCommands::isNeeSShown() const
+{
+    const TBackboneType t = reviewCommandsShownType(m_host.Services());
+    return t == btNeeSApp || t == btNeeSSubm;
+}
+
+QString TReviewCommands::serviceAddress() const
+{
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    return shown && shown->BackboneInfoManager ? m_host.Services().Catalog().HandoffInfo->TesselWebServiceURL
+                                               : QString();
+}
+
+QString TReviewCommands::statusName(QString TTesselConst::*Name, const char* Fallback) const
+{
+    const TTesselConst* names = m_host.Services().Catalog().TesselConst;
+    return names ? names->*Name : QString::fromLatin1(Fallback);
+}
+
+PItemNodeInfo TReviewCommands::activeRecord() const { return m_host.ActiveTabRecord(); }
+
+void TReviewCommands::RefreshIndications()
+{
+    for (TVirtualStringTree* tree : m_host.Trees())
+        if (tree) tree->viewport()->update();
+    TReviewIndicationJobs* jobs = m_host.IndicationJobs();
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    const TBackboneType type = reviewCommandsShownType(m_host.Services());
+    if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !jobs || !shown || type == btNone) return;
+    TTesselGlobal& s = *TesselGlobalInstance;
+    using H = TReviewCommandsHost;
+    if (type == btNeeSApp || type == btNeeSSubm)
+        jobs->UpdateTrees(*shown, {{m_host.Tree(H::rtNeeS), &s.ReviewStatusItems}});
+    else if (type == btApplication || type == btSubmission)
+        jobs->UpdateTrees(*shown,
+                          {{m_host.Tree(H::rtToc), &s.ReviewStatusItems},
+                           {m_host.Tree(H::rtSequences), &s.ReviewStatusItemsSeqV},
+                           {m_host.Tree(H::rtActivities), &s.ReviewStatusItemsRAV},
+                           {m_host.Tree(H::rtStudyOutline), &s.ReviewStatusItemsStudy},
+                           {m_host.Tree(H::rtStudyCategory), &s.ReviewStatusItemsCate}});
+}
+
+void TReviewCommands::ForgetItemIfGone()
+{
+    const TItemNodeInfo* item = m_pane ? m_pane->ItemNodeInfo : nullptr;
+    if (!item) return;
+    // Only addresses are compared: the record may already be freed.
+    for (const PItemNodeInfo record : m_host.TabRecords())
+        if (record == item) return;
+    for (TVirtualStringTree* tree : m_host.Trees()) {
+        if (!tree) continue;
+        for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+            if (&n->Data == item) return;
+    }
+    m_pane->ForgetItem(item);
+}
+
+void TReviewCommands::setTimer(bool on)
+{
+    if (m_timer) m_timer->SetEnabled(on);
+}
+
+TVirtualStringTree* TReviewCommands::CommandTree() const
+{
+    using H = TReviewCommandsHost;
+    if (isNeeSShown()) return m_host.IsPageShown(TNavigationPane::pgNeeS) ? m_host.Tree(H::rtNeeS) : nullptr;
+    if (m_host.IsPageShown(TNavigationPane::pgTOC)) return m_host.Tree(H::rtToc);
+    if (m_host.IsPageShown(TNavigationPane::pgSequences)) return m_host.Tree(H::rtSequences);
+    if (m_host.IsPageShown(TNavigationPane::pgFolders)) return m_host.Tree(H::rtFolders);
+    if (m_host.IsPageShown(TNavigationPane::pgActivities)) return m_host.Tree(H::rtActivities);
+    if (m_host.IsPageShown(TNavigationPane::pgStudies))
+        return m_host.Tree(m_host.StudyCategoryInFront() ? H::rtStudyCategory : H::rtStudyOutline);
+    return nullptr;
+}
+
+void TReviewCommands::showPane(bool notes)
+{
+    m_pane->pcNotesAndTasks->blockSignals(true);
+    m_pane->pcNotesAndTasks->setCurrentWidget(notes ? m_pane->tsReviewNotes : m_pane->tsReviewTasks);
+    m_pane->pcNotesAndTasks->blockSignals(false);
+    if (m_pane->isVisible())
+        m_pane->RefreshPane();
+    else
+        m_pane->show();
+    m_pane->raise();
+}
+
+void TReviewCommands::showItem(PItemNodeInfo record, int mode, bool resetPage)
+{
+    m_pane->ShowNoteOrTask = TShowWhichType(mode);
+    m_pane->ItemNodeInfo = record;
+    m_pane->AnnotatedObject.reset();
+    m_pane->preHandle = 0;
+    if (resetPage) m_pane->prePageNum = 0;
+    showPane(mode == swNote || mode == swNoteWithoutDoc);
+}
+
+void TReviewCommands::miNotesClick()
+{
+    TVirtualStringTree* tree = CommandTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    setTimer(false);
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    showItem(&node->Data, swNoteWithoutDoc, true);
+}
+
+void TReviewCommands::miTasksClick()
+{
+    TVirtualStringTree* tree = CommandTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    setTimer(false);
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    // The page last shown stays: the task list of an item has no pages.
+    showItem(&node->Data, swTaskWithoutDoc, false);
+}
+
+void TReviewCommands::Notes1Click(PItemNodeInfo record)
+{
+    if (!record) return;
+    setTimer(false);
+    showItem(record, record->docType == dtPDF ? swNote : swNoteWithoutDoc, true);
+    setTimer(true);
+}
+
+void TReviewCommands::Tasks1Click(PItemNodeInfo record)
+{
+    if (!record) return;
+    setTimer(false);
+    showItem(record, record->docType == dtPDF ? swTask : swTaskWithoutDoc, true);
+    setTimer(true);
+}
+
+bool TReviewCommands::NotReviewed1Click(PItemNodeInfo record, const QString& status)
+{
+    if (!record || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return false;
+    // The status right is asked here, whatever the menu showed.
+    if (TesselGlobalInstance->GlobalUser->privilege.reviewStatus != QLatin1String("2")) return false;
+    std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), record);
+    if (!key) return false;
+    TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+    std::unique_ptr<TReviewStatus> current;
+    try {
+        current = service.GetReviewStatus(*key);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+    }
+    TReviewStatus s = current ? *current : TReviewStatus();
+    if (!current) s.username = TesselGlobalInstance->GlobalUser->userName;
+    s.annotatedObject = *key;
+    s.status = QString(status).remove(QLatin1Char('&'));
+    if (!service.UpdateReviewStatusList({s})) return false;
+    record->EditTexts().ReviewStatus = s.status;
+    if (m_pane && m_pane->isVisible()) m_pane->RefreshPane();
+    RefreshIndications();
+    WriteLog(QStringLiteral("Updated review status."));
+    return true;
+}
+
+void TReviewCommands::miSetReviewStatusClick()
+{
+    TVirtualStringTree* tree = CommandTree();
+    TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+    if (!node) return;
+    node->Data.BelongToNode = node;
+    node->Data.BelongTovstTree = tree;
+    TFrmEditReviewStatus dlg(reviewCommandsContext(m_host.Services()), m_host.Services().MessageOwner());
+    dlg.TreeView = tree;
+    dlg.Node = node;
+    dlg.AnnotatedObject = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
+    if (!dlg.AnnotatedObject) return;
+    dlg.exec();
+    if (TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn()) RefreshIndications();
+    tree->viewport()->update();
+}
+
+int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
+{
+    TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
+    if (!focused || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return 0;
+    const TUser* user = TesselGlobalInstance->GlobalUser;
+    // Only a user with the status right keeps a document list.
+    if (user->privilege.reviewStatus == QLatin1String("0")) return 0;
+    TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+    QList<TMyReviewStatus> added;
+    try {
+        QList<TMyReviewStatus> mine;
+        service.GetMyReviewStatusList(mine, user->userName);
+        std::vector<TVirtualNode*> leaves;
+        CollectLeafNodes(tree, focused, leaves);
+        for (TVirtualNode* node : leaves) {
+            if (!IsReviewDocumentItem(&node->Data)) continue;
+            node->Data.BelongToNode = node;
+            node->Data.BelongTovstTree = tree;
+            std::unique_ptr<TAnnotatedObject> key =
+                GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
+            if (!key || key->objectType.isEmpty()) continue;
+            bool listed = false;
+            for (const TMyReviewStatus& m : mine) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
+            for (const TMyReviewStatus& m : added) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
+            if (listed) continue;
+            TMyReviewStatus entry;
+            entry.userName = user->userName;
+            if (std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(*key)) {
+                entry.reviewStatus = *current;
+            } else {
+                entry.reviewStatus.username = user->userName;
+                entry.reviewStatus.status = statusName(&TTesselConst::ReviewRtatusNotReviewed, "Not Reviewed");
+            }
+            entry.reviewStatus.annotatedObject = *key;
+            added.append(entry);
+        }
+        if (!added.isEmpty()) service.SaveOrUpdateMyReviewStatusList(added);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Add nodes to My Document List error, message: ") + QString::fromUtf8(e.what()));
+        return 0;
+    }
+    return int(added.size());
+}
+
+// ---- The review tool strip ----
+
+void TReviewCommands::createToolStrip(QFrame* panel)
+{
+    tbarFlowingTool = new QFrame(panel ? panel : m_host.Services().MessageOwner());
+    tbarFlowingTool->setObjectName(QStringLiteral("tbarFlowingTool"));
+    auto* layout = new QVBoxLayout(tbarFlowingTool);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    QStyle* st = tbarFlowingTool->style();
+    const auto button = [&](const char* name, const char* hint, QStyle::StandardPixmap icon,
+                            void (TReviewCommands::*click)()) {
+        auto* b = new QToolButton(tbarFlowingTool);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromLatin1(hint));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setIcon(st->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAutoRaise(true);
+        layout->addWidget(b);
+        connect(b, &QToolButton::clicked, this, click);
+        return b;
+    };
+    tbtnSetRevStatusSubmReady = button("tbtnSetRevStatusSubmReady", "Mark as Q.C. Pass", QStyle::SP_DialogApplyButton,
+                                       &TReviewCommands::tbtnSetRevStatusSubmReadyClick);
+    tbtnSetRevStatusNeedFix = button("tbtnSetRevStatusNeedFix", "Mark as Need Attention", QStyle::SP_MessageBoxWarning,
+                                     &TReviewCommands::tbtnSetRevStatusNeedFixClick);
+    tbtnViewNotes =
+        button("tbtnViewNotes", "Notes", QStyle::SP_FileDialogDetailedView, &TReviewCommands::tbtnViewNotesClick);
+    tbtnAddNoteDocLV = button("tbtnAddNoteDocLV", "Add Note to Document", QStyle::SP_FileIcon,
+                              &TReviewCommands::tbtnAddNoteDocLVClick);
+    tbtnAddNotePLV = button("tbtnAddNotePLV", "Add Note to the page", QStyle::SP_FileDialogContentsView,
+                            &TReviewCommands::tbtnAddNotePLVClick);
+    tbtnViewTasks =
+        button("tbtnViewTasks", "Tasks", QStyle::SP_FileDialogListView, &TReviewCommands::tbtnViewTasksClick);
+    tbntAddTaskDocLV = button("tbntAddTaskDocLV", "Add Task to Document", QStyle::SP_FileDialogNewFolder,
+                              &TReviewCommands::tbntAddTaskDocLVClick);
+    tbtnAddTaskPLV = button("tbtnAddTaskPLV", "Add Task to the page", QStyle::SP_FileDialogStart,
+                            &TReviewCommands::tbtnAddTaskPLVClick);
+    if (panel)
+        if (auto* box = qobject_cast<QVBoxLayout*>(panel->layout())) box->insertWidget(0, tbarFlowingTool);
+    tbarFlowingTool->hide();
+}
+
+void TReviewCommands::ActiveTabChanged()
+{
+    ForgetItemIfGone();
+    const PItemNodeInfo record = activeRecord();
+    if (!record) return;
+    // The documents the panel shows for; other items hide the panel with the strip.
+    if (record->NodeType == ntLeaf || record->NodeType == ntSTFLeaf
+        || (record->NodeType == ntPhysicsFile && isNeeSShown()))
+        ShowNotesTasksDock(record);
+}
+
+void TReviewCommands::ShowNotesTasksDock(PItemNodeInfo record)
+{
+    if (!record || !tbarFlowingTool) return;
+    if (serviceAddress().isEmpty()) {
+        tbarFlowingTool->hide();
+        return;
+    }
+    if (QWidget* panel = tbarFlowingTool->parentWidget(); panel && panel->isHidden()) panel->show();
+    tbarFlowingTool->show();
+    SetPageNoteTaskButtonsVisible(record->docType == dtPDF);
+    // The rights take away again what the user may not use (they never show anything); without
+    // any review right the strip goes too.
+    if (!m_host.ApplyUserRights(m_pane)) tbarFlowingTool->hide();
+}
+
+void TReviewCommands::SetPageNoteTaskButtonsVisible(bool value)
+{
+    tbtnAddNotePLV->setVisible(value);
+    tbtnAddTaskPLV->setVisible(value);
+}
+
+void TReviewCommands::tbtnSetRevStatusSubmReadyClick()
+{
+    NotReviewed1Click(activeRecord(), statusName(&TTesselConst::ReviewRtatusQCPass, "Q.C. Pass"));
+}
+
+void TReviewCommands::tbtnSetRevStatusNeedFixClick()
+{
+    NotReviewed1Click(activeRecord(), statusName(&TTesselConst::ReviewRtatusNeedAttention, "Need Attention"));
+}
+
+void TReviewCommands::tbtnViewNotesClick()
+{
+    if (reviewCommandsUserRight(&TUserPrivilege::reviewNote) == QLatin1String("0")) return;
+    Notes1Click(activeRecord());
+}
+
+void TReviewCommands::tbtnViewTasksClick()
+{
+    if (reviewCommandsUserRight(&TUserPrivilege::createTask) == QLatin1String("0")) return;
+    Tasks1Click(activeRecord());
+}
+
+void TReviewCommands::tbtnAddNoteDocLVClick()
+{
+    const PItemNodeInfo record = activeRecord();
+    // Only a user with the full note right writes notes, whatever the strip showed.
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
+    Notes1Click(record);
+    m_pane->tbtnNewClick();
+    if (m_pane->IsOperating()) m_pane->rbDocLV->setChecked(true);
+}
+
+void TReviewCommands::tbtnAddNotePLVClick()
+{
+    const PItemNodeInfo record = activeRecord();
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::reviewNote) != QLatin1String("2")) return;
+    Notes1Click(record);
+    m_pane->isDocOrPage = m_host.CurrentPage();
+    m_pane->tbtnNewClick();
+    if (m_pane->IsOperating() && m_pane->rbPageLV->isEnabled()) m_pane->rbPageLV->setChecked(true);
+}
+
+void TReviewCommands::tbtnAddTaskPLVClick()
+{
+    const PItemNodeInfo record = activeRecord();
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
+    Tasks1Click(record);
+    m_pane->tbtnAddTaskClick();
+}
+
+void TReviewCommands::tbntAddTaskDocLVClick()
+{
+    const PItemNodeInfo record = activeRecord();
+    if (!record || reviewCommandsUserRight(&TUserPrivilege::createTask) != QLatin1String("2")) return;
+    Tasks1Click(record);
+    m_pane->AddToDocLVAuto = true;
+    m_pane->tbtnAddTaskClick();
+}
+
+// ---- The review status report ----
+
+TVirtualStringTree* TReviewCommands::ReportTree() const
+{
+    return m_host.Tree(isNeeSShown() ? TReviewCommandsHost::rtNeeS : TReviewCommandsHost::rtSequences);
+}
+
+QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
+{
+    QList<TReviewStatusReportItem> out;
+    if (!TesselGlobalInstance) return out;
+    TTesselGlobal& s = *TesselGlobalInstance;
+    TVirtualStringTree* tree = ReportTree();
+    TReviewStatusItemList& list = isNeeSShown() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
+    m_host.ExpandSequences(tree);
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    if (TReviewIndicationJobs* jobs = m_host.IndicationJobs(); s.GlobalUser && jobs && shown) {
+        jobs->UpdateTrees(*shown, {{tree, &list}});
+        jobs->WaitForAll(10000);
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        const TReviewStatusItem* item = list.Item(i);
+        TReviewStatusReportItem r;
+        r.Key = item->AnnotatedObject;
+        r.SectionTitle = item->SectionTitle;
+        r.LeafTitle = item->LeafTitle;
+        r.UserName = item->userName;
+        r.Status = item->ItemNodeInfo ? item->ItemNodeInfo->Texts().ReviewStatus : QString();
+        r.UnderCurrentView = item->UnderCurrentView;
+        out << r;
+    }
+    return out;
+}

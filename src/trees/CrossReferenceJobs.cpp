@@ -1,0 +1,108 @@
+#include "trees/CrossReferenceJobs.h"
+
+#include "foundation/OpenedApplication.h"
+#include "common/ProgramLog.h"
+#include "parsing/Lifecycle.h"
+#include "common/Worker.h"
+#include "trees/CrossReferences.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include <QPointer>
+
+#include <vector>
+
+TCrossReferenceJobs::TCrossReferenceJobs(TTreeHost& Host, QObject* Parent) : QObject(Parent), m_host(Host)
+{
+    setObjectName(QStringLiteral("CrossReferenceJobs"));
+}
+
+TCrossReferenceJobs::~TCrossReferenceJobs() { Shutdown(); }
+
+namespace {
+
+// The leaves of the records found, each marked and its record given the suffix.
+QList<TLeafInfo*> MarkFound(const std::vector<PItemNodeInfo>& Found)
+{
+    QList<TLeafInfo*> leaves;
+    leaves.reserve(qsizetype(Found.size()));
+    for (PItemNodeInfo r : Found) {
+        TLeafInfo* leaf = GetLeafInfoOfNode(r);
+        if (!leaf) continue;
+        leaf->referSameFile = true;
+        r->EditTexts().displayText = CrossReferenceSuffix(leaf);
+        leaves << leaf;
+    }
+    return leaves;
+}
+
+} // namespace
+
+bool TCrossReferenceJobs::Run(TVirtualStringTree* Tree, TApply Apply)
+{
+    if (!Tree) return false;
+    Cancel(Tree);
+    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
+    if (!document || !CrossReferencesApply(document.get())) return false;
+    auto& worker = m_workers[Tree];
+    if (!worker) worker = std::make_unique<TWorker>();
+    // The snapshot is all the run reads: the model may change on the main thread meanwhile.
+    auto candidates = std::make_shared<const std::vector<TCrossRefCandidate>>(CrossReferenceCandidates(*document));
+    QPointer<TVirtualStringTree> tree(Tree);
+    TWorker* w = worker.get();
+    return w->Start([this, w, candidates, tree, Apply](TWorker& job) {
+        auto found = std::make_shared<std::vector<PItemNodeInfo>>();
+        if (!CollectSharedFileRecords(*candidates, *found, &job.StopFlag())) return;
+        job.Post([this, w, found, tree, Apply] {
+            // A cancelled run's result belongs to a model that may be going.
+            if (w->StopRequested()) return;
+            const int shared = Apply(*found);
+            emit collected(tree, shared);
+        });
+    });
+}
+
+bool TCrossReferenceJobs::Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag)
+{
+    QPointer<TVirtualStringTree> tree(Tree);
+    QList<QPointer<TVirtualStringTree>> others;
+    for (TVirtualStringTree* t : AlsoFlag)
+        if (t && t != Tree) others << t;
+    return Run(Tree, [this, tree, others](const std::vector<PItemNodeInfo>& found) {
+        const QList<TLeafInfo*> leaves = MarkFound(found);
+        m_host.GloLeafList = leaves;
+        if (tree) FlagCrossReferencedLeaves(tree, leaves);
+        for (const auto& t : others)
+            if (t) FlagCrossReferencedLeaves(t, leaves);
+        return int(leaves.size());
+    });
+}
+
+bool TCrossReferenceJobs::StartFolder(TVirtualStringTree* FolderTree)
+{
+    QPointer<TVirtualStringTree> tree(FolderTree);
+    return Run(FolderTree, [tree](const std::vector<PItemNodeInfo>& found) {
+        const QList<TLeafInfo*> leaves = MarkFound(found);
+        if (tree) FlagSharedFolderFiles(tree, QList<PItemNodeInfo>(found.begin(), found.end()));
+        return int(leaves.size());
+    });
+}
+
+void TCrossReferenceJobs::Cancel(TVirtualStringTree* Tree)
+{
+    const auto it = m_workers.find(Tree);
+    if (it == m_workers.end() || !it->second) return;
+    it->second->Shutdown();
+}
+
+void TCrossReferenceJobs::Shutdown()
+{
+    for (auto& [tree, worker] : m_workers)
+        if (worker) worker->Shutdown();
+}
+
+bool TCrossReferenceJobs::IsRunning(TVirtualStringTree* Tree) const
+{
+    const auto it = m_workers.find(Tree);
+    return it != m_workers.end() && it->second && it->second->IsRunning();
+}

@@ -1,0 +1,476 @@
+// The table-of-contents exports over a generated application: the text and HTML outlines and the
+// spreadsheet compared with golden files (the application folder written as "{APP}"), an export
+// from a leaf (its ancestors, no branch), hidden nodes left out, the documents copied beside the
+// file with relative links; and the commands as the user gives them, with the question before
+// writing into an existing folder and the progress window.
+
+#include "support/TestParse.h"
+#include "foundation/ConfigItem.h"
+#include "foundation/DefineUnit.h"
+#include "common/Paths.h"
+#include "foundation/widgets/MainWindowServices.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "parsing/ParseModule.h"
+#include "exports/ExportFile.h"
+#include "exports/FolderExport.h"
+#include "exports/ExportController.h"
+#include "exports/ListExport.h"
+#include "exports/TocExport.h"
+#include "foundation/md5.h"
+#include "trees/FillLazyNode.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeExpansion.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeHost.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <map>
+#include <memory>
+
+// This file's own helpers and tests, apart from those of the files compiled with it.
+namespace toc_export_test {
+
+namespace {
+
+class TestHost : public QWidget, public TTreeHost { };
+
+// The window's services as the export commands use them: the catalog and the document shown.
+class ExportServices : public TMainWindowServices {
+public:
+    TConfigItem config;
+    QWidget owner;
+    void ShowStatusText(const QString&) override { }
+    void ShowLoading() override { }
+    void SetLoadingClose(QObject*) override { }
+    QWidget* MessageOwner() override { return &owner; }
+    TConfigItem& Config() override { return config; }
+    void SaveConfig() override { }
+    bool IsHandShakeProtocol() const override { return false; }
+    bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
+    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    TDmParse& Catalog() override { return *DmParse; }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override
+    {
+        return DmParse ? DmParse->CurrentDocument() : nullptr;
+    }
+};
+
+struct OpenApp {
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    QString folder;
+    TestParse parse;
+    TestHost host;
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&host, parse.Shared());
+    TVirtualStringTree* toc = nullptr;
+    bool ok = false;
+
+    explicit OpenApp(const ectdgen::ApplicationDescription& app)
+    {
+        folder = dir.filePath(QStringLiteral("app"));
+        if (!ectdgen::WriteApplication(app, folder).ok) return;
+        DmParse = &parse.Catalog();
+        DmParse->SetCurrent(parse.Shared());
+        parse.ReadOptions().ShowWarningInfo = false;
+        parse.BackboneInfoManager->BackboneType = btApplication;
+        parse.FillBackboneInfoList(folder);
+        // The trees' host shows the application read, as the window's does.
+        host.Document = parse.Shared();
+        host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
+        toc = new TVirtualStringTree(&host);
+        toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
+        toc->SetDisplay(display);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
+        if (TVirtualNode* current = FindCurrentViewNode(toc)) FillLazyNode(toc, current);
+        while (IsTreeFilling(toc)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok = toc->GetFirst() != nullptr;
+    }
+    ~OpenApp() { DmParse = nullptr; }
+
+    TTocExportContext Ctx() const
+    {
+        TTocExportContext c;
+        c.AppDisplayInfo = QStringLiteral("Exampla 123456 <test> & co");
+        return c;
+    }
+    // The first node of the kind whose tree text starts with `text`, below the current view.
+    TVirtualNode* Find(TNodeType kind, const QString& text)
+    {
+        TVirtualNode* current = FindCurrentViewNode(toc);
+        LoadSubtree(toc, current);
+        TVirtualNode* found = nullptr;
+        toc->Walk(current, [&](TVirtualNode* n) {
+            if (!found && n->Data.NodeType == kind && display->GetText(toc, n).startsWith(text)) found = n;
+        });
+        return found;
+    }
+};
+
+QString Utf16File(const QString& path)
+{
+    const QByteArray bytes = testsupport::ReadFile(path);
+    if (bytes.size() < 2 || bytes[0] != '\xff' || bytes[1] != '\xfe') return QStringLiteral("<no BOM>");
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+QString Golden(const QString& name) { return testsupport::SourceDir() + QStringLiteral("/tests/data/export/") + name; }
+
+// The golden file's text; with CORVANE_WRITE_GOLDEN set the actual text is written there first.
+QString GoldenText(const QString& name, const QString& actual)
+{
+    if (qEnvironmentVariableIsSet("CORVANE_WRITE_GOLDEN")) testsupport::WriteFile(Golden(name), actual.toUtf8());
+    return QString::fromUtf8(testsupport::ReadFile(Golden(name)));
+}
+
+QString Normalised(QString text, const QString& appFolder)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(appFolder, QStringLiteral("{APP}"));
+}
+
+QByteArray ZipEntry(const QString& zipPath, const char* entry)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, entry, 0)) {
+            out.resize(static_cast<qsizetype>(st.size));
+            zip_fread(f, out.data(), st.size);
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+// The sheet's cells as lines "A1<tab>text", in row and column order.
+QString SheetCells(const QString& path)
+{
+    QStringList shared;
+    QXmlStreamReader s(ZipEntry(path, "xl/sharedStrings.xml"));
+    QString current;
+    while (!s.atEnd()) {
+        s.readNext();
+        if (s.isStartElement() && s.name() == u"si")
+            current.clear();
+        else if (s.isStartElement() && s.name() == u"t")
+            current += s.readElementText();
+        else if (s.isEndElement() && s.name() == u"si")
+            shared << current;
+    }
+    QStringList lines;
+    QXmlStreamReader x(ZipEntry(path, "xl/worksheets/sheet1.xml"));
+    QString ref, type;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"c") {
+            ref = x.attributes().value(QLatin1String("r")).toString();
+            type = x.attributes().value(QLatin1String("t")).toString();
+        } else if (x.isStartElement() && x.name() == u"v") {
+            const QString v = x.readElementText();
+            lines << ref + QLatin1Char('\t') + (type == u"s" ? shared.value(v.toInt()) : v);
+        }
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QStringList AllFiles(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+}
+
+struct Answers {
+    QStringList asked;
+    int answer = mrYes;
+    Answers()
+    {
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            asked << msg;
+            return answer;
+        });
+    }
+    ~Answers() { SetMessageDlgPresenter({}); }
+};
+
+} // namespace
+
+TEST(TocExport, OutlinesAndSheetOfTheApplicationMatchTheGoldenFiles)
+{
+    OpenApp app(ectdgen::SmallApplication("us", "3.3"));
+    ASSERT_TRUE(app.ok);
+    QTemporaryDir out;
+    TVirtualNode* root = app.toc->GetFirst();
+    const QString appFolder = paths::CleanPath(app.folder);
+
+    ASSERT_EQ(ExportTreeOutlineToText(out.filePath("toc.txt"), root, app.toc, app.Ctx()), 1);
+    const QByteArray raw = testsupport::ReadFile(out.filePath("toc.txt"));
+    EXPECT_TRUE(raw.startsWith("\xff\xfe\r\0\n\0")); // BOM, then an empty line ended by CR LF
+    const QString text = Normalised(Utf16File(out.filePath("toc.txt")), appFolder);
+    EXPECT_EQ(text, GoldenText("toc-application.txt", text));
+
+    ASSERT_EQ(ExportTreeOutlineToHtml(out.filePath("toc.html"), root, app.toc, app.Ctx()), 1);
+    const QString html = Normalised(Utf16File(out.filePath("toc.html")), appFolder);
+    EXPECT_EQ(html, GoldenText("toc-application.html", html));
+    // Escaped heading; deep sections as paragraphs, deep documents keep their heading tag.
+    EXPECT_TRUE(html.contains("<h1>Exampla 123456 &lt;test&gt; &amp; co</h1>"));
+    EXPECT_TRUE(html.contains("<p><strong>"));
+    EXPECT_TRUE(html.contains("<div><h8><a href=\"{APP}/"));
+
+    ASSERT_EQ(ExportTreeToExcel(out.filePath("toc.xls"), root, app.toc, false, app.Ctx()), 1);
+    ASSERT_TRUE(QFileInfo(out.filePath("toc.xlsx")).isFile());
+    const QString cells = Normalised(SheetCells(out.filePath("toc.xlsx")), appFolder);
+    EXPECT_EQ(cells, GoldenText("toc-application-cells.txt", cells));
+    EXPECT_TRUE(cells.contains("A1\tModule/Section Number\n"));
+    EXPECT_TRUE(cells.contains("H1\tMD5\n"));
+    EXPECT_TRUE(cells.contains("D4\t") || cells.contains("\t0000\n")); // leading zeros kept
+}
+
+TEST(TocExport, ALeafGivesItsAncestorsAndItselfOnly)
+{
+    OpenApp app(ectdgen::SmallApplication("us", "3.3"));
+    ASSERT_TRUE(app.ok);
+    TVirtualNode* leaf = app.Find(ntLeaf, QStringLiteral("Quality overall summary (updated)"));
+    ASSERT_NE(leaf, nullptr);
+    const QStringList lines = TreeOutlineLines(app.toc, leaf, false, app.Ctx());
+    QStringList ancestors;
+    for (TVirtualNode* p = leaf->Parent; p && p->Data.NodeType != ntApplication; p = p->Parent)
+        ancestors.prepend(app.display->GetText(app.toc, p));
+    const QStringList expected = QStringList{QString(), app.Ctx().AppDisplayInfo, QString()} + ancestors
+        + QStringList{app.display->GetText(app.toc, leaf), QString()};
+    EXPECT_EQ(lines, expected);
+
+    const QList<TExcelToc> rows = TreeExcelRows(app.toc, leaf, app.Ctx());
+    ASSERT_EQ(rows.size(), ancestors.size() + 1); // the current view and the sections; the leaf last
+    EXPECT_EQ(rows.first().SectionNumber, "Current View");
+    EXPECT_EQ(rows.last().SectionName, "Quality overall summary (updated)");
+    EXPECT_EQ(rows.last().Sequence, "0001");
+    EXPECT_EQ(rows.last().Status, "replace");
+    EXPECT_EQ(rows.last().FileName, "quality-overall-summary-updated.pdf");
+    // A two-character section number ("1." of a Japanese module 1, "2.") is written "M" and its
+    // first character; others as they are.
+    QList<TExcelToc> numbered;
+    for (const char* n : {"1.", "2.", "2.3", "", "M"}) {
+        TExcelToc r;
+        r.SectionNumber = QString::fromLatin1(n);
+        numbered << r;
+    }
+    const QList<QStringList> cells = TreeExcelCells(numbered, app.Ctx());
+    ASSERT_EQ(cells.size(), 7);
+    QStringList columnA;
+    for (int i = 2; i < cells.size(); ++i) columnA << cells[i].value(0);
+    EXPECT_EQ(columnA, (QStringList{"M1", "M2", "2.3", "", "M"}));
+}
+
+TEST(TocExport, HiddenNodesAreLeftOutWithTheirBranch)
+{
+    OpenApp app(ectdgen::SmallApplication("us", "3.3"));
+    ASSERT_TRUE(app.ok);
+    TVirtualNode* section = app.Find(ntSection, QStringLiteral("3.2.S "));
+    ASSERT_NE(section, nullptr);
+    const QString title = app.display->GetText(app.toc, section);
+    const QStringList shown = TreeOutlineLines(app.toc, app.toc->GetFirst(), false, app.Ctx());
+    const auto document = [](const QStringList& lines) {
+        return !lines.filter(QRegularExpression("^Drug substance tests and limits <")).isEmpty();
+    };
+    ASSERT_TRUE(shown.contains(title));
+    ASSERT_TRUE(document(shown));
+    app.toc->SetIsVisible(section, false);
+    const QStringList hidden = TreeOutlineLines(app.toc, app.toc->GetFirst(), false, app.Ctx());
+    EXPECT_FALSE(hidden.contains(title));
+    EXPECT_FALSE(document(hidden));
+    EXPECT_LT(hidden.size(), shown.size());
+}
+
+TEST(TocExport, WithDocumentsTheCopiesLieBesideTheFileAndTheLinksAreRelative)
+{
+    OpenApp app(ectdgen::SmallApplication("us", "3.3"));
+    ASSERT_TRUE(app.ok);
+    QTemporaryDir out;
+    TExportOutcome outcome;
+    ASSERT_EQ(ExportTreeToHtml(out.filePath("e/toc.html"), app.toc->GetFirst(), app.toc, app.Ctx(), &outcome), 1);
+    EXPECT_TRUE(outcome.Failed.isEmpty()) << outcome.Failed.join('\n').toStdString();
+    ASSERT_GT(outcome.Written, 3);
+    const QString html = Utf16File(out.filePath("e/toc.html"));
+    EXPECT_FALSE(html.contains(app.folder));
+    EXPECT_TRUE(html.contains("<a href=\"0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf\">"));
+    const QString copy = out.filePath("e/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf");
+    ASSERT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_EQ(GetFileMD5(copy),
+              GetFileMD5(app.folder + "/0001/m2/23-quality-overall-summary/quality-overall-summary-updated.pdf"));
+    for (const QString& f : AllFiles(out.path())) EXPECT_TRUE(f.startsWith(out.filePath("e/"))) << f.toStdString();
+
+    TExportOutcome sheet;
+    ASSERT_EQ(ExportTreeToExcel(out.filePath("x/toc.xls"), app.toc->GetFirst(), app.toc, true, app.Ctx(), &sheet), 1);
+    EXPECT_EQ(sheet.Written, outcome.Written);
+    const QString cells = SheetCells(out.filePath("x/toc.xlsx"));
+    EXPECT_TRUE(cells.contains("\t0001\\m2\\23-quality-overall-summary\\quality-overall-summary-updated.pdf\n"));
+}
+
+// The table-of-contents export through its save dialog: the type chosen gives a name without
+// suffix its format; with the documents, the question before replacing names the file in the
+// application's folder, which is where the outline is written.
+TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
+{
+    OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
+    ASSERT_TRUE(app.ok);
+    QWidget window;
+    ExportServices services;
+    TExportController c(services, app.toc, nullptr, &window);
+    c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
+    QTemporaryDir out;
+    QString typed = out.filePath("outline");
+    int chosen = 1; // "Txt File"
+    QList<TExportDialogRequest> requests;
+    SetExportDialogPresenter([&](const TExportDialogRequest& r) {
+        requests << r;
+        return TExportDialogAnswer{typed, chosen};
+    });
+    app.toc->SetFocusedNode(app.toc->GetFirst());
+    {
+        Answers answers;
+        answers.answer = mrNo; // without documents; do not open it
+        c.ExporttoWordDocument1->trigger();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].Types.size(), 3);
+        EXPECT_EQ(requests[0].Types[2].Suffix, "xlsx");
+        EXPECT_TRUE(QFileInfo(out.filePath("outline.txt")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(out.filePath("outline.xlsx")));
+        ASSERT_EQ(answers.asked.size(), 2);
+        EXPECT_TRUE(answers.asked[1].contains(QDir::toNativeSeparators(out.filePath("outline.txt"))))
+            << answers.asked[1].toStdString();
+    }
+    {
+        // With the documents, over an outline already in the application's folder: "No" keeps it.
+        Answers answers;
+        answers.answer = mrYes;
+        const QString sub =
+            out.filePath(ExportSubfolderName(QString(app.parse.ApplicationInfo->Caption).replace('/', '_')));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString existing = sub + "/outline.txt";
+        ASSERT_TRUE(testsupport::WriteFile(existing, "keep"));
+        int question = 0;
+        SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            answers.asked << msg;
+            return ++question == 1 ? int(mrYes) : int(mrNo);
+        });
+        c.ExporttoWordDocument1->trigger();
+        ASSERT_EQ(answers.asked.size(), 2);
+        EXPECT_TRUE(answers.asked[1].contains(QDir::toNativeSeparators(existing))) << answers.asked[1].toStdString();
+        EXPECT_EQ(testsupport::ReadFile(existing), QByteArray("keep"));
+    }
+    SetExportDialogPresenter({});
+}
+
+TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
+{
+    OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
+    ASSERT_TRUE(app.ok);
+    QWidget window;
+    ExportServices services;
+    TExportController c(services, app.toc, nullptr, &window);
+    c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
+    QTemporaryDir out;
+    QStringList folderTitles;
+    c.AskFolder = [&](const QString& title) {
+        folderTitles << title;
+        return out.path();
+    };
+    c.AskExportFileName = [&](const QString& proposed) {
+        EXPECT_TRUE(proposed.contains(QRegularExpression("_\\d{8}_\\d{4}$"))) << proposed.toStdString();
+        return out.filePath("outline.txt");
+    };
+    app.toc->SetFocusedNode(app.toc->GetFirst());
+    Answers answers;
+
+    // The baseline command: a new folder is written without a question.
+    c.mniExportCurrentView->trigger();
+    EXPECT_EQ(folderTitles, QStringList{"Export Baseline Sequence"});
+    const QString exported = out.filePath(app.parse.ApplicationInfo->PhysicalFolderName);
+    EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    EXPECT_GT(c.LastOutcome().Written, 3);
+
+    // Again: the question comes first; No writes nothing.
+    QFile::remove(exported + "/index.xml");
+    answers.answer = mrNo;
+    c.mniExportCurrentView->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.first().contains(exported)) << answers.asked.first().toStdString();
+    EXPECT_FALSE(QFileInfo(exported + "/index.xml").exists());
+    answers.answer = mrYes;
+    c.mniExportCurrentView->trigger();
+    EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
+
+    // The table-of-contents command: without documents ("No" to the first question), the outline
+    // only; the last question offers to open it ("No").
+    answers.asked.clear();
+    answers.answer = mrNo;
+    c.ExporttoWordDocument1->trigger();
+    ASSERT_EQ(answers.asked.size(), 2);
+    EXPECT_TRUE(QFileInfo(out.filePath("outline.txt")).isFile());
+    EXPECT_TRUE(Utf16File(out.filePath("outline.txt")).contains("EU app"));
+
+    // The section command asks with its own title.
+    answers.answer = mrYes;
+    c.mniSaveSection->trigger();
+    EXPECT_EQ(folderTitles.last(), "Export the Section To a Folder");
+    EXPECT_GT(c.LastOutcome().Written + c.LastOutcome().Existing, 3);
+}
+
+TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritten)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("doc.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(source, QByteArray(4 * 1024, 'x')));
+    TExportPlan plan;
+    plan.Folder = dir.filePath("out");
+    for (int i = 0; i < 4000; ++i)
+        plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
+    QWidget window;
+    ExportServices services;
+    TExportController c(services, nullptr, nullptr, &window);
+    // The user presses Cancel as soon as the progress window is there.
+    QTimer::singleShot(0, &window, [&window] {
+        auto* progress = window.findChild<QProgressDialog*>("dlgExportProgress");
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    const TExportOutcome o = c.RunCopies(plan, "Export");
+    EXPECT_TRUE(o.Canceled);
+    EXPECT_LT(o.Written, 4000);
+    EXPECT_EQ(AllFiles(plan.Folder).size(), o.Written);
+    EXPECT_EQ(window.findChild<QProgressDialog*>("dlgExportProgress"), nullptr);
+}
+
+} // namespace toc_export_test

@@ -1,0 +1,201 @@
+// "My Document List" against the in-process review server: the user's entries of the open
+// application with their statuses now, the status filter, removing rows and setting the status
+// of several rows in one request, and the read-only right.
+
+#include "ReviewServer.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "review/TesselInterface.h"
+#include "review/XmlModule.h"
+#include "review/widgets/EditReviewStatusSimple.h"
+#include "review/reports/DocumentList.h"
+#include "exports/ReportList.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using reviewserver::ReviewRequest;
+using reviewserver::ReviewServer;
+
+namespace {
+
+TAnnotatedObject Doc(const QString& seq, const QString& leaf, const QString& path = "/apps/123456")
+{
+    TAnnotatedObject k;
+    k.objectType = QStringLiteral("Leaf");
+    k.ectdNum = QStringLiteral("123456");
+    k.ectdSeqNum = seq;
+    k.sectionName = QStringLiteral("m1-0-cover");
+    k.leafId = leaf;
+    k.relativePath = seq + QStringLiteral("/m1/") + leaf.toLower() + QStringLiteral(".pdf");
+    k.eCTDPath = path;
+    return k;
+}
+
+class DocumentListTest : public ::testing::Test {
+protected:
+    ReviewServer server;
+    TTesselInterface ws;
+    QStringList boxes;
+    int answer = mrOk;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(ws.SetServiceURL(server.serviceUrl()));
+        SetReviewTimeouts({2000, 5000});
+        SetReviewUserName("reviewer");
+        SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+            boxes << msg;
+            return answer;
+        });
+        // Two documents on the reviewer's list, one on another application's, one on the author's.
+        QList<TMyReviewStatus> mine;
+        for (const auto& [seq, leaf, path, status] : {std::tuple{"0001", "L1", "/apps/123456", "Need Attention"},
+                                                      std::tuple{"0002", "L2", "/apps/123456", "Not Reviewed"},
+                                                      std::tuple{"0001", "L7", "/apps/other", "Not Reviewed"}}) {
+            TMyReviewStatus m;
+            m.userName = "reviewer";
+            m.reviewStatus.annotatedObject = Doc(seq, leaf, path);
+            m.reviewStatus.status = status;
+            mine << m;
+        }
+        TMyReviewStatus theirs;
+        theirs.userName = "author";
+        theirs.reviewStatus.annotatedObject = Doc("0003", "L3");
+        theirs.reviewStatus.status = "Q.C. Pass";
+        mine << theirs;
+        ws.SaveOrUpdateMyReviewStatusList(mine);
+        ASSERT_EQ(server.myReviewStatuses().size(), 4);
+    }
+    void TearDown() override
+    {
+        SetMessageDlgPresenter({});
+        SetReviewUserName(QString());
+        SetReviewTimeouts({});
+    }
+
+    TReviewReportContext Ctx(const QString& right = "2") const
+    {
+        TReviewReportContext c;
+        c.UserName = "reviewer";
+        c.EctdNum = "123456";
+        c.EctdPath = "/apps/123456";
+        c.StatusPrivilege = right;
+        return c;
+    }
+
+    static QStringList Column(const TFrmDocumentList& f, int column)
+    {
+        QStringList out;
+        for (const TReportRow& r : f.LVObjects->List().Rows) out << r.Value(column);
+        return out;
+    }
+    static void SelectRows(TFrmDocumentList& f, const QList<int>& rows)
+    {
+        f.LVObjects->clearSelection();
+        for (int r : rows)
+            f.LVObjects->selectionModel()->select(f.LVObjects->model()->index(r, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentListTest, ListsTheUsersDocumentsOfTheApplicationWithTitlesAndFilters)
+{
+    TFrmDocumentList f(Ctx(), &ws);
+    f.TitleOf = [](const QString& seq, const QString& leaf) { return seq == "0001" && leaf == "L1" ? "Cover" : ""; };
+    f.Load();
+    EXPECT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
+    EXPECT_EQ(Column(f, 4), (QStringList{"Cover", " "}));
+    EXPECT_EQ(Column(f, 5), (QStringList{"Need Attention", "Not Reviewed"}));
+    f.CBStatus->setCurrentText("Not Reviewed");
+    EXPECT_EQ(Column(f, 1), QStringList{"0002"});
+    f.CBStatus->setCurrentIndex(0);
+    EXPECT_EQ(Column(f, 1).size(), 2);
+    EXPECT_TRUE(f.btnRemoveSelected->isVisibleTo(&f));
+    EXPECT_TRUE(f.btnSetReviewStatus->isVisibleTo(&f));
+}
+
+TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowAndReloads)
+{
+    TFrmDocumentList f(Ctx(), &ws);
+    int refreshed = 0;
+    f.RefreshIndications = [&] { ++refreshed; };
+    QStringList offered;
+    f.StatusDialogPresenter = [&](TFrmEditReviewStatusSimple& dlg) {
+        for (int i = 0; i < dlg.CBReviewStatus->count(); ++i) offered << dlg.CBReviewStatus->itemText(i);
+        dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
+        dlg.BtnOK->click();
+    };
+    f.Load();
+    // Nothing selected: a message and nothing sent.
+    f.btnSetReviewStatus->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(offered.isEmpty());
+    SelectRows(f, {0, 1});
+    server.clearRequests();
+    f.btnSetReviewStatus->click();
+    EXPECT_EQ(offered, ws.GetAllReviewStatus());
+    int updates = 0;
+    for (const ReviewRequest& r : server.requests()) updates += r.operation == "updateReviewStatusListWS";
+    EXPECT_EQ(updates, 1);
+    QStringList stored;
+    for (const TReviewStatus& s : server.reviewStatuses()) stored << s.annotatedObject.leafId + "=" + s.status;
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{"L1=Q.C. Pass", "L2=Q.C. Pass"}));
+    // The rows show what the server holds now.
+    EXPECT_EQ(Column(f, 5), (QStringList{"Q.C. Pass", "Q.C. Pass"}));
+    EXPECT_EQ(refreshed, 1);
+
+    // Cancelled: nothing sent.
+    f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) { dlg.BtnCancel->click(); };
+    SelectRows(f, {0});
+    server.clearRequests();
+    f.btnSetReviewStatus->click();
+    for (const ReviewRequest& r : server.requests()) EXPECT_NE(r.operation, "updateReviewStatusListWS");
+}
+
+TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
+{
+    TFrmDocumentList f(Ctx(), &ws);
+    f.Load();
+    f.btnRemoveSelected->click();
+    ASSERT_EQ(boxes.size(), 1); // nothing selected
+    SelectRows(f, {1});
+    answer = mrCancel;
+    f.btnRemoveSelected->click();
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(server.myReviewStatuses().size(), 4);
+    answer = mrOk;
+    f.btnRemoveSelected->click();
+    EXPECT_EQ(server.myReviewStatuses().size(), 3);
+    EXPECT_EQ(Column(f, 1), QStringList{"0001"});
+    // The other application's entry and the other user's are untouched.
+    QStringList left;
+    for (const TMyReviewStatus& m : server.myReviewStatuses())
+        left << m.userName + ":" + m.reviewStatus.annotatedObject.leafId;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"author:L3", "reviewer:L1", "reviewer:L7"}));
+}
+
+TEST_F(DocumentListTest, AReadOnlyStatusRightShowsTheListWithoutItsActions)
+{
+    TFrmDocumentList f(Ctx("1"), &ws);
+    f.Load();
+    EXPECT_EQ(Column(f, 1).size(), 2);
+    EXPECT_FALSE(f.btnRemoveSelected->isVisibleTo(&f));
+    EXPECT_FALSE(f.btnSetReviewStatus->isVisibleTo(&f));
+    // Reached anyway, the handlers change nothing.
+    SelectRows(f, {0, 1});
+    f.btnRemoveSelected->click();
+    f.btnSetReviewStatus->click();
+    EXPECT_EQ(server.myReviewStatuses().size(), 4);
+    EXPECT_TRUE(server.reviewStatuses().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}

@@ -1,0 +1,409 @@
+// The review reports against the in-process review server: which notes, tasks and review
+// statuses each report lists for the user and under its filters, sorting by a clicked column,
+// and the export by the chosen file's ending.
+
+#include "ReviewServer.h"
+#include "common/Http.h"
+#include "review/TesselInterface.h"
+#include "common/widgets/UTalveraMessageBox.h"
+#include "review/XmlModule.h"
+#include "review/reports/ReviewReportWindows.h"
+#include "exports/ReportList.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using reviewserver::ReviewServer;
+
+namespace {
+
+TAnnotatedObject Key(const QString& type, const QString& seq, const QString& leaf, const QString& path = "/apps/123456")
+{
+    TAnnotatedObject k;
+    k.objectType = type;
+    k.ectdNum = QStringLiteral("123456");
+    k.ectdSeqNum = seq;
+    k.sectionName = QStringLiteral("m2-3-introduction");
+    k.leafId = leaf;
+    k.eCTDPath = path;
+    k.ApplicationRegion = QStringLiteral("eu");
+    return k;
+}
+
+class ReviewReportsTest : public ::testing::Test {
+protected:
+    ReviewServer server;
+    TTesselInterface ws;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(ws.SetServiceURL(server.serviceUrl()));
+        SetReviewTimeouts({2000, 5000});
+        server.setTaskCategories({"Review", "Question"});
+        server.setTaskStatuses({"New", "Closed"});
+        as("reviewer");
+        note("Dose table wrong in 0001", "Leaf", "0001", "1", "03-04-2026 05:06:07");
+        note("Check the 0003 summary", "Section", "0002", "1", "03-10-2026 10:00:00");
+        note("My private thought", "Leaf", "0003", "0", "03-12-2026 08:00:00");
+        as("author");
+        note("Answered", "Leaf", "0003", "1", "04-01-2026 09:30:00");
+        note("Author's private note", "Leaf", "0001", "0", "04-02-2026 09:30:00");
+        as("reviewer");
+        task("Review", "Look at module 2", "reviewer", "author", "1", "03-01-2026 10:00:00", "03-20-2026");
+        task("Question", "Private to reviewer and author", "reviewer", "author", "0", "03-02-2026 10:00:00",
+             "04-20-2026");
+        task("Review", "Private of author alone", "author", "author", "0", "03-03-2026 10:00:00", "03-25-2026");
+        task("Question", "Study leaf question", "author", "reviewer", "1", "03-05-2026 10:00:00", "05-01-2026");
+        status(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer");
+        status(Key("STFLeaf", "0001", "S1"), "Q.C. Pass", "author");
+        status(Key("Section", "0002", ""), "Q.C. Pass", "reviewer");
+        status(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer");
+        as("reviewer");
+    }
+    void TearDown() override
+    {
+        SetReviewUserName(QString());
+        SetReviewTimeouts({});
+    }
+
+    void as(const QString& user) { SetReviewUserName(user); }
+    void note(const QString& comment, const QString& type, const QString& seq, const QString& isPublic,
+              const QString& time)
+    {
+        TNote n;
+        n.annotatedObject = Key(type, seq, type == "Leaf" ? "L1" : "");
+        n.comment = comment;
+        n.author = ReviewUserName();
+        n.isPublic = isPublic;
+        n.createTime = time;
+        n.Status = QStringLiteral("0");
+        ws.SaveNote(n);
+    }
+    void task(const QString& category, const QString& text, const QString& by, const QString& to,
+              const QString& isPublic, const QString& created, const QString& due)
+    {
+        TTask t;
+        t.AnnotatedObject = Key(text.startsWith("Study") ? "STFLeaf" : "Leaf", "0001", "L1");
+        t.taskCategory = category;
+        t.jobDescription = text;
+        t.createdBy = by;
+        t.assignedTo = to;
+        t.isPublic = isPublic;
+        t.createTime = created;
+        t.dueDate = due;
+        t.status = QStringLiteral("New");
+        ws.SaveTask(t);
+    }
+    void status(const TAnnotatedObject& key, const QString& value, const QString& user)
+    {
+        as(user);
+        TReviewStatus s;
+        s.annotatedObject = key;
+        s.status = value;
+        ws.SaveReviewStatus(s);
+    }
+
+    TReviewReportContext Ctx(const QString& user = "reviewer") const
+    {
+        TReviewReportContext c;
+        c.UserName = user;
+        c.Users = {{"reviewer", "Rita Reviewer"}, {"author", "Arne Author"}};
+        c.EctdNum = "123456";
+        c.EctdPath = "/apps/123456";
+        c.ContainsSTF = true;
+        return c;
+    }
+
+    static QStringList Column(const TFrmReviewReport& f, int column)
+    {
+        QStringList out;
+        for (const TReportRow& r : f.List->List().Rows) out << r.Value(column);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters)
+{
+    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
+    f.Load();
+    // The author's private note is not the reviewer's to see; sorted by the comment.
+    EXPECT_EQ(Column(f, 0),
+              (QStringList{"Answered", "Check the 0003 summary", "Dose table wrong in 0001", "My private thought"}));
+    EXPECT_EQ(Column(f, 2).first(), "Arne Author");
+    EXPECT_TRUE(Column(f, 3).contains("2026-03-04 05:06:07"));
+    // The pickers show the earliest and latest note, unchecked.
+    EXPECT_EQ(f.CreateFrom.Edit->date(), QDate(2026, 3, 4));
+    EXPECT_EQ(f.CreateTo.Edit->date(), QDate(2026, 4, 1));
+    EXPECT_FALSE(f.CreateFrom.Box->isChecked());
+
+    f.cbAuthor->setCurrentIndex(f.cbAuthor->findData("author"));
+    EXPECT_EQ(Column(f, 0), QStringList{"Answered"});
+    EXPECT_EQ(Column(f, 3), QStringList{"04-01-2026 09:30:00"}); // as the server wrote it
+    f.cbAuthor->setCurrentIndex(0);
+    f.CreateFrom.Edit->setDate(QDate(2026, 3, 11));
+    f.CreateFrom.Box->setChecked(true);
+    EXPECT_EQ(Column(f, 0).size(), 2);
+
+    // A "From" after "To": the message, the picker unchecked again.
+    QStringList asked;
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        asked << msg;
+        return int(mrOk);
+    });
+    f.CreateTo.Edit->setDate(QDate(2026, 3, 5));
+    f.CreateTo.Box->setChecked(true);
+    SetMessageDlgPresenter({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(f.CreateTo.Box->isChecked());
+    EXPECT_EQ(Column(f, 0).size(), 2);
+}
+
+TEST_F(ReviewReportsTest, CommentSearchFindsTextAuthorOrSequence)
+{
+    TFrmReviewReport f(TFrmReviewReport::rkCommentSearch, Ctx(), &ws);
+    f.Load();
+    EXPECT_EQ(Column(f, 0).size(), 4);
+    f.edtSearchStr->setText("0003");
+    f.btnSearch->click();
+    // The notes of sequence 0003 and the note whose text holds it (in the server's order).
+    QStringList found = Column(f, 0);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"Answered", "Check the 0003 summary", "My private thought"}));
+    f.edtSearchStr->setText("author");
+    f.btnSearch->click();
+    EXPECT_EQ(Column(f, 0), QStringList{"Answered"});
+    f.edtSearchStr->setText("answered"); // exact case
+    f.btnSearch->click();
+    EXPECT_TRUE(Column(f, 0).isEmpty());
+}
+
+TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssignee)
+{
+    struct Case {
+        const char* user;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"reviewer", {"Look at module 2", "Private to reviewer and author", "Study leaf question"}},
+        {"author",
+         {"Look at module 2", "Private of author alone", "Private to reviewer and author", "Study leaf question"}},
+        {"reader", {"Look at module 2", "Study leaf question"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(c.user), &ws);
+        f.Load();
+        QStringList got = Column(f, 1);
+        got.sort();
+        EXPECT_EQ(got, c.expected);
+    }
+    TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(), &ws);
+    f.Load();
+    EXPECT_EQ(Column(f, 0), (QStringList{"Question", "Question", "Review"})); // sorted by category
+    EXPECT_FALSE(f.DueFrom.Box->isChecked());
+    // Filters: category, "Leafs Only" (no study leaves), requester, due dates; Clear All.
+    f.CBTaskCategory->setCurrentText("Question");
+    EXPECT_EQ(Column(f, 0).size(), 2);
+    f.CBShowObjects->setCurrentText("Leafs Only");
+    EXPECT_EQ(Column(f, 1), QStringList{"Private to reviewer and author"});
+    f.btnClearAllClick();
+    EXPECT_EQ(Column(f, 0).size(), 3);
+    f.CBRequester->setCurrentIndex(f.CBRequester->findData("author"));
+    EXPECT_EQ(Column(f, 1), QStringList{"Study leaf question"});
+    EXPECT_EQ(Column(f, 2), QStringList{"Arne Author"});
+    EXPECT_EQ(Column(f, 3), QStringList{"Rita Reviewer"});
+    f.btnClearAllClick();
+    f.DueTo.Edit->setDateTime(QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
+    f.DueTo.Box->setChecked(true);
+    EXPECT_EQ(Column(f, 1), QStringList{"Look at module 2"});
+    EXPECT_EQ(Column(f, 4), QStringList{"2026-03-20 00:00:00"});
+
+    // Sorting: the same column again reverses it.
+    f.btnClearAllClick();
+    f.SortByColumn(1);
+    const QStringList ascending = Column(f, 1);
+    f.SortByColumn(1);
+    QStringList reversed = ascending;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(Column(f, 1), reversed);
+}
+
+static TReviewStatusReportItem Item(const TAnnotatedObject& key, const QString& status, const QString& user)
+{
+    TReviewStatusReportItem i;
+    i.Key = key;
+    i.Status = status;
+    i.UserName = user;
+    return i;
+}
+
+TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
+{
+    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws);
+    f.TitleOf = [](const QString& seq, const QString& leaf) {
+        return seq == "0001" && leaf == "L1" ? QStringLiteral("Cover letter") : QString();
+    };
+    // The items as the session keeps them for the tree: the status is the one their records show,
+    // whatever the server holds; the titles the records carry come first.
+    TReviewStatusReportItem study = Item(Key("STFLeaf", "0001", "S1"), "Q.C. Pass", "author");
+    study.LeafTitle = "Study report 12";
+    TReviewStatusReportItem section = Item(Key("Section", "0002", ""), "Q.C. Pass", "reviewer");
+    section.SectionTitle = "2.3 Introduction";
+    TReviewStatusReportItem current = Item(Key("Leaf", "0004", "L4"), "Need Attention", "reviewer");
+    current.UnderCurrentView = true;
+    int asked = 0;
+    f.StatusItems = [&] {
+        ++asked;
+        return QList<TReviewStatusReportItem>{
+            Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
+            study,
+            section,
+            Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
+            Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
+            current};
+    };
+    f.Load();
+    EXPECT_EQ(asked, 1);
+    // The item of another server path, the second record of L1 and the item under the current view
+    // are not listed; sorted by object type, ignoring case.
+    EXPECT_EQ(Column(f, 0), (QStringList{"Leaf", "Section", "STFLeaf"}));
+    EXPECT_EQ(Column(f, 3), (QStringList{"m2-3-introduction", "2.3 Introduction", "m2-3-introduction"}));
+    EXPECT_EQ(Column(f, 5), (QStringList{"Cover letter", " ", "Study report 12"}));
+    EXPECT_EQ(Column(f, 6), (QStringList{"Need Attention", "Q.C. Pass", "Q.C. Pass"}));
+    f.CBShowObjects->setCurrentText("Leafs Only");
+    EXPECT_EQ(Column(f, 0), QStringList{"Leaf"});
+    f.CBShowObjects->setCurrentIndex(0);
+    f.CBStatus->setCurrentText("Q.C. Pass");
+    EXPECT_EQ(Column(f, 0).size(), 2);
+    f.CBShowMyItems->setChecked(true);
+    EXPECT_EQ(Column(f, 0), QStringList{"Section"});
+    // For NeeS the items under the current view count too.
+    TReviewReportContext nees = Ctx();
+    nees.NeeS = true;
+    EXPECT_EQ(ReviewStatusRows({current}, nees, {}, {}).size(), 1);
+    EXPECT_EQ(ReviewStatusRows({current}, Ctx(), {}, {}).size(), 0);
+}
+
+TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
+{
+    TReviewStatusReportItem a, b;
+    a.Key = Key("Leaf", "0001", "L1");
+    b.Key = a.Key;
+    b.Key.pageNum = "3";
+    a.Status = b.Status = "Q.C. Pass";
+    TReviewReportContext ctx;
+    ctx.EctdPath = "/apps/123456";
+    EXPECT_EQ(ReviewStatusRows({a, b}, ctx, {}, {}).size(), 1);
+    // A whole-application key passes only "All".
+    EXPECT_TRUE(PassesObjectsFilter(ReviewAllText(), ""));
+    EXPECT_FALSE(PassesObjectsFilter("Leafs Only", ""));
+    EXPECT_TRUE(PassesObjectsFilter("Moduless Only", "Module"));
+    EXPECT_FALSE(PassesObjectsFilter("Leafs Only", "STFLeaf"));
+}
+
+TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
+{
+    QWidget parent;
+    TReviewReports reports(&parent);
+    reports.Service = [this] { return &ws; };
+    reports.Context = [this] { return Ctx(); };
+    int asked = 0;
+    reports.StatusItems = [&] {
+        ++asked;
+        return QList<TReviewStatusReportItem>{
+            Item(Key("Leaf", "0001", "L1"), asked == 1 ? "Need Attention" : "Q.C. Pass", "reviewer")};
+    };
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    TFrmReviewReport* f = reports.StatusReport();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->isModal());
+    EXPECT_TRUE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Column(*f, 6), QStringList{"Need Attention"});
+    // Asked again while it shows: the same window, not filled again.
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    EXPECT_EQ(reports.StatusReport(), f);
+    EXPECT_EQ(asked, 1);
+    // Closed and asked again: the same window shows what the session holds now.
+    f->btnClose->click();
+    EXPECT_FALSE(f->isVisible());
+    reports.Show(TFrmReviewReport::rkReviewStatus);
+    EXPECT_EQ(reports.StatusReport(), f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Column(*f, 6), QStringList{"Q.C. Pass"});
+    // The lists are filled afresh, not added to.
+    EXPECT_EQ(f->CBStatus->count(), 1 + ws.GetAllReviewStatus().size());
+    f->close();
+}
+
+TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
+{
+    TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
+    f.ExportTitle = "Exampla 123456";
+    f.Load();
+    QTemporaryDir dir;
+    QStringList proposed, asked;
+    // Every written file is offered to be opened, by its name ("No": nothing is opened).
+    SetMessageDlgPresenter([&](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
+        asked << msg;
+        return int(mrNo);
+    });
+    for (const char* name : {"r.html", "r.txt", "r.xls", "r.htm"}) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        f.AskExportFileName = [&](const QString& p) {
+            proposed << p;
+            return file;
+        };
+        f.btnExport->click();
+    }
+    SetMessageDlgPresenter({});
+    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(dir.filePath("r.html"))));
+    EXPECT_TRUE(asked[1].contains(QDir::toNativeSeparators(dir.filePath("r.txt"))));
+    EXPECT_TRUE(asked[2].contains(QDir::toNativeSeparators(dir.filePath("r.xlsx"))));
+    EXPECT_TRUE(proposed.first().startsWith("Review_Notes_Report_"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("r.html")).size() > 0);
+    EXPECT_TRUE(QFileInfo(dir.filePath("r.txt")).size() > 0);
+    EXPECT_TRUE(QFileInfo(dir.filePath("r.xlsx")).size() > 0);
+    EXPECT_FALSE(QFileInfo(dir.filePath("r.htm")).exists());
+    const QByteArray html = testsupport::ReadFile(dir.filePath("r.html"));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(html.constData() + 2), (html.size() - 2) / 2);
+    EXPECT_TRUE(text.contains("Dose table wrong in 0001"));
+    EXPECT_TRUE(text.contains("Exampla 123456"));
+}
+
+TEST_F(ReviewReportsTest, TheCommandOpensTheWindowFilledFromTheServer)
+{
+    QWidget parent;
+    TReviewReports reports(&parent);
+    int shown = 0;
+    reports.Service = [this] { return &ws; };
+    reports.Context = [this] { return Ctx(); };
+    reports.BeforeShow = [&](TFrmReviewReport& f) {
+        ++shown;
+        QTimer::singleShot(0, &f, [&f, &shown] {
+            EXPECT_EQ(f.List->List().RowCount(), 3);
+            f.btnClose->click();
+        });
+    };
+    reports.Show(TFrmReviewReport::rkTasks);
+    EXPECT_EQ(shown, 1);
+    // Without a session nothing opens.
+    reports.Service = [] { return static_cast<TTesselInterface*>(nullptr); };
+    reports.Show(TFrmReviewReport::rkTasks);
+    EXPECT_EQ(shown, 1);
+}

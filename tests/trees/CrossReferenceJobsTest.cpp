@@ -1,0 +1,128 @@
+// The background collection of leaves sharing a file: one run per tree, its result written on
+// the main thread, a cancelled run writing nothing, a new start replacing the running one, and
+// an exit while a run is going on.
+
+#include "support/TestParse.h"
+#include "parsing/Lifecycle.h"
+#include "parsing/ParseModule.h"
+#include "trees/CrossReferenceJobs.h"
+#include "support/TestSupport.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/ShownLifecycle.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CrossReferenceJobs : public ::testing::Test {
+protected:
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    std::unique_ptr<TestParse> parse;
+    TTreeHost host;
+    TVirtualStringTree tree;
+
+    void SetUp() override
+    {
+        qRegisterMetaType<TVirtualStringTree*>();
+        ectdgen::WriteOptions options;
+        options.dtdDir = testsupport::DtdDir();
+        const auto written = ectdgen::WriteApplication(ectdgen::SharedFilesApplication(), dir.path(), options);
+        ASSERT_TRUE(written.ok) << written.error.toStdString();
+        parse = std::make_unique<TestParse>();
+        DmParse = &parse->Catalog();
+        DmParse->SetCurrent(parse->Shared());
+        parse->ReadOptions().ShowWarningInfo = false;
+        parse->BackboneInfoManager->BackboneType = btApplication;
+        parse->FillBackboneInfoList(dir.path());
+        // The trees' host shows the application read.
+        host.Document = parse->Shared();
+        InvalidateLifecycleIndex();
+    }
+    void TearDown() override
+    {
+        InvalidateLifecycleIndex();
+        DmParse = nullptr;
+    }
+
+    int Flagged() const
+    {
+        int n = 0;
+        for (TSubmissionInfo* s : parse->ApplicationInfo->GetSubmissionList())
+            for (PItemNodeInfo r : s->ItemNodeInfoList)
+                if (r && r->LeafInfo && r->LeafInfo->referSameFile) ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CrossReferenceJobs, RunWritesItsResultOnTheMainThread)
+{
+    TCrossReferenceJobs jobs(host);
+    QSignalSpy collected(&jobs, &TCrossReferenceJobs::collected);
+    ASSERT_TRUE(jobs.Start(&tree));
+    // Nothing is written before the main thread takes the result.
+    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return collected.count() == 1; }, 10000));
+    EXPECT_EQ(collected.at(0).at(1).toInt(), 5);
+    EXPECT_EQ(host.GloLeafList.size(), 5);
+    EXPECT_EQ(Flagged(), 5);
+    // The run ends after its result was handed over.
+    EXPECT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&tree); }, 10000));
+}
+
+// A cancelled run writes nothing, whether it was still collecting or its result was waiting for
+// the main thread; starting again replaces the running one, and only the last reports.
+TEST_F(CrossReferenceJobs, CancelledAndReplacedRunsWriteNothing)
+{
+    TCrossReferenceJobs jobs(host);
+    QSignalSpy collected(&jobs, &TCrossReferenceJobs::collected);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(jobs.Start(&tree));
+        jobs.Cancel(&tree);
+        EXPECT_FALSE(jobs.IsRunning(&tree));
+    }
+    EXPECT_EQ(collected.count(), 0);
+    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    EXPECT_EQ(Flagged(), 0);
+
+    ASSERT_TRUE(jobs.Start(&tree));
+    ASSERT_TRUE(jobs.Start(&tree));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&tree); }, 10000));
+    testsupport::SpinUntil([] { return false; }, 50);
+    EXPECT_EQ(collected.count(), 1);
+    EXPECT_EQ(host.GloLeafList.size(), 5);
+}
+
+// Leaving while a run goes on: the run is stopped and waited for, nothing is written afterwards.
+TEST_F(CrossReferenceJobs, ExitWhileRunning)
+{
+    {
+        TCrossReferenceJobs jobs(host);
+        ASSERT_TRUE(jobs.Start(&tree));
+    }
+    testsupport::SpinUntil([] { return false; }, 50);
+    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    EXPECT_EQ(Flagged(), 0);
+}
+
+// No run for a Japanese application nor for a single sequence.
+TEST_F(CrossReferenceJobs, NotForJapanNorASingleSequence)
+{
+    TCrossReferenceJobs jobs(host);
+    parse->ApplicationInfo->Region = "jp";
+    EXPECT_FALSE(jobs.Start(&tree));
+    parse->ApplicationInfo->Region = "us";
+    parse->BackboneInfoManager->BackboneType = btSubmission;
+    EXPECT_FALSE(jobs.Start(&tree));
+    parse->BackboneInfoManager->BackboneType = btApplication;
+    EXPECT_TRUE(jobs.Start(&tree));
+}
