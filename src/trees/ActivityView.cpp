@@ -912,13 +912,6 @@ int TActivityView::OpenGroupIndex() const
     return -1;
 }
 
-QList<TVirtualStringTree*> TActivityView::GetAllAVTrees() const
-{
-    QList<TVirtualStringTree*> trees;
-    for (const auto& g : m_groups) trees << g->Tree;
-    return trees;
-}
-
 TVirtualStringTree* TActivityView::GetAVTreeInOpened() const
 {
     for (const auto& g : m_groups)

@@ -646,13 +646,6 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     return true;
 }
 
-void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node, bool ShowEmpty)
-{
-    if (!Tree || !Tree->GetFirst()) return;
-    runEmptyPass(Host, Tree, Node, ShowEmpty, {}, nullptr);
-    Tree->viewport()->update();
-}
-
 void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree)
 {
     if (!Node || !Tree) return;
