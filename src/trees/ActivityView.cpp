@@ -809,7 +809,7 @@ void TActivityView::Viewthissectiononly2Click()
     Group* g = GroupOf(tree);
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!g || !node || IsFilterPassRunning(tree)) return;
-    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
     if (g->SectionOnly) {
         g->SectionOnly = false;
         m_host.FilteredSectionsNameList.clear();
