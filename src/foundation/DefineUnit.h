@@ -752,8 +752,6 @@ struct TItemNodeInfo : public TModelObject {
     bool HasRegulatoryApproved = false;
     bool DocumentHasNotes = false;
     bool DocumentHasTasks = false;
-    bool ShowBackButton = false;
-    bool ShowForwardButton = false;
     bool UnderCurrentView = false;
     bool isUnderCurrentView = false;
     bool isRepeatSection = false;
