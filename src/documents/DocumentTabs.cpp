@@ -738,13 +738,11 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
     if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc); pdfDoc && pdfDoc->AFramePDF) {
         // The file is read on a worker while the tab shows that it is loading; a document that
         // fails then (or whose password the user does not give) takes its tab away.
-        ItemNodeInfo->iActiveDocID = 0;
         ItemNodeInfo->PDFPageCount = 0;
         QPointer<TOpenFile> guard(doc);
         connect(pdfDoc->AFramePDF, &TFramePDF::pdfOpened, this, [this, guard, ItemNodeInfo](int result) {
             const int tab = guard ? guard->TabIndex() : -1;
             if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || OpenedItemNodeInfoList[tab] != ItemNodeInfo) return;
-            ItemNodeInfo->iActiveDocID = result;
             auto* pdf = qobject_cast<TOpenPDFFile*>(guard.data());
             ItemNodeInfo->PDFPageCount = pdf && pdf->AFramePDF ? pdf->AFramePDF->GetPageCount() : 0;
             if (result >= 0) return;

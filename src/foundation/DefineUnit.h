@@ -743,7 +743,6 @@ struct TItemNodeInfo : public TModelObject {
     int STFFileTagIndex = 0;
     int PDFPageCount = 0;
     int orderIndex = 0;
-    int iActiveDocID = 0;
     TDocType docType = dtPDF;
 
     bool NeedFreeManually = false;
