@@ -32,7 +32,6 @@ QString GetAppDir()
     return paths::WithTrailingSlash(overridden.isEmpty() ? exeDir() : overridden);
 }
 
-QString GetApplicationPath() { return GetAppDir(); }
 QString GetSystemDir() { return GetAppDir() + QStringLiteral("system/"); }
 QString GetDTDFileDir() { return GetSystemDir() + QStringLiteral("DTDFile/"); }
 QString GetSectionFilterSettingsDir() { return GetSystemDir() + QStringLiteral("SectionFilterSettingsFile/"); }
@@ -68,7 +67,6 @@ QString GetConfigFileDir()
     return dir;
 }
 
-QString GetUserDataDir() { return GetConfigFileDir(); }
 QString GetConfigFileName() { return GetConfigFileDir() + QStringLiteral("config.xml"); }
 QString GetAppListFileName() { return GetConfigFileDir() + QStringLiteral("applist/applist.xml"); }
 
@@ -102,13 +100,6 @@ QString GetParentFolderPath(const QString& path)
     const int last = p.lastIndexOf(QLatin1Char('\\'));
     if (QFileInfo::exists(paths::ToDiskPath(p) + QStringLiteral("/index.xml"))) return last >= 0 ? p.left(last + 1) : p;
     return last >= 0 ? p.left(last) : p;
-}
-
-QString GetAssociatedProgram(const QString& extension)
-{
-    // There is no registry here; the desktop opens files through DesktopServices instead.
-    Q_UNUSED(extension);
-    return QString();
 }
 
 int CompareNumericItems(const QString& a, const QString& b)

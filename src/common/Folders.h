@@ -7,7 +7,6 @@
 
 // Program folder: the executable's folder, or CORVANE_APP_DIR when set.
 QString GetAppDir();
-QString GetApplicationPath();
 QString GetSystemDir();
 QString GetDTDFileDir();
 QString GetSectionFilterSettingsDir();
@@ -20,7 +19,6 @@ QString GetHelpDir(const QString& lang);
 // the folder when missing.
 QString GetAppDataDir();
 QString GetConfigFileDir();
-QString GetUserDataDir();
 QString GetConfigFileName();
 QString GetAppListFileName();
 
@@ -40,8 +38,6 @@ bool PathContainsFolder(const QString& path, const QString& folder);
 // Parent of a folder in the model's "\" form: with a trailing "\" when `path` is a sequence
 // folder (holds index.xml), without one otherwise.
 QString GetParentFolderPath(const QString& path);
-// Program associated with a file extension; empty when the desktop does not say.
-QString GetAssociatedProgram(const QString& extension);
 // Sort order of two texts by their integer values (a non-integer counts as 0).
 int CompareNumericItems(const QString& a, const QString& b);
 

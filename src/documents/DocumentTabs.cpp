@@ -491,6 +491,30 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             entry->BelongToNode = nullptr;
         }
     }
+    // A kept record's parents (the section a document is filed under, its sequence) may be
+    // records of the nodes that go as well: the record keeps copies of them.
+    for (TOwnedTabRecord& owned : m_ownedTabRecords) {
+        TItemNodeInfo* child = owned.Record.get();
+        while (child && child->ParentItemNodeInfo) {
+            if (!records.contains(child->ParentItemNodeInfo)) {
+                // A record that stays: the copies made before lead on to records of their own.
+                const bool ownCopy = std::any_of(owned.Parents.begin(), owned.Parents.end(),
+                                                 [&](const auto& p) { return p.get() == child->ParentItemNodeInfo; });
+                child = ownCopy ? child->ParentItemNodeInfo : nullptr;
+                continue;
+            }
+            auto copy = std::make_unique<TItemNodeInfo>(*child->ParentItemNodeInfo);
+            // What the node owned goes with the node.
+            copy->BelongToNode = nullptr;
+            copy->MetaDataInfo = nullptr;
+            copy->TempLoadingObject = nullptr;
+            copy->PhysicsFileInfo = nullptr;
+            copy->PhysicsFolderInfo = nullptr;
+            child->ParentItemNodeInfo = copy.get();
+            child = copy.get();
+            owned.Parents.push_back(std::move(copy));
+        }
+    }
 }
 
 // ---- Opening ----
@@ -686,8 +710,6 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
     }
 
     // A fresh tab has no history.
-    ItemNodeInfo->ShowBackButton = false;
-    ItemNodeInfo->ShowForwardButton = false;
     ShowBackForwardButtons(false, false);
 
     // The entry, then the document object, which adds the tab.
@@ -716,13 +738,11 @@ TOpenFile* TDocumentTabs::OpenInTab(const std::function<TOpenFile*(TBRMRPageCont
     if (auto* pdfDoc = qobject_cast<TOpenPDFFile*>(doc); pdfDoc && pdfDoc->AFramePDF) {
         // The file is read on a worker while the tab shows that it is loading; a document that
         // fails then (or whose password the user does not give) takes its tab away.
-        ItemNodeInfo->iActiveDocID = 0;
         ItemNodeInfo->PDFPageCount = 0;
         QPointer<TOpenFile> guard(doc);
         connect(pdfDoc->AFramePDF, &TFramePDF::pdfOpened, this, [this, guard, ItemNodeInfo](int result) {
             const int tab = guard ? guard->TabIndex() : -1;
             if (tab < 0 || tab >= OpenedItemNodeInfoList.size() || OpenedItemNodeInfoList[tab] != ItemNodeInfo) return;
-            ItemNodeInfo->iActiveDocID = result;
             auto* pdf = qobject_cast<TOpenPDFFile*>(guard.data());
             ItemNodeInfo->PDFPageCount = pdf && pdf->AFramePDF ? pdf->AFramePDF->GetPageCount() : 0;
             if (result >= 0) return;
@@ -826,10 +846,9 @@ void TDocumentTabs::OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInf
                 const int tab = pcContent->currentIndex();
                 const TOpenFile* active = GetDocObjOfTab(tab);
                 if (!active || active->Frame() != frame || tab >= OpenedItemNodeInfoList.size()) return;
-                if (PItemNodeInfo item = OpenedItemNodeInfoList[tab]) {
+                if (OpenedItemNodeInfoList[tab]) {
                     const TTabHistory history = m_tabHistory.value(active->TabSheet.data());
-                    item->ShowBackButton = canGoBack || !history.Back.isEmpty();
-                    item->ShowForwardButton = canGoForward || !history.Forward.isEmpty();
+                    SetTabSteps(tab, canGoBack || !history.Back.isEmpty(), canGoForward || !history.Forward.isEmpty());
                 }
                 pcContentChange();
             });
@@ -917,8 +936,6 @@ void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
     if (!ItemNodeInfo || ItemNodeInfo->NodeType != ntSTFCompositeSection || !ItemNodeInfo->STFLeafInfo) return;
     const TSTFLeafInfo* study = ItemNodeInfo->STFLeafInfo;
     // A fresh tab has no history.
-    ItemNodeInfo->ShowBackButton = false;
-    ItemNodeInfo->ShowForwardButton = false;
     ShowBackForwardButtons(false, false);
     emit activeDocumentShown(ItemNodeInfo);
 
@@ -1006,6 +1023,7 @@ void TDocumentTabs::CloseContentTab(int TabIndex)
 
     // The tab sheet with its frame.
     m_tabHistory.remove(sheet);
+    m_tabSteps.remove(sheet);
     pcContent->removeTab(pcContent->indexOf(sheet));
     delete sheet;
     TellSameNamedFilesApart();
@@ -1077,8 +1095,9 @@ void TDocumentTabs::pcContentChange()
         if (i < 0 || i >= OpenedItemNodeInfoList.size()) return;
         const PItemNodeInfo item = OpenedItemNodeInfoList[i];
         const bool sameTab = m_services.Config().OpenDocInWhichTab == QLatin1String("0");
-        const bool back = sameTab && item && item->ShowBackButton;
-        const bool forward = sameTab && item && item->ShowForwardButton;
+        const TTabSteps steps = TabSteps(i);
+        const bool back = sameTab && item && steps.Back;
+        const bool forward = sameTab && item && steps.Forward;
         ShowBackForwardButtons(back, forward);
         if (item) emit activeDocumentShown(item);
     } catch (const std::exception& e) {
@@ -1307,14 +1326,24 @@ void TDocumentTabs::StepPDFHistory(int TabIndex, bool Back)
         // The tab's entry follows the document.
         if (pcContent->currentIndex() < 0 || !FollowDocumentInActiveTab(entry->FileName, entry->FileName)) return;
         // The buttons follow the stacks (the frame's and the tab's).
-        const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
-        item->ShowBackButton = TabCanStep(TabIndex, true);
-        item->ShowForwardButton = TabCanStep(TabIndex, false);
+        SetTabSteps(pcContent->currentIndex(), TabCanStep(TabIndex, true), TabCanStep(TabIndex, false));
         pcContentChange();
         UpdateDocumentItems();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Back or forward in a PDF tab: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TDocumentTabs::SetTabSteps(int TabIndex, bool Back, bool Forward)
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    if (doc && doc->TabSheet) m_tabSteps.insert(doc->TabSheet.data(), TTabSteps{Back, Forward});
+}
+
+TDocumentTabs::TTabSteps TDocumentTabs::TabSteps(int TabIndex) const
+{
+    const TOpenFile* doc = GetDocObjOfTab(TabIndex);
+    return doc && doc->TabSheet ? m_tabSteps.value(doc->TabSheet.data()) : TTabSteps{};
 }
 
 bool TDocumentTabs::TabCanStep(int TabIndex, bool Back) const
@@ -1401,8 +1430,7 @@ bool TDocumentTabs::ReplaceTabDocument(int TabIndex, PItemNodeInfo Item, const T
     const int now = pcContent->indexOf(newSheet);
     m_tabHistory.insert(newSheet, History);
     pcContent->setCurrentIndex(now);
-    Item->ShowBackButton = TabCanStep(now, true);
-    Item->ShowForwardButton = TabCanStep(now, false);
+    SetTabSteps(now, TabCanStep(now, true), TabCanStep(now, false));
     pcContentChange();
     UpdateDocumentItems();
     return true;
@@ -1655,9 +1683,7 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
     Cancel = true;
     if (pcContent->currentIndex() < 0) return;
     if (!FollowDocumentInActiveTab(target, hasDocumentCallback() ? beforeFetch : target)) return;
-    const PItemNodeInfo item = OpenedItemNodeInfoList[pcContent->currentIndex()];
-    item->ShowBackButton = true;
-    item->ShowForwardButton = Sender->SavedForwardPDFCount() > 0;
+    SetTabSteps(pcContent->currentIndex(), true, Sender->SavedForwardPDFCount() > 0);
     pcContentChange();
     UpdateDocumentItems();
 }

@@ -273,6 +273,15 @@ private:
     // Steps the tab's own history across frame kinds; false when it holds nothing that way.
     bool StepTabHistory(int TabIndex, bool Back);
     QHash<const QWidget*, TTabHistory> m_tabHistory; // by tab sheet
+    // Whether the back and forward buttons show for a tab (when documents follow each other in
+    // one tab); none for a fresh tab.
+    struct TTabSteps {
+        bool Back = false;
+        bool Forward = false;
+    };
+    QHash<const QWidget*, TTabSteps> m_tabSteps; // by tab sheet
+    void SetTabSteps(int TabIndex, bool Back, bool Forward);
+    TTabSteps TabSteps(int TabIndex) const;
 
     TMainWindowServices& m_services;
     TBRMRPageControl* pcContent = nullptr;
@@ -315,6 +324,9 @@ private:
     struct TOwnedTabRecord {
         std::unique_ptr<TItemNodeInfo> Record;
         std::unique_ptr<TPhysicsFileInfo> File;
+        // Copies of the records above Record whose nodes went, which Record's chain of parent
+        // records leads through instead.
+        std::vector<std::unique_ptr<TItemNodeInfo>> Parents;
         // The model the record points into stays while the tab shows it, also past another open.
         std::shared_ptr<const TOpenedApplication> Application;
     };

@@ -487,8 +487,6 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
         PItemNodeInfo item = FindRecord(target);
         if (item) {
             item->NeedFreeManually = false;
-            item->ShowBackButton = false;
-            item->ShowForwardButton = false;
             if (active) {
                 item->BelongToNode = active->BelongToNode;
                 item->BelongTovstTree = active->BelongTovstTree;

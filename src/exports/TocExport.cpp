@@ -496,12 +496,6 @@ int ExportTreeToHtml(const QString& FileName, TVirtualNode* Node, TVirtualString
     return WriteOutline(FileName, Node, Tree, true, true, Ctx, Outcome, Error);
 }
 
-int ExportTreeToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                     const TTocExportContext& Ctx, TExportOutcome* Outcome, QString* Error)
-{
-    return WriteOutline(FileName, Node, Tree, false, true, Ctx, Outcome, Error);
-}
-
 int ExportTreeToExcel(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree, bool WithDocuments,
                       const TTocExportContext& Ctx, TExportOutcome* Outcome, QString* Error)
 {

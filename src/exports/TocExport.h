@@ -43,7 +43,7 @@ QList<TExcelToc> TreeExcelRows(TVirtualStringTree* Tree, TVirtualNode* Node, con
 // The cells of the whole sheet: the heading row, the display text, then the rows.
 QList<QStringList> TreeExcelCells(const QList<TExcelToc>& Rows, const TTocExportContext& Ctx);
 
-// The four outline writers and the spreadsheet writer. 0 (nothing written) without a node or a
+// The outline writers and the spreadsheet writer. 0 (nothing written) without a node or a
 // record; 1 when the file was written. With documents, the copies run first (`Outcome` tells
 // what became of them); the file is written even when some copies failed.
 int ExportTreeOutlineToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
@@ -51,8 +51,6 @@ int ExportTreeOutlineToHtml(const QString& FileName, TVirtualNode* Node, TVirtua
 int ExportTreeOutlineToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
                             const TTocExportContext& Ctx, QString* Error = nullptr);
 int ExportTreeToHtml(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
-                     const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
-int ExportTreeToText(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree,
                      const TTocExportContext& Ctx, TExportOutcome* Outcome = nullptr, QString* Error = nullptr);
 // Written under SpreadsheetFileName(FileName).
 int ExportTreeToExcel(const QString& FileName, TVirtualNode* Node, TVirtualStringTree* Tree, bool WithDocuments,

@@ -416,13 +416,6 @@ void TItemNodeInfo::SetCategoryNodeInfo(TCategoryNode category)
     m_category = std::make_shared<const TCategoryNode>(std::move(category));
 }
 
-bool TItemNodeInfo::TakeNeedFlash()
-{
-    const bool flash = NeedFlash;
-    NeedFlash = false;
-    return flash;
-}
-
 // ------------------------------------------------------------------------------------------
 // Filter, list and result records
 

@@ -743,25 +743,17 @@ struct TItemNodeInfo : public TModelObject {
     int STFFileTagIndex = 0;
     int PDFPageCount = 0;
     int orderIndex = 0;
-    int iActiveDocID = 0;
     TDocType docType = dtPDF;
 
     bool NeedFreeManually = false;
-    bool ShowBackMenu = false;
     bool HasNotes = false;
     bool HasTasks = false;
     bool HasRegulatoryApproved = false;
     bool DocumentHasNotes = false;
     bool DocumentHasTasks = false;
-    bool CanBeFiltered = false;
-    bool ShowBackButton = false;
-    bool ShowForwardButton = false;
-    bool NeedFlash = false;
-    bool ShouldBeVisible = false;
     bool UnderCurrentView = false;
     bool isUnderCurrentView = false;
     bool isRepeatSection = false;
-    bool tempNotFiltered = false;
     bool hasRemovedRedundantLeafs = false;
 
     // The category a node of the study views stands for; empty on every other node (held apart:
@@ -774,10 +766,6 @@ struct TItemNodeInfo : public TModelObject {
     const TItemNodeTexts& Texts() const { return m_texts.Get(); }
     TItemNodeTexts& EditTexts() { return m_texts.Edit(); }
     bool HasTexts() const { return m_texts.Exists(); }
-
-    // For painting: answers whether the node is to be drawn highlighted now, and clears the
-    // request, so that one request highlights exactly one painting.
-    bool TakeNeedFlash();
 
 private:
     std::shared_ptr<const TCategoryNode> m_category;

@@ -97,8 +97,6 @@ public:
     // A new leaf read from a leaf element; `SubmInfo` may be null. The element in memory gains a
     // "container_file" attribute naming its document's file when it has none.
     TLeafInfo* ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo);
-    // A new leaf read from a leaf element without a sequence.
-    TLeafInfo* GetLeafInfoByLeafNode(xml::Node leafNode);
     // The extra attributes of a leaf element, last to first, as " [name: value]" each.
     void GetLeafAttributeSuffix(const xml::Node& Node, QString& Text);
     // The sequence of the document whose backbone or regional file has the relative path of
@@ -153,9 +151,8 @@ public:
                                TRefusedReference* refused = nullptr);
     // The folders the document reads files from (see TOpenedApplication::ReadBounds).
     const paths::ReadBounds& OpenReadBounds() const { return m_document.ReadBounds; }
-    // Checks a file against its DTD, read only from local copies; problems become warnings.
-    void ValidateWithDTD(const QString& FileName);
-    // The same for a document already loaded from `FileName` (before it is changed in memory).
+    // Checks a document loaded from `FileName` (before it is changed in memory) against its DTD,
+    // read only from local copies; problems become warnings.
     void ValidateLoadedDocument(const QString& FileName, const xml::Document& doc);
     // The local DTD used for a file whose declaration names `systemId`; "" when there is none.
     QString ChooseLocalDtd(const QString& fileName, const QString& systemId) const;

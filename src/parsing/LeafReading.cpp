@@ -203,8 +203,6 @@ TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document
     return index.byRelativePath.value(relative.toLower(), nullptr);
 }
 
-TLeafInfo* TApplicationReader::GetLeafInfoByLeafNode(xml::Node leafNode) { return ParseLeafNode(leafNode, nullptr); }
-
 TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
     auto* leaf = ReadingStore().New<TLeafInfo>();

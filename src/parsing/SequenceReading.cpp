@@ -565,13 +565,6 @@ QString TApplicationReader::ChooseLocalDtd(const QString& fileName, const QStrin
     return QString();
 }
 
-void TApplicationReader::ValidateWithDTD(const QString& FileName)
-{
-    xml::Document doc;
-    if (!doc.load(FileName)) return; // unreadable files are reported by the reader
-    ValidateLoadedDocument(FileName, doc);
-}
-
 void TApplicationReader::ClearDtdCache()
 {
     if (m_dtdCache) FreeDtdCache(*m_dtdCache);

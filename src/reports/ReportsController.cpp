@@ -148,7 +148,7 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
     }
     if (!found) return false;
     for (TVirtualNode* p = found->Parent; p && p != Tree->RootNode(); p = p->Parent) Tree->SetExpanded(p, true);
-    if (PItemNodeInfo r = TVirtualStringTree::GetNodeData(found)) r->NeedFlash = true;
+    Tree->FlashNode(found);
     Tree->SetFocusedNode(found);
     Tree->scrollTo(Tree->ViewIndexOf(found));
     Tree->StartFlashTimer();
@@ -189,7 +189,7 @@ void TReportsController::ShowStudyList()
     window.LocateStudy = [this](TStudyListItem& item) {
         if (!m_studies || !item.studyNode) return;
         if (ShowStudyPage) ShowStudyPage();
-        if (item.itemNodeInfo) item.itemNodeInfo->NeedFlash = true;
+        m_studies->FlashNode(item.studyNode);
         for (TVirtualNode* p = item.studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
             m_studies->SetExpanded(p, true);
         m_studies->SetFocusedNode(item.studyNode);

@@ -504,7 +504,7 @@ void TSearchController::locate(PItemNodeInfo Record)
     if (!tree || !node) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (ShowTreePage) ShowTreePage(tree);
-    Record->NeedFlash = true;
+    tree->FlashNode(node);
     // The node's branch is opened in the view, top down, so that it can be shown.
     QList<TVirtualNode*> above;
     for (TVirtualNode* p = node->Parent; p && p->Parent; p = p->Parent) above.prepend(p);

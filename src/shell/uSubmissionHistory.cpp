@@ -188,7 +188,7 @@ TVirtualNode* TFrmSubmissionHistory::LocateRow(QTreeWidgetItem* row)
     for (TVirtualNode* p = found->Parent; p && p != tree->RootNode(); p = p->Parent) tree->SetExpanded(p, true);
     tree->SetFocusedNode(found);
     tree->scrollTo(tree->ViewIndexOf(found));
-    found->Data.NeedFlash = true;
+    tree->FlashNode(found);
     tree->StartFlashTimer();
     return found;
 }

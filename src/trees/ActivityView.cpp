@@ -809,7 +809,7 @@ void TActivityView::Viewthissectiononly2Click()
     Group* g = GroupOf(tree);
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!g || !node || IsFilterPassRunning(tree)) return;
-    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
+    for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
     if (g->SectionOnly) {
         g->SectionOnly = false;
         m_host.FilteredSectionsNameList.clear();
@@ -910,13 +910,6 @@ int TActivityView::OpenGroupIndex() const
     for (int i = 0; i < GroupCount(); ++i)
         if (m_groups[std::size_t(i)]->Open) return i;
     return -1;
-}
-
-QList<TVirtualStringTree*> TActivityView::GetAllAVTrees() const
-{
-    QList<TVirtualStringTree*> trees;
-    for (const auto& g : m_groups) trees << g->Tree;
-    return trees;
 }
 
 TVirtualStringTree* TActivityView::GetAVTreeInOpened() const

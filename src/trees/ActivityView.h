@@ -150,7 +150,6 @@ public:
     // Opens group `Index` (the others close).
     void OpenGroup(int Index);
     int OpenGroupIndex() const;
-    QList<TVirtualStringTree*> GetAllAVTrees() const;
     // The tree of the open group; null when no group is open.
     TVirtualStringTree* GetAVTreeInOpened() const;
     // Sequence numbers shown in some group (entries stay when groups go).

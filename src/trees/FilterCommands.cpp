@@ -86,15 +86,15 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
     while (!pending.empty()) {
         TVirtualNode* n = pending.back();
         pending.pop_back();
-        n->Data.tempNotFiltered = true;
+        n->tempNotFiltered = true;
         for (const auto& child : n->Children) pending.push_back(child.get());
     }
     // The way up.
-    for (TVirtualNode* p = Node->Parent; p && p != Tree->RootNode(); p = p->Parent) p->Data.tempNotFiltered = true;
+    for (TVirtualNode* p = Node->Parent; p && p != Tree->RootNode(); p = p->Parent) p->tempNotFiltered = true;
     Host.FilteredSectionsNameList.clear();
     Host.aOnlySectionList.Clear(Tree);
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
-        if (!n->Data.tempNotFiltered) Host.aOnlySectionList.Add(Tree, n);
+        if (!n->tempNotFiltered) Host.aOnlySectionList.Add(Tree, n);
 }
 
 void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree, bool IsToc)
@@ -110,7 +110,7 @@ void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree,
     else
         Host.aOnlySectionList.Clear();
     if (Tree)
-        for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
+        for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
 }
 
 // ---- TFilterCommands ----
@@ -297,7 +297,7 @@ void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
             m_host.TocSectionOnly = true;
         else
             m_host.SeqSectionOnly = true;
-        for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
+        for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
         CollectSectionOnlyNodes(m_host, node, tree);
     }
     m_host.isForFilter = true;

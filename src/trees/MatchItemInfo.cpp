@@ -141,7 +141,7 @@ bool MatchItemInfoToATreeV(TItemNodeInfo* Item, TVirtualStringTree* Tree)
         matches(*Item, node->Data, Tree->objectName() == QLatin1String("VSTeCTDSV")) == TMatch::SectionByName;
     for (TVirtualNode* p = node->Parent; p && p != Tree->RootNode(); p = p->Parent)
         if (!Tree->IsExpanded(p)) Tree->SetExpanded(p, true);
-    node->Data.NeedFlash = true;
+    Tree->FlashNode(node);
     Item->BelongToNode = node;
     Item->BelongTovstTree = Tree;
     if (!byName) Tree->setFocus();

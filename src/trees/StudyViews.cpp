@@ -165,7 +165,7 @@ TNodePaint TStudyViewDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* n
     const QColor yellow(255, 255, 0);
     if (r.NodeType == ntSubmission) {
         TNodePaint paint;
-        if (r.TakeNeedFlash()) {
+        if (tree->TakeFlashRequest(node)) {
             paint.Background = yellow;
             tree->StartFlashTimer();
         }

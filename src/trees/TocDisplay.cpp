@@ -454,7 +454,7 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
     const QString text = GetText(tree, node);
     const bool highlighted = focused || selected;
 
-    if (r.TakeNeedFlash()) {
+    if (tree->TakeFlashRequest(node)) {
         paint.Background = kYellow;
         tree->StartFlashTimer();
     }

@@ -232,14 +232,14 @@ public:
     {
         TItemNodeInfo& r = n->Data;
         bool visible = true;
-        bool reviewCheck = r.CanBeFiltered;
+        bool reviewCheck = n->CanBeFiltered;
         QString key;
         switch (r.NodeType) {
         case ntSubmission:
             if (!r.SubmInfo) break;
             key = SequenceNumberOf(r.SubmInfo);
             visible = sequenceShown(r.SubmInfo);
-            if (!is(r.SubmInfo->Region, "tw")) rule1(r, visible, reviewCheck);
+            if (!is(r.SubmInfo->Region, "tw")) rule1(n, visible, reviewCheck);
             break;
         case ntLeaf:
         case ntSTFLeaf: {
@@ -247,7 +247,7 @@ public:
             if (!leaf) break;
             key = leaf->ID;
             visible = leafShown(n, leaf);
-            rule2(r, visible);
+            rule2(n, visible);
             break;
         }
         case ntSection:
@@ -284,46 +284,49 @@ private:
     bool threeTogglesDown() const { return m_toggles.HasTask || m_toggles.HasNote || m_toggles.NotReviewed; }
 
     // Sequences.
-    void rule1(TItemNodeInfo& r, bool& visible, bool& check) const
+    void rule1(TVirtualNode* n, bool& visible, bool& check) const
     {
+        const TItemNodeInfo& r = n->Data;
         if (toggleMatch(r)) {
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
             check = false;
             visible = true;
         } else if (threeTogglesDown()) {
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         } else if (hasReviewFlags(r, m_notReviewed)) {
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
             check = false;
             visible = true;
         } else {
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         }
     }
     // Leaves: never changes the visibility.
-    void rule2(TItemNodeInfo& r, bool visible) const
+    void rule2(TVirtualNode* n, bool visible) const
     {
+        const TItemNodeInfo& r = n->Data;
         if (!visible)
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         else if (toggleMatch(r))
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
         else if (threeTogglesDown() || m_toggles.Approved)
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         else
-            r.ShouldBeVisible = hasReviewFlags(r, m_notReviewed);
+            n->ShouldBeVisible = hasReviewFlags(r, m_notReviewed);
     }
     // Sections listed in FilteredSectionsNameList.
-    void rule3(TItemNodeInfo& r, bool& visible, bool& check) const
+    void rule3(TVirtualNode* n, bool& visible, bool& check) const
     {
+        const TItemNodeInfo& r = n->Data;
         if (toggleMatch(r)) {
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
             check = false;
             visible = true;
         } else if (threeTogglesDown()) {
             visible = false;
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         } else if (hasReviewFlags(r, m_notReviewed)) {
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
             check = false;
             visible = true;
         } else {
@@ -377,15 +380,15 @@ private:
         if (m_kind == ftSequences && s->SubmInfo && m_filter.SequenceFilters.contains(SequenceNumberOf(s->SubmInfo)))
             visible = false;
         if (m_sections.contains(s->TagName)) {
-            rule3(r, visible, check);
+            rule3(n, visible, check);
             return visible;
         }
         if (hasReviewFlags(r, m_notReviewed)) {
-            r.ShouldBeVisible = true;
+            n->ShouldBeVisible = true;
             check = false;
             visible = true;
         } else {
-            r.ShouldBeVisible = false;
+            n->ShouldBeVisible = false;
         }
         if (!isTopLevel(n)) {
             if (isModuleSection(n)) {
@@ -397,7 +400,7 @@ private:
                 else if (is(m_appRegion, "jp"))
                     visible = !m_filter.Module1Filter;
             }
-            check = r.CanBeFiltered;
+            check = n->CanBeFiltered;
         }
         return visible;
     }
@@ -470,7 +473,7 @@ struct EmptyPass {
             container = true;
             if (!anyChildVisible) setShown(node, showEmpty);
         }
-        if (container && review.LoggedIn && r.ShouldBeVisible
+        if (container && review.LoggedIn && node->ShouldBeVisible
             && (!showEmpty || IsNameInNameList(r.Texts().UserName, review.userName)))
             ShowWithAncestors(host, node, tree);
     }
@@ -551,7 +554,7 @@ void showSomething(const TTreeHost& host, TVirtualStringTree* tree, bool firstCh
 
 void exemptAncestorsFromReviewList(TVirtualNode* node)
 {
-    for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->Data.CanBeFiltered = false;
+    for (TVirtualNode* n = node; n && n->Parent; n = n->Parent) n->CanBeFiltered = false;
 }
 
 } // namespace
@@ -646,13 +649,6 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
     return true;
 }
 
-void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node, bool ShowEmpty)
-{
-    if (!Tree || !Tree->GetFirst()) return;
-    runEmptyPass(Host, Tree, Node, ShowEmpty, {}, nullptr);
-    Tree->viewport()->update();
-}
-
 void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree)
 {
     if (!Node || !Tree) return;
@@ -665,7 +661,7 @@ void ShowWithAncestors(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* 
         const bool showable = t == ntApplication || t == ntCurrent || t == ntSubmission || t == ntSection;
         if (!showable && !throughAll) break;
         if (moduleHidesSection(Host.GlobalFilter, a, appRegion)) break;
-        a->Data.ShouldBeVisible = true;
+        a->ShouldBeVisible = true;
         Tree->SetIsVisible(a, true);
         if (t == ntSTFSection || t == ntSTFCompositeSection) throughAll = true;
     }
@@ -701,7 +697,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
     const QString user = Host.ReviewIndications().userName;
     const bool closedShown = Host.ConfigItem.ShowClosedIndication != QLatin1String("0");
 
-    for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.CanBeFiltered = true;
+    for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->CanBeFiltered = true;
 
     std::vector<TVirtualNode*> passingLeaves;
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) {

@@ -45,10 +45,6 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* ExNod
 // Whether a pass over `Tree` (null: over any tree) is running.
 bool IsFilterPassRunning(const TVirtualStringTree* Tree = nullptr);
 
-// Post-pass from `Node` (null: every top-level node): sections, sequences and study sections
-// left without visible children are shown exactly when `ShowEmpty` is on; listed sections stay
-// hidden; review items of the logged-in user are shown again with their ancestors.
-void ApplyEmptySectionVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node, bool ShowEmpty);
 // Shows the node and climbs its ancestors, showing applications, current views, sequences and
 // sections (through every kind above a study section). A module section whose module is hidden
 // is never shown.

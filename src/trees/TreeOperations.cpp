@@ -676,15 +676,6 @@ void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtual
     copyStudySections(Host, SourceTree, StudyTree, SourceNode, StudyNode);
 }
 
-void AddStudyNodes(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
-                   TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
-                   TVirtualNode* StudyNode, int& RunningID)
-{
-    if (!SourceTree || !StudyTree || !SourceNode || !StudyNode) return;
-    StudyBuild b{Host, Parse, SourceTree, StudyTree, RunningID};
-    addStudyNodes(b, SourceNode, ParentRecord, StudyNode);
-}
-
 void BuildStudyTree(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
                     TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
                     TVirtualNode* StudyNode)

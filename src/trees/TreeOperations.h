@@ -148,11 +148,6 @@ TVirtualNode* FindStudyNode(TVirtualNode* Parent, const QString& StudyID, TSTFLe
 // study leaf.
 void CopyStudySections(TTreeHost& Host, TVirtualStringTree* SourceTree, TVirtualStringTree* StudyTree,
                        TVirtualNode* SourceNode, TVirtualNode* StudyNode);
-// The study and candidate leaves among the children of `SourceNode` (and below them) become
-// study composites and leaf nodes below `StudyNode`. `RunningID` numbers the candidate leaves.
-void AddStudyNodes(TTreeHost& Host, TOpenedApplication& Parse, TVirtualStringTree* SourceTree,
-                   TVirtualStringTree* StudyTree, TVirtualNode* SourceNode, PItemNodeInfo ParentRecord,
-                   TVirtualNode* StudyNode, int& RunningID);
 // The outline of the studies below `SourceNode`: the sequences, sections and composites that
 // lead to a study tagging file or a candidate are copied below `StudyNode`, the studies become
 // composites with a placeholder.

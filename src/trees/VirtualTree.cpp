@@ -531,6 +531,10 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     m_flashTimer->setSingleShot(true);
     m_flashTimer->setInterval(500);
     connect(m_flashTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &TVirtualTreeModel::nodesAboutToBeDeleted, this, [this](TVirtualNode* node) {
+        if (m_flashRequests.empty()) return;
+        for (TVirtualNode* n = node; n; n = GetNext(n, node)) m_flashRequests.erase(n);
+    });
 
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (TVirtualNode* n = NodeOfViewIndex(i)) emit nodeExpanded(n);
@@ -666,6 +670,13 @@ void TVirtualStringTree::ForgetExpansion(const std::vector<TVirtualNode*>& nodes
 }
 
 void TVirtualStringTree::StartFlashTimer() { m_flashTimer->start(); }
+
+void TVirtualStringTree::FlashNode(const TVirtualNode* node)
+{
+    if (node) m_flashRequests.insert(node);
+}
+
+bool TVirtualStringTree::TakeFlashRequest(const TVirtualNode* node) { return m_flashRequests.erase(node) > 0; }
 
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
 {

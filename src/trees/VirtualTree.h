@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QStyledItemDelegate;
@@ -36,6 +37,11 @@ struct TVirtualNode {
     // A node rows are built under outside the tree (see TVirtualTreeModel::AdoptChildren): it
     // stands in for the node the rows are meant for, and nothing below it is shown or signalled.
     bool Staging = false;
+    // Marks of the filter passes: the node takes part in the review list's filtering; a review
+    // toggle keeps it shown; "View This Section Only" keeps it.
+    bool CanBeFiltered = false;
+    bool ShouldBeVisible = false;
+    bool tempNotFiltered = false;
     int Row = 0; // position among the parent's children
 
     TVirtualNode* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
@@ -224,7 +230,13 @@ public:
     // shown again within one visibility batch would have lost had the view seen it go.
     void ForgetExpansion(const std::vector<TVirtualNode*>& nodes);
 
-    // Shows the flashing background of nodes whose record asks for it for half a second.
+    // Asks that `node` be painted highlighted once, at its next painting (a node that goes first
+    // is forgotten).
+    void FlashNode(const TVirtualNode* node);
+    // For painting: whether the node is to be drawn highlighted now; clears the request, so that
+    // one request highlights exactly one painting.
+    bool TakeFlashRequest(const TVirtualNode* node);
+    // Shows the flashing background of the nodes asked for for half a second.
     void StartFlashTimer();
 
 signals:
@@ -249,6 +261,7 @@ private:
     QStyledItemDelegate* m_delegate;
     std::shared_ptr<TTreeDisplay> m_display;
     QTimer* m_flashTimer;
+    std::unordered_set<const TVirtualNode*> m_flashRequests;
     int m_updateCount = 0;
 };
 

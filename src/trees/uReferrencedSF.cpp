@@ -388,7 +388,7 @@ TVirtualNode* LocateLeafNode(TVirtualStringTree* Tree, const TLeafInfo* Leaf,
     });
     if (!last) return nullptr;
     for (TVirtualNode* p = last->Parent; p && p != Tree->RootNode(); p = p->Parent) Tree->SetExpanded(p, true);
-    last->Data.NeedFlash = true;
+    Tree->FlashNode(last);
     Tree->SetFocusedNode(last);
     Tree->scrollTo(Tree->ViewIndexOf(last));
     Tree->StartFlashTimer();

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +169,7 @@ TEST_P(PdfLoading, ThePdfIsReadOffTheMainThreadAndAFailureLeavesNoTab)
     EXPECT_TRUE(frame->IsOpening()) << "the file is read after the command returned, not in it";
     EXPECT_TRUE(frame->FoxitPDFSDK1->isLoading());
     EXPECT_TRUE(boxes.isEmpty());
+    QSignalSpy opened(frame, &TFramePDF::pdfOpened);
 
     ASSERT_TRUE(serveWhile([&] { return tabs->Count() == 1 && pdfFrame(0) && pdfFrame(0)->IsOpening(); }));
     if (c.slow) {
@@ -178,7 +180,8 @@ TEST_P(PdfLoading, ThePdfIsReadOffTheMainThreadAndAFailureLeavesNoTab)
         ASSERT_EQ(tabs->Count(), 1);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
         EXPECT_EQ(plain.item.PDFPageCount, c.pages);
-        EXPECT_EQ(plain.item.iActiveDocID, 1);
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.at(0).at(0).toInt(), 1) << "shown";
         EXPECT_EQ(pdfFrame(0)->GetPageCount(), c.pages);
     } else {
         EXPECT_EQ(tabs->Count(), 0) << "no empty tab is left";

@@ -7,6 +7,7 @@
 #include "documents/DocumentTabs.h"
 #include "documents/FrameSupport.h"
 #include "documents/OpenFile.h"
+#include "documents/UFramePDF.h"
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/DblClickPageControl.h"
 #include "foundation/widgets/MainWindowServices.h"
@@ -14,6 +15,9 @@
 #include "parsing/ParseModule.h"
 #include "support/StubServices.h"
 #include "support/TestSupport.h"
+#include "viewercommon/PdfView.h"
+
+#include "PdfBuilder.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using testsupport::ScopedEnv;
 using testsupport::WriteFile;
@@ -174,19 +179,6 @@ TEST_F(DocumentTabsControllerTest, ModeAndConfigurationComeFromTheServices)
     tabs->OpenDocFile(&a.item, true);
     ASSERT_EQ(tabs->Count(), 1);
 
-    // The back button shows only when linked documents replace the one in the same tab.
-    a.item.ShowBackButton = true;
-    struct Case {
-        const char* option;
-        bool back;
-    };
-    for (const Case& c : {Case{"0", true}, Case{"1", false}, Case{"2", false}}) {
-        SCOPED_TRACE(c.option);
-        services.config.OpenDocInWhichTab = QString::fromLatin1(c.option);
-        tabs->pcContentChange();
-        EXPECT_EQ(pageControl()->BackButtonVisible(), c.back);
-    }
-
     // The hint of a plain file: its full path and size locally, its path only in hand-off mode.
     const QString local = tabs->GetTabHint(0);
     EXPECT_TRUE(local.contains(a.info.LongFileName)) << local.toStdString();
@@ -195,4 +187,48 @@ TEST_F(DocumentTabsControllerTest, ModeAndConfigurationComeFromTheServices)
     const QString handoff = tabs->GetTabHint(0);
     EXPECT_FALSE(handoff.contains("\r\n")) << handoff.toStdString();
     EXPECT_TRUE(handoff.contains("a.txt"));
+    services.handoff = false;
+
+    // The back button shows only when linked documents replace the one in the same tab: a PDF
+    // whose link was followed in its own tab can go back, the text file's tab cannot.
+    file("b.pdf", [] {
+        ectdgen::PdfDocument doc;
+        doc.title = QStringLiteral("B");
+        return ectdgen::BuildPdf(doc);
+    }());
+    PlainFile linking(file("linking.pdf", [] {
+        ectdgen::PdfLinkAnnotation link;
+        link.action = ectdgen::PdfLinkAnnotation::Action::GoToR;
+        link.target = link.text = QStringLiteral("b.pdf");
+        ectdgen::PdfDocument doc;
+        doc.title = QStringLiteral("A");
+        doc.links = {link};
+        return ectdgen::BuildPdf(doc);
+    }()));
+    services.config.OpenDocInWhichTab = QStringLiteral("0");
+    tabs->OpenDocFile(&linking.item, true);
+    ASSERT_EQ(tabs->Count(), 2);
+    auto* pdf = qobject_cast<TOpenPDFFile*>(tabs->GetDocObjOfTab(1));
+    ASSERT_TRUE(pdf && pdf->AFramePDF);
+    TFramePDF* frame = pdf->AFramePDF.data();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !frame->IsOpening(); }, 10000));
+    EXPECT_FALSE(pageControl()->BackButtonVisible()) << "a fresh tab has nowhere to go back to";
+    const QList<PdfLink> links = frame->FoxitPDFSDK1->pageLinks(0);
+    ASSERT_EQ(links.size(), 1);
+    frame->FoxitPDFSDK1->activateLink(links[0]);
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return frame->CurrentFileName().endsWith("b.pdf"); }, 10000));
+    ASSERT_EQ(tabs->Count(), 2) << "the linked document took the tab's place";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    struct Case {
+        const char* option;
+        int tab;
+        bool back;
+    };
+    for (const Case& c : {Case{"0", 1, true}, Case{"1", 1, false}, Case{"2", 1, false}, Case{"0", 0, false}}) {
+        SCOPED_TRACE(std::string(c.option) + " in tab " + std::to_string(c.tab));
+        services.config.OpenDocInWhichTab = QString::fromLatin1(c.option);
+        tabs->SetCurrentIndex(c.tab);
+        tabs->pcContentChange();
+        EXPECT_EQ(pageControl()->BackButtonVisible(), c.back);
+    }
 }

@@ -454,21 +454,8 @@ TEST(ModelDefaults, ValuesTheOtherPartsRelyOn)
     EXPECT_EQ(link.PDFPageIndex, -1);
     EXPECT_EQ(link.DestPageIndex, -1);
     TItemNodeInfo record;
-    EXPECT_FALSE(record.NeedFlash || record.NeedFreeManually || record.ShouldBeVisible);
+    EXPECT_FALSE(record.NeedFreeManually);
     EXPECT_EQ(record.STFDocContentIndex, 0);
-}
-
-TEST(ModelNodeRecord, FlashRequestHighlightsExactlyOnePainting)
-{
-    TItemNodeInfo record;
-    EXPECT_FALSE(record.TakeNeedFlash()) << "nothing requested";
-    record.NeedFlash = true;
-    const bool paints[] = {record.TakeNeedFlash(), record.TakeNeedFlash(), record.TakeNeedFlash()};
-    EXPECT_TRUE(paints[0]);
-    EXPECT_FALSE(paints[1]);
-    EXPECT_FALSE(paints[2]);
-    TItemNodeInfo copy = record;
-    EXPECT_FALSE(copy.NeedFlash);
 }
 
 TEST(ModelNodeRecord, TextsAreMadeByTheFirstWriteAndEveryCopyHasItsOwn)

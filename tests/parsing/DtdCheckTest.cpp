@@ -137,8 +137,11 @@ TEST_F(DtdCheck, AStoppedOpenEndsTheCheckWithoutWarnings)
     parse.ReadOptions().ShowWarningInfo = true;
     parse.Stop = true;
     const qint64 before = xml::EntityFilesLoaded();
-    for (const QString& regional : filesNamed(dir.path(), QStringLiteral("eu-regional.xml")))
-        parse.ValidateWithDTD(regional);
+    for (const QString& regional : filesNamed(dir.path(), QStringLiteral("eu-regional.xml"))) {
+        xml::Document doc;
+        ASSERT_TRUE(doc.load(regional)) << regional.toStdString();
+        parse.ValidateLoadedDocument(regional, doc);
+    }
     // No DTD is read once the open is stopped, and nothing half-read is reported.
     EXPECT_EQ(xml::EntityFilesLoaded() - before, 0);
     EXPECT_EQ(parse.Document().BrokenSubmissionsInfoList.join('\n'), QString());

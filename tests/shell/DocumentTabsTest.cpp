@@ -16,6 +16,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "review/widgets/ReviewItemKey.h"
 #include "support/RecordingDesktopServices.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
@@ -830,13 +831,20 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     TVirtualNode* leafNode = nullptr;
     for (TVirtualNode* n = toc->GetFirst(); n && !leafNode; n = TVirtualStringTree::GetNext(n))
-        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")) leafNode = n;
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->url.endsWith(".pdf")
+            && n->Parent->Data.NodeType == ntSection)
+            leafNode = n;
     ASSERT_NE(leafNode, nullptr);
     TLeafInfo* leaf = leafNode->Data.LeafInfo;
     leafNode->Data.NeedFreeManually = false;
     w->Documents().OpenDocFile(&leafNode->Data, true);
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
+    const std::unique_ptr<TAnnotatedObject> keyBefore = GetReviewItemKey(&DmParse->Current(), &leafNode->Data);
+    ASSERT_NE(keyBefore, nullptr);
+    ASSERT_FALSE(keyBefore->sectionName.isEmpty());
+    QSet<const TItemNodeInfo*> freed;
+    for (TVirtualNode* n = toc->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) freed.insert(&n->Data);
     w->JumpToNode = leafNode;
     toc->Clear();
     EXPECT_EQ(w->JumpToNode, nullptr);
@@ -845,6 +853,14 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->LeafInfo, leaf);
     EXPECT_EQ(kept->BelongToNode, nullptr);
+    // Nor do the records above it (its section, its sequence) lead into the freed nodes: the tab's
+    // document keeps its review key.
+    for (const TItemNodeInfo* p = kept->ParentItemNodeInfo; p; p = p->ParentItemNodeInfo)
+        ASSERT_FALSE(freed.contains(p)) << "a parent record of a freed node";
+    const std::unique_ptr<TAnnotatedObject> keyAfter = GetReviewItemKey(&DmParse->Current(), kept);
+    ASSERT_NE(keyAfter, nullptr);
+    EXPECT_TRUE(keyAfter->EqualTo(keyBefore.get()));
+    EXPECT_EQ(keyAfter->sectionName, keyBefore->sectionName);
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(leaf->title));
     w->Documents().pcContentChange();
     w->Documents().UpdateDocumentItems();

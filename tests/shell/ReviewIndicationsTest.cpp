@@ -322,6 +322,13 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     EXPECT_EQ(tocForm->Data.Texts().MyOpenNoteCount, "0");
     EXPECT_EQ(tocForm->Data.BelongToNode, tocForm);
     EXPECT_EQ(tocForm->Data.BelongTovstTree, toc);
+    EXPECT_TRUE(tocItems.HoldsTree(toc));
+    EXPECT_FALSE(tocItems.HoldsTree(sv));
+    // The list knows its trees itself: records pointed at another tree later change nothing.
+    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = sv;
+    EXPECT_TRUE(tocItems.HoldsTree(toc));
+    EXPECT_FALSE(tocItems.HoldsTree(sv));
+    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = toc;
 
     // Under the current view: leaves get items flagged so, sections none.
     int leaves = 0;

@@ -165,9 +165,19 @@ TEST(TocDisplay, LeafPicturesAndFlashOnce)
     EXPECT_EQ(f.display->GetStateImageIndex(&f.tree, l, false), 18);
     EXPECT_EQ(f.display->GetImageIndex(&f.tree, l, false), -1);
 
-    l->Data.NeedFlash = true;
+    // One flash request highlights exactly one painting, of that node only.
+    EXPECT_FALSE(f.display->GetPaint(&f.tree, l, false, false).Background.isValid()) << "nothing requested";
+    f.tree.FlashNode(l);
+    EXPECT_FALSE(f.display->GetPaint(&f.tree, s, false, false).Background.isValid());
     EXPECT_EQ(f.display->GetPaint(&f.tree, l, false, false).Background, QColor(255, 255, 0));
     EXPECT_FALSE(f.display->GetPaint(&f.tree, l, false, false).Background.isValid());
+
+    // A node that goes takes its request with it: a node made later at the same place in memory
+    // is not highlighted.
+    f.tree.FlashNode(l);
+    const TVirtualNode* gone = l;
+    f.tree.DeleteNode(s);
+    EXPECT_FALSE(f.tree.TakeFlashRequest(gone));
 }
 
 TEST(TocDisplay, RepeatedSectionsAreMarkedAndMetadataValuesShownApart)

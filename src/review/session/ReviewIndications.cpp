@@ -125,6 +125,7 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
     }
     item->AnnotatedObject = *key;
     item->ItemNodeInfo = &r;
+    item->Tree = tree;
     item->UnderCurrentView = itemUnder;
     resetRecord(r, notReviewed, nodeUnder);
     list.Append(std::move(item));
@@ -189,10 +190,7 @@ bool TReviewStatusItemList::IsReviewStatusItemExist(const TAnnotatedObject& Anno
 {
     if (!ItemNodeInfo) return false;
     for (auto it = m_byRecord.constFind(ItemNodeInfo); it != m_byRecord.cend() && it.key() == ItemNodeInfo; ++it) {
-        const TItemNodeInfo* r = it.value()->ItemNodeInfo;
-        if (it.value()->AnnotatedObject.EqualTo(&AnnoObj) && r->BelongTovstTree == ItemNodeInfo->BelongTovstTree
-            && r->BelongToNode == ItemNodeInfo->BelongToNode)
-            return true;
+        if (it.value()->AnnotatedObject.EqualTo(&AnnoObj)) return true;
     }
     return false;
 }
@@ -224,7 +222,7 @@ void TReviewStatusItemList::RemoveNodes(const TVirtualNode* Node)
 bool TReviewStatusItemList::HoldsTree(const QTreeView* Tree) const
 {
     for (const auto& item : m_items)
-        if (item->ItemNodeInfo && item->ItemNodeInfo->BelongTovstTree == Tree) return true;
+        if (item->Tree == Tree) return true;
     return false;
 }
 

@@ -36,6 +36,7 @@ struct TReviewStatusItem {
     QString SectionTitle;
     QString LeafTitle;
     TItemNodeInfo* ItemNodeInfo = nullptr;
+    const QTreeView* Tree = nullptr; // the tree of the item's node
     QString userName; // user of the last review status applied
     bool UnderCurrentView = false;
 };
@@ -49,7 +50,7 @@ public:
     TReviewStatusItem* Item(int Index) const { return m_items[std::size_t(Index)].get(); }
     void Clear();
     void Append(std::unique_ptr<TReviewStatusItem> Item);
-    // Whether an item with an equal key belongs to the same record, tree and node.
+    // Whether an item with an equal key belongs to the same record.
     bool IsReviewStatusItemExist(const TAnnotatedObject& AnnoObj, const TItemNodeInfo* ItemNodeInfo) const;
     // Drops the items of `Node` and of every node below it.
     void RemoveNodes(const TVirtualNode* Node);
