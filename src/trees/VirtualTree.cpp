@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -666,6 +667,37 @@ void TVirtualStringTree::ForgetExpansion(const std::vector<TVirtualNode*>& nodes
 }
 
 void TVirtualStringTree::StartFlashTimer() { m_flashTimer->start(); }
+
+void TVirtualStringTree::HoldLayout()
+{
+    if (m_layoutHeld++ == 0) header()->installEventFilter(this);
+}
+
+void TVirtualStringTree::ReleaseLayout()
+{
+    if (m_layoutHeld == 0) return;
+    // The timers put off are still running: they fire at the next event served.
+    if (--m_layoutHeld == 0) header()->removeEventFilter(this);
+}
+
+void TVirtualStringTree::doItemsLayout()
+{
+    ++m_layouts;
+    QTreeView::doItemsLayout();
+}
+
+void TVirtualStringTree::timerEvent(QTimerEvent* event)
+{
+    if (m_layoutHeld > 0 && m_updateCount > 0) return;
+    QTreeView::timerEvent(event);
+}
+
+bool TVirtualStringTree::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the header is watched, and only while the layout is held.
+    if (watched == header()) return event->type() == QEvent::Timer && m_layoutHeld > 0 && m_updateCount > 0;
+    return QTreeView::eventFilter(watched, event);
+}
 
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
 {

@@ -227,6 +227,17 @@ public:
     // Shows the flashing background of nodes whose record asks for it for half a second.
     void StartFlashTimer();
 
+    // While held (nested calls count) with the tree's painting held back (BeginUpdate), the view
+    // and its header put their timed work off (laying the rows out, measuring the column) until
+    // the hold ends: a long walk that serves the window on the way lays the rows out once, after
+    // it, instead of at every served event over every row expanded so far. What asks the view
+    // for a row's place meanwhile still gets it laid out at once.
+    void HoldLayout();
+    void ReleaseLayout();
+    // How many times the view laid its rows out.
+    int Layouts() const { return m_layouts; }
+    void doItemsLayout() override;
+
 signals:
     void nodeExpanded(TVirtualNode* node);
     void nodeCollapsed(TVirtualNode* node);
@@ -242,6 +253,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     // Shift with the wheel scrolls sideways.
     void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TVirtualTreeModel* m_model;
@@ -250,6 +263,8 @@ private:
     std::shared_ptr<TTreeDisplay> m_display;
     QTimer* m_flashTimer;
     int m_updateCount = 0;
+    int m_layoutHeld = 0;
+    int m_layouts = 0;
 };
 
 // Holds a tree in update mode for one step and lets it repaint at the end, also after an error.
