@@ -107,10 +107,11 @@ public:
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
     // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
-    // closing the last one tells the view once per parent whose children changed (one range from
-    // the first to the last changed row), then emits `visibilityChanged`. A pass that hides or
-    // shows many rows costs the view one refresh per parent instead of one per row, and nothing
-    // over the rows the pass left alone.
+    // closing the last one tells the view of the rows whose visibility changed, per parent in as
+    // few ranges as leave out every row shown before and after (a range goes on over rows hidden
+    // throughout), then emits `visibilityChanged`. A pass that hides or shows many rows costs the
+    // view one change per run of rows instead of one per row, and nothing over the rows the pass
+    // left shown.
     void BeginVisibilityBatch() { ++m_visibilityBatch; }
     void EndVisibilityBatch();
     // Repaints a node (its text or pictures changed).
