@@ -27,9 +27,8 @@ bool isAtOrBelow(const TVirtualNode* node, const TVirtualNode* top)
 
 // One Expand All or Collapse All over the nodes `pending` holds: the rows are laid out once (and,
 // unless the tree's painting is held back, again whenever the window is let repaint) and the
-// window is served on the way. A node the tree
-// deletes meanwhile (a placeholder a lazy fill replaces, a subtree a close takes) leaves
-// `pending`; the walk stops when its top node goes.
+// window is served on the way. A node the tree deletes meanwhile (a placeholder a lazy fill
+// replaces, a subtree a close takes) leaves `pending`; the walk stops when its top node goes.
 class BulkWalk {
 public:
     template <class Pending>
