@@ -3,6 +3,9 @@
 #include "foundation/EventPump.h"
 #include "trees/VirtualTree.h"
 
+#include <QPointer>
+
+#include <deque>
 #include <vector>
 
 namespace {
@@ -22,22 +25,32 @@ bool isAtOrBelow(const TVirtualNode* node, const TVirtualNode* top)
     return false;
 }
 
-// One Expand All or Collapse All over the nodes `pending` holds: the rows are laid out once (and
-// again whenever the window is let repaint) and the window is served on the way. A node the tree
-// deletes meanwhile (a placeholder a lazy fill replaces, a subtree a close takes) leaves
-// `pending`; the walk stops when its top node goes.
+// One Expand All or Collapse All over the nodes `pending` holds: the rows are laid out once (and,
+// unless the tree's painting is held back, again whenever the window is let repaint) and the
+// window is served on the way. A node the tree deletes meanwhile (a placeholder a lazy fill
+// replaces, a subtree a close takes) leaves `pending`; the walk stops when its top node goes.
 class BulkWalk {
 public:
-    BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, std::vector<TVirtualNode*>& pending)
+    template <class Pending>
+    BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, Pending& pending)
         : m_tree(tree), m_busy(QStringLiteral("expand"))
     {
+        // With the painting held back, the rows are laid out once, after the walk.
+        if (tree->IsUpdating()) {
+            tree->HoldLayout();
+            m_held = tree;
+        }
         m_watch = QObject::connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
                                    [this, top, &pending](TVirtualNode* deleted) {
                                        if (isAtOrBelow(top, deleted)) m_aborted = true;
                                        std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
                                    });
     }
-    ~BulkWalk() { QObject::disconnect(m_watch); }
+    ~BulkWalk()
+    {
+        QObject::disconnect(m_watch);
+        if (m_held) m_held->ReleaseLayout();
+    }
     BulkWalk(const BulkWalk&) = delete;
     BulkWalk& operator=(const BulkWalk&) = delete;
 
@@ -60,23 +73,26 @@ private:
     BusyGuard m_busy;
     QMetaObject::Connection m_watch;
     bool m_aborted = false;
+    QPointer<TVirtualStringTree> m_held; // the tree whose layout the walk holds
     int m_sincePump = 0;
 };
 
-// Expands `top` and its subtree, parents before children. A lazily filled node fills when it
-// expands (its handler may replace the placeholder), so children are read after the expansion.
+// Expands `top` and its subtree, parents before children, one level after the other. A lazily
+// filled node fills when it expands (its handler may replace the placeholder), so children are
+// read after the expansion. Level by level, the nodes that fill (sequences, current views) are
+// filled before the rows below any of them are expanded: each fill's row changes then cost the
+// view work over the few rows expanded so far, not over every row an earlier fill expanded.
 void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
 {
-    std::vector<TVirtualNode*> stack{top};
-    BulkWalk walk(tree, top, stack);
-    while (!stack.empty() && !walk.Aborted()) {
-        TVirtualNode* node = stack.back();
-        stack.pop_back();
+    std::deque<TVirtualNode*> pending{top};
+    BulkWalk walk(tree, top, pending);
+    while (!pending.empty() && !walk.Aborted()) {
+        TVirtualNode* node = pending.front();
+        pending.pop_front();
         if (!node || node->Data.NodeType == ntTempLoading) continue;
         if (skipStudies && node->Data.NodeType == ntSTFCompositeSection) continue;
         if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
-        // In reverse, so that the children are walked in their order.
-        for (auto it = node->Children.rbegin(); it != node->Children.rend(); ++it) stack.push_back(it->get());
+        for (auto& c : node->Children) pending.push_back(c.get());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -326,11 +327,8 @@ void TVirtualTreeModel::EndVisibilityBatch()
         return;
     }
     if (changed.empty()) return;
-    // The rows each parent's changes span, parents in the order their first change came.
-    struct Span {
-        int first, last;
-    };
-    std::unordered_map<TVirtualNode*, Span> spans;
+    // The changed rows of each parent, parents in the order their first change came.
+    std::unordered_map<TVirtualNode*, std::vector<int>> rowsOf;
     std::vector<TVirtualNode*> parents, returned;
     for (const auto& [n, before] : changed) {
         if (!IsAttached(n)) continue; // moved out of the tree meanwhile: no row to tell of
@@ -339,19 +337,34 @@ void TVirtualTreeModel::EndVisibilityBatch()
             if (before) returned.push_back(n);
             continue;
         }
-        auto [it, added] = spans.try_emplace(n->Parent, Span{n->Row, n->Row});
-        if (added) {
-            parents.push_back(n->Parent);
-        } else {
-            it->second.first = std::min(it->second.first, n->Row);
-            it->second.last = std::max(it->second.last, n->Row);
-        }
+        auto [it, added] = rowsOf.try_emplace(n->Parent);
+        if (added) parents.push_back(n->Parent);
+        it->second.push_back(n->Row);
     }
     if (m_tree && !returned.empty()) m_tree->ForgetExpansion(returned);
+    // Each parent's changed rows in as few ranges as cover no row shown before and after: the
+    // proxy passes such a row on to the view, which looks it up among every row it lays out. A
+    // range goes on over rows hidden before and after, of which the proxy holds nothing.
     for (TVirtualNode* p : parents) {
-        const Span& span = spans[p];
+        std::vector<int>& rows = rowsOf[p];
+        std::sort(rows.begin(), rows.end());
         const QModelIndex parentIndex = IndexOf(p);
-        emit dataChanged(index(span.first, 0, parentIndex), index(span.last, 0, parentIndex), {VisibleRole});
+        auto tell = [&](int first, int last) {
+            emit dataChanged(index(first, 0, parentIndex), index(last, 0, parentIndex), {VisibleRole});
+        };
+        int first = rows.front(), last = rows.front();
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            const int row = rows[k];
+            bool shownBetween = false;
+            for (int between = last + 1; between < row && !shownBetween; ++between)
+                shownBetween = p->Children[std::size_t(between)]->Visible;
+            if (shownBetween) {
+                tell(first, last);
+                first = row;
+            }
+            last = row;
+        }
+        tell(first, last);
     }
     if (!parents.empty()) emit visibilityChanged();
 }
@@ -677,6 +690,37 @@ void TVirtualStringTree::FlashNode(const TVirtualNode* node)
 }
 
 bool TVirtualStringTree::TakeFlashRequest(const TVirtualNode* node) { return m_flashRequests.erase(node) > 0; }
+
+void TVirtualStringTree::HoldLayout()
+{
+    if (m_layoutHeld++ == 0) header()->installEventFilter(this);
+}
+
+void TVirtualStringTree::ReleaseLayout()
+{
+    if (m_layoutHeld == 0) return;
+    // The timers put off are still running: they fire at the next event served.
+    if (--m_layoutHeld == 0) header()->removeEventFilter(this);
+}
+
+void TVirtualStringTree::doItemsLayout()
+{
+    ++m_layouts;
+    QTreeView::doItemsLayout();
+}
+
+void TVirtualStringTree::timerEvent(QTimerEvent* event)
+{
+    if (m_layoutHeld > 0 && m_updateCount > 0) return;
+    QTreeView::timerEvent(event);
+}
+
+bool TVirtualStringTree::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the header is watched, and only while the layout is held.
+    if (watched == header()) return event->type() == QEvent::Timer && m_layoutHeld > 0 && m_updateCount > 0;
+    return QTreeView::eventFilter(watched, event);
+}
 
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event)
 {

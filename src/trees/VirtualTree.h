@@ -113,10 +113,11 @@ public:
     void Clear();
     void SetVisible(TVirtualNode* node, bool visible);
     // While a batch is open (nested calls count), visibility changes only set the nodes' flags;
-    // closing the last one tells the view once per parent whose children changed (one range from
-    // the first to the last changed row), then emits `visibilityChanged`. A pass that hides or
-    // shows many rows costs the view one refresh per parent instead of one per row, and nothing
-    // over the rows the pass left alone.
+    // closing the last one tells the view of the rows whose visibility changed, per parent in as
+    // few ranges as leave out every row shown before and after (a range goes on over rows hidden
+    // throughout), then emits `visibilityChanged`. A pass that hides or shows many rows costs the
+    // view one change per run of rows instead of one per row, and nothing over the rows the pass
+    // left shown.
     void BeginVisibilityBatch() { ++m_visibilityBatch; }
     void EndVisibilityBatch();
     // Repaints a node (its text or pictures changed).
@@ -239,6 +240,17 @@ public:
     // Shows the flashing background of the nodes asked for for half a second.
     void StartFlashTimer();
 
+    // While held (nested calls count) with the tree's painting held back (BeginUpdate), the view
+    // and its header put their timed work off (laying the rows out, measuring the column) until
+    // the hold ends: a long walk that serves the window on the way lays the rows out once, after
+    // it, instead of at every served event over every row expanded so far. What asks the view
+    // for a row's place meanwhile still gets it laid out at once.
+    void HoldLayout();
+    void ReleaseLayout();
+    // How many times the view laid its rows out.
+    int Layouts() const { return m_layouts; }
+    void doItemsLayout() override;
+
 signals:
     void nodeExpanded(TVirtualNode* node);
     void nodeCollapsed(TVirtualNode* node);
@@ -254,6 +266,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     // Shift with the wheel scrolls sideways.
     void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TVirtualTreeModel* m_model;
@@ -263,6 +277,8 @@ private:
     QTimer* m_flashTimer;
     std::unordered_set<const TVirtualNode*> m_flashRequests;
     int m_updateCount = 0;
+    int m_layoutHeld = 0;
+    int m_layouts = 0;
 };
 
 // Holds a tree in update mode for one step and lets it repaint at the end, also after an error.

@@ -23,12 +23,13 @@
 #include "EctdGenerator.h"
 
 #include <QHBoxLayout>
-#include <QSet>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -317,8 +318,9 @@ TEST(ExpandAllFill, TheSequenceTreeShowsTheRowsOfAWholeTreePassEachOnce)
 
 // What the view is told while the user opens every sequence and takes Expand All on its sections,
 // over applications of a few or many leaves per sequence with modules 1 and 3 filtered out: the
-// rows each fill's pass hides or shows reach the view when the pass ends, as one range per parent
-// whose children changed, never as one change per row; the proxy never judges every row again.
+// rows each fill's pass hides or shows reach the view when the pass ends, each row once, in ranges
+// that leave out every row the pass left shown (the proxy would pass such a row on to the view,
+// which looks it up among every row it lays out); the proxy never judges every row again.
 TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
 {
     struct SizeCase {
@@ -353,22 +355,34 @@ TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
         Window w(dir.path());
         w.SetFilter(hideModules, false);
         TVirtualTreeModel* model = w.tree->Model();
-        int batches = 0, ranges = 0, rangesTwiceForOneParent = 0, rowsChangedOutsideBatch = 0;
-        QSet<const TVirtualNode*> parentsOfBatch;
+        int batches = 0, ranges = 0, rowsToldTwice = 0, rowsChangedOutsideBatch = 0, needlessSplits = 0;
+        QHash<const TVirtualNode*, std::vector<std::pair<int, int>>> rangesOfBatch; // by parent
         bool batchOpen = false;
         QObject::connect(model, &QAbstractItemModel::dataChanged,
-                         [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                         [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
                              if (!roles.contains(TVirtualTreeModel::VisibleRole)) return;
                              ++ranges;
                              batchOpen = true;
-                             const TVirtualNode* parent = model->NodeOf(first)->Parent;
-                             if (parentsOfBatch.contains(parent)) ++rangesTwiceForOneParent;
-                             parentsOfBatch.insert(parent);
+                             rangesOfBatch[model->NodeOf(first)->Parent].emplace_back(first.row(), last.row());
                          });
+        // When the pass ends: no row told twice, and a parent's rows split only around a row the
+        // pass left shown (a row between two ranges is one the pass did not change).
         QObject::connect(model, &TVirtualTreeModel::visibilityChanged, [&] {
             ++batches;
             batchOpen = false;
-            parentsOfBatch.clear();
+            for (auto it = rangesOfBatch.begin(); it != rangesOfBatch.end(); ++it) {
+                std::vector<std::pair<int, int>>& told = it.value();
+                std::sort(told.begin(), told.end());
+                for (std::size_t k = 1; k < told.size(); ++k) {
+                    const int gapFirst = told[k - 1].second + 1, gapLast = told[k].first - 1;
+                    if (gapLast < gapFirst - 1) rowsToldTwice += gapFirst - 1 - gapLast;
+                    bool shownBetween = false;
+                    for (int row = gapFirst; row <= gapLast; ++row)
+                        shownBetween = shownBetween || it.key()->Children[std::size_t(row)]->Visible;
+                    if (!shownBetween) ++needlessSplits;
+                }
+            }
+            rangesOfBatch.clear();
         });
         int hiddenByPasses = 0;
         QObject::connect(w.tree->Proxy(), &QAbstractItemModel::rowsRemoved,
@@ -381,7 +395,8 @@ TEST(ExpandAllFill, EachPassTellsTheViewOnceWhateverTheRowsItChanges)
         EXPECT_GT(hiddenByPasses, size.sequences) << "the filters hid rows the view had shown";
         EXPECT_GE(batches, 1);
         EXPECT_LE(batches, size.sequences) << "more than one batch per sequence's pass";
-        EXPECT_EQ(rangesTwiceForOneParent, 0) << "a parent's rows reached the view in pieces";
+        EXPECT_EQ(rowsToldTwice, 0) << "a row reached the view twice in one pass";
+        EXPECT_EQ(needlessSplits, 0) << "a parent's rows reached the view in more pieces than the shown rows ask";
         EXPECT_EQ(rowsChangedOutsideBatch, 0);
         EXPECT_GE(ranges, batches);
         EXPECT_EQ(w.tree->Proxy()->VisibilityRefreshes(), fullRefreshesBefore) << "every row judged again";

@@ -6,6 +6,7 @@
 #include "trees/ExpandCollapse.h"
 #include "trees/VirtualTree.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -116,6 +117,91 @@ TEST(ExpandCollapse, AWalkWhoseTopNodeIsDeletedStops)
             EXPECT_EQ(expanded + closed, 1 + 4 * 5);
             EXPECT_EQ(closed, 0);
         }
+    }
+}
+
+// Expand All fills the lazily filled nodes of one level before it expands any row below them: a
+// fill's row changes then cost the view work over the few rows expanded so far, not over every
+// row an earlier fill expanded (the view's bookkeeping of expanded rows is walked per change).
+TEST(ExpandCollapse, ExpandAllFillsEveryNodeOfALevelBeforeExpandingBelowThem)
+{
+    struct Case {
+        const char* name;
+        void (*expand)(TVirtualStringTree*, TVirtualNode*);
+        int expanded; // nodes with children expanded afterwards
+    };
+    const Case cases[] = {
+        {"FullExpand", FullExpand, 26},
+        {"ExpandSubtreeSkippingStudies", ExpandSubtreeSkippingStudies, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LazyTree t;
+        std::vector<int> expandedSectionsAtFill;
+        t.onFill = [&](int) {
+            int sections = 0;
+            t.tree.Walk(t.top, [&](TVirtualNode* n) {
+                if (n->Data.NodeType == ntSection && t.tree.IsExpanded(n)) ++sections;
+            });
+            expandedSectionsAtFill.push_back(sections);
+        };
+        c.expand(&t.tree, t.top);
+        EXPECT_EQ(expandedSectionsAtFill, std::vector<int>(5, 0));
+        int expanded = 0, closed = 0;
+        t.Count(expanded, closed);
+        EXPECT_EQ(expanded, c.expanded) << "every node below expanded in the end";
+    }
+}
+
+// Expand All with the tree's painting held back, on a shown tree whose fills serve the window:
+// the rows are laid out once, after the walk, not at every served event; the rows are in place
+// afterwards. Without the painting held (a walk the user watches) the served events lay the rows
+// out as they come.
+TEST(ExpandCollapse, AWalkWithThePaintingHeldBackLaysTheRowsOutOnceAfterIt)
+{
+    struct Case {
+        const char* name;
+        void (*expand)(TVirtualStringTree*, TVirtualNode*);
+        bool laidOutOnTheWay;
+        int rows; // shown afterwards: the application, and per sequence its row, 3 sections of 2
+            // leaves, the study composite and, when it is expanded, its study section
+    };
+    const Case cases[] = {
+        {"ExpandSubtreeSkippingStudies (painting held)", ExpandSubtreeSkippingStudies, false, 1 + 5 * 11},
+        {"FullExpand (painting shown)", FullExpand, true, 1 + 5 * 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LazyTree t;
+        t.tree.resize(300, 400);
+        t.tree.show();
+        QCoreApplication::processEvents();
+        int layoutsOnTheWay = 0;
+        int layoutsBefore = 0;
+        bool first = true;
+        t.onFill = [&](int) {
+            // What a long fill does on the way: serve the window.
+            if (first) layoutsBefore = t.tree.Layouts();
+            first = false;
+            PumpEventsNow();
+            layoutsOnTheWay = t.tree.Layouts() - layoutsBefore;
+        };
+        c.expand(&t.tree, t.top);
+        if (c.laidOutOnTheWay)
+            EXPECT_GT(layoutsOnTheWay, 0);
+        else
+            EXPECT_EQ(layoutsOnTheWay, 0);
+        QCoreApplication::processEvents();
+        // Every row in place: the last leaf of the last sequence has a place on the view.
+        TVirtualNode* last = t.top->LastChild();
+        ASSERT_NE(last, nullptr);
+        TVirtualNode* section = last->FirstChild();
+        ASSERT_NE(section, nullptr);
+        EXPECT_TRUE(t.tree.IsExpanded(section));
+        EXPECT_TRUE(t.tree.visualRect(t.tree.ViewIndexOf(section->LastChild())).isValid());
+        int rows = 0;
+        for (QModelIndex i = t.tree.Proxy()->index(0, 0); i.isValid(); i = t.tree.indexBelow(i)) ++rows;
+        EXPECT_EQ(rows, c.rows) << "every row shown below the expanded nodes";
     }
 }
 

@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace visibilitybatchtest {
 
 // Three top nodes of four children each, every node with one grandchild; all expanded.
@@ -30,22 +34,67 @@ struct Fixture {
     int shownChildren(int t) { return tree.model()->rowCount(tree.ViewIndexOf(tops[std::size_t(t)])); }
 };
 
+// Rows first..last below top node `top`, as one change told to the view.
+struct TopRange {
+    int top, first, last;
+    bool operator==(const TopRange&) const = default;
+};
+void PrintTo(const TopRange& r, std::ostream* os) { *os << "top " << r.top << " rows " << r.first << ".." << r.last; }
+
+// The rows of a batch reach the view when it closes, each changed row once, per parent in as few
+// ranges as leave out the rows shown before and after (the proxy would pass those on to the view,
+// which looks each up among every row it lays out); a range goes on over rows hidden throughout.
 TEST(VisibilityBatch, RowsReachTheViewOnceWhenTheBatchCloses)
 {
-    Fixture f;
-    QSignalSpy ranges(f.tree.Model(), &QAbstractItemModel::dataChanged);
-    {
-        TVisibilityBatch batch(&f.tree);
-        f.tree.SetIsVisible(f.child(0, 1), false);
-        f.tree.SetIsVisible(f.child(0, 3), false);
-        f.tree.SetIsVisible(f.child(2, 0), false);
-        EXPECT_EQ(ranges.count(), 0);
-        EXPECT_EQ(f.shownChildren(0), 4) << "the view saw a row go before the batch closed";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> hiddenBefore; // (top, child) hidden before the batch
+        std::vector<std::pair<int, int>> hide; // hidden in the batch
+        std::vector<std::pair<int, int>> show; // shown in the batch
+        std::vector<TopRange> told;
+        int shown[3]; // children each top shows afterwards
+    };
+    const Case cases[] = {
+        {"a shown row between two hidden ones",
+         {},
+         {{0, 1}, {0, 3}, {2, 0}},
+         {},
+         {{0, 1, 1}, {0, 3, 3}, {2, 0, 0}},
+         {2, 4, 3}},
+        {"a row hidden throughout between two hidden ones", {{1, 1}}, {{1, 0}, {1, 2}}, {}, {{1, 0, 2}}, {4, 1, 4}},
+        {"rows shown and hidden in one parent, a shown row apart",
+         {{0, 0}, {0, 2}},
+         {{0, 3}},
+         {{0, 0}, {0, 2}},
+         {{0, 0, 0}, {0, 2, 3}},
+         {3, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        for (auto [t, ch] : c.hiddenBefore) f.tree.SetIsVisible(f.child(t, ch), false);
+        std::vector<TopRange> told;
+        QObject::connect(f.tree.Model(), &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& first, const QModelIndex& last) {
+                             const TVirtualNode* parent = f.tree.Model()->NodeOf(first)->Parent;
+                             const int top = int(std::find(f.tops.begin(), f.tops.end(), parent) - f.tops.begin());
+                             told.push_back({top, first.row(), last.row()});
+                         });
+        QSignalSpy passedOn(f.tree.Proxy(), &QAbstractItemModel::dataChanged);
+        int shownBefore[3];
+        for (int t = 0; t < 3; ++t) shownBefore[t] = f.shownChildren(t);
+        {
+            TVisibilityBatch batch(&f.tree);
+            for (auto [t, ch] : c.hide) f.tree.SetIsVisible(f.child(t, ch), false);
+            for (auto [t, ch] : c.show) f.tree.SetIsVisible(f.child(t, ch), true);
+            EXPECT_TRUE(told.empty());
+            for (int t = 0; t < 3; ++t)
+                EXPECT_EQ(f.shownChildren(t), shownBefore[t]) << "the view saw a row change before the batch closed";
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(passedOn.count(), 0) << "a row shown before and after reached the view";
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(f.shownChildren(t), c.shown[t]) << "top " << t;
     }
-    EXPECT_EQ(ranges.count(), 2) << "one range per parent";
-    EXPECT_EQ(f.shownChildren(0), 2);
-    EXPECT_EQ(f.shownChildren(1), 4);
-    EXPECT_EQ(f.shownChildren(2), 3);
 }
 
 TEST(VisibilityBatch, ARowHiddenAndShownAgainStaysButForgetsItsExpansion)
