@@ -179,6 +179,8 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(status->isEnabled());
     status->trigger();
+    // The status goes to the server on a worker.
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -251,6 +253,7 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         dlg.CBUpdateChildren->setChecked(c.children);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
         EXPECT_TRUE(dlg.Saved());
 
         QStringList leavesWithStatus;
@@ -292,7 +295,11 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
 
     toc->SetFocusedNode(section);
-    const int added = w->ReviewControl->miAddToMyDocumentListClick(toc);
+    QList<int> answers;
+    QObject::connect(w->ReviewControl, &TReviewCommands::documentListAdded, [&answers](int n) { answers << n; });
+    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
+    const int added = answers.takeFirst();
     EXPECT_EQ(added, review.myReviewStatuses().size());
     QStringList listed;
     for (const TMyReviewStatus& m : review.myReviewStatuses()) {
@@ -303,7 +310,9 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     }
     for (const QString& id : ids) EXPECT_TRUE(listed.contains(id)) << id.toStdString();
     // A second time adds nothing.
-    EXPECT_EQ(w->ReviewControl->miAddToMyDocumentListClick(toc), 0);
+    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
+    EXPECT_EQ(answers.takeFirst(), 0);
     EXPECT_EQ(review.myReviewStatuses().size(), added);
 }
 
@@ -358,6 +367,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         QToolButton* b = button(m.button);
         ASSERT_TRUE(b->isVisible() && b->isEnabled());
         b->click();
+        ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -548,6 +558,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     const int listed = review.myReviewStatuses().size();
     ASSERT_GT(listed, 0);
 
@@ -794,6 +805,7 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     dlg.CBUpdateChildren->setChecked(true);
     dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Q.C. Pass"));
     dlg.BtnOK->click();
+    ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
     EXPECT_TRUE(dlg.Saved());
     QMap<QString, int> byType;
     for (const TReviewStatus& s : review.reviewStatuses()) {
@@ -903,6 +915,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     bool stored = false;
     for (const TMyReviewStatus& m : review.myReviewStatuses())
         stored = stored || m.reviewStatus.annotatedObject.EqualTo(&key);
@@ -986,6 +999,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     emit pane->VSTNotes->itemClicked(node, 0);
     ASSERT_TRUE(pane->tbtnDelete->isEnabled());
     pane->tbtnDelete->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsCallRunning(); }, 10000));
     ASSERT_TRUE(review.notes().isEmpty()) << boxes.join("|").toStdString();
     ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);
