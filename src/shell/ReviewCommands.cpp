@@ -4,6 +4,7 @@
 #include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -179,6 +181,13 @@ TReviewCommands::~TReviewCommands()
 
 bool TReviewCommands::IsCallRunning() const { return m_callRunning; }
 
+void TReviewCommands::Shutdown()
+{
+    m_destroying = true;
+    if (m_calls) m_calls->Shutdown();
+    m_callRunning = false;
+}
+
 bool TReviewCommands::startCall(const QString& busyText, std::function<void(TWorker&)> call, std::function<void()> done)
 {
     if (m_callRunning) return false;
@@ -330,6 +339,63 @@ bool TReviewCommands::NotReviewed1Click(PItemNodeInfo record, const QString& sta
                 WriteLog(QStringLiteral("Updated review status."));
             }
             emit reviewStatusSent(*sent);
+        });
+}
+
+bool TReviewCommands::SendTreeNodeStatus(TVirtualStringTree* Tree, TVirtualNode* Node, const TAnnotatedObject& Key,
+                                         const QString& Status, std::function<void()> Sent)
+{
+    if (m_callRunning || !Tree || !Node || !TesselGlobalInstance) return false;
+    TTesselInterface service = TesselGlobalInstance->TesselInteface;
+    const QString userName = TesselGlobalInstance->GlobalUser ? TesselGlobalInstance->GlobalUser->userName : QString();
+    auto error = std::make_shared<QString>();
+    QPointer<TVirtualStringTree> tree(Tree);
+    return startCall(
+        LangText("str.setting.review.status", "Setting the review status..."),
+        [service, userName, Key, Status, error](TWorker&) mutable {
+            try {
+                std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(Key);
+                if (!current) {
+                    current = std::make_unique<TReviewStatus>();
+                    current->username = userName;
+                    current->annotatedObject = Key;
+                }
+                current->status = Status;
+                if (!service.UpdateReviewStatusList({*current}))
+                    *error = QStringLiteral("The review server did not take the status.");
+            } catch (const std::exception& e) {
+                *error = QString::fromUtf8(e.what());
+                if (error->isEmpty()) *error = QStringLiteral("unknown error");
+            }
+        },
+        [this, tree, Node, Status, error, Sent = std::move(Sent)] {
+            if (!error->isEmpty()) {
+                // The status was not stored: the tree keeps showing what the server has.
+                WriteLog(QStringLiteral("SetReviewStatusMenuClick: ") + *error);
+                TalveraMessageDlg(*error, QStringLiteral("Talvera Corvane"), mtError, {mbOK});
+                emit reviewStatusSent(false);
+                return;
+            }
+            bool held = false;
+            if (tree)
+                for (TVirtualNode* n = tree->GetFirst(); n && !held; n = TVirtualStringTree::GetNext(n))
+                    held = n == Node;
+            const TTesselConst* c = m_host.Services().Catalog().TesselConst;
+            if (held && c) {
+                TItemNodeInfo& r = Node->Data;
+                // The status as sent: an accelerator's "&" is no part of it.
+                if (Status == c->ReviewRtatusNotReviewed || Status == c->ReviewRtatusNeedAttention
+                    || Status == c->ReviewRtatusQCPass) {
+                    r.EditTexts().ReviewStatus = Status;
+                    r.HasRegulatoryApproved = false;
+                } else if (Status == c->RegulatoryApproved) {
+                    r.EditTexts().ReviewStatus = Status;
+                    r.HasRegulatoryApproved = true;
+                }
+            }
+            if (tree) tree->viewport()->update();
+            if (Sent) Sent();
+            emit reviewStatusSent(true);
         });
 }
 

@@ -89,8 +89,16 @@ public:
     // user's list does not hold yet, with its review status. The tree is read at once, the
     // server asked on the worker (documentListAdded follows); false when nothing was sent.
     bool miAddToMyDocumentListClick(TVirtualStringTree* tree);
+    // "Set Review Status" and "Set Regulatory Status" of a tree's focused node: `Status` for the
+    // item `Key`, sent on the worker; once the server took it, the node's record shows it (if the
+    // tree still holds the node) and `Sent` runs. A refusal is told in a message box.
+    // reviewStatusSent follows either way; false when nothing was sent.
+    bool SendTreeNodeStatus(TVirtualStringTree* Tree, TVirtualNode* Node, const TAnnotatedObject& Key,
+                            const QString& Status, std::function<void()> Sent);
     // A status or a document list is with the server.
     bool IsCallRunning() const;
+    // Waits for a call under way (events are processed) and drops its answer; the window closes.
+    void Shutdown();
     // The review indications of the trees after a change (the NeeS tree for NeeS, else the
     // trees of the application); the trees are repainted at once.
     void RefreshIndications();

@@ -33,6 +33,7 @@
 #include "search/uVerifyResult.h"
 #include "review/widgets/FlowNotesAndTasks.h"
 #include "shell/ReviewCommands.h"
+#include "shell/ReviewThreads.h"
 #include "shell/UMainReviewHost.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
@@ -730,6 +731,7 @@ void TFrmMain::FormDestroy()
     if (AppListControl) AppListControl->ShutdownDiscovery();
     if (CrossRefControl) CrossRefControl->Shutdown();
     m_handoff->Shutdown();
+    if (ReviewControl) ReviewControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();
@@ -891,7 +893,10 @@ int TFrmMain::RunningWorkerThreadCount() const
     int n = 0;
     for (const WorkerEntry& w : m_workers)
         if (w.thread && w.thread->isRunning()) ++n;
-    // The hand-off package download runs on the session's own worker.
+    // The hand-off package download runs on the session's own worker, the review requests on
+    // those of the review jobs and commands.
     if (m_handoff && m_handoff->IsBusy()) ++n;
+    if (ReviewJobs) n += ReviewJobs->Running();
+    if (ReviewControl && ReviewControl->IsCallRunning()) ++n;
     return n;
 }

@@ -385,6 +385,63 @@ TEST_F(ReviewCommandsHostTest, AStatusGoesToTheServerOffTheWindowThread)
     }
 }
 
+// "Set Review Status" of a tree node goes to the server on a worker; the node's record shows the
+// status only when the server took it and the tree still holds the node; a refusal is told.
+TEST_F(ReviewCommandsHostTest, ATreeNodesStatusLandsOnlyOnANodeTheTreeStillHolds)
+{
+    using reviewserver::ReviewFault;
+    const struct {
+        const char* name;
+        const char* operation;
+        ReviewFault fault;
+        bool nodeStays;
+        bool sent;
+    } cases[] = {
+        {"slow server", "updateReviewStatusListWS", ReviewFault::Delay, true, true},
+        {"node gone meanwhile", "updateReviewStatusListWS", ReviewFault::Delay, false, true},
+        {"status refused", "updateReviewStatusListWS", ReviewFault::SoapFault, true, false},
+        {"status not readable", "getSingleReviewStatus", ReviewFault::SoapFault, true, false},
+    };
+    TVirtualStringTree* tree = trees[H::rtToc].get();
+    TAnnotatedObject key;
+    key.ectdNum = "123456";
+    key.ectdSeqNum = "0001";
+    key.eCTDPath = "/apps/123456";
+    key.ApplicationRegion = "us";
+    key.objectType = "Section";
+    key.sectionName = "m1-administrative-information-and-prescribing-information";
+    QList<bool> answers;
+    QObject::connect(commands.get(), &TReviewCommands::reviewStatusSent, [&answers](bool sent) { answers << sent; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVirtualNode* node = tree->AddChild(nullptr);
+        node->Data.NodeType = ntSection;
+        node->Data.EditTexts().ReviewStatus = "Not Reviewed";
+        review.clearFaults();
+        review.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 400 : 0);
+        review.clearRequests();
+        boxes.clear();
+        answers.clear();
+        int after = 0;
+        ASSERT_TRUE(commands->SendTreeNodeStatus(tree, node, key, "Q.C. Pass", [&after] { ++after; }));
+        EXPECT_TRUE(commands->IsCallRunning());
+        EXPECT_FALSE(commands->SendTreeNodeStatus(tree, node, key, "Need Attention", {}));
+        if (!c.nodeStays) tree->DeleteNode(node);
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
+        EXPECT_EQ(answers, QList<bool>{c.sent});
+        EXPECT_EQ(after, c.sent ? 1 : 0);
+        EXPECT_EQ(boxes.size(), c.sent ? 0 : 1) << boxes.join("|").toStdString();
+        if (c.nodeStays) {
+            EXPECT_EQ(node->Data.Texts().ReviewStatus, c.sent ? "Q.C. Pass" : "Not Reviewed");
+            tree->DeleteNode(node);
+        }
+        int sends = 0;
+        for (const reviewserver::ReviewRequest& r : review.requests())
+            sends += r.operation == "updateReviewStatusListWS";
+        EXPECT_EQ(sends, c.operation == QLatin1String("getSingleReviewStatus") ? 0 : 1);
+    }
+}
+
 TEST_F(ReviewCommandsHostTest, TheWindowForgetsAnItemNoTreeOrTabHolds)
 {
     TFrmFlowNotesTasks* pane = commands->Pane();

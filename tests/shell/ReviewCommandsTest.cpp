@@ -628,6 +628,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
         if (a->text() == "Need Attention") attention = a;
     ASSERT_NE(attention, nullptr);
     attention->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -636,6 +637,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     auto* approved = w->pmVSTeCTD->findChild<QAction*>("mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -861,6 +863,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(attention, nullptr);
     ASSERT_TRUE(attention->isEnabled());
     attention->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -882,6 +885,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(approved, nullptr);
     ASSERT_TRUE(approved->isEnabled());
     approved->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leaf->Data.HasRegulatoryApproved);

@@ -15,6 +15,7 @@
 #include "parsing/ParseModule.h"
 #include "review/TesselInterface.h"
 #include "review/XmlModule.h"
+#include "shell/ReviewCommands.h"
 #include "shell/ReviewIndications.h"
 #include "shell/ReviewSession.h"
 #include "shell/ReviewStartup.h"
@@ -743,6 +744,8 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
 
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");
+    // The status goes to the server on a worker.
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
@@ -750,6 +753,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
     w->SetReviewStatusMenuClick("Approved");
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
@@ -759,6 +763,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // A page without a review tree: nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);
     w->SetReviewStatusMenuClick("Q.C. Pass");
+    EXPECT_FALSE(w->ReviewControl->IsCallRunning());
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
@@ -800,7 +805,7 @@ TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
     review.setFault("*", reviewserver::ReviewFault::Delay, 800);
     sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
     ASSERT_EQ(jobs(*w).Running(), 1);
-    // The request's thread is one of the window's workers, joined when it closes.
+    // The request's worker counts among the window's workers, joined when it closes.
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
     w->close();
     w.reset();
