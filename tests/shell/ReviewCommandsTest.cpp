@@ -577,6 +577,8 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
+            // The status goes to the server on the list's worker.
+            EXPECT_TRUE(SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
             for (const TReportRow& r : f.LVObjects->List().Rows) statuses << r.Value(5);
             f.btnClose->click();
         });
@@ -943,6 +945,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             for (const TReportRow& r : f.LVObjects->List().Rows) shownNames << r.Value(2);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
+            EXPECT_TRUE(SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
             f.btnClose->click();
         });
     };
