@@ -215,8 +215,8 @@ void TReviewCommands::showCallRunning(bool running, const QString& busyText)
     m_callRunning = running;
     m_host.Services().ShowStatusText(running ? busyText : QString());
     if (!tbarFlowingTool) return;
-    tbtnSetRevStatusSubmReady->setEnabled(!running);
-    tbtnSetRevStatusNeedFix->setEnabled(!running);
+    // The strip as a whole: its buttons keep the states the user's rights gave them.
+    tbarFlowingTool->setEnabled(!running);
     if (running)
         tbarFlowingTool->setCursor(Qt::BusyCursor);
     else

@@ -383,6 +383,16 @@ TEST_F(ReviewCommandsHostTest, AStatusGoesToTheServerOffTheWindowThread)
             sends += r.operation == "updateReviewStatusListWS";
         EXPECT_EQ(sends, 1);
     }
+
+    // The strip waits as a whole: a button the user's rights locked stays locked after a call.
+    QToolButton* locked = stripButton("tbtnSetRevStatusNeedFix");
+    locked->setEnabled(false);
+    ASSERT_TRUE(commands->miAddToMyDocumentListClick(trees[H::rtToc].get()));
+    EXPECT_FALSE(strip->isEnabled());
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
+    EXPECT_TRUE(strip->isEnabled());
+    EXPECT_FALSE(locked->isEnabled());
+    EXPECT_TRUE(stripButton("tbtnSetRevStatusSubmReady")->isEnabled());
 }
 
 // "Set Review Status" of a tree node goes to the server on a worker; the node's record shows the
