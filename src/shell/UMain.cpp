@@ -36,6 +36,7 @@
 #include "shell/ReviewThreads.h"
 #include "shell/UMainReviewHost.h"
 #include "shell/ReviewSession.h"
+#include "search/Worker.h"
 #include "shell/ReviewStartup.h"
 #include "shell/CrossReferenceController.h"
 #include "shell/UMainCrossRefHost.h"
@@ -79,6 +80,12 @@ TFrmMain* FrmMain = nullptr;
 TTesselGlobal* TesselGlobalInstance = nullptr;
 
 namespace {
+
+// The review start-up's worker, while it runs or its end is on its way.
+QList<TWorker*> reviewStartupWorkers(const QObject& window)
+{
+    return window.findChildren<TWorker*>(QString::fromLatin1(kReviewStartupWorkerName), Qt::FindDirectChildrenOnly);
+}
 
 const QString kInstallSection = QStringLiteral("InstallSettings");
 const QString kInstallKey = QStringLiteral("InstallLanguage");
@@ -731,6 +738,7 @@ void TFrmMain::FormDestroy()
     if (AppListControl) AppListControl->ShutdownDiscovery();
     if (CrossRefControl) CrossRefControl->Shutdown();
     m_handoff->Shutdown();
+    for (TWorker* w : reviewStartupWorkers(*this)) w->Shutdown();
     if (ReviewControl) ReviewControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
@@ -897,6 +905,8 @@ int TFrmMain::RunningWorkerThreadCount() const
     // those of the review jobs and commands.
     if (m_handoff && m_handoff->IsBusy()) ++n;
     if (ReviewJobs) n += ReviewJobs->Running();
+    for (const TWorker* w : reviewStartupWorkers(*this))
+        if (w->IsRunning()) ++n;
     if (ReviewControl && ReviewControl->IsCallRunning()) ++n;
     return n;
 }

@@ -13,6 +13,7 @@
 #include "review/ReviewStatus.h"
 #include "review/User.h"
 #include "review/widgets/ReviewControls.h"
+#include "search/Worker.h"
 #include "shell/ReviewCommands.h"
 #include "shell/ReviewIndications.h"
 #include "shell/ReviewSession.h"
@@ -105,20 +106,19 @@ void TFrmMain::StartReviewSession()
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
         return;
     }
-    // The server is asked on a thread of its own; the window goes on painting meanwhile and
-    // takes the answer when the thread ends.
+    // The server is asked on a worker of its own; the window goes on painting meanwhile and
+    // takes the answer when the worker ends.
     auto reply = std::make_shared<TTesselStartupReply>();
-    QThread* thread = QThread::create([request, reply] { *reply = FetchTesselStartup(*request); });
-    thread->setObjectName(QStringLiteral("TThreadUpdateTessel"));
-    connect(thread, &QThread::finished, this, [this, thread, host, request, reply] {
-        thread->deleteLater();
+    auto* worker = new TWorker(this);
+    worker->setObjectName(QString::fromLatin1(kReviewStartupWorkerName));
+    connect(worker, &TWorker::finished, this, [this, worker, host, request, reply] {
+        worker->deleteLater();
         if (!TesselGlobalInstance || m_destroyed || !ShownDocument()) return;
         FinishTesselStartup(*TesselGlobalInstance, *Catalog().HandoffInfo, host, *request, *reply);
         StartFirstReviewIndications();
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
     });
-    RegisterWorkerThread(thread, {});
-    thread->start();
+    worker->Start([request, reply](TWorker&) { *reply = FetchTesselStartup(*request); });
 }
 
 void TFrmMain::CreateReviewJobs()
