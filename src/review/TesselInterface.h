@@ -3,8 +3,10 @@
 // records into the texts the annotation web service carries, calls the operation and reads the
 // reply back into records; it also speaks to the server's user servlet.
 //
-// Every call is synchronous, made on the main thread with the wait cursor and the review
-// time-outs (GetReviewTimeouts). Methods that the comments mark "raises" let EHttpError (an
+// Every call is synchronous and keeps to the review time-outs (GetReviewTimeouts). The window's
+// changes and the background requests call it on workers (TWorker); a call on the main thread
+// shows the wait cursor. Calls on one object may overlap as long as nothing re-binds it
+// (SetServiceURL) or sets its stamps (SetTimeStamps) meanwhile. Methods that the comments mark "raises" let EHttpError (an
 // ESoapFault for a SOAP fault) through to the caller, which must catch it; every other failure
 // is written to the log and the method returns what it has.
 

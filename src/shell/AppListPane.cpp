@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -580,27 +583,35 @@ bool TAppListPane::RunDiscoverSubmissionsThd(const QString& SubmissionsDir)
     const QString file = GetAppListFileName();
     const bool started = m_discovery->Start([this, dir, file](TWorker& w) {
         if (!QFileInfo(dir).isDir()) return;
-        // Every hand-over to the window completes before the walk goes on.
-        auto onMain = [&w](std::function<void()> fn) {
-            QMetaObject::invokeMethod(&w, std::move(fn), Qt::BlockingQueuedConnection);
-        };
-        bool completed = false;
+        // The walk never waits for the window: what it hands over is queued, in order. The new
+        // list is written beside the old one and takes its place on the main thread, so a Stop
+        // clicked before that moment leaves the old list as it was.
+        const QString pending = file + QStringLiteral(".discovered");
+        bool written = false;
         try {
             bool stopped = false;
+            bool statusShown = false;
             const QStringList folders = FindApplicationFolders(
                 dir, &w.StopFlag(),
                 [&](const QString&) {
-                    onMain([this] { ShowDiscoveryStatus(QStringLiteral("Discovering Submissions...")); });
+                    if (statusShown) return;
+                    statusShown = true;
+                    w.Post([this] { ShowDiscoveryStatus(QStringLiteral("Discovering Submissions...")); });
                 },
                 &stopped);
-            if (!stopped && WriteAppListFile(file, folders, &w.StopFlag())) {
-                completed = true;
-                onMain([this] { ReloadAppListAfterDiscovery(); });
-            }
+            written = !stopped && WriteAppListFile(pending, folders, &w.StopFlag());
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Discovery failed: ") + QString::fromUtf8(e.what()));
         }
-        w.Post([this, completed] { emit discoveryFinished(completed); });
+        w.Post([this, &w, written, pending, file] {
+            const bool completed = written && !w.StopRequested()
+                && std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(file).constData()) == 0;
+            if (completed)
+                ReloadAppListAfterDiscovery();
+            else
+                QFile::remove(pending);
+            emit discoveryFinished(completed);
+        });
     });
     if (!started) return false;
     if (tbtnStopDiscovery) tbtnStopDiscovery->show();

@@ -98,7 +98,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     // Called on the main thread with each discovery status text, after the status line shows it
-    // (the discovery waits meanwhile).
+    // (the discovery goes on meanwhile; a Stop clicked here still keeps the earlier list).
     std::function<void(const QString&)> OnDiscoveryStatus;
 
 signals:

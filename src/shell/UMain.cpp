@@ -36,6 +36,8 @@
 #include "shell/UMainReviewHost.h"
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewStartup.h"
+#include "review/session/ReviewThreads.h"
+#include "common/Worker.h"
 #include "shell/CrossReferenceController.h"
 #include "shell/UMainCrossRefHost.h"
 #include "shell/ShellDialogs.h"
@@ -78,6 +80,12 @@ TFrmMain* FrmMain = nullptr;
 TTesselGlobal* TesselGlobalInstance = nullptr;
 
 namespace {
+
+// The review start-up's worker, while it runs or its end is on its way.
+QList<TWorker*> reviewStartupWorkers(const QObject& window)
+{
+    return window.findChildren<TWorker*>(QString::fromLatin1(kReviewStartupWorkerName), Qt::FindDirectChildrenOnly);
+}
 
 const QString kInstallSection = QStringLiteral("InstallSettings");
 const QString kInstallKey = QStringLiteral("InstallLanguage");
@@ -730,6 +738,8 @@ void TFrmMain::FormDestroy()
     if (AppListControl) AppListControl->ShutdownDiscovery();
     if (CrossRefControl) CrossRefControl->Shutdown();
     m_handoff->Shutdown();
+    for (TWorker* w : reviewStartupWorkers(*this)) w->Shutdown();
+    if (ReviewControl) ReviewControl->Shutdown();
     StopWorkerThreads();
     for (QThread* t : std::as_const(threadList))
         if (t) t->requestInterruption();
@@ -891,7 +901,12 @@ int TFrmMain::RunningWorkerThreadCount() const
     int n = 0;
     for (const WorkerEntry& w : m_workers)
         if (w.thread && w.thread->isRunning()) ++n;
-    // The hand-off package download runs on the session's own worker.
+    // The hand-off package download runs on the session's own worker, the review requests on
+    // those of the review jobs and commands.
     if (m_handoff && m_handoff->IsBusy()) ++n;
+    if (ReviewJobs) n += ReviewJobs->Running();
+    for (const TWorker* w : reviewStartupWorkers(*this))
+        if (w->IsRunning()) ++n;
+    if (ReviewControl && ReviewControl->IsCallRunning()) ++n;
     return n;
 }

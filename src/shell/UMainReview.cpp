@@ -17,6 +17,8 @@
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewStartup.h"
 #include "review/session/ReviewThreads.h"
+#include "common/Worker.h"
+#include "review/session/ReviewCommands.h"
 #include "trees/ActivityView.h"
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
@@ -104,20 +106,19 @@ void TFrmMain::StartReviewSession()
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
         return;
     }
-    // The server is asked on a thread of its own; the window goes on painting meanwhile and
-    // takes the answer when the thread ends.
+    // The server is asked on a worker of its own; the window goes on painting meanwhile and
+    // takes the answer when the worker ends.
     auto reply = std::make_shared<TTesselStartupReply>();
-    QThread* thread = QThread::create([request, reply] { *reply = FetchTesselStartup(*request); });
-    thread->setObjectName(QStringLiteral("TThreadUpdateTessel"));
-    connect(thread, &QThread::finished, this, [this, thread, host, request, reply] {
-        thread->deleteLater();
+    auto* worker = new TWorker(this);
+    worker->setObjectName(QString::fromLatin1(kReviewStartupWorkerName));
+    connect(worker, &TWorker::finished, this, [this, worker, host, request, reply] {
+        worker->deleteLater();
         if (!TesselGlobalInstance || m_destroyed || !ShownDocument()) return;
         FinishTesselStartup(*TesselGlobalInstance, *Catalog().HandoffInfo, host, *request, *reply);
         StartFirstReviewIndications();
         PostWindowMessage(this, WM_TESSEL_UPDATE_END);
     });
-    RegisterWorkerThread(thread, {});
-    thread->start();
+    worker->Start([request, reply](TWorker&) { *reply = FetchTesselStartup(*request); });
 }
 
 void TFrmMain::CreateReviewJobs()
@@ -126,7 +127,6 @@ void TFrmMain::CreateReviewJobs()
     if (!TesselGlobalInstance) return;
     TReviewIndicationJobs::THost host;
     host.ShowStatusText = [this](const QString& text) { ShowStatusText(text); };
-    host.RegisterThread = [this](QThread* thread) { RegisterWorkerThread(thread, {}); };
     host.ShowClosedIndication = [this] { return ConfigItem.ShowClosedIndication; };
     ReviewJobs = new TReviewIndicationJobs(*TesselGlobalInstance, host, this);
     ReviewJobs->setObjectName(QStringLiteral("ReviewJobs"));
@@ -291,36 +291,15 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     key->eCTDPath = Catalog().HandoffInfo->TesselECTDPath;
     QString status = Caption;
     status.remove(QLatin1Char('&'));
-    TTesselGlobal& session = *TesselGlobalInstance;
-    try {
-        std::unique_ptr<TReviewStatus> current = session.TesselInteface.GetReviewStatus(*key);
-        if (!current) {
-            current = std::make_unique<TReviewStatus>();
-            if (session.GlobalUser) current->username = session.GlobalUser->userName;
-            current->annotatedObject = *key;
-        }
-        current->status = status;
-        session.TesselInteface.UpdateReviewStatusList({*current});
-    } catch (const std::exception& e) {
-        // The status was not stored: the tree keeps showing what the server has.
-        WriteLog(QStringLiteral("SetReviewStatusMenuClick: ") + QString::fromUtf8(e.what()));
-        TalveraMessageDlg(QString::fromUtf8(e.what()), QStringLiteral("Talvera Corvane"), mtError, {mbOK});
-        return;
-    }
-    if (const TTesselConst* c = Catalog().TesselConst) {
-        TItemNodeInfo& r = node->Data;
-        // The status as sent: an accelerator's "&" is no part of it.
-        if (status == c->ReviewRtatusNotReviewed || status == c->ReviewRtatusNeedAttention
-            || status == c->ReviewRtatusQCPass) {
-            r.EditTexts().ReviewStatus = status;
-            r.HasRegulatoryApproved = false;
-        } else if (status == c->RegulatoryApproved) {
-            r.EditTexts().ReviewStatus = status;
-            r.HasRegulatoryApproved = true;
-        }
-    }
-    tree->viewport()->update();
-    if (session.GlobalUser && ReviewJobs) {
+    if (!ReviewControl) return;
+    // The server is asked on the review commands' worker; once it took the status, the trees'
+    // indications are asked again.
+    ReviewControl->SendTreeNodeStatus(tree, node, *key, status, [this] {
+        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        if (!TesselGlobalInstance || !TesselGlobalInstance->GlobalUser || !ReviewJobs || !shown
+            || !shown->BackboneInfoManager)
+            return;
+        TTesselGlobal& session = *TesselGlobalInstance;
         const TBackboneType type = shown->BackboneInfoManager->BackboneType;
         if (type == btNeeSApp || type == btNeeSSubm)
             ReviewJobs->UpdateTrees(*shown, {{m_nav->NeeSTree(), &session.ReviewStatusItems}});
@@ -332,5 +311,5 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
                  {ActivityControl ? ActivityControl->GetAVTreeInOpened() : nullptr, &session.ReviewStatusItemsRAV},
                  {m_nav->StudyOutlineTree(), &session.ReviewStatusItemsStudy},
                  {m_nav->StudyCategoryTree(), &session.ReviewStatusItemsCate}});
-    }
+    });
 }

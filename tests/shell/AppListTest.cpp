@@ -544,7 +544,8 @@ TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
     w->AppListControl->OnDiscoveryStatus = [&](const QString& s) {
         if (s.isEmpty()) return;
         ++shown;
-        // The user clicks Stop at the first folder found; the walk waits for this hand-over.
+        // The user clicks Stop at the first folder found: the walk has not waited, but the new list
+        // takes the old one's place only on the main thread, after this.
         EXPECT_TRUE(w->AppListControl->tbtnStopDiscovery->isVisible());
         w->AppListControl->tbtnStopDiscovery->click();
     };

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -289,11 +290,13 @@ TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocumen
     // The catalog's names go to the server, whatever the defaults say.
     DmParse->TesselConst->ReviewRtatusQCPass = QStringLiteral("Checked by Q.C.");
     stripButton("tbtnSetRevStatusSubmReady")->click();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << boxes.join("|").toStdString();
     EXPECT_EQ(review.reviewStatuses()[0].status, "Checked by Q.C.");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->LeafInfo->ID);
     EXPECT_EQ(leaf->Texts().ReviewStatus, "Checked by Q.C.");
     stripButton("tbtnSetRevStatusNeedFix")->click();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, DmParse->TesselConst->ReviewRtatusNeedAttention);
 
@@ -310,6 +313,145 @@ TEST_F(ReviewCommandsHostTest, TheToolStripFollowsTheActiveTabAndMarksItsDocumen
 
 // The window lets go of its item once neither a tab nor a tree node holds it; the refresh timer
 // handed in stops while a tree item is shown and ticks the window when it fires.
+// A document's review status goes to the server on a worker: meanwhile the status line says so, the
+// strip's status buttons wait with a busy cursor (a second click sends nothing) and the window
+// serves events; the answer then marks the record, unless its tab went meanwhile.
+TEST_F(ReviewCommandsHostTest, AStatusGoesToTheServerOffTheWindowThread)
+{
+    dock.show();
+    QFrame* strip = commands->ToolStrip();
+    PItemNodeInfo leaf = firstLeaf();
+    ASSERT_NE(leaf, nullptr);
+    const struct {
+        const char* name;
+        reviewserver::ReviewFault fault;
+        bool tabStays;
+        bool sent;
+        bool marked;
+    } cases[] = {
+        {"slow server", reviewserver::ReviewFault::Delay, true, true, true},
+        {"tab closed meanwhile", reviewserver::ReviewFault::Delay, false, true, false},
+        {"refusing server", reviewserver::ReviewFault::SoapFault, true, false, false},
+    };
+    QList<bool> answers;
+    QObject::connect(commands.get(), &TReviewCommands::reviewStatusSent, [&answers](bool sent) { answers << sent; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.tabs = {leaf};
+        host.active = leaf;
+        commands->ActiveTabChanged();
+        ASSERT_TRUE(strip->isVisible());
+        leaf->EditTexts().ReviewStatus = QStringLiteral("Not Reviewed");
+        review.clearFaults();
+        review.setFault("updateReviewStatusListWS", c.fault, c.fault == reviewserver::ReviewFault::Delay ? 400 : 0);
+        review.clearRequests();
+        answers.clear();
+        host.statusTexts.clear();
+
+        stripButton("tbtnSetRevStatusSubmReady")->click();
+        ASSERT_TRUE(commands->IsCallRunning());
+        ASSERT_FALSE(host.statusTexts.isEmpty());
+        EXPECT_TRUE(host.statusTexts.last().contains("Setting the review status")) << host.statusTexts.last();
+        EXPECT_EQ(strip->cursor().shape(), Qt::BusyCursor);
+        EXPECT_FALSE(stripButton("tbtnSetRevStatusSubmReady")->isEnabled());
+        EXPECT_FALSE(stripButton("tbtnSetRevStatusNeedFix")->isEnabled());
+        QToolButton* other = stripButton("tbtnSetRevStatusNeedFix");
+        other->setEnabled(true);
+        other->click();
+        EXPECT_FALSE(commands->NotReviewed1Click(leaf, QStringLiteral("Need Attention")));
+        if (!c.tabStays) {
+            host.tabs.clear();
+            host.active = nullptr;
+        }
+        if (c.fault == reviewserver::ReviewFault::Delay) {
+            // The window thread is free: a timer set now fires before the server has answered.
+            bool served = false;
+            QTimer::singleShot(20, [&served] { served = true; });
+            ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+            EXPECT_TRUE(commands->IsCallRunning());
+            EXPECT_TRUE(answers.isEmpty());
+            EXPECT_EQ(leaf->Texts().ReviewStatus, "Not Reviewed");
+        }
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
+        EXPECT_EQ(answers, QList<bool>{c.sent});
+        EXPECT_EQ(leaf->Texts().ReviewStatus, c.marked ? "Q.C. Pass" : "Not Reviewed");
+        EXPECT_EQ(host.statusTexts.last(), "");
+        EXPECT_EQ(strip->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(stripButton("tbtnSetRevStatusSubmReady")->isEnabled());
+        int sends = 0;
+        for (const reviewserver::ReviewRequest& r : review.requests())
+            sends += r.operation == "updateReviewStatusListWS";
+        EXPECT_EQ(sends, 1);
+    }
+
+    // The strip waits as a whole: a button the user's rights locked stays locked after a call.
+    QToolButton* locked = stripButton("tbtnSetRevStatusNeedFix");
+    locked->setEnabled(false);
+    ASSERT_TRUE(commands->miAddToMyDocumentListClick(trees[H::rtToc].get()));
+    EXPECT_FALSE(strip->isEnabled());
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
+    EXPECT_TRUE(strip->isEnabled());
+    EXPECT_FALSE(locked->isEnabled());
+    EXPECT_TRUE(stripButton("tbtnSetRevStatusSubmReady")->isEnabled());
+}
+
+// "Set Review Status" of a tree node goes to the server on a worker; the node's record shows the
+// status only when the server took it and the tree still holds the node; a refusal is told.
+TEST_F(ReviewCommandsHostTest, ATreeNodesStatusLandsOnlyOnANodeTheTreeStillHolds)
+{
+    using reviewserver::ReviewFault;
+    const struct {
+        const char* name;
+        const char* operation;
+        ReviewFault fault;
+        bool nodeStays;
+        bool sent;
+    } cases[] = {
+        {"slow server", "updateReviewStatusListWS", ReviewFault::Delay, true, true},
+        {"node gone meanwhile", "updateReviewStatusListWS", ReviewFault::Delay, false, true},
+        {"status refused", "updateReviewStatusListWS", ReviewFault::SoapFault, true, false},
+        {"status not readable", "getSingleReviewStatus", ReviewFault::SoapFault, true, false},
+    };
+    TVirtualStringTree* tree = trees[H::rtToc].get();
+    TAnnotatedObject key;
+    key.ectdNum = "123456";
+    key.ectdSeqNum = "0001";
+    key.eCTDPath = "/apps/123456";
+    key.ApplicationRegion = "us";
+    key.objectType = "Section";
+    key.sectionName = "m1-administrative-information-and-prescribing-information";
+    QList<bool> answers;
+    QObject::connect(commands.get(), &TReviewCommands::reviewStatusSent, [&answers](bool sent) { answers << sent; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVirtualNode* node = tree->AddChild(nullptr);
+        node->Data.NodeType = ntSection;
+        node->Data.EditTexts().ReviewStatus = "Not Reviewed";
+        review.clearFaults();
+        review.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 400 : 0);
+        review.clearRequests();
+        boxes.clear();
+        answers.clear();
+        int after = 0;
+        ASSERT_TRUE(commands->SendTreeNodeStatus(tree, node, key, "Q.C. Pass", [&after] { ++after; }));
+        EXPECT_TRUE(commands->IsCallRunning());
+        EXPECT_FALSE(commands->SendTreeNodeStatus(tree, node, key, "Need Attention", {}));
+        if (!c.nodeStays) tree->DeleteNode(node);
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return !commands->IsCallRunning(); }, 10000));
+        EXPECT_EQ(answers, QList<bool>{c.sent});
+        EXPECT_EQ(after, c.sent ? 1 : 0);
+        EXPECT_EQ(boxes.size(), c.sent ? 0 : 1) << boxes.join("|").toStdString();
+        if (c.nodeStays) {
+            EXPECT_EQ(node->Data.Texts().ReviewStatus, c.sent ? "Q.C. Pass" : "Not Reviewed");
+            tree->DeleteNode(node);
+        }
+        int sends = 0;
+        for (const reviewserver::ReviewRequest& r : review.requests())
+            sends += r.operation == "updateReviewStatusListWS";
+        EXPECT_EQ(sends, c.operation == QLatin1String("getSingleReviewStatus") ? 0 : 1);
+    }
+}
+
 TEST_F(ReviewCommandsHostTest, TheWindowForgetsAnItemNoTreeOrTabHolds)
 {
     TFrmFlowNotesTasks* pane = commands->Pane();

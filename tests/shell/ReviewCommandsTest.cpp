@@ -179,6 +179,8 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(status->isEnabled());
     status->trigger();
+    // The status goes to the server on a worker.
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -251,6 +253,7 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         dlg.CBUpdateChildren->setChecked(c.children);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
         EXPECT_TRUE(dlg.Saved());
 
         QStringList leavesWithStatus;
@@ -292,7 +295,11 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
 
     toc->SetFocusedNode(section);
-    const int added = w->ReviewControl->miAddToMyDocumentListClick(toc);
+    QList<int> answers;
+    QObject::connect(w->ReviewControl, &TReviewCommands::documentListAdded, [&answers](int n) { answers << n; });
+    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
+    const int added = answers.takeFirst();
     EXPECT_EQ(added, review.myReviewStatuses().size());
     QStringList listed;
     for (const TMyReviewStatus& m : review.myReviewStatuses()) {
@@ -303,7 +310,9 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     }
     for (const QString& id : ids) EXPECT_TRUE(listed.contains(id)) << id.toStdString();
     // A second time adds nothing.
-    EXPECT_EQ(w->ReviewControl->miAddToMyDocumentListClick(toc), 0);
+    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
+    EXPECT_EQ(answers.takeFirst(), 0);
     EXPECT_EQ(review.myReviewStatuses().size(), added);
 }
 
@@ -358,6 +367,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         QToolButton* b = button(m.button);
         ASSERT_TRUE(b->isVisible() && b->isEnabled());
         b->click();
+        ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -548,6 +558,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     const int listed = review.myReviewStatuses().size();
     ASSERT_GT(listed, 0);
 
@@ -566,6 +577,8 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
+            // The status goes to the server on the list's worker.
+            EXPECT_TRUE(SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
             for (const TReportRow& r : f.LVObjects->List().Rows) statuses << r.Value(5);
             f.btnClose->click();
         });
@@ -617,6 +630,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
         if (a->text() == "Need Attention") attention = a;
     ASSERT_NE(attention, nullptr);
     attention->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -625,6 +639,7 @@ TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
     auto* approved = w->pmVSTeCTD->findChild<QAction*>("mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -794,6 +809,7 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     dlg.CBUpdateChildren->setChecked(true);
     dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Q.C. Pass"));
     dlg.BtnOK->click();
+    ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
     EXPECT_TRUE(dlg.Saved());
     QMap<QString, int> byType;
     for (const TReviewStatus& s : review.reviewStatuses()) {
@@ -849,6 +865,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(attention, nullptr);
     ASSERT_TRUE(attention->isEnabled());
     attention->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -870,6 +887,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(approved, nullptr);
     ASSERT_TRUE(approved->isEnabled());
     approved->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leaf->Data.HasRegulatoryApproved);
@@ -903,6 +921,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     bool stored = false;
     for (const TMyReviewStatus& m : review.myReviewStatuses())
         stored = stored || m.reviewStatus.annotatedObject.EqualTo(&key);
@@ -926,6 +945,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             for (const TReportRow& r : f.LVObjects->List().Rows) shownNames << r.Value(2);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
+            EXPECT_TRUE(SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
             f.btnClose->click();
         });
     };
@@ -986,6 +1006,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     emit pane->VSTNotes->itemClicked(node, 0);
     ASSERT_TRUE(pane->tbtnDelete->isEnabled());
     pane->tbtnDelete->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsCallRunning(); }, 10000));
     ASSERT_TRUE(review.notes().isEmpty()) << boxes.join("|").toStdString();
     ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);

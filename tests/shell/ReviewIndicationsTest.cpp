@@ -19,6 +19,7 @@
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewStartup.h"
 #include "review/session/ReviewThreads.h"
+#include "review/session/ReviewCommands.h"
 #include "shell/UMain.h"
 #include "shell/ReviewWindowFixture.h"
 #include "shell/WindowLookup.h"
@@ -750,6 +751,8 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
 
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");
+    // The status goes to the server on a worker.
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
@@ -757,6 +760,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
     w->SetReviewStatusMenuClick("Approved");
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
@@ -766,6 +770,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // A page without a review tree: nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);
     w->SetReviewStatusMenuClick("Q.C. Pass");
+    EXPECT_FALSE(w->ReviewControl->IsCallRunning());
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
@@ -807,7 +812,7 @@ TEST_F(ReviewThreadsTest, ClosingTheWindowWhileARequestRunsJoinsItsThread)
     review.setFault("*", reviewserver::ReviewFault::Delay, 800);
     sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
     ASSERT_EQ(jobs(*w).Running(), 1);
-    // The request's thread is one of the window's workers, joined when it closes.
+    // The request's worker counts among the window's workers, joined when it closes.
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
     w->close();
     w.reset();

@@ -12,6 +12,7 @@
 #include "foundation/widgets/uLoading.h"
 #include "parsing/ParseModule.h"
 #include "review/User.h"
+#include "common/Worker.h"
 #include "shell/HandoffSession.h"
 #include "shell/OpenFolder.h"
 #include "review/session/ReviewSession.h"
@@ -390,6 +391,30 @@ protected:
 };
 
 } // namespace
+
+// The review start-up asks the server on a worker the window counts among its running workers;
+// while a slow server takes its time the window keeps serving events, and closing it then waits for
+// the worker and drops the answer.
+TEST_F(ReviewHandoffTest, TheReviewStartUpRunsOnAWorkerTheWindowWaitsForWhenItCloses)
+{
+    review.setFault("*", reviewserver::ReviewFault::Delay, 800);
+    testsupport::HandoffMessageOptions options;
+    options.extraCallbacks = review.handoffCallbacks("/apps/123456", "reviewer");
+    server.setMessageOptions(options);
+    auto w = createWindow({"rurev://" + server.messageUrl()});
+    TFrmMain* p = w.get();
+    p->show();
+    auto startup = [p] { return p->findChild<TWorker*>(QString::fromLatin1(kReviewStartupWorkerName)); };
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return startup() && startup()->IsRunning(); }, 10000));
+    EXPECT_GE(p->RunningWorkerThreadCount(), 1);
+    bool served = false;
+    QTimer::singleShot(20, [&served] { served = true; });
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+    EXPECT_TRUE(startup() && startup()->IsRunning()) << "the server has not answered yet";
+    w->close();
+    w.reset();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
 
 TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollaborationMenu)
 {

@@ -8,6 +8,7 @@
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "review/reports/ReviewReportWindows.h"
 #include "exports/ReportList.h"
+#include "common/Worker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -73,6 +74,10 @@ TFrmDocumentList::TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInter
     };
     btnRemoveSelected = button("btnRemoveSelected", "&Remove Selected");
     btnSetReviewStatus = button("btnSetReviewStatus", "&Set Review Status");
+    lbCallState = new QLabel(this);
+    lbCallState->setObjectName(QStringLiteral("lbCallState"));
+    lbCallState->hide();
+    buttons->addWidget(lbCallState);
     buttons->addStretch(1);
     btnExport = button("btnExport", "&Export...");
     btnClose = button("btnClose", "&Close");
@@ -82,6 +87,66 @@ TFrmDocumentList::TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInter
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+}
+
+TFrmDocumentList::~TFrmDocumentList()
+{
+    m_destroying = true;
+    delete m_worker;
+}
+
+void TFrmDocumentList::reject()
+{
+    if (m_callRunning) return;
+    QDialog::reject();
+}
+
+void TFrmDocumentList::StartChange(const QString& busyText, std::function<void(TTesselInterface&)> change,
+                                   std::function<void()> after)
+{
+    if (m_callRunning || !m_service) return;
+    if (!m_worker) {
+        m_worker = new TWorker(this);
+        m_worker->setObjectName(QStringLiteral("DocumentListWorker"));
+    }
+    // The change before has handed over its result; the end of its run may still be on its way.
+    if (m_worker->IsRunning()) m_worker->Shutdown();
+    ShowCallRunning(true, busyText);
+    TTesselInterface* service = m_service;
+    const QString userName = m_ctx.UserName;
+    const bool started =
+        m_worker->Start([this, service, userName, change = std::move(change), after = std::move(after)](TWorker& w) {
+            change(*service);
+            QList<TMyReviewStatus> list;
+            try {
+                service->GetMyReviewStatusList(list, userName);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("GetMyReviewStatusList failed: ") + QString::fromUtf8(e.what()));
+                list.clear();
+            }
+            w.Post([this, list, after] {
+                if (m_destroying) return;
+                ShowCallRunning(false, QString());
+                m_list = list;
+                Fill();
+                if (after) after();
+            });
+        });
+    if (!started) ShowCallRunning(false, QString());
+}
+
+void TFrmDocumentList::ShowCallRunning(bool running, const QString& busyText)
+{
+    m_callRunning = running;
+    lbCallState->setText(busyText);
+    lbCallState->setVisible(running);
+    btnRemoveSelected->setEnabled(!running);
+    btnSetReviewStatus->setEnabled(!running);
+    btnClose->setEnabled(!running);
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void TFrmDocumentList::showEvent(QShowEvent* Event)
@@ -160,7 +225,7 @@ QList<TMyReviewStatus> TFrmDocumentList::SelectedEntries() const
 
 void TFrmDocumentList::btnRemoveSelectedClick()
 {
-    if (!m_service) return;
+    if (!m_service || m_callRunning) return;
     // Asked again here: a user with the read-only status right keeps the list as it is.
     if (m_ctx.StatusPrivilege != QLatin1String("2")) return;
     const QList<TMyReviewStatus> selected = SelectedEntries();
@@ -172,14 +237,13 @@ void TFrmDocumentList::btnRemoveSelectedClick()
                           mtConfirmation, {mbOK, mbCancel})
         != mrOk)
         return;
-    m_service->RemoveMyReviewSatusList(selected);
-    Reload();
-    Fill();
+    StartChange(LangText("str.removing.from.document.list", "Removing from My Document List..."),
+                [selected](TTesselInterface& service) { service.RemoveMyReviewSatusList(selected); }, {});
 }
 
 void TFrmDocumentList::btnSetReviewStatusClick()
 {
-    if (!m_service) return;
+    if (!m_service || m_callRunning) return;
     if (m_ctx.StatusPrivilege != QLatin1String("2")) return;
     const QList<TMyReviewStatus> selected =
         LVObjects->List().RowCount() > 0 ? SelectedEntries() : QList<TMyReviewStatus>();
@@ -201,11 +265,15 @@ void TFrmDocumentList::btnSetReviewStatusClick()
         s.status = status;
         statuses << s;
     }
-    if (!m_service->UpdateReviewStatusList(statuses))
-        WriteLog(QStringLiteral("My Document List: the review statuses were not stored."));
-    Reload();
-    Fill();
-    if (RefreshIndications) RefreshIndications();
+    StartChange(
+        LangText("str.setting.review.status", "Setting the review status..."),
+        [statuses](TTesselInterface& service) {
+            if (!service.UpdateReviewStatusList(statuses))
+                WriteLog(QStringLiteral("My Document List: the review statuses were not stored."));
+        },
+        [this] {
+            if (RefreshIndications) RefreshIndications();
+        });
 }
 
 void TFrmDocumentList::btnExportClick()

@@ -1,7 +1,9 @@
 #pragma once
 // "My Document List": the documents the user put on the review list for the open application,
 // with their review status. Rows can be removed from the list and get a new review status
-// together; the list can be filtered by status, sorted by a clicked column and exported.
+// together; the list can be filtered by status, sorted by a clicked column and exported. A change
+// goes to the server on a worker, which reads the list again: meanwhile the window says so and
+// its Remove, Set Review Status and Close wait.
 
 #include "review/ReviewStatus.h"
 #include "review/reports/ReviewReports.h"
@@ -11,15 +13,18 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class TFrmEditReviewStatusSimple;
 class TReportListView;
 class TTesselInterface;
+class TWorker;
 
 class TFrmDocumentList : public QDialog {
     Q_OBJECT
 public:
     TFrmDocumentList(const TReviewReportContext& Ctx, TTesselInterface* Service, QWidget* Parent = nullptr);
+    ~TFrmDocumentList() override; // waits for a change under way and drops its answer
 
     QString ExportTitle; // the open application's caption
     // The document title by sequence and leaf ID, and by sequence and relative path.
@@ -43,6 +48,10 @@ public:
     void SortByColumn(int Column);
 
     const QList<TMyReviewStatus>& MyReviewStatusList() const { return m_list; }
+    // A change is with the server (its answer and the list read after it have not arrived).
+    bool IsCallRunning() const { return m_callRunning; }
+    // The window stays open while a change is under way.
+    void reject() override;
 
     TReportListView* LVObjects = nullptr;
     QComboBox* CBStatus = nullptr;
@@ -50,6 +59,7 @@ public:
     QPushButton* btnSetReviewStatus = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnClose = nullptr;
+    QLabel* lbCallState = nullptr; // what the server is asked for
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -58,12 +68,20 @@ private:
     // The entries of the selected rows.
     QList<TMyReviewStatus> SelectedEntries() const;
     void Reload();
+    // Runs `change` and then reads the user's list again, on the worker, with the window showing
+    // `busyText`; the rows show the list read, then `after` runs (main thread).
+    void StartChange(const QString& busyText, std::function<void(TTesselInterface&)> change,
+                     std::function<void()> after);
+    void ShowCallRunning(bool running, const QString& busyText);
 
     TReviewReportContext m_ctx;
     TTesselInterface* m_service = nullptr;
     QList<TMyReviewStatus> m_list;
     bool m_loaded = false;
     bool m_filling = false;
+    bool m_callRunning = false;
+    bool m_destroying = false;
+    TWorker* m_worker = nullptr;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;

@@ -1,8 +1,10 @@
 #include "review/session/ReviewCommands.h"
 
 #include "foundation/ConfigItem.h"
+#include "foundation/LangModule.h"
 #include "foundation/OpenedApplication.h"
 #include "common/ProgramLog.h"
+#include "common/widgets/UTalveraMessageBox.h"
 #include "foundation/Timer.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
@@ -12,12 +14,14 @@
 #include "review/widgets/ReviewItemKey.h"
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewThreads.h"
+#include "common/Worker.h"
 #include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -149,19 +153,74 @@ void TReviewCommands::RefreshIndications()
                            {m_host.Tree(H::rtStudyCategory), &s.ReviewStatusItemsCate}});
 }
 
-void TReviewCommands::ForgetItemIfGone()
+bool TReviewCommands::isKnownRecord(const TItemNodeInfo* item)
 {
-    const TItemNodeInfo* item = m_pane ? m_pane->ItemNodeInfo : nullptr;
-    if (!item) return;
     // Only addresses are compared: the record may already be freed.
     for (const PItemNodeInfo record : m_host.TabRecords())
-        if (record == item) return;
+        if (record == item) return true;
     for (TVirtualStringTree* tree : m_host.Trees()) {
         if (!tree) continue;
         for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
-            if (&n->Data == item) return;
+            if (&n->Data == item) return true;
     }
+    return false;
+}
+
+void TReviewCommands::ForgetItemIfGone()
+{
+    const TItemNodeInfo* item = m_pane ? m_pane->ItemNodeInfo : nullptr;
+    if (!item || isKnownRecord(item)) return;
     m_pane->ForgetItem(item);
+}
+
+TReviewCommands::~TReviewCommands()
+{
+    m_destroying = true;
+    delete m_calls;
+}
+
+bool TReviewCommands::IsCallRunning() const { return m_callRunning; }
+
+void TReviewCommands::Shutdown()
+{
+    m_destroying = true;
+    if (m_calls) m_calls->Shutdown();
+    m_callRunning = false;
+}
+
+bool TReviewCommands::startCall(const QString& busyText, std::function<void(TWorker&)> call, std::function<void()> done)
+{
+    if (m_callRunning) return false;
+    if (!m_calls) {
+        m_calls = new TWorker(this);
+        m_calls->setObjectName(QStringLiteral("ReviewCommandsWorker"));
+    }
+    // The call before has handed over its result; the end of its run may still be on its way.
+    if (m_calls->IsRunning()) m_calls->Shutdown();
+    showCallRunning(true, busyText);
+    const bool started = m_calls->Start([this, call = std::move(call), done = std::move(done)](TWorker& w) {
+        call(w);
+        w.Post([this, done] {
+            if (m_destroying) return;
+            showCallRunning(false, QString());
+            done();
+        });
+    });
+    if (!started) showCallRunning(false, QString());
+    return started;
+}
+
+void TReviewCommands::showCallRunning(bool running, const QString& busyText)
+{
+    m_callRunning = running;
+    m_host.Services().ShowStatusText(running ? busyText : QString());
+    if (!tbarFlowingTool) return;
+    // The strip as a whole: its buttons keep the states the user's rights gave them.
+    tbarFlowingTool->setEnabled(!running);
+    if (running)
+        tbarFlowingTool->setCursor(Qt::BusyCursor);
+    else
+        tbarFlowingTool->unsetCursor();
 }
 
 void TReviewCommands::setTimer(bool on)
@@ -245,28 +304,99 @@ void TReviewCommands::Tasks1Click(PItemNodeInfo record)
 
 bool TReviewCommands::NotReviewed1Click(PItemNodeInfo record, const QString& status)
 {
-    if (!record || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return false;
+    if (m_callRunning || !record || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return false;
     // The status right is asked here, whatever the menu showed.
     if (TesselGlobalInstance->GlobalUser->privilege.reviewStatus != QLatin1String("2")) return false;
     std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), record);
     if (!key) return false;
-    TTesselInterface& service = TesselGlobalInstance->TesselInteface;
-    std::unique_ptr<TReviewStatus> current;
-    try {
-        current = service.GetReviewStatus(*key);
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
-    }
-    TReviewStatus s = current ? *current : TReviewStatus();
-    if (!current) s.username = TesselGlobalInstance->GlobalUser->userName;
-    s.annotatedObject = *key;
-    s.status = QString(status).remove(QLatin1Char('&'));
-    if (!service.UpdateReviewStatusList({s})) return false;
-    record->EditTexts().ReviewStatus = s.status;
-    if (m_pane && m_pane->isVisible()) m_pane->RefreshPane();
-    RefreshIndications();
-    WriteLog(QStringLiteral("Updated review status."));
-    return true;
+    // The worker speaks through a copy of the session's client: the session may end meanwhile.
+    TTesselInterface service = TesselGlobalInstance->TesselInteface;
+    const QString userName = TesselGlobalInstance->GlobalUser->userName;
+    const TAnnotatedObject item = *key;
+    const QString wanted = QString(status).remove(QLatin1Char('&'));
+    auto sent = std::make_shared<bool>(false);
+    return startCall(
+        LangText("str.setting.review.status", "Setting the review status..."),
+        [service, userName, item, wanted, sent](TWorker&) mutable {
+            std::unique_ptr<TReviewStatus> current;
+            try {
+                current = service.GetReviewStatus(item);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+            }
+            TReviewStatus s = current ? *current : TReviewStatus();
+            if (!current) s.username = userName;
+            s.annotatedObject = item;
+            s.status = wanted;
+            *sent = service.UpdateReviewStatusList({s});
+        },
+        [this, record, wanted, sent] {
+            if (*sent) {
+                // The record shows the status unless its tree or tab went meanwhile.
+                if (isKnownRecord(record)) record->EditTexts().ReviewStatus = wanted;
+                if (m_pane && m_pane->isVisible()) m_pane->RefreshPane();
+                RefreshIndications();
+                WriteLog(QStringLiteral("Updated review status."));
+            }
+            emit reviewStatusSent(*sent);
+        });
+}
+
+bool TReviewCommands::SendTreeNodeStatus(TVirtualStringTree* Tree, TVirtualNode* Node, const TAnnotatedObject& Key,
+                                         const QString& Status, std::function<void()> Sent)
+{
+    if (m_callRunning || !Tree || !Node || !TesselGlobalInstance) return false;
+    TTesselInterface service = TesselGlobalInstance->TesselInteface;
+    const QString userName = TesselGlobalInstance->GlobalUser ? TesselGlobalInstance->GlobalUser->userName : QString();
+    auto error = std::make_shared<QString>();
+    QPointer<TVirtualStringTree> tree(Tree);
+    return startCall(
+        LangText("str.setting.review.status", "Setting the review status..."),
+        [service, userName, Key, Status, error](TWorker&) mutable {
+            try {
+                std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(Key);
+                if (!current) {
+                    current = std::make_unique<TReviewStatus>();
+                    current->username = userName;
+                    current->annotatedObject = Key;
+                }
+                current->status = Status;
+                if (!service.UpdateReviewStatusList({*current}))
+                    *error = QStringLiteral("The review server did not take the status.");
+            } catch (const std::exception& e) {
+                *error = QString::fromUtf8(e.what());
+                if (error->isEmpty()) *error = QStringLiteral("unknown error");
+            }
+        },
+        [this, tree, Node, Status, error, Sent = std::move(Sent)] {
+            if (!error->isEmpty()) {
+                // The status was not stored: the tree keeps showing what the server has.
+                WriteLog(QStringLiteral("SetReviewStatusMenuClick: ") + *error);
+                TalveraMessageDlg(*error, QStringLiteral("Talvera Corvane"), mtError, {mbOK});
+                emit reviewStatusSent(false);
+                return;
+            }
+            bool held = false;
+            if (tree)
+                for (TVirtualNode* n = tree->GetFirst(); n && !held; n = TVirtualStringTree::GetNext(n))
+                    held = n == Node;
+            const TTesselConst* c = m_host.Services().Catalog().TesselConst;
+            if (held && c) {
+                TItemNodeInfo& r = Node->Data;
+                // The status as sent: an accelerator's "&" is no part of it.
+                if (Status == c->ReviewRtatusNotReviewed || Status == c->ReviewRtatusNeedAttention
+                    || Status == c->ReviewRtatusQCPass) {
+                    r.EditTexts().ReviewStatus = Status;
+                    r.HasRegulatoryApproved = false;
+                } else if (Status == c->RegulatoryApproved) {
+                    r.EditTexts().ReviewStatus = Status;
+                    r.HasRegulatoryApproved = true;
+                }
+            }
+            if (tree) tree->viewport()->update();
+            if (Sent) Sent();
+            emit reviewStatusSent(true);
+        });
 }
 
 void TReviewCommands::miSetReviewStatusClick()
@@ -286,48 +416,63 @@ void TReviewCommands::miSetReviewStatusClick()
     tree->viewport()->update();
 }
 
-int TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
+bool TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
 {
     TVirtualNode* focused = tree ? tree->FocusedNode() : nullptr;
-    if (!focused || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return 0;
+    if (m_callRunning || !focused || !TesselGlobalInstance || !TesselGlobalInstance->IsLoggedIn()) return false;
     const TUser* user = TesselGlobalInstance->GlobalUser;
     // Only a user with the status right keeps a document list.
-    if (user->privilege.reviewStatus == QLatin1String("0")) return 0;
-    TTesselInterface& service = TesselGlobalInstance->TesselInteface;
-    QList<TMyReviewStatus> added;
-    try {
-        QList<TMyReviewStatus> mine;
-        service.GetMyReviewStatusList(mine, user->userName);
-        std::vector<TVirtualNode*> leaves;
-        CollectLeafNodes(tree, focused, leaves);
-        for (TVirtualNode* node : leaves) {
-            if (!IsReviewDocumentItem(&node->Data)) continue;
-            node->Data.BelongToNode = node;
-            node->Data.BelongTovstTree = tree;
-            std::unique_ptr<TAnnotatedObject> key =
-                GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
-            if (!key || key->objectType.isEmpty()) continue;
-            bool listed = false;
-            for (const TMyReviewStatus& m : mine) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
-            for (const TMyReviewStatus& m : added) listed = listed || m.reviewStatus.annotatedObject.EqualTo(key.get());
-            if (listed) continue;
-            TMyReviewStatus entry;
-            entry.userName = user->userName;
-            if (std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(*key)) {
-                entry.reviewStatus = *current;
-            } else {
-                entry.reviewStatus.username = user->userName;
-                entry.reviewStatus.status = statusName(&TTesselConst::ReviewRtatusNotReviewed, "Not Reviewed");
-            }
-            entry.reviewStatus.annotatedObject = *key;
-            added.append(entry);
-        }
-        if (!added.isEmpty()) service.SaveOrUpdateMyReviewStatusList(added);
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Add nodes to My Document List error, message: ") + QString::fromUtf8(e.what()));
-        return 0;
+    if (user->privilege.reviewStatus == QLatin1String("0")) return false;
+    // The tree is read here; the server is asked on the worker.
+    QList<TAnnotatedObject> keys;
+    std::vector<TVirtualNode*> leaves;
+    CollectLeafNodes(tree, focused, leaves);
+    for (TVirtualNode* node : leaves) {
+        if (!IsReviewDocumentItem(&node->Data)) continue;
+        node->Data.BelongToNode = node;
+        node->Data.BelongTovstTree = tree;
+        std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
+        if (key && !key->objectType.isEmpty()) keys.append(*key);
     }
-    return int(added.size());
+    TTesselInterface service = TesselGlobalInstance->TesselInteface;
+    const QString userName = user->userName;
+    const QString notReviewed = statusName(&TTesselConst::ReviewRtatusNotReviewed, "Not Reviewed");
+    auto added = std::make_shared<int>(0);
+    return startCall(
+        LangText("str.adding.to.document.list", "Adding to My Document List..."),
+        [service, userName, notReviewed, keys, added](TWorker& w) mutable {
+            QList<TMyReviewStatus> entries;
+            try {
+                QList<TMyReviewStatus> mine;
+                service.GetMyReviewStatusList(mine, userName);
+                for (const TAnnotatedObject& key : keys) {
+                    if (w.StopRequested()) return;
+                    bool listed = false;
+                    for (const TMyReviewStatus& m : mine)
+                        listed = listed || m.reviewStatus.annotatedObject.EqualTo(&key);
+                    for (const TMyReviewStatus& m : entries)
+                        listed = listed || m.reviewStatus.annotatedObject.EqualTo(&key);
+                    if (listed) continue;
+                    TMyReviewStatus entry;
+                    entry.userName = userName;
+                    if (std::unique_ptr<TReviewStatus> current = service.GetReviewStatus(key)) {
+                        entry.reviewStatus = *current;
+                    } else {
+                        entry.reviewStatus.username = userName;
+                        entry.reviewStatus.status = notReviewed;
+                    }
+                    entry.reviewStatus.annotatedObject = key;
+                    entries.append(entry);
+                }
+                if (!entries.isEmpty()) service.SaveOrUpdateMyReviewStatusList(entries);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Add nodes to My Document List error, message: ")
+                         + QString::fromUtf8(e.what()));
+                return;
+            }
+            *added = int(entries.size());
+        },
+        [this, added] { emit documentListAdded(*added); });
 }
 
 // ---- The review tool strip ----

@@ -3,7 +3,9 @@
 // document of a content tab, the review status of that document, the review tool strip on the
 // document panel, "Add To My Document List", the items of the review status report and the
 // refresh timer of the window. Created by the main window with the review session; what it
-// needs of the window goes through TReviewCommandsHost.
+// needs of the window goes through TReviewCommandsHost. The review status of a document and "Add
+// To My Document List" go to the server on a worker, one at a time: meanwhile the status line says
+// so and the tool strip waits with a busy cursor.
 
 #include "foundation/DefineUnit.h"
 #include "review/reports/ReviewReports.h"
@@ -13,10 +15,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TFrmFlowNotesTasks;
 class TMainWindowServices;
 class TReviewIndicationJobs;
 class TTimer;
+class TWorker;
 class TVirtualStringTree;
 class QFrame;
 class QMenu;
@@ -61,6 +66,7 @@ public:
     // `RefreshTimer` refreshes the notes and tasks window while it shows; the review tool strip
     // goes to the top of `DockPanel` (the document panel's dock), else into the dialog owner.
     TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent);
+    ~TReviewCommands() override; // waits for a call under way and drops its answer
 
     TFrmFlowNotesTasks* Pane() const { return m_pane; }
 
@@ -74,13 +80,25 @@ public:
     // Notes and tasks of the document of a content tab.
     void Notes1Click(PItemNodeInfo record);
     void Tasks1Click(PItemNodeInfo record);
-    // The review status of the document of a content tab; false when it was not sent.
+    // The review status of the document of a content tab, sent on the worker (reviewStatusSent
+    // follows); false when it was not sent.
     bool NotReviewed1Click(PItemNodeInfo record, const QString& status);
     // "Set Review Status..." of the focused tree item.
     void miSetReviewStatusClick();
     // "Add To My Document List" of a tree's focused node: every document below it that the
-    // user's list does not hold yet, with its review status; the number added.
-    int miAddToMyDocumentListClick(TVirtualStringTree* tree);
+    // user's list does not hold yet, with its review status. The tree is read at once, the
+    // server asked on the worker (documentListAdded follows); false when nothing was sent.
+    bool miAddToMyDocumentListClick(TVirtualStringTree* tree);
+    // "Set Review Status" and "Set Regulatory Status" of a tree's focused node: `Status` for the
+    // item `Key`, sent on the worker; once the server took it, the node's record shows it (if the
+    // tree still holds the node) and `Sent` runs. A refusal is told in a message box.
+    // reviewStatusSent follows either way; false when nothing was sent.
+    bool SendTreeNodeStatus(TVirtualStringTree* Tree, TVirtualNode* Node, const TAnnotatedObject& Key,
+                            const QString& Status, std::function<void()> Sent);
+    // A status or a document list is with the server.
+    bool IsCallRunning() const;
+    // Waits for a call under way (events are processed) and drops its answer; the window closes.
+    void Shutdown();
     // The review indications of the trees after a change (the NeeS tree for NeeS, else the
     // trees of the application); the trees are repainted at once.
     void RefreshIndications();
@@ -113,7 +131,19 @@ public:
     // indications refreshed (with a logged-in user), as the report lists them.
     QList<TReviewStatusReportItem> StatusReportItems();
 
+signals:
+    // On the main thread, once the server answered (and the record and indications show it).
+    void reviewStatusSent(bool done);
+    // The number of documents added (0 when the server did not take them).
+    void documentListAdded(int added);
+
 private:
+    // Runs `call` on the worker with the status line saying `busyText`; `done` follows on the
+    // main thread. False, and nothing run, while another call is under way.
+    bool startCall(const QString& busyText, std::function<void(TWorker&)> call, std::function<void()> done);
+    void showCallRunning(bool running, const QString& busyText);
+    // Whether a tree node or a content tab still holds `item` (only addresses are compared).
+    bool isKnownRecord(const TItemNodeInfo* item);
     // Points the window at `record` in `mode` and shows the notes or the tasks page.
     void showItem(PItemNodeInfo record, int mode, bool resetPage);
     void showPane(bool notes);
@@ -128,6 +158,9 @@ private:
     TReviewCommandsHost& m_host;
     TTimer* m_timer = nullptr;
     TFrmFlowNotesTasks* m_pane = nullptr;
+    TWorker* m_calls = nullptr;
+    bool m_callRunning = false;
+    bool m_destroying = false;
     QFrame* tbarFlowingTool = nullptr;
     QToolButton* tbtnSetRevStatusSubmReady = nullptr;
     QToolButton* tbtnSetRevStatusNeedFix = nullptr;

@@ -59,6 +59,9 @@ std::optional<TTesselStartupRequest> BeginTesselStartup(const TBackboneInfoManag
                                                         const TReviewStartupHost& host);
 // Log-in, user names, connection test and the status constants, asked of the server.
 TTesselStartupReply FetchTesselStartup(const TTesselStartupRequest& request);
+
+// The object name of the window's worker that runs FetchTesselStartup.
+inline constexpr char kReviewStartupWorkerName[] = "TThreadUpdateTessel";
 // The reply applied to the session, the hand-off values and the window.
 void FinishTesselStartup(TTesselGlobal& session, TBackboneInfoManager& handoff, const TReviewStartupHost& host,
                          const TTesselStartupRequest& request, TTesselStartupReply reply);

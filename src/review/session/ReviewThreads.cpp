@@ -9,6 +9,7 @@
 #include "review/session/ReviewIndications.h"
 #include "review/session/ReviewSession.h"
 #include "review/session/ReviewStartup.h"
+#include "common/Worker.h"
 #include "trees/VirtualTree.h"
 
 #include <QCoreApplication>
@@ -144,11 +145,10 @@ TReviewIndicationJobs::TReviewIndicationJobs(TTesselGlobal& Session, THost Host,
 TReviewIndicationJobs::~TReviewIndicationJobs()
 {
     // The replies of unfinished requests are dropped; each request ends within the time-outs.
-    for (const QPointer<QThread>& t : m_threads) {
-        if (!t) continue;
-        t->disconnect(this);
-        t->wait();
-        delete t.data();
+    for (const QPointer<TWorker>& w : m_workers) {
+        if (!w) continue;
+        w->disconnect(this);
+        delete w.data();
     }
 }
 
@@ -261,21 +261,20 @@ void TReviewIndicationJobs::Start(const TIndicationRequest& Request, const std::
                                   const QString& NotReviewed)
 {
     auto reply = std::make_shared<TIndicationReply>();
-    QThread* thread = QThread::create([Request, reply] { *reply = FetchIndications(Request); });
-    thread->setObjectName(QStringLiteral("TUpdateTreeTesselThd"));
+    auto* worker = new TWorker(this);
+    worker->setObjectName(QStringLiteral("TUpdateTreeTesselThd"));
     ++m_running;
     if (m_host.ShowStatusText) m_host.ShowStatusText(StatusText());
-    // The finished signal comes to this object's (the main) thread as a queued call.
-    connect(thread, &QThread::finished, this, [this, thread, Request, reply, Targets, NotReviewed] {
-        m_threads.removeAll(thread);
-        thread->deleteLater();
+    // `finished` comes to this object's (the main) thread as a queued call.
+    connect(worker, &TWorker::finished, this, [this, worker, Request, reply, Targets, NotReviewed] {
+        m_workers.removeAll(worker);
+        worker->deleteLater();
         --m_running;
         Apply(Request, *reply, Targets, NotReviewed);
         if (m_running == 0 && m_host.ShowStatusText) m_host.ShowStatusText(QString());
     });
-    m_threads << thread;
-    if (m_host.RegisterThread) m_host.RegisterThread(thread);
-    thread->start();
+    m_workers << worker;
+    worker->Start([Request, reply](TWorker&) { *reply = FetchIndications(Request); });
 }
 
 void TReviewIndicationJobs::Apply(const TIndicationRequest& Request, const TIndicationReply& Reply,

@@ -1,8 +1,8 @@
 #pragma once
 // The review indications of the trees, asked of the review server on threads of their own: the
 // first indications after the log-in and those of each sequence or study file expanded later.
-// The main thread fills the tree's item list and names what to ask; a thread asks the server and
-// hands the replies back by a queued call, and the main thread writes them into the records and
+// The main thread fills the tree's item list and names what to ask; a worker (TWorker, one per
+// request) asks the server and hands the replies back by a queued call, and the main thread writes them into the records and
 // repaints the tree. Painting never waits for the server. A server that cannot be reached gives
 // the connection-failure message once per session; later failures are only logged.
 
@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-class QThread;
+class TWorker;
 class TReviewStatusItemList;
 class TOpenedApplication;
 class TTesselGlobal;
@@ -79,8 +79,6 @@ public:
     struct THost {
         // The text of the window's status pane ("" clears it).
         std::function<void(const QString&)> ShowStatusText;
-        // The window joins the thread at exit.
-        std::function<void(QThread*)> RegisterThread;
         // The configuration's "ShowClosedIndication".
         std::function<QString()> ShowClosedIndication;
     };
@@ -128,5 +126,5 @@ private:
     TTesselGlobal& m_session;
     THost m_host;
     int m_running = 0;
-    QList<QPointer<QThread>> m_threads;
+    QList<QPointer<TWorker>> m_workers;
 };

@@ -3,6 +3,7 @@
 #include "foundation/LangModule.h"
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "common/ProgramLog.h"
+#include "common/Worker.h"
 #include "trees/VirtualTree.h"
 
 #include <QCheckBox>
@@ -41,6 +42,10 @@ TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* pare
     row->addWidget(label);
     row->addWidget(CBReviewStatus, 1);
     auto* buttons = new QHBoxLayout;
+    lbSaveState = new QLabel(LangText("str.saving.review.status", "Saving the review status..."), this);
+    lbSaveState->setObjectName(QStringLiteral("lbSaveState"));
+    lbSaveState->hide();
+    buttons->addWidget(lbSaveState);
     buttons->addStretch();
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
@@ -52,6 +57,18 @@ TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* pare
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
+}
+
+TFrmEditReviewStatus::~TFrmEditReviewStatus()
+{
+    m_destroying = true;
+    delete m_worker;
+}
+
+void TFrmEditReviewStatus::reject()
+{
+    if (m_saving) return;
+    QDialog::reject();
 }
 
 void TFrmEditReviewStatus::showEvent(QShowEvent* event)
@@ -88,10 +105,10 @@ void TFrmEditReviewStatus::FormShow()
     }
 }
 
-QList<TReviewStatus> TFrmEditReviewStatus::descendantStatuses(const QString& status)
+QList<TAnnotatedObject> TFrmEditReviewStatus::descendantKeys()
 {
-    QList<TReviewStatus> list;
-    if (!TreeView || !Node) return list;
+    QList<TAnnotatedObject> keys;
+    if (!TreeView || !Node) return keys;
     auto placeholderFirst = [](TVirtualNode* n) {
         return n->FirstChild() && n->FirstChild()->Data.NodeType == ntTempLoading;
     };
@@ -99,7 +116,6 @@ QList<TReviewStatus> TFrmEditReviewStatus::descendantStatuses(const QString& sta
         TreeView->SetExpanded(Node, true);
     for (TVirtualNode* child = TVirtualStringTree::GetNext(Node, Node); child;
          child = TVirtualStringTree::GetNext(child, Node)) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (child->Data.NodeType == ntSTFCompositeSection && !TreeView->IsExpanded(child) && placeholderFirst(child)) {
             TreeView->SetExpanded(child, true);
             TreeView->SetExpanded(child, false);
@@ -109,52 +125,90 @@ QList<TReviewStatus> TFrmEditReviewStatus::descendantStatuses(const QString& sta
         std::unique_ptr<TAnnotatedObject> key = m_context.KeyOfItem(&child->Data);
         // Placeholders and other nodes the server keeps nothing for are passed over.
         if (!key || key->objectType.isEmpty()) continue;
-        std::unique_ptr<TReviewStatus> existing;
-        try {
-            existing = m_context.Service->GetReviewStatus(*key);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
-        }
-        TReviewStatus s = existing ? *existing : TReviewStatus();
-        if (!existing) s.username = m_context.UserName();
-        s.status = status;
-        s.annotatedObject = *key;
-        list.append(s);
+        keys.append(*key);
     }
-    return list;
+    return keys;
 }
 
 void TFrmEditReviewStatus::BtnOKClick()
 {
-    if (!m_context.Service || !AnnotatedObject) return;
+    if (m_saving || !m_context.Service || !AnnotatedObject) return;
     // The right is asked again here, not only when the dialog was filled.
     if (m_context.StatusPrivilege() != QLatin1String("2")) return;
     const QString status = CBReviewStatus->currentText();
     if (status.isEmpty()) return;
-    BtnOK->setEnabled(false);
-    BtnCancel->setEnabled(false);
     TReviewStatus own = ReviewStatus ? *ReviewStatus : TReviewStatus();
     if (!ReviewStatus) own.username = m_context.UserName();
     own.annotatedObject = *AnnotatedObject;
     own.status = status;
     m_saved = false;
-    try {
-        m_context.Service->SaveReviewStatus(own);
-        m_saved = true;
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("SaveReviewStatus failed: ") + QString::fromUtf8(e.what()));
+    // The tree is read here; the server is asked on the worker.
+    const QList<TAnnotatedObject> below = CBUpdateChildren->isChecked() ? descendantKeys() : QList<TAnnotatedObject>();
+    const bool withChildren = CBUpdateChildren->isChecked();
+    const QString userName = m_context.UserName();
+    if (!m_worker) {
+        m_worker = new TWorker(this);
+        m_worker->setObjectName(QStringLiteral("ReviewStatusWorker"));
     }
-    if (m_saved && CBUpdateChildren->isChecked()) {
-        const QList<TReviewStatus> list = descendantStatuses(status);
+    if (m_worker->IsRunning()) m_worker->Shutdown();
+    ShowSaving(true);
+    TTesselInterface* service = m_context.Service;
+    const bool started = m_worker->Start([this, service, own, below, withChildren, userName, status](TWorker& w) {
+        bool saved = false;
         try {
-            if (!list.isEmpty() && !m_context.Service->UpdateReviewStatusList(list)) m_saved = false;
-        } catch (const std::exception&) {
-            WriteLog(QStringLiteral(
-                "an error occurred when calling TesselGlobalInstance.TesselInteface.UpdateReviewStatusList(List)."));
-            m_saved = false;
+            service->SaveReviewStatus(own);
+            saved = true;
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("SaveReviewStatus failed: ") + QString::fromUtf8(e.what()));
         }
-    }
-    BtnOK->setEnabled(true);
-    BtnCancel->setEnabled(true);
+        if (saved && withChildren) {
+            QList<TReviewStatus> list;
+            for (const TAnnotatedObject& key : below) {
+                if (w.StopRequested()) break;
+                std::unique_ptr<TReviewStatus> existing;
+                try {
+                    existing = service->GetReviewStatus(key);
+                } catch (const std::exception& e) {
+                    WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+                }
+                TReviewStatus s = existing ? *existing : TReviewStatus();
+                if (!existing) s.username = userName;
+                s.status = status;
+                s.annotatedObject = key;
+                list.append(s);
+            }
+            try {
+                if (!list.isEmpty() && !service->UpdateReviewStatusList(list)) saved = false;
+            } catch (const std::exception&) {
+                WriteLog(QStringLiteral("an error occurred when calling "
+                                        "TesselGlobalInstance.TesselInteface.UpdateReviewStatusList(List)."));
+                saved = false;
+            }
+        }
+        w.Post([this, saved] {
+            if (!m_destroying) SaveEnded(saved);
+        });
+    });
+    if (!started) ShowSaving(false);
+}
+
+void TFrmEditReviewStatus::ShowSaving(bool saving)
+{
+    m_saving = saving;
+    lbSaveState->setVisible(saving);
+    BtnOK->setEnabled(!saving);
+    BtnCancel->setEnabled(!saving);
+    CBReviewStatus->setEnabled(!saving);
+    CBUpdateChildren->setEnabled(!saving);
+    if (saving)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TFrmEditReviewStatus::SaveEnded(bool saved)
+{
+    ShowSaving(false);
+    m_saved = saved;
     accept();
 }

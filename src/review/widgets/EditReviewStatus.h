@@ -1,6 +1,8 @@
 #pragma once
 // The "Review Status" dialog of a tree item: sets the item's review status and, with "All
-// subsections and documents", that of everything below it in one request.
+// subsections and documents", that of everything below it in one request. Apply sends the change
+// on a worker thread: meanwhile the dialog says so, its buttons wait and it stays open; it closes
+// when the server has answered.
 
 #include "review/ReviewStatus.h"
 #include "review/widgets/ReviewContext.h"
@@ -10,15 +12,18 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPushButton;
 class TVirtualStringTree;
 struct TVirtualNode;
+class TWorker;
 
 class TFrmEditReviewStatus : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmEditReviewStatus(TReviewContext context, QWidget* parent = nullptr);
+    ~TFrmEditReviewStatus() override; // waits for a change under way and drops its answer
 
     // Set by the caller before showing.
     std::unique_ptr<TAnnotatedObject> AnnotatedObject;
@@ -32,20 +37,32 @@ public:
     QCheckBox* CBUpdateChildren = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
+    QLabel* lbSaveState = nullptr; // "Saving the review status..." while the server is asked
 
     // Fills the list and selects the item's status; locks it without the right to change it.
     void FormShow();
     void BtnOKClick();
     // Whether the last Apply reached the server.
     bool Saved() const { return m_saved; }
+    // An Apply is with the server (its answer has not arrived).
+    bool IsSaving() const { return m_saving; }
+
+    // The dialog stays open while a change is under way.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QList<TReviewStatus> descendantStatuses(const QString& status);
+    // The keys of the items below Node the server keeps a status for (read from the tree).
+    QList<TAnnotatedObject> descendantKeys();
+    void ShowSaving(bool saving);
+    void SaveEnded(bool saved);
 
     TReviewContext m_context;
     bool m_shown = false;
     bool m_saved = false;
+    bool m_saving = false;
+    bool m_destroying = false;
+    TWorker* m_worker = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHash>
@@ -103,7 +104,7 @@ TFrmFlowNotesTasks::~TFrmFlowNotesTasks()
 {
     // A save still running is waited for; its result is dropped.
     m_destroying = true;
-    delete m_saveWorker;
+    delete m_callWorker;
 }
 
 void TFrmFlowNotesTasks::CreateControls()
@@ -114,7 +115,10 @@ void TFrmFlowNotesTasks::CreateControls()
     btnRefresh = namedWidget(new QToolButton(this), "btnRefresh");
     btnRefresh->setText(QStringLiteral("Refresh"));
     btnRefresh->setToolTip(QStringLiteral("Refresh"));
+    lbCallState = namedWidget(new QLabel(this), "lbCallState");
+    lbCallState->hide();
     top->addWidget(lbDocInfo, 1);
+    top->addWidget(lbCallState);
     top->addWidget(btnRefresh);
     main->addLayout(top);
     pcNotesAndTasks = namedWidget(new QTabWidget(this), "pcNotesAndTasks");
@@ -253,6 +257,7 @@ void TFrmFlowNotesTasks::CreateControls()
 
     // ---- Wiring ----
     connect(btnRefresh, &QToolButton::clicked, this, [this] {
+        if (m_callRunning) return;
         btnRefresh->setEnabled(false);
         ReloadFromCheck();
         btnRefresh->setEnabled(true);
@@ -821,6 +826,8 @@ void TFrmFlowNotesTasks::SetLevelForNew(QRadioButton* doc, QRadioButton* page, Q
 
 void TFrmFlowNotesTasks::tbtnNewClick()
 {
+    // One change at a time goes to the server.
+    if (m_callRunning) return;
     if (m_context.NotePrivilege() != QLatin1String("2") || IsRootItem() || !ItemNodeInfo) return;
     if (!AnnotatedObject) FetchKey();
     if (!AnnotatedObject) return;
@@ -853,6 +860,7 @@ void TFrmFlowNotesTasks::tbtnNewClick()
 
 void TFrmFlowNotesTasks::tbtnReplyClick()
 {
+    if (m_callRunning) return;
     const TNote* parent = NoteOfNode(focusedNode());
     if (!parent || m_context.NotePrivilege() != QLatin1String("2") || isClosed(*parent) || IsRootItem()) return;
     const TNote parentNote = *parent;
@@ -874,6 +882,7 @@ void TFrmFlowNotesTasks::tbtnReplyClick()
 
 void TFrmFlowNotesTasks::tbtnEditClick()
 {
+    if (m_callRunning) return;
     const TNote* selected = NoteOfNode(focusedNode());
     if (!selected || m_context.NotePrivilege() != QLatin1String("2") || IsRootItem()) return;
     // Only the author may change a note, and only while it is open.
@@ -909,7 +918,7 @@ void TFrmFlowNotesTasks::tbtnEditClick()
 
 void TFrmFlowNotesTasks::btnSaveCommentClick()
 {
-    if (!isOperating || m_saving || !AnnotatedObject || !m_context.Service) return;
+    if (!isOperating || m_saving || m_callRunning || !AnnotatedObject || !m_context.Service) return;
     btnSaveComment->setEnabled(false);
     btnCancelComm->setEnabled(false);
     auto again = [this] {
@@ -967,32 +976,81 @@ void TFrmFlowNotesTasks::btnSaveCommentClick()
 
 void TFrmFlowNotesTasks::StartNoteSave(const TNote& note)
 {
-    if (!m_saveWorker) {
-        m_saveWorker = new TWorker(this);
-        m_saveWorker->setObjectName(QStringLiteral("NoteSaveWorker"));
-    }
-    // The save before has handed over its result; the end of its run may still be on its way.
-    if (m_saveWorker->IsRunning()) m_saveWorker->Shutdown();
     ShowSaving(true);
-    TTesselInterface* service = m_context.Service;
-    const bool started = m_saveWorker->Start([this, service, note](TWorker& w) {
-        TNote saved = note;
-        QString error;
-        try {
-            saved.id = service->SaveNote(note);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            if (error.isEmpty()) error = QStringLiteral("unknown error");
-        }
-        w.Post([this, saved, error] {
-            if (m_destroying) return;
+    auto saved = std::make_shared<TNote>(note);
+    const bool started = StartReviewCall(
+        QString(), [saved](TTesselInterface& service) { saved->id = service.SaveNote(*saved); },
+        [this, saved](const QString& error) {
             if (error.isEmpty())
-                NoteSaved(saved);
+                NoteSaved(*saved);
             else
                 NoteNotSaved(error);
         });
-    });
     if (!started) ShowSaving(false);
+}
+
+bool TFrmFlowNotesTasks::StartReviewCall(const QString& busyText, std::function<void(TTesselInterface&)> call,
+                                         std::function<void(const QString& error)> done)
+{
+    if (m_callRunning || !m_context.Service) return false;
+    if (!m_callWorker) {
+        m_callWorker = new TWorker(this);
+        m_callWorker->setObjectName(QStringLiteral("ReviewCallWorker"));
+    }
+    // The call before has handed over its result; the end of its run may still be on its way.
+    if (m_callWorker->IsRunning()) m_callWorker->Shutdown();
+    ShowCallRunning(true, busyText);
+    TTesselInterface* service = m_context.Service;
+    const bool started =
+        m_callWorker->Start([this, service, call = std::move(call), done = std::move(done), busyText](TWorker& w) {
+            QString error;
+            try {
+                call(*service);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                if (error.isEmpty()) error = QStringLiteral("unknown error");
+            }
+            w.Post([this, done, error, busyText] {
+                if (m_destroying) return;
+                ShowCallRunning(false, busyText);
+                done(error);
+                emit reviewCallEnded(error.isEmpty());
+            });
+        });
+    if (!started) ShowCallRunning(false, busyText);
+    return started;
+}
+
+QString TFrmFlowNotesTasks::RunReviewCallAndWait(const QString& busyText, std::function<void(TTesselInterface&)> call)
+{
+    QEventLoop loop;
+    bool answered = false;
+    QString result;
+    const bool started = StartReviewCall(busyText, std::move(call), [&](const QString& error) {
+        result = error;
+        answered = true;
+        loop.quit();
+    });
+    if (!started) return QStringLiteral("another change is still with the review server");
+    if (!answered) loop.exec();
+    return result;
+}
+
+void TFrmFlowNotesTasks::ShowCallRunning(bool running, const QString& busyText)
+{
+    m_callRunning = running;
+    // The commands that write wait for the answer; the trees and the other tab stay usable.
+    ToolBarNote->setEnabled(!running);
+    ToolBarTask->setEnabled(!running);
+    btnRefresh->setEnabled(!running);
+    if (!busyText.isEmpty()) {
+        lbCallState->setText(busyText);
+        lbCallState->setVisible(running);
+    }
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void TFrmFlowNotesTasks::ShowSaving(bool saving)
@@ -1063,6 +1121,7 @@ void TFrmFlowNotesTasks::FinishNoteChange()
 
 void TFrmFlowNotesTasks::tbtnDeleteClick()
 {
+    if (m_callRunning) return;
     const TNote* selected = NoteOfNode(focusedNode());
     if (!selected || !m_context.Service) return;
     // Closed notes are left alone; only the author with the note right deletes.
@@ -1079,19 +1138,23 @@ void TFrmFlowNotesTasks::tbtnDeleteClick()
     CurrentNote = *selected;
     preHandle = 0;
     prePageNum = 0;
-    try {
-        m_context.Service->DeleteNote(CurrentNote);
-    } catch (const std::exception& e) {
-        saveFailed(QStringLiteral("DeleteNote"), e);
-    }
-    MMNote->clear();
-    refreshIndications();
-    RefreshPane();
-    timer(true);
+    const TNote doomed = CurrentNote;
+    const bool started = StartReviewCall(
+        LangText("str.deleting.note", "Deleting the note..."),
+        [doomed](TTesselInterface& service) { service.DeleteNote(doomed); },
+        [this](const QString& error) {
+            if (!error.isEmpty()) saveFailed(QStringLiteral("DeleteNote"), error);
+            MMNote->clear();
+            refreshIndications();
+            RefreshPane();
+            timer(true);
+        });
+    if (!started) timer(true);
 }
 
 void TFrmFlowNotesTasks::SetNoteClosed(bool close)
 {
+    if (m_callRunning) return;
     TNote* selected = const_cast<TNote*>(NoteOfNode(focusedNode()));
     if (!selected || !m_context.Service) return;
     if (m_context.NotePrivilege() != QLatin1String("2") || selected->author != m_context.UserName()) {
@@ -1100,14 +1163,16 @@ void TFrmFlowNotesTasks::SetNoteClosed(bool close)
     }
     TNote changed = *selected;
     changed.Status = close ? TesselConst().NoteCloseValue : TesselConst().NoteOpenValue;
-    try {
-        m_context.Service->SaveNote(changed);
-    } catch (const std::exception& e) {
-        saveFailed(QStringLiteral("SaveNote"), e);
-        return;
-    }
-    selected->Status = changed.Status;
-    FinishNoteChange();
+    StartReviewCall(
+        close ? LangText("str.closing.note", "Closing the note...")
+              : LangText("str.reopening.note", "Reopening the note..."),
+        [changed](TTesselInterface& service) { service.SaveNote(changed); },
+        [this, changed](const QString& error) {
+            if (!error.isEmpty()) return saveFailed(QStringLiteral("SaveNote"), error);
+            // The lists may have been read again meanwhile: the note is found by its id.
+            if (TNote* stored = noteById(changed.id)) stored->Status = changed.Status;
+            FinishNoteChange();
+        });
 }
 
 // ---- Window events ----
@@ -1415,10 +1480,10 @@ bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
         changed.status = dlg.CBStatus->currentText();
         changed.dueDate = FormatReviewDate(dlg.DTPDueDate->date());
         changed.isPublic = dlg.rbPrivate->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
-        try {
-            m_context.Service->SaveTask(changed);
-        } catch (const std::exception& e) {
-            saveFailed(QStringLiteral("SaveTask"), e);
+        const QString error = RunReviewCallAndWait(LangText("str.saving.task", "Saving the task..."),
+                                                   [changed](TTesselInterface& service) { service.SaveTask(changed); });
+        if (!error.isEmpty()) {
+            saveFailed(QStringLiteral("SaveTask"), error);
             continue;
         }
         task = changed;
@@ -1428,6 +1493,7 @@ bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
 
 void TFrmFlowNotesTasks::tbtnAddTaskClick()
 {
+    if (m_callRunning) return;
     if (m_context.TaskPrivilege() != QLatin1String("2") || IsRootItem() || !ItemNodeInfo || !m_context.Service) return;
     if (!AnnotatedObject) FetchKey();
     if (!AnnotatedObject) return;
@@ -1446,6 +1512,7 @@ void TFrmFlowNotesTasks::tbtnAddTaskClick()
 
 void TFrmFlowNotesTasks::tbtnEditTaskClick()
 {
+    if (m_callRunning) return;
     const TTask* selected = TaskOfRow(selectedTaskRow());
     if (!selected || !m_context.Service) return;
     const QString user = m_context.UserName();
@@ -1469,6 +1536,7 @@ void TFrmFlowNotesTasks::tbtnEditTaskClick()
 
 void TFrmFlowNotesTasks::tbtnDelTaskClick()
 {
+    if (m_callRunning) return;
     const TTask* selected = TaskOfRow(selectedTaskRow());
     if (!selected || !m_context.Service) return;
     timer(false);
@@ -1485,15 +1553,19 @@ void TFrmFlowNotesTasks::tbtnDelTaskClick()
     if (TalveraMessageDlg(LangText("str.confirm.delete.selected.task", "Do you want to delete the selected task?"),
                           TalveraCaption(), mtConfirmation, {mbYes, mbNo})
         == mrYes) {
-        try {
-            m_context.Service->DeleteTask(*selected);
-        } catch (const std::exception& e) {
-            saveFailed(QStringLiteral("DeleteTask"), e);
-        }
-        preHandle = 0;
-        prePageNum = 0;
-        refreshIndications();
-        RefreshPane();
+        const TTask doomed = *selected;
+        const bool started = StartReviewCall(
+            LangText("str.deleting.task", "Deleting the task..."),
+            [doomed](TTesselInterface& service) { service.DeleteTask(doomed); },
+            [this](const QString& error) {
+                if (!error.isEmpty()) saveFailed(QStringLiteral("DeleteTask"), error);
+                preHandle = 0;
+                prePageNum = 0;
+                refreshIndications();
+                RefreshPane();
+                timer(true);
+            });
+        if (started) return;
     }
     timer(true);
 }

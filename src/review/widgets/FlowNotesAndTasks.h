@@ -6,9 +6,10 @@
 //
 // Every change is checked again against the logged-in user's rights and authorship in its
 // handler. Private notes and tasks of other users are never shown. When the server does not
-// take a change, what the user typed stays in the editor and a message says so. A note is saved
-// on a worker thread: meanwhile the editor shows "Saving the note...", its Save and Cancel are
-// disabled and the window stays usable.
+// take a change, what the user typed stays in the editor and a message says so. Every change goes
+// to the server on a worker thread, one at a time: meanwhile the window says what is under way
+// (the note editor "Saving the note...", the window's top line for the others), the commands that
+// write wait with a busy cursor, and the window keeps serving events.
 
 #include "foundation/DefineUnit.h"
 #include "review/Note.h"
@@ -113,6 +114,9 @@ public:
     bool IsOperating() const { return isOperating; }
     // A note is being saved (the server has not answered yet).
     bool IsSaving() const { return m_saving; }
+    // A change (a note saved, closed, reopened or deleted, a task saved or deleted) is with the
+    // server.
+    bool IsCallRunning() const { return m_callRunning; }
     // The note of a notes-tree node; null for a structural node.
     const TNote* NoteOfNode(const QTreeWidgetItem* node) const;
     const TTask* TaskOfRow(const QTreeWidgetItem* row) const;
@@ -147,6 +151,7 @@ public:
     QPushButton* btnSaveComment = nullptr;
     QPushButton* btnCancelComm = nullptr;
     QLabel* lbSaveState = nullptr; // "Saving the note..." while the server is asked
+    QLabel* lbCallState = nullptr; // what the server is asked for, beside the document line
     QTreeWidget* VSTNotes = nullptr;
     QMenu* pmNotesTree = nullptr;
     QAction* miExpandAll = nullptr;
@@ -176,6 +181,9 @@ signals:
     // A save of the note editor ended (on the main thread): `saved` false when the server did not
     // take the note, whose text then stays in the editor.
     void noteSaveEnded(bool saved);
+    // A change sent to the server got its answer (on the main thread, after the window showed
+    // it): `done` false when the server did not take it.
+    void reviewCallEnded(bool done);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -224,6 +232,15 @@ private:
     void NoteSaved(TNote note);
     void NoteNotSaved(const QString& error);
     void ShowSaving(bool saving);
+    // Runs `call` on the worker while the window shows `busyText` (nothing when empty);
+    // `done(error)` follows on the main thread, `error` empty when the server took the call.
+    // False, and nothing sent, while another call is under way.
+    bool StartReviewCall(const QString& busyText, std::function<void(TTesselInterface&)> call,
+                         std::function<void(const QString& error)> done);
+    // The same for a caller that cannot go on without the answer (the task dialog shown again
+    // after a refused save): events are processed while it waits; the error, empty on success.
+    QString RunReviewCallAndWait(const QString& busyText, std::function<void(TTesselInterface&)> call);
+    void ShowCallRunning(bool running, const QString& busyText);
 
     // The review server's values of the catalog; the defaults without one.
     const TTesselConst& TesselConst() const;
@@ -243,7 +260,8 @@ private:
     QList<TTask> AllTaskList;
     QList<TTask> CurrentTaskList;
     QString m_editingNoteParentId;
-    TWorker* m_saveWorker = nullptr;
+    TWorker* m_callWorker = nullptr;
     bool m_saving = false;
+    bool m_callRunning = false;
     bool m_destroying = false;
 };

@@ -9,15 +9,19 @@
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "review/reports/DocumentList.h"
 #include "exports/ReportList.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
+using reviewserver::ReviewFault;
 using reviewserver::ReviewRequest;
 using reviewserver::ReviewServer;
 
@@ -141,6 +145,8 @@ TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowA
     SelectRows(f, {0, 1});
     server.clearRequests();
     f.btnSetReviewStatus->click();
+    // The change and the list read after it come from a worker.
+    ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
     EXPECT_EQ(offered, ws.GetAllReviewStatus());
     int updates = 0;
     for (const ReviewRequest& r : server.requests()) updates += r.operation == "updateReviewStatusListWS";
@@ -174,6 +180,7 @@ TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
     EXPECT_EQ(server.myReviewStatuses().size(), 4);
     answer = mrOk;
     f.btnRemoveSelected->click();
+    ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
     EXPECT_EQ(server.myReviewStatuses().size(), 3);
     EXPECT_EQ(Column(f, 1), QStringList{"0001"});
     // The other application's entry and the other user's are untouched.
@@ -182,6 +189,76 @@ TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
         left << m.userName + ":" + m.reviewStatus.annotatedObject.leafId;
     left.sort();
     EXPECT_EQ(left, (QStringList{"author:L3", "reviewer:L1", "reviewer:L7"}));
+}
+
+// A change goes to the server on a worker: while a slow server takes its time the window says so,
+// its buttons wait (Close and Escape too) and it keeps serving events; the rows then show the list
+// the server holds.
+TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
+{
+    const struct {
+        const char* name;
+        const char* operation;
+        QPushButton* TFrmDocumentList::*button;
+        const char* busyText;
+        QStringList rowsAfter; // sequence numbers
+        QStringList statusesAfter;
+    } cases[] = {
+        {"set status",
+         "updateReviewStatusListWS",
+         &TFrmDocumentList::btnSetReviewStatus,
+         "Setting the review status",
+         {"0001", "0002"},
+         {"Need Attention", "Q.C. Pass"}},
+        {"remove",
+         "deleteMyReviewSatusListWS",
+         &TFrmDocumentList::btnRemoveSelected,
+         "Removing",
+         {"0001"},
+         {"Need Attention"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmDocumentList f(Ctx(), &ws);
+        f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
+            dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
+            dlg.BtnOK->click();
+        };
+        f.show();
+        ASSERT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
+        server.setFault(c.operation, ReviewFault::Delay, 400);
+        SelectRows(f, {1});
+        (f.*c.button)->click();
+        ASSERT_TRUE(f.IsCallRunning());
+        EXPECT_TRUE(f.lbCallState->isVisible());
+        EXPECT_TRUE(f.lbCallState->text().contains(c.busyText)) << f.lbCallState->text().toStdString();
+        EXPECT_FALSE(f.btnRemoveSelected->isEnabled());
+        EXPECT_FALSE(f.btnSetReviewStatus->isEnabled());
+        EXPECT_FALSE(f.btnClose->isEnabled());
+        EXPECT_EQ(f.cursor().shape(), Qt::BusyCursor);
+        f.reject();
+        EXPECT_TRUE(f.isVisible());
+        // A second request sends nothing.
+        f.btnSetReviewStatusClick();
+        f.btnRemoveSelectedClick();
+        bool served = false;
+        QTimer::singleShot(20, [&served] { served = true; });
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        EXPECT_TRUE(f.IsCallRunning());
+        EXPECT_EQ(Column(f, 1), (QStringList{"0001", "0002"})) << "the rows wait for the answer";
+
+        ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsCallRunning(); }, 10000));
+        EXPECT_EQ(Column(f, 1), c.rowsAfter);
+        EXPECT_EQ(Column(f, 5), c.statusesAfter);
+        EXPECT_FALSE(f.lbCallState->isVisible());
+        EXPECT_TRUE(f.btnClose->isEnabled());
+        EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+        int sends = 0;
+        for (const ReviewRequest& r : server.requests()) sends += r.operation == c.operation;
+        EXPECT_EQ(sends, 1);
+        server.clearFaults();
+        server.clearRequests();
+    }
 }
 
 TEST_F(DocumentListTest, AReadOnlyStatusRightShowsTheListWithoutItsActions)

@@ -154,6 +154,12 @@ protected:
         ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsSaving(); }, 10000));
     }
 
+    // So are the other changes (close, reopen, delete).
+    static void waitForCall(TFrmFlowNotesTasks& p)
+    {
+        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsCallRunning(); }, 10000));
+    }
+
     TNote serverNote(const QString& comment)
     {
         for (const TNote& n : server.notes())
@@ -237,6 +243,7 @@ TEST_P(NoteLifeCycleTest, AddReplyEditCloseReopenDeleteThroughTheButtons)
     ASSERT_TRUE(p->miCloseNote->isVisible());
     EXPECT_FALSE(p->miReopenNote->isVisible());
     p->miCloseNote->trigger();
+    waitForCall(*p);
     EXPECT_EQ(serverNote("First remark, revised").Status, "Closed");
     EXPECT_EQ(nodeWithText(*p, "First remark, revised"), nullptr);
     EXPECT_EQ(nodeWithText(*p, "An answer"), nullptr) << "the reply of a hidden note is not shown";
@@ -255,6 +262,7 @@ TEST_P(NoteLifeCycleTest, AddReplyEditCloseReopenDeleteThroughTheButtons)
     p->pmNotesTreePopup();
     ASSERT_TRUE(p->miReopenNote->isVisible());
     p->miReopenNote->trigger();
+    waitForCall(*p);
     EXPECT_EQ(serverNote("First remark, revised").Status, "Open");
 
     // Delete, after the confirmation: the note goes with its reply.
@@ -262,6 +270,7 @@ TEST_P(NoteLifeCycleTest, AddReplyEditCloseReopenDeleteThroughTheButtons)
     ASSERT_TRUE(p->tbtnDelete->isEnabled());
     messages.clear();
     p->tbtnDelete->click();
+    waitForCall(*p);
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(server.notes().isEmpty());
     EXPECT_EQ(nodeWithText(*p, "First remark"), nullptr);
@@ -493,6 +502,172 @@ TEST_F(NotesAndTasksTest, AWindowClosedDuringASaveDropsTheAnswer)
     EXPECT_EQ(serverNote("Going away").comment, "Going away");
 }
 
+// Closing, reopening and deleting a note, saving and deleting a task: each goes to the server on
+// a worker. While a slow server takes its time the window says what is under way, its note and
+// task commands wait (a second request sends nothing), and its events keep being served; then the
+// answer lands in the window. A refused change says so and leaves the window as it was.
+TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLands)
+{
+    struct Case {
+        const char* name;
+        const char* operation;
+        ReviewFault fault;
+        bool taskTab;
+        const char* busyText;
+        std::function<void(TFrmFlowNotesTasks&)> act; // as the user does it
+        std::function<void(TFrmFlowNotesTasks&)> landed; // checked after the answer
+    };
+    auto selectNote = [](TFrmFlowNotesTasks& p) {
+        QTreeWidgetItem* node = nodeWithText(p, "Kept under review");
+        ASSERT_NE(node, nullptr);
+        select(p, node);
+    };
+    auto selectTask = [](TFrmFlowNotesTasks& p) {
+        ASSERT_EQ(p.LVTasks->topLevelItemCount(), 1);
+        p.LVTasks->setCurrentItem(p.LVTasks->topLevelItem(0));
+    };
+    const Case cases[] = {
+        {"close note", "saveNoteWS", ReviewFault::Delay, false, "Closing the note",
+         [&](TFrmFlowNotesTasks& p) {
+             selectNote(p);
+             p.pmNotesTreePopup();
+             ASSERT_TRUE(p.miCloseNote->isVisible());
+             p.miCloseNote->trigger();
+         },
+         [this](TFrmFlowNotesTasks& p) {
+             EXPECT_EQ(serverNote("Kept under review").Status, "Closed");
+             EXPECT_EQ(nodeWithText(p, "Kept under review"), nullptr) << "a closed note is hidden";
+         }},
+        {"delete note", "deleteNoteWS", ReviewFault::Delay, false, "Deleting the note",
+         [&](TFrmFlowNotesTasks& p) {
+             selectNote(p);
+             p.tbtnDelete->click();
+         },
+         [this](TFrmFlowNotesTasks& p) {
+             EXPECT_TRUE(server.notes().isEmpty());
+             EXPECT_EQ(nodeWithText(p, "Kept under review"), nullptr);
+         }},
+        {"refused delete", "deleteNoteWS", ReviewFault::SoapFault, false, "Deleting the note",
+         [&](TFrmFlowNotesTasks& p) {
+             selectNote(p);
+             p.tbtnDelete->click();
+         },
+         [this](TFrmFlowNotesTasks& p) {
+             EXPECT_EQ(server.notes().size(), 1);
+             EXPECT_NE(nodeWithText(p, "Kept under review"), nullptr);
+             ASSERT_EQ(messages.size(), 2) << "the confirmation, then the refusal";
+             EXPECT_TRUE(messages[1].contains("did not accept")) << messages[1].toStdString();
+         }},
+        {"save task", "saveTaskWS", ReviewFault::Delay, true, "Saving the task",
+         [&](TFrmFlowNotesTasks& p) {
+             selectTask(p);
+             p.TaskDialogPresenter = [](TFrmEditTask& dlg) {
+                 dlg.MMJobDesc->setPlainText("Check it again");
+                 dlg.BtnOK->click();
+             };
+             p.tbtnEditTask->click();
+         },
+         [this](TFrmFlowNotesTasks& p) {
+             ASSERT_EQ(server.tasks().size(), 1);
+             EXPECT_EQ(server.tasks()[0].jobDescription, "Check it again");
+             ASSERT_EQ(p.LVTasks->topLevelItemCount(), 1);
+             EXPECT_EQ(p.LVTasks->topLevelItem(0)->text(1), "Check it again");
+         }},
+        {"delete task", "deleteTaskWS", ReviewFault::Delay, true, "Deleting the task",
+         [&](TFrmFlowNotesTasks& p) {
+             selectTask(p);
+             p.tbtnDelTask->click();
+         },
+         [this](TFrmFlowNotesTasks& p) {
+             EXPECT_TRUE(server.tasks().isEmpty());
+             EXPECT_EQ(p.LVTasks->topLevelItemCount(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the case before left on the server goes first.
+        server.clearFaults();
+        for (const TNote& n : server.notes()) service.DeleteNote(n);
+        for (const TTask& t : server.tasks()) service.DeleteTask(t);
+        ASSERT_TRUE(server.notes().isEmpty() && server.tasks().isEmpty());
+        messages.clear();
+        TNote note;
+        note.annotatedObject = keyFor(&leaf);
+        note.comment = "Kept under review";
+        note.author = "reviewer";
+        note.Status = "Open";
+        note.isPublic = "1";
+        service.SaveNote(note);
+        TTask task;
+        task.AnnotatedObject = keyFor(&leaf);
+        task.taskCategory = "Review";
+        task.jobDescription = "Check the batch data";
+        task.createdBy = "reviewer";
+        task.status = "New";
+        task.isPublic = "1";
+        service.SaveTask(task);
+        server.setFault(c.operation, c.fault, c.fault == ReviewFault::Delay ? 600 : 0);
+        server.clearRequests();
+
+        auto p = pane(&leaf, c.taskTab ? swTaskWithoutDoc : swNoteWithoutDoc);
+        QList<bool> ended;
+        QObject::connect(p.get(), &TFrmFlowNotesTasks::reviewCallEnded, [&ended](bool done) { ended << done; });
+        // Looked at from a timer, which fires only while the window thread serves events.
+        struct Seen {
+            bool fired = false;
+            bool running = false;
+            bool labelShown = false;
+            QString label;
+            Qt::CursorShape cursor = Qt::ArrowCursor;
+            bool noteBarEnabled = true;
+            bool taskBarEnabled = true;
+            qsizetype endedSoFar = -1;
+        } seen;
+        QTimer::singleShot(50, p.get(), [&] {
+            seen.fired = true;
+            seen.running = p->IsCallRunning();
+            seen.labelShown = p->lbCallState->isVisible();
+            seen.label = p->lbCallState->text();
+            seen.cursor = p->cursor().shape();
+            seen.noteBarEnabled = p->ToolBarNote->isEnabled();
+            seen.taskBarEnabled = p->ToolBarTask->isEnabled();
+            seen.endedSoFar = ended.size();
+            if (!seen.running) return;
+            // Every command that writes waits for the answer.
+            p->SetNoteClosed(true);
+            p->tbtnDeleteClick();
+            p->tbtnEditTaskClick();
+            p->tbtnDelTaskClick();
+        });
+        c.act(*p);
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return seen.fired && !p->IsCallRunning(); }, 10000));
+
+        // A slow answer leaves the call under way when the timer fires (a refusal may be back already).
+        if (c.fault == ReviewFault::Delay) {
+            EXPECT_TRUE(seen.running);
+            EXPECT_TRUE(seen.labelShown);
+            EXPECT_TRUE(seen.label.contains(c.busyText)) << seen.label.toStdString();
+            EXPECT_EQ(seen.cursor, Qt::BusyCursor);
+            EXPECT_FALSE(seen.noteBarEnabled);
+            EXPECT_FALSE(seen.taskBarEnabled);
+            EXPECT_EQ(seen.endedSoFar, 0);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_EQ(ended[0], c.fault == ReviewFault::Delay);
+        const auto sent = server.requests();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [&c](const reviewserver::ReviewRequest& r) { return r.operation == c.operation; }),
+                  1);
+        EXPECT_FALSE(p->lbCallState->isVisible());
+        EXPECT_EQ(p->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(p->ToolBarNote->isEnabled());
+        EXPECT_TRUE(p->ToolBarTask->isEnabled());
+        c.landed(*p);
+    }
+}
+
 TEST_F(NotesAndTasksTest, NoteEditorRefusesBadPagesAndOverlongTexts)
 {
     auto p = pane(&leaf, swNote);
@@ -581,6 +756,7 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
     p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
     ASSERT_TRUE(p->tbtnDelTask->isEnabled());
     p->tbtnDelTask->click();
+    waitForCall(*p);
     EXPECT_TRUE(server.tasks().isEmpty());
 }
 
@@ -710,6 +886,56 @@ TEST_F(NotesAndTasksTest, EditTaskDialogChecksItsInputs)
     }
 }
 
+// Apply sends the status on a worker: the dialog stays open and says so while the server takes its
+// time, ignores Cancel and Escape meanwhile, and closes with the answer.
+TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTheWindow)
+{
+    const struct {
+        const char* name;
+        ReviewFault fault;
+        bool saved;
+        const char* status;
+    } cases[] = {{"slow server", ReviewFault::Delay, true, "Q.C. Pass"},
+                 {"refusing server", ReviewFault::SoapFault, false, "Need Attention"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearFaults();
+        server.setFault("updateReviewStatusWS", c.fault, c.fault == ReviewFault::Delay ? 400 : 0);
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.CBUpdateChildren->setChecked(false);
+        dlg.show();
+        dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
+        dlg.BtnOK->click();
+        ASSERT_TRUE(dlg.IsSaving());
+        EXPECT_TRUE(dlg.lbSaveState->isVisible());
+        EXPECT_FALSE(dlg.BtnOK->isEnabled());
+        EXPECT_FALSE(dlg.BtnCancel->isEnabled());
+        EXPECT_EQ(dlg.cursor().shape(), Qt::BusyCursor);
+        dlg.reject();
+        dlg.BtnOKClick();
+        EXPECT_TRUE(dlg.isVisible());
+        bool served = false;
+        QTimer::singleShot(20, [&served] { served = true; });
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return served; }, 300));
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
+        EXPECT_EQ(dlg.Saved(), c.saved);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_FALSE(dlg.lbSaveState->isVisible());
+        const auto sent = server.requests();
+        EXPECT_EQ(
+            std::count_if(sent.begin(), sent.end(),
+                          [](const reviewserver::ReviewRequest& r) { return r.operation == "updateReviewStatusWS"; }),
+            1);
+        server.clearRequests();
+        const QList<TReviewStatus> statuses = server.reviewStatuses();
+        const bool stored = std::any_of(statuses.begin(), statuses.end(),
+                                        [&c](const TReviewStatus& s) { return s.status == c.status; });
+        EXPECT_EQ(stored, c.saved);
+    }
+}
+
 TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
 {
     {
@@ -721,6 +947,7 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
         EXPECT_EQ(dlg.CBReviewStatus->currentIndex(), -1);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Need Attention"));
         dlg.BtnOK->click();
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsSaving(); }, 10000));
         EXPECT_TRUE(dlg.Saved());
     }
     ASSERT_EQ(server.reviewStatuses().size(), 1);
