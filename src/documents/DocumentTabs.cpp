@@ -1384,7 +1384,8 @@ TDocumentTabs::TTabDocument TDocumentTabs::TabDocumentOf(int TabIndex) const
 PItemNodeInfo TDocumentTabs::RecordForTabDocument(const QString& File)
 {
     QString key = File;
-    if (hasDocumentCallback()) GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(File)}, key);
+    if (hasDocumentCallback())
+        GetDocumentCallbackURL(QStringList{GetRelativePathFromURL(File, EctdNum())}, key, Locations());
     const std::shared_ptr<TOpenedApplication> shown = Shown();
     PItemNodeInfo found = shown ? FindItemNodeInfoByFileName(*shown, key) : nullptr;
     if (found && (found->NodeType == ntLeaf || found->NodeType == ntSTFLeaf || found->NodeType == ntPhysicsFile)) {

@@ -249,6 +249,7 @@ void TExportController::ExporttoWordDocument1Click()
     ctx.HandOff = IsHandShakeProtocol && IsHandShakeProtocol();
     ctx.CumulativeView = CumulativeView && CumulativeView();
     ctx.Japanese = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
+    ctx.Document = document.get();
     TExportPlan plan;
     plan.Folder = paths::CleanPath(folder);
     TVirtualNode* node = tree->FocusedNode();

@@ -335,7 +335,7 @@ TExportOutcome RunExportCopies(const QList<TExportCopy>& Copies, const std::atom
 }
 
 bool AddLeafCopy(TExportPlan& Plan, const TLeafInfo* Leaf, const QString& Root, const QString& RelativeTarget,
-                 bool HandOff)
+                 bool HandOff, const TLocationContext& Locations)
 {
     const auto target = paths::SafeJoin(Root, RelativeTarget);
     if (!target || !paths::IsInsideFolder(*target, Root) || *target == paths::CleanPath(Root)) {
@@ -347,10 +347,10 @@ bool AddLeafCopy(TExportPlan& Plan, const TLeafInfo* Leaf, const QString& Root, 
     copy.Target = *target;
     copy.Download = HandOff;
     if (HandOff) {
-        copy.Source = GetLeafURL(Leaf);
+        copy.Source = GetLeafURL(Leaf, Locations);
     } else {
         copy.Source = paths::ResolveCaseInsensitive(paths::ToDiskPath(Leaf->url));
-        if (!IsOpenableLocalDocument(copy.Source)) {
+        if (!IsOpenableLocalDocument(copy.Source, Locations)) {
             Plan.Refused << Leaf->title + QStringLiteral(" (") + Leaf->xlink_href
                     + QStringLiteral("): the document is missing or lies outside the application");
             return false;
@@ -403,7 +403,8 @@ TExportPlan PlanBaselineExport(TOpenedApplication& Parse, const QString& Folder,
             const QString rel = paths::ToDiskPath(leaf->relativePath);
             const QString relTarget = ModuleOfRelativePath(rel) + QLatin1Char('/') + rel;
             if (planned.contains(relTarget)) continue;
-            if (AddLeafCopy(plan, leaf, plan.Folder, relTarget, HandOff)) planned.insert(relTarget);
+            if (AddLeafCopy(plan, leaf, plan.Folder, relTarget, HandOff, TLocationContext::Of(&Parse)))
+                planned.insert(relTarget);
         }
     }
     return plan;
@@ -591,7 +592,8 @@ TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tre
                 if (leaf && Tree->IsVisible(c) && leaf->operation != QLatin1String("delete")
                     && !leaf->url.trimmed().isEmpty()) {
                     const QString rel = paths::ToDiskPath(leaf->relativePath);
-                    if (!planned.contains(rel) && AddLeafCopy(plan, leaf, plan.Folder, rel, HandOff))
+                    if (!planned.contains(rel)
+                        && AddLeafCopy(plan, leaf, plan.Folder, rel, HandOff, TLocationContext::Of(&Parse)))
                         planned.insert(rel);
                 }
                 if (c->ChildCount() > 0) walk(c);

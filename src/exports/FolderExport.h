@@ -20,6 +20,7 @@
 
 class TOpenedApplication;
 class TLeafInfo;
+struct TLocationContext;
 namespace xml {
 class Document;
 }
@@ -93,5 +94,6 @@ TExportPlan PlanSectionExport(TOpenedApplication& Parse, TVirtualStringTree* Tre
 // Adds the copy of one document leaf to `Root` + `RelativeTarget`. False, with the reason in
 // the plan's Refused, when the target would leave the root or (copying) the source is missing or
 // lies outside the open application.
+// `Locations`: the document the leaf belongs to.
 bool AddLeafCopy(TExportPlan& Plan, const TLeafInfo* Leaf, const QString& Root, const QString& RelativeTarget,
-                 bool HandOff);
+                 bool HandOff, const TLocationContext& Locations);

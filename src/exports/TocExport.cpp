@@ -74,13 +74,14 @@ TLeafInfo* DocumentLeaf(const TItemNodeInfo* r)
     return nullptr;
 }
 
-void PlanLeafCopy(TExportPlan* plan, QSet<QString>& planned, const TLeafInfo* leaf, bool handOff)
+void PlanLeafCopy(TExportPlan* plan, QSet<QString>& planned, const TLeafInfo* leaf, const TTocExportContext& ctx)
 {
     if (!plan || !leaf || leaf->url.trimmed().isEmpty()) return;
     const QString rel =
         paths::ToDiskPath(leaf->relativePath.isEmpty() ? GetRelativePathFromURL(leaf->url) : leaf->relativePath);
     if (planned.contains(rel)) return;
-    if (AddLeafCopy(*plan, leaf, plan->Folder, rel, handOff)) planned.insert(rel);
+    if (AddLeafCopy(*plan, leaf, plan->Folder, rel, ctx.HandOff, TLocationContext::Of(ctx.Document)))
+        planned.insert(rel);
 }
 
 QString ParentName(const TItemNodeInfo* r)
@@ -179,10 +180,10 @@ public:
         row.Status = leaf->operation;
         row.FileName = QFileInfo(paths::ToDiskPath(leaf->url)).fileName();
         row.MD5 = leaf->checksum;
-        row.FilePath = branch ? GetLeafURL(leaf) : leaf->url;
+        row.FilePath = branch ? GetLeafURL(leaf, TLocationContext::Of(m_ctx.Document)) : leaf->url;
         if (branch && m_plan) {
             row.FilePath = leaf->relativePath;
-            PlanLeafCopy(m_plan, m_planned, leaf, m_ctx.HandOff);
+            PlanLeafCopy(m_plan, m_planned, leaf, m_ctx);
         }
     }
 
@@ -304,8 +305,8 @@ private:
     {
         const QString text = TreeText(m_tree, c);
         QString location;
-        const bool document = TocNodeDocument(&c->Data, &location);
-        if (document && m_plan) PlanLeafCopy(m_plan, m_planned, DocumentLeaf(&c->Data), m_ctx.HandOff);
+        const bool document = TocNodeDocument(&c->Data, &location, TLocationContext::Of(m_ctx.Document));
+        if (document && m_plan) PlanLeafCopy(m_plan, m_planned, DocumentLeaf(&c->Data), m_ctx);
         if (!m_html) {
             lines << text;
             return;
@@ -377,7 +378,7 @@ int WriteOutline(const QString& fileName, TVirtualNode* node, TVirtualStringTree
 
 } // namespace
 
-bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location)
+bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location, const TLocationContext& Locations)
 {
     if (!Record) return false;
     if (Record->NodeType == ntPhysicsFile && Record->PhysicsFileInfo) {
@@ -388,7 +389,7 @@ bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location)
     if (!leaf || leaf->url.trimmed().isEmpty()
         || leaf->operation.trimmed().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
         return false;
-    if (Location) *Location = GetLeafURL(leaf);
+    if (Location) *Location = GetLeafURL(leaf, Locations);
     return true;
 }
 

@@ -23,12 +23,13 @@ struct TTocExportContext {
     bool HandOff = false; // documents are downloaded from the server
     bool CumulativeView = false; // the main window shows the cumulative view
     bool Japanese = false; // the application is Japanese: module 1 sections are numbered by their tags
+    const TOpenedApplication* Document = nullptr; // the application whose table of contents is written
 };
 
 // A record that stands for a document, with its location (a path, or an address in hand-off
 // mode): a leaf that is not a "delete" leaf and has a url, a study-file leaf's document, a file
 // of the folder view. False for anything else.
-bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location);
+bool TocNodeDocument(const TItemNodeInfo* Record, QString* Location, const TLocationContext& Locations);
 
 // The outline lines (before they are written). With `Plan` the listed documents are planned as
 // copies below Plan->Folder and the HTML links name their relative paths.

@@ -36,6 +36,15 @@ void PumpEvents()
     }
 }
 
+TWindowServing& EventPumpServing()
+{
+    struct Pumping final : TWindowServing {
+        void Serve() override { PumpEvents(); }
+    };
+    static Pumping pumping;
+    return pumping;
+}
+
 PumpUserInput::PumpUserInput(QObject* gate) : m_gate(gate)
 {
     if (auto* app = QCoreApplication::instance(); app && m_gate) app->installEventFilter(m_gate);

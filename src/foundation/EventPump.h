@@ -2,6 +2,8 @@
 // Long work on the main thread lets the window repaint through one throttled helper, and a busy
 // guard keeps a second Open or a close from re-entering while it runs.
 
+#include "foundation/WindowServing.h"
+
 #include <QString>
 
 // Processes pending events (user input excluded, but for what a PumpUserInput lets through) at
@@ -9,6 +11,8 @@
 void PumpEvents();
 // Same, without the throttle (after a step the user must see at once).
 void PumpEventsNow();
+// The window served by PumpEvents, for the model layer's long steps on the main thread.
+TWindowServing& EventPumpServing();
 
 class QObject;
 

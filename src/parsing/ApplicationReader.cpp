@@ -15,13 +15,20 @@ TApplicationReader::TApplicationReader(TDmParse& catalog, TReadOptions options, 
       SubmissionInfo(m_document.SubmissionInfo), UserSettings(catalog.UserSettings)
 { }
 
-TApplicationReader::TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop)
-    : m_catalog(document.Catalog()), m_document(document), m_stop(stop ? stop : &kNeverStop),
-      ApplicationInfo(document.ApplicationInfo), BackboneInfoManager(document.BackboneInfoManager),
-      SubmissionInfo(document.SubmissionInfo), UserSettings(document.Catalog().UserSettings)
+TApplicationReader::TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop,
+                                       TWindowServing* serving)
+    : m_catalog(document.Catalog()), m_document(document), m_stop(stop ? stop : &kNeverStop), m_serving(serving),
+      m_servingThread(std::this_thread::get_id()), ApplicationInfo(document.ApplicationInfo),
+      BackboneInfoManager(document.BackboneInfoManager), SubmissionInfo(document.SubmissionInfo),
+      UserSettings(document.Catalog().UserSettings)
 { }
 
 TApplicationReader::~TApplicationReader() { ClearDtdCache(); }
+
+TWindowServing* TApplicationReader::Serving() const
+{
+    return std::this_thread::get_id() == m_servingThread ? m_serving : nullptr;
+}
 
 std::shared_ptr<TOpenedApplication> TApplicationReader::ReadApplication(const QString& Folder, TBackboneType Kind,
                                                                         const THandoffLocations* locations)

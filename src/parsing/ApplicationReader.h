@@ -16,6 +16,7 @@
 
 #include "foundation/DefineUnit.h"
 #include "foundation/OpenedApplication.h"
+#include "foundation/WindowServing.h"
 #include "foundation/Xml.h"
 #include "parsing/ParseModule.h"
 
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 struct TDtdCache;
 struct TSequenceRead;
@@ -39,8 +41,10 @@ public:
     // A reader of a new document (ReadApplication).
     TApplicationReader(TDmParse& catalog, TReadOptions options, const std::atomic<bool>& stop);
     // A reader working on `document` (lazily read parts of an open application): it follows the
-    // document's read options, and never stops early without a stop flag.
-    explicit TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop = nullptr);
+    // document's read options, and never stops early without a stop flag. With `serving` (a read
+    // on the main thread) the window is served between the items read.
+    explicit TApplicationReader(TOpenedApplication& document, const std::atomic<bool>* stop = nullptr,
+                                TWindowServing* serving = nullptr);
     ~TApplicationReader();
     TApplicationReader(const TApplicationReader&) = delete;
     TApplicationReader& operator=(const TApplicationReader&) = delete;
@@ -57,6 +61,9 @@ public:
     TDmParse& Catalog() const { return m_catalog; }
     bool OpenStopped() const { return m_stop->load(std::memory_order_relaxed); }
     const std::atomic<bool>& StopFlag() const { return *m_stop; }
+    // What serves the window between the items read on this thread: on the thread that made the
+    // reader only, never on the threads that read sequences ahead (null there, and without one).
+    TWindowServing* Serving() const;
     // Told, on the reading thread, how many of the application's sequences have been read before
     // the next one is taken (`done` of `total`).
     std::function<void(int done, int total)> Progress;
@@ -66,6 +73,8 @@ private:
     std::shared_ptr<TOpenedApplication> m_owned; // the document of a read of a new folder
     TOpenedApplication& m_document;
     const std::atomic<bool>* m_stop;
+    TWindowServing* m_serving = nullptr;
+    std::thread::id m_servingThread; // the thread that made the reader
 
 public:
     // The document's records and the catalog's settings, by the names the reading code uses.

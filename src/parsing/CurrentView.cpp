@@ -1,6 +1,6 @@
 #include "parsing/CurrentView.h"
 
-#include "foundation/EventPump.h"
+#include "foundation/WindowServing.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "parsing/OrderedWork.h"
@@ -152,20 +152,20 @@ private:
 
 } // namespace
 
-TMergedView BuildMergedView(TOpenedApplication& parse, const std::atomic<bool>* stop)
+TMergedView BuildMergedView(TOpenedApplication& parse, const std::atomic<bool>* stop, TWindowServing* serving)
 {
-    return BuildMergedView(parse, *parse.ApplicationInfo, false, stop);
+    return BuildMergedView(parse, *parse.ApplicationInfo, false, stop, serving);
 }
 
 static TMergedView buildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
-                                   const std::atomic<bool>* stop);
+                                   const std::atomic<bool>* stop, TWindowServing* serving);
 
 TMergedView BuildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
-                            const std::atomic<bool>* stop)
+                            const std::atomic<bool>* stop, TWindowServing* serving)
 {
     // Running out of memory or threads ends the merge, not the program: the view stays empty.
     try {
-        return buildMergedView(parse, app, thinLeavesAllowed, stop);
+        return buildMergedView(parse, app, thinLeavesAllowed, stop, serving);
     } catch (const std::bad_alloc& e) {
         WriteLog(QStringLiteral("The current view cannot be built, not enough memory: ") + QString::fromUtf8(e.what()));
     } catch (const std::system_error& e) {
@@ -175,7 +175,7 @@ TMergedView BuildMergedView(TOpenedApplication& parse, const TApplicationInfo& a
 }
 
 static TMergedView buildMergedView(TOpenedApplication& parse, const TApplicationInfo& app, bool thinLeavesAllowed,
-                                   const std::atomic<bool>* stop)
+                                   const std::atomic<bool>* stop, TWindowServing* serving)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     TMergedView view;
@@ -235,7 +235,7 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
     const int threads = parse.Options.ReadingThreads(count - int(first) - 1);
     if (threads <= 1) {
         for (std::size_t i = first + 1; i < sequences.size(); ++i) {
-            PumpEvents();
+            ServeWindow(serving);
             if (stopped()) return {}; // the open is dropped: no view to show
             const TSubmissionInfo* s = sequences[i];
             if (!backboneMerged) {
@@ -262,9 +262,9 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
                                                                !backboneMerged, thinning);
                                        });
     for (int i = int(first) + 1; i < count; ++i) {
-        PumpEvents();
+        ServeWindow(serving);
         if (stopped()) return {}; // the loaders end after the sequence each loads
-        LoadedSequence loaded = loads.Take(i);
+        LoadedSequence loaded = loads.Take(i, serving);
         for (const QString& line : loaded.log) WriteLog(line);
         if (!loaded.hasBackbone) continue;
         if (loaded.thinned) thinned(sequences[std::size_t(i)], *loaded.backbone);

@@ -2,6 +2,7 @@
 // The merged documents of the current view: every sequence of the open application folded, from
 // the oldest to the newest, into one backbone and one regional document.
 
+#include "foundation/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QHash>
@@ -35,12 +36,13 @@ struct TMergedView {
 // sequence into them (a single sequence is still passed once through the merge). Sequences whose
 // files cannot be loaded are logged and passed over. The shared sequence list is not re-sorted.
 // With a stop flag that is set, the merge ends early with an empty view. Takes what the reading
-// merged ahead for the view (once).
-TMergedView BuildMergedView(TOpenedApplication& document, const std::atomic<bool>* stop = nullptr);
+// merged ahead for the view (once). With `serving`, the window is served between the sequences.
+TMergedView BuildMergedView(TOpenedApplication& document, const std::atomic<bool>* stop = nullptr,
+                            TWindowServing* serving = nullptr);
 // The same over the sequences of `app` (the activity views merge a subset of the sequences).
 // `thinLeavesAllowed`: the backbone may be one whose leaves were thinned.
 TMergedView BuildMergedView(TOpenedApplication& document, const TApplicationInfo& app, bool thinLeavesAllowed = false,
-                            const std::atomic<bool>* stop = nullptr);
+                            const std::atomic<bool>* stop = nullptr, TWindowServing* serving = nullptr);
 
 // Thins the leaves of a backbone the reading of `s` kept for the current view's merge: each
 // "leaf" element of the document's own (its ID given once, the document named as its container)

@@ -154,7 +154,6 @@ QString fileExtension(const QString& name)
 } // namespace
 
 TLocationContext TLocationContext::Of(const TOpenedApplication* Document) { return {HandshakeMsgInstance, Document}; }
-TLocationContext TLocationContext::Current() { return Of(DmParse ? &DmParse->Current() : nullptr); }
 
 THandshakeTarget GetHandshakeTarget(TDmParse& Catalog)
 {

@@ -29,8 +29,6 @@ struct TLocationContext {
 
     // The program's hand-off message (none in local mode) with `Document`.
     static TLocationContext Of(const TOpenedApplication* Document);
-    // The program's own hand-off message with the document the window shows.
-    static TLocationContext Current();
 };
 
 // The catalog's fields that a hand-off message sets.
@@ -66,32 +64,29 @@ QString GetLeafRelativePath(const TLeafInfo* Leaf);
 // unfilled. For a single-sequence folder whose first value starts with a sequence folder, the
 // address's "path=" is moved up one folder and only the first placeholder is filled; otherwise
 // placeholder n takes the n-th value (placeholders compared ignoring case, values unencoded).
-void GetDocumentCallbackURL(const QStringList& ParamValues, QString& URL,
-                            const TLocationContext& Ctx = TLocationContext::Current());
+void GetDocumentCallbackURL(const QStringList& ParamValues, QString& URL, const TLocationContext& Ctx);
 
 // A leaf's location: its url in local mode; in hand-off mode the "get-document" address filled
 // with `ParamValues`, following cross-application references of US 3.3 applications.
-QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues,
-                        const TLocationContext& Ctx = TLocationContext::Current());
+QString GetLeafLocation(const TLeafInfo* Leaf, const QStringList& ParamValues, const TLocationContext& Ctx);
 // GetLeafLocation with the leaf's relativePath as the only value: how every part of the program
 // names a leaf's document.
-QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx = TLocationContext::Current());
+QString GetLeafURL(const TLeafInfo* Leaf, const TLocationContext& Ctx);
 
 // The folders of the open application: the folder holding each read sequence's folder (an
 // application may take sequences from other folders), cleaned, without repeats.
-QStringList OpenApplicationFolders(const TLocationContext& Ctx = TLocationContext::Current());
+QStringList OpenApplicationFolders(const TLocationContext& Ctx);
 // Whether a local document may be opened: it is a file (found ignoring case) and, where its
 // links lead too, inside the folders the open reads from (TOpenedApplication::ReadBounds: the
 // application folder; for a sequence opened alone, its folder and the sequence folders beside
 // it). A leaf whose reference climbs out of the application shows its path as written but is not
 // opened. Logs the refusal of an outside file.
-bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ctx = TLocationContext::Current());
+bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ctx);
 
 // The address to open for a link target in a document shown in hand-off mode: a target
 // starting with "http" (any case) unchanged; otherwise the "get-document" address for it,
 // through the leaf of the active content tab when there is one.
-QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf,
-                       const TLocationContext& Ctx = TLocationContext::Current());
+QString ResolveLinkURL(const QString& Target, const TLeafInfo* ActiveLeaf, const TLocationContext& Ctx);
 
 // Where a document of the hand-off package is kept: `RelativePath` below the package folder.
 // A path that is empty, absolute or climbs out of the folder is refused (logged, nullopt).

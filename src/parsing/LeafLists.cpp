@@ -6,7 +6,6 @@
 
 #include "foundation/DisplayLookups.h"
 
-#include "foundation/EventPump.h"
 #include "common/Paths.h"
 #include "common/ProgramLog.h"
 #include "foundation/Zip.h"
@@ -134,7 +133,7 @@ void TApplicationReader::AddSectionChildrenToItemList(const xml::Node& Node, PIt
     if (!Node) return;
     const bool underNodeExtension = Node.name() == QLatin1String("node-extension");
     for (const xml::Node& child : Node.childElements()) {
-        PumpEvents();
+        ServeWindow(Serving());
         const QString name = child.name();
         if (name == QLatin1String("leaf")) {
             TLeafInfo* leaf = ParseLeafNode(child, SubmInfo);

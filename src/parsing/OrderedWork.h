@@ -3,7 +3,7 @@
 // calling thread in item order. Used to read the sequences of an application, and to load the
 // documents of the current view, ahead of the step that has to take them one after the other.
 
-#include "foundation/EventPump.h"
+#include "foundation/WindowServing.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -41,17 +41,22 @@ public:
     TOrderedWork(const TOrderedWork&) = delete;
     TOrderedWork& operator=(const TOrderedWork&) = delete;
 
-    // The result of item `index` (taken in ascending order, each once), waiting for it while the
-    // window keeps repainting. An exception of its Produce call is thrown here.
-    Result Take(int index)
+    // The result of item `index` (taken in ascending order, each once), waiting for it; with
+    // `serving`, the window is served while it waits. An exception of its Produce call is thrown
+    // here.
+    Result Take(int index, TWindowServing* serving = nullptr)
     {
         std::unique_lock lock(m_mutex);
         Slot& slot = m_slots[std::size_t(index - m_first)];
-        while (!slot.done) {
-            if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
-                lock.unlock();
-                PumpEvents();
-                lock.lock();
+        if (!serving) {
+            m_changed.wait(lock, [&slot] { return slot.done; });
+        } else {
+            while (!slot.done) {
+                if (m_changed.wait_for(lock, std::chrono::milliseconds(40)) == std::cv_status::timeout) {
+                    lock.unlock();
+                    serving->Serve();
+                    lock.lock();
+                }
             }
         }
         m_taken = index + 1;

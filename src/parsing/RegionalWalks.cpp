@@ -3,7 +3,6 @@
 
 #include "parsing/RegionalWalks.h"
 
-#include "foundation/EventPump.h"
 #include "parsing/DocumentLocation.h"
 #include "parsing/Envelopes.h"
 #include "parsing/ApplicationReader.h"
@@ -396,7 +395,7 @@ void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::N
 {
     if (!Node) return;
     for (const xml::Node& child : Node.childElements()) {
-        PumpEvents();
+        ServeWindow(Parse.Serving());
         const QString name = child.name();
         if (name == QLatin1String("doc-content")) {
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);

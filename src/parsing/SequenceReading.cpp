@@ -47,11 +47,11 @@
 namespace {
 
 // The logical section order of the configuration: repeated sections merged, their children sorted.
-void applyLogicalSectionOrder(const xml::Node& root)
+void applyLogicalSectionOrder(const xml::Node& root, TWindowServing* serving)
 {
     QStringList reorder;
-    RestructureSectionLogical(root, reorder);
-    ReorderLogicalSection(root, reorder);
+    RestructureSectionLogical(root, reorder, serving);
+    ReorderLogicalSection(root, reorder, serving);
 }
 
 QString withSlash(const QString& path) { return paths::WithTrailingSlash(paths::ToDiskPath(path)); }
@@ -868,7 +868,7 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
                 } else {
                     xml::Node m1Shown = m1;
                     if (Options().ShowSectionInLogical) {
-                        applyLogicalSectionOrder(regionalRoot);
+                        applyLogicalSectionOrder(regionalRoot, Serving());
                         // Regrouping works below the root; the module-1 element is looked up again.
                         const QList<xml::Node> regrouped = regionalRoot.childElements();
                         m1Shown = regrouped.size() >= 2 ? regrouped[1] : regrouped.value(0);
@@ -881,7 +881,7 @@ TSubmissionInfo* TApplicationReader::ReadSequence(TBackboneInfo* BackboneInfo)
 
         // Backbone sections: every child of the root but the first (module 1 comes from the
         // regional file), in logical order when so configured.
-        if (Options().ShowSectionInLogical) applyLogicalSectionOrder(root);
+        if (Options().ShowSectionInLogical) applyLogicalSectionOrder(root, Serving());
         const QList<xml::Node> modules = root.childElements();
         // A backbone has five modules; millions of elements at the top are no submission, and
         // each would become a section record.
@@ -1131,7 +1131,7 @@ void TApplicationReader::BuildInternalAppInfo()
             }
             TSubmissionInfo* s = nullptr;
             if (ahead) {
-                std::unique_ptr<TSequenceRead> read = ahead->Take(i);
+                std::unique_ptr<TSequenceRead> read = ahead->Take(i, Serving());
                 if (OpenStopped()) break;
                 s = ReadStillHolds(*read) ? CommitSequence(*read) : GetSubmissionInfoByBackboneInfo(bb);
             } else {

@@ -1,7 +1,7 @@
 #include "parsing/ViewRestructure.h"
 
 #include "foundation/DefineUnit.h"
-#include "foundation/EventPump.h"
+#include "foundation/WindowServing.h"
 #include "parsing/SequenceMerge.h"
 
 #include <QHash>
@@ -103,7 +103,9 @@ struct TChain {
 // The chains of one element: collected from its children, given levels, then nested.
 class TChainRestructure {
 public:
-    TChainRestructure(const xml::Node& element, bool isJapanese) : m_element(element), m_isJapanese(isJapanese) { }
+    TChainRestructure(const xml::Node& element, bool isJapanese, TWindowServing* serving)
+        : m_element(element), m_isJapanese(isJapanese), m_serving(serving)
+    { }
 
     void Run()
     {
@@ -123,7 +125,7 @@ public:
                 item.operation = c.attribute(kOperation).trimmed().toLower();
             }
             m_items.push_back(std::move(item));
-            if (m_items.size() % 1024 == 0) PumpEvents();
+            if (m_items.size() % 1024 == 0) ServeWindow(m_serving);
         }
         if (!anyReference) return;
         for (int i = 0; i < int(m_items.size()); ++i)
@@ -135,11 +137,11 @@ public:
         // still in the element: one pass over the children, skipping those taken, is the same.
         for (int i = 0; i < int(m_items.size()); ++i) {
             if (!m_items[i].taken && !m_items[i].reference.isEmpty()) Collect(i);
-            if (i % 1024 == 1023) PumpEvents();
+            if (i % 1024 == 1023) ServeWindow(m_serving);
         }
 
         for (TChain& chain : m_chains) SetLevels(chain);
-        PumpEvents();
+        ServeWindow(m_serving);
         for (TChain& chain : m_chains) Nest(chain);
     }
 
@@ -353,6 +355,7 @@ private:
 
     xml::Node m_element;
     bool m_isJapanese;
+    TWindowServing* m_serving;
     std::vector<TChainItem> m_items;
     QHash<QString, std::vector<int>> m_childrenById; // ID -> items, document order
     std::vector<TChain> m_chains;
@@ -361,12 +364,12 @@ private:
 
 bool hasLevelsBelow(const xml::Node& c) { return c.isElement() && c.firstChild() && c.name() != kLeafElement; }
 
-void restructureElement(const xml::Node& element, bool isJapanese)
+void restructureElement(const xml::Node& element, bool isJapanese, TWindowServing* serving)
 {
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling())
-        if (hasLevelsBelow(c)) restructureElement(c, isJapanese);
-    TChainRestructure(element, isJapanese).Run();
-    PumpEvents(); // a large view takes a while: the window is served between sections
+        if (hasLevelsBelow(c)) restructureElement(c, isJapanese, serving);
+    TChainRestructure(element, isJapanese, serving).Run();
+    ServeWindow(serving); // a large view takes a while: the window is served between sections
 }
 
 // ------------------------------------------------------------------ Japanese documents
@@ -464,7 +467,8 @@ void restructureJPElement(const xml::Node& element)
 
 // ------------------------------------------------------------------ newest section names
 
-void updateNames(const xml::Node& element, const std::function<QString(const QString&)>& latestName)
+void updateNames(const xml::Node& element, const std::function<QString(const QString&)>& latestName,
+                 TWindowServing* serving)
 {
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
         if (!c.isElement() || !c.firstChild()) continue;
@@ -472,8 +476,8 @@ void updateNames(const xml::Node& element, const std::function<QString(const QSt
         if (name == kLeafElement || !name.startsWith(QLatin1String("m1"), Qt::CaseInsensitive)) continue;
         const QString latest = latestName(name);
         if (!latest.isEmpty() && latest != name) c.setName(latest);
-        PumpEvents();
-        updateNames(c, latestName);
+        ServeWindow(serving);
+        updateNames(c, latestName, serving);
     }
 }
 
@@ -532,7 +536,7 @@ void mergeSection(xml::Node earlier, xml::Node later, QStringList& needReorderLi
     if (!needReorderList.contains(name, Qt::CaseInsensitive)) needReorderList.append(name);
 }
 
-void restructureLogical(const xml::Node& element, QStringList& needReorderList)
+void restructureLogical(const xml::Node& element, QStringList& needReorderList, TWindowServing* serving)
 {
     if (!element.isElement()) return;
     const QString elementName = element.name();
@@ -559,14 +563,14 @@ void restructureLogical(const xml::Node& element, QStringList& needReorderList)
     }
     for (int i = n - 1; i >= 1; --i) {
         const xml::Node c = children[i];
-        PumpEvents();
-        restructureLogical(c, needReorderList);
+        ServeWindow(serving);
+        restructureLogical(c, needReorderList, serving);
         if (!c.isElement() || earlierSame[i] < 0) continue;
         const QString name = c.name();
         if (name == kLeafElement || name == kTitle || name == kNodeExtension) continue;
         mergeSection(children[earlierSame[i]], c, needReorderList);
     }
-    if (n > 0) restructureLogical(children[0], needReorderList);
+    if (n > 0) restructureLogical(children[0], needReorderList, serving);
 }
 
 void sortChildren(const xml::Node& element)
@@ -584,35 +588,35 @@ void sortChildren(const xml::Node& element)
     for (const auto& other : others) xml::Node(element).moveChildToEnd(other.second);
 }
 
-void reorderLogical(const xml::Node& element, const QSet<QString>& names)
+void reorderLogical(const xml::Node& element, const QSet<QString>& names, TWindowServing* serving)
 {
     for (xml::Node c = element.firstChild(); c; c = c.nextSibling()) {
         if (!c.isElement()) continue;
-        PumpEvents();
-        reorderLogical(c, names);
+        ServeWindow(serving);
+        reorderLogical(c, names, serving);
         if (names.contains(c.name().toCaseFolded())) sortChildren(c);
     }
 }
 
 } // namespace
 
-void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication)
+void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving)
 {
     if (!rootNode.isElement()) return;
-    restructureElement(rootNode, isJapaneseApplication);
+    restructureElement(rootNode, isJapaneseApplication, serving);
 }
 
-void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication)
+void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving)
 {
     // A level's chains only move its own children, and what lies below a child moves with it:
     // the levels can be taken in any order.
     if (!rootNode.isElement()) return;
-    TChainRestructure(rootNode, isJapaneseApplication).Run();
+    TChainRestructure(rootNode, isJapaneseApplication, serving).Run();
 }
 
-void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication)
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving)
 {
-    if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication);
+    if (hasLevelsBelow(child)) restructureElement(child, isJapaneseApplication, serving);
 }
 
 void RestructureMergedJPRegionXML(xml::Node rootNode)
@@ -621,28 +625,29 @@ void RestructureMergedJPRegionXML(xml::Node rootNode)
     restructureJPElement(rootNode);
 }
 
-void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString(const QString&)>& latestName)
+void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString(const QString&)>& latestName,
+                                 TWindowServing* serving)
 {
     if (!rootNode.isElement() || !latestName) return;
-    updateNames(rootNode, latestName);
+    updateNames(rootNode, latestName, serving);
 }
 
-void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger)
+void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger, TWindowServing* serving)
 {
-    UpdateLatestSpecSectionName(rootNode,
-                                [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+    UpdateLatestSpecSectionName(
+        rootNode, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); }, serving);
 }
 
-void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList)
+void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList, TWindowServing* serving)
 {
     if (!rootNode.isElement()) return;
-    restructureLogical(rootNode, needReorderList);
+    restructureLogical(rootNode, needReorderList, serving);
 }
 
-void ReorderLogicalSection(xml::Node rootNode, const QStringList& needReorderList)
+void ReorderLogicalSection(xml::Node rootNode, const QStringList& needReorderList, TWindowServing* serving)
 {
     if (!rootNode.isElement() || needReorderList.isEmpty()) return;
     QSet<QString> names;
     for (const QString& name : needReorderList) names.insert(name.toCaseFolded());
-    reorderLogical(rootNode, names);
+    reorderLogical(rootNode, names, serving);
 }

@@ -14,9 +14,11 @@
 //   list on the same root).
 //
 // None of them reads or writes files, and none catches errors. Elements are moved, never
-// copied, so handles to them stay valid. A null node does nothing. Main thread only (like the
-// documents they work on).
+// copied, so handles to them stay valid. A null node does nothing. The thread that works on the
+// documents; with `serving`, the window is served between their items (a view built on the main
+// thread).
 
+#include "foundation/WindowServing.h"
 #include "foundation/Xml.h"
 
 #include <QString>
@@ -31,14 +33,14 @@ class TSequenceMerger;
 // earlier versions standing in the same element; chains move to the end of their element.
 // `isJapaneseApplication`: a replacing leaf takes over a version that already has a newer
 // parent only when its own "container_file" is greater (ignoring case).
-void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication);
+void RestructureMergedXML(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving = nullptr);
 
 // RestructureMergedXML in steps, for a view built section by section: the children of
 // `rootNode` (RestructureMergedXMLRoot), and each child element of it, at any time before or
 // after (RestructureMergedXMLChild). Once every child has had its step the result is that of
 // RestructureMergedXML on the root.
-void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication);
-void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication);
+void RestructureMergedXMLRoot(xml::Node rootNode, bool isJapaneseApplication, TWindowServing* serving = nullptr);
+void RestructureMergedXMLChild(xml::Node child, bool isJapaneseApplication, TWindowServing* serving = nullptr);
 
 // Groups the "doc-content" elements of the Japanese regional index that modify one another
 // into the last-positioned one of each group, in every "content-block" / "document" below.
@@ -47,16 +49,17 @@ void RestructureMergedJPRegionXML(xml::Node rootNode);
 // Renames the module-1 section elements below `rootNode` (names starting with "m1", any case;
 // other elements are not entered; leaves and empty elements are passed over) to
 // `latestName(name)`.
-void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString(const QString&)>& latestName);
+void UpdateLatestSpecSectionName(xml::Node rootNode, const std::function<QString(const QString&)>& latestName,
+                                 TWindowServing* serving = nullptr);
 // The same with the section-change history the merger applies (its GetLatestSpecSectionName).
-void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger);
+void UpdateLatestSpecSectionName(xml::Node rootNode, const TSequenceMerger& merger, TWindowServing* serving = nullptr);
 
 // Merges repeated sections (same element name, nearest earlier sibling) below `rootNode` and
 // adds the name of every section that received another's children to `needReorderList` (each
 // name once, ignoring case). "leaf", "title" and "node-extension" elements are never merged.
-void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList);
+void RestructureSectionLogical(xml::Node rootNode, QStringList& needReorderList, TWindowServing* serving = nullptr);
 
 // Sorts, below `rootNode`, the children of every element whose name is in `needReorderList`
 // (ignoring case) by element name (ignoring case, stable), after its "node-extension"
 // children, which keep their order. An element whose first child is a "leaf" is left alone.
-void ReorderLogicalSection(xml::Node rootNode, const QStringList& needReorderList);
+void ReorderLogicalSection(xml::Node rootNode, const QStringList& needReorderList, TWindowServing* serving = nullptr);

@@ -375,7 +375,7 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
     const std::uint8_t status = GetLeafLifecycleStatus(*m_document, leaf);
     TReportRow row;
     row.SubItems = {QString(), leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString(), leaf->title,
-                    GetLeafURL(leaf), GetLifecycleStatusText(status)};
+                    GetLeafURL(leaf, TLocationContext::Of(m_document.get())), GetLifecycleStatusText(status)};
     row.ImageIndex = status == 21 && leaf->operation == QLatin1String("new") ? -1 : int(status);
     row.SubItemImages = {TDmParse::GetImageIndex(leaf->url)};
     row.Data = r;

@@ -100,7 +100,7 @@ TAddSequence::TVerdict TAddSequence::CheckSequenceFolder(const QString& Folder)
     CheckBackboneFile(document, trial, m_host.AddWarnings());
     TSubmissionInfo* read = nullptr;
     try {
-        read = TApplicationReader(document).GetSubmissionInfoByBackboneInfo(trial);
+        read = TApplicationReader(document, nullptr, &EventPumpServing()).GetSubmissionInfoByBackboneInfo(trial);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("The sequence to add cannot be read: ") + Folder + QStringLiteral(" (")
                  + QString::fromUtf8(e.what()) + QLatin1Char(')'));
@@ -190,7 +190,7 @@ void TAddSequence::Rebuild(TOpenedApplication& Document)
     if (Document.BackboneInfoManager->BackboneType == btSubmission)
         Document.BackboneInfoManager->BackboneType = btApplication;
     Document.BrokenSubmissionsInfoList.clear();
-    TApplicationReader(Document).BuildInternalAppInfo();
+    TApplicationReader(Document, nullptr, &EventPumpServing()).BuildInternalAppInfo();
     QStringList& warnings = m_host.AddWarnings();
     warnings += Document.BrokenSubmissionsInfoList;
     Document.BrokenSubmissionsInfoList.clear();

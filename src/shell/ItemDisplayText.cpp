@@ -10,7 +10,7 @@ namespace {
 QString Location(const TLeafInfo* leaf, const TDisplayTextContext& context)
 {
     if (!leaf) return QString();
-    return context.HandOff ? GetLeafURL(leaf) : leaf->url;
+    return context.HandOff ? GetLeafURL(leaf, TLocationContext::Of(context.Document)) : leaf->url;
 }
 
 const TSTFDocContent* DocContent(const TItemNodeInfo* item)

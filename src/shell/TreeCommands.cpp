@@ -461,7 +461,9 @@ void TTreeCommands::miCopyLinkClick()
     const TLeafInfo* leaf = GetLeafInfoOfNode(FocusedRecord(tree));
     if (!leaf) return;
     // In hand-off mode the document's server address, else its path.
-    const QString text = m_services.IsHandShakeProtocol() ? GetLeafURL(leaf) : leaf->url;
+    const QString text = m_services.IsHandShakeProtocol()
+        ? GetLeafURL(leaf, TLocationContext::Of(m_services.ShownDocument().get()))
+        : leaf->url;
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 

@@ -150,8 +150,8 @@ bool fileExists(const QString& path)
 void applyLogicalOrder(const xml::Node& root)
 {
     QStringList reorder;
-    RestructureSectionLogical(root, reorder);
-    ReorderLogicalSection(root, reorder);
+    RestructureSectionLogical(root, reorder, &EventPumpServing());
+    ReorderLogicalSection(root, reorder, &EventPumpServing());
 }
 
 // The top-level section node of a sequence or of the current view, walked at once.
@@ -323,7 +323,8 @@ void AddSubNodesToSubmissionNode(TOpenedApplication& Doc, TVirtualStringTree* Tr
     TSubmissionInfo* S = ParentNode->Data.SubmInfo;
     if (!S) return;
     if (Doc.Catalog().NeedRebuildToc && S->BackboneInfo)
-        if (TSubmissionInfo* fresh = TApplicationReader(Doc).GetSubmissionInfoByBackboneInfo(S->BackboneInfo))
+        if (TSubmissionInfo* fresh =
+                TApplicationReader(Doc, nullptr, &EventPumpServing()).GetSubmissionInfoByBackboneInfo(S->BackboneInfo))
             S = fresh;
     if (!S->M1DTDVersion.trimmed().isEmpty()) AddMetaDataNodes(Doc, TreeView, S, ParentNode);
     addChildObjects(TreeView, ParentNode, S->SectionsList);
@@ -709,8 +710,8 @@ xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& 
 
     if (A.GetSubmissionCount() > 1 && R) {
         TSequenceMerger merger(Doc.Catalog(), A);
-        UpdateLatestSpecSectionName(R,
-                                    [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); });
+        UpdateLatestSpecSectionName(
+            R, [&merger](const QString& name) { return merger.GetLatestSpecSectionName(name); }, &EventPumpServing());
     }
     if (Doc.Options.ShowSectionInLogical) {
         try {
@@ -723,15 +724,15 @@ xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& 
     PumpEvents();
     if (B) {
         if (backboneInParts)
-            RestructureMergedXMLRoot(B, japanese);
+            RestructureMergedXMLRoot(B, japanese, &EventPumpServing());
         else
-            RestructureMergedXML(B, japanese);
+            RestructureMergedXML(B, japanese, &EventPumpServing());
     }
     if (R) {
         if (japanese)
             RestructureMergedJPRegionXML(R);
         else
-            RestructureMergedXML(R, false);
+            RestructureMergedXML(R, false, &EventPumpServing());
     }
     return R;
 }
@@ -740,7 +741,7 @@ xml::Node prepareViewDocuments(TOpenedApplication& Doc, const TApplicationInfo& 
 
 TMergedView BuildCurrentViewDocuments(TOpenedApplication& Doc)
 {
-    TMergedView view = BuildMergedView(Doc);
+    TMergedView view = BuildMergedView(Doc, nullptr, &EventPumpServing());
     prepareViewDocuments(Doc, *Doc.ApplicationInfo, view, false);
     return view;
 }
@@ -794,7 +795,8 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     }
     if (!cached) {
         // Saved as the compiled table of contents, the merged backbone must be whole.
-        view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc), &Parse.StopFlag());
+        view = BuildMergedView(Doc, *A, !(allSequences && www && Doc.SaveCompiledToc), &Parse.StopFlag(),
+                               &EventPumpServing());
         if (allSequences && www && Doc.SaveCompiledToc) {
             if (!Doc.CompiledToCIndexFileName.trimmed().isEmpty() && !view.Backbone.isNull())
                 view.Backbone.save(Doc.CompiledToCIndexFileName, true);
@@ -927,7 +929,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         staging.Row = top.node->Row;
         staging.Data = top.node->Data;
         TSectionInfo* section = top.node->Data.SectionInfo;
-        if (top.backbone) RestructureMergedXMLChild(top.element, japanese);
+        if (top.backbone) RestructureMergedXMLChild(top.element, japanese, &EventPumpServing());
         if (top.japanese)
             AddJPRegionalNodes(Parse, TreeView, top.element, &top.node->Data, section, S0, &staging);
         else
@@ -937,7 +939,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (keepBackbone) {
         // Every child of the backbone's root but the first is a top section, restructured with
         // its rows; the first, the backbone's own module 1 (the regional file's leaf), is not.
-        if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese);
+        if (!sections.isEmpty()) RestructureMergedXMLChild(sections.first(), japanese, &EventPumpServing());
         Parse.ApplicationInfo->SaveMergedXMLToStream(
             [documents = std::move(viewHolder), root = xml::Node(B)]() mutable {
                 QByteArray text = root.toUtf8(false);

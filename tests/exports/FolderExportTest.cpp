@@ -6,6 +6,7 @@
 #include "support/TestParse.h"
 #include "foundation/DefineUnit.h"
 #include "common/Paths.h"
+#include "parsing/DocumentLocation.h"
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 #include "exports/FolderExport.h"
@@ -345,7 +346,7 @@ TEST(FolderExport, TheSafeJoinRefusesEveryEscape)
     for (const char* rel : {"../x.pdf", "/etc/x.pdf", "C:\\x.pdf", "0001\\..\\..\\x.pdf", "", "."}) {
         SCOPED_TRACE(rel);
         TExportPlan plan;
-        EXPECT_FALSE(AddLeafCopy(plan, &leaf, dir.filePath("out"), QString::fromLatin1(rel), true));
+        EXPECT_FALSE(AddLeafCopy(plan, &leaf, dir.filePath("out"), QString::fromLatin1(rel), true, TLocationContext{}));
         EXPECT_TRUE(plan.Copies.isEmpty());
         EXPECT_EQ(plan.Refused.size(), 1);
     }
@@ -383,6 +384,27 @@ TEST(FolderExport, AFailureHalfWayKeepsWhatWasWrittenAndNamesTheFailure)
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(QFileInfo(again[0].Target).isFile());
     EXPECT_FALSE(QFileInfo(again[1].Target).exists());
+}
+
+// The documents are checked against the folders of the application exported, not against those
+// of another application read after it.
+TEST(FolderExport, TheSectionExportChecksTheDocumentsAgainstTheirOwnApplication)
+{
+    OpenApp exported(ectdgen::SmallApplication("us", "3.3"));
+    ASSERT_TRUE(exported.ok);
+    OpenApp other(ectdgen::SmallApplication("eu", "3.0.1"));
+    ASSERT_TRUE(other.ok);
+    ASSERT_NE(exported.folder, other.folder);
+    TVirtualNode* current = FindCurrentViewNode(exported.toc);
+    ASSERT_NE(current, nullptr);
+    LoadSubtree(exported.toc, current);
+
+    QTemporaryDir out;
+    const TExportPlan plan = PlanSectionExport(exported.parse.Document(), exported.toc, current, out.path(), false);
+    EXPECT_TRUE(plan.Refused.isEmpty()) << plan.Refused.join('\n').toStdString();
+    ASSERT_GT(plan.Copies.size(), 2);
+    for (const TExportCopy& c : plan.Copies)
+        EXPECT_TRUE(c.Source.startsWith(exported.folder + "/")) << c.Source.toStdString();
 }
 
 TEST(FolderExport, TheSectionExportSkipsHiddenAndDeleteLeavesAndKeepsRelativePaths)

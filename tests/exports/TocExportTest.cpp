@@ -112,6 +112,7 @@ struct OpenApp {
     {
         TTocExportContext c;
         c.AppDisplayInfo = QStringLiteral("Exampla 123456 <test> & co");
+        c.Document = &parse.Document();
         return c;
     }
     // The first node of the kind whose tree text starts with `text`, below the current view.

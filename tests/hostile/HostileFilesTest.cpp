@@ -37,6 +37,7 @@ struct Opened {
         parse.FillBackboneInfoList(folder);
     }
     ~Opened() { DmParse = nullptr; }
+    TLocationContext Locations() const { return TLocationContext{nullptr, &parse.Document()}; }
     TLeafInfo* leafWithHref(const QString& hrefPart) const
     {
         for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
@@ -84,7 +85,7 @@ TEST_F(HostileDocuments, HrefClimbingOutShowsItsPathButIsNotOpened)
     ASSERT_NE(out, nullptr);
     // Resolved as written, for display.
     EXPECT_EQ(QFileInfo(out->url).canonicalFilePath(), QFileInfo(outside + "/secret.pdf").canonicalFilePath());
-    EXPECT_FALSE(IsOpenableLocalDocument(out->url));
+    EXPECT_FALSE(IsOpenableLocalDocument(out->url, o.Locations()));
     // A document of the application still opens.
     const TLeafInfo* inside = o.leafWithHref(".pdf");
     for (TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
@@ -93,9 +94,9 @@ TEST_F(HostileDocuments, HrefClimbingOutShowsItsPathButIsNotOpened)
                 && QFileInfo(rec->LeafInfo->url).isFile())
                 inside = rec->LeafInfo;
     ASSERT_NE(inside, nullptr);
-    EXPECT_TRUE(IsOpenableLocalDocument(inside->url)) << inside->url.toStdString();
+    EXPECT_TRUE(IsOpenableLocalDocument(inside->url, o.Locations())) << inside->url.toStdString();
     // An absolute reference is not opened either.
-    EXPECT_FALSE(IsOpenableLocalDocument("/etc/passwd"));
+    EXPECT_FALSE(IsOpenableLocalDocument("/etc/passwd", o.Locations()));
 }
 
 TEST_F(HostileDocuments, DocumentThroughALinkToAnOutsideFolderIsNotOpened)
@@ -106,7 +107,7 @@ TEST_F(HostileDocuments, DocumentThroughALinkToAnOutsideFolderIsNotOpened)
     const TLeafInfo* leaf = o.leafWithHref("linked/secret.pdf");
     ASSERT_NE(leaf, nullptr);
     EXPECT_TRUE(QFileInfo(leaf->url).isFile());
-    EXPECT_FALSE(IsOpenableLocalDocument(leaf->url));
+    EXPECT_FALSE(IsOpenableLocalDocument(leaf->url, o.Locations()));
 }
 
 TEST_F(HostileDocuments, UnreadableIndexGivesAWarning)

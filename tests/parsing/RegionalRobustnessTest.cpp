@@ -87,7 +87,8 @@ void useEverySequence(TestParse& parse)
             (void)TDmParse::GetEUEnvelopSeqNumber(e);
         }
         for (const auto* rec : s->ItemNodeInfoList)
-            if (rec->NodeType == ntLeaf && rec->LeafInfo) (void)GetLeafURL(rec->LeafInfo);
+            if (rec->NodeType == ntLeaf && rec->LeafInfo)
+                (void)GetLeafURL(rec->LeafInfo, TLocationContext::Of(&parse.Document()));
     }
     (void)parse.GetAllSequences();
     (void)BuildMergedView(parse.Document());

@@ -420,7 +420,7 @@ TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
     auto w = window();
     w->OpenApplicationOrSequence(root);
     ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-    ASSERT_EQ(OpenApplicationFolders(), QStringList{root});
+    ASSERT_EQ(OpenApplicationFolders(TLocationContext::Of(&DmParse->Current())), QStringList{root});
     PlainFile start(linker);
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
@@ -502,7 +502,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
-    const QString address = GetLeafURL(leaf->LeafInfo);
+    const QString address = GetLeafURL(leaf->LeafInfo, TLocationContext::Of(&DmParse->Current()));
     ASSERT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();
 
     emit w->Documents().TabMenu()->aboutToShow();

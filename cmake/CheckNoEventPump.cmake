@@ -1,0 +1,42 @@
+# Fails, naming each file and line, when a source under DIR (its .cpp and .h files, subfolders
+# included) serves the event loop itself: a call of PumpEvents / PumpEventsNow, of processEvents,
+# or the EventPump header. The model layer is handed a TWindowServing by its caller instead.
+#   cmake -DDIR=<folder> -P CheckNoEventPump.cmake
+
+if(NOT DIR OR NOT IS_DIRECTORY "${DIR}")
+  message(FATAL_ERROR "CheckNoEventPump: DIR is not a folder: '${DIR}'")
+endif()
+get_filename_component(DIR "${DIR}" ABSOLUTE)
+file(GLOB_RECURSE _sources "${DIR}/*.cpp" "${DIR}/*.h")
+if(NOT _sources)
+  message(FATAL_ERROR "CheckNoEventPump: no sources under ${DIR}")
+endif()
+set(_faults "")
+foreach(_file ${_sources})
+  # One list item per line: the characters a CMake list treats specially are set aside first.
+  file(READ "${_file}" _text)
+  string(REPLACE ";" "<semicolon>" _text "${_text}")
+  string(REPLACE "[" "<open>" _text "${_text}")
+  string(REPLACE "]" "<close>" _text "${_text}")
+  string(REPLACE "\\" "<backslash>" _text "${_text}")
+  string(REPLACE "\n" ";" _lines "${_text}")
+  set(_number 0)
+  foreach(_line IN LISTS _lines)
+    math(EXPR _number "${_number} + 1")
+    if(_line MATCHES "(^|[^A-Za-z0-9_])(PumpEvents|PumpEventsNow|processEvents)[ \t]*\\(|foundation/EventPump\\.h")
+      file(RELATIVE_PATH _shown "${DIR}" "${_file}")
+      string(STRIP "${_line}" _line)
+      string(REPLACE "<semicolon>" ";" _line "${_line}")
+      string(REPLACE "<open>" "[" _line "${_line}")
+      string(REPLACE "<close>" "]" _line "${_line}")
+      string(REPLACE "<backslash>" "\\" _line "${_line}")
+      string(APPEND _faults "\n  ${_shown}:${_number}: ${_line}")
+    endif()
+  endforeach()
+endforeach()
+if(_faults)
+  message(FATAL_ERROR "The event loop is served from ${DIR}:${_faults}\n"
+    "Take a TWindowServing (foundation/WindowServing.h) from the caller instead.")
+endif()
+list(LENGTH _sources _count)
+message(STATUS "No event pump under ${DIR} (${_count} files)")
