@@ -36,20 +36,36 @@ int sequenceInt(const QString& number)
 
 namespace {
 
-// The row of S's activity: its members in integer order, the first of them and its key text.
-std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse, const TActivityLinks& Links,
-                                               TSubmissionInfo* S)
+// The first of S's activity (the member of lowest number, the earliest of equals): what decides
+// whether the activity is listed, found before any row is made of it.
+TSubmissionInfo* firstMember(const std::vector<TSubmissionInfo*>& members)
 {
-    std::vector<TSubmissionInfo*> members = Links.Members(S);
-    if (members.empty()) return nullptr;
-    std::stable_sort(members.begin(), members.end(), [](const TSubmissionInfo* a, const TSubmissionInfo* b) {
-        return sequenceInt(a->SequenceNumber) < sequenceInt(b->SequenceNumber);
-    });
-    TSubmissionInfo* F = members.front();
+    TSubmissionInfo* first = nullptr;
+    int lowest = 0;
+    for (TSubmissionInfo* m : members) {
+        const int v = sequenceInt(m->SequenceNumber);
+        if (!first || v < lowest) {
+            first = m;
+            lowest = v;
+        }
+    }
+    return first;
+}
+
+// The row of an activity: its members in integer order, the first of them and its key text.
+std::unique_ptr<TReguActListItem> activityItem(const TOpenedApplication& Parse,
+                                               const std::vector<TSubmissionInfo*>& found, const QString& title)
+{
+    if (found.empty()) return nullptr;
+    // Each member's number read once, not once per comparison.
+    std::vector<std::pair<int, TSubmissionInfo*>> keyed;
+    keyed.reserve(found.size());
+    for (TSubmissionInfo* m : found) keyed.emplace_back(sequenceInt(m->SequenceNumber), m);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto item = std::make_unique<TReguActListItem>();
-    item->actTitle = ActivityKeyOf(Parse, F).Text;
-    for (const TSubmissionInfo* m : members) item->actSequenceList << m->SequenceNumber;
-    item->actSubmInfo = F;
+    item->actTitle = title;
+    for (const auto& k : keyed) item->actSequenceList << k.second->SequenceNumber;
+    item->actSubmInfo = keyed.front().second;
     return item;
 }
 
@@ -60,7 +76,10 @@ void AddRegulatoryActivity(const TOpenedApplication& Parse, TReguActList& List, 
     const TApplicationInfo* app = Parse.ApplicationInfo;
     if (!app || !S) return;
     const TActivityLinks links(*app);
-    if (auto item = activityItem(Parse, links, S)) TReguActListItem::AddToReguList(std::move(item), List);
+    const std::vector<TSubmissionInfo*> members = links.Members(S);
+    if (members.empty()) return;
+    if (auto item = activityItem(Parse, members, ActivityKeyOf(Parse, firstMember(members)).Text))
+        TReguActListItem::AddToReguList(std::move(item), List);
 }
 
 TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const std::atomic<bool>* stop,
@@ -77,11 +96,18 @@ TReguActList CollectRegulatoryActivities(const TOpenedApplication& Parse, const 
     for (int i = total - 1; i >= 0; --i) {
         if (stop && stop->load()) break;
         if (TSubmissionInfo* S = all[size_t(i)]) {
-            std::unique_ptr<TReguActListItem> item = activityItem(Parse, links, S);
-            if (item && !titles.contains(item->actTitle) && !listed.contains(item->actSubmInfo->SequenceNumber)) {
-                titles.insert(item->actTitle);
-                for (const QString& n : item->actSequenceList) listed.insert(n);
-                TReguActListItem::AddToReguList(std::move(item), list);
+            const std::vector<TSubmissionInfo*> members = links.Members(S);
+            TSubmissionInfo* first = firstMember(members);
+            // Most sequences belong to an activity listed already: the row is made only when it
+            // is listed.
+            if (first && !listed.contains(first->SequenceNumber)) {
+                const QString title = ActivityKeyOf(Parse, first).Text;
+                if (!titles.contains(title)) {
+                    std::unique_ptr<TReguActListItem> item = activityItem(Parse, members, title);
+                    titles.insert(title);
+                    for (const QString& n : item->actSequenceList) listed.insert(n);
+                    TReguActListItem::AddToReguList(std::move(item), list);
+                }
             }
         }
         if (progress) progress(total - i, total);
