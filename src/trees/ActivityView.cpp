@@ -137,8 +137,27 @@ void AddRelatedSequences(const TApplicationInfo& App, TApplicationInfo& Activity
 // ---- The index of links ----
 
 struct TActivityLinks::Index {
-    // Sequence number -> the sequences pointing at it under the rule, in the application's order.
-    QHash<QString, std::vector<TSubmissionInfo*>> pointing;
+    // Each sequence number of the application or named by one of its sequences -> a small id.
+    QHash<QString, int> numberIds;
+    // The id of each sequence's own number.
+    QHash<const TSubmissionInfo*, int> sequenceIds;
+    // Number id -> the sequences pointing at that number under the rule, in the application's order.
+    std::vector<std::vector<TSubmissionInfo*>> pointing;
+
+    int IdOfNumber(const QString& number)
+    {
+        if (const auto it = numberIds.constFind(number); it != numberIds.constEnd()) return *it;
+        const int id = int(pointing.size());
+        numberIds.insert(number, id);
+        pointing.emplace_back();
+        return id;
+    }
+    // The id of X's number, -1 when no sequence of the application has or names it.
+    int IdOf(const TSubmissionInfo* X) const
+    {
+        if (const auto it = sequenceIds.constFind(X); it != sequenceIds.constEnd()) return *it;
+        return numberIds.value(X->SequenceNumber, -1);
+    }
 };
 
 TActivityLinks::TActivityLinks(const TApplicationInfo& App) : m_app(App) { }
@@ -200,8 +219,11 @@ const TActivityLinks::Index& TActivityLinks::IndexFor(int rule) const
     if (!slot) {
         slot = std::make_unique<Index>();
         for (TSubmissionInfo* X : m_app.GetSubmissionList())
+            if (X) slot->sequenceIds.insert(X, slot->IdOfNumber(X->SequenceNumber));
+        for (TSubmissionInfo* X : m_app.GetSubmissionList())
             if (X)
-                for (const QString& n : namedNumbers(Rule(rule), X)) slot->pointing[n].push_back(X);
+                for (const QString& n : namedNumbers(Rule(rule), X))
+                    slot->pointing[size_t(slot->IdOfNumber(n))].push_back(X);
     }
     return *slot;
 }
@@ -211,10 +233,20 @@ std::vector<TSubmissionInfo*> TActivityLinks::Members(TSubmissionInfo* S) const
     std::vector<TSubmissionInfo*> members;
     if (!S) return members;
     const Rule rule = ruleFor(m_app, S);
-    QSet<QString> numbers;
+    const Index& index = IndexFor(int(rule));
+    // One member per sequence number: the numbers the index knows are marked by id, others (a
+    // sequence from outside the application) by text.
+    std::vector<char> taken(index.pointing.size(), 0);
+    QSet<QString> otherNumbers;
     auto add = [&](TSubmissionInfo* M) {
-        if (numbers.contains(M->SequenceNumber)) return false;
-        numbers.insert(M->SequenceNumber);
+        const int id = index.IdOf(M);
+        if (id >= 0) {
+            if (taken[size_t(id)]) return false;
+            taken[size_t(id)] = 1;
+        } else {
+            if (otherNumbers.contains(M->SequenceNumber)) return false;
+            otherNumbers.insert(M->SequenceNumber);
+        }
         members.push_back(M);
         return true;
     };
@@ -229,13 +261,12 @@ std::vector<TSubmissionInfo*> TActivityLinks::Members(TSubmissionInfo* S) const
             if (M && wanted.contains(M->SequenceNumber) && namesItself(rule, S, M)) add(M);
     }
     // Everything pointing at a member or at S joins, in the order the members joined.
-    const Index& index = IndexFor(int(rule));
     std::vector<const TSubmissionInfo*> queue(members.begin(), members.end());
     queue.push_back(S);
     for (size_t i = 0; i < queue.size(); ++i) {
-        const auto it = index.pointing.constFind(queue[i]->SequenceNumber);
-        if (it == index.pointing.constEnd()) continue;
-        for (TSubmissionInfo* X : *it)
+        const int id = index.IdOf(queue[i]);
+        if (id < 0) continue;
+        for (TSubmissionInfo* X : index.pointing[size_t(id)])
             if (add(X)) queue.push_back(X);
     }
     add(S);
