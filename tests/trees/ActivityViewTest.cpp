@@ -142,6 +142,37 @@ TEST_P(ActivityMembership, IsTheClosureOverRelatedSequences)
     EXPECT_EQ(activity->Region, QString::fromLatin1(c.region));
 }
 
+// A sequence that is not one of the application's (read again, or of another application):
+// members are still one per number, and what points at its number joins.
+TEST(ActivityMembership, OfASequenceOutsideTheApplicationFollowsItsNumber)
+{
+    OpenApp o(relatedApp(QStringLiteral("eu"), QStringLiteral("3.0.1")));
+    ASSERT_TRUE(o.ok);
+    struct Case {
+        const char* number;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"0001", {"0001", "0002"}}, // 0002 names 0001
+        {"0003", {"0003", "0004"}},
+        {"0099", {"0099"}}, // a number nothing names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TSubmissionInfo outside;
+        outside.Region = QStringLiteral("eu");
+        outside.SequenceNumber = QString::fromLatin1(c.number);
+        const TActivityLinks links(*o.parse.ApplicationInfo);
+        const std::vector<TSubmissionInfo*> found = links.Members(&outside);
+        QStringList numbers;
+        for (const TSubmissionInfo* s : found) numbers << s->SequenceNumber;
+        numbers.sort();
+        EXPECT_EQ(numbers, c.expected);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.back(), &outside) << "the sequence itself joins last, not the application's of its number";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EuAndUs, ActivityMembership,
                          ::testing::Values(
                              // EU: the related-sequence lists of the envelopes.
