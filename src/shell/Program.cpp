@@ -59,7 +59,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     // The main window may have made it already.
     if (!FrmPrintList) FrmPrintList = new TFrmPrintList();
     // The search dialog belongs to the window's search commands.
-    frmSearch = FrmMain->SearchControl->Dialog();
+    frmSearch = FrmMain->Search()->Dialog();
 
     if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
 

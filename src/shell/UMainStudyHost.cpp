@@ -19,8 +19,7 @@
 
 #include <QAction>
 
-namespace {
-
+// A friend of the window: it serves the study commands from the window's private parts.
 class TMainWindowStudyHost final : public QObject, public TStudyCommandsHost {
 public:
     explicit TMainWindowStudyHost(TFrmMain& Window) : m_window(Window) { }
@@ -122,8 +121,6 @@ public:
 private:
     TFrmMain& m_window;
 };
-
-} // namespace
 
 void TFrmMain::CreateStudyCommands()
 {

@@ -253,9 +253,9 @@ TEST_F(FilterCommandsTest, PromotionalMaterialsShowOnlyTheUsPromotionalSection)
     auto w = openWindow(app);
     TVirtualStringTree* toc = openedToc(*w);
     ASSERT_TRUE(shownLeaves(toc).contains("promo"));
-    w->FilterControl->CategoryAction(TFilterCommands::smPromotional)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smPromotional)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"promo"});
-    w->FilterControl->CategoryAction(TFilterCommands::smAdministrative)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smAdministrative)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"cover"});
 }
 
@@ -266,16 +266,16 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     TVirtualNode* m3 = findSection(toc, "m3-quality");
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(shown(m3));
     EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
     EXPECT_TRUE(w->TocSectionOnly);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
     EXPECT_FALSE(w->TocSectionOnly);
     EXPECT_EQ(shownLeaves(toc), kAll);
     // A leaf is no section: the entry is not offered.
@@ -285,8 +285,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     });
     ASSERT_NE(leafNode, nullptr);
     toc->SetFocusedNode(leafNode);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_FALSE(w->Viewthissectiononly1->isVisible());
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_FALSE(w->SectionOnlyAction()->isVisible());
 }
 
 // In the current view a leaf holds the documents that append to it: "View This Section Only"
@@ -343,13 +343,13 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
         });
         ASSERT_NE(section, nullptr);
         toc->SetFocusedNode(section);
-        emit w->pmVSTeCTD->aboutToShow();
-        ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-        w->Viewthissectiononly1->trigger();
+        emit w->TreeMenu()->aboutToShow();
+        ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+        w->SectionOnlyAction()->trigger();
         ASSERT_TRUE(w->TocSectionOnly);
         EXPECT_EQ(shownLeaves(toc), c.kept);
-        emit w->pmVSTeCTD->aboutToShow();
-        w->Viewthissectiononly1->trigger();
+        emit w->TreeMenu()->aboutToShow();
+        w->SectionOnlyAction()->trigger();
         ASSERT_FALSE(w->TocSectionOnly);
     }
 }
@@ -506,10 +506,10 @@ TEST_F(FilterCommandsTest, TheSequencePagesModuleButtonsFilterTheSequenceTreeAnd
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, button(*w, "BtnFiltersSetting")->menu());
     emit menu->aboutToShow();
-    w->FilterControl->CategoryAction(TFilterCommands::smClinical)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smClinical)->trigger();
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"csr"});
     EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
-    w->FilterControl->ShowAllAction()->trigger();
+    w->FilterCommands()->ShowAllAction()->trigger();
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 
@@ -556,9 +556,9 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m3 = findSection(seq, "m3-quality");
     ASSERT_NE(m3, nullptr);
     seq->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
     EXPECT_TRUE(w->SeqSectionOnly);
     EXPECT_FALSE(w->TocSectionOnly);
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
@@ -569,18 +569,18 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m5 = findSection(toc, "m5-clinical-study-reports");
     ASSERT_NE(m5, nullptr);
     toc->SetFocusedNode(m5);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.this.section.only"));
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.this.section.only"));
+    w->SectionOnlyAction()->trigger();
     EXPECT_TRUE(w->TocSectionOnly);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
 
     // Ending the table of contents' mode leaves the sequence tree's mode as it was, also through
     // the next pass over the sequence tree.
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
     EXPECT_FALSE(w->TocSectionOnly);
     EXPECT_TRUE(w->SeqSectionOnly);
     EXPECT_EQ(shownLeaves(toc), kAll);
@@ -591,9 +591,9 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     // And the sequence page ends its own.
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     seq->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
     EXPECT_FALSE(w->SeqSectionOnly);
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
@@ -649,11 +649,11 @@ TEST_F(FilterCommandsTest, ADoubleClickOnAStudyFileNodeOpensItAndLeavesItsExpans
         tree->scrollTo(tree->ViewIndexOf(composite));
         const QRect at = tree->visualRect(tree->ViewIndexOf(composite));
         ASSERT_TRUE(at.isValid());
-        w->JumpToNode = nullptr;
+        w->SetJumpTarget(nullptr);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at.center());
         // The double click leaves the button down; let it go, as the hand does.
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at.center());
         EXPECT_EQ(tree->IsExpanded(composite), expanded);
-        EXPECT_EQ(w->JumpToNode, composite) << "the double click opened the study file";
+        EXPECT_EQ(w->JumpTarget(), composite) << "the double click opened the study file";
     }
 }

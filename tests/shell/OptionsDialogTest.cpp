@@ -288,7 +288,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
 {
     auto w = window();
     AddLanguage();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     history->show();
     QString dialogCancel;
@@ -305,8 +305,8 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(DmLang->ApplicationLanguage, "xx");
     EXPECT_EQ(w->ConfigItem.ApplicationLang, "xx");
-    EXPECT_EQ(w->Options1->text(), "XX Options");
-    EXPECT_EQ(w->View1->title(), "XX View");
+    EXPECT_EQ(w->OptionsAction()->text(), "XX Options");
+    EXPECT_EQ(w->ViewMenu()->title(), "XX View");
     EXPECT_EQ(history->btnOpen->text(), "XX Open All");
     EXPECT_EQ(history->windowTitle(), "XX Revisions");
     EXPECT_EQ(dialogCancel, "XX Cancel");
@@ -322,7 +322,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
         d.btnCancel->click();
     });
     EXPECT_EQ(DmLang->ApplicationLanguage, "en");
-    EXPECT_EQ(w->Options1->text(), "&Options...");
+    EXPECT_EQ(w->OptionsAction()->text(), "&Options...");
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
     EXPECT_EQ(read.ApplicationLang, "en");
 }
@@ -356,18 +356,18 @@ TEST_F(OptionsTest, HelpMenu)
         edition = box.findChild<QLabel*>("lbEdition")->text();
         box.hide();
     });
-    w->AboutA1->trigger();
+    w->AboutAction()->trigger();
     EXPECT_EQ(edition,
               "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber() + ")");
     EXPECT_EQ(TAboutBox::EditionText(true).left(31), "Talvera Corvane Glimmer R5.3.3 ");
 
     RecordingDesktopServices desktop;
-    w->OnlineHelp1->trigger();
+    w->OnlineHelpAction()->trigger();
     ASSERT_EQ(desktop.calls.size(), 1);
     EXPECT_EQ(desktop.calls[0].name, "openFile");
     EXPECT_EQ(QFileInfo(desktop.calls[0].arguments.value(0)).canonicalFilePath(),
               QFileInfo(startPage).canonicalFilePath());
-    w->Updates1->trigger();
+    w->UpdatesAction()->trigger();
     ASSERT_EQ(desktop.calls.size(), 2);
     EXPECT_EQ(desktop.calls[1].name, "openWebAddress");
     EXPECT_TRUE(desktop.calls[1].arguments.value(0).endsWith("/updates/?ver=" + GetAppVersion()));
@@ -493,12 +493,12 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(first, nullptr);
     seq->SetFocusedNode(first);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->ActivityView1->isVisible());
-    w->ActivityView1->trigger();
-    ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
+    w->ActivityViewAction()->trigger();
+    ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
     ASSERT_EQ(CountSubstanceSections(seq), 2);
-    ASSERT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), 2);
+    ASSERT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), 2);
 
     // "View This Section Only" on in the table of contents.
     nav.ShowPage(TNavigationPane::pgTOC);
@@ -509,9 +509,9 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
     ASSERT_TRUE(w->TocSectionOnly);
 
     for (const bool logical : {true, false}) {
@@ -528,8 +528,8 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
         const int expected = logical ? 1 : 2;
         EXPECT_EQ(CountSubstanceSections(toc), expected);
         EXPECT_EQ(CountSubstanceSections(seq), expected);
-        ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
-        EXPECT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), expected);
+        ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
+        EXPECT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), expected);
     }
 }
 

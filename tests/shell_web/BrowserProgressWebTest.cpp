@@ -69,7 +69,7 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     const QString other = file("site/other.html", "<html><body>other</body></html>");
 
     auto w = window();
-    QProgressBar* bar = w->ProgressBar1;
+    QProgressBar* bar = w->ProgressBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
     VisibilityLog shown;
