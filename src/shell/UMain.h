@@ -154,8 +154,24 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
+class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
+    // The state the trees read and write (configuration, view types, filters, building flags); it
+    // tells the window what the trees ask of it. Made first and freed last of the window's parts.
+    class TTreeState final : public TTreeHost {
+    public:
+        explicit TTreeState(TFrmMain& Window) : m_window(Window) { }
+        TReviewIndications ReviewIndications() const override { return m_window.ReviewIndications(); }
+        void ShowStatusText(const QString& Text) override { m_window.ShowStatusText(Text); }
+        TVirtualStringTree* TocTree() const override { return m_window.TocTree(); }
+        void SetFilterSettingsBtnStatus(bool On) override { m_window.SetFilterSettingsBtnStatus(On); }
+        void ShowLoadingWindow(bool Show) override { m_window.ShowLoadingWindow(Show); }
+        void ShowViewTypeInStatusBar() override { m_window.ShowViewTypeInStatusBar(); }
+
+    private:
+        TFrmMain& m_window;
+    };
+    TTreeState m_treeState{*this};
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
     friend class TMainTreeHost;
     friend class TMainItemHost;
@@ -209,12 +225,12 @@ public:
     void SetOpenCommandsVisible(bool Value);
     void ResetNeeSTocFlags();
     void SetTesselMenuOptionsVisible(bool isVisible);
-    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
+    void SetFilterSettingsBtnStatus(bool AONOrOFF);
     void UpdateModuleFilterButtons();
     // For the table-of-contents and study pages the table of contents' view, for the activity
     // page the activity trees' view; nothing for the other pages.
-    void ShowViewTypeInStatusBar() override;
-    void ShowLoadingWindow(bool Show) override;
+    void ShowViewTypeInStatusBar();
+    void ShowLoadingWindow(bool Show);
     // The lifecycle-mode panel: the text of the window's LifecycleModel.
     void ShowLifecycleModeInStatusBar();
     void ResetAllFilters();
@@ -257,9 +273,13 @@ public:
 
     // ---- Main window services (for the controllers) ----
     QWidget* MessageOwner() override { return this; }
-    TConfigItem& Config() override { return ConfigItem; }
-    void SaveConfig() override { WriteConfigItemToXml(ConfigItem); }
+    TConfigItem& Config() override { return m_treeState.ConfigItem; }
+    void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
 
+    // What the trees read and write: the configuration, the view types, the filters and the
+    // building flags.
+    TTreeHost& TreeState() { return m_treeState; }
+    const TTreeHost& TreeState() const { return m_treeState; }
     // The navigation pane: its pages, trees, filter tool bar, collapse and restore.
     TNavigationPane& Navigation() const { return *m_nav; }
     // The server hand-off session: its message, package cache, downloads and keep-alive.
@@ -528,8 +548,8 @@ private:
     void miOpenNewTabClick();
     // Forgets the node a jump was to go to when it is freed.
     void ForgetJumpTarget(TVirtualNode* Node);
-    TVirtualStringTree* TocTree() const override;
-    TReviewIndications ReviewIndications() const override;
+    TVirtualStringTree* TocTree() const;
+    TReviewIndications ReviewIndications() const;
 
     QStringList m_arguments;
     bool m_shown = false;

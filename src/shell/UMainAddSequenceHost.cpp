@@ -26,9 +26,9 @@ void TMainAddSequenceHost::StopChecksumRun()
 void TMainAddSequenceHost::ClearTreesForRebuild()
 {
     TFrmMain& w = m_window;
-    w.GlobleFilterdList.Clear();
-    w.GlobleFilterdListSV.Clear();
-    w.GlobleFilterdListAV.Clear();
+    w.m_treeState.GlobleFilterdList.Clear();
+    w.m_treeState.GlobleFilterdListSV.Clear();
+    w.m_treeState.GlobleFilterdListAV.Clear();
     for (TVirtualStringTree* tree : w.Navigation().Trees()) tree->Clear();
     w.OpenedSubmissionList.clear();
     w.Navigation().ShowPage(TNavigationPane::pgTOC);

@@ -1,7 +1,7 @@
 #pragma once
-// The state of the main window that the navigation trees read and write: the configuration, the
-// view type, the filters, the building flags and the review user's rights. The main window is the
-// one host; tests make their own.
+// The state that the navigation trees read and write: the configuration, the view type, the
+// filters, the building flags and the review user's rights. The main window keeps one as a part
+// of its own and names it the host of the trees inside it (HostOfTree); tests make their own.
 
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"

@@ -94,11 +94,23 @@ bool holdsStudySection(const TVirtualNode* node)
 
 // ---- The host of a tree ----------------------------------------------------------------------
 
+// The property of a widget that names its tree host.
+static const char* const kTreeHostProperty = "corvaneTreeHost";
+
 TTreeHost* HostOfTree(const TVirtualStringTree* Tree)
 {
-    for (QWidget* w = Tree ? Tree->parentWidget() : nullptr; w; w = w->parentWidget())
+    for (QWidget* w = Tree ? Tree->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        const QVariant given = w->property(kTreeHostProperty);
+        if (given.isValid()) return reinterpret_cast<TTreeHost*>(given.value<quintptr>());
         if (auto* host = dynamic_cast<TTreeHost*>(w)) return host;
+    }
     return nullptr;
+}
+
+void SetTreeHost(QWidget* Widget, TTreeHost* Host)
+{
+    if (!Widget) return;
+    Widget->setProperty(kTreeHostProperty, Host ? QVariant::fromValue(reinterpret_cast<quintptr>(Host)) : QVariant());
 }
 
 // ---- Where a node stands ---------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
 class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
@@ -24,8 +25,11 @@ struct TVirtualNode;
 
 // ---- The host of a tree ----
 
-// The window holding the tree that is a tree host (the main window); null when none is.
+// The host of the nearest widget holding the tree that has one: a widget given a host by
+// SetTreeHost (the main window), or one that is a tree host itself; null when none has.
 TTreeHost* HostOfTree(const TVirtualStringTree* Tree);
+// Makes `Host` the host of the trees inside `Widget`; null takes it back.
+void SetTreeHost(QWidget* Widget, TTreeHost* Host);
 
 // ---- Where a node stands ----
 

@@ -190,7 +190,7 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     const QString current = LangText("ectd.current.view"), cumulative = LangText("ectd.cumulative.view");
     EXPECT_EQ(w->ViewTypePane()->text(), current);
     nav.ActivitySwitch()->click();
-    ASSERT_EQ(w->AVViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().AVViewType, vtCumulativeView);
     EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
 
     nav.ShowPage(TNavigationPane::pgTOC);
@@ -218,7 +218,7 @@ TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCateg
     int details = 0;
     category->Walk(nullptr, [&](TVirtualNode* n) { details += n->Data.NodeType == ntCategoryDetail; });
     EXPECT_GT(details, 0);
-    EXPECT_EQ(w->whoIsOnTop, wiCategory);
+    EXPECT_EQ(w->TreeState().whoIsOnTop, wiCategory);
 
     // Going back to the page keeps the trees.
     TVirtualNode* root = outline->GetFirst();
@@ -265,14 +265,14 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     // Module 3 hidden from the activity page: the window's flag, the activity tree and the
     // table of contents' button.
     activities->ModuleButton(3)->click();
-    EXPECT_TRUE(w->GlobalFilter.Module3Filter);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Module3Filter);
     EXPECT_FALSE(tree->IsVisible(m3));
     EXPECT_TRUE(activities->ModuleButton(3)->isChecked());
     auto* tocButton = w->findChild<QToolButton*>(QStringLiteral("tbM3"));
     ASSERT_NE(tocButton, nullptr);
     EXPECT_TRUE(tocButton->isChecked());
     activities->ModuleButton(3)->click();
-    EXPECT_FALSE(w->GlobalFilter.Module3Filter);
+    EXPECT_FALSE(w->TreeState().GlobalFilter.Module3Filter);
     EXPECT_TRUE(tree->IsVisible(m3));
 
     // The replacement's lifecycle, from the popup of the activity tree.

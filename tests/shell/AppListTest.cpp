@@ -502,7 +502,7 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     EXPECT_TRUE(statuses.contains("Discovering Submissions..."));
     EXPECT_EQ(statuses.last(), "");
     EXPECT_TRUE(w->DiscoverAction()->isEnabled());
-    EXPECT_EQ(w->ConfigItem.DiscoverSubmissionsDir, t.root);
+    EXPECT_EQ(w->Config().DiscoverSubmissionsDir, t.root);
     EXPECT_NE(ReadFile(GetConfigFileName()), configBefore);
     // Nothing was written inside the scanned tree.
     EXPECT_EQ(testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8(), treeBefore);
@@ -662,7 +662,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);
-    EXPECT_EQ(w->ConfigItem.LastInProcessPath, data.filePath("prep/0002"));
+    EXPECT_EQ(w->Config().LastInProcessPath, data.filePath("prep/0002"));
     // The replacement in the added sequence replaces the leaf of the open application.
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
@@ -677,7 +677,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     });
     EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002"))))
         << shownFolders.join("|").toStdString();
-    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->ConfigItem.LastOpenedPath)))
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->Config().LastOpenedPath)))
         << shownFolders.join("|").toStdString();
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
 

@@ -539,7 +539,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     const QString c = file("docs/sub/c.pdf", Pdf("C", 3));
     PlainFile start(a);
     auto w = window();
-    ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
+    ASSERT_EQ(w->Config().OpenDocInWhichTab, "0");
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
@@ -587,7 +587,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"})) << "nothing to go forward to";
 
     // With links opening in new tabs the buttons stay hidden.
-    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->Config().OpenDocInWhichTab = "1";
     w->Documents().pcContentChange();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
 }
@@ -630,7 +630,7 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     const QString b = file("docs/b.pdf", Pdf("B", 2));
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->Config().OpenDocInWhichTab = "1";
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     TFramePDF* frame = pdfFrame(*w, 0);
@@ -1032,7 +1032,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     ASSERT_TRUE(toc && next && prev);
     // The cumulative view nests earlier versions of a document below the newer one.
     QTest::mouseClick(Named<QToolButton>(*w, "tbnCumulativeView"), Qt::LeftButton);
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     const auto shownDocuments = [](TVirtualStringTree* tree) {
         QList<TVirtualNode*> out;
         tree->Walk(nullptr, [&](TVirtualNode* n) {

@@ -157,8 +157,8 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
     for (const bool logical : {false, true}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
         auto w = createWindow();
-        w->ConfigItem.ShowSectionInLogical = logical;
-        ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+        w->Config().ShowSectionInLogical = logical;
+        ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
         w->show();
         w->OpenApplicationOrSequence(data.filePath("app"));
         ASSERT_EQ(DmParse->Current().Options.ShowSectionInLogical, logical);

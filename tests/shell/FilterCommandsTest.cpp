@@ -163,12 +163,12 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
         EXPECT_TRUE(b->isChecked()) << "pressed while its module is hidden";
         EXPECT_EQ(w->Navigation().ModulePicture(b->objectName().right(1).toInt() - 1), 1);
         EXPECT_TRUE(w->Navigation().FilterPictureOn());
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "the filter button shows on";
         b->click();
         EXPECT_EQ(shownLeaves(toc), kAll);
         EXPECT_FALSE(b->isChecked());
-        EXPECT_FALSE(w->GlobalFilter.Filtered);
+        EXPECT_FALSE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
     }
 }
@@ -177,9 +177,10 @@ TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverse
 {
     auto w = openWindow(moduleApplication());
     TVirtualStringTree* toc = openedToc(*w);
-    w->FilteredSectionsNameList = QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
+    w->TreeState().FilteredSectionsNameList =
+        QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
     w->findChild<QToolButton*>("tbM3")->click();
-    EXPECT_EQ(w->FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
+    EXPECT_EQ(w->TreeState().FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
     w->findChild<QToolButton*>("tbM3")->click();
     EXPECT_EQ(shownLeaves(toc), kAll - QSet<QString>{"qos"});
 
@@ -187,7 +188,7 @@ TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverse
     auto* reverse = w->findChild<QToolButton*>("tbMReverse");
     ASSERT_NE(reverse, nullptr);
     reverse->click();
-    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
+    EXPECT_TRUE(w->TreeState().FilteredSectionsNameList.isEmpty());
     EXPECT_TRUE(shownLeaves(toc).isEmpty());
     ASSERT_NE(toc->GetFirst(), nullptr);
     EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
@@ -226,9 +227,9 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
         EXPECT_EQ(shownLeaves(toc), c.shown);
         EXPECT_TRUE(a->isChecked());
         EXPECT_FALSE(entry("mniSubjectMatterAll")->isChecked());
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
-        EXPECT_FALSE(w->isBuildingSM);
+        EXPECT_FALSE(w->TreeState().isBuildingSM);
         ASSERT_NE(toc->GetFirst(), nullptr);
         EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
         EXPECT_EQ(IsModule2NodeVisible(toc), c.module2Shown);
@@ -238,9 +239,10 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
     }
     entry("mniSubjectMatterAll")->trigger();
     EXPECT_EQ(shownLeaves(toc), kAll);
-    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
-    EXPECT_FALSE(w->GlobalFilter.Module1Filter || w->GlobalFilter.Module2Filter || w->GlobalFilter.Module3Filter
-                 || w->GlobalFilter.Module4Filter || w->GlobalFilter.Module5Filter);
+    EXPECT_TRUE(w->TreeState().FilteredSectionsNameList.isEmpty());
+    EXPECT_FALSE(w->TreeState().GlobalFilter.Module1Filter || w->TreeState().GlobalFilter.Module2Filter
+                 || w->TreeState().GlobalFilter.Module3Filter || w->TreeState().GlobalFilter.Module4Filter
+                 || w->TreeState().GlobalFilter.Module5Filter);
     EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "filter is off";
     EXPECT_FALSE(w->Navigation().FilterPictureOn());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Navigation().ModulePicture(i), 0);
@@ -272,11 +274,11 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(shown(m3));
     EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
-    EXPECT_TRUE(w->TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().TocSectionOnly);
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_FALSE(w->TreeState().TocSectionOnly);
     EXPECT_EQ(shownLeaves(toc), kAll);
     // A leaf is no section: the entry is not offered.
     TVirtualNode* leafNode = nullptr;
@@ -346,11 +348,11 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
         emit w->TreeMenu()->aboutToShow();
         ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
         w->SectionOnlyAction()->trigger();
-        ASSERT_TRUE(w->TocSectionOnly);
+        ASSERT_TRUE(w->TreeState().TocSectionOnly);
         EXPECT_EQ(shownLeaves(toc), c.kept);
         emit w->TreeMenu()->aboutToShow();
         w->SectionOnlyAction()->trigger();
-        ASSERT_FALSE(w->TocSectionOnly);
+        ASSERT_FALSE(w->TreeState().TocSectionOnly);
     }
 }
 
@@ -433,13 +435,13 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     notes->click();
     EXPECT_TRUE(notes->isChecked());
     EXPECT_TRUE(otherCopy->isChecked()) << "both copies share the state";
-    EXPECT_TRUE(w->ReviewToggles.HasNote);
+    EXPECT_TRUE(w->TreeState().ReviewToggles.HasNote);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
-    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
     notes->click();
     EXPECT_FALSE(otherCopy->isChecked());
-    EXPECT_FALSE(w->ReviewToggles.HasNote);
+    EXPECT_FALSE(w->TreeState().ReviewToggles.HasNote);
     EXPECT_EQ(shownLeaves(toc), kAll);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
 }
@@ -532,7 +534,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
         << "the sequence page's copy is on its own bar";
     EXPECT_TRUE(w->findChild<QWidget*>("tlbSVAnnotation")->isAncestorOf(tasks));
     tasks->click();
-    EXPECT_TRUE(w->ReviewToggles.HasTask);
+    EXPECT_TRUE(w->TreeState().ReviewToggles.HasTask);
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(button(*w, "tbtnHasTask2")->isChecked()) << "the table of contents' copy goes down too";
@@ -540,7 +542,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
     // Released from the other page: both copies up, both trees whole again.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     button(*w, "tbtnHasTask2")->click();
-    EXPECT_FALSE(w->ReviewToggles.HasTask);
+    EXPECT_FALSE(w->TreeState().ReviewToggles.HasTask);
     EXPECT_FALSE(tasks->isChecked());
     EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.show.doc.with.tasks"));
     EXPECT_EQ(shownLeaves(seq), kAll);
@@ -559,8 +561,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
     w->SectionOnlyAction()->trigger();
-    EXPECT_TRUE(w->SeqSectionOnly);
-    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().SeqSectionOnly);
+    EXPECT_FALSE(w->TreeState().TocSectionOnly);
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), kAll) << "the table of contents keeps its own state";
 
@@ -572,7 +574,7 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.this.section.only"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_TRUE(w->TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().TocSectionOnly);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
 
@@ -581,8 +583,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->TocSectionOnly);
-    EXPECT_TRUE(w->SeqSectionOnly);
+    EXPECT_FALSE(w->TreeState().TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().SeqSectionOnly);
     EXPECT_EQ(shownLeaves(toc), kAll);
     button(*w, "tbM4")->click();
     button(*w, "tbM4")->click();
@@ -594,7 +596,7 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->SeqSectionOnly);
+    EXPECT_FALSE(w->TreeState().SeqSectionOnly);
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 

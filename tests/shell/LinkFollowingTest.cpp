@@ -118,7 +118,7 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
 
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = c.option;
+    w->Config().OpenDocInWhichTab = c.option;
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -341,7 +341,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     desktop.startForReal = true;
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = "2";
+    w->Config().OpenDocInWhichTab = "2";
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -530,7 +530,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
 TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
 {
     auto w = window();
-    ASSERT_TRUE(WriteFile(HelpIndexPage(w->ConfigItem.ApplicationLang), "<html><body>help</body></html>"));
+    ASSERT_TRUE(WriteFile(HelpIndexPage(w->Config().ApplicationLang), "<html><body>help</body></html>"));
     const QString noProgram = DocumentText("msg.desktop.no.program", "");
     ASSERT_TRUE(noProgram.contains("%s")) << "the text is in the language file";
     struct Case {
@@ -539,7 +539,7 @@ TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
         QString target;
     };
     const Case cases[] = {
-        {"OnlineHelp1", "openFile", HelpIndexPage(w->ConfigItem.ApplicationLang)},
+        {"OnlineHelp1", "openFile", HelpIndexPage(w->Config().ApplicationLang)},
         {"Updates1", "openWebAddress", UpdatesAddress(GetAppVersion())},
     };
     for (const Case& c : cases) {

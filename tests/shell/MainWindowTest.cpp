@@ -20,6 +20,7 @@
 #include "documents/DocumentTabs.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -368,7 +369,7 @@ TEST_P(InstallLanguageAtCreation, TakesTheInstallersLanguageOnce)
         ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config));
     }
     auto w = window();
-    EXPECT_EQ(w->ConfigItem.ApplicationLang, QString(c.expected));
+    EXPECT_EQ(w->Config().ApplicationLang, QString(c.expected));
     if (c.savedLang) {
         TConfigItem saved;
         ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
@@ -516,10 +517,16 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_NE(DmParse, nullptr);
     EXPECT_EQ(w->LifecycleMode(), lmCascade);
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(w->CrossReferenceRunEnded());
     EXPECT_TRUE(w->SharedFileRunEnded());
     EXPECT_EQ(w->ShownAppListType(), altAll);
+    // Every tree of the window (the navigation pane's six and any of its companion windows) reads
+    // the window's tree state.
+    const QList<TVirtualStringTree*> trees = w->findChildren<TVirtualStringTree*>();
+    ASSERT_GE(trees.size(), 6);
+    for (TVirtualStringTree* tree : trees)
+        EXPECT_EQ(HostOfTree(tree), &w->TreeState()) << tree->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
@@ -550,7 +557,7 @@ TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
     flags.Module[1] = true;
     ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config, &flags));
     auto w = window();
-    EXPECT_TRUE(w->GlobalFilter.Module2Filter);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Module2Filter);
     w->show();
     EXPECT_TRUE(Named<QToolButton>(*w, "BtnFiltersSetting")->isChecked());
     EXPECT_EQ(Named<QToolButton>(*w, "BtnFiltersSetting")->toolTip(), text("msg.mainunit.filter.is.on"));
@@ -584,7 +591,7 @@ TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
     EXPECT_EQ(w->ReviewTimer()->Interval(), 20);
     spin(120);
     EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "its handler runs once";
-    EXPECT_FALSE(w->isUserHasPrivilege);
+    EXPECT_FALSE(w->TreeState().isUserHasPrivilege);
     EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible()) << "no review user: review menus hidden";
 }
 
@@ -634,7 +641,7 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
     const std::pair<const char*, int> widths[] = {{"fr", 406},    {"de", 466},    {"ja", 466},
                                                   {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
-        w->ConfigItem.ApplicationLang = code;
+        w->Config().ApplicationLang = code;
         w->SetPCLeftWidth();
         EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
@@ -688,7 +695,7 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     }
     QStringList expected;
     for (int i = 10; i >= 2; --i) expected << folders[i - 1] + "/";
-    EXPECT_EQ(w->ConfigItem.ReopenList, expected);
+    EXPECT_EQ(w->Config().ReopenList, expected);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_EQ(saved.ReopenList, expected);
@@ -706,18 +713,18 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     auto* third = w->FileMenu()->findChild<QAction*>("ReopenItem3");
     ASSERT_NE(third, nullptr);
     third->trigger();
-    EXPECT_EQ(w->ConfigItem.ReopenList.first(), expected[2]);
-    EXPECT_EQ(w->ConfigItem.ReopenList.size(), 9);
+    EXPECT_EQ(w->Config().ReopenList.first(), expected[2]);
+    EXPECT_EQ(w->Config().ReopenList.size(), 9);
     EXPECT_TRUE(questions.isEmpty());
 
     // A folder that is gone: a warning, and the list keeps the entry.
     QDir(expected[4]).removeRecursively();
-    const QStringList before = w->ConfigItem.ReopenList;
+    const QStringList before = w->Config().ReopenList;
     w->FileMenu()->findChild<QAction*>("ReopenItem5")->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].kind, mtWarning);
     EXPECT_TRUE(questions[0].text.contains(before[4])) << questions[0].text.toStdString();
-    EXPECT_EQ(w->ConfigItem.ReopenList, before);
+    EXPECT_EQ(w->Config().ReopenList, before);
 }
 
 TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
@@ -725,7 +732,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     auto w = window();
     const QString last = folder("last");
     const QString chosen = folder("chosen", {"index.xml"});
-    w->ConfigItem.LastOpenedPath = last;
+    w->Config().LastOpenedPath = last;
     QString startedAt;
     QString caption;
     SetFolderDialogPresenter([&](const QString& c, QString& f) {
@@ -741,9 +748,9 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
-    const QStringList before = w->ConfigItem.ReopenList;
+    const QStringList before = w->Config().ReopenList;
     w->OpenAction()->trigger();
-    EXPECT_EQ(w->ConfigItem.ReopenList, before) << "cancelled: nothing opens";
+    EXPECT_EQ(w->Config().ReopenList, before) << "cancelled: nothing opens";
 }
 
 namespace {
@@ -770,7 +777,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
-    EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
+    EXPECT_EQ(w->Config().LastOpenedPath, path);
     auto tabVisible = [&](QWidget* page) {
         return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page));
     };
@@ -835,7 +842,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
-        EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
+        EXPECT_EQ(w->Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
     }
 }
 
@@ -923,7 +930,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
-    EXPECT_EQ(w->ConfigItem.ReopenList.first(), (c.opened ? second : first) + "/");
+    EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
         EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
@@ -1000,7 +1007,7 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     uncheckBox = true;
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
-    EXPECT_FALSE(w.ConfigItem.ShowWarningInfo);
+    EXPECT_FALSE(w.Config().ShowWarningInfo);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_FALSE(saved.ShowWarningInfo);
@@ -1254,7 +1261,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_TRUE(toc->IsExpanded(current));
     ASSERT_GT(current->ChildCount(), 1);
     EXPECT_NE(current->FirstChild()->Data.NodeType, ntTempLoading);
-    EXPECT_EQ(w->AppDisplayInfo, toc->model()->index(0, 0).data().toString());
+    EXPECT_EQ(w->TreeState().AppDisplayInfo, toc->model()->index(0, 0).data().toString());
     EXPECT_FALSE(w->LoadingWindow()->isVisible());
 
     // Enter on a leaf asks once for its document; on a section it does nothing.
@@ -1320,7 +1327,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     };
     const int inCurrentView = shownLeaves();
     Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(true);
-    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     EXPECT_GT(shownLeaves(), inCurrentView);
     Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(false);
     EXPECT_EQ(shownLeaves(), inCurrentView);
@@ -1347,7 +1354,7 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
     TVirtualNode* current = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst()->FirstChild();
     ASSERT_NE(current, nullptr);
     QStringList shown, hidden;
@@ -1410,7 +1417,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
         ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo leaf = firstPdfLeaf();
         ASSERT_NE(leaf, nullptr);
@@ -1459,7 +1466,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
     DmParse->SetCurrent(nullptr);
-    w->Document.reset();
+    w->TreeState().Document.reset();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();
@@ -1549,7 +1556,7 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
         roads[i]();
         cumulative = !cumulative;
         SCOPED_TRACE(i);
-        EXPECT_EQ(w->TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
+        EXPECT_EQ(w->TreeState().TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
         EXPECT_EQ(currentItem->isChecked(), !cumulative);
         EXPECT_EQ(cumulativeItem->isChecked(), cumulative);
         EXPECT_EQ(switchButton->isChecked(), cumulative);
@@ -1568,7 +1575,7 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
 
     // Choosing the view already shown keeps it, with one item ticked.
     currentItem->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(currentItem->isChecked());
     EXPECT_FALSE(cumulativeItem->isChecked());
 }
@@ -1579,7 +1586,7 @@ TEST_F(MainWindowTest, WithoutAnApplicationTheViewItemsKeepTheCurrentView)
     w->show();
     auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
     cumulativeItem->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_FALSE(cumulativeItem->isChecked());
     EXPECT_TRUE(Named<QAction>(*w, "CurrentView1")->isChecked());
 }
@@ -1669,7 +1676,7 @@ TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
 TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
 {
     auto w = window();
-    w->ConfigItem.ApplicationLang = "fr";
+    w->Config().ApplicationLang = "fr";
     w->show();
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
 }

@@ -334,7 +334,7 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
         ++shown;
         sequences.clear();
         for (const TReportRow& r : form.lbReport->List().Rows) sequences << r.SubItems.value(0);
-        EXPECT_EQ(form.lblAN->text(), w->AppDisplayInfo);
+        EXPECT_EQ(form.lblAN->text(), w->TreeState().AppDisplayInfo);
     });
     // Properties of the application item.
     TVirtualStringTree* toc = w->Navigation().TocTree();

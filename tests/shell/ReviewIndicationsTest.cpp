@@ -556,9 +556,9 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     ASSERT_NE(tocLeaf, nullptr);
     EXPECT_TRUE(tocLeaf->Data.HasNotes);
     EXPECT_TRUE(tocLeaf->Data.Texts().UserName.startsWith("author")) << tocLeaf->Data.Texts().UserName.toStdString();
-    EXPECT_TRUE(w->isUserHasPrivilege);
+    EXPECT_TRUE(w->TreeState().isUserHasPrivilege);
     // The tree draws it: blue text on yellow.
-    const TNodePaint paint = TTocDisplay(w.get()).GetPaint(toc, tocLeaf, false, false);
+    const TNodePaint paint = TTocDisplay(&w->TreeState()).GetPaint(toc, tocLeaf, false, false);
     EXPECT_EQ(paint.Background, QColor(Qt::yellow));
     EXPECT_EQ(tocLeaf->Data.Texts().ReviewStatus, "Need Attention");
     EXPECT_EQ(paint.ReviewImage, 4);
@@ -680,7 +680,7 @@ TEST_F(ReviewTreesTest, TheSequencesPageHasNoViewSwitchAndNoViewTypeInTheStatusB
     // The cumulative view of the table of contents leaves the sequence tree as it is.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     w->CumulativeViewAction()->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     EXPECT_TRUE(switchShown());
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     EXPECT_FALSE(switchShown());
@@ -768,7 +768,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     TVirtualNode* node = leafNode(sv, "cover");
     TLeafInfo* leaf = node->Data.LeafInfo;
     ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
-    TTocDisplay display(w.get());
+    TTocDisplay display(&w->TreeState());
     const QString suffix = " <" + leaf->relativePath + ">";
     // The title, then the path (the section's properties may follow).
     EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix))
@@ -776,7 +776,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     const TNodePaint paint = display.GetPaint(sv, node, false, false);
     bool coloured = false;
     for (const TTextPart& p : paint.Parts)
-        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->ConfigItem.ColorSequence));
+        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->Config().ColorSequence));
     EXPECT_TRUE(coloured);
     // The table of contents shows its own suffix, not the path.
     EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(leaf->relativePath));

@@ -232,7 +232,7 @@ TEST_F(StudyCommandsTest, ThePopupsOfBothStudyTreesFollowTheFocusedNode)
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
     w->SwitchViewAction()->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     ASSERT_NE(outline()->GetFirst(), nullptr);
 
@@ -318,7 +318,7 @@ TEST_F(StudyCommandsTest, ChosenItemsWorkOnTheFocusedNodeOfTheirTree)
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
     w->SwitchViewAction()->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     // Copy Link puts the document's file on the clipboard.
     TVirtualNode* body = document(outline(), "EX-1", "Body A");
@@ -355,7 +355,7 @@ TEST_F(StudyCommandsTest, ViewRevisionsOfAStudyDocumentListsItsVersionsFromEithe
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
     w->SwitchViewAction()->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);

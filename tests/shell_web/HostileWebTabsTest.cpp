@@ -203,7 +203,7 @@ TEST_F(HostileWebTabsTest, TwentyRoundsOfOpeningFollowingAndClosingWebTabs)
         SCOPED_TRACE(round);
         const bool sameTab = round % 2;
         // Opening the application again reads the setting anew.
-        w->ConfigItem.OpenDocInWhichTab = sameTab ? "0" : "1";
+        w->Config().OpenDocInWhichTab = sameTab ? "0" : "1";
         TFrameWebBrowser* frame = openPageFromTree(page);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));

@@ -219,6 +219,31 @@ TEST(TreeLocation, TheHostIsTheWindowHoldingTheTree)
     EXPECT_EQ(HostOfTree(&alone), nullptr);
 }
 
+// A window that keeps its tree state in an object of its own names it as the host of the trees
+// inside it, companion windows included; the nearest widget with a host wins, and a host taken
+// back leaves the trees without one.
+TEST(TreeLocation, AWindowGivenAHostLendsItToTheTreesInside)
+{
+    TestHost state;
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* tree = new TVirtualStringTree(page);
+    auto* companion = new QWidget(&window, Qt::Window);
+    auto* companionTree = new TVirtualStringTree(companion);
+    EXPECT_EQ(HostOfTree(tree), nullptr);
+    SetTreeHost(&window, &state);
+    EXPECT_EQ(HostOfTree(tree), static_cast<TTreeHost*>(&state));
+    EXPECT_EQ(HostOfTree(companionTree), static_cast<TTreeHost*>(&state));
+    TestHost inner;
+    SetTreeHost(page, &inner);
+    EXPECT_EQ(HostOfTree(tree), static_cast<TTreeHost*>(&inner));
+    EXPECT_EQ(HostOfTree(companionTree), static_cast<TTreeHost*>(&state));
+    SetTreeHost(page, nullptr);
+    SetTreeHost(&window, nullptr);
+    EXPECT_EQ(HostOfTree(tree), nullptr);
+    EXPECT_EQ(HostOfTree(companionTree), nullptr);
+}
+
 TEST(TreeRecords, CopyItemNodeInfoCopiesTextsAndPointersOnlyFromARecord)
 {
     TItemNodeInfo source;
