@@ -242,8 +242,7 @@ void TFrmMain::ShowNeeSFolder()
     ShowViewTypeInStatusBar();
     STLOM->clear();
     // A folder without a NeeS table of contents is no eCTD or NeeS application: the user is told.
-    const bool anyNeeS = m_treeState.hasTOCPDF || m_treeState.hasM1PDF || m_treeState.hasM2PDF || m_treeState.hasM3PDF
-        || m_treeState.hasM4PDF || m_treeState.hasM5PDF;
+    const bool anyNeeS = m_treeState.HasAnyNeeSTocPdf();
     if (!anyNeeS)
         ShowStatusText(LangText("msg.mainunit.folder.not.ectd",
                                 "This folder is not an eCTD application or sequence; its files are shown as they lie:")
@@ -404,7 +403,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_nav->SetPageVisible(TNavigationPane::pgStudies, true);
         setStudySearchVisible(true);
         SearchStudies1->setVisible(true);
-        m_treeState.whoIsOnTop = wiOutline;
+        m_treeState.SetStudyTreeInFront(wiOutline);
         m_nav->SetStudyCategoryVisible(withCategories);
     } else if (Region == QLatin1String("jp")) {
         CrossReferences1->setVisible(false);
@@ -435,12 +434,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 void TFrmMain::UpdateMenusForBackbone()
 {
     // The NeeS menu's module items, for the module PDFs found.
-    OC1->setVisible(m_treeState.hasTOCPDF);
-    M11->setVisible(m_treeState.hasM1PDF);
-    M21->setVisible(m_treeState.hasM2PDF);
-    M31->setVisible(m_treeState.hasM3PDF);
-    M41->setVisible(m_treeState.hasM4PDF);
-    M51->setVisible(m_treeState.hasM5PDF);
+    QAction* const items[] = {OC1, M11, M21, M31, M41, M51};
+    for (int i = 0; i < 6; ++i) items[i]->setVisible(m_treeState.HasNeeSTocPdf(i));
 
     const TBackboneType type = ShownApplication() ? ShownApplication()->BackboneInfoManager->BackboneType : btNone;
     const bool eCTD = type == btApplication || type == btSubmission;
@@ -477,8 +472,7 @@ void TFrmMain::UpdateMenusForBackbone()
     PrintJob1->setVisible(eCTD);
 
     // The NeeS menu when a module PDF is found; a NeeS submission opens its first one.
-    const bool anyNeeS = m_treeState.hasTOCPDF || m_treeState.hasM1PDF || m_treeState.hasM2PDF || m_treeState.hasM3PDF
-        || m_treeState.hasM4PDF || m_treeState.hasM5PDF;
+    const bool anyNeeS = m_treeState.HasAnyNeeSTocPdf();
     NeeS1->menuAction()->setVisible(anyNeeS);
     NeeS1->menuAction()->setEnabled(anyNeeS);
     if (anyNeeS && type == btNeeSSubm) {
@@ -499,11 +493,7 @@ void TFrmMain::SetOpenCommandsVisible(bool Value)
     MyBriefcase1->setVisible(Value);
 }
 
-void TFrmMain::ResetNeeSTocFlags()
-{
-    m_treeState.hasTOCPDF = m_treeState.hasM1PDF = m_treeState.hasM2PDF = m_treeState.hasM3PDF = m_treeState.hasM4PDF =
-        m_treeState.hasM5PDF = false;
-}
+void TFrmMain::ResetNeeSTocFlags() { m_treeState.ForgetNeeSTocPdfs(); }
 
 void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 {

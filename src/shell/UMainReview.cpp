@@ -276,7 +276,7 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     else if (m_nav->IsPageShown(TNavigationPane::pgSequences))
         tree = m_nav->SequenceTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgStudies))
-        tree = m_treeState.whoIsOnTop == wiOutline ? m_nav->StudyOutlineTree() : m_nav->StudyCategoryTree();
+        tree = m_treeState.StudyTreeInFront() == wiOutline ? m_nav->StudyOutlineTree() : m_nav->StudyCategoryTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgNeeS))
         tree = m_nav->NeeSTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgFolders))

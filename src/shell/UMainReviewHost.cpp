@@ -58,7 +58,7 @@ QList<TVirtualStringTree*> TMainReviewHost::Trees() { return m_window.Navigation
 
 bool TMainReviewHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageShown(Page); }
 
-bool TMainReviewHost::StudyCategoryInFront() { return m_window.m_treeState.whoIsOnTop == wiCategory; }
+bool TMainReviewHost::StudyCategoryInFront() { return m_window.m_treeState.StudyTreeInFront() == wiCategory; }
 
 bool TMainReviewHost::CumulativeView() { return m_window.m_treeState.TOCViewType != vtCurrentView; }
 

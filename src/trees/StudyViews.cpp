@@ -544,7 +544,7 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
         needToRefreshSTF = false;
     }
     if (!LoadSTFView) return false;
-    m_host.whoIsOnTop = wiOutline;
+    m_host.SetStudyTreeInFront(wiOutline);
     BuildingStudyView = true;
     if (BuildProgress) BuildProgress(true);
     struct Done {
@@ -576,7 +576,7 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
 void TStudyViews::pcStudyViewChange()
 {
     const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
-    m_host.whoIsOnTop = category ? wiCategory : wiOutline;
+    m_host.SetStudyTreeInFront(category ? wiCategory : wiOutline);
     if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();

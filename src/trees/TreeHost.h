@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 class TOpenedApplication;
@@ -59,15 +61,6 @@ public:
     bool isRemovingNonChildNodes = false;
     bool isForFilter = false;
     bool TocViewFiltered = false;
-    // Set by the searches for study files below a node when they find one.
-    bool HasSTFLeafNodeFlag = false;
-    // A walk that expands tree nodes is running.
-    bool VSTeCTDExpanding = false;
-    // The NeeS table-of-contents PDFs ("ctd-toc.pdf", "m1-toc.pdf" .. "m5-toc.pdf") found in the
-    // open folder.
-    bool hasTOCPDF = false, hasM1PDF = false, hasM2PDF = false, hasM3PDF = false, hasM4PDF = false, hasM5PDF = false;
-    // The study tree in front: the outline or the category view.
-    TWhoIsOnTop whoIsOnTop = wiOutline;
 
     // Filters (see trees/TreeFilters.h).
     // Nodes hidden by the last full pass of the table-of-contents, sequence and activity trees.
@@ -77,10 +70,42 @@ public:
     bool TocSectionOnly = false;
     bool SeqSectionOnly = false;
     bool isBuildingSM = false;
-    bool AllFiltersDown = false;
     bool SeqViewFiltered = false;
     bool ActViewFiltered = false;
     TReviewToggles ReviewToggles;
+
+    // The NeeS table-of-contents PDFs found in the open folder: "ctd-toc.pdf" (0) and "m1-toc.pdf"
+    // .. "m5-toc.pdf" (1-5).
+    bool HasNeeSTocPdf(int Index) const { return Index >= 0 && Index < 6 && m_neesTocPdfs[Index]; }
+    bool HasAnyNeeSTocPdf() const
+    {
+        return std::find(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), true) != std::end(m_neesTocPdfs);
+    }
+    bool HasEveryNeeSTocPdf() const
+    {
+        return std::find(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), false) == std::end(m_neesTocPdfs);
+    }
+    // Notes a file of the folder: true when its name (in any letter case) is one of those PDFs.
+    bool NoteNeeSTocPdf(const QString& FileName)
+    {
+        static const char* const names[] = {"ctd-toc.pdf", "m1-toc.pdf", "m2-toc.pdf",
+                                            "m3-toc.pdf",  "m4-toc.pdf", "m5-toc.pdf"};
+        for (int i = 0; i < 6; ++i)
+            if (FileName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
+                m_neesTocPdfs[i] = true;
+                return true;
+            }
+        return false;
+    }
+    void ForgetNeeSTocPdfs() { std::fill(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), false); }
+
+    // Set by the searches for study files below a node when they find one.
+    bool StudyLeafFound() const { return m_studyLeafFound; }
+    void SetStudyLeafFound(bool Found) { m_studyLeafFound = Found; }
+
+    // The study tree in front: the outline or the category view.
+    TWhoIsOnTop StudyTreeInFront() const { return m_studyTreeInFront; }
+    void SetStudyTreeInFront(TWhoIsOnTop Tree) { m_studyTreeInFront = Tree; }
 
     virtual TReviewIndications ReviewIndications() const { return {}; }
     // The text of the main window's status pane; an empty text clears it.
@@ -93,4 +118,9 @@ public:
     virtual void ShowLoadingWindow(bool /*Show*/) { }
     // The status pane names the view (current or cumulative) of the page in front.
     virtual void ShowViewTypeInStatusBar() { }
+
+private:
+    bool m_neesTocPdfs[6] = {};
+    bool m_studyLeafFound = false;
+    TWhoIsOnTop m_studyTreeInFront = wiOutline;
 };

@@ -401,7 +401,7 @@ bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const T
 {
     if (!Node) return false;
     const bool found = anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFXmlLeafNode(Tree, n); });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -425,7 +425,7 @@ bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirt
     const TOpenedApplication* doc = Host.Document.get();
     const bool found = IsSTFCandidateLeaf(doc, Tree, Node)
         || anyBelow(Node, [doc, Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(doc, Tree, n); });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -433,7 +433,7 @@ bool HasSTFCompositeBelow(TTreeHost& Host, const TVirtualStringTree* /*Tree*/, c
 {
     if (!Node) return false;
     const bool found = anyBelow(Node, [](const TVirtualNode* n) { return n->Data.NodeType == ntSTFCompositeSection; });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -464,7 +464,7 @@ void RefreshStudyViewNodes(TVirtualStringTree* Tree)
 
 void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
 {
-    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    TVirtualStringTree* tree = Host.StudyTreeInFront() == wiCategory ? Category : Outline;
     if (!tree) return;
     std::vector<TVirtualNode*> placeholders;
     tree->Walk(nullptr, [&placeholders](TVirtualNode* n) {
@@ -476,7 +476,7 @@ void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVir
 
 void AddPlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
 {
-    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    TVirtualStringTree* tree = Host.StudyTreeInFront() == wiCategory ? Category : Outline;
     if (!tree) return;
     std::vector<TVirtualNode*> empty;
     tree->Walk(nullptr, [&empty](TVirtualNode* n) {
@@ -658,7 +658,7 @@ void buildStudyLevel(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo pare
         PumpEvents();
         const TNodeType kind = child->Data.NodeType;
         if (child->ChildCount() > 0) {
-            b.host.HasSTFLeafNodeFlag = false;
+            b.host.SetStudyLeafFound(false);
             const bool leads = HasSTFXmlLeafBelow(b.host, b.source, child) || HasSTFLeafNode(b.host, b.source, child)
                 || HasSTFCompositeBelow(b.host, b.source, child);
             if (!leads && !IsSTFXmlLeafNode(b.source, child)) continue;
@@ -719,22 +719,7 @@ QString withTrailingSlash(QString path)
     return path;
 }
 
-void noteTocPdf(TTreeHost& host, const QString& fileName)
-{
-    const QString name = fileName.toLower();
-    if (name == QLatin1String("ctd-toc.pdf"))
-        host.hasTOCPDF = true;
-    else if (name == QLatin1String("m1-toc.pdf"))
-        host.hasM1PDF = true;
-    else if (name == QLatin1String("m2-toc.pdf"))
-        host.hasM2PDF = true;
-    else if (name == QLatin1String("m3-toc.pdf"))
-        host.hasM3PDF = true;
-    else if (name == QLatin1String("m4-toc.pdf"))
-        host.hasM4PDF = true;
-    else if (name == QLatin1String("m5-toc.pdf"))
-        host.hasM5PDF = true;
-}
+void noteTocPdf(TTreeHost& host, const QString& fileName) { host.NoteNeeSTocPdf(fileName); }
 
 void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, const QString& folderPath,
                QSet<QString>& entered)

@@ -119,21 +119,21 @@ void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtua
 
 // A leaf node whose leaf is a study tagging file (IsSTFLeaf).
 bool IsSTFXmlLeafNode(const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether a node below `Node` is such a leaf; sets HasSTFLeafNodeFlag when one is.
+// Whether a node below `Node` is such a leaf; sets the host's StudyLeafFound when one is.
 bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // In regions "eu", "ca", "za", "gc", "ch", "au", "th" (of the folder of `Doc`): a leaf node of
 // module 4 or 5 whose leaf's SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc",
 // "ch" also a section node of module 4 or 5 whose tag name is "node-extension".
 bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether the node or a node below it is a candidate; sets HasSTFLeafNodeFlag when one is.
+// Whether the node or a node below it is a candidate; sets the host's StudyLeafFound when one is.
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether a node below `Node` is a study composite; sets HasSTFLeafNodeFlag when one is.
+// Whether a node below `Node` is a study composite; sets the host's StudyLeafFound when one is.
 bool HasSTFCompositeBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // For each node: every child with more than one child whose first child is a study composite
 // has its expansion toggled twice (its state kept) and its children ordered again; the walk over
 // a node's children stops at a child that is itself a study composite.
 void RefreshStudyViewNodes(TVirtualStringTree* Tree);
-// Deletes every placeholder of the study tree in front (Host.whoIsOnTop).
+// Deletes every placeholder of the study tree in front (Host.StudyTreeInFront()).
 void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category);
 // Every study composite without children of the study tree in front gets a placeholder and is
 // collapsed.

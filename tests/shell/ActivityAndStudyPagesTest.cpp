@@ -218,7 +218,7 @@ TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCateg
     int details = 0;
     category->Walk(nullptr, [&](TVirtualNode* n) { details += n->Data.NodeType == ntCategoryDetail; });
     EXPECT_GT(details, 0);
-    EXPECT_EQ(w->TreeState().whoIsOnTop, wiCategory);
+    EXPECT_EQ(w->TreeState().StudyTreeInFront(), wiCategory);
 
     // Going back to the page keeps the trees.
     TVirtualNode* root = outline->GetFirst();

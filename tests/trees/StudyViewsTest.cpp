@@ -196,7 +196,7 @@ TEST(StudyViews, OutlineAndCategoriesShowTheStudiesOfBothFileVersions)
     EXPECT_TRUE(p.category->GetFirst() == nullptr) << "built on its tab's first showing";
 
     p.pages->setCurrentIndex(1);
-    EXPECT_EQ(p.host.whoIsOnTop, wiCategory);
+    EXPECT_EQ(p.host.StudyTreeInFront(), wiCategory);
     TVirtualNode* croot = p.category->GetFirst();
     ASSERT_NE(croot, nullptr);
     EXPECT_EQ(croot->Data.NodeType, ntApplication);

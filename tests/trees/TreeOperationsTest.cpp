@@ -646,7 +646,7 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
         TTreeHost host;
         host.Document = open.parse.Shared();
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
-        EXPECT_EQ(host.HasSTFLeafNodeFlag, c.subtree);
+        EXPECT_EQ(host.StudyLeafFound(), c.subtree);
     }
 }
 
@@ -671,10 +671,10 @@ TEST(StudyNodes, SearchesBelowANodeSetTheFlag)
         SCOPED_TRACE(c.name);
         TTreeHost host;
         EXPECT_EQ(HasSTFXmlLeafBelow(host, &t.tree, c.node), c.xmlLeafBelow);
-        EXPECT_EQ(host.HasSTFLeafNodeFlag, c.xmlLeafBelow);
+        EXPECT_EQ(host.StudyLeafFound(), c.xmlLeafBelow);
         TTreeHost other;
         EXPECT_EQ(HasSTFCompositeBelow(other, &t.tree, c.node), c.compositeBelow);
-        EXPECT_EQ(other.HasSTFLeafNodeFlag, c.compositeBelow);
+        EXPECT_EQ(other.StudyLeafFound(), c.compositeBelow);
     }
     TVirtualNode* stfLeaf = t.m53->LastChild();
     EXPECT_TRUE(IsSTFXmlLeafNode(&t.tree, stfLeaf));
@@ -738,7 +738,7 @@ TEST(StudyNodes, PlaceholdersOfTheStudyTreeInFront)
     }
 
     TTreeHost host;
-    host.whoIsOnTop = wiCategory;
+    host.SetStudyTreeInFront(wiCategory);
     DeletePlaceholders(host, &outline, &category);
     EXPECT_EQ(placeholders(category), 0);
     EXPECT_EQ(placeholders(outline), 2) << "the tree behind keeps its placeholders";
@@ -746,7 +746,7 @@ TEST(StudyNodes, PlaceholdersOfTheStudyTreeInFront)
     EXPECT_TRUE(HasLoadingChild(cLazy));
     EXPECT_EQ(placeholders(outline), 2);
 
-    host.whoIsOnTop = wiOutline;
+    host.SetStudyTreeInFront(wiOutline);
     DeletePlaceholders(host, &outline, &category);
     EXPECT_EQ(placeholders(outline), 0);
     EXPECT_EQ(placeholders(category), 1);
@@ -894,9 +894,8 @@ TEST(NeesFolders, FolderTreeListsFoldersFirstAndNotesTheTocPdfs)
             EXPECT_EQ(c->Data.PhysicsFileInfo->LongFileName, root + "/b-dir/sub/M3-TOC.PDF");
         }
     EXPECT_TRUE(sawPdf);
-    const bool flags[] = {host.hasTOCPDF, host.hasM1PDF, host.hasM2PDF, host.hasM3PDF, host.hasM4PDF, host.hasM5PDF};
     const bool expected[] = {true, false, false, true, false, false};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(flags[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.HasNeeSTocPdf(i), expected[i]) << i;
 }
 
 TEST(NeesFolders, OpenNeesTocPdfOpensEveryFileOfThatName)
@@ -983,4 +982,32 @@ TEST(FirstLevelExpansion, AnExpansionHandlerCannotStartItAgain)
     steps.clear();
     ExpandFirstLevelNodes(&tree);
     EXPECT_EQ(steps, QStringList{"sequence"});
+}
+
+// The NeeS table-of-contents PDFs a folder holds: a name counts in any letter case and only as a
+// whole; the host knows which it saw, whether any or all six, and forgets them for the next folder.
+TEST(TreeHostState, NeeSTocPdfsAreNotedByWholeNameInAnyCase)
+{
+    TTreeHost host;
+    EXPECT_FALSE(host.HasAnyNeeSTocPdf());
+    const struct {
+        const char* name;
+        int index; // -1: not one of them
+    } cases[] = {{"ctd-toc.pdf", 0},     {"M1-TOC.PDF", 1},   {"m2-Toc.pdf", 2}, {"m6-toc.pdf", -1},
+                 {"m3-toc.pdf.bak", -1}, {"xm4-toc.pdf", -1}, {"m4-toc", -1},    {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host.NoteNeeSTocPdf(QString::fromLatin1(c.name)), c.index >= 0);
+        if (c.index >= 0) EXPECT_TRUE(host.HasNeeSTocPdf(c.index));
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.HasNeeSTocPdf(i), i <= 2) << i;
+    EXPECT_FALSE(host.HasNeeSTocPdf(-1));
+    EXPECT_FALSE(host.HasNeeSTocPdf(6));
+    EXPECT_TRUE(host.HasAnyNeeSTocPdf());
+    EXPECT_FALSE(host.HasEveryNeeSTocPdf());
+    for (const char* name : {"m3-toc.pdf", "m4-toc.pdf", "m5-toc.pdf"}) host.NoteNeeSTocPdf(QString::fromLatin1(name));
+    EXPECT_TRUE(host.HasEveryNeeSTocPdf());
+    host.ForgetNeeSTocPdfs();
+    EXPECT_FALSE(host.HasAnyNeeSTocPdf());
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(host.HasNeeSTocPdf(i)) << i;
 }
