@@ -386,7 +386,7 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.Kind = r.NodeType;
     const TTreeHost& state = m_host.TreeState();
     in.OnTocPage = Tree == m_nav.TocTree();
-    in.SectionOnly = in.OnTocPage ? state.TocSectionOnly : state.SeqSectionOnly;
+    in.SectionOnly = state.IsSectionOnly(in.OnTocPage);
     in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
     in.Backbone = BackboneShown();
     in.Region = Region();

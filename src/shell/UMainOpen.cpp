@@ -567,7 +567,7 @@ void TFrmMain::UpdateModuleFilterButtons()
         const bool partly = IsFilterSectionListContainsMoudle(m_treeState, QStringLiteral("m%1").arg(i + 1));
         pictures[i] = flags[i] ? 1 : (partly ? 2 : 0);
     }
-    if (flags[1] && m_treeState.isBuildingSM) pictures[1] = 2;
+    if (flags[1] && m_treeState.IsBuildingSM()) pictures[1] = 2;
     m_nav->ShowModulePictures(pictures);
 }
 
@@ -620,8 +620,8 @@ void TFrmMain::ResetToCurrentView()
     if (!caption.isEmpty()) SwitchView1->setText(caption);
     m_treeState.TOCViewType = vtCurrentView;
     m_treeState.FilteredSectionsNameList.clear();
-    m_treeState.TocSectionOnly = false;
-    m_treeState.SeqSectionOnly = false;
+    m_treeState.SetSectionOnly(true, false);
+    m_treeState.SetSectionOnly(false, false);
     m_treeState.aOnlySectionList.Clear();
 }
 

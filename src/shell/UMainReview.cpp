@@ -96,7 +96,7 @@ void TFrmMain::StartReviewSession()
     host.mainWindow = this;
     host.notesPane = FrmFlowNotesTasks;
     host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
-    host.setUserHasPrivilege = [this](bool value) { m_treeState.isUserHasPrivilege = value; };
+    host.setUserHasPrivilege = [this](bool value) { m_treeState.SetUserHasPrivilege(value); };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
     host.tesselConst = Catalog().TesselConst;
     const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*Catalog().HandoffInfo, host);

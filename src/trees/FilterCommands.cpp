@@ -100,9 +100,9 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
 void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree, bool IsToc)
 {
     if (IsToc)
-        Host.TocSectionOnly = false;
+        Host.SetSectionOnly(true, false);
     else
-        Host.SeqSectionOnly = false;
+        Host.SetSectionOnly(false, false);
     Host.FilteredSectionsNameList.clear();
     // Only this tree's kept-out nodes go: the other tree may still be in its own mode.
     if (Tree)
@@ -213,12 +213,12 @@ void TFilterCommands::CheckCategory(QAction* Checked)
 bool TFilterCommands::SubjectMatterClick(int Kind)
 {
     if (Kind < 0 || Kind > 4) return false;
-    if (m_host.isBuildingSM || IsFilterPassRunning()) {
+    if (m_host.IsBuildingSM() || IsFilterPassRunning()) {
         // The menu checked the entry by itself; the state did not change.
         return false;
     }
     BusyCursor busy;
-    m_host.isBuildingSM = true;
+    m_host.SetBuildingSM(true);
     const bool showEmpty = m_host.ConfigItem.ShowEmptySections;
     struct Restore {
         TTreeHost& host;
@@ -226,7 +226,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
         ~Restore()
         {
             host.ConfigItem.ShowEmptySections = showEmpty;
-            host.isBuildingSM = false;
+            host.SetBuildingSM(false);
         }
     } restore{m_host, showEmpty};
 
@@ -241,7 +241,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
     m_host.ConfigItem.ShowEmptySections = false;
     m_host.isForFilter = true;
     RunPasses();
-    m_host.isBuildingSM = IsModule2NodeVisible(TocTree ? TocTree() : nullptr);
+    m_host.SetBuildingSM(IsModule2NodeVisible(TocTree ? TocTree() : nullptr));
 
     // The modules outside the category count as hidden from now on.
     TGlobalFilter& f = m_host.GlobalFilter;
@@ -258,7 +258,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
     f.Filtered = true;
     if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(true);
     if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
-    m_host.isBuildingSM = false;
+    m_host.SetBuildingSM(false);
     CheckCategory(m_categories[Kind]);
     if (ShowViewMode) ShowViewMode(m_categories[Kind]->text().trimmed());
     return true;
@@ -266,7 +266,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
 
 bool TFilterCommands::SubjectMatterAllClick()
 {
-    if (m_host.isBuildingSM || IsFilterPassRunning()) return false;
+    if (m_host.IsBuildingSM() || IsFilterPassRunning()) return false;
     BusyCursor busy;
     if (ResetToCurrentView) ResetToCurrentView();
     if (ResetAllFilters) ResetAllFilters();
@@ -276,13 +276,13 @@ bool TFilterCommands::SubjectMatterAllClick()
     m_host.FilteredSectionsNameList.clear();
     m_host.isForFilter = true;
     RunPasses();
-    m_host.isBuildingSM = false;
+    m_host.SetBuildingSM(false);
     if (ShowViewMode) ShowViewMode(QString());
     CheckCategory(mniSubjectMatterAll);
     return true;
 }
 
-bool TFilterCommands::IsSectionOnly(bool IsToc) const { return IsToc ? m_host.TocSectionOnly : m_host.SeqSectionOnly; }
+bool TFilterCommands::IsSectionOnly(bool IsToc) const { return m_host.IsSectionOnly(IsToc); }
 
 void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
 {
@@ -294,9 +294,9 @@ void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
         TVirtualNode* node = tree->FocusedNode();
         if (!node || (node->Data.NodeType != ntSection && node->Data.NodeType != ntSubmission)) return;
         if (IsToc)
-            m_host.TocSectionOnly = true;
+            m_host.SetSectionOnly(true, true);
         else
-            m_host.SeqSectionOnly = true;
+            m_host.SetSectionOnly(false, true);
         for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
         CollectSectionOnlyNodes(m_host, node, tree);
     }

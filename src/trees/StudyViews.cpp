@@ -172,10 +172,10 @@ TNodePaint TStudyViewDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* n
         return paint;
     }
     // The colours of the table of contents without its review marks, which differ here.
-    const bool privilege = m_studyHost->isUserHasPrivilege;
-    m_studyHost->isUserHasPrivilege = false;
+    const bool privilege = m_studyHost->UserHasPrivilege();
+    m_studyHost->SetUserHasPrivilege(false);
     TNodePaint paint = TTocDisplay::GetPaint(tree, node, focused, selected);
-    m_studyHost->isUserHasPrivilege = privilege;
+    m_studyHost->SetUserHasPrivilege(privilege);
 
     const TSTFDocContent* doc = r.NodeType == ntSTFLeaf ? docOf(r) : nullptr;
     const bool document = r.NodeType == ntLeaf || (doc && doc->LinkLeafInfo);

@@ -557,7 +557,7 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
     }
 
     // Review indications.
-    if (m_host && m_host->isUserHasPrivilege) {
+    if (m_host && m_host->UserHasPrivilege()) {
         const TReviewIndications review = m_host->ReviewIndications();
         if (review.LoggedIn) {
             const bool sequenceOrSection = r.NodeType == ntSubmission || r.NodeType == ntSection;

@@ -358,7 +358,7 @@ private:
                 || (is(op, "replace") && f.OperationReplaceFilter) || (is(op, "delete") && f.OperationDeleteFilter))
                 return false;
         }
-        if (m_host.isBuildingSM && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
+        if (m_host.IsBuildingSM() && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
             return false;
         return true;
     }
@@ -368,7 +368,7 @@ private:
         TItemNodeInfo& r = n->Data;
         const TSectionInfo* s = r.SectionInfo;
         bool visible = true;
-        if (m_host.TocSectionOnly || m_host.SeqSectionOnly) {
+        if (m_host.IsSectionOnly(true) || m_host.IsSectionOnly(false)) {
             QString name = s->TagName;
             for (const TPropertyValueObject* p : s->PropertyValueObjectList)
                 if (p) name += QLatin1Char('_') + p->Value;
@@ -870,8 +870,8 @@ void ResetToCurrentView(TTreeHost& Host)
 {
     Host.TOCViewType = vtCurrentView;
     Host.FilteredSectionsNameList.clear();
-    Host.TocSectionOnly = false;
-    Host.SeqSectionOnly = false;
+    Host.SetSectionOnly(true, false);
+    Host.SetSectionOnly(false, false);
     Host.aOnlySectionList.Clear();
 }
 

@@ -56,7 +56,6 @@ public:
     QStringList FilteredSectionsNameList, FilteredReviewNameList;
     QList<TLeafInfo*> GloLeafList;
     QString AppDisplayInfo;
-    bool isUserHasPrivilege = false;
     bool isBuildingHierarchical = false;
     bool isRemovingNonChildNodes = false;
     bool isForFilter = false;
@@ -67,12 +66,19 @@ public:
     TFilteredNodeList GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
     // Nodes hidden by "View this section only".
     TFilteredNodeList aOnlySectionList;
-    bool TocSectionOnly = false;
-    bool SeqSectionOnly = false;
-    bool isBuildingSM = false;
     bool SeqViewFiltered = false;
     bool ActViewFiltered = false;
     TReviewToggles ReviewToggles;
+
+    // The review user may set review statuses (the status pictures of the trees show).
+    bool UserHasPrivilege() const { return m_userHasPrivilege; }
+    void SetUserHasPrivilege(bool Value) { m_userHasPrivilege = Value; }
+    // "View this section only" is on for the table of contents (`Toc`) or the sequence tree.
+    bool IsSectionOnly(bool Toc) const { return Toc ? m_tocSectionOnly : m_seqSectionOnly; }
+    void SetSectionOnly(bool Toc, bool On) { (Toc ? m_tocSectionOnly : m_seqSectionOnly) = On; }
+    // A subject-matter category is being applied, or the one applied left module 2 partly shown.
+    bool IsBuildingSM() const { return m_buildingSM; }
+    void SetBuildingSM(bool Value) { m_buildingSM = Value; }
 
     // The NeeS table-of-contents PDFs found in the open folder: "ctd-toc.pdf" (0) and "m1-toc.pdf"
     // .. "m5-toc.pdf" (1-5).
@@ -120,6 +126,10 @@ public:
     virtual void ShowViewTypeInStatusBar() { }
 
 private:
+    bool m_userHasPrivilege = false;
+    bool m_tocSectionOnly = false;
+    bool m_seqSectionOnly = false;
+    bool m_buildingSM = false;
     bool m_neesTocPdfs[6] = {};
     bool m_studyLeafFound = false;
     TWhoIsOnTop m_studyTreeInFront = wiOutline;

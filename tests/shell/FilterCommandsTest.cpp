@@ -229,7 +229,7 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
         EXPECT_FALSE(entry("mniSubjectMatterAll")->isChecked());
         EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
-        EXPECT_FALSE(w->TreeState().isBuildingSM);
+        EXPECT_FALSE(w->TreeState().IsBuildingSM());
         ASSERT_NE(toc->GetFirst(), nullptr);
         EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
         EXPECT_EQ(IsModule2NodeVisible(toc), c.module2Shown);
@@ -274,11 +274,11 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(shown(m3));
     EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
-    EXPECT_TRUE(w->TreeState().TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->TreeState().TocSectionOnly);
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), kAll);
     // A leaf is no section: the entry is not offered.
     TVirtualNode* leafNode = nullptr;
@@ -348,11 +348,11 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
         emit w->TreeMenu()->aboutToShow();
         ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
         w->SectionOnlyAction()->trigger();
-        ASSERT_TRUE(w->TreeState().TocSectionOnly);
+        ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
         EXPECT_EQ(shownLeaves(toc), c.kept);
         emit w->TreeMenu()->aboutToShow();
         w->SectionOnlyAction()->trigger();
-        ASSERT_FALSE(w->TreeState().TocSectionOnly);
+        ASSERT_FALSE(w->TreeState().IsSectionOnly(true));
     }
 }
 
@@ -561,8 +561,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
     w->SectionOnlyAction()->trigger();
-    EXPECT_TRUE(w->TreeState().SeqSectionOnly);
-    EXPECT_FALSE(w->TreeState().TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), kAll) << "the table of contents keeps its own state";
 
@@ -574,7 +574,7 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.this.section.only"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_TRUE(w->TreeState().TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
 
@@ -583,8 +583,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->TreeState().TocSectionOnly);
-    EXPECT_TRUE(w->TreeState().SeqSectionOnly);
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(toc), kAll);
     button(*w, "tbM4")->click();
     button(*w, "tbM4")->click();
@@ -596,7 +596,7 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
     w->SectionOnlyAction()->trigger();
-    EXPECT_FALSE(w->TreeState().SeqSectionOnly);
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 

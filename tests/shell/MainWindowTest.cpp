@@ -591,7 +591,7 @@ TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
     EXPECT_EQ(w->ReviewTimer()->Interval(), 20);
     spin(120);
     EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "its handler runs once";
-    EXPECT_FALSE(w->TreeState().isUserHasPrivilege);
+    EXPECT_FALSE(w->TreeState().UserHasPrivilege());
     EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible()) << "no review user: review menus hidden";
 }
 

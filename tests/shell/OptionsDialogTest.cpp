@@ -512,7 +512,7 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
     w->SectionOnlyAction()->trigger();
-    ASSERT_TRUE(w->TreeState().TocSectionOnly);
+    ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
 
     for (const bool logical : {true, false}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
@@ -522,7 +522,7 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
             d.btnOK->click();
         });
         ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
-        EXPECT_FALSE(w->TreeState().TocSectionOnly);
+        EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
         EXPECT_TRUE(w->TreeState().aOnlySectionList.IsEmpty());
         EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
         const int expected = logical ? 1 : 2;

@@ -556,7 +556,7 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     ASSERT_NE(tocLeaf, nullptr);
     EXPECT_TRUE(tocLeaf->Data.HasNotes);
     EXPECT_TRUE(tocLeaf->Data.Texts().UserName.startsWith("author")) << tocLeaf->Data.Texts().UserName.toStdString();
-    EXPECT_TRUE(w->TreeState().isUserHasPrivilege);
+    EXPECT_TRUE(w->TreeState().UserHasPrivilege());
     // The tree draws it: blue text on yellow.
     const TNodePaint paint = TTocDisplay(&w->TreeState()).GetPaint(toc, tocLeaf, false, false);
     EXPECT_EQ(paint.Background, QColor(Qt::yellow));
