@@ -52,7 +52,7 @@ public:
     void RebuildSequenceTree() override
     {
         m_window.ClearTree(m_window.Navigation().SequenceTree());
-        m_window.m_treeState.SeqViewFiltered = false;
+        m_window.m_treeState.SetSequencesFiltered(false);
         m_window.SequencesPageShown();
     }
 

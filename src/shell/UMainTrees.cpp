@@ -108,10 +108,12 @@ void TFrmMain::Filters1Click()
         dialog.ApplyToGlobalFilter();
         WriteConfigItemToXml(m_treeState.ConfigItem);
         m_treeState.isForFilter = true;
-        m_treeState.TocViewFiltered = m_treeState.SeqViewFiltered = m_treeState.ActViewFiltered = false;
+        m_treeState.SetTocFiltered(false);
+        m_treeState.SetSequencesFiltered(false);
+        m_treeState.SetActivitiesFiltered(false);
         if (m_nav->IsPageShown(TNavigationPane::pgActivities)) {
             ActivityControl->DoAllAVFilters(true);
-            m_treeState.ActViewFiltered = true;
+            m_treeState.SetActivitiesFiltered(true);
             UpdateModuleFilterButtons();
             SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
             ServeCloseRequestedWhileBusy();
@@ -121,9 +123,9 @@ void TFrmMain::Filters1Click()
             m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
         DoAllFilters(m_treeState, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
         if (tree == m_nav->SequenceTree())
-            m_treeState.SeqViewFiltered = true;
+            m_treeState.SetSequencesFiltered(true);
         else
-            m_treeState.TocViewFiltered = true;
+            m_treeState.SetTocFiltered(true);
         UpdateModuleFilterButtons();
     }
     SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
@@ -147,7 +149,8 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
 
 void TFrmMain::miOpenNewTabClick()
 {
-    if (m_treeState.isRemovingNonChildNodes || m_treeState.isBuildingHierarchical || m_nav->IsEmptyNodeAtXY()) return;
+    if (m_treeState.IsRemovingNonChildNodes() || m_treeState.IsBuildingHierarchical() || m_nav->IsEmptyNodeAtXY())
+        return;
     TVirtualStringTree* tree = nullptr;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC))
         tree = m_nav->TocTree();
@@ -253,10 +256,10 @@ void TFrmMain::SequencesPageShown()
     // A tree built now gets the review indications of its sequences.
     if (SequenceControl->PageShown(shown.get(), m_nav->TocTree()->GetFirst() != nullptr))
         StartSequenceTreeReviewIndications();
-    if (!m_treeState.SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
+    if (!m_treeState.IsSequencesFiltered() && m_nav->SequenceTree()->GetFirst()) {
         m_treeState.isForFilter = true;
         DoAllFilters(m_treeState, m_nav->SequenceTree(), 1, m_treeState.GlobalFilter.Filtered);
-        m_treeState.SeqViewFiltered = true;
+        m_treeState.SetSequencesFiltered(true);
     }
 }
 

@@ -84,9 +84,10 @@ void TFrmMain::SetupActivityAndStudyViews()
             [this, sequences](const QPoint& p) { pmVSTeCTD->popup(sequences->viewport()->mapToGlobal(p)); });
 
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
-        if (m_nav->IsPageShown(TNavigationPane::pgActivities) && !BusyGuard::IsBusy() && !m_treeState.ActViewFiltered) {
+        if (m_nav->IsPageShown(TNavigationPane::pgActivities) && !BusyGuard::IsBusy()
+            && !m_treeState.IsActivitiesFiltered()) {
             if (ActivityControl->GroupCount() > 0) ActivityControl->DoAllAVFilters(m_treeState.GlobalFilter.Filtered);
-            m_treeState.ActViewFiltered = true;
+            m_treeState.SetActivitiesFiltered(true);
         }
         if (!m_nav->IsPageShown(TNavigationPane::pgStudies) || BusyGuard::IsBusy()) return;
         if (needToRefreshSTF) StudyControl->needToRefreshSTF = true;

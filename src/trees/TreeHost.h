@@ -56,18 +56,13 @@ public:
     QStringList FilteredSectionsNameList, FilteredReviewNameList;
     QList<TLeafInfo*> GloLeafList;
     QString AppDisplayInfo;
-    bool isBuildingHierarchical = false;
-    bool isRemovingNonChildNodes = false;
     bool isForFilter = false;
-    bool TocViewFiltered = false;
 
     // Filters (see trees/TreeFilters.h).
     // Nodes hidden by the last full pass of the table-of-contents, sequence and activity trees.
     TFilteredNodeList GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
     // Nodes hidden by "View this section only".
     TFilteredNodeList aOnlySectionList;
-    bool SeqViewFiltered = false;
-    bool ActViewFiltered = false;
     TReviewToggles ReviewToggles;
 
     // The review user may set review statuses (the status pictures of the trees show).
@@ -79,6 +74,21 @@ public:
     // A subject-matter category is being applied, or the one applied left module 2 partly shown.
     bool IsBuildingSM() const { return m_buildingSM; }
     void SetBuildingSM(bool Value) { m_buildingSM = Value; }
+
+    // A hierarchical tree is being built: the displays and the handlers of the trees wait.
+    bool IsBuildingHierarchical() const { return m_buildingHierarchical; }
+    void SetBuildingHierarchical(bool Value) { m_buildingHierarchical = Value; }
+    // Nodes outside the section shown alone are being removed: the trees' handlers wait.
+    bool IsRemovingNonChildNodes() const { return m_removingNonChildNodes; }
+    void SetRemovingNonChildNodes(bool Value) { m_removingNonChildNodes = Value; }
+    // The filters were applied to the table of contents, the sequence tree and the activity trees
+    // since they last changed.
+    bool IsTocFiltered() const { return m_tocFiltered; }
+    void SetTocFiltered(bool Value) { m_tocFiltered = Value; }
+    bool IsSequencesFiltered() const { return m_sequencesFiltered; }
+    void SetSequencesFiltered(bool Value) { m_sequencesFiltered = Value; }
+    bool IsActivitiesFiltered() const { return m_activitiesFiltered; }
+    void SetActivitiesFiltered(bool Value) { m_activitiesFiltered = Value; }
 
     // The NeeS table-of-contents PDFs found in the open folder: "ctd-toc.pdf" (0) and "m1-toc.pdf"
     // .. "m5-toc.pdf" (1-5).
@@ -126,6 +136,11 @@ public:
     virtual void ShowViewTypeInStatusBar() { }
 
 private:
+    bool m_buildingHierarchical = false;
+    bool m_removingNonChildNodes = false;
+    bool m_tocFiltered = false;
+    bool m_sequencesFiltered = false;
+    bool m_activitiesFiltered = false;
     bool m_userHasPrivilege = false;
     bool m_tocSectionOnly = false;
     bool m_seqSectionOnly = false;

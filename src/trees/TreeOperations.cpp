@@ -44,16 +44,19 @@ TVirtualNode* childAt(TVirtualNode* node, int i)
     return i >= 0 && i < node->ChildCount() ? node->Children[std::size_t(i)].get() : nullptr;
 }
 
-// Sets a host flag for the lifetime of the object and puts the old value back after.
-class FlagScope {
+// Sets the host's removing flag for the lifetime of the object and puts the old value back after.
+class RemovingNonChildNodesScope {
 public:
-    FlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit RemovingNonChildNodesScope(TTreeHost& host) : m_host(host), m_old(host.IsRemovingNonChildNodes())
+    {
+        m_host.SetRemovingNonChildNodes(true);
+    }
+    ~RemovingNonChildNodesScope() { m_host.SetRemovingNonChildNodes(m_old); }
+    RemovingNonChildNodesScope(const RemovingNonChildNodesScope&) = delete;
+    RemovingNonChildNodesScope& operator=(const RemovingNonChildNodesScope&) = delete;
 
 private:
-    bool& m_flag;
+    TTreeHost& m_host;
     bool m_old;
 };
 
@@ -365,7 +368,7 @@ void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree)
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
     if (!first) return;
     {
-        FlagScope removing(Host.isRemovingNonChildNodes, true);
+        RemovingNonChildNodesScope removing(Host);
         for (const auto& c : first->Children)
             if (c->Visible) remainsShown(Tree, c.get());
         Tree->viewport()->update();
@@ -376,7 +379,7 @@ void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree)
 void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     if (!Tree || !Node || Node->Data.NodeType == ntTempLoading) return;
-    FlagScope removing(Host.isRemovingNonChildNodes, true);
+    RemovingNonChildNodesScope removing(Host);
     const auto apply = [&](TVirtualNode* n) {
         const TNodeType kind = n->Data.NodeType;
         if (n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf || kind == ntCurrent || kind == ntApplication)

@@ -108,7 +108,7 @@ void FlattenSequenceNodes(TVirtualStringTree* Tree);
 
 // Hides the sequences, sections, study sections and study composites below the first top-level
 // node that have children none of which remains shown: a hidden child counts as gone, a
-// placeholder always remains. Nothing is shown again. `isRemovingNonChildNodes` is set meanwhile.
+// placeholder always remains. Nothing is shown again. The host's IsRemovingNonChildNodes() is true meanwhile.
 void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree);
 // For the node and (unless it is the application node) its parent: a node with children that
 // are all hidden, other than a leaf, study-tagging-file leaf, current-view or application node,

@@ -257,10 +257,10 @@ TEST_F(CrossReferenceHostTest, TheTreeMenuCommandFollowsTheFocusedLeaf)
         // While a tree is being rebuilt the command waits.
         frm->hide();
         frm->ALeafList.clear();
-        host.state.isBuildingHierarchical = true;
+        host.state.SetBuildingHierarchical(true);
         command->trigger();
         EXPECT_FALSE(frm->isVisible());
-        host.state.isBuildingHierarchical = false;
+        host.state.SetBuildingHierarchical(false);
     }
 }
 

@@ -568,7 +568,7 @@ TEST(EmptyContainers, ContainersWithNothingShownAreHidden)
         {"application", app, true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.node->Visible, c.visible) << c.name;
-    EXPECT_FALSE(host.isRemovingNonChildNodes);
+    EXPECT_FALSE(host.IsRemovingNonChildNodes());
 }
 
 TEST(EmptyContainers, EmptyNodeVisibilityFollowsTheShowEmptySectionsSetting)
@@ -611,7 +611,7 @@ TEST(EmptyContainers, EmptyNodeVisibilityFollowsTheShowEmptySectionsSetting)
             tree.SetIsVisible(c.checked, c.start);
             ApplyEmptyNodeVisibility(host, &tree, c.called);
             EXPECT_EQ(c.checked->Visible, c.expected) << c.name;
-            EXPECT_FALSE(host.isRemovingNonChildNodes);
+            EXPECT_FALSE(host.IsRemovingNonChildNodes());
         }
     }
 }
