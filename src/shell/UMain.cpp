@@ -759,7 +759,7 @@ void TFrmMain::FormDestroy()
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();
     CurrentNotesList.clear();
-    m_treeState.FilteredReviewNameList.clear();
+    m_treeState.ClearFilteredReviewNames();
     m_treeState.aOnlySectionList.Clear();
     ValidationResultItems.clear();
     GotoNodeList.clear();

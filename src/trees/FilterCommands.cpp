@@ -179,9 +179,10 @@ void TFilterCommands::ModuleButtonClick(int Tag)
 void TFilterCommands::ReviewToggleClick(int Tag, bool Pressed)
 {
     if (Tag < 1 || Tag > 5 || IsFilterPassRunning()) return;
-    TReviewToggles& t = m_host.ReviewToggles;
+    TReviewToggles t = m_host.ReviewToggles();
     bool* flags[5] = {&t.NotReviewed, &t.HasNote, &t.HasTask, &t.MyAll, &t.Approved};
     *flags[Tag - 1] = Pressed;
+    m_host.SetReviewToggles(t);
     TVirtualStringTree* toc = TocTree ? TocTree() : nullptr;
     TVirtualStringTree* seq = SequenceTree ? SequenceTree() : nullptr;
     // The review list has to cover the sequences' contents.

@@ -215,10 +215,10 @@ public:
     // alone decide).
     Judge(TTreeHost& host, int kind, bool lifecycleRules = true)
         : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion(host)),
-          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles)
+          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles())
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
-        m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
+        m_review = QSet<QString>(host.FilteredReviewNames().begin(), host.FilteredReviewNames().end());
         if (host.Document) m_maxSeq = host.Document->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
@@ -695,7 +695,7 @@ bool IsNameInNameList(const QString& names, const QString& name)
 
 void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStringTree* Tree)
 {
-    Host.FilteredReviewNameList.clear();
+    Host.ClearFilteredReviewNames();
     if (!Toggles.Any() || !Tree || !Tree->GetFirst()) return;
     const QString notReviewed = notReviewedValue(Host);
     const QString user = Host.ReviewIndications().userName;
@@ -736,7 +736,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
             add = nothing || onlyClosed;
         }
         if (add) {
-            if (!Host.FilteredReviewNameList.contains(key)) Host.FilteredReviewNameList << key;
+            Host.AddFilteredReviewName(key);
         } else if (leafNode) {
             passingLeaves.push_back(n);
         }
@@ -814,7 +814,7 @@ bool IsAnyFilterOn(const TTreeHost& Host)
     const TGlobalFilter& f = Host.GlobalFilter;
     return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
         || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
-        || Host.ReviewToggles.Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
+        || Host.ReviewToggles().Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
         || !Host.FilteredSectionsNameList.isEmpty() || !f.CountryFilterStr.isEmpty();
 }
 

@@ -53,7 +53,7 @@ public:
     TTOCViewType TOCViewType = vtCurrentView;
     TTOCViewType AVViewType = vtCurrentView;
     TGlobalFilter GlobalFilter;
-    QStringList FilteredSectionsNameList, FilteredReviewNameList;
+    QStringList FilteredSectionsNameList;
     QList<TLeafInfo*> GloLeafList;
     QString AppDisplayInfo;
     bool isForFilter = false;
@@ -63,7 +63,17 @@ public:
     TFilteredNodeList GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
     // Nodes hidden by "View this section only".
     TFilteredNodeList aOnlySectionList;
-    TReviewToggles ReviewToggles;
+    // The review toggles of the tree tool bars.
+    const TReviewToggles& ReviewToggles() const { return m_reviewToggles; }
+    void SetReviewToggles(const TReviewToggles& Toggles) { m_reviewToggles = Toggles; }
+    // The review keys of the nodes that fail the review toggles (TreeFilters.h, FillReviewList).
+    const QStringList& FilteredReviewNames() const { return m_filteredReviewNames; }
+    void ClearFilteredReviewNames() { m_filteredReviewNames.clear(); }
+    // Adds `Key` once.
+    void AddFilteredReviewName(const QString& Key)
+    {
+        if (!m_filteredReviewNames.contains(Key)) m_filteredReviewNames << Key;
+    }
 
     // The review user may set review statuses (the status pictures of the trees show).
     bool UserHasPrivilege() const { return m_userHasPrivilege; }
@@ -136,6 +146,8 @@ public:
     virtual void ShowViewTypeInStatusBar() { }
 
 private:
+    TReviewToggles m_reviewToggles;
+    QStringList m_filteredReviewNames;
     bool m_buildingHierarchical = false;
     bool m_removingNonChildNodes = false;
     bool m_tocFiltered = false;

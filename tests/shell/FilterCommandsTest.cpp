@@ -435,13 +435,13 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     notes->click();
     EXPECT_TRUE(notes->isChecked());
     EXPECT_TRUE(otherCopy->isChecked()) << "both copies share the state";
-    EXPECT_TRUE(w->TreeState().ReviewToggles.HasNote);
+    EXPECT_TRUE(w->TreeState().ReviewToggles().HasNote);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
     EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
     notes->click();
     EXPECT_FALSE(otherCopy->isChecked());
-    EXPECT_FALSE(w->TreeState().ReviewToggles.HasNote);
+    EXPECT_FALSE(w->TreeState().ReviewToggles().HasNote);
     EXPECT_EQ(shownLeaves(toc), kAll);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
 }
@@ -534,7 +534,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
         << "the sequence page's copy is on its own bar";
     EXPECT_TRUE(w->findChild<QWidget*>("tlbSVAnnotation")->isAncestorOf(tasks));
     tasks->click();
-    EXPECT_TRUE(w->TreeState().ReviewToggles.HasTask);
+    EXPECT_TRUE(w->TreeState().ReviewToggles().HasTask);
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(button(*w, "tbtnHasTask2")->isChecked()) << "the table of contents' copy goes down too";
@@ -542,7 +542,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
     // Released from the other page: both copies up, both trees whole again.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     button(*w, "tbtnHasTask2")->click();
-    EXPECT_FALSE(w->TreeState().ReviewToggles.HasTask);
+    EXPECT_FALSE(w->TreeState().ReviewToggles().HasTask);
     EXPECT_FALSE(tasks->isChecked());
     EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.show.doc.with.tasks"));
     EXPECT_EQ(shownLeaves(seq), kAll);

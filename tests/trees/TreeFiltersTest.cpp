@@ -532,7 +532,7 @@ TEST(TreeFilters, ReviewTogglesKeepTheItemsWithNotesAndTheirPath)
         nc->Data.HasTasks = true;
         nc->Data.EditTexts().UserName = "bob";
         nc->Data.EditTexts().MyOpenTaskCount = "1";
-        o.host.ReviewToggles = c.toggles;
+        o.host.SetReviewToggles(c.toggles);
         FillReviewList(o.host, c.toggles, &o.tree);
         o.host.GlobalFilter.Filtered = IsAnyFilterOn(o.host);
         ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
