@@ -770,10 +770,8 @@ void TFrmMain::FormDestroy()
     FolderStructList.clear();
     FreeBookmarkListItems();
     if (lvOfflineList) lvOfflineList->clear();
-    m_treeState.GloLeafList.clear();
-    m_treeState.GlobleFilterdList.Clear();
-    m_treeState.GlobleFilterdListSV.Clear();
-    m_treeState.GlobleFilterdListAV.Clear();
+    m_treeState.ClearCrossReferencedLeaves();
+    m_treeState.ClearHiddenByFilters();
     threadList.clear();
     delete DmParse;
     DmParse = nullptr;

@@ -183,9 +183,7 @@ void TFrmMain::ResetWindowForOpen()
     if (ChecksumControl) ChecksumControl->Shutdown();
     // So does a search: it walks the trees that are cleared below.
     if (SearchControl) SearchControl->Shutdown();
-    m_treeState.GlobleFilterdList.Clear();
-    m_treeState.GlobleFilterdListSV.Clear();
-    m_treeState.GlobleFilterdListAV.Clear();
+    m_treeState.ClearHiddenByFilters();
     for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
     if (ActivityControl) ActivityControl->Clear();
     OpenedSubmissionList.clear();
@@ -630,7 +628,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
     if (!tree) return;
     // The cross-reference run of the tree ends first; the leaves it found go with the tree.
     if (CrossRefControl) CrossRefControl->Cancel(tree);
-    if (tree == m_nav->TocTree()) m_treeState.GloLeafList.clear();
+    if (tree == m_nav->TocTree()) m_treeState.ClearCrossReferencedLeaves();
     tree->Clear();
 }
 

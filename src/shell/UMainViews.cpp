@@ -53,7 +53,8 @@ void TFrmMain::SetupActivityAndStudyViews()
         });
     };
     ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
-        if (CrossReferencesApply(ShownDocument().get())) FlagCrossReferencedLeaves(tree, m_treeState.GloLeafList, node);
+        if (CrossReferencesApply(ShownDocument().get()))
+            FlagCrossReferencedLeaves(tree, m_treeState.CrossReferencedLeaves(), node);
         const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
         if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser && shown)
             ReviewJobs->UpdateNode(*shown, tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);

@@ -735,7 +735,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             if (kind == ntCurrent)
                 emit currentViewFilled(tree);
             else
-                FlagCrossReferencedLeaves(tree, m_host.GloLeafList, node);
+                FlagCrossReferencedLeaves(tree, m_host.CrossReferencedLeaves(), node);
         }
     }
     // Every first fill passes through the filters, so that nodes loaded late are filtered like

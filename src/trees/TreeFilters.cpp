@@ -74,12 +74,7 @@ private:
     bool m_aborted = false;
 };
 
-TFilteredNodeList& filteredListOf(TTreeHost& host, int kind)
-{
-    if (kind == ftSequences) return host.GlobleFilterdListSV;
-    if (kind == ftActivity) return host.GlobleFilterdListAV;
-    return host.GlobleFilterdList;
-}
+TFilteredNodeList& filteredListOf(TTreeHost& host, int kind) { return host.HiddenByFilters(kind); }
 
 // ---- Node helpers ----
 
@@ -480,9 +475,8 @@ struct EmptyPass {
     bool isFilterHidden(const TVirtualNode* node) const
     {
         if (filterHidden.contains(node)) return true;
-        for (const TFilteredNodeList* list :
-             {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
-            if (list->Contains(tree, node)) return true;
+        for (int kind : {ftTableOfContents, ftSequences, ftActivity})
+            if (host.HiddenByFilters(kind).Contains(tree, node)) return true;
         return false;
     }
 
@@ -847,12 +841,7 @@ void PruneSectionFilterByModules(TTreeHost& Host)
         if (!IsModuleHidden(f, m)) RemoveSectionFilterPrefix(Host, QStringLiteral("m%1-").arg(m));
 }
 
-void ClearGlobalFilteredNodes(TTreeHost& Host)
-{
-    Host.GlobleFilterdList.Clear();
-    Host.GlobleFilterdListSV.Clear();
-    Host.GlobleFilterdListAV.Clear();
-}
+void ClearGlobalFilteredNodes(TTreeHost& Host) { Host.ClearHiddenByFilters(); }
 
 void ResetAllFilters(TTreeHost& Host)
 {

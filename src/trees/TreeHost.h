@@ -54,15 +54,28 @@ public:
     TTOCViewType AVViewType = vtCurrentView;
     TGlobalFilter GlobalFilter;
     QStringList FilteredSectionsNameList;
-    QList<TLeafInfo*> GloLeafList;
     QString AppDisplayInfo;
     bool isForFilter = false;
 
     // Filters (see trees/TreeFilters.h).
-    // Nodes hidden by the last full pass of the table-of-contents, sequence and activity trees.
-    TFilteredNodeList GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
     // Nodes hidden by "View this section only".
     TFilteredNodeList aOnlySectionList;
+    // The nodes hidden by the last full filter pass of the table of contents (0), the sequence tree
+    // (1) and the activity trees (2), the tree kinds of TreeFilters.h; any other kind reads 0.
+    TFilteredNodeList& HiddenByFilters(int Kind) { return m_hiddenByFilters[Kind == 1 || Kind == 2 ? Kind : 0]; }
+    const TFilteredNodeList& HiddenByFilters(int Kind) const
+    {
+        return m_hiddenByFilters[Kind == 1 || Kind == 2 ? Kind : 0];
+    }
+    void ClearHiddenByFilters()
+    {
+        for (TFilteredNodeList& list : m_hiddenByFilters) list.Clear();
+    }
+    // The leaves that share their file with another leaf, found by the last cross-reference run.
+    const QList<TLeafInfo*>& CrossReferencedLeaves() const { return m_crossReferencedLeaves; }
+    void SetCrossReferencedLeaves(const QList<TLeafInfo*>& Leaves) { m_crossReferencedLeaves = Leaves; }
+    void ClearCrossReferencedLeaves() { m_crossReferencedLeaves.clear(); }
+
     // The review toggles of the tree tool bars.
     const TReviewToggles& ReviewToggles() const { return m_reviewToggles; }
     void SetReviewToggles(const TReviewToggles& Toggles) { m_reviewToggles = Toggles; }
@@ -146,6 +159,8 @@ public:
     virtual void ShowViewTypeInStatusBar() { }
 
 private:
+    TFilteredNodeList m_hiddenByFilters[3];
+    QList<TLeafInfo*> m_crossReferencedLeaves;
     TReviewToggles m_reviewToggles;
     QStringList m_filteredReviewNames;
     bool m_buildingHierarchical = false;

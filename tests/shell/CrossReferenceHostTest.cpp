@@ -174,7 +174,7 @@ TEST_F(CrossReferenceHostTest, TheRunTellsTheHostWhenItStartsAndEnds)
 {
     runOverTheTableOfContents();
     EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
-    EXPECT_EQ(host.state.GloLeafList.size(), 5);
+    EXPECT_EQ(host.state.CrossReferencedLeaves().size(), 5);
 
     host.steps.clear();
     commands->StartFolderRun(&folders);

@@ -120,8 +120,8 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().GloLeafList.size() == 5 && w->CrossReferenceRunEnded(); }, 15000))
-        << w->TreeState().GloLeafList.size();
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000))
+        << w->TreeState().CrossReferencedLeaves().size();
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     for (const char* shared : {"0000/qos", "0001/qos-again", "0002/qos-third", "0000/intro", "0001/intro-upper"}) {
         SCOPED_TRACE(shared);
@@ -188,7 +188,7 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
 TEST_F(CrossReferenceWindow, TreeClickRefreshesTheOpenWindow)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
     w->findChild<QAction*>("CrossReferences1")->trigger();
     auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_TRUE(frm->isVisible());
@@ -290,7 +290,7 @@ TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
         w->close();
     }
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
 }
 
 // The tree menu's "Leafs reference the same file": on a shared leaf the window opens at its file;
@@ -298,7 +298,7 @@ TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
 TEST_F(CrossReferenceWindow, TreeMenuCommand)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     auto* command = w->findChild<QAction*>("LeafListreferrencedthesamefile1");
     ASSERT_NE(command, nullptr);
@@ -432,7 +432,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().GloLeafList.size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
     auto* status = Named<QLabel>(*w, "RzStatusPane1");
     const QString processing = text("msg.mainunit.processing.data");
     ASSERT_FALSE(processing.isEmpty());
@@ -576,7 +576,7 @@ TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
 {
     auto w = OpenWindow();
     ASSERT_TRUE(testsupport::SpinUntil(
-        [&] { return w->TreeState().GloLeafList.size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
     TVirtualStringTree* seq = w->Navigation().SequenceTree();
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     TVirtualNode* qos = Find(seq, "0002/qos-third");
