@@ -760,7 +760,7 @@ void TFrmMain::FormDestroy()
     AllNotesList.clear();
     CurrentNotesList.clear();
     m_treeState.ClearFilteredReviewNames();
-    m_treeState.aOnlySectionList.Clear();
+    m_treeState.HiddenBySectionOnly().Clear();
     ValidationResultItems.clear();
     GotoNodeList.clear();
     STFFileNameList.clear();

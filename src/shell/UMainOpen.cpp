@@ -620,7 +620,7 @@ void TFrmMain::ResetToCurrentView()
     m_treeState.FilteredSectionsNameList.clear();
     m_treeState.SetSectionOnly(true, false);
     m_treeState.SetSectionOnly(false, false);
-    m_treeState.aOnlySectionList.Clear();
+    m_treeState.HiddenBySectionOnly().Clear();
 }
 
 void TFrmMain::ClearTree(TVirtualStringTree* tree)

@@ -92,9 +92,9 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
     // The way up.
     for (TVirtualNode* p = Node->Parent; p && p != Tree->RootNode(); p = p->Parent) p->Data.tempNotFiltered = true;
     Host.FilteredSectionsNameList.clear();
-    Host.aOnlySectionList.Clear(Tree);
+    Host.HiddenBySectionOnly().Clear(Tree);
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
-        if (!n->Data.tempNotFiltered) Host.aOnlySectionList.Add(Tree, n);
+        if (!n->Data.tempNotFiltered) Host.HiddenBySectionOnly().Add(Tree, n);
 }
 
 void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree, bool IsToc)
@@ -106,9 +106,9 @@ void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree,
     Host.FilteredSectionsNameList.clear();
     // Only this tree's kept-out nodes go: the other tree may still be in its own mode.
     if (Tree)
-        Host.aOnlySectionList.Clear(Tree);
+        Host.HiddenBySectionOnly().Clear(Tree);
     else
-        Host.aOnlySectionList.Clear();
+        Host.HiddenBySectionOnly().Clear();
     if (Tree)
         for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->Data.tempNotFiltered = false;
 }

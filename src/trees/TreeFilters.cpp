@@ -579,7 +579,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
         else
             hide.push_back(n);
     }
-    for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
+    for (TVirtualNode* n : Host.HiddenBySectionOnly().Nodes(Tree)) hide.push_back(n);
     for (TVirtualNode* n : hide) {
         if (!scope.Pump()) return false;
         kindList.Add(Tree, n);
@@ -861,7 +861,7 @@ void ResetToCurrentView(TTreeHost& Host)
     Host.FilteredSectionsNameList.clear();
     Host.SetSectionOnly(true, false);
     Host.SetSectionOnly(false, false);
-    Host.aOnlySectionList.Clear();
+    Host.HiddenBySectionOnly().Clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // The filter state is the host's: GlobalFilter (modules, lifecycle operations, countries,
 // sequences, submission dates and types), FilteredSectionsNameList (sections hidden by the
 // section filter or a subject-matter category), FilteredReviewNames() (review keys failing the
-// review toggles), aOnlySectionList ("View this section only") and the flags beside them.
+// review toggles), HiddenBySectionOnly() ("View this section only") and the flags beside them.
 //
 // A full pass judges every loaded node of one tree; a subtree pass judges the nodes a lazy
 // expansion has just added, by the same rules, so a node ends the same whether it was loaded

@@ -58,8 +58,6 @@ public:
     bool isForFilter = false;
 
     // Filters (see trees/TreeFilters.h).
-    // Nodes hidden by "View this section only".
-    TFilteredNodeList aOnlySectionList;
     // The nodes hidden by the last full filter pass of the table of contents (0), the sequence tree
     // (1) and the activity trees (2), the tree kinds of TreeFilters.h; any other kind reads 0.
     TFilteredNodeList& HiddenByFilters(int Kind) { return m_hiddenByFilters[Kind == 1 || Kind == 2 ? Kind : 0]; }
@@ -71,6 +69,9 @@ public:
     {
         for (TFilteredNodeList& list : m_hiddenByFilters) list.Clear();
     }
+    // The nodes hidden by "View this section only".
+    TFilteredNodeList& HiddenBySectionOnly() { return m_hiddenBySectionOnly; }
+    const TFilteredNodeList& HiddenBySectionOnly() const { return m_hiddenBySectionOnly; }
     // The leaves that share their file with another leaf, found by the last cross-reference run.
     const QList<TLeafInfo*>& CrossReferencedLeaves() const { return m_crossReferencedLeaves; }
     void SetCrossReferencedLeaves(const QList<TLeafInfo*>& Leaves) { m_crossReferencedLeaves = Leaves; }
@@ -160,6 +161,7 @@ public:
 
 private:
     TFilteredNodeList m_hiddenByFilters[3];
+    TFilteredNodeList m_hiddenBySectionOnly;
     QList<TLeafInfo*> m_crossReferencedLeaves;
     TReviewToggles m_reviewToggles;
     QStringList m_filteredReviewNames;

@@ -523,7 +523,7 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
         });
         ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
         EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
-        EXPECT_TRUE(w->TreeState().aOnlySectionList.IsEmpty());
+        EXPECT_TRUE(w->TreeState().HiddenBySectionOnly().IsEmpty());
         EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
         const int expected = logical ? 1 : 2;
         EXPECT_EQ(CountSubstanceSections(toc), expected);
