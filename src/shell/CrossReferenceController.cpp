@@ -173,7 +173,7 @@ void TCrossReferenceController::LeafListreferrencedsamefile1Click()
 void TCrossReferenceController::LeafListreferrencedthesamefile1Click()
 {
     const TTreeHost& state = m_host.TreeState();
-    if (state.isRemovingNonChildNodes || state.isBuildingHierarchical) return;
+    if (state.IsRemovingNonChildNodes() || state.IsBuildingHierarchical()) return;
     TVirtualStringTree* tree = ShownTree();
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;

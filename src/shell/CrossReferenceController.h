@@ -32,7 +32,7 @@ public:
     // The window's services: the document shown, the status line.
     virtual TMainWindowServices& Services() = 0;
     // The trees' shared state: the line naming the application, the view type, the building
-    // flags, and the leaves the run found (GloLeafList).
+    // flags, and the leaves the run found (CrossReferencedLeaves()).
     virtual TTreeHost& TreeState() = 0;
     virtual TVirtualStringTree* Tree(TTree Which) = 0;
     virtual bool IsPageShown(TNavigationPane::TPage Page) = 0;

@@ -59,7 +59,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     // The main window may have made it already.
     if (!FrmPrintList) FrmPrintList = new TFrmPrintList();
     // The search dialog belongs to the window's search commands.
-    frmSearch = FrmMain->SearchControl->Dialog();
+    frmSearch = FrmMain->Search()->Dialog();
 
     if (options.splashMilliseconds > 0) showSplash(options.splashMilliseconds);
 
@@ -67,19 +67,19 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     app.setApplicationName(kLocalTitle);
     FrmMain->setWindowTitle(kLocalTitle);
     FrmMain->show();
-    DmLang->ChangeApplicationLanguage(FrmMain->ConfigItem.ApplicationLang);
+    DmLang->ChangeApplicationLanguage(FrmMain->Config().ApplicationLang);
 
     InstallUpdateEnv env;
     env.runningExe = QCoreApplication::applicationFilePath();
     env.runningVersion = GetAppVersion();
-    env.helpDir = GetHelpDir(FrmMain->ConfigItem.ApplicationLang);
+    env.helpDir = GetHelpDir(FrmMain->Config().ApplicationLang);
     env.confirm = [](const QString& q) {
         return TalveraMessageDlg(q, TalveraCaption(), mtConfirmation, {mbYes, mbNo}) == mrYes;
     };
     env.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
     env.warn = [](const QString& t) { TalveraMessageDlg(t, TalveraCaption(), mtWarning, {mbOK}); };
     env.text = [](const QString& key) { return LangText(key); };
-    UpdateInstallation(GetConfigFileName(), FrmMain->ConfigItem, env);
+    UpdateInstallation(GetConfigFileName(), FrmMain->Config(), env);
 
     if (options.onStarted) options.onStarted(FrmMain);
     int rc = 0;

@@ -246,7 +246,7 @@ void TShellDialogs::ApplyConfigChanges(const TConfigChanges& changes)
         if (sequencesBuilt) m_host.RebuildSequenceTree();
         if (TActivityView* activities = m_host.Activities()) {
             if (activities->GroupCount() > 0) activities->ReBuildActivityView();
-            state.ActViewFiltered = false;
+            state.SetActivitiesFiltered(false);
         }
         return;
     }

@@ -347,7 +347,8 @@ TVirtualStringTree* TTreeCommands::ShownTree() const
     case TNavigationPane::pgNeeS:
         return m_nav.NeeSTree();
     case TNavigationPane::pgStudies:
-        return m_host.TreeState().whoIsOnTop == wiCategory ? m_nav.StudyCategoryTree() : m_nav.StudyOutlineTree();
+        return m_host.TreeState().StudyTreeInFront() == wiCategory ? m_nav.StudyCategoryTree()
+                                                                   : m_nav.StudyOutlineTree();
     case TNavigationPane::pgActivities:
         return m_host.OpenActivityTree();
     default:
@@ -385,7 +386,7 @@ TTocPopupInput TTreeCommands::TocPopupInputFor(TVirtualStringTree* Tree, TVirtua
     in.Kind = r.NodeType;
     const TTreeHost& state = m_host.TreeState();
     in.OnTocPage = Tree == m_nav.TocTree();
-    in.SectionOnly = in.OnTocPage ? state.TocSectionOnly : state.SeqSectionOnly;
+    in.SectionOnly = state.IsSectionOnly(in.OnTocPage);
     in.UnderCurrentView = IsNodeUnderCurrentView(Tree, Node);
     in.Backbone = BackboneShown();
     in.Region = Region();
@@ -543,7 +544,7 @@ void TTreeCommands::btnOpenNodeClick()
     default:
         ExpandAllTocNode(tree, node);
         const TTreeHost& state = m_host.TreeState();
-        if (nav.IsPageShown(TNavigationPane::pgStudies) && state.whoIsOnTop == wiOutline) {
+        if (nav.IsPageShown(TNavigationPane::pgStudies) && state.StudyTreeInFront() == wiOutline) {
             DeletePlaceholders(state, nav.StudyOutlineTree(), nav.StudyCategoryTree());
             AddPlaceholders(state, nav.StudyOutlineTree(), nav.StudyCategoryTree());
         }

@@ -153,6 +153,8 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     setObjectName(QStringLiteral("FrmMain"));
     m_arguments = arguments ? *arguments : QCoreApplication::arguments().mid(1);
     if (!FrmMain) FrmMain = this;
+    // The trees inside the window (its companion windows' too) find their state through it.
+    SetTreeHost(this, &m_treeState);
     CreateMenus();
     CreateControls();
     CreateTimers();
@@ -185,7 +187,7 @@ void TFrmMain::CreateSearchControl()
                                           pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
     if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
     SearchControl->ShowStatus = [this](const QString& text) { ShowStatusText(text); };
-    SearchControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    SearchControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
     SearchControl->FullTextUrl = [this](const QString& text) -> QString {
         TFnGetFullTextSearch* fn = Handoff().Message() ? Handoff().Message()->FnGetFullTextSearch.get() : nullptr;
         if (!fn || !HasCatalog() || !Catalog().SupportsFullTextSearch) return QString();
@@ -204,7 +206,7 @@ void TFrmMain::CreateSearchControl()
             TVirtualNode* current = FindCurrentViewNode(toc);
             if (tree->TopLevelCount() == 0 && HasCatalog() && current) {
                 TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-                BuildStudyTree(*this, *ShownApplication(), toc, tree, current, nullptr, root);
+                BuildStudyTree(m_treeState, *ShownApplication(), toc, tree, current, nullptr, root);
             }
         }
     };
@@ -224,13 +226,14 @@ void TFrmMain::CreateSearchControl()
         m_documents->OpenDocFile(record, true);
         m_documents->pcContentChange();
     };
-    SearchControl->IsModuleFiltered = [this](int module) { return IsModuleHidden(GlobalFilter, module); };
+    SearchControl->IsModuleFiltered = [this](int module) { return IsModuleHidden(m_treeState.GlobalFilter, module); };
     SearchControl->ShowFilteredModule = [this](int module) {
-        bool* flags[5] = {&GlobalFilter.Module1Filter, &GlobalFilter.Module2Filter, &GlobalFilter.Module3Filter,
-                          &GlobalFilter.Module4Filter, &GlobalFilter.Module5Filter};
+        bool* flags[5] = {&m_treeState.GlobalFilter.Module1Filter, &m_treeState.GlobalFilter.Module2Filter,
+                          &m_treeState.GlobalFilter.Module3Filter, &m_treeState.GlobalFilter.Module4Filter,
+                          &m_treeState.GlobalFilter.Module5Filter};
         *flags[module - 1] = false;
         UpdateModuleFilterButtons();
-        DoAllFilters(*this, m_nav->TocTree(), 0, false);
+        DoAllFilters(m_treeState, m_nav->TocTree(), 0, false);
     };
     connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });
     connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
@@ -260,7 +263,7 @@ void TFrmMain::CreateChecksumControl()
     ChecksumControl = new TChecksumController(m_nav->TocTree(), m_nav->SequenceTree(), nullptr, this,
                                               [this](const QString& text) { ShowStatusText(text); });
     if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
-    ChecksumControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ChecksumControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
     ChecksumControl->CurrentTocTree = [this]() -> TVirtualStringTree* {
         if (m_nav->IsPageShown(TNavigationPane::pgTOC)) return m_nav->TocTree();
         if (m_nav->IsPageShown(TNavigationPane::pgSequences)) return m_nav->SequenceTree();
@@ -276,9 +279,9 @@ void TFrmMain::CreateChecksumControl()
 void TFrmMain::CreateExportControl()
 {
     ExportControl = new TExportController(*this, m_nav->TocTree(), m_nav->SequenceTree(), this);
-    ExportControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ExportControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
     ExportControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
-    ExportControl->CumulativeView = [this] { return TOCViewType == vtCumulativeView; };
+    ExportControl->CumulativeView = [this] { return m_treeState.TOCViewType == vtCumulativeView; };
     ExportControl->CurrentTocTree = ChecksumControl->CurrentTocTree;
     ExportControl->AddToMenu(pmVSTeCTD);
 }
@@ -362,6 +365,8 @@ TFrmMain::~TFrmMain()
     SetLogEnabledCheck({});
     SetPositionLanguageProvider({});
     if (FrmMain == this) FrmMain = nullptr;
+    // The state goes with the window's members; the trees freed after it see no host.
+    SetTreeHost(this, nullptr);
 }
 
 void TFrmMain::FormCreate()
@@ -380,22 +385,24 @@ void TFrmMain::FormCreate()
     DmParse = new TDmParse();
 
     // Configuration: the window's own defaults, then "config.xml".
-    ConfigItem.ShowSequence = true;
-    ConfigItem.ShowSubmissionDate = true;
-    ConfigItem.ShowSubmissionType = true;
-    ConfigItem.SubmissionArchiveOpenInNewWindow = true;
-    ConfigItem.ShowWarningInfo = true;
-    ConfigItem.USLifecycleModel = ConfigItem.AULifecycleModel = ConfigItem.TWLifecycleModel = lmDoNotCascade;
-    ConfigItem.EULifecycleModel = ConfigItem.CALifecycleModel = ConfigItem.JPLifecycleModel = lmDoNotCascade;
-    ConfigItem.CHLifecycleModel = lmDoNotCascade;
-    ConfigItem.NeedLog = true;
-    LoadConfigItemFromXml(ConfigItem);
+    m_treeState.ConfigItem.ShowSequence = true;
+    m_treeState.ConfigItem.ShowSubmissionDate = true;
+    m_treeState.ConfigItem.ShowSubmissionType = true;
+    m_treeState.ConfigItem.SubmissionArchiveOpenInNewWindow = true;
+    m_treeState.ConfigItem.ShowWarningInfo = true;
+    m_treeState.ConfigItem.USLifecycleModel = m_treeState.ConfigItem.AULifecycleModel =
+        m_treeState.ConfigItem.TWLifecycleModel = lmDoNotCascade;
+    m_treeState.ConfigItem.EULifecycleModel = m_treeState.ConfigItem.CALifecycleModel =
+        m_treeState.ConfigItem.JPLifecycleModel = lmDoNotCascade;
+    m_treeState.ConfigItem.CHLifecycleModel = lmDoNotCascade;
+    m_treeState.ConfigItem.NeedLog = true;
+    LoadConfigItemFromXml(m_treeState.ConfigItem);
     // The log writes from here on, while the configuration asks for it.
-    SetLogEnabledCheck([this] { return ConfigItem.NeedLog; });
+    SetLogEnabledCheck([this] { return m_treeState.ConfigItem.NeedLog; });
 
     // The installation's language, English when none is configured.
     ApplyInstallationLanguage();
-    if (ConfigItem.ApplicationLang.isEmpty()) ConfigItem.ApplicationLang = QStringLiteral("en");
+    if (m_treeState.ConfigItem.ApplicationLang.isEmpty()) m_treeState.ConfigItem.ApplicationLang = QStringLiteral("en");
 
     // Language texts exist from here on.
     ResetNeeSTocFlags();
@@ -403,8 +410,8 @@ void TFrmMain::FormCreate()
         const TSettings& s = *Catalog().UserSettings;
         if (!s.LanguageFileName.isEmpty())
             DmLang->SetLanguageFileSettings(s.LanguageFolderName, s.LanguageFileName, s.LanguageCategoryCommon);
-        connect(DmLang, &TDmLang::languageChanged, this, [this] { GlobalFilter.CountryFilterStr.clear(); });
-        DmLang->ChangeApplicationLanguage(ConfigItem.ApplicationLang);
+        connect(DmLang, &TDmLang::languageChanged, this, [this] { m_treeState.GlobalFilter.CountryFilterStr.clear(); });
+        DmLang->ChangeApplicationLanguage(m_treeState.ConfigItem.ApplicationLang);
     }
 
     // Program-wide objects.
@@ -428,30 +435,30 @@ void TFrmMain::ApplyInstallationLanguage()
     if (!InstallLanguageChanged(programIni, userIni)) return;
     const QString lang = ReadInstallLanguage(programIni);
     if (lang.isEmpty()) return;
-    ConfigItem.ApplicationLang = lang;
-    WriteConfigItemToXml(ConfigItem);
-    WriteInstallLanguage(userIni, ConfigItem.ApplicationLang);
+    m_treeState.ConfigItem.ApplicationLang = lang;
+    WriteConfigItemToXml(m_treeState.ConfigItem);
+    WriteInstallLanguage(userIni, m_treeState.ConfigItem.ApplicationLang);
 }
 
 void TFrmMain::LoadConfigItemFromXml(TConfigItem& config)
 {
     ModuleFilterFlags flags;
     if (!LoadConfigItemFromFile(GetConfigFileName(), config, &flags)) return;
-    GlobalFilter.Module1Filter = config.Module1Filter;
-    GlobalFilter.Module2Filter = config.Module2Filter;
-    GlobalFilter.Module3Filter = config.Module3Filter;
-    GlobalFilter.Module4Filter = config.Module4Filter;
-    GlobalFilter.Module5Filter = config.Module5Filter;
+    m_treeState.GlobalFilter.Module1Filter = config.Module1Filter;
+    m_treeState.GlobalFilter.Module2Filter = config.Module2Filter;
+    m_treeState.GlobalFilter.Module3Filter = config.Module3Filter;
+    m_treeState.GlobalFilter.Module4Filter = config.Module4Filter;
+    m_treeState.GlobalFilter.Module5Filter = config.Module5Filter;
 }
 
 bool TFrmMain::WriteConfigItemToXml(TConfigItem& config)
 {
     ModuleFilterFlags flags;
-    flags.Module[0] = GlobalFilter.Module1Filter;
-    flags.Module[1] = GlobalFilter.Module2Filter;
-    flags.Module[2] = GlobalFilter.Module3Filter;
-    flags.Module[3] = GlobalFilter.Module4Filter;
-    flags.Module[4] = GlobalFilter.Module5Filter;
+    flags.Module[0] = m_treeState.GlobalFilter.Module1Filter;
+    flags.Module[1] = m_treeState.GlobalFilter.Module2Filter;
+    flags.Module[2] = m_treeState.GlobalFilter.Module3Filter;
+    flags.Module[3] = m_treeState.GlobalFilter.Module4Filter;
+    flags.Module[4] = m_treeState.GlobalFilter.Module5Filter;
     return WriteConfigItemToFile(GetConfigFileName(), config, &flags);
 }
 
@@ -520,15 +527,16 @@ void TFrmMain::FormShow()
     ShowStartPages();
 
     // Module filters saved as on show the filtered state before any folder is open.
-    if (GlobalFilter.Module1Filter || GlobalFilter.Module2Filter || GlobalFilter.Module3Filter
-        || GlobalFilter.Module4Filter || GlobalFilter.Module5Filter) {
+    if (m_treeState.GlobalFilter.Module1Filter || m_treeState.GlobalFilter.Module2Filter
+        || m_treeState.GlobalFilter.Module3Filter || m_treeState.GlobalFilter.Module4Filter
+        || m_treeState.GlobalFilter.Module5Filter) {
         SetFilterSettingsBtnStatus(true);
         UpdateModuleFilterButtons();
     }
 
     // The current view, and the archive address from the user's settings.
-    AVViewType = vtCurrentView;
-    ConfigItem.SubmissionArchiveAddress = Catalog().UserSettings->SubmArchiveDefaultAddress;
+    m_treeState.AVViewType = vtCurrentView;
+    m_treeState.ConfigItem.SubmissionArchiveAddress = Catalog().UserSettings->SubmArchiveDefaultAddress;
 
     // Local mode: the reopen menu, the application list and a folder named on the command line.
     if (!IsHandShakeProtocol()) {
@@ -542,7 +550,7 @@ void TFrmMain::FormShow()
 
     // Texts, then the saved control positions of the configured language.
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
-    SetPositionLanguageProvider([this] { return ConfigItem.ApplicationLang; });
+    SetPositionLanguageProvider([this] { return m_treeState.ConfigItem.ApplicationLang; });
     RestoreControlPositions(this);
     SetPCLeftWidth();
     RestoreNavigationPaneWidth();
@@ -573,8 +581,8 @@ void TFrmMain::FormShow()
 
 void TFrmMain::ShowStartPages()
 {
-    const QString help = GetHelpDir(ConfigItem.ApplicationLang);
-    const QString home = ConfigItem.Homepage;
+    const QString help = GetHelpDir(m_treeState.ConfigItem.ApplicationLang);
+    const QString home = m_treeState.ConfigItem.Homepage;
     QString page = help + QStringLiteral("index.html");
     if (!home.isEmpty()
         && (QFileInfo(paths::ToDiskPath(home)).isFile() || home.startsWith(QLatin1String("http://"))
@@ -751,7 +759,7 @@ void TFrmMain::FormDestroy()
     FrmReferrencedSF = nullptr;
     VerifyLeafInfoList.clear();
     OpenedSubmissionList.clear();
-    FilteredSectionsNameList.clear();
+    m_treeState.FilteredSectionsNameList.clear();
     // The trees point into the model freed below: their nodes go first (the study records
     // listed in their sequences take themselves out of those lists as they go).
     if (ActivityControl) ActivityControl->Clear();
@@ -761,8 +769,8 @@ void TFrmMain::FormDestroy()
     TesselGlobalInstance = nullptr;
     AllNotesList.clear();
     CurrentNotesList.clear();
-    FilteredReviewNameList.clear();
-    aOnlySectionList.Clear();
+    m_treeState.ClearFilteredReviewNames();
+    m_treeState.HiddenBySectionOnly().Clear();
     ValidationResultItems.clear();
     GotoNodeList.clear();
     STFFileNameList.clear();
@@ -772,10 +780,8 @@ void TFrmMain::FormDestroy()
     FolderStructList.clear();
     FreeBookmarkListItems();
     if (lvOfflineList) lvOfflineList->clear();
-    GloLeafList.clear();
-    GlobleFilterdList.Clear();
-    GlobleFilterdListSV.Clear();
-    GlobleFilterdListAV.Clear();
+    m_treeState.ClearCrossReferencedLeaves();
+    m_treeState.ClearHiddenByFilters();
     threadList.clear();
     delete DmParse;
     DmParse = nullptr;

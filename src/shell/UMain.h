@@ -154,19 +154,419 @@ void SetFolderDialogPresenter(TFolderDialogPresenter presenter);
 // Which application list the list pane shows.
 enum TShowApplistType { altAll, altFavorites, altRecent };
 
-class TFrmMain : public QMainWindow, public TTreeHost, public TMainWindowServices, public TOpenFolderHost {
+class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
+    // The state the trees read and write (configuration, view types, filters, building flags); it
+    // tells the window what the trees ask of it. Made first and freed last of the window's parts.
+    class TTreeState final : public TTreeHost {
+    public:
+        explicit TTreeState(TFrmMain& Window) : m_window(Window) { }
+        TReviewIndications ReviewIndications() const override { return m_window.ReviewIndications(); }
+        void ShowStatusText(const QString& Text) override { m_window.ShowStatusText(Text); }
+        TVirtualStringTree* TocTree() const override { return m_window.TocTree(); }
+        void SetFilterSettingsBtnStatus(bool On) override { m_window.SetFilterSettingsBtnStatus(On); }
+        void ShowLoadingWindow(bool Show) override { m_window.ShowLoadingWindow(Show); }
+        void ShowViewTypeInStatusBar() override { m_window.ShowViewTypeInStatusBar(); }
+
+    private:
+        TFrmMain& m_window;
+    };
+    TTreeState m_treeState{*this};
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
     friend class TMainTreeHost;
     friend class TMainItemHost;
     friend class TMainAddSequenceHost;
+    // So do the hosts of the cross-reference, review and study commands.
+    friend class TMainCrossRefHost;
+    friend class TMainReviewHost;
+    friend class TMainWindowStudyHost;
 
 public:
     // `arguments`: the command line without the program name; null reads the application's.
     explicit TFrmMain(QWidget* parent = nullptr, const QStringList* arguments = nullptr);
     ~TFrmMain() override;
 
-    // ---- Own state, in declaration order ----
+    void CreateChecksumControl();
+    void CreateReportsControl();
+    void CreateSearchControl();
+    void CreateExportControl();
+    void CreateReviewReports();
+    void CreateAppListControl();
+    void CreateReviewControl();
+    void SequencesPageShown();
+    void SetupFilterCommands();
+
+    // ---- Configuration ----
+    void LoadConfigItemFromXml(TConfigItem& config);
+    // False when the file could not be written (the old file then stays as it was).
+    bool WriteConfigItemToXml(TConfigItem& config);
+
+    // ---- Mode, status and loading window ----
+    // True exactly when a hand-off message was read at start.
+    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
+    void ShowStatusText(const QString& Text) override;
+    void ShowLoading() override;
+    void SetLoadingClose(QObject* Sender = nullptr) override;
+    // True once start-up decided the program must end (an unreadable hand-off message).
+    bool IsEndRequested() const { return m_endRequested; }
+
+    // ---- Navigation pane and top bar ----
+    void pnlAllLeftResize();
+    // The navigation pane takes the width of the user-interface language.
+    void SetPCLeftWidth();
+    void tbnToolsMouseEnter();
+    void tbnToolsMouseLeave();
+
+    // ---- Commands ----
+    void ExitX1Click();
+    void OpenApplicationOrSequence(const QString& Folder);
+    void ResetViewsAfterOpen(const QString& Region);
+    void UpdateMenusForBackbone();
+    void SetOpenCommandsVisible(bool Value);
+    void ResetNeeSTocFlags();
+    void SetTesselMenuOptionsVisible(bool isVisible);
+    void SetFilterSettingsBtnStatus(bool AONOrOFF);
+    void UpdateModuleFilterButtons();
+    // For the table-of-contents and study pages the table of contents' view, for the activity
+    // page the activity trees' view; nothing for the other pages.
+    void ShowViewTypeInStatusBar();
+    void ShowLoadingWindow(bool Show);
+    // The lifecycle-mode panel: the text of the window's LifecycleModel.
+    void ShowLifecycleModeInStatusBar();
+    void ResetAllFilters();
+    void ResetToCurrentView() override;
+
+    // ---- Document tabs ----
+    // The document tabs: their page control, tab menu, history and link following.
+    TDocumentTabs& Documents() const { return *m_documents; }
+    // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
+    // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
+    int ConfirmCloseOpenedDocuments();
+    // Hides the top information bar's labels, tools, country list and status picture.
+    void ClearTopLine();
+
+    // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
+    // every row of the bookmarks list, last row first.
+    void FreeBookmarkListItems();
+
+    // ---- Server hand-off mode ----
+    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
+    // any error, which is logged.
+    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
+
+    // ---- Worker threads ----
+    // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
+    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) override;
+    // Asks every registered worker to stop (no waiting).
+    void StopWorkerThreads();
+    // Waits for every registered worker to end while serving its hand-overs to this thread.
+    void WaitForWorkerThreads();
+    int RunningWorkerThreadCount() const;
+
+    // ---- The catalog and the application shown ----
+    TDmParse& Catalog() override;
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override;
+    // False only before the window made the catalog and after it let it go.
+    bool HasCatalog() const override;
+    // The application shown (an empty one before the first open); null without a catalog.
+    TOpenedApplication* ShownApplication() const;
+
+    // ---- Main window services (for the controllers) ----
+    QWidget* MessageOwner() override { return this; }
+    TConfigItem& Config() override { return m_treeState.ConfigItem; }
+    void SaveConfig() override { WriteConfigItemToXml(m_treeState.ConfigItem); }
+
+    // What the trees read and write: the configuration, the view types, the filters and the
+    // building flags.
+    TTreeHost& TreeState() { return m_treeState; }
+    const TTreeHost& TreeState() const { return m_treeState; }
+    // The navigation pane: its pages, trees, filter tool bar, collapse and restore.
+    TNavigationPane& Navigation() const { return *m_nav; }
+    // The server hand-off session: its message, package cache, downloads and keep-alive.
+    THandoffSession& Handoff() const { return *m_handoff; }
+    // Opening a folder: the Open command, the reopen list and the open's steps.
+    TOpenFolder& OpenFolder() const { return *m_openFolder; }
+    // Review area (UMainReviewHost.cpp): the document panel's dock, which the review tool strip tops.
+    QFrame* DocumentDock() const;
+
+    // ---- The window's parts, for its companion windows and the tests ----
+    QWidget* PdfLinksWindow() const { return FrmPDFLinks; }
+    qint64 StartTime() const { return timeBegin; }
+    TShowApplistType ShownAppListType() const { return ShowingApplistType; }
+    bool IsBuildingToc() const { return isBuildingTOC; }
+    bool CrossReferenceRunEnded() const { return threadRSEnd; }
+    bool SharedFileRunEnded() const { return threadFVRSEnd; }
+    const std::vector<std::unique_ptr<TProviderApp>>& AppList() const { return eCTDAppList; }
+    const QStringList& ReviewStatuses() const { return ReviewStatusList; }
+    TLifecycleModel LifecycleMode() const { return LifecycleModel; }
+    const QStringList& OpenWarnings() const { return BrokenSubmissionsInfoList; }
+    TChecksumController* Checksum() const { return ChecksumControl; }
+    TCrossReferenceController* CrossReferences() const { return CrossRefControl; }
+    TReportsController* Reports() const { return ReportsControl; }
+    TSearchController* Search() const { return SearchControl; }
+    TExportController* Exports() const { return ExportControl; }
+    TReviewReports* ReviewReportWindows() const { return ReviewReports; }
+    TAppListPane* AppListPane() const { return AppListControl; }
+    TDocumentInfo* DocumentInformation() const { return DocumentInfoControl; }
+    TTreeCommands* TreeCommands() const { return TreeControl; }
+    TReviewCommands* ReviewCommands() const { return ReviewControl; }
+    QWidget* ReviewStatusReportWindow() const { return FrmReviewStatusReport; }
+    QWidget* SharedFilesWindow() const { return FrmReferrencedSF; }
+    QWidget* SubmissionHistoryWindow() const { return FrmSubmissionHistory; }
+    QWidget* NotesAndTasksWindow() const { return FrmFlowNotesTasks; }
+    QMenu* FileMenu() const { return File1; }
+    QAction* OpenAction() const { return OpenO1; }
+    QAction* AddSequenceAction() const { return AddInprogressSequence1; }
+    QAction* MyBriefcaseAction() const { return MyBriefcase1; }
+    QAction* ExitAction() const { return ExitX1; }
+    QMenu* ViewMenu() const { return View1; }
+    QAction* CurrentViewAction() const { return CurrentView1; }
+    QAction* CumulativeViewAction() const { return CumulativeView1; }
+    QAction* SwitchViewAction() const { return SwitchView1; }
+    QAction* SequentialDisplayAction() const { return SequentialDisplay1; }
+    QAction* ApplicationListAction() const { return ApplicationList1; }
+    QAction* ViewingHistoryAction() const { return ViewingHistory1; }
+    QAction* FavoritesAction() const { return Favorites1; }
+    QAction* SearchResultsAction() const { return SearchResults1; }
+    QAction* OfflineWorkspaceAction() const { return OfflineWorkspace1; }
+    QAction* TrackingTableAction() const { return TrackingTable1; }
+    QAction* GroupByRelatedSequenceAction() const { return GroupByRelatedSequence2; }
+    QAction* OptionsAction() const { return Options1; }
+    QMenu* SearchMenu() const { return Search1; }
+    QAction* SearchTocAction() const { return SearchTOC1; }
+    QAction* SearchStudiesAction() const { return SearchStudies1; }
+    QMenu* ReportMenu() const { return Report1; }
+    QAction* StudiesReportAction() const { return Studies1; }
+    QAction* ActivitiesReportAction() const { return RegulatoryActivities1; }
+    QAction* ChronologyReportAction() const { return Chronology1; }
+    QAction* SectionAttributesReportAction() const { return SectionAttributes1; }
+    QAction* ChecksumReportAction() const { return ChecksumVerificationReport1; }
+    QAction* PromotionalMaterialsReportAction() const { return PromotionalMaterials1; }
+    QAction* DiscoverAction() const { return FindNew1; }
+    QAction* PrintJobAction() const { return PrintJob1; }
+    QMenu* DocumentMenu() const { return Document1; }
+    QAction* CloseAllTabsAction() const { return CloseAllTabs1; }
+    QMenu* NeeSMenu() const { return NeeS1; }
+    QAction* NeeSTocAction() const { return OC1; }
+    QAction* NeeSModule1Action() const { return M11; }
+    QAction* NeeSModule2Action() const { return M21; }
+    QAction* NeeSModule3Action() const { return M31; }
+    QAction* NeeSModule4Action() const { return M41; }
+    QAction* NeeSModule5Action() const { return M51; }
+    QMenu* CollaborationMenu() const { return Collaboration1; }
+    QAction* ReviewStatusReportAction() const { return miReviewStatusReport; }
+    QAction* MyDocumentListAction() const { return miMyDocumentList; }
+    QAction* NotesAndTasksAction() const { return NotesAndTasks1; }
+    QAction* OnlineHelpAction() const { return OnlineHelp1; }
+    QAction* UpdatesAction() const { return Updates1; }
+    QAction* AboutAction() const { return AboutA1; }
+    QMenu* TreeMenu() const { return pmVSTeCTD; }
+    QAction* SectionOnlyAction() const { return Viewthissectiononly1; }
+    TFilterCommands* FilterCommands() const { return FilterControl; }
+    TActivityView* ActivityView() const { return ActivityControl; }
+    TStudyCommands* StudyPageCommands() const { return StudyCommands; }
+    QAction* ActivityViewAction() const { return ActivityView1; }
+    QAction* SequentialDisplayTreeAction() const { return SequentialDisplay2; }
+    QAction* ValidateAction() const { return ValidateV1; }
+    QToolBar* MainToolBar() const { return ToolBar1; }
+    QToolButton* OpenButton() const { return btnOpen; }
+    QToolButton* PrintJobButton() const { return tbnPrintJob; }
+    QToolButton* BookmarksButton() const { return tbnBookmarks; }
+    QToolButton* SearchButton() const { return tbnSearch; }
+    QFrame* TopBar() const { return PnlTopBar; }
+    QComboBox* CountryList() const { return CbCountryList; }
+    QLabel* StatusPicture() const { return imgStatus; }
+    QLabel* TopLabel1() const { return LblTop01; }
+    QLabel* TopLabel2() const { return LblTop02; }
+    QLabel* TopLabel3() const { return LblTop03; }
+    QLabel* TopLabel4() const { return LblTop04; }
+    QStackedWidget* ContentPages() const { return pnlContent; }
+    QTextBrowser* StartPage() const { return WebBrowserMain; }
+    QFrame* AppListArea() const { return pnlApplistSR; }
+    QFrame* AppListHint() const { return pnlApplistHint; }
+    QTextBrowser* AppListBrowser() const { return WebBrowserApplist; }
+    QTabWidget* AppListPages() const { return pcApplist; }
+    QWidget* AppListPage() const { return tsApplist; }
+    QWidget* ViewingHistoryPage() const { return tsViewinghistory; }
+    QTreeWidget* AppListView() const { return lvAppList; }
+    QTreeWidget* ViewingHistoryView() const { return lvViewinghistory; }
+    QTreeWidget* FavoritesView() const { return lvFavorites; }
+    QToolButton* HideAppListButton() const { return sbHideApplist; }
+    QFrame* SearchResultsArea() const { return pnlSR; }
+    QTabWidget* BottomPages() const { return pcBottom; }
+    QTreeWidget* BookmarksView() const { return lvOfflineList; }
+    QLabel* StatusPane() const { return RzStatusPane1; }
+    QLabel* ViewTypePane() const { return RzStatusPane2; }
+    QLabel* LifecycleModePane() const { return STLOM; }
+    QProgressBar* ProgressBar() const { return ProgressBar1; }
+    TTimer* ReviewTimer() const { return TimerTessel; }
+    TTimer* StudyListTimer() const { return TimerBuildStudyList; }
+    TReviewIndicationJobs* ReviewIndicationJobs() const { return ReviewJobs; }
+    // The node a document jump goes to (null: none).
+    TVirtualNode* JumpTarget() const { return JumpToNode; }
+    void SetJumpTarget(TVirtualNode* Node) { JumpToNode = Node; }
+    // The captions of the PDF viewer windows the window started; forgotten, the windows stay open.
+    const QStringList& PdfViewerCaptions() const { return PDFViewerHandleList; }
+    void ForgetPdfViewers() { PDFViewerHandleList.clear(); }
+    // The review statuses the server offers (read at the log-in).
+    void SetReviewStatuses(const QStringList& Statuses) { ReviewStatusList = Statuses; }
+    // While true, closing the loading window leaves it open (an export shows it).
+    void SetExportingContent(bool Value) { ExportingContent = Value; }
+    // Replaces the modal "Warning Information" window (tests).
+    void SetWarningWindowPresenter(std::function<void(TFrmOpenSubmErrorInfo& window)> Presenter)
+    {
+        ShowWarningWindow = std::move(Presenter);
+    }
+    TFrmLoading* LoadingWindow() override { return frmLoading; }
+
+private:
+    TDocumentTabs* m_documents = nullptr;
+    TDocumentStepping* m_stepping = nullptr;
+    THandoffSession* m_handoff = nullptr;
+    TOpenFolder* m_openFolder = nullptr;
+    TNavigationPane* m_nav = nullptr;
+    // The tree area: the item commands (their tree menu items take a place in the tree commands'
+    // popup).
+    TItemCommands* ItemControl = nullptr;
+
+public:
+signals:
+    // A document was asked to open in a content tab.
+    void documentOpenRequested(PItemNodeInfo record, bool NewTab);
+    // The window closed: the program ends, whatever other window still shows.
+    void MainWindowClosed();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // What the read of a folder follows: the stored configuration's switches (the node-title
+    // files read again first), and the hand-off package's locations in hand-off mode.
+    TReadOptions ReadOptionsForOpen() override;
+    std::optional<THandoffLocations> HandoffLocationsForOpen() override;
+    // The problems the read found join BrokenSubmissionsInfoList, told after the open.
+    void TakeReadDocument(TOpenedApplication& Read) override;
+    // The trees' host follows the application shown.
+    void DocumentShown() override;
+
+public:
+    // The window's size, place, maximised state and pane width, kept in the per-user folder
+    // ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
+    static QString WindowLayoutFileName();
+    void SaveWindowLayout() const;
+    void RestoreWindowLayout();
+    // Where the window opens when no layout was saved: a part of the screen's available area.
+    static QRect FirstRunGeometry(const QRect& Area);
+    // The pane width saved last (after the language's own width was set).
+    void RestoreNavigationPaneWidth();
+
+private:
+    // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
+    // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
+    void CreateStudyCommands();
+    class TDialogsHost;
+    void CreateShellDialogs();
+
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void CreateControls();
+    void CreateMenus();
+    void CreateTimers();
+    void ShowStartPages();
+    void ApplyInstallationLanguage();
+
+    void WMTesselUpdateEnd(TWindowMessageEvent* message);
+    // The window's look in hand-off mode: the title, and no local-only commands.
+    void ApplyHandoffLook(const QString& Title);
+    void TimerTesselTimer();
+    // After a hand-off open that names a review server: the review log-in, then the end message.
+    void StartReviewSession();
+
+public:
+    void CreateReviewJobs();
+    // The first indications after the log-in, for the trees that hold nodes.
+    void StartFirstReviewIndications();
+    // The review indications of the sequence tree alone (after it was built).
+    void StartSequenceTreeReviewIndications();
+    // The view menu items, the cumulative switch and the view-type status pane of the shown page.
+    void ShowPageViewControls();
+    void DestroyReviewJobs();
+    // The review filter buttons and the report entries by the user's rights; all of them, both
+    // review-filter tool bars and the Collaboration menu hidden without a user.
+    void SetReviewFilterButtonsByPrivilege();
+    void HideReviewFilterControls();
+    // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
+    // focused item of the shown page's tree is sent to the review server and shown at once.
+    void SetReviewStatusMenuClick(const QString& Caption);
+    // Shows or hides "Add Note to the page" and "Add Task to the page" of the review tool strip;
+    // hidden whenever a document opens in a new tab.
+    void SetPageNoteTaskButtonsVisible(bool Value);
+
+private:
+    // Adds every open document to the bookmarks (before the tabs are closed).
+    void AddOpenDocumentsToBookmarks();
+    void ShowWarningInformation();
+
+    // ---- The window's part of the open's steps (TOpenFolderHost) ----
+    bool CloseDocumentsBeforeOpen() override;
+    void ResetWindowForOpen() override;
+    void ShowOpenModeLook(bool Handoff) override;
+    void CloseDocumentsOfPreviousFolder() override;
+    void ShowFolderKind(TBackboneType Kind) override;
+    void ShowNeeSFolder();
+    void PrepareForReading() override;
+    void ShowReadingResult() override;
+    void BuildTableOfContents(const QString& Region, qint64 ReadStart) override;
+    void ApplyFiltersAfterOpen() override;
+    void ReportOpenWarnings() override;
+    void FinishOpen(const QString& Region) override;
+    void RequestEndAtStartup();
+    void ClearTree(TVirtualStringTree* tree);
+
+    // ---- Trees ----
+    void SetupTrees();
+    // The activity and study pages (UMainViews.cpp).
+    void SetupActivityAndStudyViews();
+    void SetupActivityFilters();
+    void SetupActivityPopup();
+    void ActivityView1Click();
+    // "&Lifecycle" of the activity popup: the versions of the focused leaf.
+    void miAVLifecycleClick();
+    void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node);
+    void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
+    // Every road to the current or cumulative view (View menu, switch command, tool button).
+    void SwitchTOCViewType(TTOCViewType type);
+    void SwitchViewTypeClick();
+    // The view items' checks, the switch's caption and hint, and the view-mode panel.
+    void UpdateViewSwitchControls();
+    void Filters1Click();
+    void ServeCloseRequestedWhileBusy() override;
+    void miOpenNewTabClick();
+    // Forgets the node a jump was to go to when it is freed.
+    void ForgetJumpTarget(TVirtualNode* Node);
+    TVirtualStringTree* TocTree() const;
+    TReviewIndications ReviewIndications() const;
+
+    QStringList m_arguments;
+    bool m_shown = false;
+    bool m_hasHandshakeMsg = false;
+    bool m_endRequested = false;
+    bool m_closeRequestedWhileBusy = false;
+    // The hand-off package step ended while an open ran: the review session starts once the
+    // opens have ended.
+    bool m_reviewStartAfterOpens = false;
+    bool m_destroyed = false;
+    struct WorkerEntry {
+        QPointer<QThread> thread;
+        std::function<void()> requestStop;
+    };
+    std::vector<WorkerEntry> m_workers;
+
+    // ---- Own state ----
     QWidget* FrmPDFLinks = nullptr;
     QList<PVirtualNode> aSequenceLvlFilteredNodesList;
     qint64 timeBegin = 0;
@@ -197,22 +597,15 @@ public:
     bool isVerifing = false;
     TChecksumController* ChecksumControl = nullptr; // the checksum commands and their report
     TCrossReferenceController* CrossRefControl = nullptr; // leaves sharing a file, their window and commands
-    void CreateChecksumControl();
     TReportsController* ReportsControl = nullptr; // the report commands (lists of the Report menu)
-    void CreateReportsControl();
     TSearchController* SearchControl = nullptr; // the search commands and the results pane
-    void CreateSearchControl();
     TExportController* ExportControl = nullptr; // the table-of-contents and folder exports
-    void CreateExportControl();
     TReviewReports* ReviewReports = nullptr; // the review report windows
-    void CreateReviewReports();
     TAppListPane* AppListControl = nullptr; // the application list pane and discovery (local mode)
     TAddSequence* AddSequenceControl = nullptr; // "Add Sequence..."
     TDocumentInfo* DocumentInfoControl = nullptr; // bookmarks and print-list entries
     TTreeCommands* TreeControl = nullptr; // tree popups, expand and collapse, folder and NeeS views, bookmarks pane
-    void CreateAppListControl();
     TReviewCommands* ReviewControl = nullptr; // the review commands and the notes and tasks window
-    void CreateReviewControl();
     bool isSearching = false;
     QStringList STFFileNameList;
     bool IsPreviousSearched = false;
@@ -295,8 +688,6 @@ public:
     TStudyViews* StudyControl = nullptr; // the "Study View" page
     TStudyCommands* StudyCommands = nullptr; // the study page's popups and commands
     QAction* ActivityView1 = nullptr; // "&Regulatory Activity View" of the tree menu
-    void SequencesPageShown();
-    void SetupFilterCommands();
     QAction* HierarchicalDisplay2 = nullptr;
     QAction* SequentialDisplay2 = nullptr;
     QAction* PromotionalMaterials2 = nullptr;
@@ -354,248 +745,10 @@ public:
     TTimer* TimerBuildStudyList = nullptr;
     TTimer* Timer3 = nullptr;
     TTimer* Timer4 = nullptr;
-
-    // ---- Configuration ----
-    void LoadConfigItemFromXml(TConfigItem& config);
-    // False when the file could not be written (the old file then stays as it was).
-    bool WriteConfigItemToXml(TConfigItem& config);
-
-    // ---- Mode, status and loading window ----
-    // True exactly when a hand-off message was read at start.
-    bool IsHandShakeProtocol() const override { return m_hasHandshakeMsg; }
-    void ShowStatusText(const QString& Text) override;
-    void ShowLoading() override;
-    void SetLoadingClose(QObject* Sender = nullptr) override;
-    // True once start-up decided the program must end (an unreadable hand-off message).
-    bool IsEndRequested() const { return m_endRequested; }
-
-    // ---- Navigation pane and top bar ----
-    void pnlAllLeftResize();
-    // The navigation pane takes the width of the user-interface language.
-    void SetPCLeftWidth();
-    void tbnToolsMouseEnter();
-    void tbnToolsMouseLeave();
-
-    // ---- Commands ----
-    void ExitX1Click();
-    void OpenApplicationOrSequence(const QString& Folder);
-    void ResetViewsAfterOpen(const QString& Region);
-    void UpdateMenusForBackbone();
-    void SetOpenCommandsVisible(bool Value);
-    void ResetNeeSTocFlags();
-    void SetTesselMenuOptionsVisible(bool isVisible);
-    void SetFilterSettingsBtnStatus(bool AONOrOFF) override;
-    void UpdateModuleFilterButtons();
-    // For the table-of-contents and study pages the table of contents' view, for the activity
-    // page the activity trees' view; nothing for the other pages.
-    void ShowViewTypeInStatusBar() override;
-    void ShowLoadingWindow(bool Show) override;
-    // The lifecycle-mode panel: the text of the window's LifecycleModel.
-    void ShowLifecycleModeInStatusBar();
-    void ResetAllFilters();
-    void ResetToCurrentView() override;
-
-    // ---- Document tabs ----
-    // The document tabs: their page control, tab menu, history and link following.
-    TDocumentTabs& Documents() const { return *m_documents; }
-    // 5 when no document tab is open or the open folder is NeeS; otherwise the answer to the
-    // close question (Yes 6 bookmarks and closes, No 7 closes, Cancel 2 keeps them).
-    int ConfirmCloseOpenedDocuments();
-    // Hides the top information bar's labels, tools, country list and status picture.
-    void ClearTopLine();
-
-    // Frees the bookmark record (a TOfflineNodeInfo kept as the row's data, Qt::UserRole) of
-    // every row of the bookmarks list, last row first.
-    void FreeBookmarkListItems();
-
-    // ---- Server hand-off mode ----
-    // POSTs `Url` into `FileName` (its folder created when missing); false on an empty reply or
-    // any error, which is logged.
-    bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
-
-    // ---- Worker threads ----
-    // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
-    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) override;
-    // Asks every registered worker to stop (no waiting).
-    void StopWorkerThreads();
-    // Waits for every registered worker to end while serving its hand-overs to this thread.
-    void WaitForWorkerThreads();
-    int RunningWorkerThreadCount() const;
-
-    // ---- The catalog and the application shown ----
-    TDmParse& Catalog() override;
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override;
-    // False only before the window made the catalog and after it let it go.
-    bool HasCatalog() const override;
-    // The application shown (an empty one before the first open); null without a catalog.
-    TOpenedApplication* ShownApplication() const;
-
     // Shows the filled "Warning Information" window; modal by default, replaceable (tests).
     std::function<void(TFrmOpenSubmErrorInfo& window)> ShowWarningWindow;
-
-    // ---- Main window services (for the controllers) ----
-    QWidget* MessageOwner() override { return this; }
-    TConfigItem& Config() override { return ConfigItem; }
-    void SaveConfig() override { WriteConfigItemToXml(ConfigItem); }
-
-    // The navigation pane: its pages, trees, filter tool bar, collapse and restore.
-    TNavigationPane& Navigation() const { return *m_nav; }
-    // The server hand-off session: its message, package cache, downloads and keep-alive.
-    THandoffSession& Handoff() const { return *m_handoff; }
-    // Opening a folder: the Open command, the reopen list and the open's steps.
-    TOpenFolder& OpenFolder() const { return *m_openFolder; }
-    // Review area (UMainReviewHost.cpp): the document panel's dock, which the review tool strip tops.
-    QFrame* DocumentDock() const;
-
-private:
-    TDocumentTabs* m_documents = nullptr;
-    TDocumentStepping* m_stepping = nullptr;
-    THandoffSession* m_handoff = nullptr;
-    TOpenFolder* m_openFolder = nullptr;
-    TNavigationPane* m_nav = nullptr;
-    // The tree area: the item commands (their tree menu items take a place in the tree commands'
-    // popup).
-    TItemCommands* ItemControl = nullptr;
-
-public:
-signals:
-    // A document was asked to open in a content tab.
-    void documentOpenRequested(PItemNodeInfo record, bool NewTab);
-    // The window closed: the program ends, whatever other window still shows.
-    void MainWindowClosed();
-
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // What the read of a folder follows: the stored configuration's switches (the node-title
-    // files read again first), and the hand-off package's locations in hand-off mode.
-    TReadOptions ReadOptionsForOpen() override;
-    std::optional<THandoffLocations> HandoffLocationsForOpen() override;
-    // The problems the read found join BrokenSubmissionsInfoList, told after the open.
-    void TakeReadDocument(TOpenedApplication& Read) override;
-    // The trees' host follows the application shown.
-    void DocumentShown() override;
-
-public:
-    // The window's size, place, maximised state and pane width, kept in the per-user folder
-    // ("window.ini") between runs; the saved ones are fitted to the screen the window is on.
-    static QString WindowLayoutFileName();
-    void SaveWindowLayout() const;
-    void RestoreWindowLayout();
-    // Where the window opens when no layout was saved: a part of the screen's available area.
-    static QRect FirstRunGeometry(const QRect& Area);
-    // The pane width saved last (after the language's own width was set).
-    void RestoreNavigationPaneWidth();
-
-private:
-    // ---- The study page's commands and the dialogs (Properties, Options, about, help), each
-    // with the window's part of them (UMainStudyHost.cpp, UMainDialogsHost.cpp) ----
-    void CreateStudyCommands();
-    class TDialogsHost;
-    void CreateShellDialogs();
-
-    void FormCreate();
-    void FormShow();
-    bool FormCloseQuery();
-    void FormDestroy();
-    void CreateControls();
-    void CreateMenus();
-    void CreateTimers();
-    void ShowStartPages();
-    void ApplyInstallationLanguage();
-
-    void WMTesselUpdateEnd(TWindowMessageEvent* message);
-    // The window's look in hand-off mode: the title, and no local-only commands.
-    void ApplyHandoffLook(const QString& Title);
-    void TimerTesselTimer();
-    // After a hand-off open that names a review server: the review log-in, then the end message.
-    void StartReviewSession();
-
-public:
     // The review indications of the trees, asked on threads of their own (ReviewThreads.h).
     TReviewIndicationJobs* ReviewJobs = nullptr;
-    void CreateReviewJobs();
-    // The first indications after the log-in, for the trees that hold nodes.
-    void StartFirstReviewIndications();
-    // The review indications of the sequence tree alone (after it was built).
-    void StartSequenceTreeReviewIndications();
-    // The view menu items, the cumulative switch and the view-type status pane of the shown page.
-    void ShowPageViewControls();
-    void DestroyReviewJobs();
-    // The review filter buttons and the report entries by the user's rights; all of them, both
-    // review-filter tool bars and the Collaboration menu hidden without a user.
-    void SetReviewFilterButtonsByPrivilege();
-    void HideReviewFilterControls();
-    // A review-status entry of a tree popup chosen (its caption, "&" allowed): the status of the
-    // focused item of the shown page's tree is sent to the review server and shown at once.
-    void SetReviewStatusMenuClick(const QString& Caption);
-    // Shows or hides "Add Note to the page" and "Add Task to the page" of the review tool strip;
-    // hidden whenever a document opens in a new tab.
-    void SetPageNoteTaskButtonsVisible(bool Value);
-
-private:
-    // Adds every open document to the bookmarks (before the tabs are closed).
-    void AddOpenDocumentsToBookmarks();
-    void ShowWarningInformation();
-
-    // ---- The window's part of the open's steps (TOpenFolderHost) ----
-    bool CloseDocumentsBeforeOpen() override;
-    void ResetWindowForOpen() override;
-    void ShowOpenModeLook(bool Handoff) override;
-    void CloseDocumentsOfPreviousFolder() override;
-    void ShowFolderKind(TBackboneType Kind) override;
-    void ShowNeeSFolder();
-    void PrepareForReading() override;
-    void ShowReadingResult() override;
-    void BuildTableOfContents(const QString& Region, qint64 ReadStart) override;
-    void ApplyFiltersAfterOpen() override;
-    void ReportOpenWarnings() override;
-    void FinishOpen(const QString& Region) override;
-    void RequestEndAtStartup();
-    void ClearTree(TVirtualStringTree* tree);
-
-    // ---- Trees ----
-    void SetupTrees();
-    // The activity and study pages (UMainViews.cpp).
-    void SetupActivityAndStudyViews();
-    void SetupActivityFilters();
-    void SetupActivityPopup();
-    void ActivityView1Click();
-    // "&Lifecycle" of the activity popup: the versions of the focused leaf.
-    void miAVLifecycleClick();
-    void OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node);
-    void VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node);
-    // Every road to the current or cumulative view (View menu, switch command, tool button).
-    void SwitchTOCViewType(TTOCViewType type);
-    void SwitchViewTypeClick();
-    // The view items' checks, the switch's caption and hint, and the view-mode panel.
-    void UpdateViewSwitchControls();
-    void Filters1Click();
-    void ServeCloseRequestedWhileBusy() override;
-    TFrmLoading* LoadingWindow() override { return frmLoading; }
-    void miOpenNewTabClick();
-    // Forgets the node a jump was to go to when it is freed.
-    void ForgetJumpTarget(TVirtualNode* Node);
-    TVirtualStringTree* TocTree() const override;
-    TReviewIndications ReviewIndications() const override;
-
-    QStringList m_arguments;
-    bool m_shown = false;
-    bool m_hasHandshakeMsg = false;
-    bool m_endRequested = false;
-    bool m_closeRequestedWhileBusy = false;
-    // The hand-off package step ended while an open ran: the review session starts once the
-    // opens have ended.
-    bool m_reviewStartAfterOpens = false;
-    bool m_destroyed = false;
-    struct WorkerEntry {
-        QPointer<QThread> thread;
-        std::function<void()> requestStop;
-    };
-    std::vector<WorkerEntry> m_workers;
 };
 
 extern TFrmMain* FrmMain;

@@ -26,9 +26,7 @@ void TMainAddSequenceHost::StopChecksumRun()
 void TMainAddSequenceHost::ClearTreesForRebuild()
 {
     TFrmMain& w = m_window;
-    w.GlobleFilterdList.Clear();
-    w.GlobleFilterdListSV.Clear();
-    w.GlobleFilterdListAV.Clear();
+    w.m_treeState.ClearHiddenByFilters();
     for (TVirtualStringTree* tree : w.Navigation().Trees()) tree->Clear();
     w.OpenedSubmissionList.clear();
     w.Navigation().ShowPage(TNavigationPane::pgTOC);

@@ -320,7 +320,7 @@ void TFrmMain::CreateControls()
     bodyLayout->setSpacing(0);
     mainLayout->addWidget(body, 1);
 
-    m_nav = new TNavigationPane(*this, *this, body, bodyLayout, this);
+    m_nav = new TNavigationPane(*this, m_treeState, body, bodyLayout, this);
     connect(m_nav, &TNavigationPane::geometryChanged, this, [this] { pnlAllLeftResize(); });
     connect(m_nav, &TNavigationPane::tocMenuRequested, this, [this](const QPoint& at) { pmVSTeCTD->popup(at); });
 
@@ -552,7 +552,7 @@ void TFrmMain::pnlAllLeftResize()
     ToolBar1->raise();
 }
 
-void TFrmMain::SetPCLeftWidth() { m_nav->SetWidthForLanguage(ConfigItem.ApplicationLang); }
+void TFrmMain::SetPCLeftWidth() { m_nav->SetWidthForLanguage(m_treeState.ConfigItem.ApplicationLang); }
 
 void TFrmMain::tbnToolsMouseEnter() { tbnTools->setPopupMode(QToolButton::InstantPopup); }
 

@@ -24,7 +24,7 @@ TMainCrossRefHost::TMainCrossRefHost(TFrmMain& Window) : QObject(&Window), m_win
 
 TMainWindowServices& TMainCrossRefHost::Services() { return m_window; }
 
-TTreeHost& TMainCrossRefHost::TreeState() { return m_window; }
+TTreeHost& TMainCrossRefHost::TreeState() { return m_window.TreeState(); }
 
 TVirtualStringTree* TMainCrossRefHost::Tree(TTree Which)
 {

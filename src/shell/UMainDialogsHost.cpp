@@ -19,8 +19,8 @@ class TFrmMain::TDialogsHost final : public QObject, public TShellDialogsHost {
 public:
     explicit TDialogsHost(TFrmMain& Window) : m_window(Window) { }
 
-    TTreeHost& TreeState() override { return m_window; }
-    QString ApplicationDisplayText() const override { return m_window.AppDisplayInfo; }
+    TTreeHost& TreeState() override { return m_window.TreeState(); }
+    QString ApplicationDisplayText() const override { return m_window.m_treeState.AppDisplayInfo; }
     TActivityView* Activities() override { return m_window.ActivityControl; }
     bool WriteConfig(TConfigItem& Config) override { return m_window.WriteConfigItemToXml(Config); }
 
@@ -52,7 +52,7 @@ public:
     void RebuildSequenceTree() override
     {
         m_window.ClearTree(m_window.Navigation().SequenceTree());
-        m_window.SeqViewFiltered = false;
+        m_window.m_treeState.SetSequencesFiltered(false);
         m_window.SequencesPageShown();
     }
 

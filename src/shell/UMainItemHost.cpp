@@ -36,4 +36,4 @@ void TMainItemHost::AddToPrintList(PItemNodeInfo Record)
     if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Record);
 }
 
-QString TMainItemHost::ApplicationDisplayText() const { return m_window.AppDisplayInfo; }
+QString TMainItemHost::ApplicationDisplayText() const { return m_window.m_treeState.AppDisplayInfo; }

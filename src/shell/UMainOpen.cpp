@@ -134,10 +134,10 @@ bool BrowseForFolder(const QString& Caption, const QString& Root, QString& Folde
 TReadOptions TFrmMain::ReadOptionsForOpen()
 {
     // The read follows the configuration as stored.
-    LoadConfigItemFromXml(ConfigItem);
+    LoadConfigItemFromXml(m_treeState.ConfigItem);
     TReadOptions options = Catalog().ReadOptions;
-    options.ShowWarningInfo = ConfigItem.ShowWarningInfo;
-    options.ShowSectionInLogical = ConfigItem.ShowSectionInLogical;
+    options.ShowWarningInfo = m_treeState.ConfigItem.ShowWarningInfo;
+    options.ShowSectionInLogical = m_treeState.ConfigItem.ShowSectionInLogical;
     // The node-title files are read again for each open (here, before the reading threads use
     // them).
     Catalog().ParseTitleList();
@@ -150,7 +150,7 @@ std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
     return m_handoff->Locations();
 }
 
-void TFrmMain::DocumentShown() { Document = ShownDocument(); }
+void TFrmMain::DocumentShown() { m_treeState.Document = ShownDocument(); }
 
 void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
 {
@@ -172,7 +172,7 @@ void TFrmMain::ResetWindowForOpen()
     AddInprogressSequence1->setEnabled(true);
     BrokenSubmissionsInfoList.clear();
     ResetAllFilters();
-    LoadConfigItemFromXml(ConfigItem);
+    LoadConfigItemFromXml(m_treeState.ConfigItem);
     CrossReferences1->setVisible(true);
 
     for (auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences, TNavigationPane::pgActivities,
@@ -183,9 +183,7 @@ void TFrmMain::ResetWindowForOpen()
     if (ChecksumControl) ChecksumControl->Shutdown();
     // So does a search: it walks the trees that are cleared below.
     if (SearchControl) SearchControl->Shutdown();
-    GlobleFilterdList.Clear();
-    GlobleFilterdListSV.Clear();
-    GlobleFilterdListAV.Clear();
+    m_treeState.ClearHiddenByFilters();
     for (TVirtualStringTree* tree : m_nav->Trees()) ClearTree(tree);
     if (ActivityControl) ActivityControl->Clear();
     OpenedSubmissionList.clear();
@@ -242,7 +240,7 @@ void TFrmMain::ShowNeeSFolder()
     ShowViewTypeInStatusBar();
     STLOM->clear();
     // A folder without a NeeS table of contents is no eCTD or NeeS application: the user is told.
-    const bool anyNeeS = hasTOCPDF || hasM1PDF || hasM2PDF || hasM3PDF || hasM4PDF || hasM5PDF;
+    const bool anyNeeS = m_treeState.HasAnyNeeSTocPdf();
     if (!anyNeeS)
         ShowStatusText(LangText("msg.mainunit.folder.not.ectd",
                                 "This folder is not an eCTD application or sequence; its files are shown as they lie:")
@@ -251,7 +249,7 @@ void TFrmMain::ShowNeeSFolder()
 
 void TFrmMain::PrepareForReading()
 {
-    GlobalFilter.SubmissionTypeFilters.clear();
+    m_treeState.GlobalFilter.SubmissionTypeFilters.clear();
     SetFilterSettingsBtnStatus(false);
     TrackingTable1->setVisible(false);
     PromotionalMaterials1->setVisible(false);
@@ -290,7 +288,7 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
         m_nav->TocTree()->SetFocusedNode(first);
         if (!m_nav->TocTree()->IsExpanded(first)) m_nav->TocTree()->SetExpanded(first, true);
     }
-    GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*ShownApplication());
+    m_treeState.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(*ShownApplication());
     LoadSTFView = true;
     IsPreviousSearched = false;
     if (SearchControl) SearchControl->IsPreviousSearched = false;
@@ -312,10 +310,10 @@ void TFrmMain::BuildTableOfContents(const QString& Region, qint64 ReadStart)
 
 void TFrmMain::ApplyFiltersAfterOpen()
 {
-    LoadSectionFilterSettings(*this, *ShownApplication());
-    PruneSectionFilterByModules(*this);
-    const bool filtered = IsFilterOnAfterOpen(*this);
-    GlobalFilter.Filtered = filtered;
+    LoadSectionFilterSettings(m_treeState, *ShownApplication());
+    PruneSectionFilterByModules(m_treeState);
+    const bool filtered = IsFilterOnAfterOpen(m_treeState);
+    m_treeState.GlobalFilter.Filtered = filtered;
     SetFilterSettingsBtnStatus(filtered);
     UpdateModuleFilterButtons();
     if (filtered)
@@ -324,7 +322,7 @@ void TFrmMain::ApplyFiltersAfterOpen()
 
 void TFrmMain::ReportOpenWarnings()
 {
-    if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && ConfigItem.ShowWarningInfo)
+    if (!IsHandShakeProtocol() && !BrokenSubmissionsInfoList.isEmpty() && m_treeState.ConfigItem.ShowWarningInfo)
         ShowWarningInformation();
     BrokenSubmissionsInfoList.clear();
 }
@@ -349,10 +347,10 @@ void TFrmMain::ShowWarningInformation()
 {
     TFrmOpenSubmErrorInfo window(this);
     window.mmWarningInfo->setPlainText(NumberWarningLines(BrokenSubmissionsInfoList).join(QLatin1Char('\n')));
-    window.ShowWarningInfo = ConfigItem.ShowWarningInfo;
+    window.ShowWarningInfo = m_treeState.ConfigItem.ShowWarningInfo;
     window.StoreShowWarningInfo = [this](bool show) {
-        ConfigItem.ShowWarningInfo = show;
-        WriteConfigItemToXml(ConfigItem);
+        m_treeState.ConfigItem.ShowWarningInfo = show;
+        WriteConfigItemToXml(m_treeState.ConfigItem);
     };
     if (ShowWarningWindow)
         ShowWarningWindow(window);
@@ -403,7 +401,7 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
         m_nav->SetPageVisible(TNavigationPane::pgStudies, true);
         setStudySearchVisible(true);
         SearchStudies1->setVisible(true);
-        whoIsOnTop = wiOutline;
+        m_treeState.SetStudyTreeInFront(wiOutline);
         m_nav->SetStudyCategoryVisible(withCategories);
     } else if (Region == QLatin1String("jp")) {
         CrossReferences1->setVisible(false);
@@ -434,12 +432,8 @@ void TFrmMain::ResetViewsAfterOpen(const QString& Region)
 void TFrmMain::UpdateMenusForBackbone()
 {
     // The NeeS menu's module items, for the module PDFs found.
-    OC1->setVisible(hasTOCPDF);
-    M11->setVisible(hasM1PDF);
-    M21->setVisible(hasM2PDF);
-    M31->setVisible(hasM3PDF);
-    M41->setVisible(hasM4PDF);
-    M51->setVisible(hasM5PDF);
+    QAction* const items[] = {OC1, M11, M21, M31, M41, M51};
+    for (int i = 0; i < 6; ++i) items[i]->setVisible(m_treeState.HasNeeSTocPdf(i));
 
     const TBackboneType type = ShownApplication() ? ShownApplication()->BackboneInfoManager->BackboneType : btNone;
     const bool eCTD = type == btApplication || type == btSubmission;
@@ -476,7 +470,7 @@ void TFrmMain::UpdateMenusForBackbone()
     PrintJob1->setVisible(eCTD);
 
     // The NeeS menu when a module PDF is found; a NeeS submission opens its first one.
-    const bool anyNeeS = hasTOCPDF || hasM1PDF || hasM2PDF || hasM3PDF || hasM4PDF || hasM5PDF;
+    const bool anyNeeS = m_treeState.HasAnyNeeSTocPdf();
     NeeS1->menuAction()->setVisible(anyNeeS);
     NeeS1->menuAction()->setEnabled(anyNeeS);
     if (anyNeeS && type == btNeeSSubm) {
@@ -497,7 +491,7 @@ void TFrmMain::SetOpenCommandsVisible(bool Value)
     MyBriefcase1->setVisible(Value);
 }
 
-void TFrmMain::ResetNeeSTocFlags() { hasTOCPDF = hasM1PDF = hasM2PDF = hasM3PDF = hasM4PDF = hasM5PDF = false; }
+void TFrmMain::ResetNeeSTocFlags() { m_treeState.ForgetNeeSTocPdfs(); }
 
 void TFrmMain::SetTesselMenuOptionsVisible(bool isVisible)
 {
@@ -554,8 +548,9 @@ void TFrmMain::SetFilterSettingsBtnStatus(bool AONOrOFF)
 
 void TFrmMain::UpdateModuleFilterButtons()
 {
-    const bool flags[5] = {GlobalFilter.Module1Filter, GlobalFilter.Module2Filter, GlobalFilter.Module3Filter,
-                           GlobalFilter.Module4Filter, GlobalFilter.Module5Filter};
+    const bool flags[5] = {m_treeState.GlobalFilter.Module1Filter, m_treeState.GlobalFilter.Module2Filter,
+                           m_treeState.GlobalFilter.Module3Filter, m_treeState.GlobalFilter.Module4Filter,
+                           m_treeState.GlobalFilter.Module5Filter};
     QStringList hints;
     for (int i = 0; i < 5; ++i) {
         const QString title = LangText(QStringLiteral("ectd.m%1.title").arg(i + 1));
@@ -567,10 +562,10 @@ void TFrmMain::UpdateModuleFilterButtons()
     // that keeps part of it is applied).
     int pictures[5];
     for (int i = 0; i < 5; ++i) {
-        const bool partly = IsFilterSectionListContainsMoudle(*this, QStringLiteral("m%1").arg(i + 1));
+        const bool partly = IsFilterSectionListContainsMoudle(m_treeState, QStringLiteral("m%1").arg(i + 1));
         pictures[i] = flags[i] ? 1 : (partly ? 2 : 0);
     }
-    if (flags[1] && isBuildingSM) pictures[1] = 2;
+    if (flags[1] && m_treeState.IsBuildingSM()) pictures[1] = 2;
     m_nav->ShowModulePictures(pictures);
 }
 
@@ -578,9 +573,9 @@ void TFrmMain::ShowViewTypeInStatusBar()
 {
     TTOCViewType type;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC) || m_nav->IsPageShown(TNavigationPane::pgStudies))
-        type = TOCViewType;
+        type = m_treeState.TOCViewType;
     else if (m_nav->IsPageShown(TNavigationPane::pgActivities))
-        type = AVViewType;
+        type = m_treeState.AVViewType;
     else if (m_nav->IsPageShown(TNavigationPane::pgNeeS))
         type = vtCumulativeView; // the NeeS page shows the folder's cumulative view
     else {
@@ -597,16 +592,17 @@ void TFrmMain::ShowLifecycleModeInStatusBar()
 
 void TFrmMain::ResetAllFilters()
 {
-    ::ResetAllFilters(*this);
-    GlobalFilter.Module1Filter = GlobalFilter.Module2Filter = GlobalFilter.Module3Filter = false;
-    GlobalFilter.Module4Filter = GlobalFilter.Module5Filter = false;
-    GlobalFilter.CountryFilterStr.clear();
-    GlobalFilter.CountryFilter = false;
-    GlobalFilter.SubmissionDateFilter = false;
-    GlobalFilter.SubmDateFrom = QDateTime();
-    GlobalFilter.SubmDateTo = QDateTime();
-    GlobalFilter.SequenceFilters.clear();
-    GlobalFilter.SequenceFilter = false;
+    ::ResetAllFilters(m_treeState);
+    m_treeState.GlobalFilter.Module1Filter = m_treeState.GlobalFilter.Module2Filter =
+        m_treeState.GlobalFilter.Module3Filter = false;
+    m_treeState.GlobalFilter.Module4Filter = m_treeState.GlobalFilter.Module5Filter = false;
+    m_treeState.GlobalFilter.CountryFilterStr.clear();
+    m_treeState.GlobalFilter.CountryFilter = false;
+    m_treeState.GlobalFilter.SubmissionDateFilter = false;
+    m_treeState.GlobalFilter.SubmDateFrom = QDateTime();
+    m_treeState.GlobalFilter.SubmDateTo = QDateTime();
+    m_treeState.GlobalFilter.SequenceFilters.clear();
+    m_treeState.GlobalFilter.SequenceFilter = false;
     SequentialDisplay1->setCheckable(true);
     SequentialDisplay1->setChecked(true);
     m_nav->ClearFilterButtons();
@@ -616,15 +612,15 @@ void TFrmMain::ResetAllFilters()
 
 void TFrmMain::ResetToCurrentView()
 {
-    ::ResetToCurrentView(*this);
+    ::ResetToCurrentView(m_treeState);
     SwitchView1->setEnabled(true);
     const QString caption = LangText("msg.mainunit.mi.to.cumulative.view");
     if (!caption.isEmpty()) SwitchView1->setText(caption);
-    TOCViewType = vtCurrentView;
-    FilteredSectionsNameList.clear();
-    TocSectionOnly = false;
-    SeqSectionOnly = false;
-    aOnlySectionList.Clear();
+    m_treeState.TOCViewType = vtCurrentView;
+    m_treeState.FilteredSectionsNameList.clear();
+    m_treeState.SetSectionOnly(true, false);
+    m_treeState.SetSectionOnly(false, false);
+    m_treeState.HiddenBySectionOnly().Clear();
 }
 
 void TFrmMain::ClearTree(TVirtualStringTree* tree)
@@ -632,7 +628,7 @@ void TFrmMain::ClearTree(TVirtualStringTree* tree)
     if (!tree) return;
     // The cross-reference run of the tree ends first; the leaves it found go with the tree.
     if (CrossRefControl) CrossRefControl->Cancel(tree);
-    if (tree == m_nav->TocTree()) GloLeafList.clear();
+    if (tree == m_nav->TocTree()) m_treeState.ClearCrossReferencedLeaves();
     tree->Clear();
 }
 

@@ -21,7 +21,7 @@ void TFrmMain::CreateReportsControl()
 {
     ReportsControl =
         new TReportsController(*this, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
-    ReportsControl->AppDisplayInfo = [this] { return AppDisplayInfo; };
+    ReportsControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
     ReportsControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
     ReportsControl->ShowSequencePage = [this] { m_nav->ShowPage(TNavigationPane::pgSequences); };
     ReportsControl->ShowStudyPage = [this] {
@@ -34,7 +34,7 @@ void TFrmMain::CreateReportsControl()
         const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
         if (tree->TopLevelCount() == 0 && shown && current) {
             TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-            BuildStudyTree(*this, *shown, toc, tree, current, nullptr, root);
+            BuildStudyTree(m_treeState, *shown, toc, tree, current, nullptr, root);
         }
         return true;
     };

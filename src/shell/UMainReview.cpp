@@ -98,7 +98,7 @@ void TFrmMain::StartReviewSession()
     host.mainWindow = this;
     host.notesPane = FrmFlowNotesTasks;
     host.setTesselMenuOptionsVisible = [this](bool visible) { SetTesselMenuOptionsVisible(visible); };
-    host.setUserHasPrivilege = [this](bool value) { isUserHasPrivilege = value; };
+    host.setUserHasPrivilege = [this](bool value) { m_treeState.SetUserHasPrivilege(value); };
     host.setReviewStatusList = [this](const QStringList& list) { ReviewStatusList = list; };
     host.tesselConst = Catalog().TesselConst;
     const std::optional<TTesselStartupRequest> request = BeginTesselStartup(*Catalog().HandoffInfo, host);
@@ -127,7 +127,7 @@ void TFrmMain::CreateReviewJobs()
     if (!TesselGlobalInstance) return;
     TReviewIndicationJobs::THost host;
     host.ShowStatusText = [this](const QString& text) { ShowStatusText(text); };
-    host.ShowClosedIndication = [this] { return ConfigItem.ShowClosedIndication; };
+    host.ShowClosedIndication = [this] { return m_treeState.ConfigItem.ShowClosedIndication; };
     ReviewJobs = new TReviewIndicationJobs(*TesselGlobalInstance, host, this);
     ReviewJobs->setObjectName(QStringLiteral("ReviewJobs"));
     TTesselGlobal& s = *TesselGlobalInstance;
@@ -276,7 +276,7 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
     else if (m_nav->IsPageShown(TNavigationPane::pgSequences))
         tree = m_nav->SequenceTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgStudies))
-        tree = whoIsOnTop == wiOutline ? m_nav->StudyOutlineTree() : m_nav->StudyCategoryTree();
+        tree = m_treeState.StudyTreeInFront() == wiOutline ? m_nav->StudyOutlineTree() : m_nav->StudyCategoryTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgNeeS))
         tree = m_nav->NeeSTree();
     else if (m_nav->IsPageShown(TNavigationPane::pgFolders))

@@ -58,9 +58,9 @@ QList<TVirtualStringTree*> TMainReviewHost::Trees() { return m_window.Navigation
 
 bool TMainReviewHost::IsPageShown(TNavigationPane::TPage Page) { return m_window.Navigation().IsPageShown(Page); }
 
-bool TMainReviewHost::StudyCategoryInFront() { return m_window.whoIsOnTop == wiCategory; }
+bool TMainReviewHost::StudyCategoryInFront() { return m_window.m_treeState.StudyTreeInFront() == wiCategory; }
 
-bool TMainReviewHost::CumulativeView() { return m_window.TOCViewType != vtCurrentView; }
+bool TMainReviewHost::CumulativeView() { return m_window.m_treeState.TOCViewType != vtCurrentView; }
 
 QList<PItemNodeInfo> TMainReviewHost::TabRecords() { return m_window.Documents().Entries(); }
 
@@ -78,7 +78,7 @@ int TMainReviewHost::CurrentPage()
 
 TReviewIndicationJobs* TMainReviewHost::IndicationJobs() { return m_window.ReviewJobs; }
 
-void TMainReviewHost::ExpandSequences(TVirtualStringTree* Tree) { ExpandSubmissionNodes(m_window, Tree); }
+void TMainReviewHost::ExpandSequences(TVirtualStringTree* Tree) { ExpandSubmissionNodes(m_window.TreeState(), Tree); }
 
 bool TMainReviewHost::ApplyUserRights(QObject* NotesPane)
 {

@@ -19,19 +19,15 @@
 
 #include <QAction>
 
-namespace {
-
+// A friend of the window: it serves the study commands from the window's private parts.
 class TMainWindowStudyHost final : public QObject, public TStudyCommandsHost {
 public:
     explicit TMainWindowStudyHost(TFrmMain& Window) : m_window(Window) { }
 
-    TTOCViewType ViewType() const override { return m_window.TOCViewType; }
-    TReviewIndications ReviewIndications() const override
-    {
-        return static_cast<const TTreeHost&>(m_window).ReviewIndications();
-    }
+    TTOCViewType ViewType() const override { return m_window.m_treeState.TOCViewType; }
+    TReviewIndications ReviewIndications() const override { return m_window.ReviewIndications(); }
     QStringList ReviewStatuses() const override { return m_window.ReviewStatusList; }
-    QString ApplicationDisplayText() const override { return m_window.AppDisplayInfo; }
+    QString ApplicationDisplayText() const override { return m_window.m_treeState.AppDisplayInfo; }
     TFrmSubmissionHistory* RevisionsWindow() override
     {
         return qobject_cast<TFrmSubmissionHistory*>(m_window.FrmSubmissionHistory);
@@ -122,8 +118,6 @@ public:
 private:
     TFrmMain& m_window;
 };
-
-} // namespace
 
 void TFrmMain::CreateStudyCommands()
 {

@@ -57,7 +57,7 @@ TTreeCommandsWidgets TMainTreeHost::Widgets() const
     return t;
 }
 
-TTreeHost& TMainTreeHost::TreeState() { return m_window; }
+TTreeHost& TMainTreeHost::TreeState() { return m_window.TreeState(); }
 
 TVirtualStringTree* TMainTreeHost::OpenActivityTree() const
 {

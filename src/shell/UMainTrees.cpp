@@ -62,7 +62,7 @@ void TFrmMain::SetupTrees()
 
 void TFrmMain::SwitchViewTypeClick()
 {
-    SwitchTOCViewType(TOCViewType != vtCurrentView ? vtCurrentView : vtCumulativeView);
+    SwitchTOCViewType(m_treeState.TOCViewType != vtCurrentView ? vtCurrentView : vtCumulativeView);
 }
 
 void TFrmMain::SwitchTOCViewType(TTOCViewType type)
@@ -70,12 +70,13 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
     // Only an application with a table of contents has the two views.
     const bool application = ShownApplication() && ShownApplication()->BackboneInfoManager
         && ShownApplication()->BackboneInfoManager->BackboneType == btApplication && m_nav->TocTree()->GetFirst();
-    if (application && TOCViewType != type && !BusyGuard::IsBusy() && !IsFilterPassRunning(m_nav->TocTree())) {
-        TOCViewType = type;
+    if (application && m_treeState.TOCViewType != type && !BusyGuard::IsBusy()
+        && !IsFilterPassRunning(m_nav->TocTree())) {
+        m_treeState.TOCViewType = type;
         m_nav->RefreshLifecycleStates();
         // The lifecycle pass shows every version of the new view; the filters then hide again
         // what they hide.
-        DoAllFilters(*this, m_nav->TocTree(), 0, false);
+        DoAllFilters(m_treeState, m_nav->TocTree(), 0, false);
         m_nav->TocTree()->viewport()->update();
         LoadSTFView = true;
     }
@@ -85,7 +86,7 @@ void TFrmMain::SwitchTOCViewType(TTOCViewType type)
 
 void TFrmMain::UpdateViewSwitchControls()
 {
-    const bool current = TOCViewType == vtCurrentView;
+    const bool current = m_treeState.TOCViewType == vtCurrentView;
     CurrentView1->setChecked(current);
     CumulativeView1->setChecked(!current);
     QString hint = LangText(current ? "msg.mainunit.mi.to.cumulative.view" : "msg.mainunit.mi.to.current.view");
@@ -99,33 +100,35 @@ void TFrmMain::Filters1Click()
 {
     if (!HasCatalog() || !ShownApplication()->ApplicationInfo || !m_nav->TocTree()->GetFirst() || BusyGuard::IsBusy()
         || IsFilterPassRunning(m_nav->TocTree())) {
-        SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+        SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
         return;
     }
-    TFrmFiltersSetting dialog(*this, *ShownApplication(), this);
+    TFrmFiltersSetting dialog(m_treeState, *ShownApplication(), this);
     if (dialog.exec() == QDialog::Accepted) {
         dialog.ApplyToGlobalFilter();
-        WriteConfigItemToXml(ConfigItem);
-        isForFilter = true;
-        TocViewFiltered = SeqViewFiltered = ActViewFiltered = false;
+        WriteConfigItemToXml(m_treeState.ConfigItem);
+        m_treeState.isForFilter = true;
+        m_treeState.SetTocFiltered(false);
+        m_treeState.SetSequencesFiltered(false);
+        m_treeState.SetActivitiesFiltered(false);
         if (m_nav->IsPageShown(TNavigationPane::pgActivities)) {
             ActivityControl->DoAllAVFilters(true);
-            ActViewFiltered = true;
+            m_treeState.SetActivitiesFiltered(true);
             UpdateModuleFilterButtons();
-            SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+            SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
             ServeCloseRequestedWhileBusy();
             return;
         }
         TVirtualStringTree* tree =
             m_nav->IsPageShown(TNavigationPane::pgSequences) ? m_nav->SequenceTree() : m_nav->TocTree();
-        DoAllFilters(*this, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
+        DoAllFilters(m_treeState, tree, tree == m_nav->SequenceTree() ? 1 : 0, true);
         if (tree == m_nav->SequenceTree())
-            SeqViewFiltered = true;
+            m_treeState.SetSequencesFiltered(true);
         else
-            TocViewFiltered = true;
+            m_treeState.SetTocFiltered(true);
         UpdateModuleFilterButtons();
     }
-    SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+    SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
     ServeCloseRequestedWhileBusy();
 }
 
@@ -146,7 +149,8 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
 
 void TFrmMain::miOpenNewTabClick()
 {
-    if (isRemovingNonChildNodes || isBuildingHierarchical || m_nav->IsEmptyNodeAtXY()) return;
+    if (m_treeState.IsRemovingNonChildNodes() || m_treeState.IsBuildingHierarchical() || m_nav->IsEmptyNodeAtXY())
+        return;
     TVirtualStringTree* tree = nullptr;
     if (m_nav->IsPageShown(TNavigationPane::pgTOC))
         tree = m_nav->TocTree();
@@ -192,14 +196,14 @@ TVirtualStringTree* TFrmMain::TocTree() const { return m_nav->TocTree(); }
 
 void TFrmMain::SetupFilterCommands()
 {
-    FilterControl = new TFilterCommands(*this, this);
+    FilterControl = new TFilterCommands(m_treeState, this);
     FilterControl->TocTree = [this] { return m_nav->TocTree(); };
     FilterControl->SequenceTree = [this] { return m_nav->SequenceTree(); };
     FilterControl->Region = [this] {
         const TOpenedApplication* shown = ShownApplication();
         return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
     };
-    FilterControl->WriteConfig = [this] { WriteConfigItemToXml(ConfigItem); };
+    FilterControl->WriteConfig = [this] { WriteConfigItemToXml(m_treeState.ConfigItem); };
     FilterControl->SetFilterSettingsBtnStatus = [this](bool on) { SetFilterSettingsBtnStatus(on); };
     FilterControl->UpdateModuleFilterButtons = [this] { UpdateModuleFilterButtons(); };
     FilterControl->ResetToCurrentView = [this] { ResetToCurrentView(); };
@@ -224,7 +228,7 @@ void TFrmMain::SetupFilterCommands()
         const QString released = hints[tag - 1] ? LangTextOrKey(hints[tag - 1]) : QStringLiteral("Show approved items");
         m_nav->ShowReviewToggle(tag, down, down ? LangTextOrKey("str.turn.off.filter") : released);
         if (ready()) FilterControl->ReviewToggleClick(tag, down);
-        SetFilterSettingsBtnStatus(GlobalFilter.Filtered);
+        SetFilterSettingsBtnStatus(m_treeState.GlobalFilter.Filtered);
         ServeCloseRequestedWhileBusy();
     });
     connect(FilterControl->Menu(), &QMenu::aboutToShow, this, [this, ready] {
@@ -252,10 +256,10 @@ void TFrmMain::SequencesPageShown()
     // A tree built now gets the review indications of its sequences.
     if (SequenceControl->PageShown(shown.get(), m_nav->TocTree()->GetFirst() != nullptr))
         StartSequenceTreeReviewIndications();
-    if (!SeqViewFiltered && m_nav->SequenceTree()->GetFirst()) {
-        isForFilter = true;
-        DoAllFilters(*this, m_nav->SequenceTree(), 1, GlobalFilter.Filtered);
-        SeqViewFiltered = true;
+    if (!m_treeState.IsSequencesFiltered() && m_nav->SequenceTree()->GetFirst()) {
+        m_treeState.isForFilter = true;
+        DoAllFilters(m_treeState, m_nav->SequenceTree(), 1, m_treeState.GlobalFilter.Filtered);
+        m_treeState.SetSequencesFiltered(true);
     }
 }
 

@@ -34,8 +34,8 @@
 
 void TFrmMain::SetupActivityAndStudyViews()
 {
-    ActivityControl =
-        new TActivityView(*this, m_nav->ActivityPage(), m_nav->ActivityInstruction(), m_nav->ActivitySwitch(), this);
+    ActivityControl = new TActivityView(m_treeState, m_nav->ActivityPage(), m_nav->ActivityInstruction(),
+                                        m_nav->ActivitySwitch(), this);
     ActivityControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
     ActivityControl->TreeMade = [this](TVirtualStringTree* tree) {
         Documents().WatchTree(tree);
@@ -53,7 +53,8 @@ void TFrmMain::SetupActivityAndStudyViews()
         });
     };
     ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
-        if (CrossReferencesApply(ShownDocument().get())) FlagCrossReferencedLeaves(tree, GloLeafList, node);
+        if (CrossReferencesApply(ShownDocument().get()))
+            FlagCrossReferencedLeaves(tree, m_treeState.CrossReferencedLeaves(), node);
         const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
         if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser && shown)
             ReviewJobs->UpdateNode(*shown, tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
@@ -61,7 +62,7 @@ void TFrmMain::SetupActivityAndStudyViews()
     ActivityControl->IsHandoff = [this] { return IsHandShakeProtocol(); };
     SetupActivityFilters();
     SetupActivityPopup();
-    StudyControl = new TStudyViews(*this, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
+    StudyControl = new TStudyViews(m_treeState, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                    m_nav->StudyPages(), this);
     StudyControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
 
@@ -84,9 +85,10 @@ void TFrmMain::SetupActivityAndStudyViews()
             [this, sequences](const QPoint& p) { pmVSTeCTD->popup(sequences->viewport()->mapToGlobal(p)); });
 
     connect(m_nav, &TNavigationPane::pageChanged, this, [this] {
-        if (m_nav->IsPageShown(TNavigationPane::pgActivities) && !BusyGuard::IsBusy() && !ActViewFiltered) {
-            if (ActivityControl->GroupCount() > 0) ActivityControl->DoAllAVFilters(GlobalFilter.Filtered);
-            ActViewFiltered = true;
+        if (m_nav->IsPageShown(TNavigationPane::pgActivities) && !BusyGuard::IsBusy()
+            && !m_treeState.IsActivitiesFiltered()) {
+            if (ActivityControl->GroupCount() > 0) ActivityControl->DoAllAVFilters(m_treeState.GlobalFilter.Filtered);
+            m_treeState.SetActivitiesFiltered(true);
         }
         if (!m_nav->IsPageShown(TNavigationPane::pgStudies) || BusyGuard::IsBusy()) return;
         if (needToRefreshSTF) StudyControl->needToRefreshSTF = true;
@@ -171,7 +173,7 @@ void TFrmMain::SetupActivityPopup()
     });
     connect(av->PopupItem(apLifecycle), &QAction::triggered, this, [this] { miAVLifecycleClick(); });
     connect(av->PopupItem(apProperties), &QAction::triggered, this, [this, record] {
-        if (PItemNodeInfo r = record()) ShowItemProperties(r, AppDisplayInfo, ShownDocument());
+        if (PItemNodeInfo r = record()) ShowItemProperties(r, m_treeState.AppDisplayInfo, ShownDocument());
     });
     connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();

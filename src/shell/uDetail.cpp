@@ -501,7 +501,7 @@ void TFrmDetail::btnLifecycleStatusClick()
 {
     if (!LeafInfo) return;
     TFrmMain* main = MainWindow();
-    auto* history = main ? qobject_cast<TFrmSubmissionHistory*>(main->FrmSubmissionHistory) : nullptr;
+    auto* history = main ? qobject_cast<TFrmSubmissionHistory*>(main->SubmissionHistoryWindow()) : nullptr;
     if (!history) return;
     history->FillVersions(LeafInfo, vstTree);
     history->show();
@@ -1061,8 +1061,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
 
     // Checksum: the first entry of the work list for the same document, else the leaf's own.
     const TLeafInfo* listed = nullptr;
-    if (FrmMain && FrmMain->ChecksumControl)
-        for (const TLeafInfo* l : FrmMain->ChecksumControl->WorkList().Items())
+    if (FrmMain && FrmMain->Checksum())
+        for (const TLeafInfo* l : FrmMain->Checksum()->WorkList().Items())
             if (l && l->url == Leaf->url) {
                 listed = l;
                 break;
@@ -1073,8 +1073,8 @@ void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePat
         d.EdtVerifyResult->setText(GetVerifyStatusText(Leaf->ChecksumVerifyStatus));
 
     RunDialog(d);
-    if (FrmMain && FrmMain->FrmSubmissionHistory && FrmMain->FrmSubmissionHistory->isVisible())
-        FrmMain->FrmSubmissionHistory->raise();
+    if (FrmMain && FrmMain->SubmissionHistoryWindow() && FrmMain->SubmissionHistoryWindow()->isVisible())
+        FrmMain->SubmissionHistoryWindow()->raise();
 }
 
 // ---- Sections and studies ----

@@ -654,7 +654,7 @@ void TActivityView::miAVSwitchToClick()
     if (toCumulative) {
         // The cumulative view shows every section again.
         open->SectionOnly = false;
-        m_host.aOnlySectionList.Clear(tree);
+        m_host.HiddenBySectionOnly().Clear(tree);
         DoAllFilters(m_host, tree, ftActivity, false);
     }
     tree->viewport()->update();
@@ -844,7 +844,7 @@ void TActivityView::Viewthissectiononly2Click()
     if (g->SectionOnly) {
         g->SectionOnly = false;
         m_host.FilteredSectionsNameList.clear();
-        m_host.aOnlySectionList.Clear(tree);
+        m_host.HiddenBySectionOnly().Clear(tree);
     } else {
         if (node->Data.NodeType != ntSection && node->Data.NodeType != ntSubmission) return;
         g->SectionOnly = true;

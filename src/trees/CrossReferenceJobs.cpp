@@ -70,7 +70,7 @@ bool TCrossReferenceJobs::Start(TVirtualStringTree* Tree, const QList<TVirtualSt
         if (t && t != Tree) others << t;
     return Run(Tree, [this, tree, others](const std::vector<PItemNodeInfo>& found) {
         const QList<TLeafInfo*> leaves = MarkFound(found);
-        m_host.GloLeafList = leaves;
+        m_host.SetCrossReferencedLeaves(leaves);
         if (tree) FlagCrossReferencedLeaves(tree, leaves);
         for (const auto& t : others)
             if (t) FlagCrossReferencedLeaves(t, leaves);

@@ -2,7 +2,7 @@
 // The background collection of leaves that share a file: one run at a time per tree, started
 // when the tree is built, cancelled and waited for before the tree is cleared and at exit. The
 // run reads a snapshot taken on the main thread; its result is written into the records, the
-// host's `GloLeafList` and the trees on the main thread.
+// host's CrossReferencedLeaves() and the trees on the main thread.
 
 #include <QList>
 #include <QObject>
@@ -25,11 +25,11 @@ public:
     ~TCrossReferenceJobs() override; // shuts down
 
     // Cancels the tree's run, if any, and starts a new one over the open application. Its result
-    // becomes the host's `GloLeafList` and is flagged in `Tree` and in each of `AlsoFlag`. False
+    // becomes the host's CrossReferencedLeaves() and is flagged in `Tree` and in each of `AlsoFlag`. False
     // when nothing was started (no application, or a Japanese one).
     bool Start(TVirtualStringTree* Tree, const QList<TVirtualStringTree*>& AlsoFlag = {});
     // The same run for the folder view: the files of `FolderTree` that leaves share are marked
-    // (the leaves found get their flag and suffix too; the host's `GloLeafList` stays as it is).
+    // (the leaves found get their flag and suffix too; the host's CrossReferencedLeaves() stays as it is).
     bool StartFolder(TVirtualStringTree* FolderTree);
     // Asks the tree's run to stop and waits for it, serving events meanwhile; its result is dropped.
     void Cancel(TVirtualStringTree* Tree);

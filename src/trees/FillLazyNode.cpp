@@ -16,14 +16,14 @@ void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtu
     Node->Data.BelongTovstTree = Tree;
     const bool filled = FillNodeOnFirstExpansion(Document, Tree, Node, display);
     TTreeHost* host = HostOfTree(Tree);
-    if (!host || host->isBuildingHierarchical || !(filled || host->GlobalFilter.Filtered)) return;
+    if (!host || host->IsBuildingHierarchical() || !(filled || host->GlobalFilter.Filtered)) return;
     host->isForFilter = true;
     const int treeType = Tree->objectName() == QLatin1String("VSTeCTDSV") ? 1 : 0;
     if (kind == ntCurrent)
         DoAllFilters(*host, Tree, treeType, false);
     else
         DoAllFilters(*host, Tree, Node, treeType);
-    if (host->GlobalFilter.Filtered) host->TocViewFiltered = true;
+    if (host->GlobalFilter.Filtered) host->SetTocFiltered(true);
 }
 
 void FillLazyNode(TVirtualStringTree* Tree, TVirtualNode* Node)

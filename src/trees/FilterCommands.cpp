@@ -92,23 +92,23 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
     // The way up.
     for (TVirtualNode* p = Node->Parent; p && p != Tree->RootNode(); p = p->Parent) p->tempNotFiltered = true;
     Host.FilteredSectionsNameList.clear();
-    Host.aOnlySectionList.Clear(Tree);
+    Host.HiddenBySectionOnly().Clear(Tree);
     for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
-        if (!n->tempNotFiltered) Host.aOnlySectionList.Add(Tree, n);
+        if (!n->tempNotFiltered) Host.HiddenBySectionOnly().Add(Tree, n);
 }
 
 void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree, bool IsToc)
 {
     if (IsToc)
-        Host.TocSectionOnly = false;
+        Host.SetSectionOnly(true, false);
     else
-        Host.SeqSectionOnly = false;
+        Host.SetSectionOnly(false, false);
     Host.FilteredSectionsNameList.clear();
     // Only this tree's kept-out nodes go: the other tree may still be in its own mode.
     if (Tree)
-        Host.aOnlySectionList.Clear(Tree);
+        Host.HiddenBySectionOnly().Clear(Tree);
     else
-        Host.aOnlySectionList.Clear();
+        Host.HiddenBySectionOnly().Clear();
     if (Tree)
         for (TVirtualNode* n = Tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
 }
@@ -179,9 +179,10 @@ void TFilterCommands::ModuleButtonClick(int Tag)
 void TFilterCommands::ReviewToggleClick(int Tag, bool Pressed)
 {
     if (Tag < 1 || Tag > 5 || IsFilterPassRunning()) return;
-    TReviewToggles& t = m_host.ReviewToggles;
+    TReviewToggles t = m_host.ReviewToggles();
     bool* flags[5] = {&t.NotReviewed, &t.HasNote, &t.HasTask, &t.MyAll, &t.Approved};
     *flags[Tag - 1] = Pressed;
+    m_host.SetReviewToggles(t);
     TVirtualStringTree* toc = TocTree ? TocTree() : nullptr;
     TVirtualStringTree* seq = SequenceTree ? SequenceTree() : nullptr;
     // The review list has to cover the sequences' contents.
@@ -213,12 +214,12 @@ void TFilterCommands::CheckCategory(QAction* Checked)
 bool TFilterCommands::SubjectMatterClick(int Kind)
 {
     if (Kind < 0 || Kind > 4) return false;
-    if (m_host.isBuildingSM || IsFilterPassRunning()) {
+    if (m_host.IsBuildingSM() || IsFilterPassRunning()) {
         // The menu checked the entry by itself; the state did not change.
         return false;
     }
     BusyCursor busy;
-    m_host.isBuildingSM = true;
+    m_host.SetBuildingSM(true);
     const bool showEmpty = m_host.ConfigItem.ShowEmptySections;
     struct Restore {
         TTreeHost& host;
@@ -226,7 +227,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
         ~Restore()
         {
             host.ConfigItem.ShowEmptySections = showEmpty;
-            host.isBuildingSM = false;
+            host.SetBuildingSM(false);
         }
     } restore{m_host, showEmpty};
 
@@ -241,7 +242,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
     m_host.ConfigItem.ShowEmptySections = false;
     m_host.isForFilter = true;
     RunPasses();
-    m_host.isBuildingSM = IsModule2NodeVisible(TocTree ? TocTree() : nullptr);
+    m_host.SetBuildingSM(IsModule2NodeVisible(TocTree ? TocTree() : nullptr));
 
     // The modules outside the category count as hidden from now on.
     TGlobalFilter& f = m_host.GlobalFilter;
@@ -258,7 +259,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
     f.Filtered = true;
     if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(true);
     if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
-    m_host.isBuildingSM = false;
+    m_host.SetBuildingSM(false);
     CheckCategory(m_categories[Kind]);
     if (ShowViewMode) ShowViewMode(m_categories[Kind]->text().trimmed());
     return true;
@@ -266,7 +267,7 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
 
 bool TFilterCommands::SubjectMatterAllClick()
 {
-    if (m_host.isBuildingSM || IsFilterPassRunning()) return false;
+    if (m_host.IsBuildingSM() || IsFilterPassRunning()) return false;
     BusyCursor busy;
     if (ResetToCurrentView) ResetToCurrentView();
     if (ResetAllFilters) ResetAllFilters();
@@ -276,13 +277,13 @@ bool TFilterCommands::SubjectMatterAllClick()
     m_host.FilteredSectionsNameList.clear();
     m_host.isForFilter = true;
     RunPasses();
-    m_host.isBuildingSM = false;
+    m_host.SetBuildingSM(false);
     if (ShowViewMode) ShowViewMode(QString());
     CheckCategory(mniSubjectMatterAll);
     return true;
 }
 
-bool TFilterCommands::IsSectionOnly(bool IsToc) const { return IsToc ? m_host.TocSectionOnly : m_host.SeqSectionOnly; }
+bool TFilterCommands::IsSectionOnly(bool IsToc) const { return m_host.IsSectionOnly(IsToc); }
 
 void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
 {
@@ -294,9 +295,9 @@ void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
         TVirtualNode* node = tree->FocusedNode();
         if (!node || (node->Data.NodeType != ntSection && node->Data.NodeType != ntSubmission)) return;
         if (IsToc)
-            m_host.TocSectionOnly = true;
+            m_host.SetSectionOnly(true, true);
         else
-            m_host.SeqSectionOnly = true;
+            m_host.SetSectionOnly(false, true);
         for (TVirtualNode* n = tree->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) n->tempNotFiltered = false;
         CollectSectionOnlyNodes(m_host, node, tree);
     }

@@ -26,7 +26,7 @@ void LoadSubjectMatterFilter(QStringList& List, const QString& FileName);
 // whose tag name starts with "m2"); false when there is none.
 bool IsModule2NodeVisible(const TVirtualStringTree* Tree);
 // Keeps `Node` (a section or sequence node) with its subtree and ancestors: every other loaded
-// node of `Tree` goes into the host's aOnlySectionList. FilteredSectionsNameList is emptied.
+// node of `Tree` goes into the host's HiddenBySectionOnly(). FilteredSectionsNameList is emptied.
 void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualStringTree* Tree);
 // Ends "View this section only" for the tree (`IsToc`: the table of contents, otherwise the
 // sequence tree).

@@ -101,18 +101,7 @@ std::vector<TFolderEntry> ListFolderEntries(const QString& Folder, bool DirsFirs
     return out;
 }
 
-bool MarkNeeSTocPdf(const QString& FileName, TTreeHost& Host)
-{
-    const QString name = FileName.toLower();
-    bool* flags[] = {&Host.hasTOCPDF, &Host.hasM1PDF, &Host.hasM2PDF, &Host.hasM3PDF, &Host.hasM4PDF, &Host.hasM5PDF};
-    const char* const names[] = {"ctd-toc.pdf", "m1-toc.pdf", "m2-toc.pdf", "m3-toc.pdf", "m4-toc.pdf", "m5-toc.pdf"};
-    for (int i = 0; i < 6; ++i)
-        if (name == QLatin1String(names[i])) {
-            *flags[i] = true;
-            return true;
-        }
-    return false;
-}
+bool MarkNeeSTocPdf(const QString& FileName, TTreeHost& Host) { return Host.NoteNeeSTocPdf(FileName); }
 
 void AddFolderToFolderView(TVirtualStringTree* Tree, const QString& Path, TTreeHost& Host)
 {
@@ -229,9 +218,7 @@ void AddNeESStructureNodes(TVirtualStringTree* Tree, TVirtualNode* Node, const T
 
 void DetectNeESTocPdfs(const QString& Folder, TTreeHost& Host)
 {
-    auto all = [&Host] {
-        return Host.hasTOCPDF && Host.hasM1PDF && Host.hasM2PDF && Host.hasM3PDF && Host.hasM4PDF && Host.hasM5PDF;
-    };
+    auto all = [&Host] { return Host.HasEveryNeeSTocPdf(); };
     for (const TFolderEntry& e : ListFolderEntries(WithoutTrailingSlash(Folder), false)) {
         if (e.IsDir)
             DetectNeESTocPdfs(e.Path, Host);

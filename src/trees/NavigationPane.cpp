@@ -655,7 +655,7 @@ bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
 
 void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
 {
-    if (m_host.isRemovingNonChildNodes || m_host.isBuildingHierarchical || !node) return;
+    if (m_host.IsRemovingNonChildNodes() || m_host.IsBuildingHierarchical() || !node) return;
     const TNodeType kind = node->Data.NodeType;
     const bool noExpandAll =
         kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf || kind == ntSTFLeaf;
@@ -691,7 +691,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
 {
     // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
     const std::shared_ptr<TOpenedApplication> document = m_host.Document;
-    if (m_host.isBuildingHierarchical || !node || !document) return;
+    if (m_host.IsBuildingHierarchical() || !node || !document) return;
     node->Data.BelongTovstTree = tree;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
@@ -735,7 +735,7 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             if (kind == ntCurrent)
                 emit currentViewFilled(tree);
             else
-                FlagCrossReferencedLeaves(tree, m_host.GloLeafList, node);
+                FlagCrossReferencedLeaves(tree, m_host.CrossReferencedLeaves(), node);
         }
     }
     // Every first fill passes through the filters, so that nodes loaded late are filtered like
@@ -747,7 +747,12 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             DoAllFilters(m_host, tree, treeType, false);
         else
             DoAllFilters(m_host, tree, node, treeType);
-        if (m_host.GlobalFilter.Filtered) (tree == VSTeCTDSV ? m_host.SeqViewFiltered : m_host.TocViewFiltered) = true;
+        if (m_host.GlobalFilter.Filtered) {
+            if (tree == VSTeCTDSV)
+                m_host.SetSequencesFiltered(true);
+            else
+                m_host.SetTocFiltered(true);
+        }
     }
     m_services.SetLoadingClose(this);
     emit busyStepEnded();

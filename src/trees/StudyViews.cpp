@@ -172,10 +172,10 @@ TNodePaint TStudyViewDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* n
         return paint;
     }
     // The colours of the table of contents without its review marks, which differ here.
-    const bool privilege = m_studyHost->isUserHasPrivilege;
-    m_studyHost->isUserHasPrivilege = false;
+    const bool privilege = m_studyHost->UserHasPrivilege();
+    m_studyHost->SetUserHasPrivilege(false);
     TNodePaint paint = TTocDisplay::GetPaint(tree, node, focused, selected);
-    m_studyHost->isUserHasPrivilege = privilege;
+    m_studyHost->SetUserHasPrivilege(privilege);
 
     const TSTFDocContent* doc = r.NodeType == ntSTFLeaf ? docOf(r) : nullptr;
     const bool document = r.NodeType == ntLeaf || (doc && doc->LinkLeafInfo);
@@ -544,7 +544,7 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
         needToRefreshSTF = false;
     }
     if (!LoadSTFView) return false;
-    m_host.whoIsOnTop = wiOutline;
+    m_host.SetStudyTreeInFront(wiOutline);
     BuildingStudyView = true;
     if (BuildProgress) BuildProgress(true);
     struct Done {
@@ -576,7 +576,7 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
 void TStudyViews::pcStudyViewChange()
 {
     const bool category = pcStudyView && pcStudyView->currentIndex() == 1;
-    m_host.whoIsOnTop = category ? wiCategory : wiOutline;
+    m_host.SetStudyTreeInFront(category ? wiCategory : wiOutline);
     if (!category || !VSTSTF->GetFirst() || VSTSTFCategoryView->GetFirst() || !m_host.Document) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PumpEventsNow();

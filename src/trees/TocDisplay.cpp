@@ -126,7 +126,7 @@ TOpenedApplication* TTocDisplay::Document() const
 
 TOpenedApplication& TTocDisplay::Parse() const { return *Document(); }
 
-bool TTocDisplay::Idle() const { return (m_host && m_host->isBuildingHierarchical) || !Document(); }
+bool TTocDisplay::Idle() const { return (m_host && m_host->IsBuildingHierarchical()) || !Document(); }
 
 bool TTocDisplay::IsUnderCurrentView(const TVirtualNode* node)
 {
@@ -557,7 +557,7 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
     }
 
     // Review indications.
-    if (m_host && m_host->isUserHasPrivilege) {
+    if (m_host && m_host->UserHasPrivilege()) {
         const TReviewIndications review = m_host->ReviewIndications();
         if (review.LoggedIn) {
             const bool sequenceOrSection = r.NodeType == ntSubmission || r.NodeType == ntSection;
@@ -588,7 +588,7 @@ TNodePaint TTocDisplay::GetPaint(TVirtualStringTree* tree, TVirtualNode* node, b
 
 int TTocDisplay::CompareNodes(TVirtualStringTree* tree, TVirtualNode* a, TVirtualNode* b)
 {
-    if (!a || !b || Idle() || (m_host && m_host->isRemovingNonChildNodes)) return 0;
+    if (!a || !b || Idle() || (m_host && m_host->IsRemovingNonChildNodes())) return 0;
     const TItemNodeInfo& x = a->Data;
     const TItemNodeInfo& y = b->Data;
     if (x.NodeType != y.NodeType) return 0;
@@ -650,7 +650,7 @@ bool TTocDisplay::IsCumulative() const { return ViewType() == vtCumulativeView; 
 
 void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode* node)
 {
-    if (!tree || Idle() || (m_host && m_host->isRemovingNonChildNodes)) return;
+    if (!tree || Idle() || (m_host && m_host->IsRemovingNonChildNodes())) return;
     const bool currentView = ViewType() == vtCurrentView;
     const TApplicationInfo* app = Parse().ApplicationInfo;
     const bool japanese = app && app->Region == QLatin1String("jp");

@@ -74,12 +74,7 @@ private:
     bool m_aborted = false;
 };
 
-TFilteredNodeList& filteredListOf(TTreeHost& host, int kind)
-{
-    if (kind == ftSequences) return host.GlobleFilterdListSV;
-    if (kind == ftActivity) return host.GlobleFilterdListAV;
-    return host.GlobleFilterdList;
-}
+TFilteredNodeList& filteredListOf(TTreeHost& host, int kind) { return host.HiddenByFilters(kind); }
 
 // ---- Node helpers ----
 
@@ -215,10 +210,10 @@ public:
     // alone decide).
     Judge(TTreeHost& host, int kind, bool lifecycleRules = true)
         : m_host(host), m_kind(kind), m_filter(host.GlobalFilter), m_appRegion(applicationRegion(host)),
-          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles)
+          m_notReviewed(notReviewedValue(host)), m_toggles(host.ReviewToggles())
     {
         m_sections = QSet<QString>(host.FilteredSectionsNameList.begin(), host.FilteredSectionsNameList.end());
-        m_review = QSet<QString>(host.FilteredReviewNameList.begin(), host.FilteredReviewNameList.end());
+        m_review = QSet<QString>(host.FilteredReviewNames().begin(), host.FilteredReviewNames().end());
         if (host.Document) m_maxSeq = host.Document->ApplicationInfo->MaxSeqNum;
         for (const QString& c : m_filter.CountryFilterStr.split(QLatin1Char(','), Qt::SkipEmptyParts))
             m_countries << c.trimmed().toUpper();
@@ -361,7 +356,7 @@ private:
                 || (is(op, "replace") && f.OperationReplaceFilter) || (is(op, "delete") && f.OperationDeleteFilter))
                 return false;
         }
-        if (m_host.isBuildingSM && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
+        if (m_host.IsBuildingSM() && isModuleSection(n->Parent) && !HasUnfilteredSubsection(m_host, n->Parent))
             return false;
         return true;
     }
@@ -371,7 +366,7 @@ private:
         TItemNodeInfo& r = n->Data;
         const TSectionInfo* s = r.SectionInfo;
         bool visible = true;
-        if (m_host.TocSectionOnly || m_host.SeqSectionOnly) {
+        if (m_host.IsSectionOnly(true) || m_host.IsSectionOnly(false)) {
             QString name = s->TagName;
             for (const TPropertyValueObject* p : s->PropertyValueObjectList)
                 if (p) name += QLatin1Char('_') + p->Value;
@@ -483,9 +478,8 @@ struct EmptyPass {
     bool isFilterHidden(const TVirtualNode* node) const
     {
         if (filterHidden.contains(node)) return true;
-        for (const TFilteredNodeList* list :
-             {&host.GlobleFilterdList, &host.GlobleFilterdListSV, &host.GlobleFilterdListAV})
-            if (list->Contains(tree, node)) return true;
+        for (int kind : {ftTableOfContents, ftSequences, ftActivity})
+            if (host.HiddenByFilters(kind).Contains(tree, node)) return true;
         return false;
     }
 
@@ -588,7 +582,7 @@ bool DoAllFilters(TTreeHost& Host, TVirtualStringTree* Tree, int TreeType, bool 
         else
             hide.push_back(n);
     }
-    for (TVirtualNode* n : Host.aOnlySectionList.Nodes(Tree)) hide.push_back(n);
+    for (TVirtualNode* n : Host.HiddenBySectionOnly().Nodes(Tree)) hide.push_back(n);
     for (TVirtualNode* n : hide) {
         if (!scope.Pump()) return false;
         kindList.Add(Tree, n);
@@ -691,7 +685,7 @@ bool IsNameInNameList(const QString& names, const QString& name)
 
 void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStringTree* Tree)
 {
-    Host.FilteredReviewNameList.clear();
+    Host.ClearFilteredReviewNames();
     if (!Toggles.Any() || !Tree || !Tree->GetFirst()) return;
     const QString notReviewed = notReviewedValue(Host);
     const QString user = Host.ReviewIndications().userName;
@@ -732,7 +726,7 @@ void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStri
             add = nothing || onlyClosed;
         }
         if (add) {
-            if (!Host.FilteredReviewNameList.contains(key)) Host.FilteredReviewNameList << key;
+            Host.AddFilteredReviewName(key);
         } else if (leafNode) {
             passingLeaves.push_back(n);
         }
@@ -810,7 +804,7 @@ bool IsAnyFilterOn(const TTreeHost& Host)
     const TGlobalFilter& f = Host.GlobalFilter;
     return f.Module1Filter || f.Module2Filter || f.Module3Filter || f.Module4Filter || f.Module5Filter
         || f.OperationNewFilter || f.OperationAppendFilter || f.OperationReplaceFilter || f.OperationDeleteFilter
-        || Host.ReviewToggles.Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
+        || Host.ReviewToggles().Any() || !f.SequenceFilters.isEmpty() || f.SubmissionDateFilter
         || !Host.FilteredSectionsNameList.isEmpty() || !f.CountryFilterStr.isEmpty();
 }
 
@@ -843,12 +837,7 @@ void PruneSectionFilterByModules(TTreeHost& Host)
         if (!IsModuleHidden(f, m)) RemoveSectionFilterPrefix(Host, QStringLiteral("m%1-").arg(m));
 }
 
-void ClearGlobalFilteredNodes(TTreeHost& Host)
-{
-    Host.GlobleFilterdList.Clear();
-    Host.GlobleFilterdListSV.Clear();
-    Host.GlobleFilterdListAV.Clear();
-}
+void ClearGlobalFilteredNodes(TTreeHost& Host) { Host.ClearHiddenByFilters(); }
 
 void ResetAllFilters(TTreeHost& Host)
 {
@@ -866,9 +855,9 @@ void ResetToCurrentView(TTreeHost& Host)
 {
     Host.TOCViewType = vtCurrentView;
     Host.FilteredSectionsNameList.clear();
-    Host.TocSectionOnly = false;
-    Host.SeqSectionOnly = false;
-    Host.aOnlySectionList.Clear();
+    Host.SetSectionOnly(true, false);
+    Host.SetSectionOnly(false, false);
+    Host.HiddenBySectionOnly().Clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 //
 // The filter state is the host's: GlobalFilter (modules, lifecycle operations, countries,
 // sequences, submission dates and types), FilteredSectionsNameList (sections hidden by the
-// section filter or a subject-matter category), FilteredReviewNameList (review keys failing the
-// review toggles), aOnlySectionList ("View this section only") and the flags beside them.
+// section filter or a subject-matter category), FilteredReviewNames() (review keys failing the
+// review toggles), HiddenBySectionOnly() ("View this section only") and the flags beside them.
 //
 // A full pass judges every loaded node of one tree; a subtree pass judges the nodes a lazy
 // expansion has just added, by the same rules, so a node ends the same whether it was loaded
@@ -54,7 +54,7 @@ bool HasUnfilteredSubsection(const TTreeHost& Host, const TVirtualNode* Node);
 
 // ---- Review list ----
 
-// Fills FilteredReviewNameList with the review keys of the nodes of `Tree` that fail the toggles
+// Fills the host's FilteredReviewNames() with the review keys of the nodes of `Tree` that fail the toggles
 // and sets CanBeFiltered on every node (false on the path to each leaf that passes). Empty list
 // when no toggle is down.
 void FillReviewList(TTreeHost& Host, const TReviewToggles& Toggles, TVirtualStringTree* Tree);

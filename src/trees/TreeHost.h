@@ -1,7 +1,7 @@
 #pragma once
-// The state of the main window that the navigation trees read and write: the configuration, the
-// view type, the filters, the building flags and the review user's rights. The main window is the
-// one host; tests make their own.
+// The state that the navigation trees read and write: the configuration, the view type, the
+// filters, the building flags and the review user's rights. The main window keeps one as a part
+// of its own and names it the host of the trees inside it (HostOfTree); tests make their own.
 
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"
@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 class TOpenedApplication;
@@ -51,36 +53,99 @@ public:
     TTOCViewType TOCViewType = vtCurrentView;
     TTOCViewType AVViewType = vtCurrentView;
     TGlobalFilter GlobalFilter;
-    QStringList FilteredSectionsNameList, FilteredReviewNameList;
-    QList<TLeafInfo*> GloLeafList;
+    QStringList FilteredSectionsNameList;
     QString AppDisplayInfo;
-    bool isUserHasPrivilege = false;
-    bool isBuildingHierarchical = false;
-    bool isRemovingNonChildNodes = false;
     bool isForFilter = false;
-    bool TocViewFiltered = false;
-    // Set by the searches for study files below a node when they find one.
-    bool HasSTFLeafNodeFlag = false;
-    // A walk that expands tree nodes is running.
-    bool VSTeCTDExpanding = false;
-    // The NeeS table-of-contents PDFs ("ctd-toc.pdf", "m1-toc.pdf" .. "m5-toc.pdf") found in the
-    // open folder.
-    bool hasTOCPDF = false, hasM1PDF = false, hasM2PDF = false, hasM3PDF = false, hasM4PDF = false, hasM5PDF = false;
-    // The study tree in front: the outline or the category view.
-    TWhoIsOnTop whoIsOnTop = wiOutline;
 
     // Filters (see trees/TreeFilters.h).
-    // Nodes hidden by the last full pass of the table-of-contents, sequence and activity trees.
-    TFilteredNodeList GlobleFilterdList, GlobleFilterdListSV, GlobleFilterdListAV;
-    // Nodes hidden by "View this section only".
-    TFilteredNodeList aOnlySectionList;
-    bool TocSectionOnly = false;
-    bool SeqSectionOnly = false;
-    bool isBuildingSM = false;
-    bool AllFiltersDown = false;
-    bool SeqViewFiltered = false;
-    bool ActViewFiltered = false;
-    TReviewToggles ReviewToggles;
+    // The nodes hidden by the last full filter pass of the table of contents (0), the sequence tree
+    // (1) and the activity trees (2), the tree kinds of TreeFilters.h; any other kind reads 0.
+    TFilteredNodeList& HiddenByFilters(int Kind) { return m_hiddenByFilters[Kind == 1 || Kind == 2 ? Kind : 0]; }
+    const TFilteredNodeList& HiddenByFilters(int Kind) const
+    {
+        return m_hiddenByFilters[Kind == 1 || Kind == 2 ? Kind : 0];
+    }
+    void ClearHiddenByFilters()
+    {
+        for (TFilteredNodeList& list : m_hiddenByFilters) list.Clear();
+    }
+    // The nodes hidden by "View this section only".
+    TFilteredNodeList& HiddenBySectionOnly() { return m_hiddenBySectionOnly; }
+    const TFilteredNodeList& HiddenBySectionOnly() const { return m_hiddenBySectionOnly; }
+    // The leaves that share their file with another leaf, found by the last cross-reference run.
+    const QList<TLeafInfo*>& CrossReferencedLeaves() const { return m_crossReferencedLeaves; }
+    void SetCrossReferencedLeaves(const QList<TLeafInfo*>& Leaves) { m_crossReferencedLeaves = Leaves; }
+    void ClearCrossReferencedLeaves() { m_crossReferencedLeaves.clear(); }
+
+    // The review toggles of the tree tool bars.
+    const TReviewToggles& ReviewToggles() const { return m_reviewToggles; }
+    void SetReviewToggles(const TReviewToggles& Toggles) { m_reviewToggles = Toggles; }
+    // The review keys of the nodes that fail the review toggles (TreeFilters.h, FillReviewList).
+    const QStringList& FilteredReviewNames() const { return m_filteredReviewNames; }
+    void ClearFilteredReviewNames() { m_filteredReviewNames.clear(); }
+    // Adds `Key` once.
+    void AddFilteredReviewName(const QString& Key)
+    {
+        if (!m_filteredReviewNames.contains(Key)) m_filteredReviewNames << Key;
+    }
+
+    // The review user may set review statuses (the status pictures of the trees show).
+    bool UserHasPrivilege() const { return m_userHasPrivilege; }
+    void SetUserHasPrivilege(bool Value) { m_userHasPrivilege = Value; }
+    // "View this section only" is on for the table of contents (`Toc`) or the sequence tree.
+    bool IsSectionOnly(bool Toc) const { return Toc ? m_tocSectionOnly : m_seqSectionOnly; }
+    void SetSectionOnly(bool Toc, bool On) { (Toc ? m_tocSectionOnly : m_seqSectionOnly) = On; }
+    // A subject-matter category is being applied, or the one applied left module 2 partly shown.
+    bool IsBuildingSM() const { return m_buildingSM; }
+    void SetBuildingSM(bool Value) { m_buildingSM = Value; }
+
+    // A hierarchical tree is being built: the displays and the handlers of the trees wait.
+    bool IsBuildingHierarchical() const { return m_buildingHierarchical; }
+    void SetBuildingHierarchical(bool Value) { m_buildingHierarchical = Value; }
+    // Nodes outside the section shown alone are being removed: the trees' handlers wait.
+    bool IsRemovingNonChildNodes() const { return m_removingNonChildNodes; }
+    void SetRemovingNonChildNodes(bool Value) { m_removingNonChildNodes = Value; }
+    // The filters were applied to the table of contents, the sequence tree and the activity trees
+    // since they last changed.
+    bool IsTocFiltered() const { return m_tocFiltered; }
+    void SetTocFiltered(bool Value) { m_tocFiltered = Value; }
+    bool IsSequencesFiltered() const { return m_sequencesFiltered; }
+    void SetSequencesFiltered(bool Value) { m_sequencesFiltered = Value; }
+    bool IsActivitiesFiltered() const { return m_activitiesFiltered; }
+    void SetActivitiesFiltered(bool Value) { m_activitiesFiltered = Value; }
+
+    // The NeeS table-of-contents PDFs found in the open folder: "ctd-toc.pdf" (0) and "m1-toc.pdf"
+    // .. "m5-toc.pdf" (1-5).
+    bool HasNeeSTocPdf(int Index) const { return Index >= 0 && Index < 6 && m_neesTocPdfs[Index]; }
+    bool HasAnyNeeSTocPdf() const
+    {
+        return std::find(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), true) != std::end(m_neesTocPdfs);
+    }
+    bool HasEveryNeeSTocPdf() const
+    {
+        return std::find(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), false) == std::end(m_neesTocPdfs);
+    }
+    // Notes a file of the folder: true when its name (in any letter case) is one of those PDFs.
+    bool NoteNeeSTocPdf(const QString& FileName)
+    {
+        static const char* const names[] = {"ctd-toc.pdf", "m1-toc.pdf", "m2-toc.pdf",
+                                            "m3-toc.pdf",  "m4-toc.pdf", "m5-toc.pdf"};
+        for (int i = 0; i < 6; ++i)
+            if (FileName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
+                m_neesTocPdfs[i] = true;
+                return true;
+            }
+        return false;
+    }
+    void ForgetNeeSTocPdfs() { std::fill(std::begin(m_neesTocPdfs), std::end(m_neesTocPdfs), false); }
+
+    // Set by the searches for study files below a node when they find one.
+    bool StudyLeafFound() const { return m_studyLeafFound; }
+    void SetStudyLeafFound(bool Found) { m_studyLeafFound = Found; }
+
+    // The study tree in front: the outline or the category view.
+    TWhoIsOnTop StudyTreeInFront() const { return m_studyTreeInFront; }
+    void SetStudyTreeInFront(TWhoIsOnTop Tree) { m_studyTreeInFront = Tree; }
 
     virtual TReviewIndications ReviewIndications() const { return {}; }
     // The text of the main window's status pane; an empty text clears it.
@@ -93,4 +158,23 @@ public:
     virtual void ShowLoadingWindow(bool /*Show*/) { }
     // The status pane names the view (current or cumulative) of the page in front.
     virtual void ShowViewTypeInStatusBar() { }
+
+private:
+    TFilteredNodeList m_hiddenByFilters[3];
+    TFilteredNodeList m_hiddenBySectionOnly;
+    QList<TLeafInfo*> m_crossReferencedLeaves;
+    TReviewToggles m_reviewToggles;
+    QStringList m_filteredReviewNames;
+    bool m_buildingHierarchical = false;
+    bool m_removingNonChildNodes = false;
+    bool m_tocFiltered = false;
+    bool m_sequencesFiltered = false;
+    bool m_activitiesFiltered = false;
+    bool m_userHasPrivilege = false;
+    bool m_tocSectionOnly = false;
+    bool m_seqSectionOnly = false;
+    bool m_buildingSM = false;
+    bool m_neesTocPdfs[6] = {};
+    bool m_studyLeafFound = false;
+    TWhoIsOnTop m_studyTreeInFront = wiOutline;
 };

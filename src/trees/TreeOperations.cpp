@@ -44,16 +44,19 @@ TVirtualNode* childAt(TVirtualNode* node, int i)
     return i >= 0 && i < node->ChildCount() ? node->Children[std::size_t(i)].get() : nullptr;
 }
 
-// Sets a host flag for the lifetime of the object and puts the old value back after.
-class FlagScope {
+// Sets the host's removing flag for the lifetime of the object and puts the old value back after.
+class RemovingNonChildNodesScope {
 public:
-    FlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit RemovingNonChildNodesScope(TTreeHost& host) : m_host(host), m_old(host.IsRemovingNonChildNodes())
+    {
+        m_host.SetRemovingNonChildNodes(true);
+    }
+    ~RemovingNonChildNodesScope() { m_host.SetRemovingNonChildNodes(m_old); }
+    RemovingNonChildNodesScope(const RemovingNonChildNodesScope&) = delete;
+    RemovingNonChildNodesScope& operator=(const RemovingNonChildNodesScope&) = delete;
 
 private:
-    bool& m_flag;
+    TTreeHost& m_host;
     bool m_old;
 };
 
@@ -94,11 +97,23 @@ bool holdsStudySection(const TVirtualNode* node)
 
 // ---- The host of a tree ----------------------------------------------------------------------
 
+// The property of a widget that names its tree host.
+static const char* const kTreeHostProperty = "corvaneTreeHost";
+
 TTreeHost* HostOfTree(const TVirtualStringTree* Tree)
 {
-    for (QWidget* w = Tree ? Tree->parentWidget() : nullptr; w; w = w->parentWidget())
+    for (QWidget* w = Tree ? Tree->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        const QVariant given = w->property(kTreeHostProperty);
+        if (given.isValid()) return reinterpret_cast<TTreeHost*>(given.value<quintptr>());
         if (auto* host = dynamic_cast<TTreeHost*>(w)) return host;
+    }
     return nullptr;
+}
+
+void SetTreeHost(QWidget* Widget, TTreeHost* Host)
+{
+    if (!Widget) return;
+    Widget->setProperty(kTreeHostProperty, Host ? QVariant::fromValue(reinterpret_cast<quintptr>(Host)) : QVariant());
 }
 
 // ---- Where a node stands ---------------------------------------------------------------------
@@ -353,7 +368,7 @@ void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree)
     TVirtualNode* first = Tree ? Tree->GetFirst() : nullptr;
     if (!first) return;
     {
-        FlagScope removing(Host.isRemovingNonChildNodes, true);
+        RemovingNonChildNodesScope removing(Host);
         for (const auto& c : first->Children)
             if (c->Visible) remainsShown(Tree, c.get());
         Tree->viewport()->update();
@@ -364,7 +379,7 @@ void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree)
 void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtualNode* Node)
 {
     if (!Tree || !Node || Node->Data.NodeType == ntTempLoading) return;
-    FlagScope removing(Host.isRemovingNonChildNodes, true);
+    RemovingNonChildNodesScope removing(Host);
     const auto apply = [&](TVirtualNode* n) {
         const TNodeType kind = n->Data.NodeType;
         if (n->ChildCount() == 0 || kind == ntLeaf || kind == ntSTFLeaf || kind == ntCurrent || kind == ntApplication)
@@ -389,7 +404,7 @@ bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const T
 {
     if (!Node) return false;
     const bool found = anyBelow(Node, [Tree](const TVirtualNode* n) { return IsSTFXmlLeafNode(Tree, n); });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -413,7 +428,7 @@ bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirt
     const TOpenedApplication* doc = Host.Document.get();
     const bool found = IsSTFCandidateLeaf(doc, Tree, Node)
         || anyBelow(Node, [doc, Tree](const TVirtualNode* n) { return IsSTFCandidateLeaf(doc, Tree, n); });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -421,7 +436,7 @@ bool HasSTFCompositeBelow(TTreeHost& Host, const TVirtualStringTree* /*Tree*/, c
 {
     if (!Node) return false;
     const bool found = anyBelow(Node, [](const TVirtualNode* n) { return n->Data.NodeType == ntSTFCompositeSection; });
-    if (found) Host.HasSTFLeafNodeFlag = true;
+    if (found) Host.SetStudyLeafFound(true);
     return found;
 }
 
@@ -452,7 +467,7 @@ void RefreshStudyViewNodes(TVirtualStringTree* Tree)
 
 void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
 {
-    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    TVirtualStringTree* tree = Host.StudyTreeInFront() == wiCategory ? Category : Outline;
     if (!tree) return;
     std::vector<TVirtualNode*> placeholders;
     tree->Walk(nullptr, [&placeholders](TVirtualNode* n) {
@@ -464,7 +479,7 @@ void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVir
 
 void AddPlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category)
 {
-    TVirtualStringTree* tree = Host.whoIsOnTop == wiCategory ? Category : Outline;
+    TVirtualStringTree* tree = Host.StudyTreeInFront() == wiCategory ? Category : Outline;
     if (!tree) return;
     std::vector<TVirtualNode*> empty;
     tree->Walk(nullptr, [&empty](TVirtualNode* n) {
@@ -646,7 +661,7 @@ void buildStudyLevel(StudyBuild& b, TVirtualNode* sourceNode, PItemNodeInfo pare
         PumpEvents();
         const TNodeType kind = child->Data.NodeType;
         if (child->ChildCount() > 0) {
-            b.host.HasSTFLeafNodeFlag = false;
+            b.host.SetStudyLeafFound(false);
             const bool leads = HasSTFXmlLeafBelow(b.host, b.source, child) || HasSTFLeafNode(b.host, b.source, child)
                 || HasSTFCompositeBelow(b.host, b.source, child);
             if (!leads && !IsSTFXmlLeafNode(b.source, child)) continue;
@@ -698,22 +713,7 @@ QString withTrailingSlash(QString path)
     return path;
 }
 
-void noteTocPdf(TTreeHost& host, const QString& fileName)
-{
-    const QString name = fileName.toLower();
-    if (name == QLatin1String("ctd-toc.pdf"))
-        host.hasTOCPDF = true;
-    else if (name == QLatin1String("m1-toc.pdf"))
-        host.hasM1PDF = true;
-    else if (name == QLatin1String("m2-toc.pdf"))
-        host.hasM2PDF = true;
-    else if (name == QLatin1String("m3-toc.pdf"))
-        host.hasM3PDF = true;
-    else if (name == QLatin1String("m4-toc.pdf"))
-        host.hasM4PDF = true;
-    else if (name == QLatin1String("m5-toc.pdf"))
-        host.hasM5PDF = true;
-}
+void noteTocPdf(TTreeHost& host, const QString& fileName) { host.NoteNeeSTocPdf(fileName); }
 
 void addFolder(TTreeHost& host, TVirtualStringTree* tree, TVirtualNode* node, const QString& folderPath,
                QSet<QString>& entered)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
 class TOpenedApplication;
 class TTreeHost;
 class TVirtualStringTree;
@@ -24,8 +25,11 @@ struct TVirtualNode;
 
 // ---- The host of a tree ----
 
-// The window holding the tree that is a tree host (the main window); null when none is.
+// The host of the nearest widget holding the tree that has one: a widget given a host by
+// SetTreeHost (the main window), or one that is a tree host itself; null when none has.
 TTreeHost* HostOfTree(const TVirtualStringTree* Tree);
+// Makes `Host` the host of the trees inside `Widget`; null takes it back.
+void SetTreeHost(QWidget* Widget, TTreeHost* Host);
 
 // ---- Where a node stands ----
 
@@ -104,7 +108,7 @@ void FlattenSequenceNodes(TVirtualStringTree* Tree);
 
 // Hides the sequences, sections, study sections and study composites below the first top-level
 // node that have children none of which remains shown: a hidden child counts as gone, a
-// placeholder always remains. Nothing is shown again. `isRemovingNonChildNodes` is set meanwhile.
+// placeholder always remains. Nothing is shown again. The host's IsRemovingNonChildNodes() is true meanwhile.
 void HideEmptyContainers(TTreeHost& Host, TVirtualStringTree* Tree);
 // For the node and (unless it is the application node) its parent: a node with children that
 // are all hidden, other than a leaf, study-tagging-file leaf, current-view or application node,
@@ -115,21 +119,21 @@ void ApplyEmptyNodeVisibility(TTreeHost& Host, TVirtualStringTree* Tree, TVirtua
 
 // A leaf node whose leaf is a study tagging file (IsSTFLeaf).
 bool IsSTFXmlLeafNode(const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether a node below `Node` is such a leaf; sets HasSTFLeafNodeFlag when one is.
+// Whether a node below `Node` is such a leaf; sets the host's StudyLeafFound when one is.
 bool HasSTFXmlLeafBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // In regions "eu", "ca", "za", "gc", "ch", "au", "th" (of the folder of `Doc`): a leaf node of
 // module 4 or 5 whose leaf's SectionValue is "node-extension"; in regions "eu", "ca", "za", "gc",
 // "ch" also a section node of module 4 or 5 whose tag name is "node-extension".
 bool IsSTFCandidateLeaf(const TOpenedApplication* Doc, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether the node or a node below it is a candidate; sets HasSTFLeafNodeFlag when one is.
+// Whether the node or a node below it is a candidate; sets the host's StudyLeafFound when one is.
 bool HasSTFLeafNode(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
-// Whether a node below `Node` is a study composite; sets HasSTFLeafNodeFlag when one is.
+// Whether a node below `Node` is a study composite; sets the host's StudyLeafFound when one is.
 bool HasSTFCompositeBelow(TTreeHost& Host, const TVirtualStringTree* Tree, const TVirtualNode* Node);
 // For each node: every child with more than one child whose first child is a study composite
 // has its expansion toggled twice (its state kept) and its children ordered again; the walk over
 // a node's children stops at a child that is itself a study composite.
 void RefreshStudyViewNodes(TVirtualStringTree* Tree);
-// Deletes every placeholder of the study tree in front (Host.whoIsOnTop).
+// Deletes every placeholder of the study tree in front (Host.StudyTreeInFront()).
 void DeletePlaceholders(const TTreeHost& Host, TVirtualStringTree* Outline, TVirtualStringTree* Category);
 // Every study composite without children of the study tree in front gets a placeholder and is
 // collapsed.

@@ -123,15 +123,15 @@ TEST_F(ActivityAndStudyPagesTest, TheSequenceMenuShowsTheActivityOfASequence)
 
     // Not offered for the application node.
     sequences->SetFocusedNode(sequences->GetFirst());
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_FALSE(w->ActivityView1->isVisible());
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_FALSE(w->ActivityViewAction()->isVisible());
     sequences->SetFocusedNode(node);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->ActivityView1->isVisible());
-    w->ActivityView1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
+    w->ActivityViewAction()->trigger();
 
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
-    TActivityView* activities = w->ActivityControl;
+    TActivityView* activities = w->ActivityView();
     ASSERT_EQ(activities->GroupCount(), 1);
     QStringList members;
     for (const TSubmissionInfo* s : activities->GroupActivity(0)->GetSubmissionList()) members << s->SequenceNumber;
@@ -165,9 +165,9 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     open(*w, euApp(), "eu");
     TNavigationPane& nav = w->Navigation();
     nav.ShowPage(TNavigationPane::pgSequences);
-    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
 
-    TFrmLoading* loading = w->frmLoading;
+    TFrmLoading* loading = w->LoadingWindow();
     ASSERT_NE(loading, nullptr);
     struct ShowCounter : QObject {
         int shown = 0;
@@ -180,25 +180,25 @@ TEST_F(ActivityAndStudyPagesTest, TheStatusPaneNamesTheViewOfThePageInFront)
     loading->installEventFilter(&counter);
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0001"));
-    emit w->pmVSTeCTD->aboutToShow();
-    w->ActivityView1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    w->ActivityViewAction()->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
     loading->removeEventFilter(&counter);
     EXPECT_GE(counter.shown, 1);
     EXPECT_FALSE(loading->isVisible());
 
     const QString current = LangText("ectd.current.view"), cumulative = LangText("ectd.cumulative.view");
-    EXPECT_EQ(w->RzStatusPane2->text(), current);
+    EXPECT_EQ(w->ViewTypePane()->text(), current);
     nav.ActivitySwitch()->click();
-    ASSERT_EQ(w->AVViewType, vtCumulativeView);
-    EXPECT_EQ(w->RzStatusPane2->text(), cumulative);
+    ASSERT_EQ(w->TreeState().AVViewType, vtCumulativeView);
+    EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
 
     nav.ShowPage(TNavigationPane::pgTOC);
-    EXPECT_EQ(w->RzStatusPane2->text(), current);
+    EXPECT_EQ(w->ViewTypePane()->text(), current);
     nav.ShowPage(TNavigationPane::pgFolders);
-    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
     nav.ShowPage(TNavigationPane::pgActivities);
-    EXPECT_EQ(w->RzStatusPane2->text(), cumulative);
+    EXPECT_EQ(w->ViewTypePane()->text(), cumulative);
 }
 
 TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCategoryTabTheCategories)
@@ -218,7 +218,7 @@ TEST_F(ActivityAndStudyPagesTest, ShowingTheStudyPageBuildsTheOutlineAndItsCateg
     int details = 0;
     category->Walk(nullptr, [&](TVirtualNode* n) { details += n->Data.NodeType == ntCategoryDetail; });
     EXPECT_GT(details, 0);
-    EXPECT_EQ(w->whoIsOnTop, wiCategory);
+    EXPECT_EQ(w->TreeState().StudyTreeInFront(), wiCategory);
 
     // Going back to the page keeps the trees.
     TVirtualNode* root = outline->GetFirst();
@@ -253,9 +253,9 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     nav.ShowPage(TNavigationPane::pgSequences);
     TVirtualStringTree* sequences = nav.SequenceTree();
     sequences->SetFocusedNode(sequenceNode(sequences, "0000"));
-    emit w->pmVSTeCTD->aboutToShow();
-    w->ActivityView1->trigger();
-    TActivityView* activities = w->ActivityControl;
+    emit w->TreeMenu()->aboutToShow();
+    w->ActivityViewAction()->trigger();
+    TActivityView* activities = w->ActivityView();
     TVirtualStringTree* tree = activities->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
     TVirtualNode* m3 = moduleSection(tree, "m3");
@@ -265,14 +265,14 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     // Module 3 hidden from the activity page: the window's flag, the activity tree and the
     // table of contents' button.
     activities->ModuleButton(3)->click();
-    EXPECT_TRUE(w->GlobalFilter.Module3Filter);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Module3Filter);
     EXPECT_FALSE(tree->IsVisible(m3));
     EXPECT_TRUE(activities->ModuleButton(3)->isChecked());
     auto* tocButton = w->findChild<QToolButton*>(QStringLiteral("tbM3"));
     ASSERT_NE(tocButton, nullptr);
     EXPECT_TRUE(tocButton->isChecked());
     activities->ModuleButton(3)->click();
-    EXPECT_FALSE(w->GlobalFilter.Module3Filter);
+    EXPECT_FALSE(w->TreeState().GlobalFilter.Module3Filter);
     EXPECT_TRUE(tree->IsVisible(m3));
 
     // The replacement's lifecycle, from the popup of the activity tree.
@@ -289,7 +289,7 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     ASSERT_TRUE(lifecycle->isVisible());
     ASSERT_TRUE(lifecycle->isEnabled());
     lifecycle->trigger();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     EXPECT_TRUE(history->isVisible());
     ASSERT_EQ(history->lvHistory->topLevelItemCount(), 2);
@@ -308,10 +308,10 @@ TEST_F(ActivityAndStudyPagesTest, TheActivityPagesButtonsAndPopupReachTheWindow)
     tree->SetFocusedNode(replacement);
 
     // "Add to Bookmarks" lists the document on the bookmarks page.
-    const int bookmarks = w->lvOfflineList->topLevelItemCount();
+    const int bookmarks = w->BookmarksView()->topLevelItemCount();
     emit tree->customContextMenuRequested(QPoint(2, 2));
     activities->PMActivityView()->hide();
     ASSERT_TRUE(activities->PopupItem(apAddToBookmarks)->isEnabled());
     activities->PopupItem(apAddToBookmarks)->trigger();
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), bookmarks + 1);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), bookmarks + 1);
 }

@@ -281,19 +281,19 @@ TEST_F(AppListTest, PagesFillFromTheFileHistoryByOpeningTimeAndFavourites)
                                     Entry({{"ID", "no time"}, {"get-app-rurev-msg-url", d}, {"openedtime", ""}})})));
     auto w = window();
     // Rows follow the file; the model is sorted by opening time ("0" first).
-    EXPECT_EQ(Paths(w->lvAppList), (QStringList{a, b, c, a, d}));
-    EXPECT_EQ(Paths(w->eCTDAppList), (QStringList{d, b, a, a, c}));
-    EXPECT_TRUE(w->pnlApplistHint->isHidden());
+    EXPECT_EQ(Paths(w->AppListView()), (QStringList{a, b, c, a, d}));
+    EXPECT_EQ(Paths(w->AppList()), (QStringList{d, b, a, a, c}));
+    EXPECT_TRUE(w->AppListHint()->isHidden());
 
-    w->ViewingHistory1->trigger();
-    EXPECT_EQ(w->pcApplist->currentWidget(), w->tsViewinghistory);
+    w->ViewingHistoryAction()->trigger();
+    EXPECT_EQ(w->AppListPages()->currentWidget(), w->ViewingHistoryPage());
     // Most recent first; an empty time counts as opened; two entries of one path give one row.
-    EXPECT_EQ(Paths(w->lvViewinghistory), (QStringList{c, a, d}));
-    w->Favorites1->trigger();
-    EXPECT_EQ(Paths(w->lvFavorites), (QStringList{c, b}));
-    w->ApplicationList1->trigger();
-    EXPECT_EQ(w->pcApplist->currentWidget(), w->tsApplist);
-    EXPECT_EQ(w->lvAppList->topLevelItemCount(), 5) << "filling adds no second row for a shown path";
+    EXPECT_EQ(Paths(w->ViewingHistoryView()), (QStringList{c, a, d}));
+    w->FavoritesAction()->trigger();
+    EXPECT_EQ(Paths(w->FavoritesView()), (QStringList{c, b}));
+    w->ApplicationListAction()->trigger();
+    EXPECT_EQ(w->AppListPages()->currentWidget(), w->AppListPage());
+    EXPECT_EQ(w->AppListView()->topLevelItemCount(), 5) << "filling adds no second row for a shown path";
 }
 
 TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
@@ -306,48 +306,48 @@ TEST_F(AppListTest, FavouritesAndRemovalsThroughThePopUpMenuPersistAcrossRuns)
                   ListFile({SimpleEntry(a, "2024-01-02 00:00:00", "0"), SimpleEntry(b, "2024-01-03 00:00:00", "0")})));
     {
         auto w = window();
-        TAppListPane& pane = *w->AppListControl;
+        TAppListPane& pane = *w->AppListPane();
         // Nothing selected.
         pane.mniAddAppToFavorites->trigger();
         ASSERT_EQ(messages, QStringList{text("str.nothing.selected")});
         messages.clear();
-        w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
+        w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
         pane.mniAddAppToFavorites->trigger();
         EXPECT_TRUE(messages.isEmpty());
         pane.mniAddAppToFavorites->trigger();
         EXPECT_EQ(messages, QStringList{text("msg.favorites.exists")});
 
         // "Remove from this list" on the history page keeps the entry elsewhere.
-        w->ViewingHistory1->trigger();
-        ASSERT_EQ(Paths(w->lvViewinghistory), (QStringList{b, a}));
-        w->lvViewinghistory->setCurrentItem(w->lvViewinghistory->topLevelItem(0));
+        w->ViewingHistoryAction()->trigger();
+        ASSERT_EQ(Paths(w->ViewingHistoryView()), (QStringList{b, a}));
+        w->ViewingHistoryView()->setCurrentItem(w->ViewingHistoryView()->topLevelItem(0));
         pane.Removefromlist1->trigger();
-        EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{a});
-        EXPECT_EQ(Paths(w->lvAppList), (QStringList{a, b}));
+        EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{a});
+        EXPECT_EQ(Paths(w->AppListView()), (QStringList{a, b}));
     }
     {
         auto w = window();
-        w->Favorites1->trigger();
-        EXPECT_EQ(Paths(w->lvFavorites), QStringList{a});
-        w->ViewingHistory1->trigger();
-        EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{a});
+        w->FavoritesAction()->trigger();
+        EXPECT_EQ(Paths(w->FavoritesView()), QStringList{a});
+        w->ViewingHistoryAction()->trigger();
+        EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{a});
         // "Remove from this list" on the application page deletes the entry everywhere.
-        w->ApplicationList1->trigger();
-        w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
-        w->AppListControl->Removefromlist1->trigger();
-        EXPECT_EQ(Paths(w->lvAppList), QStringList{b});
-        EXPECT_TRUE(Paths(w->lvFavorites).isEmpty()) << "no row keeps the freed entry";
-        EXPECT_TRUE(Paths(w->lvViewinghistory).isEmpty());
+        w->ApplicationListAction()->trigger();
+        w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
+        w->AppListPane()->Removefromlist1->trigger();
+        EXPECT_EQ(Paths(w->AppListView()), QStringList{b});
+        EXPECT_TRUE(Paths(w->FavoritesView()).isEmpty()) << "no row keeps the freed entry";
+        EXPECT_TRUE(Paths(w->ViewingHistoryView()).isEmpty());
         EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{b});
         // Remove all asks, then deletes the file.
         answer = mrNo;
-        w->AppListControl->tbtnRemoveAll->click();
+        w->AppListPane()->tbtnRemoveAll->click();
         EXPECT_TRUE(QFileInfo::exists(GetAppListFileName()));
         answer = mrYes;
-        w->AppListControl->tbtnRemoveAll->click();
+        w->AppListPane()->tbtnRemoveAll->click();
         EXPECT_FALSE(QFileInfo::exists(GetAppListFileName()));
-        EXPECT_EQ(w->lvAppList->topLevelItemCount(), 0);
-        EXPECT_TRUE(w->eCTDAppList.empty());
+        EXPECT_EQ(w->AppListView()->topLevelItemCount(), 0);
+        EXPECT_TRUE(w->AppList().empty());
     }
 }
 
@@ -360,25 +360,25 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     const QString gone = data.filePath("gone") + "/";
     ASSERT_TRUE(WriteFile(GetAppListFileName(), ListFile({SimpleEntry(app1, "0", "0"), SimpleEntry(gone, "0", "1")})));
     auto w = window();
-    w->lvAppList->setCurrentItem(w->lvAppList->topLevelItem(0));
-    w->AppListControl->mniOpenAppList->trigger();
+    w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
+    w->AppListPane()->mniOpenAppList->trigger();
     ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
     EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NE(list[0]->OpenedDatetime, "0");
-    EXPECT_EQ(Paths(w->lvViewinghistory), QStringList{app1});
+    EXPECT_EQ(Paths(w->ViewingHistoryView()), QStringList{app1});
 
     // A folder that no longer exists: the notice, and the entry leaves file, model and pages.
-    w->Favorites1->trigger();
-    ASSERT_EQ(Paths(w->lvFavorites), QStringList{gone});
-    w->lvFavorites->setCurrentItem(w->lvFavorites->topLevelItem(0));
+    w->FavoritesAction()->trigger();
+    ASSERT_EQ(Paths(w->FavoritesView()), QStringList{gone});
+    w->FavoritesView()->setCurrentItem(w->FavoritesView()->topLevelItem(0));
     messages.clear();
-    w->AppListControl->mniOpenAppList->trigger();
+    w->AppListPane()->mniOpenAppList->trigger();
     EXPECT_EQ(messages, QStringList{text("str.application.path.not.exist")});
     EXPECT_EQ(Paths(ReadAppListFile(GetAppListFileName())), QStringList{app1});
-    EXPECT_EQ(Paths(w->lvAppList), QStringList{app1});
-    EXPECT_EQ(w->lvFavorites->topLevelItemCount(), 0);
+    EXPECT_EQ(Paths(w->AppListView()), QStringList{app1});
+    EXPECT_EQ(w->FavoritesView()->topLevelItemCount(), 0);
 
     // Opening a folder by the Open road records it too; a single sequence is not recorded.
     written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("apps/app2"));
@@ -396,13 +396,13 @@ TEST_F(AppListTest, RefreshWithoutADiscoveryFolderDropsOnlyTheRowsOfGoneFolders)
         GetAppListFileName(),
         ListFile({SimpleEntry(gone, "2024-01-01 00:00:00", "1"), SimpleEntry(a, "2024-01-01 00:00:00", "1")})));
     auto w = window();
-    w->AppListControl->tbtnRefresh->click();
-    EXPECT_EQ(Paths(w->lvAppList), QStringList{a});
+    w->AppListPane()->tbtnRefresh->click();
+    EXPECT_EQ(Paths(w->AppListView()), QStringList{a});
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(Paths(list), QStringList{a});
     EXPECT_TRUE(list[0]->IsInFavorites);
     EXPECT_EQ(list[0]->OpenedDatetime, "2024-01-01 00:00:00");
-    EXPECT_FALSE(w->AppListControl->IsDiscovering());
+    EXPECT_FALSE(w->AppListPane()->IsDiscovering());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,27 +482,27 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     const QByteArray configBefore = ReadFile(GetConfigFileName());
 
     auto w = window();
-    ASSERT_EQ(Paths(w->lvAppList), QStringList{outside});
+    ASSERT_EQ(Paths(w->AppListView()), QStringList{outside});
     QStringList statuses;
-    w->AppListControl->OnDiscoveryStatus = [&](const QString& s) {
+    w->AppListPane()->OnDiscoveryStatus = [&](const QString& s) {
         statuses << s;
         // No second discovery beside a running one.
         if (!s.isEmpty()) {
-            EXPECT_FALSE(w->FindNew1->isEnabled());
-            EXPECT_FALSE(w->AppListControl->RunDiscoverSubmissionsThd(t.root));
+            EXPECT_FALSE(w->DiscoverAction()->isEnabled());
+            EXPECT_FALSE(w->AppListPane()->RunDiscoverSubmissionsThd(t.root));
         }
     };
     folderAnswers = {data.filePath("tree")};
     const QByteArray treeBefore = testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8();
-    w->FindNew1->trigger();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
+    w->DiscoverAction()->trigger();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
     QStringList expected = t.expected;
     expected.insert(1, t.root + "apps/gen/");
-    EXPECT_EQ(Paths(w->lvAppList), expected);
+    EXPECT_EQ(Paths(w->AppListView()), expected);
     EXPECT_TRUE(statuses.contains("Discovering Submissions..."));
     EXPECT_EQ(statuses.last(), "");
-    EXPECT_TRUE(w->FindNew1->isEnabled());
-    EXPECT_EQ(w->ConfigItem.DiscoverSubmissionsDir, t.root);
+    EXPECT_TRUE(w->DiscoverAction()->isEnabled());
+    EXPECT_EQ(w->Config().DiscoverSubmissionsDir, t.root);
     EXPECT_NE(ReadFile(GetConfigFileName()), configBefore);
     // Nothing was written inside the scanned tree.
     EXPECT_EQ(testsupport::ListFilesRecursive(data.filePath("tree")).join("\n").toUtf8(), treeBefore);
@@ -519,18 +519,18 @@ TEST_F(AppListTest, DiscoverSubmissionsRebuildsTheListInTheBackgroundAndRefreshR
     EXPECT_EQ(list[1]->Region, "US");
     EXPECT_EQ(list[4]->Format, "eCTD");
     EXPECT_EQ(list[5]->Format, "NeeS");
-    w->Favorites1->trigger();
-    EXPECT_EQ(w->lvFavorites->topLevelItemCount(), 0);
+    w->FavoritesAction()->trigger();
+    EXPECT_EQ(w->FavoritesView()->topLevelItemCount(), 0);
 
     // Refresh runs the discovery of the configured folder again: a new application appears.
     written = ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), data.filePath("tree/zz"));
     ASSERT_TRUE(written.ok);
-    w->ApplicationList1->trigger();
-    w->AppListControl->tbtnRefresh->click();
-    EXPECT_FALSE(w->AppListControl->tbtnRefresh->isEnabled());
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
-    EXPECT_EQ(Paths(w->lvAppList).last(), t.root + "zz/");
-    EXPECT_TRUE(w->AppListControl->tbtnRefresh->isEnabled());
+    w->ApplicationListAction()->trigger();
+    w->AppListPane()->tbtnRefresh->click();
+    EXPECT_FALSE(w->AppListPane()->tbtnRefresh->isEnabled());
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
+    EXPECT_EQ(Paths(w->AppListView()).last(), t.root + "zz/");
+    EXPECT_TRUE(w->AppListPane()->tbtnRefresh->isEnabled());
 }
 
 TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
@@ -541,22 +541,22 @@ TEST_F(AppListTest, StoppingADiscoveryHalfWayKeepsTheEarlierList)
     const QByteArray before = ReadFile(GetAppListFileName());
     auto w = window();
     int shown = 0;
-    w->AppListControl->OnDiscoveryStatus = [&](const QString& s) {
+    w->AppListPane()->OnDiscoveryStatus = [&](const QString& s) {
         if (s.isEmpty()) return;
         ++shown;
         // The user clicks Stop at the first folder found: the walk has not waited, but the new list
         // takes the old one's place only on the main thread, after this.
-        EXPECT_TRUE(w->AppListControl->tbtnStopDiscovery->isVisible());
-        w->AppListControl->tbtnStopDiscovery->click();
+        EXPECT_TRUE(w->AppListPane()->tbtnStopDiscovery->isVisible());
+        w->AppListPane()->tbtnStopDiscovery->click();
     };
     folderAnswers = {data.filePath("tree")};
-    w->FindNew1->trigger();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListControl->IsDiscovering(); }, 20000));
+    w->DiscoverAction()->trigger();
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->AppListPane()->IsDiscovering(); }, 20000));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(ReadFile(GetAppListFileName()), before);
-    EXPECT_EQ(Paths(w->lvAppList), QStringList{a});
-    EXPECT_FALSE(w->AppListControl->tbtnStopDiscovery->isVisible());
-    EXPECT_TRUE(w->FindNew1->isEnabled());
+    EXPECT_EQ(Paths(w->AppListView()), QStringList{a});
+    EXPECT_FALSE(w->AppListPane()->tbtnStopDiscovery->isVisible());
+    EXPECT_TRUE(w->DiscoverAction()->isEnabled());
 }
 
 TEST_F(AppListTest, WriteAppListFileGivesUSApplicationsTheirSequencesFoundElsewhere)
@@ -638,12 +638,12 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsCurrent);
-    ASSERT_TRUE(w->AddInprogressSequence1->isEnabled());
+    ASSERT_TRUE(w->AddSequenceAction()->isEnabled());
 
     // Each refusal shows its warning and brings the dialog back; the last answer is Cancel.
     messages.clear();
     folderAnswers = {data.filePath("empty"), data.filePath("app/0001"), data.filePath("euapp/0002")};
-    w->AddInprogressSequence1->trigger();
+    w->AddSequenceAction()->trigger();
     EXPECT_EQ(messages,
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
                            text("msg.mainunit.select.sequence.exists"),
@@ -655,7 +655,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
     messages.clear();
     folderAnswers = {data.filePath("prep/0002") + "/"};
-    w->AddInprogressSequence1->trigger();
+    w->AddSequenceAction()->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
     TSubmissionInfo* added = nullptr;
@@ -663,7 +663,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);
-    EXPECT_EQ(w->ConfigItem.LastInProcessPath, data.filePath("prep/0002"));
+    EXPECT_EQ(w->Config().LastInProcessPath, data.filePath("prep/0002"));
     // The replacement in the added sequence replaces the leaf of the open application.
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsReplaced);
@@ -678,14 +678,14 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     });
     EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(data.filePath("prep/0002"))))
         << shownFolders.join("|").toStdString();
-    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->ConfigItem.LastOpenedPath)))
+    EXPECT_TRUE(shownFolders.contains(QDir::cleanPath(w->Config().LastOpenedPath)))
         << shownFolders.join("|").toStdString();
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
 
     // The same folder again: already there.
     messages.clear();
     folderAnswers = {data.filePath("prep/0002")};
-    w->AddInprogressSequence1->trigger();
+    w->AddSequenceAction()->trigger();
     EXPECT_EQ(messages, QStringList{text("msg.mainunit.select.sequence.exists")});
     EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
 }
@@ -774,8 +774,8 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     emit w->Documents().TabMenu()->aboutToShow();
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1) << messages.join("|").toStdString();
-    QTreeWidgetItem* row = w->lvOfflineList->topLevelItem(0);
+    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1) << messages.join("|").toStdString();
+    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
     EXPECT_EQ(row->text(1), "0000");
     EXPECT_EQ(row->text(2), "Quality overall summary");
     EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
@@ -790,7 +790,7 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists") + "\r\n[")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith("]"));
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
     EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
 
     // Another application (Yes to the close question bookmarks the open document, already
@@ -799,13 +799,13 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     other.applicationNumber = "777777";
     ASSERT_TRUE(ectdgen::WriteApplication(other, data.filePath("other")).ok);
     w->OpenApplicationOrSequence(data.filePath("other"));
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
     w->OpenApplicationOrSequence(data.filePath("app"));
-    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
-    EXPECT_EQ(w->lvOfflineList->topLevelItem(0)->text(2), "Quality overall summary");
+    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+    EXPECT_EQ(w->BookmarksView()->topLevelItem(0)->text(2), "Quality overall summary");
 
-    w->DocumentInfoControl->ClearOfflineList();
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    w->DocumentInformation()->ClearOfflineList();
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(file).empty());
     EXPECT_TRUE(QFileInfo::exists(file));
 }
@@ -816,7 +816,7 @@ TEST_F(AppListTest, PrintListTakesEachPresentDocumentOnce)
     auto w = window();
     QTreeWidget print;
     print.setColumnCount(6);
-    TDocumentInfo info(*w, w->lvOfflineList, &print, nullptr);
+    TDocumentInfo info(*w, w->BookmarksView(), &print, nullptr);
     w->OpenApplicationOrSequence(data.filePath("app"));
     TItemNodeInfo* qos = RecordById("a-qos");
     TItemNodeInfo* replacement = RecordById("c-qos");
@@ -852,41 +852,41 @@ TEST_F(AppListTest, TopLineShowsTheLeafOfTheActiveTabWithItsLifecycleAndFilesByT
     // A replaced leaf: its picture, the lower line in red; a US 3.3 application hides the date.
     w->Documents().OpenDocFile(qos, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    EXPECT_EQ(w->LblTop03->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
-    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
-    EXPECT_TRUE(w->imgStatus->isVisible());
+    EXPECT_EQ(w->TopLabel3()->text(), text("msg.mainunit.upper.title") + ": Quality overall summary");
+    EXPECT_TRUE(w->TopLabel3()->styleSheet().contains("red"));
+    EXPECT_TRUE(w->StatusPicture()->isVisible());
     EXPECT_EQ(qos->LeafInfo->Status, lsReplaced);
     const QString number = qos->LeafInfo->SubmInfo->ApplicationNumber;
-    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0000 ")) << w->LblTop01->text().toStdString();
-    EXPECT_TRUE(w->LblTop01->isVisible());
-    EXPECT_FALSE(w->LblTop02->isVisible());
+    EXPECT_TRUE(w->TopLabel1()->text().startsWith(number + "-0000 ")) << w->TopLabel1()->text().toStdString();
+    EXPECT_TRUE(w->TopLabel1()->isVisible());
+    EXPECT_FALSE(w->TopLabel2()->isVisible());
 
     // The current replacement in a new tab: no picture, default colour.
     w->Documents().OpenDocFile(replacement, true);
-    EXPECT_TRUE(w->LblTop01->text().startsWith(number + "-0002 "));
-    EXPECT_FALSE(w->imgStatus->isVisible());
-    EXPECT_FALSE(w->LblTop03->styleSheet().contains("red"));
+    EXPECT_TRUE(w->TopLabel1()->text().startsWith(number + "-0002 "));
+    EXPECT_FALSE(w->StatusPicture()->isVisible());
+    EXPECT_FALSE(w->TopLabel3()->styleSheet().contains("red"));
 
     // Files without leaf data: the backbone shows its path, any other file is orphaned.
     TItemNodeInfo file;
     file.NodeType = ntLeaf;
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/index.xml");
-    w->DocumentInfoControl->ShowDocumentTopLine(&file);
-    EXPECT_EQ(w->LblTop03->text(), file.Texts().NotLeafInfo);
-    EXPECT_FALSE(w->LblTop01->isVisible());
-    EXPECT_FALSE(w->imgStatus->isVisible());
+    w->DocumentInformation()->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->TopLabel3()->text(), file.Texts().NotLeafInfo);
+    EXPECT_FALSE(w->TopLabel1()->isVisible());
+    EXPECT_FALSE(w->StatusPicture()->isVisible());
     file.EditTexts().NotLeafInfo = data.filePath("app/0000/m2/stray.pdf");
-    w->DocumentInfoControl->ShowDocumentTopLine(&file);
-    EXPECT_EQ(w->LblTop03->text(), text("str.orphaned.file"));
-    EXPECT_TRUE(w->LblTop03->styleSheet().contains("red"));
-    EXPECT_TRUE(w->imgStatus->isVisible());
+    w->DocumentInformation()->ShowDocumentTopLine(&file);
+    EXPECT_EQ(w->TopLabel3()->text(), text("str.orphaned.file"));
+    EXPECT_TRUE(w->TopLabel3()->styleSheet().contains("red"));
+    EXPECT_TRUE(w->StatusPicture()->isVisible());
     // Another kind of item hides the bar; none changes nothing.
     TItemNodeInfo section;
     section.NodeType = ntSection;
-    w->DocumentInfoControl->ShowDocumentTopLine(&section);
-    EXPECT_FALSE(w->LblTop03->isVisible());
-    w->DocumentInfoControl->ShowDocumentTopLine(nullptr);
-    EXPECT_FALSE(w->LblTop03->isVisible());
+    w->DocumentInformation()->ShowDocumentTopLine(&section);
+    EXPECT_FALSE(w->TopLabel3()->isVisible());
+    w->DocumentInformation()->ShowDocumentTopLine(nullptr);
+    EXPECT_FALSE(w->TopLabel3()->isVisible());
 }
 
 // Each opening puts its application at the top of the Viewing History at once.
@@ -914,7 +914,7 @@ TEST_F(AppListTest, TheViewingHistoryReordersWithEachOpening)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.open.toStdString());
         w->OpenApplicationOrSequence(s.open);
-        w->ViewingHistory1->trigger();
-        EXPECT_EQ(Paths(w->lvViewinghistory), s.history);
+        w->ViewingHistoryAction()->trigger();
+        EXPECT_EQ(Paths(w->ViewingHistoryView()), s.history);
     }
 }

@@ -60,15 +60,15 @@ TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
 {
     auto w = openWindow();
     ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
-    ASSERT_EQ(FrmVerifyResult, w->ChecksumControl->Report());
+    ASSERT_EQ(FrmVerifyResult, w->Checksum()->Report());
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     w->Navigation().TocTree()->SetFocusedNode(w->Navigation().TocTree()->GetFirst());
     bool ended = false;
-    QObject::connect(w->ChecksumControl, &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
+    QObject::connect(w->Checksum(), &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
 
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->ValidateV1->isEnabled());
-    w->ValidateV1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ValidateAction()->isEnabled());
+    w->ValidateAction()->trigger();
     ASSERT_TRUE(WaitFor([&] { return ended; }));
 
     const TReportList& rows = FrmVerifyResult->lvHistory->List();
@@ -96,7 +96,7 @@ TEST_F(ChecksumCommandTest, TheTreePopupCommandFillsTheReportAndMarksTheLeaves)
 
     // The Report menu's command brings the hidden report back.
     FrmVerifyResult->hide();
-    w->ChecksumVerificationReport1->trigger();
+    w->ChecksumReportAction()->trigger();
     EXPECT_TRUE(FrmVerifyResult->isVisible());
 }
 
@@ -105,11 +105,11 @@ TEST_F(ChecksumCommandTest, ClosingTheWindowDuringARunIsClean)
     auto w = openWindow();
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     w->Navigation().TocTree()->SetFocusedNode(w->Navigation().TocTree()->GetFirst());
-    w->ChecksumControl->Threads = 1;
-    w->ValidateV1->trigger();
-    EXPECT_TRUE(w->ChecksumControl->isVerifing());
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_FALSE(w->ValidateV1->isEnabled());
+    w->Checksum()->Threads = 1;
+    w->ValidateAction()->trigger();
+    EXPECT_TRUE(w->Checksum()->isVerifing());
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_FALSE(w->ValidateAction()->isEnabled());
     w->close();
     w.reset();
     EXPECT_EQ(FrmVerifyResult, nullptr);

@@ -174,7 +174,7 @@ TEST_F(CrossReferenceHostTest, TheRunTellsTheHostWhenItStartsAndEnds)
 {
     runOverTheTableOfContents();
     EXPECT_EQ(host.steps, (QStringList{"run started", "run ended"}));
-    EXPECT_EQ(host.state.GloLeafList.size(), 5);
+    EXPECT_EQ(host.state.CrossReferencedLeaves().size(), 5);
 
     host.steps.clear();
     commands->StartFolderRun(&folders);
@@ -257,10 +257,10 @@ TEST_F(CrossReferenceHostTest, TheTreeMenuCommandFollowsTheFocusedLeaf)
         // While a tree is being rebuilt the command waits.
         frm->hide();
         frm->ALeafList.clear();
-        host.state.isBuildingHierarchical = true;
+        host.state.SetBuildingHierarchical(true);
         command->trigger();
         EXPECT_FALSE(frm->isVisible());
-        host.state.isBuildingHierarchical = false;
+        host.state.SetBuildingHierarchical(false);
     }
 }
 

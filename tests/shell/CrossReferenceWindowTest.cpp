@@ -119,8 +119,9 @@ protected:
 TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000))
-        << w->GloLeafList.size();
+    ASSERT_TRUE(testsupport::SpinUntil(
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000))
+        << w->TreeState().CrossReferencedLeaves().size();
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     for (const char* shared : {"0000/qos", "0001/qos-again", "0002/qos-third", "0000/intro", "0001/intro-upper"}) {
         SCOPED_TRACE(shared);
@@ -138,13 +139,13 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_NE(frm, nullptr);
     ASSERT_TRUE(frm->isVisible());
     QTreeWidget* list = frm->vstReferedSame;
     ASSERT_EQ(list->topLevelItemCount(), 1);
     QTreeWidgetItem* root = list->topLevelItem(0);
-    EXPECT_EQ(root->text(0), w->AppDisplayInfo);
+    EXPECT_EQ(root->text(0), w->TreeState().AppDisplayInfo);
     // One file node per file: the references differing in case name one file.
     ASSERT_EQ(root->childCount(), 2);
     QTreeWidgetItem* qos = nullptr;
@@ -187,9 +188,9 @@ TEST_F(CrossReferenceWindow, BuiltTreeIsFlaggedAndTheReportListsTheSharedFiles)
 TEST_F(CrossReferenceWindow, TreeClickRefreshesTheOpenWindow)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
     w->findChild<QAction*>("CrossReferences1")->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_TRUE(frm->isVisible());
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     TVirtualNode* intro = Find(toc, "0000/intro");
@@ -221,12 +222,12 @@ TEST_F(CrossReferenceWindow, RevisionsOfNewAppendReplaceDelete)
     TVirtualNode* replacement = Find(seq, "0002/limits-r");
     ASSERT_NE(replacement, nullptr);
     seq->SetFocusedNode(replacement);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     auto* revisions = w->findChild<QAction*>("ViewRevisions1");
     ASSERT_TRUE(revisions->isVisible());
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_TRUE(history->isVisible());
     QTreeWidget* rows = history->lvHistory;
     ASSERT_EQ(rows->topLevelItemCount(), 4);
@@ -289,7 +290,7 @@ TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
         w->close();
     }
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
 }
 
 // The tree menu's "Leafs reference the same file": on a shared leaf the window opens at its file;
@@ -297,16 +298,16 @@ TEST_F(CrossReferenceWindow, CloseAndReopenWhileCollecting)
 TEST_F(CrossReferenceWindow, TreeMenuCommand)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->TreeState().CrossReferencedLeaves().size() == 5; }, 15000));
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     auto* command = w->findChild<QAction*>("LeafListreferrencedthesamefile1");
     ASSERT_NE(command, nullptr);
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
 
     TVirtualNode* alone = Find(toc, "0000/co");
     ASSERT_NE(alone, nullptr);
     toc->SetFocusedNode(alone);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_TRUE(command->isVisible());
     EXPECT_FALSE(command->isEnabled());
     command->trigger();
@@ -315,7 +316,7 @@ TEST_F(CrossReferenceWindow, TreeMenuCommand)
     TVirtualNode* third = Find(toc, "0002/qos-third");
     ASSERT_NE(third, nullptr);
     toc->SetFocusedNode(third);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     ASSERT_TRUE(frm->isVisible());
@@ -358,7 +359,7 @@ TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
     folderView->trigger();
     auto* tree = Named<TVirtualStringTree>(*w, "VSTFolder");
     ASSERT_NE(tree->GetFirst(), nullptr) << "the folder view is built when shown";
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->threadFVRSEnd; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->SharedFileRunEnded(); }, 15000));
 
     const QMap<QString, TVirtualNode*> files = FolderFiles(tree, folder);
     ASSERT_TRUE(files.contains("0000/m2/23-qos/qos.pdf")) << files.keys().join("|").toStdString();
@@ -390,7 +391,7 @@ TEST_F(CrossReferenceWindow, FolderViewMarksTheFilesLeavesShare)
     ASSERT_TRUE(command->isVisible());
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_TRUE(frm->isVisible());
     QStringList listed;
     for (PItemNodeInfo r : frm->ALeafList) listed << Name(GetLeafInfoOfNode(r));
@@ -418,9 +419,9 @@ TEST_F(CrossReferenceWindow, FolderRunEndsCleanlyAtExitAndReopen)
             w->OpenApplicationOrSequence(folder);
         }
         w->close();
-        EXPECT_TRUE(w->threadFVRSEnd);
-        EXPECT_TRUE(w->threadRSEnd);
-        EXPECT_FALSE(w->CrossRefControl->Jobs().IsRunning(tree));
+        EXPECT_TRUE(w->SharedFileRunEnded());
+        EXPECT_TRUE(w->CrossReferenceRunEnded());
+        EXPECT_FALSE(w->CrossReferences()->Jobs().IsRunning(tree));
     }
 }
 
@@ -430,7 +431,8 @@ TEST_F(CrossReferenceWindow, FolderRunEndsCleanlyAtExitAndReopen)
 TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil(
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
     auto* status = Named<QLabel>(*w, "RzStatusPane1");
     const QString processing = text("msg.mainunit.processing.data");
     ASSERT_FALSE(processing.isEmpty());
@@ -441,7 +443,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
     QObject::connect(toc->selectionModel(), &QItemSelectionModel::currentChanged, w.get(),
                      [&] { seen << status->text(); });
     w->findChild<QAction*>("CrossReferences1")->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_TRUE(frm->isVisible());
     QTreeWidgetItem* leafItem = nullptr;
     for (QTreeWidgetItemIterator it(frm->vstReferedSame); *it && !leafItem; ++it)
@@ -456,7 +458,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
     EXPECT_TRUE(status->text().isEmpty());
 
     // "View Revisions" on a replaced leaf.
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     QString whenShown;
     struct ShowSpy : QObject {
         QLabel* label;
@@ -475,7 +477,7 @@ TEST_F(CrossReferenceWindow, ProcessingStatusWhileLocatingAndListingRevisions)
     TVirtualNode* limits = Find(seq, "0002/limits-r");
     ASSERT_NE(limits, nullptr);
     seq->SetFocusedNode(limits);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     auto* revisions = w->findChild<QAction*>("ViewRevisions1");
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
@@ -541,9 +543,9 @@ TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
     Tabs(*w)->setCurrentIndex(0);
 
     seq->SetFocusedNode(limits);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     w->findChild<QAction*>("ViewRevisions1")->trigger();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_TRUE(history->isVisible());
     QTreeWidget* rows = history->lvHistory;
     ASSERT_EQ(rows->topLevelItemCount(), 4);
@@ -573,7 +575,8 @@ TEST_F(CrossReferenceWindow, RevisionsFollowTheActiveTab)
 TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
 {
     auto w = OpenWindow();
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return w->GloLeafList.size() == 5 && w->threadRSEnd; }, 15000));
+    ASSERT_TRUE(testsupport::SpinUntil(
+        [&] { return w->TreeState().CrossReferencedLeaves().size() == 5 && w->CrossReferenceRunEnded(); }, 15000));
     TVirtualStringTree* seq = w->Navigation().SequenceTree();
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     TVirtualNode* qos = Find(seq, "0002/qos-third");
@@ -583,7 +586,7 @@ TEST_F(CrossReferenceWindow, TabMenuCommandListsTheLeavesSharingTheTabsFile)
     auto* command = w->Documents().TabMenu()->findChild<QAction*>("miLeafListReferencedSameFile");
     ASSERT_NE(command, nullptr);
     command->trigger();
-    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->FrmReferrencedSF);
+    auto* frm = qobject_cast<TFrmReferrencedSF*>(w->SharedFilesWindow());
     ASSERT_TRUE(frm->isVisible());
     QStringList names;
     for (const TItemNodeInfo* r : frm->ALeafList) names << Name(GetLeafInfoOfNode(r));

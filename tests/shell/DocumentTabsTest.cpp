@@ -189,7 +189,7 @@ protected:
     static QStringList documentMenu(TFrmMain& w)
     {
         QStringList out;
-        for (QAction* a : w.Document1->actions())
+        for (QAction* a : w.DocumentMenu()->actions())
             out << (a->isSeparator() ? QStringLiteral("-")
                                      : a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()));
         return out;
@@ -251,7 +251,7 @@ TEST_P(OpenByKind, TheExtensionGroupsChooseTheFrame)
     EXPECT_EQ(Tabs(*w)->PageTag(0), 0);
     EXPECT_EQ(w->Documents().Entries(), QList<PItemNodeInfo>{&doc.item});
     EXPECT_EQ(w->Documents().DocumentObjects().size(), 1);
-    EXPECT_EQ(w->pnlContent->currentWidget(), Tabs(*w));
+    EXPECT_EQ(w->ContentPages()->currentWidget(), Tabs(*w));
     EXPECT_EQ(announced, QList<PItemNodeInfo>{&doc.item});
     EXPECT_FALSE(w->Documents().IsOpeningDoc());
     EXPECT_EQ(doc.item.docType, QString(c.frameClass) == "TFramePDF" ? dtPDF : dtOTHER);
@@ -307,8 +307,8 @@ TEST_F(DocumentTabsTest, DocumentsThatCannotBeShownLeaveNoTab)
         EXPECT_EQ(Tabs(*w)->count(), 0);
         EXPECT_TRUE(w->Documents().Entries().isEmpty());
         EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
-        EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
-        EXPECT_FALSE(w->Document1->menuAction()->isEnabled());
+        EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
+        EXPECT_FALSE(w->DocumentMenu()->menuAction()->isEnabled());
     }
     EXPECT_TRUE(QFileInfo::exists(damaged));
 }
@@ -436,7 +436,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
     EXPECT_EQ(Tabs(*w)->PageTag(1), lsCurrentReplacement);
     EXPECT_EQ(documentMenu(*w),
               (QStringList{"&1. " + leaf->SubmInfo->SequenceNumber + ": " + leaf->title,
-                           "&2. 0001: " + qos->LeafInfo->title + " *", "-", w->CloseAllTabs1->text()}));
+                           "&2. 0001: " + qos->LeafInfo->title + " *", "-", w->CloseAllTabsAction()->text()}));
 
     // The parser's record of the same document finds the tab; Enter on the tree leaf brings
     // that tab to the front instead of opening a second one.
@@ -540,7 +540,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     const QString c = file("docs/sub/c.pdf", Pdf("C", 3));
     PlainFile start(a);
     auto w = window();
-    ASSERT_EQ(w->ConfigItem.OpenDocInWhichTab, "0");
+    ASSERT_EQ(w->Config().OpenDocInWhichTab, "0");
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
@@ -588,7 +588,7 @@ TEST_F(DocumentTabsTest, BackAndForwardAcrossThreeDocumentsInOneTab)
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "back", "-"})) << "nothing to go forward to";
 
     // With links opening in new tabs the buttons stay hidden.
-    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->Config().OpenDocInWhichTab = "1";
     w->Documents().pcContentChange();
     EXPECT_EQ(state(), (QStringList{"b.pdf", "1", "-", "-"}));
 }
@@ -631,7 +631,7 @@ TEST_F(DocumentTabsTest, LinksOpenInANewTabOnceWhenSoConfigured)
     const QString b = file("docs/b.pdf", Pdf("B", 2));
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->Config().OpenDocInWhichTab = "1";
     w->Documents().OpenDocFile(&start.item, true);
     Settle(*w);
     TFramePDF* frame = pdfFrame(*w, 0);
@@ -758,8 +758,8 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
         EXPECT_EQ(captions(), k.left);
         EXPECT_EQ(w->Documents().Entries().size(), k.left.size());
         EXPECT_EQ(w->Documents().DocumentObjects().size(), k.left.size());
-        EXPECT_EQ(w->Document1->menuAction()->isEnabled(), !k.left.isEmpty());
-        EXPECT_EQ(w->pnlContent->currentWidget() == w->WebBrowserMain, k.left.isEmpty());
+        EXPECT_EQ(w->DocumentMenu()->menuAction()->isEnabled(), !k.left.isEmpty());
+        EXPECT_EQ(w->ContentPages()->currentWidget() == w->StartPage(), k.left.isEmpty());
     }
     for (PlainFile* p : {&a, &b, &c}) EXPECT_TRUE(QFileInfo::exists(p->info.LongFileName));
 
@@ -770,8 +770,8 @@ TEST_F(DocumentTabsTest, ClosingCommandsAndTheDocumentMenu)
     const QString cut = ("0001\\" + longName).left(100) + "...";
     EXPECT_EQ(documentMenu(*w),
               (QStringList{"&1. 0001\\a.txt", "&2. 0001\\b.txt", "&3. 0001\\c.txt", "&4. " + cut + " *", "-",
-                           w->CloseAllTabs1->text()}));
-    w->Documents().DocumentItemClick(w->Document1->findChild<QAction*>("DocumentTab2"));
+                           w->CloseAllTabsAction()->text()}));
+    w->Documents().DocumentItemClick(w->DocumentMenu()->findChild<QAction*>("DocumentTab2"));
     EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
     EXPECT_EQ(documentMenu(*w).value(1), "&2. 0001\\b.txt *");
     EXPECT_EQ(documentMenu(*w).value(3), "&4. " + cut);
@@ -845,9 +845,9 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     ASSERT_FALSE(keyBefore->sectionName.isEmpty());
     QSet<const TItemNodeInfo*> freed;
     for (TVirtualNode* n = toc->GetFirst(); n; n = TVirtualStringTree::GetNext(n)) freed.insert(&n->Data);
-    w->JumpToNode = leafNode;
+    w->SetJumpTarget(leafNode);
     toc->Clear();
-    EXPECT_EQ(w->JumpToNode, nullptr);
+    EXPECT_EQ(w->JumpTarget(), nullptr);
     ASSERT_EQ(w->Documents().Entries().size(), 1);
     const PItemNodeInfo kept = w->Documents().Entries()[0];
     ASSERT_NE(kept, nullptr);
@@ -1006,7 +1006,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStepThroughTheShownDocumentsOfTheTree)
     for (int i = 1; i < shown.size(); ++i) {
         QTest::mouseClick(next, Qt::LeftButton);
         ASSERT_EQ(toc->FocusedNode(), shown[i]) << i;
-        EXPECT_EQ(w->JumpToNode, shown[i]);
+        EXPECT_EQ(w->JumpTarget(), shown[i]);
         EXPECT_EQ(activeLeaf(), shown[i]->Data.LeafInfo) << i;
         EXPECT_TRUE(toc->visualRect(toc->ViewIndexOf(shown[i])).isValid()) << "not brought into view: " << i;
         EXPECT_TRUE(next->isEnabled());
@@ -1048,7 +1048,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     ASSERT_TRUE(toc && next && prev);
     // The cumulative view nests earlier versions of a document below the newer one.
     QTest::mouseClick(Named<QToolButton>(*w, "tbnCumulativeView"), Qt::LeftButton);
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     const auto shownDocuments = [](TVirtualStringTree* tree) {
         QList<TVirtualNode*> out;
         tree->Walk(nullptr, [&](TVirtualNode* n) {
@@ -1064,7 +1064,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     toc->collapseAll();
 
     // A document opened with Enter: the window keeps no last node for it, the tab's own node leads.
-    w->JumpToNode = nullptr;
+    w->SetJumpTarget(nullptr);
     const auto enterOn = [&](TVirtualStringTree* tree, TVirtualNode* node) {
         tree->scrollTo(tree->ViewIndexOf(node));
         tree->setFocus();
@@ -1087,7 +1087,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     ASSERT_GE(i, 0);
     EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
     EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
-    EXPECT_EQ(w->JumpToNode, tocDocuments[nested - 1]);
+    EXPECT_EQ(w->JumpTarget(), tocDocuments[nested - 1]);
 }
 
 // The Document menu's check mark follows the active tab whichever way it became active.
@@ -1102,7 +1102,7 @@ TEST_F(DocumentTabsTest, TheDocumentMenusCheckMarkFollowsTheActiveTab)
     ASSERT_EQ(Tabs(*w)->count(), 3);
     auto checked = [&] {
         QStringList out;
-        for (QAction* x : w->Document1->actions())
+        for (QAction* x : w->DocumentMenu()->actions())
             if (x->isCheckable() && x->isChecked()) out << x->text();
         return out;
     };

@@ -244,7 +244,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
     {
         const QStringList args{"rurev://" + server.messageUrl()};
         auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [](TFrmOpenSubmErrorInfo&) {};
+        w->SetWarningWindowPresenter([](TFrmOpenSubmErrorInfo&) {});
         w->show();
         TFrmMain* p = w.get();
         // The table of contents comes at once (on the session's worker); the study package does not.

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<TFrmMain> openWindow() { return MainWindowFixture::openWindow(data.filePath("app")); }
     static QAction* Command(TFrmMain& w, const char* name)
     {
-        for (QAction* a : w.pmVSTeCTD->actions())
+        for (QAction* a : w.TreeMenu()->actions())
             if (a->objectName() == QLatin1String(name)) return a;
         return nullptr;
     }
@@ -59,8 +59,8 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     ASSERT_GT(toc->TopLevelCount(), 0);
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     toc->SetFocusedNode(toc->GetFirst());
-    w->ExportControl->AskFolder = [this](const QString&) { return out.path(); };
-    w->ExportControl->AskExportFileName = [this](const QString&) { return out.filePath("toc.html"); };
+    w->Exports()->AskFolder = [this](const QString&) { return out.path(); };
+    w->Exports()->AskExportFileName = [this](const QString&) { return out.filePath("toc.html"); };
 
     QAction* baseline = Command(*w, "mniExportCurrentView");
     QAction* section = Command(*w, "mniSaveSection");
@@ -69,7 +69,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
 
     // The application offers the outline only; the current view the baseline as well; a section
     // its own export.
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
     EXPECT_FALSE(baseline->isVisible());
     EXPECT_FALSE(section->isVisible());
@@ -82,11 +82,11 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     TVirtualNode* module = current->FirstChild();
     ASSERT_TRUE(module && module->Data.NodeType == ntSection);
     toc->SetFocusedNode(module);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_TRUE(section->isVisible() && section->isEnabled());
     EXPECT_FALSE(baseline->isVisible());
     toc->SetFocusedNode(current);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_TRUE(baseline->isVisible());
     EXPECT_TRUE(baseline->isEnabled());
     EXPECT_FALSE(section->isVisible());
@@ -157,8 +157,8 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
     for (const bool logical : {false, true}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
         auto w = createWindow();
-        w->ConfigItem.ShowSectionInLogical = logical;
-        ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+        w->Config().ShowSectionInLogical = logical;
+        ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
         w->show();
         w->OpenApplicationOrSequence(data.filePath("app"));
         ASSERT_EQ(DmParse->Current().Options.ShowSectionInLogical, logical);
@@ -173,12 +173,12 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         // xmllint finds the DTD only below a path without blanks (the temporary folders are named
         // after the program otherwise).
         QTemporaryDir out(QDir::tempPath() + "/corvane-baseline-XXXXXX");
-        w->ExportControl->AskFolder = [&out](const QString&) { return out.path(); };
+        w->Exports()->AskFolder = [&out](const QString&) { return out.path(); };
         QAction* baseline = nullptr;
-        for (QAction* a : w->pmVSTeCTD->actions())
+        for (QAction* a : w->TreeMenu()->actions())
             if (a->objectName() == QLatin1String("mniExportCurrentView")) baseline = a;
         ASSERT_NE(baseline, nullptr);
-        emit w->pmVSTeCTD->aboutToShow();
+        emit w->TreeMenu()->aboutToShow();
         ASSERT_TRUE(baseline->isVisible() && baseline->isEnabled());
         baseline->trigger();
         const QString index = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName) + "/index.xml";

@@ -163,12 +163,12 @@ TEST_F(FilterCommandsTest, EachModuleButtonHidesItsModuleAndShowsItAgain)
         EXPECT_TRUE(b->isChecked()) << "pressed while its module is hidden";
         EXPECT_EQ(w->Navigation().ModulePicture(b->objectName().right(1).toInt() - 1), 1);
         EXPECT_TRUE(w->Navigation().FilterPictureOn());
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "the filter button shows on";
         b->click();
         EXPECT_EQ(shownLeaves(toc), kAll);
         EXPECT_FALSE(b->isChecked());
-        EXPECT_FALSE(w->GlobalFilter.Filtered);
+        EXPECT_FALSE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
     }
 }
@@ -177,9 +177,10 @@ TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverse
 {
     auto w = openWindow(moduleApplication());
     TVirtualStringTree* toc = openedToc(*w);
-    w->FilteredSectionsNameList = QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
+    w->TreeState().FilteredSectionsNameList =
+        QStringList{"m3-2-a-1-facilities-and-equipment", "m2-3-quality-overall-summary"};
     w->findChild<QToolButton*>("tbM3")->click();
-    EXPECT_EQ(w->FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
+    EXPECT_EQ(w->TreeState().FilteredSectionsNameList, QStringList{"m2-3-quality-overall-summary"});
     w->findChild<QToolButton*>("tbM3")->click();
     EXPECT_EQ(shownLeaves(toc), kAll - QSet<QString>{"qos"});
 
@@ -187,7 +188,7 @@ TEST_F(FilterCommandsTest, TheModuleButtonDropsItsSectionFilterEntriesAndReverse
     auto* reverse = w->findChild<QToolButton*>("tbMReverse");
     ASSERT_NE(reverse, nullptr);
     reverse->click();
-    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
+    EXPECT_TRUE(w->TreeState().FilteredSectionsNameList.isEmpty());
     EXPECT_TRUE(shownLeaves(toc).isEmpty());
     ASSERT_NE(toc->GetFirst(), nullptr);
     EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
@@ -226,9 +227,9 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
         EXPECT_EQ(shownLeaves(toc), c.shown);
         EXPECT_TRUE(a->isChecked());
         EXPECT_FALSE(entry("mniSubjectMatterAll")->isChecked());
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked());
-        EXPECT_FALSE(w->isBuildingSM);
+        EXPECT_FALSE(w->TreeState().IsBuildingSM());
         ASSERT_NE(toc->GetFirst(), nullptr);
         EXPECT_TRUE(toc->GetFirst()->Visible) << "the tree never shows empty";
         EXPECT_EQ(IsModule2NodeVisible(toc), c.module2Shown);
@@ -238,9 +239,10 @@ TEST_F(FilterCommandsTest, EachSubjectMatterCategoryShowsItsSectionsAndShowAllEv
     }
     entry("mniSubjectMatterAll")->trigger();
     EXPECT_EQ(shownLeaves(toc), kAll);
-    EXPECT_TRUE(w->FilteredSectionsNameList.isEmpty());
-    EXPECT_FALSE(w->GlobalFilter.Module1Filter || w->GlobalFilter.Module2Filter || w->GlobalFilter.Module3Filter
-                 || w->GlobalFilter.Module4Filter || w->GlobalFilter.Module5Filter);
+    EXPECT_TRUE(w->TreeState().FilteredSectionsNameList.isEmpty());
+    EXPECT_FALSE(w->TreeState().GlobalFilter.Module1Filter || w->TreeState().GlobalFilter.Module2Filter
+                 || w->TreeState().GlobalFilter.Module3Filter || w->TreeState().GlobalFilter.Module4Filter
+                 || w->TreeState().GlobalFilter.Module5Filter);
     EXPECT_FALSE(w->findChild<QToolButton*>("BtnFiltersSetting")->isChecked()) << "filter is off";
     EXPECT_FALSE(w->Navigation().FilterPictureOn());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Navigation().ModulePicture(i), 0);
@@ -253,9 +255,9 @@ TEST_F(FilterCommandsTest, PromotionalMaterialsShowOnlyTheUsPromotionalSection)
     auto w = openWindow(app);
     TVirtualStringTree* toc = openedToc(*w);
     ASSERT_TRUE(shownLeaves(toc).contains("promo"));
-    w->FilterControl->CategoryAction(TFilterCommands::smPromotional)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smPromotional)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"promo"});
-    w->FilterControl->CategoryAction(TFilterCommands::smAdministrative)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smAdministrative)->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"cover"});
 }
 
@@ -266,17 +268,17 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     TVirtualNode* m3 = findSection(toc, "m3-quality");
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(shown(m3));
     EXPECT_FALSE(shown(findSection(toc, "m5-clinical-study-reports")));
-    EXPECT_TRUE(w->TocSectionOnly);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
-    EXPECT_FALSE(w->TocSectionOnly);
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), kAll);
     // A leaf is no section: the entry is not offered.
     TVirtualNode* leafNode = nullptr;
@@ -285,8 +287,8 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsTheSectionAndItsAncestorsUnti
     });
     ASSERT_NE(leafNode, nullptr);
     toc->SetFocusedNode(leafNode);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_FALSE(w->Viewthissectiononly1->isVisible());
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_FALSE(w->SectionOnlyAction()->isVisible());
 }
 
 // In the current view a leaf holds the documents that append to it: "View This Section Only"
@@ -343,14 +345,14 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyKeepsWhatLiesBelowAKeptLeaf)
         });
         ASSERT_NE(section, nullptr);
         toc->SetFocusedNode(section);
-        emit w->pmVSTeCTD->aboutToShow();
-        ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-        w->Viewthissectiononly1->trigger();
-        ASSERT_TRUE(w->TocSectionOnly);
+        emit w->TreeMenu()->aboutToShow();
+        ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+        w->SectionOnlyAction()->trigger();
+        ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
         EXPECT_EQ(shownLeaves(toc), c.kept);
-        emit w->pmVSTeCTD->aboutToShow();
-        w->Viewthissectiononly1->trigger();
-        ASSERT_FALSE(w->TocSectionOnly);
+        emit w->TreeMenu()->aboutToShow();
+        w->SectionOnlyAction()->trigger();
+        ASSERT_FALSE(w->TreeState().IsSectionOnly(true));
     }
 }
 
@@ -433,13 +435,13 @@ TEST_F(FilterCommandsTest, AReviewToggleShowsOnlyTheItemsWithItsReviewFlag)
     notes->click();
     EXPECT_TRUE(notes->isChecked());
     EXPECT_TRUE(otherCopy->isChecked()) << "both copies share the state";
-    EXPECT_TRUE(w->ReviewToggles.HasNote);
+    EXPECT_TRUE(w->TreeState().ReviewToggles().HasNote);
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"tox"});
-    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.turn.off.filter"));
     notes->click();
     EXPECT_FALSE(otherCopy->isChecked());
-    EXPECT_FALSE(w->ReviewToggles.HasNote);
+    EXPECT_FALSE(w->TreeState().ReviewToggles().HasNote);
     EXPECT_EQ(shownLeaves(toc), kAll);
     EXPECT_EQ(notes->toolTip(), LangTextOrKey("str.show.doc.with.notes"));
 }
@@ -506,10 +508,10 @@ TEST_F(FilterCommandsTest, TheSequencePagesModuleButtonsFilterTheSequenceTreeAnd
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, button(*w, "BtnFiltersSetting")->menu());
     emit menu->aboutToShow();
-    w->FilterControl->CategoryAction(TFilterCommands::smClinical)->trigger();
+    w->FilterCommands()->CategoryAction(TFilterCommands::smClinical)->trigger();
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"csr"});
     EXPECT_TRUE(button(*w, "tbFilterSettingssv")->isChecked());
-    w->FilterControl->ShowAllAction()->trigger();
+    w->FilterCommands()->ShowAllAction()->trigger();
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 
@@ -532,7 +534,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
         << "the sequence page's copy is on its own bar";
     EXPECT_TRUE(w->findChild<QWidget*>("tlbSVAnnotation")->isAncestorOf(tasks));
     tasks->click();
-    EXPECT_TRUE(w->ReviewToggles.HasTask);
+    EXPECT_TRUE(w->TreeState().ReviewToggles().HasTask);
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"m3doc"});
     EXPECT_TRUE(button(*w, "tbtnHasTask2")->isChecked()) << "the table of contents' copy goes down too";
@@ -540,7 +542,7 @@ TEST_F(FilterCommandsTest, TheSequencePagesReviewToggleFiltersTheSequenceTree)
     // Released from the other page: both copies up, both trees whole again.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
     button(*w, "tbtnHasTask2")->click();
-    EXPECT_FALSE(w->ReviewToggles.HasTask);
+    EXPECT_FALSE(w->TreeState().ReviewToggles().HasTask);
     EXPECT_FALSE(tasks->isChecked());
     EXPECT_EQ(tasks->toolTip(), LangTextOrKey("str.show.doc.with.tasks"));
     EXPECT_EQ(shownLeaves(seq), kAll);
@@ -556,11 +558,11 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m3 = findSection(seq, "m3-quality");
     ASSERT_NE(m3, nullptr);
     seq->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
-    EXPECT_TRUE(w->SeqSectionOnly);
-    EXPECT_FALSE(w->TocSectionOnly);
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
     EXPECT_EQ(shownLeaves(toc), kAll) << "the table of contents keeps its own state";
 
@@ -569,20 +571,20 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     TVirtualNode* m5 = findSection(toc, "m5-clinical-study-reports");
     ASSERT_NE(m5, nullptr);
     toc->SetFocusedNode(m5);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.this.section.only"));
-    w->Viewthissectiononly1->trigger();
-    EXPECT_TRUE(w->TocSectionOnly);
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.this.section.only"));
+    w->SectionOnlyAction()->trigger();
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(true));
     EXPECT_EQ(shownLeaves(toc), QSet<QString>{"csr"});
     EXPECT_EQ(shownLeaves(seq), QSet<QString>{"m3doc"});
 
     // Ending the table of contents' mode leaves the sequence tree's mode as it was, also through
     // the next pass over the sequence tree.
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
-    EXPECT_FALSE(w->TocSectionOnly);
-    EXPECT_TRUE(w->SeqSectionOnly);
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
+    EXPECT_TRUE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(toc), kAll);
     button(*w, "tbM4")->click();
     button(*w, "tbM4")->click();
@@ -591,10 +593,10 @@ TEST_F(FilterCommandsTest, ViewThisSectionOnlyIsAModeOfEachTreeOnItsOwn)
     // And the sequence page ends its own.
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     seq->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    EXPECT_EQ(w->Viewthissectiononly1->text(), LangTextOrKey("str.view.all.sections"));
-    w->Viewthissectiononly1->trigger();
-    EXPECT_FALSE(w->SeqSectionOnly);
+    emit w->TreeMenu()->aboutToShow();
+    EXPECT_EQ(w->SectionOnlyAction()->text(), LangTextOrKey("str.view.all.sections"));
+    w->SectionOnlyAction()->trigger();
+    EXPECT_FALSE(w->TreeState().IsSectionOnly(false));
     EXPECT_EQ(shownLeaves(seq), kAll);
 }
 
@@ -649,11 +651,11 @@ TEST_F(FilterCommandsTest, ADoubleClickOnAStudyFileNodeOpensItAndLeavesItsExpans
         tree->scrollTo(tree->ViewIndexOf(composite));
         const QRect at = tree->visualRect(tree->ViewIndexOf(composite));
         ASSERT_TRUE(at.isValid());
-        w->JumpToNode = nullptr;
+        w->SetJumpTarget(nullptr);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at.center());
         // The double click leaves the button down; let it go, as the hand does.
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at.center());
         EXPECT_EQ(tree->IsExpanded(composite), expanded);
-        EXPECT_EQ(w->JumpToNode, composite) << "the double click opened the study file";
+        EXPECT_EQ(w->JumpTarget(), composite) << "the double click opened the study file";
     }
 }

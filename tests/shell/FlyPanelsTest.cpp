@@ -71,8 +71,8 @@ TEST_F(FlyPanelsTest, TheApplicationListBarLightsUpWhileTheMouseIsOnIt)
 {
     auto* bar = named<TFlyPanel>("FlyPanelThinApplist");
     ASSERT_NE(bar, nullptr);
-    ASSERT_NE(w->sbHideApplist, nullptr);
-    w->sbHideApplist->click();
+    ASSERT_NE(w->HideAppListButton(), nullptr);
+    w->HideAppListButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
     const QColor normal = colourOf(bar);
     const QColor hot(255, 231, 162);

@@ -99,9 +99,9 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
         auto w = startFromServer();
         EXPECT_TRUE(w->IsHandShakeProtocol());
         EXPECT_EQ(w->windowTitle(), "Talvera Corvane Glimmer by Brinmoor");
-        EXPECT_FALSE(w->ApplicationList1->isVisible());
-        EXPECT_FALSE(w->ViewingHistory1->isVisible());
-        EXPECT_FALSE(w->Favorites1->isVisible());
+        EXPECT_FALSE(w->ApplicationListAction()->isVisible());
+        EXPECT_FALSE(w->ViewingHistoryAction()->isVisible());
+        EXPECT_FALSE(w->FavoritesAction()->isVisible());
         EXPECT_EQ(sequenceCount(), 4);
         EXPECT_EQ(DmParse->Current().CachedDocsPath, packageFolder() + "/");
         EXPECT_EQ(DmParse->Current().CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
@@ -166,15 +166,15 @@ TEST_F(HandoffTest, TheOpenCommandsAreHiddenInHandOffModeOnly)
 {
     // The tool bar shows a button through its action.
     auto openButtonShown = [](TFrmMain& w) {
-        auto* bar = qobject_cast<QToolBar*>(w.btnOpen->parentWidget());
+        auto* bar = qobject_cast<QToolBar*>(w.OpenButton()->parentWidget());
         EXPECT_NE(bar, nullptr);
         for (QAction* a : bar ? bar->actions() : QList<QAction*>())
-            if (bar->widgetForAction(a) == w.btnOpen) return a->isVisible();
+            if (bar->widgetForAction(a) == w.OpenButton()) return a->isVisible();
         return false;
     };
     auto visibleFileItems = [](TFrmMain& w) {
         QStringList out;
-        for (QAction* a : w.File1->actions())
+        for (QAction* a : w.FileMenu()->actions())
             if (a->isVisible() && !a->isSeparator()) out << a->objectName();
         return out;
     };
@@ -499,7 +499,7 @@ TEST_F(HandoffTest, LeafPropertiesNameTheServerDocumentAddress)
         size = d.findChild<QLineEdit*>("EdtFileSize")->text();
         checksum = d.findChild<QLineEdit*>("EdtVerifyResult")->text();
     });
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     auto* properties = w->findChild<QAction*>("Properties1");
     ASSERT_NE(properties, nullptr);
     properties->trigger();
@@ -530,10 +530,10 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     ASSERT_FALSE(limits.isEmpty());
     server.setFullTextAnswer({QString(limits).replace('\\', '/')});
 
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
-    w->SearchTOC1->trigger();
+    w->SearchTocAction()->trigger();
     TfrmSearch* dialog = search->Dialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->cbSearchInPDF->isVisible());

@@ -161,10 +161,10 @@ TEST_F(ShippedHelp, TheApplicationListPanelShowsItsInstructions)
     for (const QString& f : testsupport::ListFilesRecursive(docs))
         ASSERT_TRUE(testsupport::WriteFile(app.filePath("docs/" + f), testsupport::ReadFile(docs + "/" + f)));
     auto w = startWindow();
-    ASSERT_NE(w->WebBrowserApplist, nullptr);
-    EXPECT_TRUE(w->WebBrowserApplist->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
-        << w->WebBrowserApplist->source().toString().toStdString();
-    EXPECT_TRUE(w->WebBrowserApplist->toPlainText().contains("Viewing History"));
+    ASSERT_NE(w->AppListBrowser(), nullptr);
+    EXPECT_TRUE(w->AppListBrowser()->source().toLocalFile().endsWith("/docs/en/help/applistinstructions.html"))
+        << w->AppListBrowser()->source().toString().toStdString();
+    EXPECT_TRUE(w->AppListBrowser()->toPlainText().contains("Viewing History"));
 }
 
 } // namespace language_file_test

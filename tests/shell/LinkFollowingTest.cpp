@@ -118,7 +118,7 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
 
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = c.option;
+    w->Config().OpenDocInWhichTab = c.option;
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -147,11 +147,11 @@ TEST_P(PdfLinkRoads, EachLinkKindTakesItsRoad)
             const QMap<QString, QString> keys = OnwKeys(calls[0].arguments.value(1));
             EXPECT_EQ(QFileInfo(keys["relativepath"]).fileName(), c.callFile);
             EXPECT_EQ(keys["jumptopdfpageindex"], c.callSecond);
-            EXPECT_TRUE(w->PDFViewerHandleList.contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
+            EXPECT_TRUE(w->PdfViewerCaptions().contains("Talvera Corvane PDF Viewer - " + keys["relativepath"]));
             // The viewer is told the name the window remembers it by, whatever its caption becomes.
             const QString key = ReadOpenInNewWindowInfo(calls[0].arguments.value(1)).WindowKey;
             EXPECT_EQ(key, "Talvera Corvane PDF Viewer - " + keys["relativepath"]);
-            EXPECT_TRUE(w->PDFViewerHandleList.contains(key));
+            EXPECT_TRUE(w->PdfViewerCaptions().contains(key));
         } else {
             EXPECT_EQ(QFileInfo(calls[0].arguments.value(0)).fileName(), c.callFile);
             EXPECT_EQ(calls[0].arguments.value(1), c.callSecond);
@@ -261,13 +261,13 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
         {"jumptopdfpageindex", "3"}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
-    EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + a});
+    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + a});
 
     // A viewer that does not start leaves no title and no file behind.
     desktop.result = false;
     QFile::remove(args[1]);
     trigger("miOpenInNewWindow");
-    EXPECT_EQ(w->PDFViewerHandleList.size(), 1);
+    EXPECT_EQ(w->PdfViewerCaptions().size(), 1);
     EXPECT_TRUE(onwFiles().isEmpty());
     desktop.result = true;
 
@@ -341,7 +341,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     desktop.startForReal = true;
     PlainFile start(a);
     auto w = window();
-    w->ConfigItem.OpenDocInWhichTab = "2";
+    w->Config().OpenDocInWhichTab = "2";
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
@@ -351,7 +351,7 @@ TEST_F(LinkFollowingTest, TheViewerStartedForALinkIsClosedWhenTheWindowCloses)
     ASSERT_EQ(desktop.started.size(), 1u);
     QProcess& viewer = *desktop.started[0];
     const QString caption = "Talvera Corvane PDF Viewer - " + b;
-    EXPECT_EQ(w->PDFViewerHandleList, QStringList{caption});
+    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{caption});
 
     // The viewer shows the document under that caption and has read (and removed) its file.
     bool found = false;
@@ -522,7 +522,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
                                           {"jumptopdfpageindex", "-1"}};
     EXPECT_EQ(OnwKeys(onw), expected);
     EXPECT_FALSE(fn.CallbackFnURL.isEmpty());
-    EXPECT_EQ(w->PDFViewerHandleList, QStringList{"Talvera Corvane PDF Viewer - " + address});
+    EXPECT_EQ(w->PdfViewerCaptions(), QStringList{"Talvera Corvane PDF Viewer - " + address});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
 
@@ -530,7 +530,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
 TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
 {
     auto w = window();
-    ASSERT_TRUE(WriteFile(HelpIndexPage(w->ConfigItem.ApplicationLang), "<html><body>help</body></html>"));
+    ASSERT_TRUE(WriteFile(HelpIndexPage(w->Config().ApplicationLang), "<html><body>help</body></html>"));
     const QString noProgram = DocumentText("msg.desktop.no.program", "");
     ASSERT_TRUE(noProgram.contains("%s")) << "the text is in the language file";
     struct Case {
@@ -539,7 +539,7 @@ TEST_F(LinkFollowingTest, DesktopHandOffsWithoutAProgramSaySo)
         QString target;
     };
     const Case cases[] = {
-        {"OnlineHelp1", "openFile", HelpIndexPage(w->ConfigItem.ApplicationLang)},
+        {"OnlineHelp1", "openFile", HelpIndexPage(w->Config().ApplicationLang)},
         {"Updates1", "openWebAddress", UpdatesAddress(GetAppVersion())},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@
 #include "documents/DocumentTabs.h"
 #include "trees/NavigationPane.h"
 #include "trees/TreeBuilding.h"
+#include "trees/TreeOperations.h"
 #include "trees/VirtualTree.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -284,7 +285,7 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
         if (openedAfter < 0 && DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
-            openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->timeBegin;
+            openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
             FrmMain->close();
         } else if (clock.elapsed() > 10000) {
             FrmMain->close();
@@ -368,7 +369,7 @@ TEST_P(InstallLanguageAtCreation, TakesTheInstallersLanguageOnce)
         ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config));
     }
     auto w = window();
-    EXPECT_EQ(w->ConfigItem.ApplicationLang, QString(c.expected));
+    EXPECT_EQ(w->Config().ApplicationLang, QString(c.expected));
     if (c.savedLang) {
         TConfigItem saved;
         ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
@@ -480,11 +481,11 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
         "FrmFlowNotesTasks",
     };
     for (const char* n : names) EXPECT_NE(w->findChild<QObject*>(n), nullptr) << n;
-    EXPECT_EQ(w->OpenO1->text(), "&Open Application/Sequence...");
-    EXPECT_EQ(w->AddInprogressSequence1->text(), "&Add Sequence...");
-    EXPECT_EQ(w->MyBriefcase1->text(), "&Bookmarks");
+    EXPECT_EQ(w->OpenAction()->text(), "&Open Application/Sequence...");
+    EXPECT_EQ(w->AddSequenceAction()->text(), "&Add Sequence...");
+    EXPECT_EQ(w->MyBriefcaseAction()->text(), "&Bookmarks");
     EXPECT_EQ(Named<QLabel>(*w, "rzlbTOC")->text(), "Navigation Pane");
-    EXPECT_EQ(w->btnOpen->toolTip(), "Open Application/Sequence");
+    EXPECT_EQ(w->OpenButton()->toolTip(), "Open Application/Sequence");
 
     const std::pair<const char*, int> timers[] = {
         {"Timer2", 500},
@@ -504,22 +505,28 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     }
 
     for (QWidget* companion :
-         {w->FrmPDFLinks, w->FrmReviewStatusReport, w->FrmReferrencedSF, w->FrmSubmissionHistory}) {
+         {w->PdfLinksWindow(), w->ReviewStatusReportWindow(), w->SharedFilesWindow(), w->SubmissionHistoryWindow()}) {
         ASSERT_NE(companion, nullptr);
         EXPECT_FALSE(companion->isVisible());
         EXPECT_TRUE(companion->isWindow());
     }
-    EXPECT_EQ(w->FrmPDFLinks->objectName(), "FrmPDFLinks");
-    ASSERT_NE(w->frmLoading, nullptr);
-    EXPECT_FALSE(w->frmLoading->isVisible());
+    EXPECT_EQ(w->PdfLinksWindow()->objectName(), "FrmPDFLinks");
+    ASSERT_NE(w->LoadingWindow(), nullptr);
+    EXPECT_FALSE(w->LoadingWindow()->isVisible());
     ASSERT_NE(TesselGlobalInstance, nullptr);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
     EXPECT_NE(DmParse, nullptr);
-    EXPECT_EQ(w->LifecycleModel, lmCascade);
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
-    EXPECT_TRUE(w->threadRSEnd);
-    EXPECT_TRUE(w->threadFVRSEnd);
-    EXPECT_EQ(w->ShowingApplistType, altAll);
+    EXPECT_EQ(w->LifecycleMode(), lmCascade);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
+    EXPECT_TRUE(w->CrossReferenceRunEnded());
+    EXPECT_TRUE(w->SharedFileRunEnded());
+    EXPECT_EQ(w->ShownAppListType(), altAll);
+    // Every tree of the window (the navigation pane's six and any of its companion windows) reads
+    // the window's tree state.
+    const QList<TVirtualStringTree*> trees = w->findChildren<TVirtualStringTree*>();
+    ASSERT_GE(trees.size(), 6);
+    for (TVirtualStringTree* tree : trees)
+        EXPECT_EQ(HostOfTree(tree), &w->TreeState()) << tree->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
@@ -530,10 +537,10 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     EXPECT_FALSE(w->IsHandShakeProtocol());
     EXPECT_FALSE(w->IsEndRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
-    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->TimerTessel})
+    for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->ReviewTimer()})
         EXPECT_FALSE(t->Enabled());
-    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
-    EXPECT_FALSE(w->GroupByRelatedSequence2->isVisible());
+    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible());
+    EXPECT_FALSE(w->GroupByRelatedSequenceAction()->isVisible());
     EXPECT_EQ(Named<QTabWidget>(*w, "pcLeft")->currentWidget(), Named<QWidget>(*w, "tsTOC"));
     EXPECT_EQ(Tabs(*w)->BackButtonHint(), text("str.back"));
     EXPECT_EQ(Tabs(*w)->ForwardButtonHint(), text("str.forward"));
@@ -550,7 +557,7 @@ TEST_F(MainWindowTest, ModuleFiltersSavedAsOnShowTheFilteredStateAtStart)
     flags.Module[1] = true;
     ASSERT_TRUE(WriteConfigItemToFile(configFile(user.path()), config, &flags));
     auto w = window();
-    EXPECT_TRUE(w->GlobalFilter.Module2Filter);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Module2Filter);
     w->show();
     EXPECT_TRUE(Named<QToolButton>(*w, "BtnFiltersSetting")->isChecked());
     EXPECT_EQ(Named<QToolButton>(*w, "BtnFiltersSetting")->toolTip(), text("msg.mainunit.filter.is.on"));
@@ -575,37 +582,37 @@ TEST_F(MainWindowTest, ATimerWithIntervalZeroNeverFires)
 TEST_F(MainWindowTest, WindowMessagesOfTheWorkerThreads)
 {
     auto w = window();
-    w->Collaboration1->menuAction()->setVisible(true);
+    w->CollaborationMenu()->menuAction()->setVisible(true);
     std::thread poster([&] { PostWindowMessage(w.get(), 2041); });
     poster.join();
-    EXPECT_FALSE(w->TimerTessel->Enabled()) << "handled on the main thread only";
+    EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "handled on the main thread only";
     QCoreApplication::sendPostedEvents(w.get());
-    EXPECT_TRUE(w->TimerTessel->Enabled());
-    EXPECT_EQ(w->TimerTessel->Interval(), 20);
+    EXPECT_TRUE(w->ReviewTimer()->Enabled());
+    EXPECT_EQ(w->ReviewTimer()->Interval(), 20);
     spin(120);
-    EXPECT_FALSE(w->TimerTessel->Enabled()) << "its handler runs once";
-    EXPECT_FALSE(w->isUserHasPrivilege);
-    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible()) << "no review user: review menus hidden";
+    EXPECT_FALSE(w->ReviewTimer()->Enabled()) << "its handler runs once";
+    EXPECT_FALSE(w->TreeState().UserHasPrivilege());
+    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible()) << "no review user: review menus hidden";
 }
 
 TEST_F(MainWindowTest, StatusTextAndLoadingWindow)
 {
     auto w = window();
     w->ShowStatusText("Processing data, please wait...");
-    EXPECT_EQ(w->RzStatusPane1->text(), "Processing data, please wait...");
+    EXPECT_EQ(w->StatusPane()->text(), "Processing data, please wait...");
     w->ShowStatusText("");
-    EXPECT_EQ(w->RzStatusPane1->text(), "");
+    EXPECT_EQ(w->StatusPane()->text(), "");
 
     w->ShowLoading();
-    EXPECT_TRUE(w->frmLoading->isVisible());
-    w->ExportingContent = true;
+    EXPECT_TRUE(w->LoadingWindow()->isVisible());
+    w->SetExportingContent(true);
     w->SetLoadingClose();
-    EXPECT_TRUE(w->frmLoading->isVisible()) << "an export keeps it open";
-    w->ExportingContent = false;
+    EXPECT_TRUE(w->LoadingWindow()->isVisible()) << "an export keeps it open";
+    w->SetExportingContent(false);
     w->SetLoadingClose();
-    EXPECT_FALSE(w->frmLoading->isVisible());
+    EXPECT_FALSE(w->LoadingWindow()->isVisible());
     w->SetLoadingClose();
-    EXPECT_FALSE(w->frmLoading->isVisible());
+    EXPECT_FALSE(w->LoadingWindow()->isVisible());
 }
 
 TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
@@ -634,7 +641,7 @@ TEST_F(MainWindowTest, NavigationPaneCollapsesAndRestores)
     const std::pair<const char*, int> widths[] = {{"fr", 406},    {"de", 466},    {"ja", 466},
                                                   {"zh-CN", 336}, {"zh-TW", 336}, {"en", 386}};
     for (const auto& [code, width] : widths) {
-        w->ConfigItem.ApplicationLang = code;
+        w->Config().ApplicationLang = code;
         w->SetPCLeftWidth();
         EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), width) << code;
     }
@@ -645,19 +652,19 @@ TEST_F(MainWindowTest, TopBarMovesToTheLeftEdgeInANarrowWindow)
     auto w = window();
     w->show();
     QCoreApplication::processEvents();
-    const int toolBar = w->ToolBar1->width();
+    const int toolBar = w->MainToolBar()->width();
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(386);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
     const int thin = Named<QWidget>(*w, "pnlThinLeft")->width();
-    EXPECT_EQ(w->PnlTopBar->x(), thin + 386 - toolBar - 26);
-    EXPECT_EQ(w->PnlTopBar->width(), w->pnlContent->width());
+    EXPECT_EQ(w->TopBar()->x(), thin + 386 - toolBar - 26);
+    EXPECT_EQ(w->TopBar()->width(), w->ContentPages()->width());
 
     Named<QWidget>(*w, "pnlAllLeft")->setFixedWidth(toolBar / 2);
     QCoreApplication::processEvents();
     w->pnlAllLeftResize();
-    EXPECT_EQ(w->PnlTopBar->x(), 0);
-    EXPECT_EQ(w->PnlTopBar->width(), thin + toolBar / 2 + w->pnlContent->width() - toolBar);
+    EXPECT_EQ(w->TopBar()->x(), 0);
+    EXPECT_EQ(w->TopBar()->width(), thin + toolBar / 2 + w->ContentPages()->width() - toolBar);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -688,36 +695,36 @@ TEST_F(MainWindowTest, OpeningFoldersKeepsTheReopenListAndMenu)
     }
     QStringList expected;
     for (int i = 10; i >= 2; --i) expected << folders[i - 1] + "/";
-    EXPECT_EQ(w->ConfigItem.ReopenList, expected);
+    EXPECT_EQ(w->Config().ReopenList, expected);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_EQ(saved.ReopenList, expected);
     EXPECT_EQ(saved.LastOpenedPath, folders.last());
 
     QStringList menu;
-    const QList<QAction*> items = w->File1->actions();
-    for (int i = int(items.indexOf(w->ExitX1)) - 2; i >= 0 && !items[i]->isSeparator(); --i)
+    const QList<QAction*> items = w->FileMenu()->actions();
+    for (int i = int(items.indexOf(w->ExitAction())) - 2; i >= 0 && !items[i]->isSeparator(); --i)
         menu.prepend(items[i]->text());
     ASSERT_EQ(menu.size(), 9);
     EXPECT_EQ(menu.first(), "1. " + expected[0]);
     EXPECT_EQ(menu.last(), "9. " + expected[8]);
 
     // A reopen entry opens its folder, which moves to the front.
-    auto* third = w->File1->findChild<QAction*>("ReopenItem3");
+    auto* third = w->FileMenu()->findChild<QAction*>("ReopenItem3");
     ASSERT_NE(third, nullptr);
     third->trigger();
-    EXPECT_EQ(w->ConfigItem.ReopenList.first(), expected[2]);
-    EXPECT_EQ(w->ConfigItem.ReopenList.size(), 9);
+    EXPECT_EQ(w->Config().ReopenList.first(), expected[2]);
+    EXPECT_EQ(w->Config().ReopenList.size(), 9);
     EXPECT_TRUE(questions.isEmpty());
 
     // A folder that is gone: a warning, and the list keeps the entry.
     QDir(expected[4]).removeRecursively();
-    const QStringList before = w->ConfigItem.ReopenList;
-    w->File1->findChild<QAction*>("ReopenItem5")->trigger();
+    const QStringList before = w->Config().ReopenList;
+    w->FileMenu()->findChild<QAction*>("ReopenItem5")->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].kind, mtWarning);
     EXPECT_TRUE(questions[0].text.contains(before[4])) << questions[0].text.toStdString();
-    EXPECT_EQ(w->ConfigItem.ReopenList, before);
+    EXPECT_EQ(w->Config().ReopenList, before);
 }
 
 TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
@@ -725,7 +732,7 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     auto w = window();
     const QString last = folder("last");
     const QString chosen = folder("chosen", {"index.xml"});
-    w->ConfigItem.LastOpenedPath = last;
+    w->Config().LastOpenedPath = last;
     QString startedAt;
     QString caption;
     SetFolderDialogPresenter([&](const QString& c, QString& f) {
@@ -734,16 +741,16 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
         f = chosen;
         return true;
     });
-    w->OpenO1->trigger();
+    w->OpenAction()->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
-    const QStringList before = w->ConfigItem.ReopenList;
-    w->OpenO1->trigger();
-    EXPECT_EQ(w->ConfigItem.ReopenList, before) << "cancelled: nothing opens";
+    const QStringList before = w->Config().ReopenList;
+    w->OpenAction()->trigger();
+    EXPECT_EQ(w->Config().ReopenList, before) << "cancelled: nothing opens";
 }
 
 namespace {
@@ -770,7 +777,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
-    EXPECT_EQ(w->ConfigItem.LastOpenedPath, path);
+    EXPECT_EQ(w->Config().LastOpenedPath, path);
     auto tabVisible = [&](QWidget* page) {
         return Named<QTabWidget>(*w, "pcLeft")->isTabVisible(Named<QTabWidget>(*w, "pcLeft")->indexOf(page));
     };
@@ -785,12 +792,12 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     // sequence names the folder that holds it.)
     EXPECT_EQ(!DmParse->Current().ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
-    EXPECT_FALSE(w->frmLoading->isVisible());
-    EXPECT_FALSE(w->isBuildingTOC);
+    EXPECT_FALSE(w->LoadingWindow()->isVisible());
+    EXPECT_FALSE(w->IsBuildingToc());
     const bool eCTD = c.type == btApplication || c.type == btSubmission;
-    EXPECT_EQ(w->Report1->menuAction()->isVisible(), eCTD);
-    EXPECT_EQ(w->Search1->menuAction()->isEnabled(), eCTD);
-    EXPECT_FALSE(w->MyBriefcase1->isVisible());
+    EXPECT_EQ(w->ReportMenu()->menuAction()->isVisible(), eCTD);
+    EXPECT_EQ(w->SearchMenu()->menuAction()->isEnabled(), eCTD);
+    EXPECT_FALSE(w->MyBriefcaseAction()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -829,13 +836,13 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
             return true;
         });
         questions.clear();
-        w->OpenO1->trigger();
+        w->OpenAction()->trigger();
         EXPECT_TRUE(questions.isEmpty()) << "no refusal";
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
-        EXPECT_EQ(w->ConfigItem.ReopenList.value(0), chosen + "/") << "the folder is remembered";
+        EXPECT_EQ(w->Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
     }
 }
 
@@ -862,16 +869,16 @@ TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsIt
         SCOPED_TRACE(c.name);
         w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
         ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-        EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.current.view"));
-        EXPECT_FALSE(w->STLOM->text().isEmpty());
+        EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.current.view"));
+        EXPECT_FALSE(w->LifecycleModePane()->text().isEmpty());
 
         const QString path = folder(c.name, c.files);
         w->OpenApplicationOrSequence(path);
         ASSERT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
                     || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
-        EXPECT_EQ(w->RzStatusPane2->text(), text("ectd.cumulative.view"));
-        EXPECT_TRUE(w->STLOM->text().isEmpty()) << w->STLOM->text().toStdString();
-        const QString status = w->RzStatusPane1->text();
+        EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.cumulative.view"));
+        EXPECT_TRUE(w->LifecycleModePane()->text().isEmpty()) << w->LifecycleModePane()->text().toStdString();
+        const QString status = w->StatusPane()->text();
         EXPECT_EQ(status.contains(notEctd), !c.isNeeS) << status.toStdString();
         if (!c.isNeeS) {
             EXPECT_TRUE(status.endsWith(path)) << status.toStdString();
@@ -909,7 +916,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     QPointer<QLabel> page2 = new QLabel("two");
     w->Documents().AddContentTab(page1, "cover.pdf", nullptr, 2);
     w->Documents().AddContentTab(page2, "form.pdf", nullptr, 2);
-    EXPECT_EQ(w->pnlContent->currentWidget(), Tabs(*w));
+    EXPECT_EQ(w->ContentPages()->currentWidget(), Tabs(*w));
     questions.clear();
     answer = c.answer;
 
@@ -923,10 +930,10 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
-    EXPECT_EQ(w->ConfigItem.ReopenList.first(), (c.opened ? second : first) + "/");
+    EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
     EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
-        EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
+        EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
     }
 }
 
@@ -962,7 +969,9 @@ protected:
     void TakeReadDocument(TOpenedApplication& Document) override
     {
         readFolders << Document.BackboneInfoManager->BackbonePath;
-        BrokenSubmissionsInfoList << warnings;
+        // The read's own problems give way to the ones the test names.
+        Document.BrokenSubmissionsInfoList = warnings;
+        TFrmMain::TakeReadDocument(Document);
     }
 };
 
@@ -976,14 +985,14 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     QStringList shown;
     int shownCount = 0;
     bool uncheckBox = false;
-    w.ShowWarningWindow = [&](TFrmOpenSubmErrorInfo& window) {
+    w.SetWarningWindowPresenter([&](TFrmOpenSubmErrorInfo& window) {
         ++shownCount;
         window.show();
         shown = window.mmWarningInfo->toPlainText().split('\n');
         EXPECT_TRUE(window.chkShowWarnInfo->isChecked());
         if (uncheckBox) window.chkShowWarnInfo->setChecked(false);
         window.btnOKClick();
-    };
+    });
     const QString app = folder("app", {"0001/index.xml"});
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(w.readFolders, QStringList{app});
@@ -991,20 +1000,20 @@ TEST_F(MainWindowTest, CollectedWarningsShowNumberedAfterTheOpenWhileConfigured)
     EXPECT_EQ(shown,
               (QStringList{"[1]", "Sequence 0002 has no index.xml.", "", "[2]",
                            "Sequence 0005: the regional file cannot be read."}));
-    EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty()) << "emptied after showing";
-    EXPECT_FALSE(w.frmLoading->isVisible()) << "no tree builder runs yet, so the open closes the loading window";
+    EXPECT_TRUE(w.OpenWarnings().isEmpty()) << "emptied after showing";
+    EXPECT_FALSE(w.LoadingWindow()->isVisible()) << "no tree builder runs yet, so the open closes the loading window";
 
     // Unchecking the box and OK store the switch; the next open shows nothing but still empties the list.
     uncheckBox = true;
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
-    EXPECT_FALSE(w.ConfigItem.ShowWarningInfo);
+    EXPECT_FALSE(w.Config().ShowWarningInfo);
     TConfigItem saved;
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(user.path()), saved));
     EXPECT_FALSE(saved.ShowWarningInfo);
     w.OpenApplicationOrSequence(app);
     EXPECT_EQ(shownCount, 2);
-    EXPECT_TRUE(w.BrokenSubmissionsInfoList.isEmpty());
+    EXPECT_TRUE(w.OpenWarnings().isEmpty());
 }
 
 // The Open command on an application that names files outside itself: the open goes on with
@@ -1031,7 +1040,7 @@ TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusa
         f = application;
         return true;
     });
-    w->OpenO1->trigger();
+    w->OpenAction()->trigger();
 
     EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_EQ(warningWindows.size(), 1);
@@ -1057,16 +1066,16 @@ TEST_F(MainWindowTest, ClosingTheDocumentTabs)
     w->Documents().AddContentTab(new QLabel("b"), "b.pdf", nullptr, 3);
     w->Documents().AddContentTab(new QLabel("c"), "c.pdf", nullptr, 4);
     EXPECT_EQ(Tabs(*w)->PageImageIndex(1), 3);
-    EXPECT_EQ(w->Document1->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
+    EXPECT_EQ(w->DocumentMenu()->findChild<QAction*>("DocumentTab3")->text(), "&3. c.pdf");
     w->Documents().pcContentTabImageClick(1);
     EXPECT_EQ(Tabs(*w)->count(), 2);
     EXPECT_EQ(Tabs(*w)->tabText(1), "c.pdf");
     EXPECT_EQ(w->Documents().DocumentObjects().size(), 2);
-    w->CloseAllTabs1->trigger();
+    w->CloseAllTabsAction()->trigger();
     EXPECT_EQ(Tabs(*w)->count(), 0);
     EXPECT_TRUE(w->Documents().DocumentObjects().isEmpty());
-    EXPECT_EQ(w->RzStatusPane1->text(), "");
-    EXPECT_EQ(w->pnlContent->currentWidget(), w->WebBrowserMain);
+    EXPECT_EQ(w->StatusPane()->text(), "");
+    EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1177,10 +1186,10 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
         EXPECT_TRUE(a->isEnabled()) << name;
         EXPECT_TRUE(ActionReceivers::Connected(a)) << name;
     }
-    EXPECT_TRUE(w->tbnPrintJob->isEnabled());
-    EXPECT_TRUE(w->tbnBookmarks->isEnabled());
-    EXPECT_TRUE(w->tbnSearch->isEnabled());
-    EXPECT_TRUE(w->btnOpen->isEnabled());
+    EXPECT_TRUE(w->PrintJobButton()->isEnabled());
+    EXPECT_TRUE(w->BookmarksButton()->isEnabled());
+    EXPECT_TRUE(w->SearchButton()->isEnabled());
+    EXPECT_TRUE(w->OpenButton()->isEnabled());
 }
 
 // Every menu and popup of the window, each prepared as its showing prepares it: an enabled
@@ -1237,7 +1246,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
     EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "us");
     EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
-    EXPECT_TRUE(w->BrokenSubmissionsInfoList.isEmpty()) << w->BrokenSubmissionsInfoList.join("|").toStdString();
+    EXPECT_TRUE(w->OpenWarnings().isEmpty()) << w->OpenWarnings().join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
     // The table of contents: the application node, its current view expanded and filled.
@@ -1252,8 +1261,8 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     EXPECT_TRUE(toc->IsExpanded(current));
     ASSERT_GT(current->ChildCount(), 1);
     EXPECT_NE(current->FirstChild()->Data.NodeType, ntTempLoading);
-    EXPECT_EQ(w->AppDisplayInfo, toc->model()->index(0, 0).data().toString());
-    EXPECT_FALSE(w->frmLoading->isVisible());
+    EXPECT_EQ(w->TreeState().AppDisplayInfo, toc->model()->index(0, 0).data().toString());
+    EXPECT_FALSE(w->LoadingWindow()->isVisible());
 
     // Enter on a leaf asks once for its document; on a section it does nothing.
     TVirtualNode* leaf = nullptr;
@@ -1318,7 +1327,7 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     };
     const int inCurrentView = shownLeaves();
     Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(true);
-    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     EXPECT_GT(shownLeaves(), inCurrentView);
     Named<QToolButton>(*w, "tbnCumulativeView")->setChecked(false);
     EXPECT_EQ(shownLeaves(), inCurrentView);
@@ -1345,7 +1354,7 @@ TEST_F(MainWindowTest, SavedModuleFiltersHideTheirModuleInTheCurrentViewOfAnOpen
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    EXPECT_TRUE(w->GlobalFilter.Filtered);
+    EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
     TVirtualNode* current = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst()->FirstChild();
     ASSERT_NE(current, nullptr);
     QStringList shown, hidden;
@@ -1408,7 +1417,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
         ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
         EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-        EXPECT_TRUE(w->GlobalFilter.Filtered);
+        EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo leaf = firstPdfLeaf();
         ASSERT_NE(leaf, nullptr);
@@ -1457,7 +1466,7 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
     DmParse->SetCurrent(nullptr);
-    w->Document.reset();
+    w->TreeState().Document.reset();
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();
@@ -1547,7 +1556,7 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
         roads[i]();
         cumulative = !cumulative;
         SCOPED_TRACE(i);
-        EXPECT_EQ(w->TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
+        EXPECT_EQ(w->TreeState().TOCViewType, cumulative ? vtCumulativeView : vtCurrentView);
         EXPECT_EQ(currentItem->isChecked(), !cumulative);
         EXPECT_EQ(cumulativeItem->isChecked(), cumulative);
         EXPECT_EQ(switchButton->isChecked(), cumulative);
@@ -1566,7 +1575,7 @@ TEST_F(MainWindowTest, EveryRoadSwitchesBetweenTheCurrentAndTheCumulativeView)
 
     // Choosing the view already shown keeps it, with one item ticked.
     currentItem->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_TRUE(currentItem->isChecked());
     EXPECT_FALSE(cumulativeItem->isChecked());
 }
@@ -1577,7 +1586,7 @@ TEST_F(MainWindowTest, WithoutAnApplicationTheViewItemsKeepTheCurrentView)
     w->show();
     auto* cumulativeItem = Named<QAction>(*w, "CumulativeView1");
     cumulativeItem->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCurrentView);
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCurrentView);
     EXPECT_FALSE(cumulativeItem->isChecked());
     EXPECT_TRUE(Named<QAction>(*w, "CurrentView1")->isChecked());
 }
@@ -1659,7 +1668,7 @@ TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
     auto* mode = Named<QLabel>(*w, "STLOM");
     ASSERT_NE(mode, nullptr);
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    EXPECT_EQ(w->LifecycleModel, lmDoNotCascade);
+    EXPECT_EQ(w->LifecycleMode(), lmDoNotCascade);
     EXPECT_FALSE(text("ectd.explicit.mode").isEmpty());
     EXPECT_EQ(mode->text(), text("ectd.explicit.mode"));
 }
@@ -1667,7 +1676,7 @@ TEST_F(MainWindowTest, TheModePanelNamesTheLifecycleModeAfterAnOpen)
 TEST_F(MainWindowTest, ThePaneTakesTheWidthOfTheLanguageWhenTheWindowShows)
 {
     auto w = window();
-    w->ConfigItem.ApplicationLang = "fr";
+    w->Config().ApplicationLang = "fr";
     w->show();
     EXPECT_EQ(Named<QWidget>(*w, "pnlAllLeft")->width(), 406);
 }
@@ -1845,7 +1854,7 @@ TEST_F(MainWindowTest, TheLowerPanelsClearButtonIsNotClipped)
         for (int page = 0; page < pages->count(); ++page) {
             SCOPED_TRACE(QString("%1x%2 page %3").arg(size.width()).arg(size.height()).arg(page).toStdString());
             pages->setCurrentIndex(page);
-            w->tbnBookmarks->click();
+            w->BookmarksButton()->click();
             pages->setCurrentIndex(page);
             QApplication::processEvents();
             ASSERT_TRUE(clear->isVisible());

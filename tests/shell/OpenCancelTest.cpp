@@ -135,7 +135,7 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     const CancelCase& c = GetParam();
     auto w = window();
     w->show();
-    TFrmLoading* loading = w->frmLoading;
+    TFrmLoading* loading = w->LoadingWindow();
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_NE(toc, nullptr);
 
@@ -230,7 +230,7 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
     }
     EXPECT_FALSE(DmParse->OpenStopped()) << "the next open starts afresh";
     EXPECT_FALSE(loading->isVisible());
-    EXPECT_EQ(w->RzStatusPane1->text(), "");
+    EXPECT_EQ(w->StatusPane()->text(), "");
 
     // Told in one log line, nowhere else; the click on Open did nothing.
     EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
@@ -259,7 +259,7 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
 {
     auto w = window();
     w->show();
-    TFrmLoading* loading = w->frmLoading;
+    TFrmLoading* loading = w->LoadingWindow();
     TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
     ASSERT_NE(toc, nullptr);
     const int cancelLinesBefore = cancelLines(logLines(user.path()));

@@ -136,7 +136,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
     TConfigItem before;
     {
         auto w = window();
-        before = w->ConfigItem;
+        before = w->Config();
         const int seqColor = OtherColor(before.ColorSequence);
         const int dateColor = OtherColor(seqColor);
         const int typeColor = OtherColor(dateColor);
@@ -161,7 +161,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
             EXPECT_EQ(d.result(), QDialog::Accepted);
         });
         EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-        const TConfigItem& c = w->ConfigItem;
+        const TConfigItem& c = w->Config();
         EXPECT_EQ(c.ShowSequence, !before.ShowSequence);
         EXPECT_EQ(c.ColorSequence, seqColor);
         EXPECT_EQ(c.OrderOfLeafType, oltLeafTitle);
@@ -196,7 +196,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
         EXPECT_TRUE(d.rbDescending->isChecked());
         EXPECT_TRUE(d.rbInDefaultPDFReader->isChecked());
         EXPECT_EQ(d.EdtHome->text(), startPage);
-        EXPECT_EQ(d.colorSequence->currentData().toInt(), w->ConfigItem.ColorSequence);
+        EXPECT_EQ(d.colorSequence->currentData().toInt(), w->Config().ColorSequence);
         d.btnCancel->click();
     });
 }
@@ -205,10 +205,10 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheConfigurationFile)
 TEST_F(OptionsTest, CancelChangesNothing)
 {
     auto w = window();
-    w->ConfigItem.Homepage = startPage;
-    ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+    w->Config().Homepage = startPage;
+    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
     const QByteArray file = ReadFile(configFile());
-    const TConfigItem before = w->ConfigItem;
+    const TConfigItem before = w->Config();
     RunOptions(*w, [&](TFrmConfig& d) {
         d.CBShowSequence->setChecked(!before.ShowSequence);
         d.cbShowEmptySections->setChecked(!before.ShowEmptySections);
@@ -219,7 +219,7 @@ TEST_F(OptionsTest, CancelChangesNothing)
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
     EXPECT_EQ(ReadFile(configFile()), file);
-    const TConfigItem& c = w->ConfigItem;
+    const TConfigItem& c = w->Config();
     EXPECT_EQ(c.ShowSequence, before.ShowSequence);
     EXPECT_EQ(c.ShowEmptySections, before.ShowEmptySections);
     EXPECT_EQ(c.OrderOfLeafType, before.OrderOfLeafType);
@@ -232,7 +232,7 @@ TEST_F(OptionsTest, CancelChangesNothing)
 TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
 {
     auto w = window();
-    const TConfigItem before = w->ConfigItem;
+    const TConfigItem before = w->Config();
     QStringList checked;
     RunOptions(*w, [&](TFrmConfig& d) {
         d.UrlReachable = [&](const QString& url) {
@@ -257,8 +257,8 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
     EXPECT_EQ(checked, (QStringList{"http://www.example.org", "http://www.example.org"}));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], LangText("msg.home.page.not.exists"));
-    EXPECT_EQ(w->ConfigItem.Homepage, "http://www.example.org");
-    EXPECT_EQ(w->ConfigItem.ShowSequence, !before.ShowSequence);
+    EXPECT_EQ(w->Config().Homepage, "http://www.example.org");
+    EXPECT_EQ(w->Config().ShowSequence, !before.ShowSequence);
 }
 
 // A configuration file that cannot be written: a message, the settings and what stands at the
@@ -266,7 +266,7 @@ TEST_F(OptionsTest, StartPageIsCheckedBeforeAnythingIsStored)
 TEST_F(OptionsTest, UnwritableConfigurationKeepsTheOldSettings)
 {
     auto w = window();
-    const TConfigItem before = w->ConfigItem;
+    const TConfigItem before = w->Config();
     QFile::remove(configFile());
     ASSERT_TRUE(QDir().mkpath(configFile())); // a folder where the file would go
     RunOptions(*w, [&](TFrmConfig& d) {
@@ -278,7 +278,7 @@ TEST_F(OptionsTest, UnwritableConfigurationKeepsTheOldSettings)
     });
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], LangText("msg.config.not.saved"));
-    EXPECT_EQ(w->ConfigItem.ShowSequence, before.ShowSequence);
+    EXPECT_EQ(w->Config().ShowSequence, before.ShowSequence);
     EXPECT_TRUE(QFileInfo(configFile()).isDir());
 }
 
@@ -288,7 +288,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
 {
     auto w = window();
     AddLanguage();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     history->show();
     QString dialogCancel;
@@ -304,9 +304,9 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
     });
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
     EXPECT_EQ(DmLang->ApplicationLanguage, "xx");
-    EXPECT_EQ(w->ConfigItem.ApplicationLang, "xx");
-    EXPECT_EQ(w->Options1->text(), "XX Options");
-    EXPECT_EQ(w->View1->title(), "XX View");
+    EXPECT_EQ(w->Config().ApplicationLang, "xx");
+    EXPECT_EQ(w->OptionsAction()->text(), "XX Options");
+    EXPECT_EQ(w->ViewMenu()->title(), "XX View");
     EXPECT_EQ(history->btnOpen->text(), "XX Open All");
     EXPECT_EQ(history->windowTitle(), "XX Revisions");
     EXPECT_EQ(dialogCancel, "XX Cancel");
@@ -322,7 +322,7 @@ TEST_F(OptionsTest, LanguageChangeRetranslatesOpenWindows)
         d.btnCancel->click();
     });
     EXPECT_EQ(DmLang->ApplicationLanguage, "en");
-    EXPECT_EQ(w->Options1->text(), "&Options...");
+    EXPECT_EQ(w->OptionsAction()->text(), "&Options...");
     ASSERT_TRUE(LoadConfigItemFromFile(configFile(), read));
     EXPECT_EQ(read.ApplicationLang, "en");
 }
@@ -334,7 +334,7 @@ TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/eu-sequence/0000");
     ASSERT_EQ(DmParse->Current().ApplicationInfo->Region, "eu");
-    ASSERT_TRUE(w->ConfigItem.ShowSubmissionDate);
+    ASSERT_TRUE(w->Config().ShowSubmissionDate);
     RunOptions(*w, [&](TFrmConfig& d) {
         EXPECT_FALSE(d.CBShowSubmissionDate->isChecked());
         EXPECT_FALSE(d.CBShowSubmissionDate->isEnabled());
@@ -342,7 +342,7 @@ TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
         d.EdtHome->setText(startPage);
         d.btnOK->click();
     });
-    EXPECT_FALSE(w->ConfigItem.ShowSubmissionDate);
+    EXPECT_FALSE(w->Config().ShowSubmissionDate);
 }
 
 // Help > About names the edition and build; Online Help opens the local help, Updates the
@@ -356,18 +356,18 @@ TEST_F(OptionsTest, HelpMenu)
         edition = box.findChild<QLabel*>("lbEdition")->text();
         box.hide();
     });
-    w->AboutA1->trigger();
+    w->AboutAction()->trigger();
     EXPECT_EQ(edition,
               "Talvera Corvane Desktop Edition R5.3.3 (" + LangText("str.build") + " " + GetAppBuildNumber() + ")");
     EXPECT_EQ(TAboutBox::EditionText(true).left(31), "Talvera Corvane Glimmer R5.3.3 ");
 
     RecordingDesktopServices desktop;
-    w->OnlineHelp1->trigger();
+    w->OnlineHelpAction()->trigger();
     ASSERT_EQ(desktop.calls.size(), 1);
     EXPECT_EQ(desktop.calls[0].name, "openFile");
     EXPECT_EQ(QFileInfo(desktop.calls[0].arguments.value(0)).canonicalFilePath(),
               QFileInfo(startPage).canonicalFilePath());
-    w->Updates1->trigger();
+    w->UpdatesAction()->trigger();
     ASSERT_EQ(desktop.calls.size(), 2);
     EXPECT_EQ(desktop.calls[1].name, "openWebAddress");
     EXPECT_TRUE(desktop.calls[1].arguments.value(0).endsWith("/updates/?ver=" + GetAppVersion()));
@@ -405,12 +405,12 @@ TEST_F(OptionsTest, TheTreesFollowAtOnce)
 
     w->Documents().OpenDocFile(&leaf->Data, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    const bool logical = w->ConfigItem.ShowSectionInLogical;
+    const bool logical = w->Config().ShowSectionInLogical;
     RunOptions(*w, [&](TFrmConfig& d) {
         d.cbSectionLogicalOrder->setChecked(!logical);
         d.btnOK->click();
     });
-    EXPECT_EQ(w->ConfigItem.ShowSectionInLogical, !logical);
+    EXPECT_EQ(w->Config().ShowSectionInLogical, !logical);
     EXPECT_EQ(w->Documents().Count(), 0);
     ASSERT_EQ(toc->TopLevelCount(), 1);
     EXPECT_EQ(toc->GetFirst()->Data.NodeType, ntApplication);
@@ -474,8 +474,8 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     QTemporaryDir folder;
     ASSERT_TRUE(WriteRepeatedSubstanceApplication(folder.path()));
     auto w = window();
-    w->ConfigItem.ShowSectionInLogical = false;
-    ASSERT_TRUE(w->WriteConfigItemToXml(w->ConfigItem));
+    w->Config().ShowSectionInLogical = false;
+    ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
     w->OpenApplicationOrSequence(folder.path());
     TNavigationPane& nav = w->Navigation();
     TVirtualStringTree* toc = nav.TocTree();
@@ -493,12 +493,12 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(first, nullptr);
     seq->SetFocusedNode(first);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->ActivityView1->isVisible());
-    w->ActivityView1->trigger();
-    ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
+    w->ActivityViewAction()->trigger();
+    ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
     ASSERT_EQ(CountSubstanceSections(seq), 2);
-    ASSERT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), 2);
+    ASSERT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), 2);
 
     // "View This Section Only" on in the table of contents.
     nav.ShowPage(TNavigationPane::pgTOC);
@@ -509,10 +509,10 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
     });
     ASSERT_NE(m3, nullptr);
     toc->SetFocusedNode(m3);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->Viewthissectiononly1->isVisible());
-    w->Viewthissectiononly1->trigger();
-    ASSERT_TRUE(w->TocSectionOnly);
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->SectionOnlyAction()->isVisible());
+    w->SectionOnlyAction()->trigger();
+    ASSERT_TRUE(w->TreeState().IsSectionOnly(true));
 
     for (const bool logical : {true, false}) {
         SCOPED_TRACE(logical ? "logical order on" : "logical order off");
@@ -521,15 +521,15 @@ TEST_F(OptionsTest, LogicalOrderTakesEffectInEveryViewOnOk)
             d.cbSectionLogicalOrder->setChecked(logical);
             d.btnOK->click();
         });
-        ASSERT_EQ(w->ConfigItem.ShowSectionInLogical, logical);
-        EXPECT_FALSE(w->TocSectionOnly);
-        EXPECT_TRUE(w->aOnlySectionList.IsEmpty());
+        ASSERT_EQ(w->Config().ShowSectionInLogical, logical);
+        EXPECT_FALSE(w->TreeState().IsSectionOnly(true));
+        EXPECT_TRUE(w->TreeState().HiddenBySectionOnly().IsEmpty());
         EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
         const int expected = logical ? 1 : 2;
         EXPECT_EQ(CountSubstanceSections(toc), expected);
         EXPECT_EQ(CountSubstanceSections(seq), expected);
-        ASSERT_EQ(w->ActivityControl->GroupCount(), 1);
-        EXPECT_EQ(CountSubstanceSections(w->ActivityControl->GroupTree(0)), expected);
+        ASSERT_EQ(w->ActivityView()->GroupCount(), 1);
+        EXPECT_EQ(CountSubstanceSections(w->ActivityView()->GroupTree(0)), expected);
     }
 }
 

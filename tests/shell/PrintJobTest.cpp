@@ -136,7 +136,7 @@ protected:
         });
         ASSERT_NE(current, nullptr);
         toc->SetFocusedNode(current);
-        emit w.pmVSTeCTD->aboutToShow();
+        emit w.TreeMenu()->aboutToShow();
         auto* add = w.findChild<QAction*>("miAddToPrint");
         ASSERT_NE(add, nullptr);
         ASSERT_TRUE(add->isVisible());
@@ -179,8 +179,8 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
             EXPECT_TRUE(QFileInfo(location).isFile()) << location.toStdString();
         }
     });
-    ASSERT_TRUE(w->tbnPrintJob->isEnabled());
-    w->tbnPrintJob->click();
+    ASSERT_TRUE(w->PrintJobButton()->isEnabled());
+    w->PrintJobButton()->click();
     ASSERT_EQ(runs, 1);
     // The current view shows the revised summary in place of the replaced one.
     EXPECT_EQ(shown, (QStringList{"0000|Clinical overview|1", "0001|Quality overall summary, revised|2"}));
@@ -200,7 +200,7 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
     ASSERT_TRUE(tabAdd->isEnabled());
     tabAdd->trigger();
     tabAdd->trigger();
-    w->PrintJob1->trigger();
+    w->PrintJobAction()->trigger();
     ASSERT_EQ(runs, 2);
     EXPECT_EQ(shown,
               (QStringList{"0000|Clinical overview|1", "0000|Quality overall summary|3",
@@ -217,7 +217,7 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         EXPECT_EQ(list.lvPrintList->topLevelItemCount(), 0);
         EXPECT_TRUE(list.lblTotalInfo->text().endsWith(" 0"));
     });
-    w->tbnPrintJob->click();
+    w->PrintJobButton()->click();
 }
 
 // The rows point into the records of the open application: opening another one empties the job.
@@ -237,7 +237,7 @@ TEST_F(PrintJobTest, OpeningAnotherApplicationEmptiesTheJob)
         ++runs;
         EXPECT_EQ(list.lvPrintList->topLevelItemCount(), 0);
     });
-    w->tbnPrintJob->click();
+    w->PrintJobButton()->click();
     EXPECT_EQ(runs, 1);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PrintJobTest, PrintAllHandsEachDocumentToLpOnTheChosenPrinter)
             return c.choice;
         });
         TFrmPrintList::SetPresenter([](TFrmPrintList& list) { list.btnPrint->click(); });
-        w->tbnPrintJob->click();
+        w->PrintJobButton()->click();
         EXPECT_EQ(offered, (QStringList{"office", "lab", "default=office"}));
         QStringList expected;
         for (const QString& f : files) expected << c.expectedPrefix + f;
@@ -309,7 +309,7 @@ TEST_F(PrintJobTest, AFailingLpAndAMissingPrinterAreTold)
     AddWholeApplication(*w);
     TFrmPrintList::SetPrinterChooser([](const QStringList&, const QString& current) { return current; });
     TFrmPrintList::SetPresenter([](TFrmPrintList& list) { list.btnPrint->click(); });
-    w->tbnPrintJob->click();
+    w->PrintJobButton()->click();
     EXPECT_EQ(LpCalls().size(), 2);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("Clinical overview")) << messages[0].toStdString();
@@ -319,7 +319,7 @@ TEST_F(PrintJobTest, AFailingLpAndAMissingPrinterAreTold)
     messages.clear();
     QFile::remove(bin.filePath("lp.args"));
     FakePrinters({});
-    w->tbnPrintJob->click();
+    w->PrintJobButton()->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("printer")) << messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(bin.filePath("lp.args")));
@@ -334,7 +334,7 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
         ++shown;
         sequences.clear();
         for (const TReportRow& r : form.lbReport->List().Rows) sequences << r.SubItems.value(0);
-        EXPECT_EQ(form.lblAN->text(), w->AppDisplayInfo);
+        EXPECT_EQ(form.lblAN->text(), w->TreeState().AppDisplayInfo);
     });
     // Properties of the application item.
     TVirtualStringTree* toc = w->Navigation().TocTree();
@@ -344,7 +344,7 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
     });
     ASSERT_NE(app, nullptr);
     toc->SetFocusedNode(app);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     auto* properties = w->findChild<QAction*>("Properties1");
     ASSERT_NE(properties, nullptr);
     ASSERT_TRUE(properties->isEnabled());
@@ -358,8 +358,8 @@ TEST_F(PrintJobTest, ChronologyFromTheReportMenuAndFromPropertiesOfTheApplicatio
     options.dtdDir = testsupport::DtdDir();
     ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SmallApplication("eu", "3.0.1"), eu.path(), options).ok);
     w->OpenApplicationOrSequence(eu.path());
-    ASSERT_TRUE(w->Chronology1->isEnabled());
-    w->Chronology1->trigger();
+    ASSERT_TRUE(w->ChronologyReportAction()->isEnabled());
+    w->ChronologyReportAction()->trigger();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(sequences, (QStringList{"0001", "0000"}));
 }

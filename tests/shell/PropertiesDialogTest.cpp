@@ -135,7 +135,7 @@ protected:
         if (!target) return false;
         for (TVirtualNode* p = target->Parent; p && p != toc->RootNode(); p = p->Parent) toc->SetExpanded(p, true);
         toc->SetFocusedNode(target);
-        emit w.pmVSTeCTD->aboutToShow();
+        emit w.TreeMenu()->aboutToShow();
         auto* properties = w.findChild<QAction*>("Properties1");
         if (!properties || !properties->isVisible() || !properties->isEnabled()) return false;
         properties->trigger();
@@ -358,7 +358,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     EXPECT_EQ(s.texts.at("EdtFileSize"), FormatFileSize(QFileInfo(replacing->url).size()));
     EXPECT_EQ(s.texts.at("EdtCurrentStatus"), GetLifecycleStatusText(replacing->Status));
 
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     EXPECT_TRUE(history->isVisible());
     ASSERT_EQ(history->lvHistory->topLevelItemCount(), 2);
@@ -456,7 +456,7 @@ TEST_F(PropertiesTest, RevisionsWindowWithoutItsTreeSaysSo)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     TLeafInfo* leaf = nullptr;
     for (PItemNodeInfo r : DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->ItemNodeInfoList)
@@ -531,11 +531,11 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
         appended = n->Data.LeafInfo;
         return true;
     }));
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(revisions->isVisible());
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_TRUE(history->isVisible());
     ASSERT_EQ(history->lvHistory->topLevelItemCount(), int(GetLeafVersionList(appended).size()));
     ASSERT_GE(history->lvHistory->topLevelItemCount(), 2);
@@ -552,7 +552,7 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
         return true;
     }));
     ASSERT_NE(alone, nullptr);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_FALSE(revisions->isEnabled());
 }
 

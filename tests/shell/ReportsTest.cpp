@@ -179,7 +179,7 @@ protected:
     template <class Window> bool runCommand(QAction* command, const std::function<void(Window&)>& look)
     {
         bool shown = false;
-        w->ReportsControl->ShowModal = [&](QDialog& window) {
+        w->Reports()->ShowModal = [&](QDialog& window) {
             auto* report = qobject_cast<Window*>(&window);
             if (!report) return;
             shown = true;
@@ -237,7 +237,7 @@ TEST_F(ReportsTest, TrackingTableMarksTheCountriesOfEachSequenceAndExports)
         AddEuCountry(folder, "0001", "de", "fr");
         AddEuCountry(folder, "0003", "de", "at");
     });
-    ASSERT_TRUE(runCommand<TFrmSubmissionMatrix>(w->TrackingTable1, [&](TFrmSubmissionMatrix& m) {
+    ASSERT_TRUE(runCommand<TFrmSubmissionMatrix>(w->TrackingTableAction(), [&](TFrmSubmissionMatrix& m) {
         const TReportList& list = m.LVMatrix->List();
         // Every generated sequence also has an envelope for "common".
         EXPECT_EQ(CaptionsOf(list), QStringList({"Sequence", "at", "common", "de", "fr"}));
@@ -293,9 +293,9 @@ TEST_F(ReportsTest, TrackingTableRefusesAnotherRegion)
 {
     open(ectdgen::SmallApplication("us", "3.3"));
     bool shown = false;
-    w->ReportsControl->ShowModal = [&](QDialog&) { shown = true; };
-    w->TrackingTable1->setVisible(true);
-    w->TrackingTable1->trigger();
+    w->Reports()->ShowModal = [&](QDialog&) { shown = true; };
+    w->TrackingTableAction()->setVisible(true);
+    w->TrackingTableAction()->trigger();
     EXPECT_FALSE(shown);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains("EU")) << messages.first().toStdString();
@@ -325,7 +325,7 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
     open(a);
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     expandAll(w->Navigation().SequenceTree());
-    ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributes1, [&](TFrmSectionAttr& f) {
+    ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributesReportAction(), [&](TFrmSectionAttr& f) {
         QStringList shape;
         for (int i = 0; i < f.vstSectionAttr->topLevelItemCount(); ++i) {
             QTreeWidgetItem* seq = f.vstSectionAttr->topLevelItem(i);
@@ -402,26 +402,27 @@ TEST_F(ReportsTest, PromotionalMaterialsListAudiencesGroupsAndMaterials)
     a.sequences = {s0};
     open(a);
     expandAll(w->Navigation().TocTree());
-    ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(w->PromotionalMaterials1, [&](TFrmPromotionalMaterailRpt& r) {
-        const TReportList& list = r.lvPromotionalMt->List();
-        Rows rows = RowsOf(list);
-        for (QStringList& row : rows) row[0] = row[0].section(" <", 0, 0).isEmpty() ? row[0] : "TITLE";
-        EXPECT_EQ(rows,
-                  Rows({{"TITLE", "consumer", "", "", "", ""},
-                        {"TITLE", "", "material", "", "", ""},
-                        {"TITLE", "", "", "print", "MAT-1", "03/01/2024"},
-                        {"TITLE", "", "", "", "MAT-2", ""}}))
-            << Show(RowsOf(list));
-        r.ApplicationInfo = "Application 123456";
-        r.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
-            return data.filePath("promo.html");
-        };
-        r.OfferExportedFile = [](const QString&) {};
-        r.btnExportClick();
-        QList<QPair<QString, QString>> titles;
-        for (const TReportRow& row : list.Rows) titles << qMakePair(row.Caption, QString("TITLE"));
-        ExpectGolden(data.filePath("promo.html"), "promotional-materials.html", titles);
-    }));
+    ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(
+        w->PromotionalMaterialsReportAction(), [&](TFrmPromotionalMaterailRpt& r) {
+            const TReportList& list = r.lvPromotionalMt->List();
+            Rows rows = RowsOf(list);
+            for (QStringList& row : rows) row[0] = row[0].section(" <", 0, 0).isEmpty() ? row[0] : "TITLE";
+            EXPECT_EQ(rows,
+                      Rows({{"TITLE", "consumer", "", "", "", ""},
+                            {"TITLE", "", "material", "", "", ""},
+                            {"TITLE", "", "", "print", "MAT-1", "03/01/2024"},
+                            {"TITLE", "", "", "", "MAT-2", ""}}))
+                << Show(RowsOf(list));
+            r.ApplicationInfo = "Application 123456";
+            r.ChooseExportFile = [&](const QString&, const QString&, const QString&, const QString&) {
+                return data.filePath("promo.html");
+            };
+            r.OfferExportedFile = [](const QString&) {};
+            r.btnExportClick();
+            QList<QPair<QString, QString>> titles;
+            for (const TReportRow& row : list.Rows) titles << qMakePair(row.Caption, QString("TITLE"));
+            ExpectGolden(data.filePath("promo.html"), "promotional-materials.html", titles);
+        }));
 }
 
 // The reports read every section of the application, also below tree nodes not read yet (a node
@@ -496,8 +497,8 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
             if (HasLoadingChild(n)) unread << n;
 
         Rows shown;
-        ASSERT_TRUE(
-            runCommand<TFrmPromotionalMaterailRpt>(w->PromotionalMaterials1, [&](TFrmPromotionalMaterailRpt& r) {
+        ASSERT_TRUE(runCommand<TFrmPromotionalMaterailRpt>(
+            w->PromotionalMaterialsReportAction(), [&](TFrmPromotionalMaterailRpt& r) {
                 for (const TReportRow& row : r.lvPromotionalMt->List().Rows) {
                     EXPECT_FALSE(row.Value(0).isEmpty()) << "every row names its section";
                     QStringList values;
@@ -507,7 +508,7 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
             }));
         EXPECT_EQ(shown, c.promotional) << Show(shown);
         QStringList shape;
-        ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributes1, [&](TFrmSectionAttr& f) {
+        ASSERT_TRUE(runCommand<TFrmSectionAttr>(w->SectionAttributesReportAction(), [&](TFrmSectionAttr& f) {
             for (int i = 0; i < f.vstSectionAttr->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* seq = f.vstSectionAttr->topLevelItem(i);
                 QStringList children;
@@ -582,7 +583,7 @@ ectdgen::ApplicationDescription StudyApplication()
 TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
 {
     open(StudyApplication());
-    ASSERT_TRUE(runCommand<TFrmStudyList>(w->Studies1, [&](TFrmStudyList& f) {
+    ASSERT_TRUE(runCommand<TFrmStudyList>(w->StudiesReportAction(), [&](TFrmStudyList& f) {
         const TReportList& list = f.lvStudyList->List();
         EXPECT_EQ(CaptionsOf(list), QStringList({"", "Study Type", "Study ID", "Title"}));
         Rows rows = RowsOf(list);
@@ -665,9 +666,8 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
 {
     open(EuApplication("2.0"));
     TSubmissionInfo* opened = nullptr;
-    QObject::connect(w->ReportsControl, &TReportsController::activityViewRequested,
-                     [&](TSubmissionInfo* s) { opened = s; });
-    ASSERT_TRUE(runCommand<TFrmReguActivityList>(w->RegulatoryActivities1, [&](TFrmReguActivityList& f) {
+    QObject::connect(w->Reports(), &TReportsController::activityViewRequested, [&](TSubmissionInfo* s) { opened = s; });
+    ASSERT_TRUE(runCommand<TFrmReguActivityList>(w->ActivitiesReportAction(), [&](TFrmReguActivityList& f) {
         const TReportList& list = f.lvReguActList->List();
         Rows rows = RowsOf(list);
         ASSERT_EQ(rows.size(), 2) << Show(rows);

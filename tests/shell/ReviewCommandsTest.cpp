@@ -93,11 +93,11 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    ASSERT_TRUE(w->NotesAndTasks1->isEnabled());
-    ASSERT_TRUE(w->NotesAndTasks1->isVisible());
-    w->NotesAndTasks1->trigger();
+    ASSERT_TRUE(w->NotesAndTasksAction()->isEnabled());
+    ASSERT_TRUE(w->NotesAndTasksAction()->isVisible());
+    w->NotesAndTasksAction()->trigger();
 
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->ShowNoteOrTask, swNoteWithoutDoc);
@@ -119,7 +119,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
 
     // The same item shown again reads the note back from the server.
     pane->close();
-    w->NotesAndTasks1->trigger();
+    w->NotesAndTasksAction()->trigger();
     EXPECT_EQ(pane->AllNotes().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 
@@ -146,12 +146,12 @@ TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    emit w->pmVSTeCTD->aboutToShow();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    emit w->TreeMenu()->aboutToShow();
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     for (const char* name : {"miNotes", "miTasks"}) {
         SCOPED_TRACE(name);
-        auto* a = w->pmVSTeCTD->findChild<QAction*>(name);
+        auto* a = w->TreeMenu()->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isVisible());
         ASSERT_TRUE(a->isEnabled());
@@ -180,7 +180,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_TRUE(status->isEnabled());
     status->trigger();
     // The status goes to the server on a worker.
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -189,7 +189,7 @@ TEST_F(ReviewCommandsTest, TheTabMenuOpensTheNotesAndSetsTheReviewStatusOfTheDoc
     ASSERT_NE(notes, nullptr);
     ASSERT_TRUE(notes->isEnabled());
     notes->trigger();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->ItemNodeInfo, w->Documents().Entries()[0]);
@@ -296,8 +296,8 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
 
     toc->SetFocusedNode(section);
     QList<int> answers;
-    QObject::connect(w->ReviewControl, &TReviewCommands::documentListAdded, [&answers](int n) { answers << n; });
-    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    QObject::connect(w->ReviewCommands(), &TReviewCommands::documentListAdded, [&answers](int n) { answers << n; });
+    ASSERT_TRUE(w->ReviewCommands()->miAddToMyDocumentListClick(toc));
     ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
     const int added = answers.takeFirst();
     EXPECT_EQ(added, review.myReviewStatuses().size());
@@ -310,7 +310,7 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
     }
     for (const QString& id : ids) EXPECT_TRUE(listed.contains(id)) << id.toStdString();
     // A second time adds nothing.
-    ASSERT_TRUE(w->ReviewControl->miAddToMyDocumentListClick(toc));
+    ASSERT_TRUE(w->ReviewCommands()->miAddToMyDocumentListClick(toc));
     ASSERT_TRUE(SpinUntil([&] { return !answers.isEmpty(); }, 10000));
     EXPECT_EQ(answers.takeFirst(), 0);
     EXPECT_EQ(review.myReviewStatuses().size(), added);
@@ -367,14 +367,14 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         QToolButton* b = button(m.button);
         ASSERT_TRUE(b->isVisible() && b->isEnabled());
         b->click();
-        ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+        ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
         ASSERT_EQ(review.reviewStatuses().size(), 1);
         EXPECT_EQ(review.reviewStatuses()[0].status, m.status);
         EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
         EXPECT_EQ(record->Texts().ReviewStatus, m.status);
     }
 
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     button("tbtnViewTasks")->click();
     EXPECT_TRUE(pane->isVisible());
@@ -446,7 +446,7 @@ TEST_F(ReviewCommandsTest, TheToolStripOfAReaderChangesNothingEvenWhenReached)
     ASSERT_TRUE(SpinUntil([&] { return w->Documents().Count() == 1; }, 5000));
     auto* strip = w->findChild<QFrame*>("tbarFlowingTool");
     ASSERT_NE(strip, nullptr);
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     int dialogs = 0;
     pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
@@ -506,11 +506,11 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
 {
     auto w = start("reviewer");
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    ASSERT_TRUE(w->miReviewStatusReport->isVisible());
-    ASSERT_TRUE(w->miReviewStatusReport->isEnabled());
-    w->miReviewStatusReport->trigger();
+    ASSERT_TRUE(w->ReviewStatusReportAction()->isVisible());
+    ASSERT_TRUE(w->ReviewStatusReportAction()->isEnabled());
+    w->ReviewStatusReportAction()->trigger();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
-    auto* report = qobject_cast<TFrmReviewReport*>(w->FrmReviewStatusReport);
+    auto* report = qobject_cast<TFrmReviewReport*>(w->ReviewStatusReportWindow());
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(report->isVisible());
     EXPECT_FALSE(report->isModal());
@@ -536,7 +536,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     status.annotatedObject = key;
     status.status = "Need Attention";
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
-    w->miReviewStatusReport->trigger();
+    w->ReviewStatusReportAction()->trigger();
     ASSERT_TRUE(report->isVisible());
     QStringList statuses;
     for (const TReportRow& r : report->List->List().Rows)
@@ -553,21 +553,21 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_NE(leaf, nullptr);
     TVirtualNode* section = leaf->Parent;
     toc->SetFocusedNode(section);
-    emit w->pmVSTeCTD->aboutToShow();
-    auto* add = w->pmVSTeCTD->findChild<QAction*>("miAddToMyDocumentList");
+    emit w->TreeMenu()->aboutToShow();
+    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     const int listed = review.myReviewStatuses().size();
     ASSERT_GT(listed, 0);
 
-    ASSERT_NE(w->miMyDocumentList, nullptr);
-    ASSERT_TRUE(w->miMyDocumentList->isVisible());
-    ASSERT_TRUE(w->miMyDocumentList->isEnabled());
+    ASSERT_NE(w->MyDocumentListAction(), nullptr);
+    ASSERT_TRUE(w->MyDocumentListAction()->isVisible());
+    ASSERT_TRUE(w->MyDocumentListAction()->isEnabled());
     int shown = 0;
     QStringList titles, statuses;
-    w->ReviewReports->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+    w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         ++shown;
         f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
@@ -583,7 +583,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             f.btnClose->click();
         });
     };
-    w->miMyDocumentList->trigger();
+    w->MyDocumentListAction()->trigger();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
     EXPECT_EQ(titles.size(), listed);
@@ -599,47 +599,47 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
 TEST_F(ReviewCommandsTest, TheTreePopupsStatusSubmenuSetsTheChosenStatus)
 {
     auto w = start("reviewer");
-    ASSERT_FALSE(w->ReviewStatusList.isEmpty());
+    ASSERT_FALSE(w->ReviewStatuses().isEmpty());
     // A server that also offers the regulatory approval (in its own letter case).
-    w->ReviewStatusList << "approved";
+    w->SetReviewStatuses(w->ReviewStatuses() + QStringList{"approved"});
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
     toc->SetFocusedNode(leaf);
-    emit w->pmVSTeCTD->aboutToShow();
-    auto* submenu = w->pmVSTeCTD->findChild<QAction*>("miSetReviewStatusLeaf");
+    emit w->TreeMenu()->aboutToShow();
+    auto* submenu = w->TreeMenu()->findChild<QAction*>("miSetReviewStatusLeaf");
     ASSERT_NE(submenu, nullptr);
     ASSERT_TRUE(submenu->isVisible());
     ASSERT_TRUE(submenu->isEnabled());
-    EXPECT_FALSE(w->pmVSTeCTD->findChild<QAction*>("miSetReviewStatus")->isVisible());
+    EXPECT_FALSE(w->TreeMenu()->findChild<QAction*>("miSetReviewStatus")->isVisible());
     QStringList offered;
     QAction* attention = nullptr;
     for (QAction* a : submenu->menu()->actions()) {
         offered << a->text();
         if (a->text() == "Need Attention") attention = a;
     }
-    QStringList expected = w->ReviewStatusList;
+    QStringList expected = w->ReviewStatuses();
     expected.removeIf([](const QString& s) { return s.toUpper() == "APPROVED"; });
     EXPECT_EQ(offered, expected);
     ASSERT_NE(attention, nullptr);
     // Shown twice, the submenu lists each status once.
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_EQ(submenu->menu()->actions().size(), expected.size());
     attention = nullptr;
     for (QAction* a : submenu->menu()->actions())
         if (a->text() == "Need Attention") attention = a;
     ASSERT_NE(attention, nullptr);
     attention->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
 
     // "Approved" of "Set Regulatory Status" sets the regulatory approval on the same item.
-    auto* approved = w->pmVSTeCTD->findChild<QAction*>("mniRegulatoryApproved1");
+    auto* approved = w->TreeMenu()->findChild<QAction*>("mniRegulatoryApproved1");
     ASSERT_NE(approved, nullptr);
     approved->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
@@ -660,7 +660,7 @@ TVirtualStringTree* reviewCmdFullSequenceTree(TFrmMain& w)
         if (pending.empty()) break;
         for (TVirtualNode* n : pending) sv->SetExpanded(n, true);
     }
-    w.ReviewJobs->WaitForAll(5000);
+    w.ReviewIndicationJobs()->WaitForAll(5000);
     return sv;
 }
 
@@ -731,7 +731,7 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     const struct {
         TNodeType kind;
@@ -745,8 +745,8 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         TVirtualNode* node = reviewCmdFirstOfKind(sv, c.kind);
         ASSERT_NE(node, nullptr);
         sv->SetFocusedNode(node);
-        emit w->pmVSTeCTD->aboutToShow();
-        auto* notes = w->pmVSTeCTD->findChild<QAction*>("miNotes");
+        emit w->TreeMenu()->aboutToShow();
+        auto* notes = w->TreeMenu()->findChild<QAction*>("miNotes");
         ASSERT_NE(notes, nullptr);
         ASSERT_TRUE(notes->isVisible());
         pane->close();
@@ -835,14 +835,14 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
         if (n->Data.NodeType == ntSubmission && n->Data.SubmInfo && n->Data.SubmInfo->SequenceNumber == "0000") seq = n;
     ASSERT_NE(seq, nullptr);
     sequences->SetFocusedNode(seq);
-    emit w->pmVSTeCTD->aboutToShow();
-    ASSERT_TRUE(w->ActivityView1->isVisible());
-    w->ActivityView1->trigger();
+    emit w->TreeMenu()->aboutToShow();
+    ASSERT_TRUE(w->ActivityViewAction()->isVisible());
+    w->ActivityViewAction()->trigger();
     ASSERT_TRUE(nav.IsPageShown(TNavigationPane::pgActivities));
-    TActivityView* activities = w->ActivityControl;
+    TActivityView* activities = w->ActivityView();
     TVirtualStringTree* tree = activities->GetAVTreeInOpened();
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     TVirtualNode* leaf = nullptr;
     tree->Walk(nullptr, [&](TVirtualNode* n) {
         if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation == "new") leaf = n;
@@ -865,13 +865,13 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(attention, nullptr);
     ASSERT_TRUE(attention->isEnabled());
     attention->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_EQ(review.reviewStatuses()[0].annotatedObject.leafId, leaf->Data.LeafInfo->ID);
     EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
     // The activity tree's indications are asked again and agree.
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     EXPECT_EQ(leaf->Data.Texts().ReviewStatus, "Need Attention");
     bool listed = false;
     const TReviewStatusItemList& items = TesselGlobalInstance->ReviewStatusItemsRAV;
@@ -887,7 +887,7 @@ TEST_F(ReviewCommandsTest, TheActivityViewsStatusSubmenusSetTheStatusOfItsFocuse
     ASSERT_NE(approved, nullptr);
     ASSERT_TRUE(approved->isEnabled());
     approved->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leaf->Data.HasRegulatoryApproved);
@@ -916,12 +916,12 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     ASSERT_TRUE(key.sectionName.endsWith("_" + odd.Value)) << key.sectionName.toStdString();
 
     toc->SetFocusedNode(section);
-    emit w->pmVSTeCTD->aboutToShow();
-    auto* add = w->pmVSTeCTD->findChild<QAction*>("miAddToMyDocumentList");
+    emit w->TreeMenu()->aboutToShow();
+    auto* add = w->TreeMenu()->findChild<QAction*>("miAddToMyDocumentList");
     ASSERT_NE(add, nullptr);
     ASSERT_TRUE(add->isVisible());
     add->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     bool stored = false;
     for (const TMyReviewStatus& m : review.myReviewStatuses())
         stored = stored || m.reviewStatus.annotatedObject.EqualTo(&key);
@@ -936,7 +936,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
 
     // The list window shows the name as it is and sets the status under the same key.
     QStringList shownNames;
-    w->ReviewReports->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
+    w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         f.StatusDialogPresenter = [](TFrmEditReviewStatusSimple& dlg) {
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
@@ -949,7 +949,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             f.btnClose->click();
         });
     };
-    w->miMyDocumentList->trigger();
+    w->MyDocumentListAction()->trigger();
     EXPECT_TRUE(shownNames.contains(key.sectionName)) << shownNames.join(" | ").toStdString();
     QStringList statuses;
     for (const TReviewStatus& s : review.reviewStatuses())
@@ -967,17 +967,17 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
         return int(kind == mtConfirmation ? mrYes : mrOk);
     });
     auto w = start("reviewer");
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* leaf = firstLeaf(toc);
     ASSERT_NE(leaf, nullptr);
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);
     EXPECT_FALSE(TesselGlobalInstance->NoteTimeStamp.isEmpty()) << "the first reply's stamp is kept";
 
     toc->SetFocusedNode(leaf);
-    w->NotesAndTasks1->trigger();
-    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->FrmFlowNotesTasks);
+    w->NotesAndTasksAction()->trigger();
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
     ASSERT_NE(pane, nullptr);
     pane->tbtnNew->click();
     pane->MMNote->setPlainText("Flag me");
@@ -985,7 +985,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     pane->btnSaveComment->click();
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
     ASSERT_EQ(review.notes().size(), 1);
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     EXPECT_TRUE(leaf->Data.HasNotes);
     EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "1");
     // The refresh sent the stamp of the reply before.
@@ -1008,7 +1008,7 @@ TEST_F(ReviewCommandsTest, ATreeFlagGoesWithTheLastNoteOfItsDocument)
     pane->tbtnDelete->click();
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsCallRunning(); }, 10000));
     ASSERT_TRUE(review.notes().isEmpty()) << boxes.join("|").toStdString();
-    ASSERT_TRUE(w->ReviewJobs->WaitForAll(5000));
+    ASSERT_TRUE(w->ReviewIndicationJobs()->WaitForAll(5000));
     EXPECT_FALSE(leaf->Data.HasNotes);
     EXPECT_EQ(leaf->Data.Texts().MyOpenNoteCount, "0");
 

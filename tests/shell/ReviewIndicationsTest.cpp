@@ -564,9 +564,9 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     ASSERT_NE(tocLeaf, nullptr);
     EXPECT_TRUE(tocLeaf->Data.HasNotes);
     EXPECT_TRUE(tocLeaf->Data.Texts().UserName.startsWith("author")) << tocLeaf->Data.Texts().UserName.toStdString();
-    EXPECT_TRUE(w->isUserHasPrivilege);
+    EXPECT_TRUE(w->TreeState().UserHasPrivilege());
     // The tree draws it: blue text on yellow.
-    const TNodePaint paint = TTocDisplay(w.get()).GetPaint(toc, tocLeaf, false, false);
+    const TNodePaint paint = TTocDisplay(&w->TreeState()).GetPaint(toc, tocLeaf, false, false);
     EXPECT_EQ(paint.Background, QColor(Qt::yellow));
     EXPECT_EQ(tocLeaf->Data.Texts().ReviewStatus, "Need Attention");
     EXPECT_EQ(paint.ReviewImage, 4);
@@ -608,9 +608,9 @@ TEST_F(ReviewThreadsTest, ASlowServerDoesNotHoldTheWindowAndADeadOneIsReportedOn
     sv->SetExpanded(sv->GetFirst()->Children[0].get(), true);
     EXPECT_LT(clock.elapsed(), 500);
     EXPECT_EQ(jobs(*w).Running(), 1);
-    EXPECT_EQ(w->RzStatusPane1->text(), TReviewIndicationJobs::StatusText());
+    EXPECT_EQ(w->StatusPane()->text(), TReviewIndicationJobs::StatusText());
     ASSERT_TRUE(jobs(*w).WaitForAll(5000));
-    EXPECT_TRUE(w->RzStatusPane1->text().isEmpty());
+    EXPECT_TRUE(w->StatusPane()->text().isEmpty());
 
     // The server goes away: three expansions, one message.
     review.clearFaults();
@@ -660,7 +660,7 @@ TEST_F(ReviewThreadsTest, TheRightsDecideTheReviewFilterButtonsAndTheCollaborati
         // The two review-filter bars go when no toggle stays.
         for (const char* bar : {"tlbTOCAnnotation", "tlbSVAnnotation"})
             EXPECT_EQ(!Named<QToolBar>(*w, bar)->isHidden(), !c.shown.isEmpty()) << bar;
-        EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.collaboration);
+        EXPECT_EQ(w->CollaborationMenu()->menuAction()->isVisible(), c.collaboration);
     }
 }
 
@@ -676,19 +676,19 @@ TEST_F(ReviewTreesTest, TheSequencesPageHasNoViewSwitchAndNoViewTypeInTheStatusB
         return false;
     };
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    EXPECT_TRUE(w->CurrentView1->isVisible());
+    EXPECT_TRUE(w->CurrentViewAction()->isVisible());
     EXPECT_TRUE(switchShown());
-    EXPECT_EQ(w->RzStatusPane2->text(), LangText("ectd.current.view"));
-    w->RzStatusPane2->setText("before");
+    EXPECT_EQ(w->ViewTypePane()->text(), LangText("ectd.current.view"));
+    w->ViewTypePane()->setText("before");
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
-    EXPECT_FALSE(w->CurrentView1->isVisible());
-    EXPECT_FALSE(w->CumulativeView1->isVisible());
+    EXPECT_FALSE(w->CurrentViewAction()->isVisible());
+    EXPECT_FALSE(w->CumulativeViewAction()->isVisible());
     EXPECT_FALSE(switchShown());
-    EXPECT_TRUE(w->RzStatusPane2->text().isEmpty());
+    EXPECT_TRUE(w->ViewTypePane()->text().isEmpty());
     // The cumulative view of the table of contents leaves the sequence tree as it is.
     w->Navigation().ShowPage(TNavigationPane::pgTOC);
-    w->CumulativeView1->trigger();
-    EXPECT_EQ(w->TOCViewType, vtCumulativeView);
+    w->CumulativeViewAction()->trigger();
+    EXPECT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     EXPECT_TRUE(switchShown());
     w->Navigation().ShowPage(TNavigationPane::pgSequences);
     EXPECT_FALSE(switchShown());
@@ -752,7 +752,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");
     // The status goes to the server on a worker.
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1);
     EXPECT_EQ(review.reviewStatuses()[0].status, "Need Attention");
     EXPECT_TRUE(review.reviewStatuses()[0].annotatedObject.EqualTo(&key));
@@ -760,7 +760,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     EXPECT_FALSE(leafInSv->Data.HasRegulatoryApproved);
 
     w->SetReviewStatusMenuClick("Approved");
-    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewControl->IsCallRunning(); }, 10000));
+    ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->ReviewCommands()->IsCallRunning(); }, 10000));
     ASSERT_EQ(review.reviewStatuses().size(), 1) << "the item's one status is changed";
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(leafInSv->Data.HasRegulatoryApproved);
@@ -770,7 +770,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     // A page without a review tree: nothing is sent.
     w->Navigation().ShowPage(TNavigationPane::pgActivities);
     w->SetReviewStatusMenuClick("Q.C. Pass");
-    EXPECT_FALSE(w->ReviewControl->IsCallRunning());
+    EXPECT_FALSE(w->ReviewCommands()->IsCallRunning());
     EXPECT_EQ(review.reviewStatuses()[0].status, "Approved");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
@@ -780,7 +780,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     TVirtualNode* node = leafNode(sv, "cover");
     TLeafInfo* leaf = node->Data.LeafInfo;
     ASSERT_FALSE(leaf->relativePath.trimmed().isEmpty());
-    TTocDisplay display(w.get());
+    TTocDisplay display(&w->TreeState());
     const QString suffix = " <" + leaf->relativePath + ">";
     // The title, then the path (the section's properties may follow).
     EXPECT_TRUE(display.GetText(sv, node).startsWith("Cover letter" + suffix))
@@ -788,7 +788,7 @@ TEST_F(ReviewTreesTest, SequenceTreeLeavesShowTheirRelativePathInTheSequenceColo
     const TNodePaint paint = display.GetPaint(sv, node, false, false);
     bool coloured = false;
     for (const TTextPart& p : paint.Parts)
-        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->ConfigItem.ColorSequence));
+        coloured = coloured || (p.Text == suffix && p.Color == ColorFromStoredColor(w->Config().ColorSequence));
     EXPECT_TRUE(coloured);
     // The table of contents shows its own suffix, not the path.
     EXPECT_FALSE(display.GetText(toc, leafNode(toc, "cover")).contains(leaf->relativePath));

@@ -434,7 +434,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAfterTheOpenAndTheRightsDecideTheCollabor
         if (c.loggedIn) {
             EXPECT_EQ(TesselGlobalInstance->GlobalUser->userName, QString::fromLatin1(c.user));
         }
-        EXPECT_EQ(w->Collaboration1->menuAction()->isVisible(), c.menu);
+        EXPECT_EQ(w->CollaborationMenu()->menuAction()->isVisible(), c.menu);
         EXPECT_EQ(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty(), !c.loggedIn);
         bool asked = false;
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
@@ -456,7 +456,7 @@ TEST_F(ReviewHandoffTest, ADeadReviewServerGivesTheMessageOnceAndTheViewerGoesOn
     EXPECT_EQ(boxes, QStringList{ReviewConnectionFailureText()});
     EXPECT_EQ(sequenceCount(), 4);
     EXPECT_FALSE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_FALSE(w->Collaboration1->menuAction()->isVisible());
+    EXPECT_FALSE(w->CollaborationMenu()->menuAction()->isVisible());
     EXPECT_TRUE(DmParse->HandoffInfo->TesselWebServiceURL.isEmpty());
 }
 
@@ -493,7 +493,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         for (const auto& r : review.requests()) asked = asked || r.servletCommand == "login";
         EXPECT_TRUE(asked);
         SpinUntil([] { return false; }, 100);
-        EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
+        EXPECT_TRUE(w->CollaborationMenu()->menuAction()->isVisible());
         EXPECT_EQ(boxes, c.boxes);
     }
 }
@@ -510,8 +510,8 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     auto w = openWindow("reviewer");
     ASSERT_EQ(sequenceCount(), 4);
     ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));
-    EXPECT_TRUE(w->AddInprogressSequence1->isVisible());
-    EXPECT_TRUE(w->AddInprogressSequence1->isEnabled());
+    EXPECT_TRUE(w->AddSequenceAction()->isVisible());
+    EXPECT_TRUE(w->AddSequenceAction()->isEnabled());
     const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
     EXPECT_GT(itemsBefore, 0);
     // The merged view as a former start saved it.
@@ -527,7 +527,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
         f = extra.filePath("prep/0007");
         return true;
     });
-    w->AddInprogressSequence1->trigger();
+    w->AddSequenceAction()->trigger();
     SetFolderDialogPresenter({});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     EXPECT_EQ(sequenceCount(), 5);
@@ -547,7 +547,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     EXPECT_TRUE(SpinUntil(loginAsked, 5000));
     EXPECT_TRUE(SpinUntil([] { return TesselGlobalInstance->ReviewStatusItems.Count() > 0; }, 5000));
     EXPECT_TRUE(TesselGlobalInstance->IsLoggedIn());
-    EXPECT_TRUE(w->Collaboration1->menuAction()->isVisible());
+    EXPECT_TRUE(w->CollaborationMenu()->menuAction()->isVisible());
 }
 
 // A package that arrives while another folder is still being read opens once that read has
@@ -585,7 +585,7 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        TFrmLoading* loading = p->frmLoading;
+        TFrmLoading* loading = p->LoadingWindow();
         if (!packageStepStarted && loading && loading->isVisible() && loading->Progress->isVisible()
             && loading->Progress->value() >= 2) {
             packageStepStarted = true;

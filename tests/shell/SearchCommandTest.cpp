@@ -62,8 +62,8 @@ protected:
     // The menu command, then the dialog's Search button with `text`.
     static void searchFor(TFrmMain& w, const QString& text)
     {
-        w.SearchTOC1->trigger();
-        TfrmSearch* dialog = w.SearchControl->Dialog();
+        w.SearchTocAction()->trigger();
+        TfrmSearch* dialog = w.Search()->Dialog();
         ASSERT_TRUE(dialog->isVisible());
         dialog->edtSearch->setText(text);
         dialog->btnSearch->click();
@@ -84,10 +84,10 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
 {
     auto w = openWindow(ectdgen::SampleUsApplication());
     ASSERT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     ASSERT_NE(search, nullptr);
-    EXPECT_TRUE(w->SearchTOC1->isEnabled());
-    EXPECT_TRUE(w->tbnSearch->isEnabled());
+    EXPECT_TRUE(w->SearchTocAction()->isEnabled());
+    EXPECT_TRUE(w->SearchButton()->isEnabled());
     int requests = 0;
     PItemNodeInfo opened = nullptr;
     QObject::connect(w.get(), &TFrmMain::documentOpenRequested, [&](PItemNodeInfo r, bool) {
@@ -98,7 +98,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
     // The dialog refuses blanks and stays open.
-    w->SearchTOC1->trigger();
+    w->SearchTocAction()->trigger();
     search->Dialog()->edtSearch->setText("   ");
     search->Dialog()->btnSearch->click();
     EXPECT_EQ(messages.size(), 1);
@@ -112,17 +112,17 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     search->Dialog()->btnSearch->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
     EXPECT_TRUE(search->isSearching());
-    EXPECT_TRUE(w->SearchTOC1->isVisible()) << "a second search may replace the one that runs";
+    EXPECT_TRUE(w->SearchTocAction()->isVisible()) << "a second search may replace the one that runs";
     EXPECT_TRUE(search->lbSearching->isVisible());
     ASSERT_TRUE(WaitFor([&] { return ended; }));
-    EXPECT_TRUE(w->SearchTOC1->isVisible());
+    EXPECT_TRUE(w->SearchTocAction()->isVisible());
     EXPECT_FALSE(search->lbSearching->isVisible());
 
     EXPECT_EQ(titles(search->lvSearchResult->List()),
               (QStringList{"0000|Cover letter", "0001|Cover letter", "0002|Cover letter", "0003|Cover letter"}));
-    EXPECT_TRUE(w->pnlSR->isVisible());
-    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(" [4]")) << w->pcBottom->tabText(0).toStdString();
-    EXPECT_LE(w->pnlApplistSR->height(), 500);
+    EXPECT_TRUE(w->SearchResultsArea()->isVisible());
+    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(" [4]")) << w->BottomPages()->tabText(0).toStdString();
+    EXPECT_LE(w->AppListArea()->height(), 500);
 
     // A click locates the row's node in the table of contents; a double click opens it.
     search->lvSearchResult->SetCurrentRow(1);
@@ -140,7 +140,7 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     EXPECT_TRUE(search->mniRemoveSR->isVisible());
     search->mniRemoveSR->trigger();
     EXPECT_EQ(search->lvSearchResult->List().RowCount(), 3);
-    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(" [3]"));
+    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(" [3]"));
 
     // Export through the list writers, in the format of the name's ending.
     for (const char* ending : {".html", ".txt"}) {
@@ -164,17 +164,17 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
 
     // Minimise to the thin bar, and back by the View menu.
     search->sbtnCloseSR->click();
-    EXPECT_FALSE(w->pnlSR->isVisible());
+    EXPECT_FALSE(w->SearchResultsArea()->isVisible());
     EXPECT_TRUE(search->pnlThinBottom->isVisible());
-    w->SearchResults1->trigger();
-    EXPECT_TRUE(w->pnlSR->isVisible());
+    w->SearchResultsAction()->trigger();
+    EXPECT_TRUE(w->SearchResultsArea()->isVisible());
     EXPECT_FALSE(search->pnlThinBottom->isVisible());
 }
 
 TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
 {
     auto w = openWindow(ectdgen::LargeApplication(20, 3000));
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     search->Thread()->BatchMilliseconds = 1;
     // The search is over in a few milliseconds: its end is held back so that it can be stopped.
     search->Thread()->EndPauseMilliseconds = 60000;
@@ -183,20 +183,20 @@ TEST_F(SearchCommandTest, StopEndsTheSearchAndAnOpenWaitsForIt)
         ended = true;
         stopped = s;
     });
-    ASSERT_TRUE(w->Studies1->isEnabled());
+    ASSERT_TRUE(w->StudiesReportAction()->isEnabled());
     searchFor(*w, "e");
     ASSERT_TRUE(search->isSearching());
     // "Studies..." waits for the search.
-    EXPECT_FALSE(w->Studies1->isEnabled());
+    EXPECT_FALSE(w->StudiesReportAction()->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return search->lvSearchResult->List().RowCount() > 0; }));
     ASSERT_TRUE(search->btnStopSearchEx->isVisible());
     search->btnStopSearchEx->click();
     ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(w->Studies1->isEnabled());
+    EXPECT_TRUE(w->StudiesReportAction()->isEnabled());
     const int rows = search->lvSearchResult->List().RowCount();
     EXPECT_GT(rows, 0) << "the rows found so far stay";
-    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
+    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(QStringLiteral(" [%1]").arg(rows)));
 
     // A search running while the same folder opens again: it is stopped first, and the rows of
     // the earlier open go.
@@ -233,7 +233,7 @@ QStringList RowsInOrder(const TReportList& list)
 TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchReplacesTheFirst)
 {
     auto w = openWindow(ectdgen::LargeApplication(20, 4000));
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     ASSERT_NE(search, nullptr);
     int ends = 0;
     bool stopped = false;
@@ -294,7 +294,7 @@ TEST_F(SearchCommandTest, ALargeSearchLeavesTheWindowServedAndASecondSearchRepla
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(search->isSearching());
     EXPECT_EQ(searchcommandtest::RowsInOrder(search->lvSearchResult->List()), covers);
-    EXPECT_TRUE(w->pcBottom->tabText(0).endsWith(QStringLiteral(" [20]")));
+    EXPECT_TRUE(w->BottomPages()->tabText(0).endsWith(QStringLiteral(" [20]")));
 }
 
 TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
@@ -306,17 +306,17 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
             QFile::copy(testsupport::SourceDir() + "/system/" + name, app.filePath(QStringLiteral("system/") + name)));
     }
     auto w = openWindow(ectdgen::SampleUsApplication());
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
     // The tool button opens the dialog on the page of the tree shown (the table of contents).
-    w->tbnSearch->click();
+    w->SearchButton()->click();
     ASSERT_TRUE(search->Dialog()->isVisible());
     EXPECT_EQ(search->Dialog()->PageControl1->currentIndex(), 0);
     search->Dialog()->btnCancel->click();
     EXPECT_FALSE(search->Dialog()->isVisible());
 
-    w->SearchStudies1->trigger();
+    w->SearchStudiesAction()->trigger();
     TfrmSearch* dialog = search->Dialog();
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->PageControl1->currentIndex(), 1);
@@ -345,7 +345,7 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
 TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFile)
 {
     auto w = openWindow(ectdgen::SampleUsApplication());
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     bool ended = false;
     QObject::connect(search, &TSearchController::searchEnded, [&](bool) { ended = true; });
     searchFor(*w, "cover letter");

@@ -132,11 +132,11 @@ protected:
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         if (edit) edit(folder);
         w = startWindow();
-        w->StudyCommands->ShowModal = [this](QDialog& window) {
+        w->StudyPageCommands()->ShowModal = [this](QDialog& window) {
             if (auto* errors = qobject_cast<TFrmSTFFileNameList*>(&window))
                 errorWindows << errors->mmSTFError->toPlainText();
         };
-        w->ReportsControl->ShowModal = [this](QDialog& window) {
+        w->Reports()->ShowModal = [this](QDialog& window) {
             if (auto* list = qobject_cast<TFrmStudyList*>(&window)) {
                 QStringList ids;
                 for (const auto& item : list->StudyList) ids << item->StudyID;
@@ -186,11 +186,11 @@ protected:
     {
         TVirtualStringTree* tree = onOutline ? outline() : category();
         tree->SetFocusedNode(node);
-        emit(onOutline ? w->StudyCommands->PMSTF : w->StudyCommands->PMCategoryView)->aboutToShow();
+        emit(onOutline ? w->StudyPageCommands()->PMSTF : w->StudyPageCommands()->PMCategoryView)->aboutToShow();
     }
     QAction* item(bool onOutline, TStudyPopupItem i) const
     {
-        return onOutline ? w->StudyCommands->OutlineItem(i) : w->StudyCommands->CategoryItem(i);
+        return onOutline ? w->StudyPageCommands()->OutlineItem(i) : w->StudyPageCommands()->CategoryItem(i);
     }
     // "name" for a shown and enabled item, "name-" for a shown but disabled one, of the items asked.
     QStringList shown(bool onOutline, std::initializer_list<std::pair<TStudyPopupItem, const char*>> items) const
@@ -231,8 +231,8 @@ TEST_F(StudyCommandsTest, ThePopupsOfBothStudyTreesFollowTheFocusedNode)
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchView1->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    w->SwitchViewAction()->trigger();
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     ASSERT_NE(outline()->GetFirst(), nullptr);
 
@@ -309,7 +309,7 @@ TEST_F(StudyCommandsTest, ThePopupsOfBothStudyTreesFollowTheFocusedNode)
 
     // Without a focused node nothing is offered.
     outline()->SetFocusedNode(nullptr);
-    emit w->StudyCommands->PMSTF->aboutToShow();
+    emit w->StudyPageCommands()->PMSTF->aboutToShow();
     EXPECT_TRUE(shown(true, kAll).isEmpty()) << shown(true, kAll).join(' ').toStdString();
 }
 
@@ -317,8 +317,8 @@ TEST_F(StudyCommandsTest, ChosenItemsWorkOnTheFocusedNodeOfTheirTree)
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchView1->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    w->SwitchViewAction()->trigger();
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
     // Copy Link puts the document's file on the clipboard.
     TVirtualNode* body = document(outline(), "EX-1", "Body A");
@@ -354,10 +354,10 @@ TEST_F(StudyCommandsTest, ViewRevisionsOfAStudyDocumentListsItsVersionsFromEithe
 {
     open(studyApp());
     // The cumulative view: the study shows the replaced document too.
-    w->SwitchView1->trigger();
-    ASSERT_EQ(w->TOCViewType, vtCumulativeView);
+    w->SwitchViewAction()->trigger();
+    ASSERT_EQ(w->TreeState().TOCViewType, vtCumulativeView);
     w->Navigation().ShowPage(TNavigationPane::pgStudies);
-    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->FrmSubmissionHistory);
+    auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     const auto rows = [history] {
         QStringList out;
@@ -398,13 +398,13 @@ TEST_F(StudyCommandsTest, CrossReferencesAmongTheOutlinesDocuments)
     TVirtualNode* bodyB = document(outline(), "ex-2", "Body B");
     ASSERT_TRUE(synopsis && bodyC && bodyB);
     QStringList informed;
-    w->StudyCommands->ShowInformation = [&](const QString&, const QString& text) { informed << text; };
-    TFrmReferrencedSF* frm = w->CrossRefControl->Window();
+    w->StudyPageCommands()->ShowInformation = [&](const QString&, const QString& text) { informed << text; };
+    TFrmReferrencedSF* frm = w->CrossReferences()->Window();
     ASSERT_NE(frm, nullptr);
 
     // The two documents naming one file find each other, each once.
     outline()->SetFocusedNode(synopsis);
-    w->StudyCommands->ViewCrossreferences1Click();
+    w->StudyPageCommands()->ViewCrossreferences1Click();
     EXPECT_TRUE(informed.isEmpty());
     ASSERT_EQ(frm->ALeafList.size(), 1);
     EXPECT_EQ(frm->ALeafList.front(), &bodyC->Data);
@@ -417,7 +417,7 @@ TEST_F(StudyCommandsTest, CrossReferencesAmongTheOutlinesDocuments)
 
     // A document whose file no other names: the notice, no window.
     outline()->SetFocusedNode(bodyB);
-    w->StudyCommands->ViewCrossreferences1Click();
+    w->StudyPageCommands()->ViewCrossreferences1Click();
     EXPECT_EQ(informed.size(), 1);
     EXPECT_TRUE(frm->ALeafList.isEmpty());
     EXPECT_FALSE(frm->isVisible());
@@ -453,14 +453,14 @@ TEST_F(StudyCommandsTest, ABrokenStudyTaggingFileIsListedWhenTheStudyPageIsBuilt
     popup(true, outline()->GetFirst());
     ASSERT_TRUE(item(true, spStudies)->isVisible());
     item(true, spStudies)->trigger();
-    EXPECT_TRUE(w->StudyCommands->IsStudyListRequested());
-    EXPECT_TRUE(w->TimerBuildStudyList->IsRunning());
+    EXPECT_TRUE(w->StudyPageCommands()->IsStudyListRequested());
+    EXPECT_TRUE(w->StudyListTimer()->IsRunning());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !studyLists.isEmpty(); }, 3000));
     QStringList ids = studyLists.front();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"EX-1", "ex-2"}));
-    EXPECT_FALSE(w->StudyCommands->IsStudyListRequested());
-    EXPECT_FALSE(w->TimerBuildStudyList->Enabled());
+    EXPECT_FALSE(w->StudyPageCommands()->IsStudyListRequested());
+    EXPECT_FALSE(w->StudyListTimer()->Enabled());
     EXPECT_EQ(studyLists.size(), 1);
 }
 
@@ -471,8 +471,8 @@ TEST_F(StudyCommandsTest, TheReportMenusStudiesBuildsThePageFirstAndReportsItsBr
         ASSERT_EQ(stf.size(), 1);
         ASSERT_TRUE(QFile::remove(stf.front()));
     });
-    ASSERT_TRUE(w->Studies1->isEnabled());
-    w->Studies1->trigger();
+    ASSERT_TRUE(w->StudiesReportAction()->isEnabled());
+    w->StudiesReportAction()->trigger();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgStudies));
     ASSERT_EQ(errorWindows.size(), 1);
     EXPECT_TRUE(errorWindows.front().contains("m4")) << errorWindows.front().toStdString();

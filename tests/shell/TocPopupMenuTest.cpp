@@ -150,20 +150,20 @@ Popup RightClick(TFrmMain& w, TVirtualStringTree* tree, TVirtualNode* node)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &event);
     Popup out;
-    EXPECT_TRUE(w.pmVSTeCTD->isVisible());
-    for (QAction* a : w.pmVSTeCTD->actions()) {
+    EXPECT_TRUE(w.TreeMenu()->isVisible());
+    for (QAction* a : w.TreeMenu()->actions()) {
         const std::string name = a->objectName().toStdString();
         if (!kTableItems.count(name) || !a->isVisible()) continue;
         out.shown.insert(name);
         if (!a->isEnabled()) out.disabled.insert(name);
     }
-    w.pmVSTeCTD->hide();
+    w.TreeMenu()->hide();
     return out;
 }
 
 QAction* Item(TFrmMain& w, const char* name)
 {
-    for (QAction* a : w.pmVSTeCTD->actions())
+    for (QAction* a : w.TreeMenu()->actions())
         if (a->objectName() == QLatin1String(name)) return a;
     ADD_FAILURE() << name;
     return nullptr;
@@ -285,7 +285,7 @@ TEST_F(TocPopupMenuTest, TrackingTableAndCopyLinkWorkFromThePopup)
 
     // An EU application offers the tracking table instead of the chronology.
     QString shownWindow;
-    w->ReportsControl->ShowModal = [&shownWindow](QDialog& window) { shownWindow = window.objectName(); };
+    w->Reports()->ShowModal = [&shownWindow](QDialog& window) { shownWindow = window.objectName(); };
     const Popup onApp = RightClick(*w, toc, toc->GetFirst());
     ASSERT_TRUE(onApp.shown.count("TrackingTable2"));
     EXPECT_FALSE(onApp.shown.count("Properties1"));
@@ -318,16 +318,16 @@ TEST_F(TocPopupMenuTest, TrackingTableAndCopyLinkWorkFromThePopup)
 TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
 {
     auto w = open("us");
-    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     TVirtualStringTree* toc = w->Navigation().TocTree();
     for (const char* id : {"qos", "limits"}) {
         TVirtualNode* leaf = Leaf(toc, id);
         ASSERT_NE(leaf, nullptr);
-        w->DocumentInfoControl->AddToOfflineList(&leaf->Data);
+        w->DocumentInformation()->AddToOfflineList(&leaf->Data);
     }
-    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 2);
-    w->OfflineWorkspace1->trigger();
-    ASSERT_EQ(w->pcBottom->currentIndex(), 1);
+    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
+    w->OfflineWorkspaceAction()->trigger();
+    ASSERT_EQ(w->BottomPages()->currentIndex(), 1);
     QToolButton* clear = w->findChild<QToolButton*>("sbtnClearAllResults");
     ASSERT_NE(clear, nullptr);
     ASSERT_EQ(clear, pane->sbtnClearAllResults);
@@ -338,13 +338,13 @@ TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
     QTest::mouseClick(clear, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], text("msg.mainunit.confirm.clear.mybriefcase"));
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 2);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
     EXPECT_EQ(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get())).size(), 2u);
 
     // OK empties the list and the file.
     answer = mrOk;
     QTest::mouseClick(clear, Qt::LeftButton);
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
     EXPECT_TRUE(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get())).empty());
 
     // An empty list asks nothing.
@@ -356,9 +356,9 @@ TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
 TEST_F(TocPopupMenuTest, ClearOnTheSearchPageEmptiesTheResultsAfterTheUsersOk)
 {
     auto w = open("us");
-    TSearchController* search = w->SearchControl;
+    TSearchController* search = w->Search();
     search->SearchResult1Click();
-    ASSERT_EQ(w->pcBottom->currentIndex(), 0);
+    ASSERT_EQ(w->BottomPages()->currentIndex(), 0);
     TReportRow row;
     row.Caption = QStringLiteral("hit");
     search->lvSearchResult->ReportModel()->AddRow(row);
@@ -372,7 +372,7 @@ TEST_F(TocPopupMenuTest, ClearOnTheSearchPageEmptiesTheResultsAfterTheUsersOk)
     answer = mrOk;
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(search->lvSearchResult->ReportModel()->rowCount(), 0);
-    EXPECT_EQ(w->pcBottom->tabText(0), search->ResultsCaption(false));
+    EXPECT_EQ(w->BottomPages()->tabText(0), search->ResultsCaption(false));
 }
 
 TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
@@ -382,19 +382,19 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     TVirtualStringTree* toc = nav.TocTree();
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
-    w->DocumentInfoControl->AddToOfflineList(&limits->Data);
-    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    w->DocumentInformation()->AddToOfflineList(&limits->Data);
+    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
 
     // The tree closed again and another page in front: opening the bookmark goes back to the
     // table of contents and focuses the leaf's node there.
     for (TVirtualNode* p = limits->Parent; p && p != toc->RootNode(); p = p->Parent) toc->SetExpanded(p, false);
     toc->SetFocusedNode(toc->GetFirst());
     nav.ShowPage(TNavigationPane::pgSequences);
-    w->OfflineWorkspace1->trigger();
-    QTreeWidgetItem* row = w->lvOfflineList->topLevelItem(0);
-    w->lvOfflineList->setCurrentItem(row);
+    w->OfflineWorkspaceAction()->trigger();
+    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+    w->BookmarksView()->setCurrentItem(row);
     row->setSelected(true);
-    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
     pane->miOpen->trigger();
@@ -459,15 +459,15 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     };
     auto shownFiles = [&] {
         QStringList out;
-        for (int i = 0; i < w->lvOfflineList->topLevelItemCount(); ++i)
-            out << w->lvOfflineList->topLevelItem(i)->text(4);
+        for (int i = 0; i < w->BookmarksView()->topLevelItemCount(); ++i)
+            out << w->BookmarksView()->topLevelItem(i)->text(4);
         return out;
     };
 
     TVirtualStringTree* toc = openFolder(first);
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
-    w->DocumentInfoControl->AddToOfflineList(&limits->Data);
+    w->DocumentInformation()->AddToOfflineList(&limits->Data);
     const QString firstFile = TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get());
     ASSERT_EQ(shownFiles().size(), 1);
     EXPECT_TRUE(shownFiles()[0].startsWith(first + "/")) << shownFiles()[0].toStdString();
@@ -479,21 +479,21 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     EXPECT_TRUE(shownFiles().isEmpty());
     TVirtualNode* qos = Leaf(toc, "qos");
     ASSERT_NE(qos, nullptr);
-    w->DocumentInfoControl->AddToOfflineList(&qos->Data);
+    w->DocumentInformation()->AddToOfflineList(&qos->Data);
     ASSERT_EQ(shownFiles().size(), 1);
     EXPECT_TRUE(shownFiles()[0].startsWith(second + "/"));
     EXPECT_EQ(LoadOfflineNodeInfos(firstFile).size(), 2u);
 
     // Opening the shown one opens this folder's document.
-    w->lvOfflineList->setCurrentItem(w->lvOfflineList->topLevelItem(0));
-    w->lvOfflineList->topLevelItem(0)->setSelected(true);
-    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    w->BookmarksView()->setCurrentItem(w->BookmarksView()->topLevelItem(0));
+    w->BookmarksView()->topLevelItem(0)->setSelected(true);
+    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     pane->miOpen->trigger();
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_TRUE(w->Documents().Entries().value(0)->LeafInfo->url.startsWith(second + "/"));
 
     // "Remove All" after the user's OK removes this folder's bookmarks only.
-    w->OfflineWorkspace1->trigger();
+    w->OfflineWorkspaceAction()->trigger();
     answer = mrOk;
     QTest::mouseClick(pane->sbtnClearAllResults, Qt::LeftButton);
     EXPECT_TRUE(shownFiles().isEmpty());

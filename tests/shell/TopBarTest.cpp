@@ -91,17 +91,17 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
     ASSERT_NE(leaf, nullptr);
     w->Documents().OpenDocFile(leaf, true);
     ASSERT_EQ(w->Documents().Count(), 1) << messages.join("|").toStdString();
-    const QString upper = w->LblTop01->text();
-    EXPECT_TRUE(w->LblTop01->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->LblTop03->isVisibleTo(w.get()));
+    const QString upper = w->TopLabel1()->text();
+    EXPECT_TRUE(w->TopLabel1()->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->TopLabel3()->isVisibleTo(w.get()));
     const TSubmissionInfo* s = leaf->LeafInfo->SubmInfo;
     const std::string region = c.region;
     if (region == "eu") {
         // The agency's record and the stub of the cover letter's country section: a list of both,
         // the first one shown.
         ASSERT_EQ(s->EuEnvelopeList.size(), 2u);
-        EXPECT_TRUE(w->CbCountryList->isVisibleTo(w.get()));
-        EXPECT_EQ(w->CbCountryList->count(), 2);
+        EXPECT_TRUE(w->CountryList()->isVisibleTo(w.get()));
+        EXPECT_EQ(w->CountryList()->count(), 2);
         const TEuEnvelope* e = s->EuEnvelopeList.front();
         QString expected;
         if (const auto* e20 = dynamic_cast<const TEu20Envelope*>(e)) {
@@ -119,14 +119,14 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
                                     e30->Submission->SubType)
                 + ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
-            EXPECT_EQ(w->LblTop02->text(), QString());
+            EXPECT_EQ(w->TopLabel2()->text(), QString());
         }
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(upper.contains("  ")) << upper.toStdString();
         // The lower line is the title alone.
-        EXPECT_EQ(w->LblTop03->text(), leaf->LeafInfo->title);
+        EXPECT_EQ(w->TopLabel3()->text(), leaf->LeafInfo->title);
     } else if (region == "ch") {
-        EXPECT_FALSE(w->CbCountryList->isVisibleTo(w.get()));
+        EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
         ASSERT_FALSE(s->CHEnvelopeList.empty());
         QString expected = app.applicationNumber + "-0001";
         for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
@@ -134,8 +134,8 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
                 + GetCHSubmTypesDisp(*DmParse->UserSettings,
                                      DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
-        EXPECT_FALSE(w->LblTop02->isVisibleTo(w.get()));
-        EXPECT_TRUE(w->LblTop03->text().endsWith(leaf->LeafInfo->title));
+        EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));
+        EXPECT_TRUE(w->TopLabel3()->text().endsWith(leaf->LeafInfo->title));
     } else if (region == "jp") {
         EXPECT_TRUE(upper.contains(app.applicationNumber)) << upper.toStdString();
     } else {
@@ -169,32 +169,32 @@ TEST_F(TopBarTest, SeveralEuCountriesFillTheCountryListOrFollowTheLeafsCountry)
         ~Restore() { s->EuEnvelopeList.pop_back(); }
     } restore{s};
 
-    TDocumentInfo& info = *w->DocumentInfoControl;
+    TDocumentInfo& info = *w->DocumentInformation();
     info.ShowDocumentTopLine(leaf);
-    ASSERT_EQ(w->CbCountryList->count(), 3);
-    EXPECT_TRUE(w->CbCountryList->isVisibleTo(w.get()));
-    EXPECT_EQ(w->CbCountryList->itemText(0), first->Country + " - " + Country(first->Country));
-    EXPECT_EQ(w->CbCountryList->itemText(2), "de - " + Country("de"));
-    EXPECT_TRUE(w->LblTop01->text().startsWith(Country(first->Country) + " 0001"));
-    EXPECT_EQ(w->LblTop02->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
+    ASSERT_EQ(w->CountryList()->count(), 3);
+    EXPECT_TRUE(w->CountryList()->isVisibleTo(w.get()));
+    EXPECT_EQ(w->CountryList()->itemText(0), first->Country + " - " + Country(first->Country));
+    EXPECT_EQ(w->CountryList()->itemText(2), "de - " + Country("de"));
+    EXPECT_TRUE(w->TopLabel1()->text().startsWith(Country(first->Country) + " 0001"));
+    EXPECT_EQ(w->TopLabel2()->text(), LangText("ectd.atc", "ATC") + ": L01XE,L01XX");
 
     // Choosing the second country shows its record; it has no ATC codes.
-    w->CbCountryList->setCurrentIndex(2);
-    EXPECT_EQ(w->LblTop01->text(), Country("de") + " 0001-DE-1,DE-2");
-    EXPECT_EQ(w->LblTop02->text(), QString());
-    EXPECT_TRUE(w->LblTop02->isVisibleTo(w.get()));
+    w->CountryList()->setCurrentIndex(2);
+    EXPECT_EQ(w->TopLabel1()->text(), Country("de") + " 0001-DE-1,DE-2");
+    EXPECT_EQ(w->TopLabel2()->text(), QString());
+    EXPECT_TRUE(w->TopLabel2()->isVisibleTo(w.get()));
 
     // A leaf of one country shows that country's record, without the list.
     leaf->LeafInfo->EditExtras().SectionSpecificCountry = Country("de") + " (national)";
     info.ShowDocumentTopLine(leaf);
-    EXPECT_FALSE(w->CbCountryList->isVisibleTo(w.get()));
-    EXPECT_EQ(w->LblTop01->text(), Country("de") + " 0001-DE-1,DE-2");
+    EXPECT_FALSE(w->CountryList()->isVisibleTo(w.get()));
+    EXPECT_EQ(w->TopLabel1()->text(), Country("de") + " 0001-DE-1,DE-2");
     leaf->LeafInfo->EditExtras().SectionSpecificCountry.clear();
 
     // The hint of a label is its text.
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(w->LblTop01, &enter);
-    EXPECT_EQ(w->LblTop01->toolTip(), w->LblTop01->text());
+    QCoreApplication::sendEvent(w->TopLabel1(), &enter);
+    EXPECT_EQ(w->TopLabel1()->toolTip(), w->TopLabel1()->text());
 }
 
 TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
@@ -318,7 +318,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
         });
         ASSERT_NE(sequence, nullptr);
         sequences->SetFocusedNode(sequence);
-        emit w->pmVSTeCTD->aboutToShow();
+        emit w->TreeMenu()->aboutToShow();
         auto* cover = w->findChild<QAction*>("OpenCoverLetter1");
         auto* form = w->findChild<QAction*>("OpenApplicationForm1");
         ASSERT_NE(cover, nullptr);
@@ -341,7 +341,7 @@ TEST_F(TopBarTest, CoverLetterAndApplicationFormOpenTheirRegionsDocuments)
 
         if (std::string(c.region) == "us" || std::string(c.region) == "ca") {
             sequences->SetFocusedNode(sequence);
-            emit w->pmVSTeCTD->aboutToShow();
+            emit w->TreeMenu()->aboutToShow();
             ASSERT_TRUE(form->isVisible());
             ASSERT_TRUE(form->isEnabled());
             form->trigger();

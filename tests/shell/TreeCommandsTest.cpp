@@ -138,83 +138,83 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     auto w = window();
     w->OpenApplicationOrSequence(folder);
     ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-    ASSERT_TRUE(w->tbnBookmarks->isEnabled());
+    ASSERT_TRUE(w->BookmarksButton()->isEnabled());
 
     // From the table of contents: the popup offers it for a leaf.
     TVirtualStringTree* toc = w->Navigation().TocTree();
     TVirtualNode* qos = LeafNode(toc, "a-qos");
     ASSERT_NE(qos, nullptr);
     toc->SetFocusedNode(qos);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     QAction* add = Named(*w, "AddToOfflineWorkspace1");
     ASSERT_TRUE(add->isVisible());
     ASSERT_TRUE(add->isEnabled());
     add->trigger();
-    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
-    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
-    EXPECT_TRUE(w->lvOfflineList->isVisible());
+    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
+    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
+    EXPECT_TRUE(w->BookmarksView()->isVisible());
 
     // From a tab: the bookmarks page comes to the front again.
-    w->pcBottom->setCurrentIndex(0);
+    w->BottomPages()->setCurrentIndex(0);
     w->Documents().OpenDocFile(RecordById("b-co"), true);
     ASSERT_EQ(w->Documents().Count(), 1);
     emit w->Documents().TabMenu()->aboutToShow();
     Named(*w, "miAddToBookmarks")->trigger();
-    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Quality overall summary", "Clinical overview"}));
-    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
+    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Quality overall summary", "Clinical overview"}));
+    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
 
     // The same document again from the tree: refused with the notice.
     messages.clear();
     toc->SetFocusedNode(qos);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     add->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(text("msg.bookmark.exists")));
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 2);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
     EXPECT_EQ(StoredTitles().size(), 2);
 
     // Sorted by title, then the other way round.
-    ClickHeader(w->lvOfflineList, 2);
-    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Clinical overview", "Quality overall summary"}));
-    ClickHeader(w->lvOfflineList, 2);
-    EXPECT_EQ(Titles(w->lvOfflineList), (QStringList{"Quality overall summary", "Clinical overview"}));
-    ClickHeader(w->lvOfflineList, 2);
-    ASSERT_EQ(Titles(w->lvOfflineList), (QStringList{"Clinical overview", "Quality overall summary"}));
+    ClickHeader(w->BookmarksView(), 2);
+    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Clinical overview", "Quality overall summary"}));
+    ClickHeader(w->BookmarksView(), 2);
+    EXPECT_EQ(Titles(w->BookmarksView()), (QStringList{"Quality overall summary", "Clinical overview"}));
+    ClickHeader(w->BookmarksView(), 2);
+    ASSERT_EQ(Titles(w->BookmarksView()), (QStringList{"Clinical overview", "Quality overall summary"}));
 
     // Removing the first row removes its own bookmark, which the file holds second.
-    QTreeWidgetItem* first = w->lvOfflineList->topLevelItem(0);
-    w->lvOfflineList->setCurrentItem(first);
+    QTreeWidgetItem* first = w->BookmarksView()->topLevelItem(0);
+    w->BookmarksView()->setCurrentItem(first);
     first->setSelected(true);
-    TBookmarksPane* pane = w->TreeControl->Bookmarks();
+    TBookmarksPane* pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miRemove->isVisible());
     pane->miRemove->trigger();
-    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
+    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
     EXPECT_EQ(StoredTitles(), QStringList{"Quality overall summary"});
 
     // A new window on the same per-user folder finds the bookmark, and opens it from the pane.
     w.reset();
     w = window();
     w->OpenApplicationOrSequence(folder);
-    ASSERT_EQ(Titles(w->lvOfflineList), QStringList{"Quality overall summary"});
-    ASSERT_TRUE(w->OfflineWorkspace1->isEnabled());
-    w->OfflineWorkspace1->trigger();
-    EXPECT_EQ(w->pcBottom->currentIndex(), 1);
-    QTreeWidgetItem* row = w->lvOfflineList->topLevelItem(0);
+    ASSERT_EQ(Titles(w->BookmarksView()), QStringList{"Quality overall summary"});
+    ASSERT_TRUE(w->OfflineWorkspaceAction()->isEnabled());
+    w->OfflineWorkspaceAction()->trigger();
+    EXPECT_EQ(w->BottomPages()->currentIndex(), 1);
+    QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
     row->setSelected(true);
-    pane = w->TreeControl->Bookmarks();
+    pane = w->TreeCommands()->Bookmarks();
     emit pane->PMOffline->aboutToShow();
     ASSERT_TRUE(pane->miOpen->isEnabled());
-    ASSERT_TRUE(w->lvOfflineList->isVisible());
-    const QPoint rowAt(30, w->lvOfflineList->visualItemRect(row).center().y());
-    QTest::mouseClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
-    QTest::mouseDClick(w->lvOfflineList->viewport(), Qt::LeftButton, {}, rowAt);
+    ASSERT_TRUE(w->BookmarksView()->isVisible());
+    const QPoint rowAt(30, w->BookmarksView()->visualItemRect(row).center().y());
+    QTest::mouseClick(w->BookmarksView()->viewport(), Qt::LeftButton, {}, rowAt);
+    QTest::mouseDClick(w->BookmarksView()->viewport(), Qt::LeftButton, {}, rowAt);
     ASSERT_EQ(w->Documents().Count(), 1);
     EXPECT_EQ(w->Documents().Entries().value(0), RecordById("a-qos"));
 
     // Remove all; an empty list then offers nothing.
     pane->miRemoveAll->trigger();
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 0);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
     EXPECT_TRUE(StoredTitles().isEmpty());
     emit pane->PMOffline->aboutToShow();
     for (QAction* a : pane->PMOffline->actions()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
@@ -227,17 +227,17 @@ TEST_F(TreeCommandsTest, ABookmarkWhoseFileIsGoneWarnsAndStays)
     w->OpenApplicationOrSequence(folder);
     TItemNodeInfo* qos = RecordById("a-qos");
     ASSERT_NE(qos, nullptr);
-    w->DocumentInfoControl->AddToOfflineList(qos);
-    ASSERT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    w->DocumentInformation()->AddToOfflineList(qos);
+    ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
     ASSERT_TRUE(QFile::remove(qos->LeafInfo->url));
-    w->lvOfflineList->topLevelItem(0)->setSelected(true);
+    w->BookmarksView()->topLevelItem(0)->setSelected(true);
     messages.clear();
-    emit w->TreeControl->Bookmarks()->PMOffline->aboutToShow();
-    w->TreeControl->Bookmarks()->miOpen->trigger();
+    emit w->TreeCommands()->Bookmarks()->PMOffline->aboutToShow();
+    w->TreeCommands()->Bookmarks()->miOpen->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(qos->LeafInfo->url)) << messages[0].toStdString();
     EXPECT_EQ(w->Documents().Count(), 0);
-    EXPECT_EQ(w->lvOfflineList->topLevelItemCount(), 1);
+    EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
 }
 
 TEST_F(TreeCommandsTest, YesToTheCloseQuestionBookmarksTheOpenDocuments)
@@ -256,7 +256,7 @@ TEST_F(TreeCommandsTest, YesToTheCloseQuestionBookmarksTheOpenDocuments)
     ASSERT_EQ(messages.value(0), text("msg.mainunit.close.opended.docs"));
     EXPECT_EQ(w->Documents().Count(), 0);
     w->OpenApplicationOrSequence(folder);
-    EXPECT_EQ(Titles(w->lvOfflineList), QStringList{"Clinical overview"});
+    EXPECT_EQ(Titles(w->BookmarksView()), QStringList{"Clinical overview"});
 }
 
 namespace {
@@ -301,14 +301,14 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
         (QStringList{"ctd-toc.pdf (0000)", "m1", "  m1-toc.pdf (0000)", "  letter.txt (0001)", "  m1-toc.pdf (0001)"}));
 
     // The NeeS menu shows what the folder holds, and "M1 TOC" opens every M1 table of contents.
-    EXPECT_TRUE(w->NeeS1->menuAction()->isVisible());
-    EXPECT_TRUE(w->OC1->isVisible());
-    EXPECT_TRUE(w->M11->isVisible());
-    EXPECT_FALSE(w->M21->isVisible());
-    ASSERT_TRUE(w->M11->isEnabled());
-    w->M11->trigger();
+    EXPECT_TRUE(w->NeeSMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(w->NeeSTocAction()->isVisible());
+    EXPECT_TRUE(w->NeeSModule1Action()->isVisible());
+    EXPECT_FALSE(w->NeeSModule2Action()->isVisible());
+    ASSERT_TRUE(w->NeeSModule1Action()->isEnabled());
+    w->NeeSModule1Action()->trigger();
     EXPECT_EQ(w->Documents().Count(), 2);
-    w->OC1->trigger();
+    w->NeeSTocAction()->trigger();
     EXPECT_EQ(w->Documents().Count(), 3);
 
     // Expand All and Collapse All of the tool bar on the focused root.
@@ -329,7 +329,7 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     tree->SetExpanded(tree->GetFirst(), true);
     tree->SetExpanded(m1, true);
     tree->SetFocusedNode(m1->Children[1].get());
-    TTreeCommands* commands = w->TreeControl;
+    TTreeCommands* commands = w->TreeCommands();
     emit commands->pmNeESCV->aboutToShow();
     EXPECT_TRUE(commands->NeeSItem(fpOpen)->isVisible());
     EXPECT_FALSE(commands->NeeSItem(fpOpenInNewWindow)->isVisible());
@@ -370,7 +370,7 @@ TEST_F(TreeCommandsTest, NeeSTabsOfTheSameFileNameNameTheirFolder)
     w->OpenApplicationOrSequence(nees);
     ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
-    TTreeCommands* commands = w->TreeControl;
+    TTreeCommands* commands = w->TreeCommands();
     auto fileNode = [&](const QString& path) {
         TVirtualNode* found = nullptr;
         for (int round = 0; round < 6 && !found; ++round)
@@ -425,8 +425,10 @@ TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
     ASSERT_EQ(tree->TopLevelCount(), 1);
     EXPECT_EQ(Outline(tree, tree->GetFirst()), (QStringList{"m2", "  summary.txt (0002)", "readme.txt (0002)"}));
-    EXPECT_FALSE(w->NeeS1->menuAction()->isVisible());
-    for (QAction* a : {w->OC1, w->M11, w->M21, w->M31, w->M41, w->M51}) EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(w->NeeSMenu()->menuAction()->isVisible());
+    for (QAction* a : {w->NeeSTocAction(), w->NeeSModule1Action(), w->NeeSModule2Action(), w->NeeSModule3Action(),
+                       w->NeeSModule4Action(), w->NeeSModule5Action()})
+        EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(w->Documents().Count(), 0);
 }
 
@@ -456,12 +458,12 @@ TEST_F(TreeCommandsTest, TheFolderPageShowsTheOpenFolderWithoutFollowingALinkLoo
 
     // The popup of a folder offers expanding, of a file opening; a double click opens it.
     tree->SetFocusedNode(top);
-    emit w->TreeControl->pmFV->aboutToShow();
-    EXPECT_TRUE(w->TreeControl->FolderItem(fpExpandAll)->isVisible());
-    EXPECT_FALSE(w->TreeControl->FolderItem(fpOpen)->isVisible());
+    emit w->TreeCommands()->pmFV->aboutToShow();
+    EXPECT_TRUE(w->TreeCommands()->FolderItem(fpExpandAll)->isVisible());
+    EXPECT_FALSE(w->TreeCommands()->FolderItem(fpOpen)->isVisible());
     tree->SetFocusedNode(notes);
-    emit w->TreeControl->pmFV->aboutToShow();
-    EXPECT_TRUE(w->TreeControl->FolderItem(fpOpen)->isVisible());
+    emit w->TreeCommands()->pmFV->aboutToShow();
+    EXPECT_TRUE(w->TreeCommands()->FolderItem(fpOpen)->isVisible());
     tree->scrollTo(tree->ViewIndexOf(notes));
     const QRect r = tree->visualRect(tree->ViewIndexOf(notes));
     const QPoint at(std::min(r.center().x(), tree->viewport()->width() / 2), r.center().y());
@@ -489,7 +491,7 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     FullCollapseForTest(toc, section);
     ASSERT_FALSE(toc->IsExpanded(leaf->Parent));
     toc->SetFocusedNode(section);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     QAction* expand = Named(*w, "ExpandAll2");
     ASSERT_TRUE(expand->isVisible());
     ASSERT_TRUE(expand->isEnabled());
@@ -507,7 +509,7 @@ TEST_F(TreeCommandsTest, ExpandAllOnASectionOpensEverythingBelowIt)
     toc->SetExpanded(section, true);
     toc->SetExpanded(leaf->Parent, true);
     toc->SetFocusedNode(leaf);
-    emit w->pmVSTeCTD->aboutToShow();
+    emit w->TreeMenu()->aboutToShow();
     EXPECT_FALSE(expand->isVisible());
     QAction* open = Named(*w, "Open1");
     ASSERT_TRUE(open->isVisible());
@@ -535,9 +537,9 @@ TEST_F(TreeCommandsTest, SequentialDisplayLaysTheSequenceTreeOutFlat)
         return out;
     };
     ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
-    ASSERT_TRUE(w->SequentialDisplay1->isChecked());
-    w->SequentialDisplay1->trigger();
-    EXPECT_TRUE(w->SequentialDisplay1->isChecked()) << "a click on the ticked item keeps its tick";
+    ASSERT_TRUE(w->SequentialDisplayAction()->isChecked());
+    w->SequentialDisplayAction()->trigger();
+    EXPECT_TRUE(w->SequentialDisplayAction()->isChecked()) << "a click on the ticked item keeps its tick";
     EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
 
     // The sequences as another layout leaves them: "0000" once more at the end, and once nested
@@ -550,10 +552,10 @@ TEST_F(TreeCommandsTest, SequentialDisplayLaysTheSequenceTreeOutFlat)
     nested->Data.NodeType = ntSubmission;
     nested->Data.SubmInfo = first;
     ASSERT_EQ(sequenceOrder(), (QStringList{"0000", "0001", "0000"}));
-    w->SequentialDisplay1->setChecked(false);
-    w->SequentialDisplay1->trigger();
-    EXPECT_TRUE(w->SequentialDisplay1->isChecked());
-    EXPECT_TRUE(w->SequentialDisplay2->isChecked());
+    w->SequentialDisplayAction()->setChecked(false);
+    w->SequentialDisplayAction()->trigger();
+    EXPECT_TRUE(w->SequentialDisplayAction()->isChecked());
+    EXPECT_TRUE(w->SequentialDisplayTreeAction()->isChecked());
     EXPECT_EQ(sequenceOrder(), (QStringList{"0000", "0001"}));
     int nestedSequences = 0;
     sequences->Walk(nullptr, [&](TVirtualNode* n) {

@@ -69,7 +69,7 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     const QString other = file("site/other.html", "<html><body>other</body></html>");
 
     auto w = window();
-    QProgressBar* bar = w->ProgressBar1;
+    QProgressBar* bar = w->ProgressBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
     VisibilityLog shown;
@@ -92,7 +92,7 @@ TEST_F(LinkFollowingTest, WebTabLoadingShowsTheStatusBarProgressAndNewWindowsFol
     for (const auto& p : positions) EXPECT_EQ(p.second, 100);
 
     // A link that opens a new window is followed as the options say: here in a new tab.
-    w->ConfigItem.OpenDocInWhichTab = "1";
+    w->Config().OpenDocInWhichTab = "1";
     const QPoint at = ElementCentre(frame, "nw");
     ASSERT_FALSE(at.isNull());
     QWidget* input = frame->WebBrowser->focusProxy();

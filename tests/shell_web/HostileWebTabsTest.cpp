@@ -203,7 +203,7 @@ TEST_F(HostileWebTabsTest, TwentyRoundsOfOpeningFollowingAndClosingWebTabs)
         SCOPED_TRACE(round);
         const bool sameTab = round % 2;
         // Opening the application again reads the setting anew.
-        w->ConfigItem.OpenDocInWhichTab = sameTab ? "0" : "1";
+        w->Config().OpenDocInWhichTab = sameTab ? "0" : "1";
         TFrameWebBrowser* frame = openPageFromTree(page);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(SpinUntil([&] { return Shows(frame, page); }, 20000));
@@ -293,12 +293,13 @@ TEST_F(HostileWebTabsTest, TheTopBarShowsEnvelopeAndTitleMarkupAsWritten)
     openApplication();
     ASSERT_TRUE(openFromTree(summary));
 
-    for (QLabel* label : {w->LblTop01, w->LblTop02, w->LblTop03, w->LblTop04})
+    for (QLabel* label : {w->TopLabel1(), w->TopLabel2(), w->TopLabel3(), w->TopLabel4()})
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-    EXPECT_TRUE(w->LblTop01->text().contains("<b>EU/1/24/0001</b>")) << w->LblTop01->text().toStdString();
-    EXPECT_TRUE(w->LblTop03->text().contains("<i>Quality</i> overall summary")) << w->LblTop03->text().toStdString();
+    EXPECT_TRUE(w->TopLabel1()->text().contains("<b>EU/1/24/0001</b>")) << w->TopLabel1()->text().toStdString();
+    EXPECT_TRUE(w->TopLabel3()->text().contains("<i>Quality</i> overall summary"))
+        << w->TopLabel3()->text().toStdString();
     // The hint shows the text as written too.
-    for (QLabel* label : {w->LblTop01, w->LblTop03}) {
+    for (QLabel* label : {w->TopLabel1(), w->TopLabel3()}) {
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(label, &enter);
         EXPECT_EQ(ShownHint(label->toolTip()), label->text()) << label->toolTip().toStdString();

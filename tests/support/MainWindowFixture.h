@@ -62,10 +62,10 @@ protected:
     std::unique_ptr<TFrmMain> createWindow(const QStringList& args = {})
     {
         auto w = std::make_unique<TFrmMain>(nullptr, &args);
-        w->ShowWarningWindow = [this](TFrmOpenSubmErrorInfo& shown) {
+        w->SetWarningWindowPresenter([this](TFrmOpenSubmErrorInfo& shown) {
             warningWindows << shown.mmWarningInfo->toPlainText();
             if (confirmWarnings) shown.btnOKClick();
-        };
+        });
         return w;
     }
     // The window made with `args`, sized and shown, as the program starts it.

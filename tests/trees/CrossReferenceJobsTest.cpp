@@ -70,10 +70,10 @@ TEST_F(CrossReferenceJobs, RunWritesItsResultOnTheMainThread)
     QSignalSpy collected(&jobs, &TCrossReferenceJobs::collected);
     ASSERT_TRUE(jobs.Start(&tree));
     // Nothing is written before the main thread takes the result.
-    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    EXPECT_TRUE(host.CrossReferencedLeaves().isEmpty());
     ASSERT_TRUE(testsupport::SpinUntil([&] { return collected.count() == 1; }, 10000));
     EXPECT_EQ(collected.at(0).at(1).toInt(), 5);
-    EXPECT_EQ(host.GloLeafList.size(), 5);
+    EXPECT_EQ(host.CrossReferencedLeaves().size(), 5);
     EXPECT_EQ(Flagged(), 5);
     // The run ends after its result was handed over.
     EXPECT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&tree); }, 10000));
@@ -91,7 +91,7 @@ TEST_F(CrossReferenceJobs, CancelledAndReplacedRunsWriteNothing)
         EXPECT_FALSE(jobs.IsRunning(&tree));
     }
     EXPECT_EQ(collected.count(), 0);
-    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    EXPECT_TRUE(host.CrossReferencedLeaves().isEmpty());
     EXPECT_EQ(Flagged(), 0);
 
     ASSERT_TRUE(jobs.Start(&tree));
@@ -99,7 +99,7 @@ TEST_F(CrossReferenceJobs, CancelledAndReplacedRunsWriteNothing)
     ASSERT_TRUE(testsupport::SpinUntil([&] { return !jobs.IsRunning(&tree); }, 10000));
     testsupport::SpinUntil([] { return false; }, 50);
     EXPECT_EQ(collected.count(), 1);
-    EXPECT_EQ(host.GloLeafList.size(), 5);
+    EXPECT_EQ(host.CrossReferencedLeaves().size(), 5);
 }
 
 // Leaving while a run goes on: the run is stopped and waited for, nothing is written afterwards.
@@ -110,7 +110,7 @@ TEST_F(CrossReferenceJobs, ExitWhileRunning)
         ASSERT_TRUE(jobs.Start(&tree));
     }
     testsupport::SpinUntil([] { return false; }, 50);
-    EXPECT_TRUE(host.GloLeafList.isEmpty());
+    EXPECT_TRUE(host.CrossReferencedLeaves().isEmpty());
     EXPECT_EQ(Flagged(), 0);
 }
 

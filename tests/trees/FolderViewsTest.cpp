@@ -40,7 +40,9 @@ QStringList Outline(TVirtualStringTree& tree, TVirtualNode* node, int depth = 0)
 
 QList<bool> Flags(const TTreeHost& h)
 {
-    return {h.hasTOCPDF, h.hasM1PDF, h.hasM2PDF, h.hasM3PDF, h.hasM4PDF, h.hasM5PDF};
+    QList<bool> flags;
+    for (int i = 0; i < 6; ++i) flags << h.HasNeeSTocPdf(i);
+    return flags;
 }
 
 std::shared_ptr<TFolderDisplay> display(const QString& region = "eu")

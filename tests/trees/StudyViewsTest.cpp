@@ -196,7 +196,7 @@ TEST(StudyViews, OutlineAndCategoriesShowTheStudiesOfBothFileVersions)
     EXPECT_TRUE(p.category->GetFirst() == nullptr) << "built on its tab's first showing";
 
     p.pages->setCurrentIndex(1);
-    EXPECT_EQ(p.host.whoIsOnTop, wiCategory);
+    EXPECT_EQ(p.host.StudyTreeInFront(), wiCategory);
     TVirtualNode* croot = p.category->GetFirst();
     ASSERT_NE(croot, nullptr);
     EXPECT_EQ(croot->Data.NodeType, ntApplication);
@@ -442,7 +442,7 @@ TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
     ASSERT_FALSE(sections.empty());
     TVirtualNode* doc = documents.front();
     TVirtualNode* section = sections.front();
-    p.host.isUserHasPrivilege = true;
+    p.host.SetUserHasPrivilege(true);
     p.host.review.LoggedIn = true;
     p.host.review.reviewNote = p.host.review.createTask = p.host.review.reviewStatus = "2";
     p.host.review.NeedAttention = "Need Attention";
@@ -473,7 +473,7 @@ TEST(StudyViews, ReviewMarksAreDrawnOnDocumentsOnly)
     // The regulatory status has no picture in the study trees; without the user's right nothing shows.
     doc->Data.EditTexts().ReviewStatus = "Approved";
     EXPECT_EQ(display->GetPaint(p.outline, doc, false, false).ReviewImage, -1);
-    p.host.isUserHasPrivilege = false;
+    p.host.SetUserHasPrivilege(false);
     const TNodePaint none = display->GetPaint(p.outline, doc, false, false);
     EXPECT_FALSE(none.Background.isValid());
 }

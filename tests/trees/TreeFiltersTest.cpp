@@ -330,18 +330,19 @@ TEST(TreeFilters, TurningTheFiltersOffShowsEverythingAgain)
     o.Expand(current, ftTableOfContents);
     ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
     const QSet<QString> before = shownLeaves(o.tree, kAllLeaves);
-    const int hiddenByLifecycle = o.host.GlobleFilterdList.Count();
+    const int hiddenByLifecycle = o.host.HiddenByFilters(ftTableOfContents).Count();
     o.host.GlobalFilter.Module2Filter = o.host.GlobalFilter.Module5Filter = true;
     o.host.GlobalFilter.SequenceFilters = {"0000"};
     o.host.GlobalFilter.Filtered = true;
     ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
     EXPECT_NE(shownLeaves(o.tree, kAllLeaves), before);
-    EXPECT_GT(o.host.GlobleFilterdList.Count(), hiddenByLifecycle) << "the hidden nodes are remembered";
+    EXPECT_GT(o.host.HiddenByFilters(ftTableOfContents).Count(), hiddenByLifecycle)
+        << "the hidden nodes are remembered";
     ResetAllFilters(o.host);
     EXPECT_FALSE(IsAnyFilterOn(o.host));
     ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));
     EXPECT_EQ(shownLeaves(o.tree, kAllLeaves), before);
-    EXPECT_EQ(o.host.GlobleFilterdList.Count(), hiddenByLifecycle);
+    EXPECT_EQ(o.host.HiddenByFilters(ftTableOfContents).Count(), hiddenByLifecycle);
 }
 
 TEST(TreeFilters, EmptySectionsFollowTheShowEmptySetting)
@@ -532,7 +533,7 @@ TEST(TreeFilters, ReviewTogglesKeepTheItemsWithNotesAndTheirPath)
         nc->Data.HasTasks = true;
         nc->Data.EditTexts().UserName = "bob";
         nc->Data.EditTexts().MyOpenTaskCount = "1";
-        o.host.ReviewToggles = c.toggles;
+        o.host.SetReviewToggles(c.toggles);
         FillReviewList(o.host, c.toggles, &o.tree);
         o.host.GlobalFilter.Filtered = IsAnyFilterOn(o.host);
         ASSERT_TRUE(DoAllFilters(o.host, &o.tree, ftTableOfContents, false));

@@ -219,6 +219,31 @@ TEST(TreeLocation, TheHostIsTheWindowHoldingTheTree)
     EXPECT_EQ(HostOfTree(&alone), nullptr);
 }
 
+// A window that keeps its tree state in an object of its own names it as the host of the trees
+// inside it, companion windows included; the nearest widget with a host wins, and a host taken
+// back leaves the trees without one.
+TEST(TreeLocation, AWindowGivenAHostLendsItToTheTreesInside)
+{
+    TestHost state;
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* tree = new TVirtualStringTree(page);
+    auto* companion = new QWidget(&window, Qt::Window);
+    auto* companionTree = new TVirtualStringTree(companion);
+    EXPECT_EQ(HostOfTree(tree), nullptr);
+    SetTreeHost(&window, &state);
+    EXPECT_EQ(HostOfTree(tree), static_cast<TTreeHost*>(&state));
+    EXPECT_EQ(HostOfTree(companionTree), static_cast<TTreeHost*>(&state));
+    TestHost inner;
+    SetTreeHost(page, &inner);
+    EXPECT_EQ(HostOfTree(tree), static_cast<TTreeHost*>(&inner));
+    EXPECT_EQ(HostOfTree(companionTree), static_cast<TTreeHost*>(&state));
+    SetTreeHost(page, nullptr);
+    SetTreeHost(&window, nullptr);
+    EXPECT_EQ(HostOfTree(tree), nullptr);
+    EXPECT_EQ(HostOfTree(companionTree), nullptr);
+}
+
 TEST(TreeRecords, CopyItemNodeInfoCopiesTextsAndPointersOnlyFromARecord)
 {
     TItemNodeInfo source;
@@ -543,7 +568,7 @@ TEST(EmptyContainers, ContainersWithNothingShownAreHidden)
         {"application", app, true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.node->Visible, c.visible) << c.name;
-    EXPECT_FALSE(host.isRemovingNonChildNodes);
+    EXPECT_FALSE(host.IsRemovingNonChildNodes());
 }
 
 TEST(EmptyContainers, EmptyNodeVisibilityFollowsTheShowEmptySectionsSetting)
@@ -586,7 +611,7 @@ TEST(EmptyContainers, EmptyNodeVisibilityFollowsTheShowEmptySectionsSetting)
             tree.SetIsVisible(c.checked, c.start);
             ApplyEmptyNodeVisibility(host, &tree, c.called);
             EXPECT_EQ(c.checked->Visible, c.expected) << c.name;
-            EXPECT_FALSE(host.isRemovingNonChildNodes);
+            EXPECT_FALSE(host.IsRemovingNonChildNodes());
         }
     }
 }
@@ -621,7 +646,7 @@ TEST(StudyNodes, CandidatesDependOnRegionModuleAndKind)
         TTreeHost host;
         host.Document = open.parse.Shared();
         EXPECT_EQ(HasSTFLeafNode(host, &t.tree, node), c.subtree) << c.region << " " << c.node;
-        EXPECT_EQ(host.HasSTFLeafNodeFlag, c.subtree);
+        EXPECT_EQ(host.StudyLeafFound(), c.subtree);
     }
 }
 
@@ -646,10 +671,10 @@ TEST(StudyNodes, SearchesBelowANodeSetTheFlag)
         SCOPED_TRACE(c.name);
         TTreeHost host;
         EXPECT_EQ(HasSTFXmlLeafBelow(host, &t.tree, c.node), c.xmlLeafBelow);
-        EXPECT_EQ(host.HasSTFLeafNodeFlag, c.xmlLeafBelow);
+        EXPECT_EQ(host.StudyLeafFound(), c.xmlLeafBelow);
         TTreeHost other;
         EXPECT_EQ(HasSTFCompositeBelow(other, &t.tree, c.node), c.compositeBelow);
-        EXPECT_EQ(other.HasSTFLeafNodeFlag, c.compositeBelow);
+        EXPECT_EQ(other.StudyLeafFound(), c.compositeBelow);
     }
     TVirtualNode* stfLeaf = t.m53->LastChild();
     EXPECT_TRUE(IsSTFXmlLeafNode(&t.tree, stfLeaf));
@@ -713,7 +738,7 @@ TEST(StudyNodes, PlaceholdersOfTheStudyTreeInFront)
     }
 
     TTreeHost host;
-    host.whoIsOnTop = wiCategory;
+    host.SetStudyTreeInFront(wiCategory);
     DeletePlaceholders(host, &outline, &category);
     EXPECT_EQ(placeholders(category), 0);
     EXPECT_EQ(placeholders(outline), 2) << "the tree behind keeps its placeholders";
@@ -721,7 +746,7 @@ TEST(StudyNodes, PlaceholdersOfTheStudyTreeInFront)
     EXPECT_TRUE(HasLoadingChild(cLazy));
     EXPECT_EQ(placeholders(outline), 2);
 
-    host.whoIsOnTop = wiOutline;
+    host.SetStudyTreeInFront(wiOutline);
     DeletePlaceholders(host, &outline, &category);
     EXPECT_EQ(placeholders(outline), 0);
     EXPECT_EQ(placeholders(category), 1);
@@ -869,9 +894,8 @@ TEST(NeesFolders, FolderTreeListsFoldersFirstAndNotesTheTocPdfs)
             EXPECT_EQ(c->Data.PhysicsFileInfo->LongFileName, root + "/b-dir/sub/M3-TOC.PDF");
         }
     EXPECT_TRUE(sawPdf);
-    const bool flags[] = {host.hasTOCPDF, host.hasM1PDF, host.hasM2PDF, host.hasM3PDF, host.hasM4PDF, host.hasM5PDF};
     const bool expected[] = {true, false, false, true, false, false};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(flags[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.HasNeeSTocPdf(i), expected[i]) << i;
 }
 
 TEST(NeesFolders, OpenNeesTocPdfOpensEveryFileOfThatName)
@@ -958,4 +982,32 @@ TEST(FirstLevelExpansion, AnExpansionHandlerCannotStartItAgain)
     steps.clear();
     ExpandFirstLevelNodes(&tree);
     EXPECT_EQ(steps, QStringList{"sequence"});
+}
+
+// The NeeS table-of-contents PDFs a folder holds: a name counts in any letter case and only as a
+// whole; the host knows which it saw, whether any or all six, and forgets them for the next folder.
+TEST(TreeHostState, NeeSTocPdfsAreNotedByWholeNameInAnyCase)
+{
+    TTreeHost host;
+    EXPECT_FALSE(host.HasAnyNeeSTocPdf());
+    const struct {
+        const char* name;
+        int index; // -1: not one of them
+    } cases[] = {{"ctd-toc.pdf", 0},     {"M1-TOC.PDF", 1},   {"m2-Toc.pdf", 2}, {"m6-toc.pdf", -1},
+                 {"m3-toc.pdf.bak", -1}, {"xm4-toc.pdf", -1}, {"m4-toc", -1},    {"", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host.NoteNeeSTocPdf(QString::fromLatin1(c.name)), c.index >= 0);
+        if (c.index >= 0) EXPECT_TRUE(host.HasNeeSTocPdf(c.index));
+    }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(host.HasNeeSTocPdf(i), i <= 2) << i;
+    EXPECT_FALSE(host.HasNeeSTocPdf(-1));
+    EXPECT_FALSE(host.HasNeeSTocPdf(6));
+    EXPECT_TRUE(host.HasAnyNeeSTocPdf());
+    EXPECT_FALSE(host.HasEveryNeeSTocPdf());
+    for (const char* name : {"m3-toc.pdf", "m4-toc.pdf", "m5-toc.pdf"}) host.NoteNeeSTocPdf(QString::fromLatin1(name));
+    EXPECT_TRUE(host.HasEveryNeeSTocPdf());
+    host.ForgetNeeSTocPdfs();
+    EXPECT_FALSE(host.HasAnyNeeSTocPdf());
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(host.HasNeeSTocPdf(i)) << i;
 }
