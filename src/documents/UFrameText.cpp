@@ -1,23 +1,21 @@
 #include "documents/UFrameText.h"
 
 #include "documents/FrameSupport.h"
-#include "common/ProgramLog.h"
 #include "common/DesktopServices.h"
+#include "common/ProgramLog.h"
+#include "common/Worker.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QRunnable>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,13 +29,15 @@ constexpr qsizetype kFirstPieceChars = 32 * 1024;
 constexpr qsizetype kMinPieceChars = 4 * 1024;
 constexpr qsizetype kMaxPieceChars = 1024 * 1024;
 constexpr qint64 kPieceMillis = 12;
+// The worker reads the file in pieces of this size, checking between them whether it is still wanted.
+constexpr qint64 kTextReadPiece = 1024 * 1024;
 
 } // namespace
 
-// A read in progress: the worker hands its text to `frame` while the frame still wants it.
+// A load in progress: its reader (a child of the frame, gone once it has delivered its text),
+// and the identity the pieces of the text check before they go into the view.
 struct TTextLoad {
-    QMutex mutex;
-    TFrameText* frame = nullptr; // guarded by mutex
+    QPointer<TWorker> reader;
 };
 
 TFrameText::TFrameText(QWidget* AOwner) : QWidget(AOwner)
@@ -78,7 +78,15 @@ TFrameText::TFrameText(QWidget* AOwner) : QWidget(AOwner)
     layout->addWidget(RichEdit1);
 }
 
-TFrameText::~TFrameText() { DropLoad(); }
+TFrameText::~TFrameText()
+{
+    DropLoad();
+    // A reader still going is stopped and waited for here, while the frame is whole: what it
+    // posted meets no load and is dropped.
+    QList<QPointer<TWorker>> readers;
+    for (TWorker* reader : findChildren<TWorker*>(Qt::FindDirectChildrenOnly)) readers << reader;
+    for (const QPointer<TWorker>& reader : readers) delete reader.data();
+}
 
 QString TFrameText::DecodeText(const QByteArray& bytes)
 {
@@ -151,26 +159,28 @@ bool TFrameText::OpenFile(const QString& AFileName, const QString& aRelativePath
     RichEdit1->setPlaceholderText(tr("Loading %1 ...").arg(QFileInfo(copy.Path).fileName()));
 
     auto load = std::make_shared<TTextLoad>();
-    load->frame = this;
+    auto* reader = new TWorker(this);
+    load->reader = reader;
+    connect(reader, &TWorker::finished, reader, &QObject::deleteLater);
     m_load = load;
     const QString path = copy.Path;
-    QThreadPool::globalInstance()->start(QRunnable::create([load, path] {
+    reader->Start([this, load, path](TWorker& w) {
         QFile file(path);
         bool ok = file.open(QIODevice::ReadOnly);
         QByteArray bytes;
-        if (ok) bytes = file.read(kMaxTextBytes + 1);
+        while (ok && bytes.size() <= kMaxTextBytes && !w.StopRequested()) {
+            const QByteArray piece = file.read(std::min(kTextReadPiece, kMaxTextBytes + 1 - bytes.size()));
+            if (piece.isEmpty()) break;
+            bytes += piece;
+        }
+        if (w.StopRequested()) return;
         ok = ok && file.error() == QFileDevice::NoError;
         const bool cutFile = bytes.size() > kMaxTextBytes;
         if (cutFile) bytes.truncate(kMaxTextBytes);
         int cutLines = 0;
         const QString text = ok ? ShownText(bytes, kMaxLineChars, &cutLines) : QString();
-        QMutexLocker lock(&load->mutex);
-        if (TFrameText* frame = load->frame)
-            QMetaObject::invokeMethod(
-                frame,
-                [frame, load, text, ok, cutFile, cutLines] { frame->ShowRead(load, text, ok, cutFile, cutLines); },
-                Qt::QueuedConnection);
-    }));
+        w.Post([this, load, text, ok, cutFile, cutLines] { ShowRead(load, text, ok, cutFile, cutLines); });
+    });
     return true;
 }
 
@@ -241,9 +251,7 @@ void TFrameText::AppendChunk(const std::shared_ptr<TTextLoad>& load, const QStri
 void TFrameText::DropLoad()
 {
     if (!m_load) return;
-    QMutexLocker lock(&m_load->mutex);
-    m_load->frame = nullptr;
-    lock.unlock();
+    if (m_load->reader) m_load->reader->RequestStop();
     m_load.reset();
 }
 

@@ -14,6 +14,7 @@
 #include "viewercommon/PdfView.h"
 #include "viewercommon/PdfViewDocument.h"
 #include "common/UrlPaths.h"
+#include "common/Worker.h"
 #include "viewercommon/ViewerMessages.h"
 #include "viewercommon/StandardKeys.h"
 
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QShowEvent>
-#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -135,13 +135,11 @@ TPPDFViewer::TPPDFViewer(const QString& argument, QWidget* parent) : QMainWindow
             // Asked beside the window, which keeps answering meanwhile (a viewer started from it
             // may be in this process too).
             const QStringList captions = m_startedCaptions;
-            QThread* closing = QThread::create([captions] { CloseViewerWindows(captions); });
+            TWorker closing;
             QEventLoop wait;
-            connect(closing, &QThread::finished, &wait, &QEventLoop::quit);
-            closing->start();
+            connect(&closing, &TWorker::finished, &wait, &QEventLoop::quit);
+            closing.Start([captions](TWorker&) { CloseViewerWindows(captions); });
             wait.exec();
-            closing->wait();
-            delete closing;
         }
         close();
     });

@@ -25,9 +25,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -342,9 +344,19 @@ TEST_P(TextLoading, TheTextIsReadOffTheMainThreadWithALimitAndANote)
     ASSERT_EQ(tabs->Count(), 1);
     TFrameText* frame = textFrame(0);
     ASSERT_NE(frame, nullptr);
+    // Whether each report of the end came on the main thread.
+    QList<bool> loadedOnMainThread;
+    QObject::connect(
+        frame, &TFrameText::textLoaded, frame,
+        [&](bool ok) {
+            EXPECT_TRUE(ok);
+            loadedOnMainThread << (QThread::currentThread() == qApp->thread());
+        },
+        Qt::DirectConnection);
     EXPECT_TRUE(frame->IsLoading()) << "the file is read after the command returned, not in it";
     EXPECT_TRUE(frame->RichEdit1->toPlainText().isEmpty());
     ASSERT_TRUE(serveWhile([&] { return frame->IsLoading(); }));
+    EXPECT_EQ(loadedOnMainThread, QList<bool>{true});
 
     const QString shown = frame->RichEdit1->toPlainText();
     EXPECT_EQ(shown.size(), c.shownChars);
@@ -406,6 +418,66 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  // 8 MB: "start", a line break, then NUL characters in lines cut at the limit.
                  6 + kLine + 1, 2, true, 1}));
+
+// The workers reading a text frame's file.
+QList<QPointer<QObject>> TextReaders(const TFrameText& frame)
+{
+    QList<QPointer<QObject>> readers;
+    for (QObject* child : frame.children())
+        if (child->inherits("TWorker")) readers << child;
+    return readers;
+}
+
+// A text whose tab closes while it is read, or whose frame turns to another file meanwhile: the
+// reader is stopped and joined with the frame, and its text never reaches a view.
+TEST_F(DocumentLoadingTest, ClosingATabWhileItsTextLoadsIsSafe)
+{
+    const QString big = file("big.txt", QByteArray(30 << 20, 'x'));
+    PlainFile plain(big);
+    tabs->OpenDocFile(&plain.item, true);
+    ASSERT_EQ(tabs->Count(), 1);
+    TFrameText* frame = textFrame(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->IsLoading());
+    // The tab may have served the window while it opened: the reader may be done already.
+    const QList<QPointer<QObject>> readers = TextReaders(*frame);
+    EXPECT_LE(readers.size(), 1);
+    tabs->CloseAllTabs1Click();
+    EXPECT_EQ(tabs->Count(), 0);
+    for (const QPointer<QObject>& reader : readers) EXPECT_TRUE(reader.isNull()) << "the reader goes with its frame";
+    QTest::qWait(50);
+    EXPECT_EQ(tabs->Count(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Deleted right after the command, before the window was served once: the reader is surely
+    // still there, and is stopped and joined by the frame's end.
+    auto standalone = std::make_unique<TFrameText>();
+    ASSERT_TRUE(standalone->OpenFile(big, QString()));
+    const QList<QPointer<QObject>> running = TextReaders(*standalone);
+    ASSERT_EQ(running.size(), 1) << "one reader for the one text";
+    standalone.reset();
+    EXPECT_TRUE(running[0].isNull()) << "the reader goes with its frame";
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DocumentLoadingTest, ATextOpenedWhileAnotherIsReadIsTheOnlyOneShown)
+{
+    const QString big = file("big.txt", QByteArray(30 << 20, 'x'));
+    const QString small = file("small.txt", "first\nsecond");
+    TFrameText frame;
+    QList<bool> loaded;
+    QObject::connect(&frame, &TFrameText::textLoaded, [&](bool ok) { loaded << ok; });
+    ASSERT_TRUE(frame.OpenFile(big, QString()));
+    ASSERT_TRUE(frame.OpenFile(small, QString()));
+    ASSERT_TRUE(serveWhile([&] { return frame.IsLoading(); }));
+    // The first reader has nothing left to deliver once the frame has no reader left.
+    ASSERT_TRUE(serveWhile([&] { return !TextReaders(frame).isEmpty(); }));
+    EXPECT_EQ(frame.RichEdit1->toPlainText(), "first\nsecond");
+    EXPECT_EQ(loaded, QList<bool>{true});
+    EXPECT_FALSE(frame.lblTextCut->isVisibleTo(&frame)) << "no note of the big file's cut";
+    EXPECT_TRUE(boxes.isEmpty());
+}
 
 TEST(ShownText, ACharacterCutByTheSizeLimitIsLeftOut)
 {
