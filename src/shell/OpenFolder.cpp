@@ -277,7 +277,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
         const TBackboneType kind = KindOfFolder(Folder);
         if (isNeeSType(kind)) {
             // A NeeS folder is listed, not read: it replaces what is shown at once.
-            const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+            const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
             m_host.ResetWindowForOpen();
             m_services.Catalog().SetCurrent(nullptr);
             m_host.DocumentShown();
@@ -306,7 +306,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
             ShowDocument(Folder, std::move(document));
         }
     }
-    const TBackboneType opened = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+    const TBackboneType opened = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
@@ -355,7 +355,7 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
 void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document)
 {
     // The read is complete: from here on the window shows the new application.
-    const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+    const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();
     m_services.Catalog().SetCurrent(Document);
@@ -421,7 +421,7 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     m_host.ResetWindowForOpen();
     m_services.Catalog().SetCurrent(nullptr);
     m_host.DocumentShown();
-    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
+    TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
@@ -443,7 +443,7 @@ void TOpenFolder::ApplyOpenMode(const QString& Folder)
 
 void TOpenFolder::ClassifyFolder(const QString& Folder)
 {
-    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
+    TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     if (HasIndexXml(Folder)) {
         manager.BackboneType = btSubmission;
     } else if (!IsApplicationFolder(Folder)) {
