@@ -279,8 +279,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
             // A NeeS folder is listed, not read: it replaces what is shown at once.
             const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
             m_host.ResetWindowForOpen();
-            m_services.Catalog().SetCurrent(nullptr);
-            m_host.DocumentShown();
+            m_host.SetShownDocument(nullptr);
             ApplyOpenMode(Folder);
             if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
             m_host.ResetToCurrentView();
@@ -358,8 +357,7 @@ void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApp
     const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();
-    m_services.Catalog().SetCurrent(Document);
-    m_host.DocumentShown();
+    m_host.SetShownDocument(Document);
     ApplyOpenMode(Folder);
     if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
     m_host.ResetToCurrentView();
@@ -419,8 +417,7 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     // Nothing shown may point into the half-built view, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
-    m_services.Catalog().SetCurrent(nullptr);
-    m_host.DocumentShown();
+    m_host.SetShownDocument(nullptr);
     TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
