@@ -48,18 +48,18 @@ QString ModuleOfRelativePath(const QString& relativePath) { return paths::ToDisk
 
 // The key that ties a leaf element of a backbone or regional document to the model's leaf: the
 // relative path of the file that holds it and the leaf's ID.
-QString LeafKey(const QString& containerFile, const QString& id)
+QString LeafKey(const QString& containerFile, const QString& id, const QString& ectdNum)
 {
-    return paths::ToDocumentPath(GetRelativePathFromURL(containerFile)).toLower() + QLatin1Char('|') + id;
+    return paths::ToDocumentPath(GetRelativePathFromURL(containerFile, ectdNum)).toLower() + QLatin1Char('|') + id;
 }
 
-QHash<QString, TLeafInfo*> IndexLeaves(const TApplicationInfo& app)
+QHash<QString, TLeafInfo*> IndexLeaves(const TApplicationInfo& app, const QString& ectdNum)
 {
     QHash<QString, TLeafInfo*> byKey;
     for (TSubmissionInfo* s : app.GetSubmissionList())
         for (const TItemNodeInfo* rec : s->ItemNodeInfoList)
             if (rec->NodeType == ntLeaf && rec->LeafInfo)
-                byKey.insert(LeafKey(rec->LeafInfo->containerFile, rec->LeafInfo->ID), rec->LeafInfo);
+                byKey.insert(LeafKey(rec->LeafInfo->containerFile, rec->LeafInfo->ID, ectdNum), rec->LeafInfo);
     return byKey;
 }
 
@@ -161,14 +161,14 @@ QString SequenceFolderOf(const TSubmissionInfo* s)
 
 // The rewritten href of a leaf element: where its copy lies, seen from the XML file's folder
 // (`fromModule1`: the regional file in "m1"). Without the model's leaf, from the href itself.
-QString BaselineHref(const xml::Node& element, const TLeafInfo* leaf, bool regional)
+QString BaselineHref(const xml::Node& element, const TLeafInfo* leaf, bool regional, const QString& ectdNum)
 {
     const QString href = element.attribute(kHref);
     if (leaf && !leaf->relativePath.trimmed().isEmpty()) {
         const QString rel = paths::ToDiskPath(leaf->relativePath);
         return regional ? rel : ModuleOfRelativePath(rel) + QLatin1Char('/') + rel;
     }
-    const QString container = GetRelativePathFromURL(element.attribute(kContainer));
+    const QString container = GetRelativePathFromURL(element.attribute(kContainer), ectdNum);
     if (regional) {
         QStringList parts = container.split(QLatin1Char('\\'));
         if (!parts.isEmpty()) parts.removeLast();
@@ -204,9 +204,10 @@ void RewriteLeaves(const TOpenedApplication& Parse, const xml::Node& root, const
     QSet<_xmlNode*> removed;
     QList<xml::Node> kept;
     QSet<QString> keys;
+    const QString ectdNum = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->EctdNum : QString();
     for (xml::Node& e : elements) {
         // The same leaf twice (the envelope's copy and the merged one): the first stays.
-        const QString key = LeafKey(e.attribute(kContainer), e.attribute(QStringLiteral("ID")));
+        const QString key = LeafKey(e.attribute(kContainer), e.attribute(QStringLiteral("ID")), ectdNum);
         if (!e.attribute(QStringLiteral("ID")).isEmpty() && keys.contains(key)) {
             removed.insert(e.raw());
             continue;
@@ -234,7 +235,7 @@ void RewriteLeaves(const TOpenedApplication& Parse, const xml::Node& root, const
                 regionalLeafKept = true;
                 if (!regionalChecksum.isEmpty()) e.setAttribute(QStringLiteral("checksum"), regionalChecksum);
             }
-            e.setAttribute(kHref, BaselineHref(e, regionalFile ? nullptr : leaf, regional));
+            e.setAttribute(kHref, BaselineHref(e, regionalFile ? nullptr : leaf, regional, ectdNum));
         }
         if (e.hasAttribute(kOperation)) e.setAttribute(kOperation, QStringLiteral("new"));
         e.removeAttribute(kModifiedFile);
@@ -255,12 +256,12 @@ void RewriteLeaves(const TOpenedApplication& Parse, const xml::Node& root, const
     for (xml::Node& e : outermost) e.remove();
 }
 
-void RewriteRegionalExtras(const xml::Node& element)
+void RewriteRegionalExtras(const xml::Node& element, const QString& ectdNum)
 {
     for (xml::Node child : element.childElements()) {
         const QString name = child.name();
         if (name == QLatin1String("doc-content") && child.hasAttribute(kHref)) {
-            child.setAttribute(kHref, paths::ToDiskPath(GetRelativePathFromURL(child.attribute(kHref))));
+            child.setAttribute(kHref, paths::ToDiskPath(GetRelativePathFromURL(child.attribute(kHref), ectdNum)));
         } else if (name == QLatin1String("property") && child.hasAttribute(QStringLiteral("name"))) {
             const QString n = child.attribute(QStringLiteral("name"));
             if (n == QLatin1String("modified")) {
@@ -269,7 +270,7 @@ void RewriteRegionalExtras(const xml::Node& element)
             }
             if (n == QLatin1String("operation")) child.setText(QStringLiteral("new"));
         }
-        if (name != kLeaf) RewriteRegionalExtras(child);
+        if (name != kLeaf) RewriteRegionalExtras(child, ectdNum);
     }
 }
 
@@ -474,7 +475,8 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
     if (!app || !first || !first->BackboneInfo) return;
     const bool jp = app->Region == QLatin1String("jp");
     const QString seqFolder = SequenceFolderOf(first);
-    const QHash<QString, TLeafInfo*> leaves = IndexLeaves(*app);
+    const QString ectdNum = Parse.BackboneInfoManager ? Parse.BackboneInfoManager->EctdNum : QString();
+    const QHash<QString, TLeafInfo*> leaves = IndexLeaves(*app, ectdNum);
     const QString backboneFile = QFileInfo(first->BackboneInfo->BackboneUrl).fileName();
     const QString regionalName = QFileInfo(first->RegionXmlFileName).fileName();
 
@@ -535,7 +537,7 @@ void WriteBaselineXmlFiles(TOpenedApplication& Parse, const QString& AppFolder, 
                 }
             }
             SetMissingContainers(root, first->RegionXmlFileName);
-            for (xml::Node child : root.childElements()) RewriteRegionalExtras(child);
+            for (xml::Node child : root.childElements()) RewriteRegionalExtras(child, ectdNum);
             RewriteLeaves(Parse, root, leaves, true, QString());
             StripContainers(root);
             SetBaselineSequenceNumber(regional, app->Region, app->RegionDtdVersion);

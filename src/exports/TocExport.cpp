@@ -77,8 +77,9 @@ TLeafInfo* DocumentLeaf(const TItemNodeInfo* r)
 void PlanLeafCopy(TExportPlan* plan, QSet<QString>& planned, const TLeafInfo* leaf, const TTocExportContext& ctx)
 {
     if (!plan || !leaf || leaf->url.trimmed().isEmpty()) return;
-    const QString rel =
-        paths::ToDiskPath(leaf->relativePath.isEmpty() ? GetRelativePathFromURL(leaf->url) : leaf->relativePath);
+    const QString rel = paths::ToDiskPath(leaf->relativePath.isEmpty()
+                                              ? GetRelativePathFromURL(leaf->url, TLocationContext::Of(ctx.Document))
+                                              : leaf->relativePath);
     if (planned.contains(rel)) return;
     if (AddLeafCopy(*plan, leaf, plan->Folder, rel, ctx.HandOff, TLocationContext::Of(ctx.Document)))
         planned.insert(rel);
@@ -314,7 +315,9 @@ private:
         const QString t = HtmlEscape(text);
         const QString h = QStringLiteral("h%1").arg(d);
         if (document) {
-            const QString link = m_plan ? paths::ToDiskPath(GetRelativePathFromURL(location)) : OutlineLink(location);
+            const QString link = m_plan
+                ? paths::ToDiskPath(GetRelativePathFromURL(location, TLocationContext::Of(m_ctx.Document)))
+                : OutlineLink(location);
             lines << QStringLiteral("<div><%1><a href=\"%2\">%3</a></%1></div>").arg(h, HtmlEscape(link), t);
             return;
         }

@@ -214,10 +214,10 @@ QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum)
     return at >= 0 ? path.mid(at + marker.size()) : path;
 }
 
-QString GetRelativePathFromURL(const QString& URL)
+QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx)
 {
-    const QString ectdNum = DmParse ? DmParse->Current().BackboneInfoManager->EctdNum : QString();
-    return GetRelativePathFromURL(URL, ectdNum);
+    const TBackboneInfoManager* manager = Ctx.Document ? Ctx.Document->BackboneInfoManager : nullptr;
+    return GetRelativePathFromURL(URL, manager ? manager->EctdNum : QString());
 }
 
 void GetLastURLSegment(const QString& Text, QString& Segment)
@@ -460,9 +460,4 @@ bool IsOpenableLocalDocument(const QString& Location, const TLocationContext& Ct
     if (bounds.Admits(path, &why)) return true;
     WriteLog(QStringLiteral("A document outside the application folder is not opened: %1 (%2)").arg(path, why));
     return false;
-}
-
-QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath)
-{
-    return GetCachedDocumentPath(DmParse ? &DmParse->Current() : nullptr, URL, RelativePath);
 }

@@ -43,9 +43,8 @@ THandshakeTarget GetHandshakeTarget(TDmParse& Catalog);
 //   `EctdNum` + "\" (the hand-off application number) when that occurs, else the path itself;
 //   with an empty `EctdNum`, the part after the first "\".
 QString GetRelativePathFromURL(const QString& URL, const QString& EctdNum);
-// The same with the hand-off application number of the program's parser object ("" when there
-// is none).
-QString GetRelativePathFromURL(const QString& URL);
+// The same with the application number of the context's document ("" without one).
+QString GetRelativePathFromURL(const QString& URL, const TLocationContext& Ctx);
 
 // The last part of `Text` split at "/" (blanks separate parts too, double quotes group);
 // `Segment` unchanged when there is no part.
@@ -100,8 +99,6 @@ bool DownloadURLToFile(const QString& URL, const QString& FileName);
 // the relative path loses its first folder. "" when the path would leave the package folder (or
 // without a document).
 QString GetCachedDocumentPath(const TOpenedApplication* Document, const QString& URL, const QString& RelativePath);
-// The same for the document the window shows.
-QString GetCachedDocumentPath(const QString& URL, const QString& RelativePath);
 
 // Natural comparisons; negative, zero or positive.
 // Parts between separators (trimmed, empty parts skipped) compared in turn: two integers by

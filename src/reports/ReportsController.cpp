@@ -264,7 +264,10 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
     window.LinksList = links;
     window.HandShakeProtocol = IsHandShakeProtocol();
     const std::shared_ptr<TOpenedApplication> document = shownDocument();
-    if (document && document->BackboneInfoManager) window.BackboneType = document->BackboneInfoManager->BackboneType;
+    if (document && document->BackboneInfoManager) {
+        window.BackboneType = document->BackboneInfoManager->BackboneType;
+        window.EctdNum = document->BackboneInfoManager->EctdNum;
+    }
     if (document && document->ApplicationInfo)
         window.PhysicalFolderName = document->ApplicationInfo->PhysicalFolderName;
     window.GoToPage = [this](int page) {

@@ -74,9 +74,10 @@ bool ReadPDFLinks(const QString& FileName, QList<TPDFLinkInfo>& Links, QString* 
     return true;
 }
 
-QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QString& PhysicalFolderName)
+QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QString& PhysicalFolderName,
+                      const QString& EctdNum)
 {
-    const QString relative = GetRelativePathFromURL(Path);
+    const QString relative = GetRelativePathFromURL(Path, EctdNum);
     if (BackboneType != btApplication && BackboneType != btSubmission) return relative;
     QString path = Path;
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -154,7 +155,7 @@ void TFrmPDFLinks::FormShow()
     lbApplicationNum->setText(ApplicationInfo);
     lbSequenceNum->setText(SubmissionDate);
     lbLeafTitle->setText(LeafTitle);
-    lbLeafURL->setText(ShownLinkPath(LeafUrl, BackboneType, PhysicalFolderName));
+    lbLeafURL->setText(ShownLinkPath(LeafUrl, BackboneType, PhysicalFolderName, EctdNum));
     QList<TReportColumn> columns = lvPDFLinks->List().Columns;
     if (!HandShakeProtocol && columns.size() < 5) {
         columns.append({QStringLiteral("Status"), 115});
@@ -179,7 +180,7 @@ void TFrmPDFLinks::ShowPDFLinks()
         row.SubItems << QString::number(i + 1) << link.LinkType;
         const bool uri = link.LinkType.compare(QLatin1String("uri"), Qt::CaseInsensitive) == 0;
         const QString target = uri ? link.LinkData : targetFileOf(link);
-        row.SubItems << (uri ? target : ShownLinkPath(target, BackboneType, PhysicalFolderName));
+        row.SubItems << (uri ? target : ShownLinkPath(target, BackboneType, PhysicalFolderName, EctdNum));
         if (!HandShakeProtocol) {
             QString status;
             if (isFileLinkType(link.LinkType)) {
@@ -205,9 +206,9 @@ void TFrmPDFLinks::ClearLinks()
 void TFrmPDFLinks::Timer1Timer()
 {
     Timer1->stop();
-    setWindowTitle(QStringLiteral("PDF Links - ") + ShownLinkPath(LeafUrl, BackboneType, PhysicalFolderName));
+    setWindowTitle(QStringLiteral("PDF Links - ") + ShownLinkPath(LeafUrl, BackboneType, PhysicalFolderName, EctdNum));
     if (LinksList.isEmpty()) {
-        setWindowTitle(QStringLiteral("PDF Links - ") + GetRelativePathFromURL(LeafUrl));
+        setWindowTitle(QStringLiteral("PDF Links - ") + GetRelativePathFromURL(LeafUrl, EctdNum));
         if (ShowNoLinks) ShowNoLinks(QStringLiteral("There is no hyperlink in this PDF document."));
     }
 }

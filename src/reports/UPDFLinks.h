@@ -25,8 +25,10 @@ bool ReadPDFLinks(const QString& FileName, QList<TPDFLinkInfo>& Links, QString* 
                   const std::atomic<bool>* stop = nullptr, const TReportProgress& progress = {});
 
 // How a path is shown: its relative path, led by the name of the folder that holds it when the
-// path lies outside the open application's folder.
-QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QString& PhysicalFolderName);
+// path lies outside the open application's folder. `EctdNum`: the application number of the
+// document shown (see GetRelativePathFromURL).
+QString ShownLinkPath(const QString& Path, TBackboneType BackboneType, const QString& PhysicalFolderName,
+                      const QString& EctdNum);
 
 class TFrmPDFLinks : public TReportWindow {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     bool HandShakeProtocol = false;
     TBackboneType BackboneType = btNone;
     QString PhysicalFolderName;
+    // The application number of the document shown.
+    QString EctdNum;
 
     // Following links: "goto" goes to a page of the shown document; "uri" opens the address;
     // "gotor" and "launch" go to the tabs' link handler, which answers whether the target opened.

@@ -80,9 +80,11 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
         const TOfflineNodeInfo* r = RecordOfRow(m_offline->topLevelItem(i));
         if (r && r->SequenceNumber == record->SequenceNumber && r->SectionName == record->SectionName
             && r->DocumentTitle == record->DocumentTitle && r->OriginalURL == record->OriginalURL) {
-            TalveraMessageDlg(LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
-                                  + PathAsShown(GetRelativePathFromURL(record->LocalFileName)) + QLatin1Char(']'),
-                              TalveraCaption(), mtInformation, {mbOK});
+            TalveraMessageDlg(
+                LangText("msg.bookmark.exists") + QStringLiteral("\r\n[")
+                    + PathAsShown(GetRelativePathFromURL(record->LocalFileName, TLocationContext::Of(shown.get())))
+                    + QLatin1Char(']'),
+                TalveraCaption(), mtInformation, {mbOK});
             return;
         }
     }
@@ -239,11 +241,13 @@ void TDocumentInfo::ShowTopLineFilePath(const QString& Path, bool Orphaned)
     m_bar.imgStatus->hide();
     SetColour(m_bar.LblTop03, nullptr);
     if (m_services.IsHandShakeProtocol()) {
+        const std::shared_ptr<TOpenedApplication> shown = m_services.ShownDocument();
+        const TLocationContext locations = TLocationContext::Of(shown.get());
         TLeafInfo temp;
         temp.url = Path;
-        temp.relativePath = GetRelativePathFromURL(Path);
+        temp.relativePath = GetRelativePathFromURL(Path, locations);
         m_bar.LblTop03->setWordWrap(true);
-        m_bar.LblTop03->setText(GetLeafURL(&temp, TLocationContext::Of(m_services.ShownDocument().get())));
+        m_bar.LblTop03->setText(GetLeafURL(&temp, locations));
     } else {
         m_bar.LblTop03->setText(Path);
     }

@@ -277,10 +277,9 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
         const TBackboneType kind = KindOfFolder(Folder);
         if (isNeeSType(kind)) {
             // A NeeS folder is listed, not read: it replaces what is shown at once.
-            const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+            const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
             m_host.ResetWindowForOpen();
-            m_services.Catalog().SetCurrent(nullptr);
-            m_host.DocumentShown();
+            m_host.SetShownDocument(nullptr);
             ApplyOpenMode(Folder);
             if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
             m_host.ResetToCurrentView();
@@ -306,7 +305,7 @@ void TOpenFolder::OpenOnce(const QString& FolderIn)
             ShowDocument(Folder, std::move(document));
         }
     }
-    const TBackboneType opened = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+    const TBackboneType opened = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     if (!m_services.IsHandShakeProtocol() && (opened == btApplication || opened == btNeeSApp))
         emit applicationOpened(paths::WithTrailingSlash(Folder));
     m_host.ServeCloseRequestedWhileBusy();
@@ -355,11 +354,10 @@ std::shared_ptr<TOpenedApplication> TOpenFolder::ReadOnWorker(const QString& Fol
 void TOpenFolder::ShowDocument(const QString& Folder, std::shared_ptr<TOpenedApplication> Document)
 {
     // The read is complete: from here on the window shows the new application.
-    const TBackboneType previous = m_services.Catalog().Current().BackboneInfoManager->BackboneType;
+    const TBackboneType previous = m_services.ShownDocument()->BackboneInfoManager->BackboneType;
     const TBackboneType kind = Document->BackboneInfoManager->BackboneType;
     m_host.ResetWindowForOpen();
-    m_services.Catalog().SetCurrent(Document);
-    m_host.DocumentShown();
+    m_host.SetShownDocument(Document);
     ApplyOpenMode(Folder);
     if (isNeeSType(previous)) m_host.CloseDocumentsOfPreviousFolder();
     m_host.ResetToCurrentView();
@@ -419,9 +417,8 @@ void TOpenFolder::EndStoppedOpen(const QString& Folder)
     // Nothing shown may point into the half-built view, which goes here; what the reading found
     // wrong goes with it, untold.
     m_host.ResetWindowForOpen();
-    m_services.Catalog().SetCurrent(nullptr);
-    m_host.DocumentShown();
-    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
+    m_host.SetShownDocument(nullptr);
+    TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     manager.BackboneType = btNone;
     manager.BackbonePath.clear();
     m_host.FinishOpen(QString());
@@ -443,7 +440,7 @@ void TOpenFolder::ApplyOpenMode(const QString& Folder)
 
 void TOpenFolder::ClassifyFolder(const QString& Folder)
 {
-    TBackboneInfoManager& manager = *m_services.Catalog().Current().BackboneInfoManager;
+    TBackboneInfoManager& manager = *m_services.ShownDocument()->BackboneInfoManager;
     if (HasIndexXml(Folder)) {
         manager.BackboneType = btSubmission;
     } else if (!IsApplicationFolder(Folder)) {

@@ -55,9 +55,10 @@ public:
     virtual void FinishOpen(const QString& Region) = 0;
     // A close the user asked for while the open ran happens now.
     virtual void ServeCloseRequestedWhileBusy() = 0;
-    // The application shown changed (after an open, or when a stopped one leaves none): the
-    // window's areas show it from now on.
-    virtual void DocumentShown() { }
+    // From now on the window shows `Document` (after an open; null: an empty application, when a
+    // NeeS folder is listed or a stopped open leaves none): ShownDocument() answers it and the
+    // window's areas show it.
+    virtual void SetShownDocument(std::shared_ptr<TOpenedApplication> Document) = 0;
     // The loading window the open shows (none: the open cannot be cancelled from it).
     virtual TFrmLoading* LoadingWindow() { return nullptr; }
 };

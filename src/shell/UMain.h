@@ -449,7 +449,7 @@ protected:
     // The problems the read found join BrokenSubmissionsInfoList, told after the open.
     void TakeReadDocument(TOpenedApplication& Read) override;
     // The trees' host follows the application shown.
-    void DocumentShown() override;
+    void SetShownDocument(std::shared_ptr<TOpenedApplication> Shown) override;
 
 public:
     // The window's size, place, maximised state and pane width, kept in the per-user folder

@@ -150,7 +150,11 @@ std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
     return m_handoff->Locations();
 }
 
-void TFrmMain::DocumentShown() { m_treeState.Document = ShownDocument(); }
+void TFrmMain::SetShownDocument(std::shared_ptr<TOpenedApplication> Shown)
+{
+    Catalog().SetCurrent(std::move(Shown));
+    m_treeState.Document = ShownDocument();
+}
 
 void TFrmMain::TakeReadDocument(TOpenedApplication& Read)
 {

@@ -26,7 +26,6 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
 
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
     QTemporaryDir cache;
     parse.Document().CachedDocsPath = cache.path() + "/pkg/";
     parse.BackboneInfoManager->BackboneType = btApplication;
@@ -34,16 +33,16 @@ TEST(CachedDocument, DownloadedOnceIntoThePackageFolderAndNeverOutsideIt)
     QString url = server.callbackUrl("get-document");
     url.replace("relativepath={1}", "relativepath=" + relative); // encoded on the wire by the request
 
-    const QString local = GetCachedDocumentPath(url, relative);
+    const QString local = GetCachedDocumentPath(&parse.Document(), url, relative);
     EXPECT_EQ(local, cache.path() + "/pkg/" + leaf.file);
     EXPECT_GT(QFileInfo(local).size(), 0);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1);
     // Present and not empty: no second download.
-    EXPECT_EQ(GetCachedDocumentPath(url, relative), local);
+    EXPECT_EQ(GetCachedDocumentPath(&parse.Document(), url, relative), local);
     EXPECT_EQ(server.requestsTo("get-document").size(), 1);
 
     // A path that climbs out of the package folder is refused; nothing is requested or written.
-    EXPECT_EQ(GetCachedDocumentPath(url, "..\\..\\outside.pdf"), "");
+    EXPECT_EQ(GetCachedDocumentPath(&parse.Document(), url, "..\\..\\outside.pdf"), "");
     EXPECT_EQ(server.requestsTo("get-document").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(cache.path() + "/outside.pdf"));
 

@@ -82,6 +82,10 @@ public:
     void ReportOpenWarnings() override { steps << "warnings"; }
     void FinishOpen(const QString&) override { steps << "finish"; }
     void ServeCloseRequestedWhileBusy() override { steps << "served"; }
+    void SetShownDocument(std::shared_ptr<TOpenedApplication> Document) override
+    {
+        DmParse->SetCurrent(std::move(Document));
+    }
 };
 
 class OpenFolderTest : public ::testing::Test {

@@ -821,11 +821,44 @@ TEST_F(PdfLinksTest, ADocumentWithoutLinksSaysSoAfterFilling)
     }));
 }
 
+// Outside any sequence folder, a target is cut after the application number of the application
+// the window shows.
+TEST_F(PdfLinksTest, ATargetOutsideTheSequencesIsCutAfterTheNumberOfTheApplicationShown)
+{
+    open(ectdgen::SmallApplication("us", "3.3"));
+    writeDocuments(true);
+    const std::shared_ptr<TOpenedApplication> shown = w->ShownDocument();
+    ASSERT_TRUE(shown && shown->BackboneInfoManager);
+    shown->BackboneInfoManager->EctdNum = "docs";
+    RecordingDesktopServices desktop;
+    ASSERT_TRUE(runPdfLinks([&](TFrmPDFLinks& f) {
+        const Rows rows = RowsOf(f.lvPDFLinks->List());
+        ASSERT_GE(rows.size(), 2) << Show(rows);
+        EXPECT_EQ(rows[1][3], QString("docs\\target.pdf"));
+    }));
+}
+
 TEST(PDFLinksShownPath, APathOutsideTheApplicationKeepsItsFolderName)
 {
-    EXPECT_EQ(ShownLinkPath("/data/app/0000/m1/a.pdf", btApplication, "/data/app"), "0000\\m1\\a.pdf");
-    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btApplication, "/data/app"), "elsewhere\\0001\\m2\\b.pdf");
-    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btNeeSApp, "/data/app"), "0001\\m2\\b.pdf");
+    EXPECT_EQ(ShownLinkPath("/data/app/0000/m1/a.pdf", btApplication, "/data/app", ""), "0000\\m1\\a.pdf");
+    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btApplication, "/data/app", ""), "elsewhere\\0001\\m2\\b.pdf");
+    EXPECT_EQ(ShownLinkPath("/elsewhere/0001/m2/b.pdf", btNeeSApp, "/data/app", ""), "0001\\m2\\b.pdf");
+}
+
+// A path without a sequence folder is cut after the application number of the document the
+// window was given, not after that of any other application.
+TEST(PDFLinksShownPath, APathWithoutASequenceFolderIsCutAfterTheGivenApplicationNumber)
+{
+    struct Case {
+        const char* ectdNum;
+        const char* expected;
+    } const cases[] = {
+        {"123456", "m1\\a.pdf"},
+        {"654321", "\\srv\\123456\\m1\\a.pdf"},
+        {"", "srv\\123456\\m1\\a.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownLinkPath("/srv/123456/m1/a.pdf", btNeeSApp, "/data/app", c.ectdNum), c.expected) << c.ectdNum;
 }
 
 // ---- Study-file errors ----
