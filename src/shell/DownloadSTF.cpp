@@ -3,16 +3,18 @@
 #include "common/FileKinds.h"
 #include "common/Http.h"
 #include "common/Paths.h"
-#include "foundation/StudyPackageDownload.h"
 #include "common/ProgramLog.h"
+#include "common/Worker.h"
+#include "foundation/StudyPackageDownload.h"
 #include "parsing/ParseModule.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 TDownloadSTF::TDownloadSTF(const QString& cacheRoot, std::atomic<bool>* finished, QObject* parent)
-    : QThread(parent), m_cacheRoot(paths::CleanPath(cacheRoot)), m_finished(finished)
+    : QObject(parent), m_cacheRoot(paths::CleanPath(cacheRoot)), m_finished(finished), m_worker(new TWorker(this))
 {
     setObjectName(QStringLiteral("TDownloadSTF"));
     ++StudyPackageDownloads;
@@ -21,57 +23,72 @@ TDownloadSTF::TDownloadSTF(const QString& cacheRoot, std::atomic<bool>* finished
 TDownloadSTF::~TDownloadSTF()
 {
     --StudyPackageDownloads;
-    RequestStop();
-    wait();
+    m_worker->Shutdown();
 }
 
-bool TDownloadSTF::InsideCacheRoot(const QString& path) const
+void TDownloadSTF::RequestStop() { m_worker->RequestStop(); }
+
+bool TDownloadSTF::IsRunning() const { return m_worker->IsRunning(); }
+
+bool TDownloadSTF::Start()
 {
-    if (m_cacheRoot.isEmpty()) return false;
-    const QString relative = QDir(m_cacheRoot).relativeFilePath(paths::CleanPath(path));
-    const std::optional<QString> joined = paths::SafeJoin(m_cacheRoot, relative);
-    return joined && *joined != m_cacheRoot;
+    const Job job{m_cacheRoot, ZipURL + QStringLiteral("&STFOnly=true"), ZipFileName, UnzipedFolder};
+    const QPointer<TDownloadSTF> self(this);
+    return m_worker->Start([job, self](TWorker& w) {
+        const bool unpacked = RunJob(job, w.StopFlag());
+        // Posted calls are dropped when the worker goes, and the worker goes with this object.
+        w.Post([self, unpacked] {
+            if (!self) return;
+            if (self->m_finished) *self->m_finished = true;
+            emit self->Finished(unpacked);
+        });
+    });
 }
 
-bool TDownloadSTF::DownloadSTFZip()
+bool TDownloadSTF::InsideCacheRoot(const QString& cacheRoot, const QString& path)
 {
-    const QString url = ZipURL + QStringLiteral("&STFOnly=true");
-    if (!InsideCacheRoot(ZipFileName)) {
-        WriteLog(QStringLiteral("TDownloadSTF: the package file lies outside the cache folder: ") + ZipFileName);
+    if (cacheRoot.isEmpty()) return false;
+    const QString relative = QDir(cacheRoot).relativeFilePath(paths::CleanPath(path));
+    const std::optional<QString> joined = paths::SafeJoin(cacheRoot, relative);
+    return joined && *joined != cacheRoot;
+}
+
+bool TDownloadSTF::DownloadZip(const Job& job, const std::atomic<bool>& stop)
+{
+    if (!InsideCacheRoot(job.cacheRoot, job.zip)) {
+        WriteLog(QStringLiteral("TDownloadSTF: the package file lies outside the cache folder: ") + job.zip);
         return false;
     }
-    const QString folder = QFileInfo(ZipFileName).absolutePath();
+    const QString folder = QFileInfo(job.zip).absolutePath();
     if (!QDir().mkpath(folder)) return false;
     try {
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        const bool ok = HttpPostToFile(url, ZipFileName, &m_stop);
+        const bool ok = HttpPostToFile(job.url, job.zip, &stop);
         WriteLog(QStringLiteral("Downloading STF zip cost seconds: ")
                  + GetElapsedSecondsText(start, QDateTime::currentMSecsSinceEpoch()));
         return ok;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("TDownloadSTF-URLDownloadToFile() error msg:  ") + EncodeRequestURL(url)
+        WriteLog(QStringLiteral("TDownloadSTF-URLDownloadToFile() error msg:  ") + EncodeRequestURL(job.url)
                  + QStringLiteral(". ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-void TDownloadSTF::run()
+bool TDownloadSTF::RunJob(const Job& job, const std::atomic<bool>& stop)
 {
     try {
-        if (!m_stop && DownloadSTFZip() && !m_stop && QFileInfo(ZipFileName).isFile()) {
-            if (!InsideCacheRoot(UnzipedFolder)) {
-                WriteLog(QStringLiteral("TDownloadSTF: the package folder lies outside the cache folder: ")
-                         + UnzipedFolder);
-            } else {
-                WriteLog(QStringLiteral("Zip file [") + ZipFileName
-                         + QStringLiteral("] exists and preparing to be unzipped."));
-                // A failed or refused unpacking is logged and reported by the unzip error reporter.
-                TDmParse::UnzipFileToLocalDir(ZipFileName, UnzipedFolder);
-                WriteLog(QStringLiteral("Finished unzipped zip file in thread TDownloadSTF."));
-            }
+        if (stop || !DownloadZip(job, stop) || stop || !QFileInfo(job.zip).isFile()) return false;
+        if (!InsideCacheRoot(job.cacheRoot, job.folder)) {
+            WriteLog(QStringLiteral("TDownloadSTF: the package folder lies outside the cache folder: ") + job.folder);
+            return false;
         }
+        WriteLog(QStringLiteral("Zip file [") + job.zip + QStringLiteral("] exists and preparing to be unzipped."));
+        // A failed or refused unpacking is logged and reported by the unzip error reporter.
+        const bool unpacked = TDmParse::UnzipFileToLocalDir(job.zip, job.folder);
+        WriteLog(QStringLiteral("Finished unzipped zip file in thread TDownloadSTF."));
+        return unpacked;
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("TDownloadSTF-UnzipFileToLocalDir error msg: ") + QString::fromUtf8(e.what()));
+        return false;
     }
-    if (m_finished) *m_finished = true;
 }

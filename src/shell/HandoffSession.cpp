@@ -336,7 +336,7 @@ void THandoffSession::TimerOpenAppTimer()
     m_step->folder = P;
     m_step->zip = tocZip;
 
-    // 3. The study package, on its own thread.
+    // 3. The study package, on its own worker.
     m_services.Catalog().DownloadSTFFinished = true;
     const TFnGetSTF* stf = m_handshakeMsg->FnGetSTF.get();
     if (!isNeeS && stf && !stf->STFVersion.isEmpty()
@@ -349,16 +349,13 @@ void THandoffSession::TimerOpenAppTimer()
         }
         config->UpdateCachedConfig(stf->STFZipFileName, stf->STFVersion, cvtSTF);
         m_services.Catalog().DownloadSTFFinished = false;
-        auto* thread = new TDownloadSTF(config->CachedPath, &m_services.Catalog().DownloadSTFFinished);
-        thread->ZipURL = stf->CallbackFnURL;
-        thread->ZipFileName = stfZip;
-        thread->UnzipedFolder = P;
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        const QPointer<TDownloadSTF> guard(thread);
-        m_services.RegisterWorkerThread(thread, [guard] {
-            if (guard) guard->RequestStop();
-        });
-        thread->start();
+        auto* download = new TDownloadSTF(config->CachedPath, &m_services.Catalog().DownloadSTFFinished, this);
+        download->ZipURL = stf->CallbackFnURL;
+        download->ZipFileName = stfZip;
+        download->UnzipedFolder = P;
+        connect(download, &TDownloadSTF::Finished, download, &QObject::deleteLater);
+        m_services.RegisterWorker(&download->Worker());
+        download->Start();
     }
 
     // 4. The table-of-contents package.

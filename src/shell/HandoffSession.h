@@ -1,6 +1,6 @@
 #pragma once
 // The server hand-off session: reading the hand-off message, the local package cache (download,
-// unpack, reuse), the study package download thread and the session keep-alive. The window
+// unpack, reuse), the study package download and the session keep-alive. The window
 // creates the session, asks it to start at its first showing, takes on the hand-off look when the
 // session asks for it and opens the folder the session has made ready.
 //

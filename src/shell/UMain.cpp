@@ -864,10 +864,9 @@ void TFrmMain::WMTesselUpdateEnd(TWindowMessageEvent*)
 
 // ---- Worker threads ----
 
-void TFrmMain::RegisterWorkerThread(QThread* thread, std::function<void()> requestStop)
+void TFrmMain::RegisterWorker(TWorker* worker)
 {
-    if (!thread) return;
-    m_workers.push_back({QPointer<QThread>(thread), std::move(requestStop)});
+    if (worker) m_workers.push_back(QPointer<TWorker>(worker));
 }
 
 TDmParse& TFrmMain::Catalog() { return *DmParse; }
@@ -883,30 +882,23 @@ std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const
 
 void TFrmMain::StopWorkerThreads()
 {
-    for (WorkerEntry& w : m_workers) {
-        if (!w.thread || w.thread->isFinished()) continue;
-        if (w.requestStop) w.requestStop();
-        w.thread->requestInterruption();
-    }
+    for (const QPointer<TWorker>& w : m_workers)
+        if (w) w->RequestStop();
 }
 
 void TFrmMain::WaitForWorkerThreads()
 {
-    for (WorkerEntry& w : m_workers) {
-        // A worker may be waiting for the main thread to take a hand-over: keep serving them.
-        while (w.thread && !w.thread->wait(QDeadlineTimer(10))) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
+    // A worker's posted results, and any hand-over it waits for, are served while it is waited for.
+    for (const QPointer<TWorker>& w : m_workers)
+        if (w) w->Shutdown();
     m_workers.clear();
 }
 
 int TFrmMain::RunningWorkerThreadCount() const
 {
     int n = 0;
-    for (const WorkerEntry& w : m_workers)
-        if (w.thread && w.thread->isRunning()) ++n;
+    for (const QPointer<TWorker>& w : m_workers)
+        if (w && w->IsRunning()) ++n;
     // The hand-off package download runs on the session's own worker, the review requests on
     // those of the review jobs and commands.
     if (m_handoff && m_handoff->IsBusy()) ++n;

@@ -255,8 +255,8 @@ public:
     bool DownloadFileFromServer(const QString& Url, const QString& FileName) override;
 
     // ---- Worker threads ----
-    // Lets the window stop a worker at close: `requestStop` sets the thread's stop flag.
-    void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) override;
+    // Lets the window stop a worker at close and wait for it.
+    void RegisterWorker(TWorker* worker) override;
     // Asks every registered worker to stop (no waiting).
     void StopWorkerThreads();
     // Waits for every registered worker to end while serving its hand-overs to this thread.
@@ -560,11 +560,7 @@ private:
     // opens have ended.
     bool m_reviewStartAfterOpens = false;
     bool m_destroyed = false;
-    struct WorkerEntry {
-        QPointer<QThread> thread;
-        std::function<void()> requestStop;
-    };
-    std::vector<WorkerEntry> m_workers;
+    std::vector<QPointer<TWorker>> m_workers;
 
     // ---- Own state ----
     QWidget* FrmPDFLinks = nullptr;

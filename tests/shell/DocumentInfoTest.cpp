@@ -34,7 +34,7 @@ public:
     void SaveConfig() override { }
     bool IsHandShakeProtocol() const override { return false; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return shown->Catalog(); }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 };

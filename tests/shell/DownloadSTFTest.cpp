@@ -35,6 +35,14 @@ using testsupport::WriteFile;
 
 namespace {
 
+// Starts `download` and serves its results until it has ended; false when it is still running
+// after `ms`.
+bool runToEnd(TDownloadSTF& download, int ms)
+{
+    if (!download.Start()) return false;
+    return SpinUntil([&download] { return !download.IsRunning(); }, ms);
+}
+
 // Every file below `dir`, relative to it, sorted.
 QStringList filesBelow(const QString& dir)
 {
@@ -52,6 +60,7 @@ protected:
     HandoffServer server;
     THttpTimeouts savedTimeouts;
     QStringList unzipErrors;
+    bool lastUnpacked = false;
 
     QString root() const { return outer.filePath("dfs"); }
 
@@ -74,12 +83,15 @@ protected:
     bool run(const QString& zip, const QString& folder)
     {
         std::atomic<bool> finished{false};
-        TDownloadSTF thread(root(), &finished);
-        thread.ZipURL = server.callbackUrl("get-stf");
-        thread.ZipFileName = zip;
-        thread.UnzipedFolder = folder;
-        thread.start();
-        EXPECT_TRUE(thread.wait(15000));
+        TDownloadSTF download(root(), &finished);
+        download.ZipURL = server.callbackUrl("get-stf");
+        download.ZipFileName = zip;
+        download.UnzipedFolder = folder;
+        QList<bool> ends;
+        QObject::connect(&download, &TDownloadSTF::Finished, [&ends](bool unpacked) { ends << unpacked; });
+        EXPECT_TRUE(runToEnd(download, 15000));
+        EXPECT_EQ(ends.size(), 1) << "one end, delivered on the main thread";
+        lastUnpacked = !ends.isEmpty() && ends.first();
         return finished;
     }
 };
@@ -91,6 +103,7 @@ TEST_F(DownloadSTFTest, ThePackageIsUnpackedIntoItsFolderInsideTheCacheRoot)
     const QStringList entries = HandoffServer::zipEntryNames(server.stfPackage());
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+    EXPECT_TRUE(lastUnpacked);
     ASSERT_EQ(server.requestsTo("get-stf").size(), 1);
     EXPECT_TRUE(server.requestsTo("get-stf")[0].target.endsWith("&STFOnly=true"));
     QStringList expected{"123456.stf"};
@@ -129,6 +142,7 @@ TEST_F(DownloadSTFTest, NothingIsWrittenOutsideTheCacheRoot)
         QDir(root()).removeRecursively();
         QDir().mkpath(root());
         EXPECT_TRUE(run(c.zip, c.folder));
+        EXPECT_FALSE(lastUnpacked);
         EXPECT_EQ(server.requestsTo("get-stf").size(), c.requests);
         QStringList outside = filesBelow(outer.path()).filter(QRegularExpression("^(?!dfs/)"));
         EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
@@ -149,12 +163,11 @@ TEST_F(DownloadSTFTest, AHostilePackageKeepsItsEscapingEntriesOut)
     ASSERT_TRUE(entries.contains("/abs"));
     std::atomic<bool> finished{false};
     {
-        TDownloadSTF thread(root(), &finished);
-        thread.ZipURL = server.callbackUrl("get-toc");
-        thread.ZipFileName = root() + "/123456/p.stf";
-        thread.UnzipedFolder = root() + "/123456/p";
-        thread.start();
-        ASSERT_TRUE(thread.wait(15000));
+        TDownloadSTF download(root(), &finished);
+        download.ZipURL = server.callbackUrl("get-toc");
+        download.ZipFileName = root() + "/123456/p.stf";
+        download.UnzipedFolder = root() + "/123456/p";
+        ASSERT_TRUE(runToEnd(download, 15000));
     }
     EXPECT_TRUE(finished);
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456/x"));
@@ -180,6 +193,7 @@ TEST_F(DownloadSTFTest, FailuresStillRaiseTheFlag)
         SCOPED_TRACE(c.name);
         server.setReply("get-stf", c.reply);
         EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+        EXPECT_FALSE(lastUnpacked);
         EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
         EXPECT_FALSE(QFileInfo::exists(root() + "/123456"));
         const QString lines = log.lines().join("\n");
@@ -191,12 +205,11 @@ TEST_F(DownloadSTFTest, FailuresStillRaiseTheFlag)
     server.setReply("get-stf", HandoffReply::Normal);
     std::atomic<bool> finished{false};
     {
-        TDownloadSTF thread(root(), &finished);
-        thread.ZipURL = server.messageUrl();
-        thread.ZipFileName = root() + "/broken.stf";
-        thread.UnzipedFolder = root() + "/broken";
-        thread.start();
-        ASSERT_TRUE(thread.wait(15000));
+        TDownloadSTF download(root(), &finished);
+        download.ZipURL = server.messageUrl();
+        download.ZipFileName = root() + "/broken.stf";
+        download.UnzipedFolder = root() + "/broken";
+        ASSERT_TRUE(runToEnd(download, 15000));
     }
     EXPECT_TRUE(finished);
     EXPECT_EQ(unzipErrors.size(), 1);
@@ -206,23 +219,24 @@ TEST_F(DownloadSTFTest, AStopDuringTheDownloadEndsItSoonWithoutAPackage)
 {
     server.setReply("get-stf", HandoffReply::Delay, 8000);
     std::atomic<bool> finished{false};
-    TDownloadSTF thread(root(), &finished);
-    thread.ZipURL = server.callbackUrl("get-stf");
-    thread.ZipFileName = root() + "/123456.stf";
-    thread.UnzipedFolder = root() + "/123456";
-    thread.start();
+    TDownloadSTF download(root(), &finished);
+    download.ZipURL = server.callbackUrl("get-stf");
+    download.ZipFileName = root() + "/123456.stf";
+    download.UnzipedFolder = root() + "/123456";
+    ASSERT_TRUE(download.Start());
     ASSERT_TRUE(SpinUntil([this] { return server.requestsTo("get-stf").size() == 1; }, 5000));
+    EXPECT_FALSE(download.Start()) << "one download at a time";
     QElapsedTimer clock;
     clock.start();
-    thread.RequestStop();
-    ASSERT_TRUE(thread.wait(5000));
+    download.RequestStop();
+    ASSERT_TRUE(SpinUntil([&download] { return !download.IsRunning(); }, 5000));
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456"));
 }
 
-TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
+TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadWaitsForItAndLeavesNoPackage)
 {
     QTemporaryDir app, user, home;
     ScopedEnv appDir{"CORVANE_APP_DIR", app.path()};
@@ -252,6 +266,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
             SpinUntil([p] { return !Named<TTimer>(*p, "TimerOpenApp")->Enabled() && !p->Handoff().IsBusy(); }, 10000));
         EXPECT_EQ(p->RunningWorkerThreadCount(), 1);
         EXPECT_FALSE(DmParse->DownloadSTFFinished);
+        EXPECT_EQ(server.requestsTo("get-stf").size(), 1) << "the study package is being fetched";
         QElapsedTimer clock;
         clock.start();
         w->close();
@@ -259,6 +274,7 @@ TEST_F(DownloadSTFTest, ClosingTheWindowDuringTheDownloadJoinsTheThread)
         EXPECT_LT(clock.elapsed(), 4000);
     }
     EXPECT_FALSE(QFileInfo::exists(root() + "/123456.stf"));
+    EXPECT_FALSE(log.lines().join("\n").contains("exists and preparing to be unzipped"));
     const QStringList outside = filesBelow(outer.path()).filter(QRegularExpression("^(?!dfs/)"));
     EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
@@ -278,6 +294,7 @@ TEST_F(DownloadSTFTest, APackagePastTheDownloadLimitLeavesNothing)
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(run(root() + "/123456.stf", root() + "/123456"));
+        EXPECT_FALSE(lastUnpacked);
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_TRUE(filesBelow(outer.path()).isEmpty()) << filesBelow(outer.path()).join(' ').toStdString();
     }

@@ -15,6 +15,7 @@
 #include "foundation/ConfigItem.h"
 #include "shell/Program.h"
 #include "review/session/ReviewSession.h"
+#include "common/Worker.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"
@@ -1085,12 +1086,15 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
 {
     auto w = window();
     w->show();
-    std::atomic<bool> stop{false};
+    std::atomic<bool> sawStop{false};
     std::atomic<int> handOvers{0};
     std::atomic<int> reads{0};
     TDmParse* model = DmParse;
-    QThread* worker = QThread::create([&] {
-        while (!stop) {
+    TWorker worker;
+    QList<bool> ends;
+    QObject::connect(&worker, &TWorker::finished, [&](bool stopped) { ends << stopped; });
+    ASSERT_TRUE(worker.Start([&](TWorker& job) {
+        while (!job.StopRequested()) {
             // Reads the model and hands a status text to the main thread, waiting for it.
             const QString path = model->Current().BackboneInfoManager->BackbonePath;
             reads += path.size() >= 0 ? 1 : 0;
@@ -1099,25 +1103,26 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
             ++handOvers;
             QThread::msleep(1);
         }
+        sawStop = true;
         // One more hand-over after the stop request: the main thread must still serve it.
         QMetaObject::invokeMethod(
             FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
         ++reads;
         (void)model->UserSettings->LanguageFileName.size();
-    });
-    w->RegisterWorkerThread(worker, [&] { stop = true; });
-    worker->start();
+    }));
+    w->RegisterWorker(&worker);
     // The first hand-over served shows the worker runs (however slowly the build runs it).
     EXPECT_TRUE(testsupport::SpinUntil([&] { return handOvers.load() > 0; }, 30000));
     EXPECT_EQ(w->RunningWorkerThreadCount(), 1);
 
     EXPECT_TRUE(w->close());
-    EXPECT_TRUE(stop) << "closing asks the worker to stop";
+    EXPECT_TRUE(worker.StopRequested() || sawStop) << "closing asks the worker to stop";
     w.reset();
-    EXPECT_TRUE(worker->isFinished()) << "destruction waited for the worker";
+    EXPECT_TRUE(sawStop) << "the job saw the stop request";
+    EXPECT_FALSE(worker.IsRunning()) << "destruction waited for the worker";
+    EXPECT_EQ(ends, QList<bool>{true}) << "its end was delivered, as stopped";
     EXPECT_EQ(DmParse, nullptr);
     EXPECT_EQ(FrmMain, nullptr);
-    delete worker;
 }
 
 namespace {

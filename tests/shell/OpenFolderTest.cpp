@@ -46,7 +46,7 @@ public:
     void SaveConfig() override { ++configWrites; }
     bool IsHandShakeProtocol() const override { return handoff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *DmParse; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
 

@@ -41,7 +41,7 @@ public:
         downloads << Url;
         return false;
     }
-    void RegisterWorkerThread(QThread*, std::function<void()>) override { }
+    void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return catalog ? *catalog : *DmParse; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override
     {

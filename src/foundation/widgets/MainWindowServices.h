@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QThread;
+class TWorker;
 class QWidget;
 class TConfigItem;
 class TDmParse;
@@ -36,8 +36,9 @@ public:
     virtual bool IsHandShakeProtocol() const = 0;
     // Fetches a server address into a file (hand-off mode); false on failure, which is logged.
     virtual bool DownloadFileFromServer(const QString& Url, const QString& FileName) = 0;
-    // Lets the window stop a worker thread at close: `requestStop` sets the thread's stop flag.
-    virtual void RegisterWorkerThread(QThread* thread, std::function<void()> requestStop) = 0;
+    // Lets the window stop a worker at close and wait for it (its posted results are delivered
+    // meanwhile); the worker may go before the window.
+    virtual void RegisterWorker(TWorker* worker) = 0;
     // The program's catalog (settings, titles, valid values, the hand-off values of the run).
     virtual TDmParse& Catalog() = 0;
     // False while there is no catalog yet (during start-up) or no more (after the window let it go).
