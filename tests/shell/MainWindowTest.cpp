@@ -284,7 +284,8 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
-        if (openedAfter < 0 && DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
+        if (openedAfter < 0 && DmParse && FrmMain
+            && FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
             openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
             FrmMain->close();
         } else if (clock.elapsed() > 10000) {
@@ -744,8 +745,8 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     w->OpenAction()->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->Config().ReopenList;
@@ -774,7 +775,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     w->show();
     const QString path = folder("f", c.files);
     w->OpenApplicationOrSequence(path);
-    const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
+    const TBackboneInfoManager& m = *FrmMain->ShownApplication()->BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->Config().LastOpenedPath, path);
@@ -790,7 +791,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
     // this table are not XML, so each read also reports them in the warning window. (A single
     // sequence names the folder that holds it.)
-    EXPECT_EQ(!DmParse->Current().ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
+    EXPECT_EQ(!FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
     EXPECT_FALSE(w->LoadingWindow()->isVisible());
     EXPECT_FALSE(w->IsBuildingToc());
@@ -826,7 +827,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
     w->show();
     const QString sequence = folder("seq", {"index.xml"});
     w->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
     auto* pcLeft = Named<QTabWidget>(*w, "pcLeft");
     for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
         SCOPED_TRACE(files.join(",").toStdString());
@@ -838,8 +839,8 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         questions.clear();
         w->OpenAction()->trigger();
         EXPECT_TRUE(questions.isEmpty()) << "no refusal";
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSSubm);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
         EXPECT_EQ(w->Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
@@ -868,14 +869,14 @@ TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
-        ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.current.view"));
         EXPECT_FALSE(w->LifecycleModePane()->text().isEmpty());
 
         const QString path = folder(c.name, c.files);
         w->OpenApplicationOrSequence(path);
-        ASSERT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
-                    || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
+        ASSERT_TRUE(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSApp
+                    || FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSSubm);
         EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.cumulative.view"));
         EXPECT_TRUE(w->LifecycleModePane()->text().isEmpty()) << w->LifecycleModePane()->text().toStdString();
         const QString status = w->StatusPane()->text();
@@ -931,7 +932,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
     EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
         EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
     }
@@ -946,7 +947,7 @@ TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
     auto w = window();
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     w->OpenApplicationOrSequence(folder("nees", {"0000/ctd-toc.pdf"}));
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSApp);
     w->Documents().AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     EXPECT_EQ(Tabs(*w)->count(), 1);
@@ -1042,13 +1043,13 @@ TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusa
     });
     w->OpenAction()->trigger();
 
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_EQ(warningWindows.size(), 1);
     const QString shown = warningWindows[0];
     EXPECT_TRUE(shown.contains("....//....//elsewhere/regional.xml")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(application + "/0002")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("symbolic link")) << shown.toStdString();
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         EXPECT_FALSE(s->RegionXmlFileName.contains("elsewhere")) << s->SequenceNumber.toStdString();
 }
 
@@ -1152,7 +1153,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1199,7 +1200,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1242,10 +1243,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     ASSERT_NE(DmParse, nullptr);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "us");
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
     EXPECT_TRUE(w->OpenWarnings().isEmpty()) << w->OpenWarnings().join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
@@ -1334,9 +1335,9 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
 
     // A single sequence of it: the application node holds the sequence node, filled.
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 1);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
     ASSERT_EQ(toc->TopLevelCount(), 1);
     ASSERT_EQ(toc->GetFirst()->ChildCount(), 1);
     TVirtualNode* seq = toc->GetFirst()->FirstChild();
@@ -1389,7 +1390,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     answer = mrNo; // "close the open documents?": close them, no bookmarks
 
     auto firstPdfLeaf = []() -> PItemNodeInfo {
-        for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+        for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
             for (PItemNodeInfo item : s->ItemNodeInfoList)
                 if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf"))
                     return item;
@@ -1415,8 +1416,8 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         SCOPED_TRACE(round);
         w->OpenApplicationOrSequence(us);
         EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
-        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo leaf = firstPdfLeaf();
@@ -1427,14 +1428,14 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         const QString hint = w->Documents().GetTabHint(0);
         EXPECT_TRUE(hint.contains(title)) << hint.toStdString();
         EXPECT_TRUE(hint.contains("Path: 0003/m1/us/")) << hint.toStdString();
-        previous = DmParse->CurrentDocument();
+        previous = FrmMain->ShownDocument();
 
         w->OpenApplicationOrSequence(eu);
         EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
         EXPECT_EQ(w->Documents().Count(), 0);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
-        EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "eu");
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+        ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 1);
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "eu");
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo euLeaf = firstPdfLeaf();
         ASSERT_NE(euLeaf, nullptr);
@@ -1442,7 +1443,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         ASSERT_EQ(w->Documents().Count(), 1);
         EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/"))
             << w->Documents().GetTabHint(0).toStdString();
-        previous = DmParse->CurrentDocument();
+        previous = FrmMain->ShownDocument();
     }
 }
 
@@ -1460,13 +1461,12 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    std::weak_ptr<TOpenedApplication> model = DmParse->CurrentDocument();
+    std::weak_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     const QString title = leafNode->Data.LeafInfo->title;
 
     // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
-    DmParse->SetCurrent(nullptr);
-    w->TreeState().Document.reset();
+    static_cast<TOpenFolderHost&>(*w).SetShownDocument(nullptr);
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();
@@ -1479,7 +1479,7 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     // A fresh current-view node, filled outside the open.
-    AddApplicationToTreeView(DmParse->Current(), Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
+    AddApplicationToTreeView(*FrmMain->ShownApplication(), Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
     TVirtualNode* app = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst();
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(app, true);
     TVirtualNode* current = app->FirstChild();

@@ -5,10 +5,21 @@
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
-inline TOpenedApplication& ShownForTest() { return DmParse->Current(); }
+namespace testsupport {
+// Where the lifecycle questions find the application: the one the test handed the catalog,
+// unless a window test points them at the application its window shows.
+inline std::function<TOpenedApplication*()> ShownLifecycleSource;
+} // namespace testsupport
+
+inline TOpenedApplication& ShownForTest()
+{
+    if (testsupport::ShownLifecycleSource) return *testsupport::ShownLifecycleSource();
+    return DmParse->Current();
+}
 inline void InvalidateLifecycleIndex() { InvalidateLifecycleIndex(ShownForTest()); }
 inline TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) { return GetPredecessorLeaf(ShownForTest(), Leaf); }
 inline std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)
