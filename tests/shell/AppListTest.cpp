@@ -23,6 +23,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -45,7 +46,7 @@
 namespace applisttest_shown {
 // The lifecycle questions ask about what the window under test shows.
 const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &DmParse->Current(); },
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
     true);
 } // namespace applisttest_shown
 

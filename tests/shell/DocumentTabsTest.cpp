@@ -29,6 +29,7 @@
 
 #include "PdfBuilder.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -57,7 +58,7 @@
 namespace documenttabstest_shown {
 // The lifecycle questions ask about what the window under test shows.
 const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &DmParse->Current(); },
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
     true);
 } // namespace documenttabstest_shown
 

@@ -1089,11 +1089,12 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     std::atomic<bool> stop{false};
     std::atomic<int> handOvers{0};
     std::atomic<int> reads{0};
-    TDmParse* model = DmParse;
+    TDmParse* catalog = DmParse;
+    const std::shared_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     QThread* worker = QThread::create([&] {
         while (!stop) {
             // Reads the model and hands a status text to the main thread, waiting for it.
-            const QString path = model->Current().BackboneInfoManager->BackbonePath;
+            const QString path = model->BackboneInfoManager->BackbonePath;
             reads += path.size() >= 0 ? 1 : 0;
             QMetaObject::invokeMethod(
                 FrmMain, [&] { FrmMain->ShowStatusText(QString::number(handOvers)); }, Qt::BlockingQueuedConnection);
@@ -1104,7 +1105,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
         QMetaObject::invokeMethod(
             FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
         ++reads;
-        (void)model->UserSettings->LanguageFileName.size();
+        (void)catalog->UserSettings->LanguageFileName.size();
     });
     w->RegisterWorkerThread(worker, [&] { stop = true; });
     worker->start();

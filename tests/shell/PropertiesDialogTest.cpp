@@ -22,6 +22,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,7 +47,7 @@
 namespace propertiesdialogtest_shown {
 // The lifecycle questions ask about what the window under test shows.
 const bool installed = (
-    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &DmParse->Current(); },
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
     true);
 } // namespace propertiesdialogtest_shown
 
