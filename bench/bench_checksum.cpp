@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
     TOpenedApplication& parse = *document;
     DmParse = &catalog;
-    catalog.SetCurrent(document);
+    SetCurrentModelStore(&document->Store());
     TChecksumWorkList list;
     for (TSubmissionInfo* s : parse.ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* rec : s->ItemNodeInfoList)

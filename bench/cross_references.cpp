@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder);
     TOpenedApplication& parse = *document;
     DmParse = &catalog;
-    catalog.SetCurrent(document);
+    SetCurrentModelStore(&document->Store());
     BuildMergedView(parse, *parse.ApplicationInfo, true);
     InvalidateLifecycleIndex(parse);
     std::vector<TLeafInfo*> leaves;

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &openSeconds);
     TOpenedApplication& parse = *document;
     DmParse = &catalog;
-    catalog.SetCurrent(document);
+    SetCurrentModelStore(&document->Store());
     QElapsedTimer t;
     t.start();
 

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     double open = 0;
     const std::shared_ptr<TOpenedApplication> document = bench::TimedOpen(catalog, folder, &open);
     if (!document) return 1;
-    catalog.SetCurrent(document);
+    SetCurrentModelStore(&document->Store());
     TOpenedApplication& parse = *document;
     std::printf("sequences                          %7d\n", parse.ApplicationInfo->GetSubmissionCount());
     std::printf("open                               %7.2f s\n", open);

@@ -28,12 +28,10 @@ TDmParse::TDmParse()
 
     ParseTitleList();
     ParseUserSettings(sys + QStringLiteral("UserSettings.xml"), *UserSettings);
-    SetCurrent(nullptr);
 }
 
 TDmParse::~TDmParse()
 {
-    m_current.reset();
     if (DmParse == this) DmParse = nullptr;
 }
 
@@ -42,12 +40,6 @@ std::shared_ptr<TOpenedApplication> TDmParse::NewDocument(const TReadOptions& op
     auto document = std::make_shared<TOpenedApplication>(*this, options);
     document->BackboneInfoManager->TakeRunValues(*HandoffInfo);
     return document;
-}
-
-void TDmParse::SetCurrent(std::shared_ptr<TOpenedApplication> document)
-{
-    m_current = document ? std::move(document) : NewDocument();
-    SetCurrentModelStore(&m_current->Store());
 }
 
 StringList* TDmParse::TitleListOf(const QString& region)

@@ -132,14 +132,7 @@ public:
     std::atomic<bool> StopOpen{false};
     bool OpenStopped() const { return StopOpen.load(std::memory_order_relaxed); }
 
-    // The document the main window shows (an empty one before any open).
-    TOpenedApplication& Current() const { return *m_current; }
-    const std::shared_ptr<TOpenedApplication>& CurrentDocument() const { return m_current; }
-    // Shows `document` from now on; null: a new empty document.
-    void SetCurrent(std::shared_ptr<TOpenedApplication> document);
-
 private:
-    std::shared_ptr<TOpenedApplication> m_current;
     std::unique_ptr<TTesselConst> m_tesselConst;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TBackboneInfoManager> m_handoffInfo;

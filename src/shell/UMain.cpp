@@ -383,6 +383,7 @@ void TFrmMain::FormCreate()
     // files are read with "." by the readers themselves, whatever the locale.
     delete DmParse;
     DmParse = new TDmParse();
+    SetShownDocument(nullptr);
 
     // Configuration: the window's own defaults, then "config.xml".
     m_treeState.ConfigItem.ShowSequence = true;
@@ -783,6 +784,9 @@ void TFrmMain::FormDestroy()
     m_treeState.ClearCrossReferencedLeaves();
     m_treeState.ClearHiddenByFilters();
     threadList.clear();
+    // The document refers to the catalog: it goes first.
+    m_treeState.Document.reset();
+    m_shownDocument.reset();
     delete DmParse;
     DmParse = nullptr;
     m_handoff->FreeHandshakeMessage();
@@ -873,12 +877,9 @@ TDmParse& TFrmMain::Catalog() { return *DmParse; }
 
 bool TFrmMain::HasCatalog() const { return DmParse != nullptr; }
 
-TOpenedApplication* TFrmMain::ShownApplication() const { return DmParse ? DmParse->CurrentDocument().get() : nullptr; }
+TOpenedApplication* TFrmMain::ShownApplication() const { return DmParse ? m_shownDocument.get() : nullptr; }
 
-std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const
-{
-    return DmParse ? DmParse->CurrentDocument() : nullptr;
-}
+std::shared_ptr<TOpenedApplication> TFrmMain::ShownDocument() const { return DmParse ? m_shownDocument : nullptr; }
 
 void TFrmMain::StopWorkerThreads()
 {

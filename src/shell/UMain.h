@@ -172,6 +172,8 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
         TFrmMain& m_window;
     };
     TTreeState m_treeState{*this};
+    // The application the window shows (an empty one before the first open).
+    std::shared_ptr<TOpenedApplication> m_shownDocument;
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
     friend class TMainTreeHost;
     friend class TMainItemHost;

@@ -152,8 +152,10 @@ std::optional<THandoffLocations> TFrmMain::HandoffLocationsForOpen()
 
 void TFrmMain::SetShownDocument(std::shared_ptr<TOpenedApplication> Shown)
 {
-    Catalog().SetCurrent(std::move(Shown));
-    m_treeState.Document = ShownDocument();
+    m_shownDocument = Shown ? std::move(Shown) : Catalog().NewDocument();
+    // Records made from now on (while reading a leaf, by the views) belong to the document shown.
+    SetCurrentModelStore(&m_shownDocument->Store());
+    m_treeState.Document = m_shownDocument;
 }
 
 void TFrmMain::TakeReadDocument(TOpenedApplication& Read)

@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include "PdfBuilder.h"
+#include "support/ShownDocument.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,7 +45,7 @@ using testsupport::WriteFile;
 namespace {
 
 // The application the tabs show, which they hand to each frame they open.
-std::shared_ptr<TOpenedApplication> shownDocument() { return DmParse ? DmParse->CurrentDocument() : nullptr; }
+std::shared_ptr<TOpenedApplication> shownDocument() { return DmParse ? testsupport::ShownDocument() : nullptr; }
 
 QByteArray PdfBytes(const QString& title, int pages, const QStringList& lines = {})
 {
@@ -103,7 +104,7 @@ protected:
     {
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         const QString package = dir.filePath("cache/123456");
         QDir().mkpath(package);
         parse->Document().CachedDocsPath = package + "/";
@@ -262,7 +263,7 @@ TEST_F(FramesTest, ASingleSequencePackageKeepsServerPdfsBesideItsFolder)
     };
     parse = std::make_unique<TestParse>();
     DmParse = &parse->Catalog();
-    DmParse->SetCurrent(parse->Shared());
+    testsupport::Show(parse->Shared());
     const QString root = dir.filePath("cache/123456");
     parse->Document().CachedDocsPath = root + "/0003/";
     parse->BackboneInfoManager->BackboneType = btSubmission;

@@ -18,6 +18,7 @@
 #include "viewercommon/PdfView.h"
 
 #include "PdfBuilder.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ protected:
         savedParse = DmParse;
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         parse->UserSettings->TextExtList.add(QStringLiteral(".txt"));
         SetMessageDlgPresenter([this](const QString& msg, const QString&, TMsgDlgType, const TMsgDlgButtons&) {
             boxes << msg;

@@ -23,6 +23,7 @@
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QDirIterator>
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ struct OpenApp {
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         if (edit) edit(folder);
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
@@ -164,7 +165,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
         testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
         TestParse again;
         DmParse = &again.Catalog();
-        DmParse->SetCurrent(again.Shared());
+        testsupport::Show(again.Shared());
         again.ReadOptions().ShowWarningInfo = false;
         again.BackboneInfoManager->BackboneType = btSubmission;
         again.FillBackboneInfoList(exported);
@@ -183,7 +184,7 @@ TEST_P(BaselineExport, OpensAgainWithTheSameDocumentsInForceAndValidates)
         }
         EXPECT_EQ(documents, before.size());
         DmParse = &app.parse.Catalog();
-        DmParse->SetCurrent(app.parse.Shared());
+        testsupport::Show(app.parse.Shared());
     }
 
     // A second export into the same folder copies nothing and writes the two XML files again.
@@ -219,7 +220,7 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
         if (kept == 2) {
             // The same application read but never shown.
             DmParse = &read.Catalog();
-            DmParse->SetCurrent(read.Shared());
+            testsupport::Show(read.Shared());
             read.ReadOptions().ShowWarningInfo = false;
             read.BackboneInfoManager->BackboneType = btApplication;
             read.FillBackboneInfoList(shown.folder);
@@ -229,7 +230,7 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
         QTemporaryDir out;
         ASSERT_TRUE(ExportBaselineSequence(parse->Document(), out.path(), false).Failed.isEmpty());
         DmParse = &shown.parse.Catalog();
-        DmParse->SetCurrent(shown.parse.Shared());
+        testsupport::Show(shown.parse.Shared());
         const QString files[2] = {QStringLiteral("/index.xml"), QStringLiteral("/m1/") + regionalName};
         for (int f = 0; f < 2; ++f) {
             QFile file(out.path() + QLatin1Char('/') + physical + files[f]);

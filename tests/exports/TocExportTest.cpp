@@ -28,6 +28,7 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -72,7 +73,7 @@ public:
     TDmParse& Catalog() override { return *DmParse; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override
     {
-        return DmParse ? DmParse->CurrentDocument() : nullptr;
+        return DmParse ? testsupport::ShownDocument() : nullptr;
     }
 };
 
@@ -91,7 +92,7 @@ struct OpenApp {
         folder = dir.filePath(QStringLiteral("app"));
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ struct Opened {
     explicit Opened(const QString& folder)
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(folder);
     }

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ struct Opened {
     explicit Opened(const QString& folder, bool thinLeaves = true)
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.ReadOptions().ThinLeavesWhileReading = thinLeaves;
         parse.BackboneInfoManager->BackboneType = btApplication;
@@ -112,7 +113,7 @@ std::pair<QByteArray, QByteArray> mergedBytes(const QString& folder, bool mergeW
     testsupport::ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
     parse.ReadOptions().ShowWarningInfo = false;
     parse.ReadOptions().ShowSectionInLogical = logicalOrder;
     parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;

@@ -9,6 +9,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QDate>
 #include <QDir>
@@ -90,7 +91,7 @@ struct Opened {
     Opened()
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
     }
     ~Opened() { DmParse = nullptr; }
 
@@ -498,7 +499,7 @@ TEST(Lifecycle, NodeRecordOfADocumentPath)
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
 
     const auto leaf = [](const char* url, const char* original, const char* operation = "new") {
         auto* l = ModelStore().New<TLeafInfo>();

@@ -3,6 +3,7 @@
 #include "parsing/ModelHelpers.h"
 #include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
+#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ TEST(ModelHelpers, SequenceAndTypeListsFollowTheOpenFolder)
     testsupport::ScopedEnv app("CORVANE_APP_DIR", empty.path());
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
     auto* a = ModelStore().New<TSubmissionInfo>();
     a->SequenceNumber = "0001";
     a->SubmissionType = "Amendment";

@@ -12,6 +12,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ Opened openWith(const QString& folder, int threads, bool validate, bool mergeWhi
     {
         TestParse parse;
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ReadingThreadCount = threads;
         parse.ReadOptions().ShowWarningInfo = validate;
         parse.ReadOptions().MergeBackbonesWhileReading = mergeWhileReading;

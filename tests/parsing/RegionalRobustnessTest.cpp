@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -31,7 +32,7 @@ struct Reader {
     explicit Reader(int threads = 0)
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ReadingThreadCount = threads;
     }
     ~Reader() { DmParse = nullptr; }

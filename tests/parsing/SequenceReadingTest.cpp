@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -24,7 +25,7 @@ struct Reader {
     Reader()
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
     }
     ~Reader() { DmParse = nullptr; }
 

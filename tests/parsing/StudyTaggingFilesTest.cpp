@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QHash>
@@ -109,7 +110,7 @@ protected:
     {
         p = std::make_unique<TestParse>();
         DmParse = &p->Catalog();
-        DmParse->SetCurrent(p->Shared());
+        testsupport::Show(p->Shared());
         p->BackboneInfoManager->BackboneType = btApplication;
         p->BackboneInfoManager->BackbonePath = tmp.path() + "/app";
     }
@@ -651,7 +652,7 @@ TEST_P(GeneratedStfTest, StudyFilesOfBothVersionsReadAndLinkTheirLeaves)
     ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());
 
@@ -896,7 +897,7 @@ TEST_F(ValidValuesTest, GeneralFileIsChosenByTheLastStudyFileVersion)
         if (c.with10a) files({{"STF-Valid-Values-1.0a.xml", general("older")}});
         p = std::make_unique<TestParse>();
         DmParse = &p->Catalog();
-        DmParse->SetCurrent(p->Shared());
+        testsupport::Show(p->Shared());
         // The version is the one of the study tagging file read last.
         if (c.stfVersion) read(studyFile(c.stfVersion, identifier(true, "")));
         EXPECT_EQ(p->Document().STFFileVersion, c.stfVersion ? QLatin1String(c.stfVersion) : QLatin1String("2.2"));

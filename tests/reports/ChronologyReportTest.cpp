@@ -16,6 +16,7 @@
 
 #include "EctdGenerator.h"
 #include "support/TestSupport.h"
+#include "support/ShownDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ struct OpenApp {
         options.dtdDir = testsupport::DtdDir();
         if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return;
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());

@@ -22,6 +22,7 @@
 #include "EctdGenerator.h"
 #include "support/HandoffServer.h"
 #include "support/TestSupport.h"
+#include "support/ShownDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,7 +60,7 @@ struct OpenSample {
     {
         if (!ectdgen::WriteApplication(app, dir.path()).ok) return;
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());

@@ -23,6 +23,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,6 +42,13 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+
+namespace applisttest_shown {
+// The lifecycle questions ask about what the window under test shows.
+const bool installed = (
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
+    true);
+} // namespace applisttest_shown
 
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
@@ -362,8 +370,8 @@ TEST_F(AppListTest, OpeningFromTheListRecordsTheHistoryAndAGoneFolderIsDropped)
     auto w = window();
     w->AppListView()->setCurrentItem(w->AppListView()->topLevelItem(0));
     w->AppListPane()->mniOpenAppList->trigger();
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     TAppList list = ReadAppListFile(GetAppListFileName());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_NE(list[0]->OpenedDatetime, "0");
@@ -617,7 +625,7 @@ ectdgen::ApplicationDescription ThreeSequences(const QString& region = "us", con
 
 TLeafInfo* LeafById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r->LeafInfo;
     return nullptr;
@@ -635,7 +643,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
 
     auto w = window();
     w->OpenApplicationOrSequence(data.filePath("app"));
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_NE(LeafById("a-qos"), nullptr);
     EXPECT_EQ(GetLeafLifecycleStatus(LeafById("a-qos")), lsCurrent);
     ASSERT_TRUE(w->AddSequenceAction()->isEnabled());
@@ -648,8 +656,8 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
               (QStringList{text("msg.mainunit.reselect.sequence.folder").replace("%s", data.filePath("empty")),
                            text("msg.mainunit.select.sequence.exists"),
                            text("msg.mainunit.select.sequence.incorrect.region")}));
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->GetBackboneInfoCount(), 2);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->GetBackboneInfoCount(), 2);
     EXPECT_TRUE(warningWindows.isEmpty()) << warningWindows.join("|").toStdString();
 
     // Accepted: given with a trailing separator, the sequence number still comes from its name.
@@ -657,9 +665,9 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     folderAnswers = {data.filePath("prep/0002") + "/"};
     w->AddSequenceAction()->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 3);
     TSubmissionInfo* added = nullptr;
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         if (s->SequenceNumber == "0002") added = s;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->InProcessType, iptInProcess);
@@ -687,7 +695,7 @@ TEST_F(AppListTest, AddSequenceRefusesFoldersThenAddsASequenceThatTakesPartInThe
     folderAnswers = {data.filePath("prep/0002")};
     w->AddSequenceAction()->trigger();
     EXPECT_EQ(messages, QStringList{text("msg.mainunit.select.sequence.exists")});
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 3);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 3);
 }
 
 TEST(CheckBackboneFileTest, ReportsMissingAndBrokenFilesWithoutChangingThem)
@@ -752,7 +760,7 @@ namespace {
 
 TItemNodeInfo* RecordById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
     return nullptr;
@@ -780,8 +788,8 @@ TEST_F(AppListTest, BookmarksFromTheTabMenuAreStoredPerApplicationAndComeBackOnT
     EXPECT_EQ(row->text(2), "Quality overall summary");
     EXPECT_EQ(row->text(3), GetLifecycleStatusText(GetLeafLifecycleStatus(qos->LeafInfo)));
     EXPECT_EQ(row->text(4), qos->LeafInfo->url);
-    const QString file = GetOfflineInfoFileName(DmParse->Current().ApplicationInfo->AppFolderName, "");
-    ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get()));
+    const QString file = GetOfflineInfoFileName(FrmMain->ShownApplication()->ApplicationInfo->AppFolderName, "");
+    ASSERT_EQ(file, TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get()));
     EXPECT_EQ(LoadOfflineNodeInfos(file).size(), 1u);
 
     // The same document again: the notice with its relative path, nothing stored.

@@ -29,6 +29,7 @@
 
 #include "PdfBuilder.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -53,6 +54,13 @@
 
 #include <functional>
 #include <memory>
+
+namespace documenttabstest_shown {
+// The lifecycle questions ask about what the window under test shows.
+const bool installed = (
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
+    true);
+} // namespace documenttabstest_shown
 
 using ectdgen::BuildPdf;
 using ectdgen::PdfDocument;
@@ -122,7 +130,7 @@ struct PlainFile {
 // The leaf records of the open application whose leaf satisfies `test`, newest sequence first.
 PItemNodeInfo FindLeafRecord(const std::function<bool(const TLeafInfo*)>& test)
 {
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
             if (item && item->NodeType == ntLeaf && item->LeafInfo && test(item->LeafInfo)) return item;
     return nullptr;
@@ -397,7 +405,7 @@ TEST_F(DocumentTabsTest, ALeafHasOneTabAndADeleteLeafNone)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     boxes.clear();
     PItemNodeInfo qos = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m2-qos-0001"; });
     PItemNodeInfo deleted = FindLeafRecord([](const TLeafInfo* l) { return l->operation == "delete"; });
@@ -662,7 +670,7 @@ TEST_F(DocumentTabsTest, LinksToReplacedAndDeletedDocumentsAsk)
     const QString replacedTarget = "0000/m2/23-quality-overall-summary/quality-overall-summary.pdf";
     auto w = window();
     w->OpenApplicationOrSequence(root);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
     PItemNodeInfo removedLeaf = FindLeafRecord([](const TLeafInfo* l) { return l->ID == "m4-tox-rdt"; });
     ASSERT_NE(removedLeaf, nullptr);
     const QString deletedTarget = QDir(root).relativeFilePath(removedLeaf->LeafInfo->url);
@@ -815,7 +823,8 @@ TEST_P(CloseQuestion, OpeningAnotherFolderAsksAndKeepsLocalFiles)
     EXPECT_EQ(boxes[0].text, lang->GetCommonStr("msg.mainunit.close.opended.docs"));
     EXPECT_EQ(Tabs(*w)->count(), c.tabsLeft);
     EXPECT_EQ(w->Documents().DocumentObjects().size(), c.tabsLeft);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.tabsLeft ? btApplication : btSubmission);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType,
+              c.tabsLeft ? btApplication : btSubmission);
     EXPECT_TRUE(QFileInfo::exists(pdf.info.LongFileName));
     EXPECT_TRUE(QFileInfo::exists(text.info.LongFileName));
 }
@@ -840,7 +849,7 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     w->Documents().OpenDocFile(&leafNode->Data, true);
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
-    const std::unique_ptr<TAnnotatedObject> keyBefore = GetReviewItemKey(&DmParse->Current(), &leafNode->Data);
+    const std::unique_ptr<TAnnotatedObject> keyBefore = GetReviewItemKey(FrmMain->ShownApplication(), &leafNode->Data);
     ASSERT_NE(keyBefore, nullptr);
     ASSERT_FALSE(keyBefore->sectionName.isEmpty());
     QSet<const TItemNodeInfo*> freed;
@@ -857,7 +866,7 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     // document keeps its review key.
     for (const TItemNodeInfo* p = kept->ParentItemNodeInfo; p; p = p->ParentItemNodeInfo)
         ASSERT_FALSE(freed.contains(p)) << "a parent record of a freed node";
-    const std::unique_ptr<TAnnotatedObject> keyAfter = GetReviewItemKey(&DmParse->Current(), kept);
+    const std::unique_ptr<TAnnotatedObject> keyAfter = GetReviewItemKey(FrmMain->ShownApplication(), kept);
     ASSERT_NE(keyAfter, nullptr);
     EXPECT_TRUE(keyAfter->EqualTo(keyBefore.get()));
     EXPECT_EQ(keyAfter->sectionName, keyBefore->sectionName);
@@ -891,7 +900,7 @@ TEST_F(HandoffDocumentsTest, DownloadedCopiesGoWithTheirTabAndPackageFilesStay)
 {
     auto w = start();
     ASSERT_TRUE(w->IsHandShakeProtocol());
-    ASSERT_GT(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 0);
+    ASSERT_GT(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
     PItemNodeInfo leaf = FindLeafRecord([](const TLeafInfo* l) { return l->relativePath.endsWith(".pdf"); });
     ASSERT_NE(leaf, nullptr);
     const QString copy = packageFolder() + "/" + QString(leaf->LeafInfo->relativePath).replace('\\', '/');

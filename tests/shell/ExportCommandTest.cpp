@@ -93,7 +93,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
     EXPECT_TRUE(outline->isVisible() && outline->isEnabled());
 
     baseline->trigger();
-    const QString exported = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName);
+    const QString exported = out.filePath(FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName);
     EXPECT_TRUE(QFileInfo(exported + "/index.xml").isFile());
     EXPECT_TRUE(QFileInfo(exported + "/m1/eu-regional.xml").isFile());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -104,7 +104,7 @@ TEST_F(ExportCommandTest, ThePopupCommandsExportTheCurrentViewAndTheOutline)
 
     // The exported folder opens in the window as one sequence.
     w->OpenApplicationOrSequence(exported);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
     EXPECT_GT(w->Navigation().TocTree()->TopLevelCount(), 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         ASSERT_TRUE(w->WriteConfigItemToXml(w->Config()));
         w->show();
         w->OpenApplicationOrSequence(data.filePath("app"));
-        ASSERT_EQ(DmParse->Current().Options.ShowSectionInLogical, logical);
+        ASSERT_EQ(FrmMain->ShownApplication()->Options.ShowSectionInLogical, logical);
         TVirtualStringTree* toc = w->Navigation().TocTree();
         TVirtualNode* current = nullptr;
         toc->Walk(nullptr, [&](TVirtualNode* n) {
@@ -181,7 +181,8 @@ TEST_F(ExportLogicalOrder, TheBaselineIsValidAndTheSameWithTheLogicalOrderOnOrOf
         emit w->TreeMenu()->aboutToShow();
         ASSERT_TRUE(baseline->isVisible() && baseline->isEnabled());
         baseline->trigger();
-        const QString index = out.filePath(DmParse->Current().ApplicationInfo->PhysicalFolderName) + "/index.xml";
+        const QString index =
+            out.filePath(FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName) + "/index.xml";
         ASSERT_TRUE(QFileInfo(index).isFile());
         EXPECT_EQ(ValidationErrors(index), QString());
         written[logical ? 1 : 0] = testsupport::ReadFile(index);

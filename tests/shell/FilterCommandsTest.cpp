@@ -366,14 +366,14 @@ TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps
         SCOPED_TRACE(r.region);
         ectdgen::ApplicationDescription description = ectdgen::SmallApplication(r.region, r.version);
         auto w = openWindow(description, QString("app-") + r.region);
-        ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         TVirtualStringTree* seqTree = w->Navigation().SequenceTree();
         EXPECT_EQ(seqTree->GetFirst(), nullptr) << "built when the page is first shown";
         w->Navigation().ShowPage(TNavigationPane::pgSequences);
         TVirtualNode* appNode = seqTree->GetFirst();
         ASSERT_NE(appNode, nullptr);
         EXPECT_EQ(appNode->Data.NodeType, ntApplication);
-        const int count = DmParse->Current().ApplicationInfo->GetSubmissionCount();
+        const int count = FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount();
         ASSERT_GE(count, 2);
         ASSERT_EQ(appNode->ChildCount(), count);
         QStringList numbers;
@@ -390,7 +390,7 @@ TEST_F(FilterCommandsTest, TheSequencesPageListsEverySequenceInOrderAndGoToJumps
         EXPECT_EQ(box->currentIndex(), 0);
         for (int k = 0; k < count; ++k) {
             EXPECT_EQ(box->itemText(k + 1),
-                      GetFormatSubmissionCaption(DmParse->Current(), appNode->Children[k]->Data.SubmInfo));
+                      GetFormatSubmissionCaption(*FrmMain->ShownApplication(), appNode->Children[k]->Data.SubmInfo));
             // The user picks the entry.
             box->setCurrentIndex(k + 1);
             emit box->activated(k + 1);

@@ -63,7 +63,9 @@ void spin(int ms)
 
 int sequenceCount()
 {
-    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
+    return DmParse && FrmMain && FrmMain->ShownApplication()->ApplicationInfo
+        ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
+        : 0;
 }
 
 class HandoffTest : public testsupport::HandoffWindowFixture {
@@ -103,8 +105,8 @@ TEST_F(HandoffTest, FirstStartDownloadsLaterStartsUseTheCache)
         EXPECT_FALSE(w->ViewingHistoryAction()->isVisible());
         EXPECT_FALSE(w->FavoritesAction()->isVisible());
         EXPECT_EQ(sequenceCount(), 4);
-        EXPECT_EQ(DmParse->Current().CachedDocsPath, packageFolder() + "/");
-        EXPECT_EQ(DmParse->Current().CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+        EXPECT_EQ(FrmMain->ShownApplication()->CachedDocsPath, packageFolder() + "/");
+        EXPECT_EQ(FrmMain->ShownApplication()->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
         EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
         EXPECT_TRUE(QFileInfo(packageFolder() + ".toc").isFile());
         EXPECT_TRUE(QFileInfo(packageFolder() + ".stf").isFile());
@@ -271,7 +273,7 @@ TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
         EXPECT_EQ(sequenceCount(), 4);
         EXPECT_TRUE(QFileInfo(packageFolder() + "/0000/index.xml").isFile());
         EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/123456.toc")) << "the nested package is removed";
-        EXPECT_EQ(DmParse->Current().CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
+        EXPECT_EQ(FrmMain->ShownApplication()->CompiledToCRegionalFileName, packageFolder() + "/123456.regional");
     }
 
     QDir(cacheRoot()).removeRecursively();
@@ -523,7 +525,7 @@ TEST_F(HandoffTest, TheFullTextSearchAsksTheServerAndListsTheDocumentsItNames)
     ASSERT_TRUE(DmParse->SupportsFullTextSearch);
     // The server names the limits document by the path the model holds for it.
     QString limits;
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "m3-s-limits")
                 limits = r->LeafInfo->relativePath;

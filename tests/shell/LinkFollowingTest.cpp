@@ -256,8 +256,8 @@ TEST_F(LinkFollowingTest, TheTabMenuOpensTheDocumentOutsideAtThePageShown)
     const QMap<QString, QString> keys = OnwKeys(args[1]);
     const QMap<QString, QString> expected{
         {"callbackurl", ""},        {"paramlist", ""},
-        {"isHandshake", "0"},       {"cachedpath", DmParse->Current().CachedDocsPath},
-        {"relativepath", a},        {"ectdNum", DmParse->Current().BackboneInfoManager->EctdNum},
+        {"isHandshake", "0"},       {"cachedpath", FrmMain->ShownApplication()->CachedDocsPath},
+        {"relativepath", a},        {"ectdNum", FrmMain->ShownApplication()->BackboneInfoManager->EctdNum},
         {"jumptopdfpageindex", "3"}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(w->Documents().JumpToPDFPageIndex(), -1);
@@ -419,8 +419,8 @@ TEST_P(PdfLinkBoundary, LocalTargetsOpenOnlyInsideTheApplication)
 
     auto w = window();
     w->OpenApplicationOrSequence(root);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-    ASSERT_EQ(OpenApplicationFolders(TLocationContext::Of(&DmParse->Current())), QStringList{root});
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
+    ASSERT_EQ(OpenApplicationFolders(TLocationContext::Of(FrmMain->ShownApplication())), QStringList{root});
     PlainFile start(linker);
     w->Documents().OpenDocFile(&start.item, true);
     // The document is read on a worker.
@@ -492,7 +492,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(w->IsHandShakeProtocol());
     PItemNodeInfo leaf = nullptr;
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (PItemNodeInfo item : s->ItemNodeInfoList)
             if (!leaf && item && item->NodeType == ntLeaf && item->LeafInfo
                 && item->LeafInfo->relativePath.endsWith(".pdf") && item->LeafInfo->operation != "delete")
@@ -502,7 +502,7 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     // The document is read on a worker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Documents().IsLoading(); }, 30000));
     ASSERT_EQ(Tabs(*w)->count(), 1);
-    const QString address = GetLeafURL(leaf->LeafInfo, TLocationContext::Of(&DmParse->Current()));
+    const QString address = GetLeafURL(leaf->LeafInfo, TLocationContext::Of(FrmMain->ShownApplication()));
     ASSERT_TRUE(address.startsWith("http://127.0.0.1")) << address.toStdString();
 
     emit w->Documents().TabMenu()->aboutToShow();
@@ -510,15 +510,15 @@ TEST_F(HandoffLinkTest, OpenInNewWindowWritesTheCallbackIntoTheHandoffFile)
     ASSERT_EQ(desktop.named("startProgram").size(), 1);
     const QString onw = desktop.named("startProgram")[0].arguments.value(1);
     EXPECT_EQ(QFileInfo(onw).absolutePath(),
-              QFileInfo(paths::ToDiskPath(DmParse->Current().CachedDocsPath) + "/x").absolutePath())
+              QFileInfo(paths::ToDiskPath(FrmMain->ShownApplication()->CachedDocsPath) + "/x").absolutePath())
         << "hand-off mode: the package folder";
     const TFnGetDocument& fn = *HandshakeMsgInstance->FnGetDocument;
     const QMap<QString, QString> expected{{"callbackurl", fn.CallbackFnURL},
                                           {"paramlist", ToCommaText(fn.CallbackParamList)},
                                           {"isHandshake", "1"},
-                                          {"cachedpath", DmParse->Current().CachedDocsPath},
+                                          {"cachedpath", FrmMain->ShownApplication()->CachedDocsPath},
                                           {"relativepath", address},
-                                          {"ectdNum", DmParse->Current().BackboneInfoManager->EctdNum},
+                                          {"ectdNum", FrmMain->ShownApplication()->BackboneInfoManager->EctdNum},
                                           {"jumptopdfpageindex", "-1"}};
     EXPECT_EQ(OnwKeys(onw), expected);
     EXPECT_FALSE(fn.CallbackFnURL.isEmpty());

@@ -285,7 +285,8 @@ TEST(ProgramStart, AFolderArgumentOpensAfterHalfASecond)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FrmMain) return;
-        if (openedAfter < 0 && DmParse && DmParse->Current().BackboneInfoManager->BackboneType == btSubmission) {
+        if (openedAfter < 0 && DmParse && FrmMain
+            && FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btSubmission) {
             openedAfter = QDateTime::currentMSecsSinceEpoch() - FrmMain->StartTime();
             FrmMain->close();
         } else if (clock.elapsed() > 10000) {
@@ -745,8 +746,8 @@ TEST_F(MainWindowTest, TheOpenCommandAsksForAFolderStartingAtTheLastOne)
     w->OpenAction()->trigger();
     EXPECT_EQ(startedAt, last);
     EXPECT_EQ(caption, text("msg.mainunit.select.app.or.subm.folder"));
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
 
     SetFolderDialogPresenter([&](const QString&, QString&) { return false; });
     const QStringList before = w->Config().ReopenList;
@@ -775,7 +776,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     w->show();
     const QString path = folder("f", c.files);
     w->OpenApplicationOrSequence(path);
-    const TBackboneInfoManager& m = *DmParse->Current().BackboneInfoManager;
+    const TBackboneInfoManager& m = *FrmMain->ShownApplication()->BackboneInfoManager;
     EXPECT_EQ(m.BackboneType, c.type);
     EXPECT_EQ(m.BackbonePath, path);
     EXPECT_EQ(w->Config().LastOpenedPath, path);
@@ -791,7 +792,7 @@ TEST_P(OpenKind, DecidesTheBackboneType)
     // The sequence reader ran (and names the folder) only for eCTD folders; the index files of
     // this table are not XML, so each read also reports them in the warning window. (A single
     // sequence names the folder that holds it.)
-    EXPECT_EQ(!DmParse->Current().ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
+    EXPECT_EQ(!FrmMain->ShownApplication()->ApplicationInfo->PhysicalFolderName.isEmpty(), c.readAttempted);
     EXPECT_EQ(!warningWindows.isEmpty(), c.readAttempted);
     EXPECT_FALSE(w->LoadingWindow()->isVisible());
     EXPECT_FALSE(w->IsBuildingToc());
@@ -827,7 +828,7 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
     w->show();
     const QString sequence = folder("seq", {"index.xml"});
     w->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
     auto* pcLeft = Named<QTabWidget>(*w, "pcLeft");
     for (const QStringList& files : {QStringList{}, QStringList{"notes.txt"}, QStringList{"docs/a.pdf"}}) {
         SCOPED_TRACE(files.join(",").toStdString());
@@ -839,8 +840,8 @@ TEST_F(MainWindowTest, OpeningAFolderWithoutSequencesShowsItAsNeeS)
         questions.clear();
         w->OpenAction()->trigger();
         EXPECT_TRUE(questions.isEmpty()) << "no refusal";
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, chosen);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSSubm);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath, chosen);
         EXPECT_EQ(pcLeft->currentWidget(), Named<QWidget>(*w, "tsNeesCV"));
         EXPECT_FALSE(pcLeft->isTabVisible(pcLeft->indexOf(Named<QWidget>(*w, "tsTOC"))));
         EXPECT_EQ(w->Config().ReopenList.value(0), chosen + "/") << "the folder is remembered";
@@ -869,14 +870,14 @@ TEST_F(MainWindowTest, AFolderOfFilesSaysItIsNoApplicationAndTheStatusBarReadsIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w->OpenApplicationOrSequence(folder(QString("app-") + c.name, {"0000/index.xml"}));
-        ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.current.view"));
         EXPECT_FALSE(w->LifecycleModePane()->text().isEmpty());
 
         const QString path = folder(c.name, c.files);
         w->OpenApplicationOrSequence(path);
-        ASSERT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
-                    || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
+        ASSERT_TRUE(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSApp
+                    || FrmMain->ShownApplication()->BackboneInfoManager->BackboneType == btNeeSSubm);
         EXPECT_EQ(w->ViewTypePane()->text(), text("ectd.cumulative.view"));
         EXPECT_TRUE(w->LifecycleModePane()->text().isEmpty()) << w->LifecycleModePane()->text().toStdString();
         const QString status = w->StatusPane()->text();
@@ -932,7 +933,7 @@ TEST_P(CloseTabsQuestion, AnswersDecide)
     EXPECT_EQ(w->Documents().Entries().size(), c.tabsLeft);
     EXPECT_EQ(page1.isNull(), c.tabsLeft == 0) << "closing a tab frees its document";
     EXPECT_EQ(w->Config().ReopenList.first(), (c.opened ? second : first) + "/");
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, c.opened ? btSubmission : btApplication);
     if (c.tabsLeft == 0) {
         EXPECT_EQ(w->ContentPages()->currentWidget(), w->StartPage());
     }
@@ -947,7 +948,7 @@ TEST_F(MainWindowTest, NoQuestionWithoutTabsOrForANeeSFolder)
     auto w = window();
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     w->OpenApplicationOrSequence(folder("nees", {"0000/ctd-toc.pdf"}));
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSApp);
     w->Documents().AddContentTab(new QLabel("toc"), "ctd-toc.pdf", nullptr, 2);
     EXPECT_EQ(w->ConfirmCloseOpenedDocuments(), 5);
     EXPECT_EQ(Tabs(*w)->count(), 1);
@@ -1043,13 +1044,13 @@ TEST_F(MainWindowTest, OpeningAnApplicationWithReferencesOutsideItNamesTheRefusa
     });
     w->OpenAction()->trigger();
 
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 2);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 2);
     ASSERT_EQ(warningWindows.size(), 1);
     const QString shown = warningWindows[0];
     EXPECT_TRUE(shown.contains("....//....//elsewhere/regional.xml")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(application + "/0002")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("symbolic link")) << shown.toStdString();
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         EXPECT_FALSE(s->RegionXmlFileName.contains("elsewhere")) << s->SequenceNumber.toStdString();
 }
 
@@ -1089,14 +1090,15 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
     std::atomic<bool> sawStop{false};
     std::atomic<int> handOvers{0};
     std::atomic<int> reads{0};
-    TDmParse* model = DmParse;
+    TDmParse* catalog = DmParse;
+    const std::shared_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     TWorker worker;
     QList<bool> ends;
     QObject::connect(&worker, &TWorker::finished, [&](bool stopped) { ends << stopped; });
     ASSERT_TRUE(worker.Start([&](TWorker& job) {
         while (!job.StopRequested()) {
             // Reads the model and hands a status text to the main thread, waiting for it.
-            const QString path = model->Current().BackboneInfoManager->BackbonePath;
+            const QString path = model->BackboneInfoManager->BackbonePath;
             reads += path.size() >= 0 ? 1 : 0;
             QMetaObject::invokeMethod(
                 FrmMain, [&] { FrmMain->ShowStatusText(QString::number(handOvers)); }, Qt::BlockingQueuedConnection);
@@ -1108,7 +1110,7 @@ TEST_F(MainWindowTest, ClosingWhileAWorkerRunsWaitsForItAndServesItsHandOvers)
         QMetaObject::invokeMethod(
             FrmMain, [&] { FrmMain->ShowStatusText("stopped"); }, Qt::BlockingQueuedConnection);
         ++reads;
-        (void)model->UserSettings->LanguageFileName.size();
+        (void)catalog->UserSettings->LanguageFileName.size();
     }));
     w->RegisterWorker(&worker);
     // The first hand-over served shows the worker runs (however slowly the build runs it).
@@ -1157,7 +1159,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1204,7 +1206,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandOfEveryPopupDoesSomething)
     auto w = window();
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     const QString doc = data.filePath("doc.txt");
     ASSERT_TRUE(WriteFile(doc, "text"));
     TPhysicsFileInfo info;
@@ -1247,10 +1249,10 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     ASSERT_NE(DmParse, nullptr);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "us");
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "us");
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0003");
     EXPECT_TRUE(w->OpenWarnings().isEmpty()) << w->OpenWarnings().join("|").toStdString();
     EXPECT_TRUE(questions.isEmpty());
 
@@ -1339,9 +1341,9 @@ TEST_F(MainWindowTest, OpeningTheBundledSampleReadsItsSequences)
 
     // A single sequence of it: the application node holds the sequence node, filled.
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application/0001");
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
+    EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 1);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->SequenceNumber, "0001");
     ASSERT_EQ(toc->TopLevelCount(), 1);
     ASSERT_EQ(toc->GetFirst()->ChildCount(), 1);
     TVirtualNode* seq = toc->GetFirst()->FirstChild();
@@ -1394,7 +1396,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
     answer = mrNo; // "close the open documents?": close them, no bookmarks
 
     auto firstPdfLeaf = []() -> PItemNodeInfo {
-        for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+        for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
             for (PItemNodeInfo item : s->ItemNodeInfoList)
                 if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->url.endsWith(".pdf"))
                     return item;
@@ -1420,8 +1422,8 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         SCOPED_TRACE(round);
         w->OpenApplicationOrSequence(us);
         EXPECT_TRUE(previous.expired()) << "the model of the folder opened before is freed";
-        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 4);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 4);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_TRUE(w->TreeState().GlobalFilter.Filtered);
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo leaf = firstPdfLeaf();
@@ -1432,14 +1434,14 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         const QString hint = w->Documents().GetTabHint(0);
         EXPECT_TRUE(hint.contains(title)) << hint.toStdString();
         EXPECT_TRUE(hint.contains("Path: 0003/m1/us/")) << hint.toStdString();
-        previous = DmParse->CurrentDocument();
+        previous = FrmMain->ShownDocument();
 
         w->OpenApplicationOrSequence(eu);
         EXPECT_TRUE(previous.expired()) << "no tab, tree or list keeps the previous model";
         EXPECT_EQ(w->Documents().Count(), 0);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 1);
-        EXPECT_EQ(DmParse->Current().ApplicationInfo->Region, "eu");
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btSubmission);
+        ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 1);
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "eu");
         EXPECT_TRUE(moduleTwoHidden());
         const PItemNodeInfo euLeaf = firstPdfLeaf();
         ASSERT_NE(euLeaf, nullptr);
@@ -1447,7 +1449,7 @@ TEST_F(MainWindowTest, EachOpenFreesThePreviousModelAndShowsOnlyItsOwnFolder)
         ASSERT_EQ(w->Documents().Count(), 1);
         EXPECT_TRUE(w->Documents().GetTabHint(0).contains("Path: 0000/m1/eu/"))
             << w->Documents().GetTabHint(0).toStdString();
-        previous = DmParse->CurrentDocument();
+        previous = FrmMain->ShownDocument();
     }
 }
 
@@ -1465,13 +1467,12 @@ TEST_F(MainWindowTest, ATabKeepsTheModelItsRecordPointsIntoUntilItCloses)
     ASSERT_NE(leafNode, nullptr);
     w->Documents().OpenDocFile(&leafNode->Data, true);
     ASSERT_EQ(w->Documents().Count(), 1);
-    std::weak_ptr<TOpenedApplication> model = DmParse->CurrentDocument();
+    std::weak_ptr<TOpenedApplication> model = FrmMain->ShownDocument();
     const QString title = leafNode->Data.LeafInfo->title;
 
     // The trees and the window let the model go (as they do for the next open).
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->Clear();
-    DmParse->SetCurrent(nullptr);
-    w->TreeState().Document.reset();
+    static_cast<TOpenFolderHost&>(*w).SetShownDocument(nullptr);
     ASSERT_FALSE(model.expired()) << "the tab still shows a document of that model";
     EXPECT_TRUE(w->Documents().GetTabHint(0).contains(title));
     w->Documents().CloseAllTabs1Click();
@@ -1484,7 +1485,7 @@ TEST_F(MainWindowTest, ACloseAskedForWhileTheCurrentViewFillsWaitsForTheFill)
     w->show();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
     // A fresh current-view node, filled outside the open.
-    AddApplicationToTreeView(DmParse->Current(), Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
+    AddApplicationToTreeView(*FrmMain->ShownApplication(), Named<TVirtualStringTree>(*w, "VSTeCTDTOC"), nullptr);
     TVirtualNode* app = Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->GetFirst();
     Named<TVirtualStringTree>(*w, "VSTeCTDTOC")->SetExpanded(app, true);
     TVirtualNode* current = app->FirstChild();

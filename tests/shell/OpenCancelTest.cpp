@@ -147,19 +147,19 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         clock.restart();
         w->OpenApplicationOrSequence(applicationFolder());
         wholeOpen = clock.elapsed();
-        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), kSequences)
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), kSequences)
             << logLines(user.path()).join('\n').toStdString();
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
         EXPECT_NE(toc->GetFirst(), nullptr);
     };
     if (c.road == Road::ClosingTheMainWindow) {
         openWhole();
     } else if (c.moment == Moment::WhileReading) {
         w->OpenApplicationOrSequence(smallFolder());
-        ASSERT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), smallSequences());
+        ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), smallSequences());
     }
     // What the window shows before the open that is cancelled.
-    const std::shared_ptr<TOpenedApplication> shownBefore = DmParse->CurrentDocument();
+    const std::shared_ptr<TOpenedApplication> shownBefore = FrmMain->ShownDocument();
     const int sequencesBefore = shownBefore->ApplicationInfo->GetSubmissionCount();
     const std::vector<TVirtualNode*> tocBefore = treeNodes(toc);
     questions.clear();
@@ -178,15 +178,15 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
         const bool due = c.moment == Moment::WhileReading
             ? loading->Progress->isVisible() && loading->Progress->value() >= 3
                 && loading->Progress->value() < kSequences
-            : DmParse->CurrentDocument() != shownBefore && toc->GetFirst() != nullptr;
+            : FrmMain->ShownDocument() != shownBefore && toc->GetFirst() != nullptr;
         if (!due) return;
         cancelOffered = loading->btnCancel->isVisible() && loading->btnCancel->isEnabled();
         if (c.moment == Moment::WhileReading) {
             // The window still shows what it showed: the folder being read is not in it.
-            EXPECT_EQ(DmParse->CurrentDocument(), shownBefore);
+            EXPECT_EQ(FrmMain->ShownDocument(), shownBefore);
             EXPECT_EQ(treeNodes(toc), tocBefore);
         }
-        halfRead = DmParse->CurrentDocument();
+        halfRead = FrmMain->ShownDocument();
         // A click on the window being filled goes nowhere.
         QTest::mouseClick(Named<QToolButton>(*w, "btnOpen"), Qt::LeftButton);
         askedAt = clock.elapsed();
@@ -216,15 +216,15 @@ TEST_P(CancelledOpen, EndsSoonWithNoFolderOpenAndTheNextOpenReadsEverything)
 
     if (c.moment == Moment::WhileReading) {
         // The application shown before, as it was.
-        EXPECT_EQ(DmParse->CurrentDocument(), shownBefore);
-        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), sequencesBefore);
+        EXPECT_EQ(FrmMain->ShownDocument(), shownBefore);
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), sequencesBefore);
         EXPECT_FALSE(tocBefore.empty());
         EXPECT_EQ(treeNodes(toc), tocBefore) << "the table of contents was not touched";
     } else {
         // No folder open, nothing kept of the half-built one.
         EXPECT_TRUE(halfRead.expired()) << "the half-read model is freed";
-        EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), 0);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNone);
+        EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), 0);
+        EXPECT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNone);
         for (TVirtualStringTree* tree : w->findChildren<TVirtualStringTree*>())
             EXPECT_EQ(tree->GetFirst(), nullptr) << tree->objectName().toStdString();
     }
@@ -271,21 +271,21 @@ TEST_F(CancelledOpen, ASecondOpenWhileReadingEndsWithTheSecondApplicationShownWh
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (asked || !loading->isVisible() || !loading->Progress->isVisible() || loading->Progress->value() < 3) return;
         asked = true;
-        shownWhileReading = DmParse->CurrentDocument();
+        shownWhileReading = FrmMain->ShownDocument();
         w->OpenApplicationOrSequence(smallFolder());
         // Queued behind the read: nothing is shown of either yet.
-        EXPECT_EQ(DmParse->CurrentDocument(), shownWhileReading);
+        EXPECT_EQ(FrmMain->ShownDocument(), shownWhileReading);
     });
     poll.start();
     w->OpenApplicationOrSequence(applicationFolder());
     poll.stop();
     ASSERT_TRUE(asked) << "the second open came while the first read";
 
-    EXPECT_NE(DmParse->CurrentDocument(), shownWhileReading);
-    EXPECT_EQ(DmParse->Current().ApplicationInfo->GetSubmissionCount(), smallSequences());
-    EXPECT_EQ(paths::WithTrailingSlash(DmParse->Current().BackboneInfoManager->BackbonePath),
+    EXPECT_NE(FrmMain->ShownDocument(), shownWhileReading);
+    EXPECT_EQ(FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount(), smallSequences());
+    EXPECT_EQ(paths::WithTrailingSlash(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath),
               paths::WithTrailingSlash(smallFolder()));
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         EXPECT_TRUE(s->BackboneInfo && s->BackboneInfo->BackboneUrl.startsWith(smallFolder()))
             << "a sequence of the first folder is shown";
     // Its table of contents stands, and holds nothing of the large application.

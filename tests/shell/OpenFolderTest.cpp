@@ -10,6 +10,7 @@
 #include "shell/OpenFolder.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "support/TestSupport.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QDir>
@@ -48,7 +49,7 @@ public:
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *DmParse; }
-    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return DmParse->CurrentDocument(); }
+    std::shared_ptr<TOpenedApplication> ShownDocument() const override { return testsupport::ShownDocument(); }
 
     // The window's part of the steps.
     bool CloseDocumentsBeforeOpen() override
@@ -84,7 +85,7 @@ public:
     void ServeCloseRequestedWhileBusy() override { steps << "served"; }
     void SetShownDocument(std::shared_ptr<TOpenedApplication> Document) override
     {
-        DmParse->SetCurrent(std::move(Document));
+        testsupport::Show(Document ? std::move(Document) : DmParse->NewDocument());
     }
 };
 
@@ -102,7 +103,7 @@ protected:
         savedParse = DmParse;
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         open = std::make_unique<TOpenFolder>(window, window, nullptr);
     }
     void TearDown() override
@@ -135,8 +136,8 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
               (QStringList{"close documents", "loading", "options", "reset window", "local look", "current view",
                            kindSequence, "prepare", "read 0000", "result", "toc", "filters", "warnings", "finish",
                            "served"}));
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, sequence);
+    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission);
+    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, sequence);
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
     EXPECT_EQ(window.config.ReopenList.value(0), sequence + "/");
     EXPECT_GE(window.configWrites, 2) << "the reopen list and the last folder are written";
@@ -147,9 +148,9 @@ TEST_F(OpenFolderTest, TheStepsRunInOrderForEachKindOfFolder)
     const QString nees = plainFolder("nees");
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/cover.pdf", "%PDF-1.4"));
     open->OpenApplicationOrSequence(nees);
-    const QString kindNeeS = QStringLiteral("kind %1").arg(int(DmParse->Current().BackboneInfoManager->BackboneType));
-    EXPECT_TRUE(DmParse->Current().BackboneInfoManager->BackboneType == btNeeSApp
-                || DmParse->Current().BackboneInfoManager->BackboneType == btNeeSSubm);
+    const QString kindNeeS = QStringLiteral("kind %1").arg(int(testsupport::Shown().BackboneInfoManager->BackboneType));
+    EXPECT_TRUE(testsupport::Shown().BackboneInfoManager->BackboneType == btNeeSApp
+                || testsupport::Shown().BackboneInfoManager->BackboneType == btNeeSSubm);
     EXPECT_EQ(window.steps,
               (QStringList{"close documents", "reset window", "local look", "current view", kindNeeS, "served"}));
     EXPECT_EQ(window.config.LastOpenedPath, nees);
@@ -166,7 +167,7 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
 {
     const QString first = sequenceFolder("0000");
     open->OpenApplicationOrSequence(first);
-    const std::shared_ptr<TOpenedApplication> shown = DmParse->CurrentDocument();
+    const std::shared_ptr<TOpenedApplication> shown = testsupport::ShownDocument();
     ASSERT_EQ(shown->BackboneInfoManager->BackbonePath, first);
     const QStringList reopen = window.config.ReopenList;
 
@@ -175,8 +176,8 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     const QString second = sequenceFolder("0001");
     open->OpenApplicationOrSequence(second);
     EXPECT_EQ(window.steps, (QStringList{"close documents", "loading", "options", "served"}));
-    EXPECT_EQ(DmParse->CurrentDocument(), shown);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, first);
+    EXPECT_EQ(testsupport::ShownDocument(), shown);
+    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, first);
     EXPECT_EQ(window.config.ReopenList, reopen) << "a folder that was not opened is not offered again";
     EXPECT_EQ(window.config.LastOpenedPath, first);
     EXPECT_FALSE(DmParse->OpenStopped());
@@ -186,8 +187,8 @@ TEST_F(OpenFolderTest, AStoppedReadLeavesTheShownApplicationAsItWas)
     window.beforeRead = nullptr;
     open->OpenApplicationOrSequence(second);
     EXPECT_TRUE(window.steps.contains("read 0001")) << window.steps.join("|").toStdString();
-    EXPECT_NE(DmParse->CurrentDocument(), shown);
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, second);
+    EXPECT_NE(testsupport::ShownDocument(), shown);
+    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, second);
 }
 
 // An open asked for while a folder is read follows that read; the opens are told to have ended
@@ -198,7 +199,7 @@ TEST_F(OpenFolderTest, OpensAskedForWhileReadingEndTogetherAfterTheLast)
     const QString second = sequenceFolder("0001");
     std::vector<std::pair<bool, QString>> ends; // running, the folder shown
     QObject::connect(open.get(), &TOpenFolder::opensEnded, [&] {
-        ends.emplace_back(open->IsRunning(), DmParse->Current().BackboneInfoManager->BackbonePath);
+        ends.emplace_back(open->IsRunning(), testsupport::Shown().BackboneInfoManager->BackbonePath);
     });
     bool readingWhenAsked = false;
     bool runningWhenAsked = false;
@@ -247,14 +248,14 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
     });
     const QString sequence = sequenceFolder("0000");
     open->OpenApplicationOrSequence(sequence);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission);
+    ASSERT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission);
 
     // A folder that is not there: a message, and the open folder stays.
     window.steps.clear();
     open->OpenApplicationOrSequence(dir.filePath("missing"));
     EXPECT_EQ(boxes, QStringList{"Select an eCTD application or sequence folder"});
     EXPECT_TRUE(window.steps.isEmpty()) << window.steps.join("|").toStdString();
-    EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
+    EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackboneType, btSubmission) << "the open folder stays";
     EXPECT_EQ(window.config.LastOpenedPath, sequence);
 
     // Folders without any sequence folder, even an empty one, take the NeeS road.
@@ -269,7 +270,7 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
         boxes.clear();
         open->OpenApplicationOrSequence(folder);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
-        const TBackboneType kind = DmParse->Current().BackboneInfoManager->BackboneType;
+        const TBackboneType kind = testsupport::Shown().BackboneInfoManager->BackboneType;
         EXPECT_TRUE(kind == btNeeSApp || kind == btNeeSSubm) << int(kind);
         // After the first NeeS folder, its documents are closed without a question.
         QStringList expected{
@@ -277,7 +278,7 @@ TEST_F(OpenFolderTest, AFolderWithoutSequencesOpensAsNeeSAndOnlyAMissingOneIsRef
             "served"};
         if (folder != empty) expected.insert(3, "close NeeS documents");
         EXPECT_EQ(window.steps, expected);
-        EXPECT_EQ(DmParse->Current().BackboneInfoManager->BackbonePath, folder);
+        EXPECT_EQ(testsupport::Shown().BackboneInfoManager->BackbonePath, folder);
         EXPECT_EQ(window.config.LastOpenedPath, folder);
         EXPECT_EQ(window.config.ReopenList.value(0), folder + "/");
     }

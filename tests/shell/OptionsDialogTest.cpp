@@ -333,7 +333,7 @@ TEST_F(OptionsTest, EuApplicationTurnsTheSubmissionDateOff)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/eu-sequence/0000");
-    ASSERT_EQ(DmParse->Current().ApplicationInfo->Region, "eu");
+    ASSERT_EQ(FrmMain->ShownApplication()->ApplicationInfo->Region, "eu");
     ASSERT_TRUE(w->Config().ShowSubmissionDate);
     RunOptions(*w, [&](TFrmConfig& d) {
         EXPECT_FALSE(d.CBShowSubmissionDate->isChecked());

@@ -189,7 +189,7 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
 
     // The tab menu adds the document of the active tab, once.
     TItemNodeInfo* original = nullptr;
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == "qos") original = r;
     ASSERT_NE(original, nullptr);

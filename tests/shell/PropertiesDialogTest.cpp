@@ -22,6 +22,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/VirtualTree.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,6 +43,13 @@
 
 #include <functional>
 #include <map>
+
+namespace propertiesdialogtest_shown {
+// The lifecycle questions ask about what the window under test shows.
+const bool installed = (
+    testsupport::ShownLifecycleSource = [] { return FrmMain ? FrmMain->ShownApplication() : &testsupport::Shown(); },
+    true);
+} // namespace propertiesdialogtest_shown
 
 using testsupport::ScopedEnv;
 
@@ -320,7 +328,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
 {
     auto w = window();
     w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     TLeafInfo* replacing = nullptr;
 
     bool clicked = false;
@@ -459,7 +467,7 @@ TEST_F(PropertiesTest, RevisionsWindowWithoutItsTreeSaysSo)
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_NE(history, nullptr);
     TLeafInfo* leaf = nullptr;
-    for (PItemNodeInfo r : DmParse->Current().ApplicationInfo->GetSubmissionByIndex(0)->ItemNodeInfoList)
+    for (PItemNodeInfo r : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionByIndex(0)->ItemNodeInfoList)
         if (!leaf && r && r->LeafInfo && r->LeafInfo->operation != "delete") leaf = r->LeafInfo;
     ASSERT_NE(leaf, nullptr);
     history->FillVersions(leaf, nullptr);

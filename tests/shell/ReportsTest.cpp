@@ -522,7 +522,7 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
 
         // A current view not read yet gives the records the read one gives, and stays unread.
         const QList<TPromotionalMaterialRecord> read =
-            CollectPromotionalMaterials(w->Navigation().TocTree(), nullptr, &DmParse->Current());
+            CollectPromotionalMaterials(w->Navigation().TocTree(), nullptr, FrmMain->ShownApplication());
         ASSERT_FALSE(read.isEmpty());
         TVirtualStringTree scratch;
         TVirtualNode* app = scratch.AddChild(nullptr);
@@ -530,8 +530,8 @@ TEST_F(ReportsTest, ReportsListEverySectionWhenTheTreesAreNotExpanded)
         TVirtualNode* current = scratch.AddChild(app);
         current->Data.NodeType = ntCurrent;
         AddLoadingNode(&scratch, current);
-        EXPECT_EQ(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, &DmParse->Current())), FieldsOf(read))
-            << Show(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, &DmParse->Current()))) << "\n"
+        EXPECT_EQ(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, FrmMain->ShownApplication())), FieldsOf(read))
+            << Show(FieldsOf(CollectPromotionalMaterials(&scratch, nullptr, FrmMain->ShownApplication()))) << "\n"
             << Show(FieldsOf(read));
         EXPECT_TRUE(HasLoadingChild(current));
         EXPECT_TRUE(CollectPromotionalMaterials(&scratch, nullptr, nullptr).isEmpty()) << "no model, no records";

@@ -24,6 +24,7 @@
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
 #include "support/StubServices.h"
+#include "support/ShownDocument.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -114,7 +115,7 @@ protected:
         savedParse = DmParse;
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());

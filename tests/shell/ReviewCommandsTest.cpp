@@ -680,7 +680,7 @@ TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(DmParse->Current());
+    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(*FrmMain->ShownApplication());
     const struct {
         TNodeType kind;
         QStringList objectTypes;

@@ -523,7 +523,8 @@ protected:
         TTesselInterface ws;
         ASSERT_TRUE(ws.SetServiceURL(review.serviceUrl()));
         TNote n;
-        n.annotatedObject = *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), tree, node);
+        n.annotatedObject =
+            *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), tree, node);
         n.comment = "see page 2";
         n.author = author;
         n.Status = "0";
@@ -747,7 +748,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     ASSERT_NE(leafInSv, nullptr);
     sv->SetFocusedNode(leafInSv);
     const TAnnotatedObject key =
-        *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(DmParse->Current()), sv, leafInSv);
+        *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), sv, leafInSv);
 
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");

@@ -377,7 +377,9 @@ namespace {
 
 int sequenceCount()
 {
-    return DmParse && DmParse->Current().ApplicationInfo ? DmParse->Current().ApplicationInfo->GetSubmissionCount() : 0;
+    return DmParse && FrmMain && FrmMain->ShownApplication()->ApplicationInfo
+        ? FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionCount()
+        : 0;
 }
 
 class ReviewHandoffTest : public ReviewWindowFixture {
@@ -515,8 +517,8 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     const int itemsBefore = TesselGlobalInstance->ReviewStatusItems.Count();
     EXPECT_GT(itemsBefore, 0);
     // The merged view as a former start saved it.
-    const QString regional = DmParse->Current().CompiledToCRegionalFileName;
-    const QString index = DmParse->Current().CompiledToCIndexFileName;
+    const QString regional = FrmMain->ShownApplication()->CompiledToCRegionalFileName;
+    const QString index = FrmMain->ShownApplication()->CompiledToCIndexFileName;
     ASSERT_FALSE(regional.isEmpty());
     ASSERT_TRUE(WriteFile(regional, "saved view"));
     ASSERT_TRUE(WriteFile(index, "saved view"));
@@ -533,7 +535,7 @@ TEST_F(ReviewHandoffTest, AddSequenceRebuildsThePackageAndStartsTheReviewSession
     EXPECT_EQ(sequenceCount(), 5);
     EXPECT_FALSE(QFileInfo::exists(regional));
     EXPECT_FALSE(QFileInfo::exists(index));
-    EXPECT_FALSE(DmParse->Current().SaveCompiledToc);
+    EXPECT_FALSE(FrmMain->ShownApplication()->SaveCompiledToc);
     // No item of the old trees is left: each one belongs to a node of the rebuilt table of contents.
     QSet<const TItemNodeInfo*> shown;
     w->Navigation().TocTree()->Walk(nullptr, [&](TVirtualNode* n) { shown.insert(&n->Data); });
@@ -609,7 +611,7 @@ TEST_F(ReviewHandoffTest, APackageArrivingWhileAFolderIsReadStartsTheSessionForT
 
     // The package's application is shown, nothing of the large one.
     EXPECT_EQ(sequenceCount(), 4);
-    EXPECT_FALSE(paths::WithTrailingSlash(DmParse->Current().BackboneInfoManager->BackbonePath)
+    EXPECT_FALSE(paths::WithTrailingSlash(FrmMain->ShownApplication()->BackboneInfoManager->BackbonePath)
                      .startsWith(paths::WithTrailingSlash(large)));
     // The log-in went out once the opens had ended, with that application shown.
     EXPECT_FALSE(openRunningAtLogin);

@@ -339,13 +339,13 @@ TEST_F(TocPopupMenuTest, ClearEmptiesTheBookmarksAfterTheUsersOkOnly)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], text("msg.mainunit.confirm.clear.mybriefcase"));
     EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 2);
-    EXPECT_EQ(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get())).size(), 2u);
+    EXPECT_EQ(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get())).size(), 2u);
 
     // OK empties the list and the file.
     answer = mrOk;
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(w->BookmarksView()->topLevelItemCount(), 0);
-    EXPECT_TRUE(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get())).empty());
+    EXPECT_TRUE(LoadOfflineNodeInfos(TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get())).empty());
 
     // An empty list asks nothing.
     messages.clear();
@@ -468,13 +468,13 @@ TEST_F(TocPopupMenuTest, BookmarksOfAnotherFolderWithTheSameNumberStayApart)
     TVirtualNode* limits = Leaf(toc, "limits");
     ASSERT_NE(limits, nullptr);
     w->DocumentInformation()->AddToOfflineList(&limits->Data);
-    const QString firstFile = TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get());
+    const QString firstFile = TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get());
     ASSERT_EQ(shownFiles().size(), 1);
     EXPECT_TRUE(shownFiles()[0].startsWith(first + "/")) << shownFiles()[0].toStdString();
 
     // The second folder: the same bookmarks file, none of the first folder's bookmarks shown.
     toc = openFolder(second);
-    EXPECT_EQ(TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get()), firstFile)
+    EXPECT_EQ(TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get()), firstFile)
         << "the file stays where it always was";
     EXPECT_TRUE(shownFiles().isEmpty());
     TVirtualNode* qos = Leaf(toc, "qos");

@@ -64,7 +64,7 @@ protected:
     // one country.
     static TItemNodeInfo* FirstLeaf(const char* sequence)
     {
-        TSubmissionInfo* s = DmParse->Current().ApplicationInfo->GetSubmissionBySequenceNum(sequence);
+        TSubmissionInfo* s = FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionBySequenceNum(sequence);
         if (!s) return nullptr;
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->operation != "delete"
@@ -108,14 +108,16 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
             expected = Country(e20->Country) + " 0001";
             if (!e20->ApplicationNumbers.isEmpty()) expected += "-" + e20->ApplicationNumbers.join(",");
             expected += " "
-                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(),
+                + GetEUSubmTypeDisp(*DmParse->UserSettings,
+                                    FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e20->SubmissionType);
             expected += ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e20->ProcedureType);
         } else {
             const auto* e30 = dynamic_cast<const TEU30Envelope*>(e);
             ASSERT_NE(e30, nullptr);
             expected = Country(e30->Country) + " 0001-" + app.applicationNumber + " "
-                + GetEUSubmTypeDisp(*DmParse->UserSettings, DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(),
+                + GetEUSubmTypeDisp(*DmParse->UserSettings,
+                                    FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(),
                                     e30->Submission->SubType)
                 + ", " + GetProcedureTypeDisp(*DmParse->UserSettings, e30->ProcedureType);
             // Records from 3.0 on carry no ATC codes.
@@ -132,7 +134,7 @@ TEST_P(RegionalTopLine, UpperLineOfTheEnvelope)
         for (const QString& code : s->CHEnvelopeList.front()->SubmissionType)
             expected += " "
                 + GetCHSubmTypesDisp(*DmParse->UserSettings,
-                                     DmParse->Current().ApplicationInfo->GetAllSubmissionTypes(), code);
+                                     FrmMain->ShownApplication()->ApplicationInfo->GetAllSubmissionTypes(), code);
         EXPECT_EQ(upper, expected);
         EXPECT_FALSE(w->TopLabel2()->isVisibleTo(w.get()));
         EXPECT_TRUE(w->TopLabel3()->text().endsWith(leaf->LeafInfo->title));
@@ -246,7 +248,7 @@ TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
 TEST_F(TopBarTest, DisplayTextsOfTreeItems)
 {
     auto w = open(ectdgen::SampleUsApplication());
-    TApplicationInfo* app = DmParse->Current().ApplicationInfo;
+    TApplicationInfo* app = FrmMain->ShownApplication()->ApplicationInfo;
     TItemNodeInfo* leaf = FirstLeaf("0000");
     ASSERT_NE(leaf, nullptr);
     QString text, link;

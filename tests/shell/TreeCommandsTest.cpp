@@ -74,7 +74,7 @@ protected:
 
 TItemNodeInfo* RecordById(const QString& id)
 {
-    for (TSubmissionInfo* s : DmParse->Current().ApplicationInfo->GetSubmissionList())
+    for (TSubmissionInfo* s : FrmMain->ShownApplication()->ApplicationInfo->GetSubmissionList())
         for (TItemNodeInfo* r : s->ItemNodeInfoList)
             if (r && r->NodeType == ntLeaf && r->LeafInfo && r->LeafInfo->ID == id) return r;
     return nullptr;
@@ -105,7 +105,7 @@ QStringList Titles(QTreeWidget* list)
 QStringList StoredTitles()
 {
     QStringList out;
-    const QString file = TDocumentInfo::OfflineInfoFileName(DmParse->CurrentDocument().get());
+    const QString file = TDocumentInfo::OfflineInfoFileName(FrmMain->ShownDocument().get());
     for (const auto& b : LoadOfflineNodeInfos(file)) out << b->DocumentTitle;
     return out;
 }
@@ -137,7 +137,7 @@ TEST_F(TreeCommandsTest, BookmarksFromATreeAndATabAreSortedRemovedByEntryAndKept
     const QString folder = writeApplication();
     auto w = window();
     w->OpenApplicationOrSequence(folder);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btApplication);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btApplication);
     ASSERT_TRUE(w->BookmarksButton()->isEnabled());
 
     // From the table of contents: the popup offers it for a leaf.
@@ -289,7 +289,7 @@ TEST_F(TreeCommandsTest, ANeeSFolderOpensInItsCumulativeViewWithItsTocMenu)
     ASSERT_TRUE(WriteFile(nees + "/0001/m1/letter.txt", "letter"));
     auto w = window();
     w->OpenApplicationOrSequence(nees);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSApp);
     TNavigationPane& nav = w->Navigation();
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgNeeS));
     EXPECT_FALSE(nav.IsPageVisible(TNavigationPane::pgTOC));
@@ -368,7 +368,7 @@ TEST_F(TreeCommandsTest, NeeSTabsOfTheSameFileNameNameTheirFolder)
     ASSERT_TRUE(WriteFile(nees + "/0000/m1/m1-toc.pdf", Pdf("M1")));
     auto w = window();
     w->OpenApplicationOrSequence(nees);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSApp);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSApp);
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
     TTreeCommands* commands = w->TreeCommands();
     auto fileNode = [&](const QString& path) {
@@ -421,7 +421,7 @@ TEST_F(TreeCommandsTest, ANeeSSequenceWithoutTocPdfsHasNoNeeSMenu)
     ASSERT_TRUE(WriteFile(nees + "/readme.txt", "r"));
     auto w = window();
     w->OpenApplicationOrSequence(nees);
-    ASSERT_EQ(DmParse->Current().BackboneInfoManager->BackboneType, btNeeSSubm);
+    ASSERT_EQ(FrmMain->ShownApplication()->BackboneInfoManager->BackboneType, btNeeSSubm);
     TVirtualStringTree* tree = w->Navigation().NeeSTree();
     ASSERT_EQ(tree->TopLevelCount(), 1);
     EXPECT_EQ(Outline(tree, tree->GetFirst()), (QStringList{"m2", "  summary.txt (0002)", "readme.txt (0002)"}));

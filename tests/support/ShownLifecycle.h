@@ -1,14 +1,26 @@
 #pragma once
-// Lifecycle questions about the application the test opened (the one the program's catalog
-// holds), for tests that check a window's rows against the model.
+// Lifecycle questions about the application the test opened (the one it shows with
+// testsupport::Show, or its window shows), for tests that check a window's rows against the model.
 
 #include "parsing/Lifecycle.h"
 #include "parsing/ParseModule.h"
+#include "support/ShownDocument.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
-inline TOpenedApplication& ShownForTest() { return DmParse->Current(); }
+namespace testsupport {
+// Where the lifecycle questions find the application: the one the test showed,
+// unless a window test points them at the application its window shows.
+inline std::function<TOpenedApplication*()> ShownLifecycleSource;
+} // namespace testsupport
+
+inline TOpenedApplication& ShownForTest()
+{
+    if (testsupport::ShownLifecycleSource) return *testsupport::ShownLifecycleSource();
+    return testsupport::Shown();
+}
 inline void InvalidateLifecycleIndex() { InvalidateLifecycleIndex(ShownForTest()); }
 inline TLeafInfo* GetPredecessorLeaf(const TLeafInfo* Leaf) { return GetPredecessorLeaf(ShownForTest(), Leaf); }
 inline std::optional<std::vector<TLeafInfo*>> GetSuccessorLeaves(const TLeafInfo* Leaf)

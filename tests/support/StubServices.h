@@ -4,6 +4,7 @@
 #include "foundation/ConfigItem.h"
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
+#include "support/ShownDocument.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -46,7 +47,7 @@ public:
     std::shared_ptr<TOpenedApplication> ShownDocument() const override
     {
         if (shown) return shown;
-        return catalog || !DmParse ? nullptr : DmParse->CurrentDocument();
+        return catalog || !DmParse ? nullptr : testsupport::ShownDocument();
     }
 };
 

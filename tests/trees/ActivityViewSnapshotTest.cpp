@@ -20,6 +20,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -114,7 +115,7 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
     ASSERT_TRUE(written.ok) << written.error.toStdString();
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
     struct Reset {
         ~Reset() { DmParse = nullptr; }
     } reset;

@@ -13,6 +13,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +90,7 @@ struct OpenApp {
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.FillBackboneInfoList(dir.path());
@@ -249,8 +250,8 @@ struct Page {
         // The filter state after an open: every submission type shown; the host shows the
         // application open.
         if (DmParse) {
-            host.Document = DmParse->CurrentDocument();
-            host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(DmParse->Current());
+            host.Document = testsupport::ShownDocument();
+            host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(testsupport::Shown());
         }
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(button);

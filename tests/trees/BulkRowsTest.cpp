@@ -11,6 +11,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,7 +72,7 @@ TEST_P(BulkRows, ExpandingTheCurrentViewInsertsEachParentsRowsOnce)
                     .ok);
     TestParse parse;
     DmParse = &parse.Catalog();
-    DmParse->SetCurrent(parse.Shared());
+    testsupport::Show(parse.Shared());
     parse.ReadOptions().ShowWarningInfo = false;
     parse.BackboneInfoManager->BackboneType = btApplication;
     parse.FillBackboneInfoList(dir.path());

@@ -12,6 +12,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,7 +39,7 @@ protected:
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());

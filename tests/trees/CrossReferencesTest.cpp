@@ -16,6 +16,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         ASSERT_TRUE(written.ok) << written.error.toStdString();
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
-        DmParse->SetCurrent(parse->Shared());
+        testsupport::Show(parse->Shared());
         parse->ReadOptions().ShowWarningInfo = false;
         parse->BackboneInfoManager->BackboneType = btApplication;
         parse->FillBackboneInfoList(dir.path());

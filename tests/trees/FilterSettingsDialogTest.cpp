@@ -8,6 +8,7 @@
 #include "trees/uFilterSettings.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -96,7 +97,7 @@ struct Session {
     explicit Session(const QString& folder, const QString& region = "us")
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;
         if (folder.isEmpty())

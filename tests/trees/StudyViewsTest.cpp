@@ -15,6 +15,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -107,7 +108,7 @@ struct StudyPage {
         const auto written = ectdgen::WriteApplication(description, dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;

@@ -5,6 +5,7 @@
 #include "trees/TocDisplay.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+#include "support/ShownDocument.h"
 
 #include <QTextDocument>
 
@@ -23,7 +24,7 @@ struct Fixture {
     Fixture()
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         tree.SetDisplay(display);
     }
     ~Fixture() { DmParse = nullptr; }

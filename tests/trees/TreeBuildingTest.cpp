@@ -11,6 +11,7 @@
 
 #include "EctdGenerator.h"
 #include "support/ShownLifecycle.h"
+#include "support/ShownDocument.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -38,7 +39,7 @@ struct Opened {
                     const std::function<void(TestParse&)>& configure = {})
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         if (configure) configure(parse);

@@ -12,6 +12,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ struct Opened {
     explicit Opened(const QString& folder, const char* treeName = "VSTeCTDTOC")
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
         parse.ReadOptions().ShowWarningInfo = false;
         parse.BackboneInfoManager->BackboneType = btApplication;

@@ -10,6 +10,7 @@
 #include "trees/VirtualTree.h"
 
 #include "EctdGenerator.h"
+#include "support/ShownDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ struct OpenRegion {
     explicit OpenRegion(const QString& region)
     {
         DmParse = &parse.Catalog();
-        DmParse->SetCurrent(parse.Shared());
+        testsupport::Show(parse.Shared());
         parse.BackboneInfoManager->BackboneType = btApplication;
         parse.ApplicationInfo->Region = region;
     }
