@@ -221,9 +221,7 @@ TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
             // The same application read but never shown.
             DmParse = &read.Catalog();
             testsupport::Show(read.Shared());
-            read.ReadOptions().ShowWarningInfo = false;
-            read.BackboneInfoManager->BackboneType = btApplication;
-            read.FillBackboneInfoList(shown.folder);
+            read.ReadApplicationFolder(shown.folder);
             ASSERT_TRUE(read.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
             parse = &read;
         }

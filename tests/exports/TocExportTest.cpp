@@ -93,9 +93,7 @@ struct OpenApp {
         if (!ectdgen::WriteApplication(app, folder).ok) return;
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
         // The trees' host shows the application read, as the window's does.
         host.Document = parse.Shared();
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());

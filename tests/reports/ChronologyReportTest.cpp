@@ -78,9 +78,7 @@ struct OpenApp {
         if (!ectdgen::WriteApplication(app, dir.path(), options).ok) return;
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(dir.path());
+        parse.ReadApplicationFolder(dir.path());
         ok = parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == int(app.sequences.size());
     }
     ~OpenApp() { DmParse = nullptr; }

@@ -69,9 +69,7 @@ struct OpenTangle {
         options.dtdDir = testsupport::DtdDir();
         const auto written = ectdgen::WriteApplication(tangledApp(region, version), dir.path(), options);
         EXPECT_TRUE(written.ok) << written.error.toStdString();
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(dir.path());
+        parse.ReadApplicationFolder(dir.path());
         ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 36;
     }
 };

@@ -61,9 +61,7 @@ struct OpenSample {
         if (!ectdgen::WriteApplication(app, dir.path()).ok) return;
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(dir.path());
+        parse.ReadApplicationFolder(dir.path());
         toc = newTree("VSTeCTDTOC");
         AddApplicationToTreeView(parse.Document(), toc, nullptr);
         ok = toc->GetFirst() != nullptr;

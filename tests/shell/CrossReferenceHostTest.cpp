@@ -109,9 +109,7 @@ protected:
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
         testsupport::Show(parse->Shared());
-        parse->ReadOptions().ShowWarningInfo = false;
-        parse->BackboneInfoManager->BackboneType = btApplication;
-        parse->FillBackboneInfoList(dir.path());
+        parse->ReadApplicationFolder(dir.path());
         InvalidateLifecycleIndex();
         host.shown = parse->Shared();
         host.state.Document = parse->Shared();

@@ -310,7 +310,7 @@ TEST_F(ReportsTest, SectionAttributesListsTheAttributedSectionsBySequence)
     a.m1Version = "3.3";
     ectdgen::SequenceDescription s0 = Sequence("0000", "2024-01-15");
     s0.leaves = {Leaf("qos", kQos, "QOS"),
-                 Leaf("spec",
+                 Leaf("ds-control",
                       kBody
                           + "/m3-2-s-drug-substance[substance=examplinib;manufacturer=Maker <One>]"
                             "/m3-2-s-4-control-of-drug-substance/m3-2-s-4-1-specification",

@@ -33,4 +33,11 @@ public:
     const std::shared_ptr<TOpenedApplication>& Shared() const { return ownDocument; }
     // The read options of the document (set before reading).
     TReadOptions& ReadOptions() { return ownDocument->Options; }
+    // Reads an application folder as the open does, with the warning window left out.
+    void ReadApplicationFolder(const QString& folder)
+    {
+        ReadOptions().ShowWarningInfo = false;
+        BackboneInfoManager->BackboneType = btApplication;
+        FillBackboneInfoList(folder);
+    }
 };

@@ -119,9 +119,7 @@ TEST_P(ActivityViewSnapshot, EveryGroupShowsTheRecordedRows)
     struct Reset {
         ~Reset() { DmParse = nullptr; }
     } reset;
-    parse.ReadOptions().ShowWarningInfo = false;
-    parse.BackboneInfoManager->BackboneType = btApplication;
-    parse.FillBackboneInfoList(dir.path());
+    parse.ReadApplicationFolder(dir.path());
     ASSERT_EQ(parse.ApplicationInfo->GetSubmissionCount(), 12);
 
     Host host;

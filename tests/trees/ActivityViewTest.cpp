@@ -91,9 +91,7 @@ struct OpenApp {
         EXPECT_TRUE(written.ok) << written.error.toStdString();
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(dir.path());
+        parse.ReadApplicationFolder(dir.path());
         ok = written.ok && parse.ApplicationInfo && parse.ApplicationInfo->GetSubmissionCount() == 7;
     }
     ~OpenApp() { DmParse = nullptr; }

@@ -73,9 +73,7 @@ TEST_P(BulkRows, ExpandingTheCurrentViewInsertsEachParentsRowsOnce)
     TestParse parse;
     DmParse = &parse.Catalog();
     testsupport::Show(parse.Shared());
-    parse.ReadOptions().ShowWarningInfo = false;
-    parse.BackboneInfoManager->BackboneType = btApplication;
-    parse.FillBackboneInfoList(dir.path());
+    parse.ReadApplicationFolder(dir.path());
     TTreeHost host;
     TVirtualStringTree tree;
     tree.setObjectName("VSTeCTDTOC");

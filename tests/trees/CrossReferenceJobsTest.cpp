@@ -40,9 +40,7 @@ protected:
         parse = std::make_unique<TestParse>();
         DmParse = &parse->Catalog();
         testsupport::Show(parse->Shared());
-        parse->ReadOptions().ShowWarningInfo = false;
-        parse->BackboneInfoManager->BackboneType = btApplication;
-        parse->FillBackboneInfoList(dir.path());
+        parse->ReadApplicationFolder(dir.path());
         // The trees' host shows the application read.
         host.Document = parse->Shared();
         InvalidateLifecycleIndex();

@@ -51,9 +51,7 @@ struct Viewer {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         tree.setObjectName("VSTeCTDTOC");
         tree.SetDisplay(display);

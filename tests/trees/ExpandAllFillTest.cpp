@@ -108,9 +108,7 @@ struct Window {
     {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
         host.Document = parse.Shared();
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
         layout->addWidget(new QWidget(&body), 1);

@@ -59,9 +59,7 @@ struct Opened {
     {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
         host.Document = parse.Shared();
         tree.setObjectName(treeName);
         tree.SetDisplay(display);

@@ -39,9 +39,7 @@ struct OpenApp {
     {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
     }
     ~OpenApp() { DmParse = nullptr; }
 

@@ -110,9 +110,7 @@ struct StudyPage {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(dir.path());
+        parse.ReadApplicationFolder(dir.path());
         toc->setObjectName(QStringLiteral("VSTeCTDTOC"));
         outline->setObjectName(QStringLiteral("VSTSTF"));
         category->setObjectName(QStringLiteral("VSTSTFCategoryView"));

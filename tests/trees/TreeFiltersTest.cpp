@@ -61,9 +61,7 @@ struct Opened {
         DmParse = &parse.Catalog();
         testsupport::Show(parse.Shared());
         host.Document = parse.Shared();
-        parse.ReadOptions().ShowWarningInfo = false;
-        parse.BackboneInfoManager->BackboneType = btApplication;
-        parse.FillBackboneInfoList(folder);
+        parse.ReadApplicationFolder(folder);
         tree.setObjectName(treeName);
         tree.SetDisplay(display);
         host.GlobalFilter.SubmissionTypeFilters = GetAllSubmissionTypes(parse.Document());
