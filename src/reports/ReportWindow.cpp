@@ -4,6 +4,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "common/DesktopServices.h"
 #include "exports/ExportFile.h"
+#include "exports/ListExport.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -39,6 +40,24 @@ QString TReportWindow::ChooseExportTarget(const QString& proposed, const QString
     for (int i = 0; i < types.size(); ++i)
         if (types[i].Suffix == suffix.toLower()) selected = i;
     return ConfirmExportTarget(chosen, types, selected).FileName;
+}
+
+void TReportWindow::WriteListExport(const QString& fileName, const TReportList& list, const QString& title)
+{
+    const QString kind = ReportExportKind(fileName);
+    QString error;
+    int written = 0;
+    if (kind == QLatin1String("html"))
+        written = ExportListViewToHtml(fileName, list, title, &error);
+    else if (kind == QLatin1String("xls"))
+        written = ExportListViewToExcel(fileName, list, title, &error);
+    else
+        return;
+    if (!written) {
+        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
+        return;
+    }
+    if (OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
 }
 
 QPushButton* TReportWindow::NewButton(const char* name, const QString& caption)

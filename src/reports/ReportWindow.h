@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class TReportList;
 
 class TReportWindow : public QDialog {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
                                const QString& suffix);
     // After a written export: offers to open the file (AskOpenExportedFile).
     std::function<void(const QString& fileName)> OfferExportedFile;
+    // Writes `list` under `title` to the chosen `fileName`, as an HTML page or a spreadsheet by its
+    // ending (any other ending writes nothing); a failure is told, a written file offered.
+    void WriteListExport(const QString& fileName, const TReportList& list, const QString& title);
 
     // A named push button.
     QPushButton* NewButton(const char* name, const QString& caption);

@@ -238,18 +238,5 @@ void TFrmPromotionalMaterailRpt::btnExportClick()
                            QStringLiteral("Export Promotional Material List"),
                            QStringLiteral("Html Files (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
-    const QString kind = ReportExportKind(fileName);
-    QString error;
-    int written = 0;
-    if (kind == QLatin1String("html"))
-        written = ExportListViewToHtml(fileName, lvPromotionalMt->List(), ApplicationInfo, &error);
-    else if (kind == QLatin1String("xls"))
-        written = ExportListViewToExcel(fileName, lvPromotionalMt->List(), ApplicationInfo, &error);
-    else
-        return;
-    if (!written) {
-        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
-        return;
-    }
-    if (OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+    WriteListExport(fileName, lvPromotionalMt->List(), ApplicationInfo);
 }

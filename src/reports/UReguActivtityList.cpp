@@ -252,18 +252,5 @@ void TFrmReguActivityList::btnExportClick()
         ChooseExportTarget(windowTitle(), QStringLiteral("Export"),
                            QStringLiteral("Html File (*.html);;Excel File (*.xlsx)"), QStringLiteral("html"));
     if (fileName.isEmpty()) return;
-    const QString kind = ReportExportKind(fileName);
-    QString error;
-    int written = 0;
-    if (kind == QLatin1String("html"))
-        written = ExportListViewToHtml(fileName, lvReguActList->List(), DisplayCaption, &error);
-    else if (kind == QLatin1String("xls"))
-        written = ExportListViewToExcel(fileName, lvReguActList->List(), DisplayCaption, &error);
-    else
-        return;
-    if (!written) {
-        TalveraMessageDlg(error, TalveraCaption(), mtWarning, {mbOK});
-        return;
-    }
-    if (OfferExportedFile) OfferExportedFile(kind == QLatin1String("xls") ? SpreadsheetFileName(fileName) : fileName);
+    WriteListExport(fileName, lvReguActList->List(), DisplayCaption);
 }
