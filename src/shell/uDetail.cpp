@@ -20,6 +20,7 @@
 #include "trees/TreeImages.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QPalette>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -44,6 +45,152 @@
 
 #include <algorithm>
 #include <functional>
+
+class TEu20Envelope;
+class TEU30Envelope;
+class TGC10Envelope;
+class TGC15Envelope;
+
+// The one "Properties" dialog of leaves and sequences: one page per kind of data, of which a
+// builder shows one or two.
+class TFrmDetail : public QDialog {
+public:
+    explicit TFrmDetail(QWidget* parent = nullptr);
+
+    // The application the dialog shows a part of (its catalog names the codes); kept while it shows.
+    std::shared_ptr<TOpenedApplication> Document;
+    TLeafInfo* LeafInfo = nullptr;
+    TSubmissionInfo* InternalSubmInfo = nullptr;
+    QString InternalSeqNum;
+    QTreeView* vstTree = nullptr;
+
+    QTabWidget* pcDetail = nullptr;
+    QPushButton* btnOK = nullptr;
+    QLabel* lbContainerFile = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Pages in index order.
+    QWidget *tsSubmInfo = nullptr, *tsEnvelopes = nullptr, *tsLeaf = nullptr, *tsECTD = nullptr,
+            *tsSubmissionInfo = nullptr, *tsStudy = nullptr, *tsJP = nullptr, *TabSubmDescriptor = nullptr,
+            *tsGCSubmission = nullptr, *tsZASubmission = nullptr, *tsAUSubmission = nullptr, *tsTHSubmission = nullptr;
+
+    // Leaf page.
+    QLineEdit *EdtSequenceNumber = nullptr, *EdtCurrentStatus = nullptr, *EdtFileSize = nullptr,
+              *EdtVerifyResult = nullptr;
+    QPlainTextEdit *MMFolderTitle = nullptr, *MMCTDSection = nullptr, *MMRelativePath = nullptr, *MMRootPath = nullptr;
+    QToolButton* btnLifecycleStatus = nullptr;
+    // Technical page.
+    QLineEdit *EdtOperation = nullptr, *EdtFontLibrary = nullptr, *EdtChecksum = nullptr, *EdtOrigUrl = nullptr,
+              *EdtApplicationVersion = nullptr, *EdtKeywords = nullptr, *EdtLeafID = nullptr, *EdtVersion = nullptr,
+              *EdtChecksumType = nullptr, *EdtXmlnsXlink = nullptr, *EdtlXlinkType = nullptr, *EdtXlinkRole = nullptr,
+              *EdtXlinkHref = nullptr, *EdtXlinkShow = nullptr, *EdtXmlLang = nullptr, *EdtXlinkActuate = nullptr;
+    // Study page.
+    QLineEdit* EdtStudyNumber = nullptr;
+    QPlainTextEdit* MMStudyTitle = nullptr;
+    QTreeWidget *lvFileTags = nullptr, *lvProperties = nullptr;
+    // US and TW page.
+    QLineEdit *EdtCompanyName = nullptr, *EdtSubmDate = nullptr, *EdtAppNumber = nullptr, *EdtAppType = nullptr,
+              *EdtSubmType = nullptr, *EdtSeqNumber = nullptr;
+    QTreeWidget* lvProducts = nullptr;
+    QListWidget* lstRelatedSeq = nullptr;
+    QPlainTextEdit* MMSubmDescUS = nullptr;
+    // EU and CH page.
+    QGroupBox *gbEU = nullptr, *gbCH = nullptr;
+    QComboBox* countryList = nullptr;
+    QLabel* lbATC = nullptr;
+    QLineEdit *EdtEuApplication = nullptr, *EdtEuApplicant = nullptr, *EdtEuAgencyName = nullptr, *EdtEuAtc = nullptr,
+              *EdtEuSub = nullptr, *EdtEuProcedure = nullptr, *EdtEuInvName = nullptr, *EdtEuInn = nullptr,
+              *EdtEuSeq = nullptr, *EdtSubmDesc = nullptr, *edtSubNumber = nullptr, *edtSubMode = nullptr,
+              *EdtIndicationEU = nullptr, *EdtSDREU = nullptr;
+    QListWidget* LBEURelatedSequence = nullptr;
+    QPlainTextEdit* mmoTracking = nullptr;
+    QLineEdit *edtCHApplication = nullptr, *edtCHTPA = nullptr, *edtCHApplicant = nullptr, *edtCHAgency = nullptr,
+              *edtCHInvented = nullptr, *edtCHINN = nullptr, *edtDMFNum = nullptr, *edtDMFHolder = nullptr,
+              *edtPMFNum = nullptr, *edtPMFHolder = nullptr, *edtCHECTDSeqNum = nullptr, *edtCHSubmType = nullptr,
+              *edtCHSubmDesc = nullptr;
+    QListWidget* lbCHRelated = nullptr;
+    QTreeWidget* lvGalenicForm = nullptr;
+    // CA page.
+    QLineEdit *EdtCAApplicant = nullptr, *EdtCAPrudctName = nullptr, *EdtCASubmType = nullptr,
+              *edtDescription = nullptr, *EdtCASubmDate = nullptr, *EdtCASubmID = nullptr,
+              *EdtCASequenceNumber = nullptr;
+    QLabel *lbDescription = nullptr, *lbSubmiDate = nullptr;
+    QListWidget* lbCARelatedSequ = nullptr;
+    // JP page.
+    QLineEdit *EdtJpTitle = nullptr, *EdtJpID = nullptr, *EdtJPSubmNumber = nullptr, *EdtJPBrandName = nullptr,
+              *EdtJpApplicant = nullptr, *EdtJpSubmDate = nullptr, *EdtJpSubmType = nullptr;
+    QTreeWidget* LVJPCommonName = nullptr;
+    // GC page.
+    QComboBox* cbbGCCountryList = nullptr;
+    QLineEdit *edtGCApplicationNumber = nullptr, *edtGCApplicant = nullptr, *edtGCAgency = nullptr, *edtGCAtc = nullptr,
+              *edtGCSubmissionType = nullptr, *edtGCProcedureType = nullptr, *edtGCInventedName = nullptr,
+              *edtGCInn = nullptr, *edtGCSequenceNumber = nullptr, *edtGCRelatedSeq = nullptr,
+              *edtGCDescription = nullptr;
+    // ZA page.
+    QLineEdit *edtZAApplicationNumber = nullptr, *edtZAApplicant = nullptr, *edtZAProprietaryName = nullptr,
+              *edtZADosageForm = nullptr, *edtZAInns = nullptr, *edtZASequenceNumber = nullptr,
+              *edtZARelatedSequence = nullptr, *edtZASubmissionType = nullptr;
+    QTreeWidget *lvZAMultipleApplications = nullptr, *lvZAEfficacy = nullptr;
+    // AU page.
+    QLineEdit *edtAUSubmissionID = nullptr, *edtAUARTGNumber = nullptr, *edtAUApplicant = nullptr,
+              *edtAUSequenceNumber = nullptr, *edtAURelatedSequence = nullptr, *edtAUSubmissionType = nullptr,
+              *edtAUANNs = nullptr, *edtAUProductNames = nullptr, *edtAURegActivityLead = nullptr,
+              *edtAUSeqDesc = nullptr;
+    // TH page.
+    QLineEdit *edtTHSubmissionID = nullptr, *edtTHSequenceNumber = nullptr, *edtTHSequenceType = nullptr,
+              *edtTHRegActivityLead = nullptr, *edtTHProductNames = nullptr, *edtTHINNs = nullptr,
+              *edtTHLicensee = nullptr, *edtTHRelatedSequence = nullptr, *edtTHSeqDescription = nullptr,
+              *edtTHLicenseeType = nullptr, *edtTHLicenseeName = nullptr, *edtTHContactEmail = nullptr;
+    QLabel *lbTHLicenseeType = nullptr, *lbTHLicenseeName = nullptr, *lbTHContactEmail = nullptr;
+
+    // Hides every page's tab, shows those given and makes the first one current.
+    void ShowOnlyPages(std::initializer_list<QWidget*> pages);
+    void SetTHLicenseeFieldsVisible(bool visible);
+
+    void btnLifecycleStatusClick();
+    void Timer1Timer();
+    void countryListChange();
+    void cbbGCCountryListChange();
+    void FillEu20Envelope(const TEu20Envelope* e, bool opening);
+    void FillEu30Envelope(const TEU30Envelope* e);
+    void FillGC10Envelope(const TGC10Envelope* e);
+    void FillGC11Envelope(const TGC15Envelope* e);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreatePages();
+    bool m_filling = false;
+};
+
+// "Section Heading": the attributes of a section in a two-column grid.
+class TFrmNodeDetail : public QDialog {
+public:
+    explicit TFrmNodeDetail(QWidget* parent = nullptr);
+    QLabel* lblTitle = nullptr;
+    QTableWidget* GridPropList = nullptr;
+    QPushButton* btnOK = nullptr;
+    // A press on a cell: sorts by its column when it is the title row (see the .cpp).
+    void GridPropListMouseDown(int row, int column, bool rightButton = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The study ID, title and categories of a study.
+class TFrmSTFLeafInfoDetail : public QDialog {
+public:
+    explicit TFrmSTFLeafInfoDetail(QWidget* parent = nullptr);
+    QPlainTextEdit* LblStudyNumber = nullptr;
+    QPlainTextEdit* lblTitle = nullptr;
+    QTableWidget* vleDetail = nullptr;
+    QPushButton* btnOK = nullptr;
+    void vleDetailMouseDown(int row, int column, bool rightButton = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -498,15 +499,24 @@ TEST_F(PropertiesTest, SectionDialogSortsByItsTitleRow)
         for (int r = 1; r < t->rowCount(); ++r) out << t->item(r, 0)->text();
         return out;
     };
+    // A left press on a cell of the grid, as the user makes it.
+    auto press = [](QTableWidget* t, int row, int col) {
+        const QRect cell = t->visualRect(t->model()->index(row, col));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
+    };
     QStringList first, second, third;
     inDialog = [&](QDialog& d) {
-        auto* dialog = dynamic_cast<TFrmNodeDetail*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->lblTitle->text(), section.FriendlyName);
-        dialog->GridPropListMouseDown(0, 0);
-        first = column(dialog->GridPropList);
-        dialog->GridPropListMouseDown(0, 0);
-        second = column(dialog->GridPropList);
+        d.show();
+        auto* title = d.findChild<QLabel*>("lblTitle");
+        auto* grid = d.findChild<QTableWidget*>("GridPropList");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(title->text(), section.FriendlyName);
+        press(grid, 0, 0);
+        first = column(grid);
+        press(grid, 0, 0);
+        second = column(grid);
     };
     ShowSectionProperties(&section);
     EXPECT_EQ(first, (QStringList{"a", "b", "c"}));
@@ -514,10 +524,12 @@ TEST_F(PropertiesTest, SectionDialogSortsByItsTitleRow)
     // The next dialog: after a press on a data cell of the sorted column, the title press sorts
     // in the same direction as the last sort.
     inDialog = [&](QDialog& d) {
-        auto* dialog = dynamic_cast<TFrmNodeDetail*>(&d);
-        dialog->GridPropListMouseDown(2, 0);
-        dialog->GridPropListMouseDown(0, 0);
-        third = column(dialog->GridPropList);
+        d.show();
+        auto* grid = d.findChild<QTableWidget*>("GridPropList");
+        ASSERT_NE(grid, nullptr);
+        press(grid, 2, 0);
+        press(grid, 0, 0);
+        third = column(grid);
     };
     ShowSectionProperties(&section);
     EXPECT_EQ(third, (QStringList{"c", "b", "a"}));
