@@ -376,8 +376,12 @@ void TFrmMain::FormCreate()
     frmLoading = new TFrmLoading(nullptr);
     FrmPDFLinks = companionWindow("FrmPDFLinks", QStringLiteral("PDF Links"));
     pnlToolApplist->move(pnlApplistSR->x() + pnlApplistSR->width() - pnlToolApplist->width(), 0);
-    FrmReferrencedSF = new TFrmReferrencedSF(this);
-    FrmSubmissionHistory = new TFrmSubmissionHistory([this] { return ShownDocument(); }, this);
+    auto* shared = new TFrmReferrencedSF(this);
+    auto* history = new TFrmSubmissionHistory([this] { return ShownDocument(); }, this);
+    shared->SetBesidePane(m_nav->Pages(), m_nav->Pane());
+    history->SetBesidePane(m_nav->Pages(), m_nav->Pane());
+    FrmReferrencedSF = shared;
+    FrmSubmissionHistory = history;
 
     // The parser object reads the settings and the section titles. Decimal numbers of data
     // files are read with "." by the readers themselves, whatever the locale.

@@ -49,6 +49,12 @@ public:
     // The main window's services: showing the left pane, opening a record in a new tab.
     std::function<void()> RecoverLeftPane;
     std::function<void(PItemNodeInfo)> OpenInNewTab;
+    // The navigation pane's pages and the pane itself, which the window is shown beside.
+    void SetBesidePane(QWidget* Pages, QWidget* Pane)
+    {
+        m_besidePages = Pages;
+        m_besidePane = Pane;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +72,8 @@ private:
     // The identifier column's own header while a Japanese regional leaf's list replaces it.
     QString m_savedHeader;
     std::function<std::shared_ptr<TOpenedApplication>()> m_shownDocument;
+    QPointer<QWidget> m_besidePages;
+    QPointer<QWidget> m_besidePane;
 };
 
 class TFrmWait : public QDialog {

@@ -411,6 +411,10 @@ void TNavigationPane::RepaintPages() { pcLeft->update(); }
 
 // ---- Trees ----
 
+QWidget* TNavigationPane::Pane() const { return pnlAllLeft; }
+
+QWidget* TNavigationPane::Pages() const { return pcLeft; }
+
 QList<TVirtualStringTree*> TNavigationPane::Trees() const
 {
     return {VSTeCTDTOC, VSTeCTDSV, VSTSTF, VSTSTFCategoryView, VSTFolder, vstNeESCumulativeView};

@@ -63,6 +63,9 @@ public:
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
     // The page that holds the sequence tree.
     QWidget* SequencePage() const { return tsSequenceView; }
+    // The pane and its pages (companion windows are placed beside them).
+    QWidget* Pane() const;
+    QWidget* Pages() const;
     // Every tree of the pane.
     QList<TVirtualStringTree*> Trees() const;
     void SetStudyCategoryVisible(bool Visible);

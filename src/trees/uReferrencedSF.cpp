@@ -322,15 +322,7 @@ void TFrmReferrencedSF::showEvent(QShowEvent* event)
 {
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     RestoreControlPositions(this);
-    if (QWidget* main = parentWidget()) {
-        const QWidget* pcLeft = main->findChild<QWidget*>(QStringLiteral("pcLeft"));
-        const QWidget* pnlAllLeft = main->findChild<QWidget*>(QStringLiteral("pnlAllLeft"));
-        const int leftWidth = pcLeft ? pcLeft->width() : 0;
-        int left = leftWidth + (pcLeft ? pcLeft->x() : 0) + 10;
-        if (main->width() - leftWidth - 50 < width()) left = 400;
-        const int top = (pnlAllLeft ? pnlAllLeft->y() : 0) + 150;
-        move(main->mapToGlobal(QPoint(left, top)));
-    }
+    PlaceBesidePane(this, parentWidget(), m_besidePages, m_besidePane);
     lbAppInfo->setText(DisplayInfo);
     AddLeafInfoToLV();
     QDialog::showEvent(event);

@@ -72,6 +72,12 @@ public:
     std::function<void(PItemNodeInfo)> ShowProperties;
     // The main window's status text (shown while a leaf is looked for, then cleared).
     std::function<void(const QString&)> ShowStatusText;
+    // The navigation pane's pages and the pane itself, which the window is shown beside.
+    void SetBesidePane(QWidget* Pages, QWidget* Pane)
+    {
+        m_besidePages = Pages;
+        m_besidePane = Pane;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +87,8 @@ private:
     void UpdateCommands(QTreeWidgetItem* item);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TNodeType kind, const QString& text);
     std::vector<std::unique_ptr<TItemNodeInfo>> m_records;
+    QPointer<QWidget> m_besidePages;
+    QPointer<QWidget> m_besidePane;
 };
 
 // Expands the sequence nodes of the leaf's sequence and focuses, selects and flashes every node

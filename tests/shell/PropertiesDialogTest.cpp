@@ -551,12 +551,22 @@ TEST_F(PropertiesTest, ViewRevisionsOfTheTreeMenu)
         appended = n->Data.LeafInfo;
         return true;
     }));
+    w->resize(1600, 900);
     emit w->TreeMenu()->aboutToShow();
     ASSERT_TRUE(revisions->isVisible());
     ASSERT_TRUE(revisions->isEnabled());
     revisions->trigger();
     auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
     ASSERT_TRUE(history->isVisible());
+    // With room for it, the window opens beside the navigation pane's pages, not over them, and
+    // below the pane's top.
+    const auto* pages = w->findChild<QWidget*>("pcLeft");
+    const auto* pane = w->findChild<QWidget*>("pnlAllLeft");
+    ASSERT_TRUE(pages && pane);
+    ASSERT_GT(pages->width(), 0);
+    const QPoint at = history->pos() - w->mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(at.x(), pages->width());
+    EXPECT_GE(at.y(), pane->y() + 150);
     ASSERT_EQ(history->lvHistory->topLevelItemCount(), int(GetLeafVersionList(appended).size()));
     ASSERT_GE(history->lvHistory->topLevelItemCount(), 2);
     EXPECT_EQ(history->lvHistory->topLevelItem(history->lvHistory->topLevelItemCount() - 1)->text(4), "append");

@@ -139,3 +139,13 @@ void RestoreControlPositions(QWidget* Control)
             w->setGeometry(item->left, item->top, item->width, item->height);
     }
 }
+
+void PlaceBesidePane(QWidget* Window, const QWidget* Main, const QWidget* Pages, const QWidget* Pane)
+{
+    if (!Window || !Main) return;
+    const int pagesWidth = Pages ? Pages->width() : 0;
+    int left = pagesWidth + (Pages ? Pages->x() : 0) + 10;
+    if (Main->width() - pagesWidth - 50 < Window->width()) left = 400;
+    const int top = (Pane ? Pane->y() : 0) + 150;
+    Window->move(Main->mapToGlobal(QPoint(left, top)));
+}

@@ -49,3 +49,8 @@ const TPositionItem* GetPositionItem(const QString& Name, const QList<TPositionI
 // tool buttons, list and table widgets, group boxes, combo boxes, date/time edits). Other
 // widgets, and every widget when the file is missing or unreadable, keep their places.
 void RestoreControlPositions(QWidget* Control);
+
+// Moves a companion window beside the navigation pane of its main window `Main`: 10 pixels right
+// of the pane's pages `Pages` (at x 400 when the main window leaves less room than the window's
+// width), 150 pixels below the top of the pane `Pane`. Either widget may be missing.
+void PlaceBesidePane(QWidget* Window, const QWidget* Main, const QWidget* Pages, const QWidget* Pane);
