@@ -120,6 +120,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     // The same item shown again reads the note back from the server.
     pane->close();
     w->NotesAndTasksAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(pane->AllNotes().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 
@@ -763,7 +764,8 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         pane->tbtnNew->click();
         pane->MMNote->setPlainText(c.comment);
         pane->btnSaveComment->click();
-        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
+        // Saved, and the notes read again.
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving() && !pane->IsLoading(); }, 10000));
         TNote saved;
         for (const TNote& n : review.notes())
             if (n.comment == c.comment) saved = n;
