@@ -140,6 +140,69 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     EXPECT_EQ(pane->VSTNotes->topLevelItemCount(), 0);
 }
 
+// The notes of the focused tree item are read off the window thread: the window says "Loading..."
+// and serves events until the answer lands; when the user opens the notes of another item before
+// the first answer came, only that item's notes show.
+TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWins)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* first = firstLeaf(toc);
+    ASSERT_NE(first, nullptr);
+    TVirtualNode* second = nullptr;
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(first); n && !second; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) second = n;
+    ASSERT_NE(second, nullptr);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    ASSERT_NE(pane, nullptr);
+    auto openNotes = [&](TVirtualNode* node) {
+        toc->SetFocusedNode(node);
+        w->NotesAndTasksAction()->trigger();
+    };
+    // One note on each document, written through the window.
+    for (auto [node, text] : {std::pair{first, "Note of the first"}, std::pair{second, "Note of the second"}}) {
+        openNotes(node);
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
+        pane->tbtnNew->click();
+        pane->MMNote->setPlainText(text);
+        pane->btnSaveComment->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving() && !pane->IsLoading(); }, 10000));
+    }
+    ASSERT_EQ(review.notes().size(), 2) << boxes.join("|").toStdString();
+    auto shownNotes = [&] {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(pane->VSTNotes); *it; ++it) texts << (*it)->text(0);
+        return texts.join("|");
+    };
+
+    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 500);
+    review.clearRequests();
+    int landed = 0;
+    QObject::connect(pane, &TFrmFlowNotesTasks::readEnded, pane, [&] { ++landed; });
+    openNotes(first);
+    ASSERT_TRUE(pane->IsLoading());
+    EXPECT_TRUE(pane->lbReadState->isVisible());
+    EXPECT_EQ(pane->lbReadState->text(), "Loading...");
+    bool tickedWhileLoading = false;
+    QTimer::singleShot(50, pane, [&] { tickedWhileLoading = pane->IsLoading(); });
+    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 400));
+    openNotes(second);
+    EXPECT_EQ(pane->ItemNodeInfo, &second->Data);
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
+    EXPECT_EQ(landed, 1);
+    EXPECT_FALSE(pane->lbReadState->isVisible());
+    EXPECT_TRUE(shownNotes().contains("Note of the second")) << shownNotes().toStdString();
+    EXPECT_FALSE(shownNotes().contains("Note of the first")) << shownNotes().toStdString();
+    // Both reads reached the server; the first answer, dropped, does not turn up later.
+    QTest::qWait(100);
+    EXPECT_FALSE(shownNotes().contains("Note of the first"));
+    int asked = 0;
+    for (const auto& r : review.requests()) asked += r.operation == "getNotesByQueryWS";
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    review.clearFaults();
+}
+
 TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
 {
     auto w = start("reviewer");
