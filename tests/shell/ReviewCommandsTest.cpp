@@ -630,6 +630,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_TRUE(w->MyDocumentListAction()->isVisible());
     ASSERT_TRUE(w->MyDocumentListAction()->isEnabled());
     int shown = 0;
+    bool loadingAtShow = false;
     QStringList titles, statuses;
     w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         ++shown;
@@ -637,7 +638,12 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
         };
-        QTimer::singleShot(0, &f, [&f, &titles, &statuses] {
+        // The list is read off the window thread: the window says so while the slow server is asked.
+        QTimer::singleShot(0, &f, [&f, &loadingAtShow] {
+            loadingAtShow = f.IsLoading() && f.lbCallState->isVisible() && f.lbCallState->text() == "Loading..."
+                && f.LVObjects->List().RowCount() == 0;
+        });
+        QObject::connect(&f, &TFrmDocumentList::loadEnded, &f, [&f, &titles, &statuses] {
             for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
@@ -647,7 +653,10 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             f.btnClose->click();
         });
     };
+    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 400);
     w->MyDocumentListAction()->trigger();
+    review.clearFaults();
+    EXPECT_TRUE(loadingAtShow);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
     EXPECT_EQ(titles.size(), listed);
@@ -1006,7 +1015,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
         };
-        QTimer::singleShot(0, &f, [&f, &shownNames] {
+        QObject::connect(&f, &TFrmDocumentList::loadEnded, &f, [&f, &shownNames] {
             for (const TReportRow& r : f.LVObjects->List().Rows) shownNames << r.Value(2);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
