@@ -314,6 +314,8 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &section->Data);
         ASSERT_NE(dlg.AnnotatedObject, nullptr);
         dlg.FormShow();
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         dlg.CBUpdateChildren->setChecked(c.children);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
@@ -880,6 +882,7 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     ASSERT_NE(dlg.AnnotatedObject, nullptr);
     EXPECT_EQ(dlg.AnnotatedObject->objectType, "STFComposite");
     dlg.FormShow();
+    ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
     dlg.CBUpdateChildren->setChecked(true);
     dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Q.C. Pass"));
     dlg.BtnOK->click();

@@ -271,8 +271,7 @@ void TFrmReviewReport::Load()
         if (!m_ctx.EctdSeqNum.trimmed().isEmpty() && m_ctx.EctdSeqNum != QLatin1String("null"))
             app.ectdSeqNum = m_ctx.EctdSeqNum;
         const QDate today = QDate::currentDate();
-        for (TCheckedDatePicker* to : {&CreateTo, &DueTo})
-            to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        for (TCheckedDatePicker* to : {&CreateTo, &DueTo}) to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
         for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
             from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
     } else if (cbAuthor) {

@@ -1009,6 +1009,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
         dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
         dlg.CBUpdateChildren->setChecked(false);
         dlg.show();
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
         ASSERT_TRUE(dlg.IsSaving());
@@ -1040,6 +1041,55 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
     }
 }
 
+// The review status dialog reads the status names and the item's status off the window thread: the
+// list and Apply wait for them while the dialog serves events; one destroyed meanwhile does not
+// wait for the server.
+TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHoldingTheWindow)
+{
+    TReviewStatus stored;
+    stored.annotatedObject = keyFor(&leaf);
+    stored.status = "Need Attention";
+    stored.username = "reviewer";
+    ASSERT_TRUE(service.UpdateReviewStatusList({stored}));
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 400);
+    server.clearRequests();
+    {
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.CBUpdateChildren->setChecked(false);
+        dlg.show();
+        ASSERT_TRUE(dlg.IsLoading());
+        EXPECT_TRUE(dlg.lbLoadState->isVisible());
+        EXPECT_EQ(dlg.lbLoadState->text(), "Loading...");
+        EXPECT_FALSE(dlg.BtnOK->isEnabled());
+        EXPECT_FALSE(dlg.CBReviewStatus->isEnabled());
+        dlg.BtnOKClick();
+        EXPECT_FALSE(dlg.IsSaving()) << "nothing is sent before the status is known";
+        bool tickedWhileLoading = false;
+        QTimer::singleShot(50, &dlg, [&] { tickedWhileLoading = dlg.IsLoading(); });
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
+        EXPECT_TRUE(tickedWhileLoading);
+        EXPECT_FALSE(dlg.lbLoadState->isVisible());
+        EXPECT_EQ(dlg.CBReviewStatus->count(), 3);
+        EXPECT_EQ(dlg.CBReviewStatus->currentText(), "Need Attention");
+        EXPECT_TRUE(dlg.BtnOK->isEnabled());
+        EXPECT_TRUE(dlg.CBReviewStatus->isEnabled());
+    }
+    for (const auto& r : server.requests()) EXPECT_NE(r.operation, "updateReviewStatusWS");
+
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 3000);
+    QElapsedTimer closing;
+    closing.start();
+    {
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.show();
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return closing.elapsed() > 100; }, 1000));
+        ASSERT_TRUE(dlg.IsLoading());
+    }
+    EXPECT_LT(closing.elapsed(), 2000);
+}
+
 TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
 {
     {
@@ -1047,6 +1097,7 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
         dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
         dlg.CBUpdateChildren->setChecked(false);
         dlg.FormShow();
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         EXPECT_EQ(dlg.CBReviewStatus->count(), 3);
         EXPECT_EQ(dlg.CBReviewStatus->currentIndex(), -1);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Need Attention"));
@@ -1061,6 +1112,7 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
     TFrmEditReviewStatus locked(context());
     locked.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
     locked.FormShow();
+    ASSERT_TRUE(testsupport::SpinUntil([&locked] { return !locked.IsLoading(); }, 10000));
     EXPECT_EQ(locked.CBReviewStatus->currentText(), "Need Attention");
     EXPECT_FALSE(locked.BtnOK->isEnabled());
     locked.CBReviewStatus->setCurrentIndex(locked.CBReviewStatus->findText("Q.C. Pass"));
