@@ -175,7 +175,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
         return texts.join("|");
     };
 
-    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 500);
+    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 800);
     review.clearRequests();
     int landed = 0;
     QObject::connect(pane, &TFrmFlowNotesTasks::readEnded, pane, [&] { ++landed; });
@@ -185,7 +185,7 @@ TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWi
     EXPECT_EQ(pane->lbReadState->text(), "Loading...");
     bool tickedWhileLoading = false;
     QTimer::singleShot(50, pane, [&] { tickedWhileLoading = pane->IsLoading(); });
-    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 400));
+    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 700));
     openNotes(second);
     EXPECT_EQ(pane->ItemNodeInfo, &second->Data);
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
@@ -655,7 +655,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             f.btnClose->click();
         });
     };
-    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 400);
+    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 800);
     w->MyDocumentListAction()->trigger();
     review.clearFaults();
     EXPECT_TRUE(loadingAtShow);

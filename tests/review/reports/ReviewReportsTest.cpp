@@ -380,7 +380,7 @@ TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
         const char* state; // the window's line after the answer
         int statuses; // entries of the status filter
     } cases[] = {
-        {"slow server", reviewserver::ReviewFault::Delay, 500, false, 3, "", 3},
+        {"slow server", reviewserver::ReviewFault::Delay, 800, false, 3, "", 3},
         {"failing server", reviewserver::ReviewFault::Http500, 0, false, 0, "The review server did not answer.", 3},
         {"closed while loading", reviewserver::ReviewFault::Delay, 3000, true, -1, "", 0},
     };

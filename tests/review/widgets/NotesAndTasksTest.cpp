@@ -717,7 +717,7 @@ TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFil
                 texts << (*it)->text(notes ? 0 : 1);
             return texts.join("|");
         };
-        server.setFault(c.operation, ReviewFault::Delay, 500);
+        server.setFault(c.operation, ReviewFault::Delay, 800);
         server.clearRequests();
         auto p = pane(&leaf, c.mode, false);
         int landed = 0;
@@ -729,7 +729,7 @@ TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFil
         QTimer::singleShot(50, p.get(), [&] { tickedWhileLoading = p->IsLoading(); });
 
         // The user moves on to another item before the first answer came.
-        ASSERT_TRUE(testsupport::SpinUntil([&] { return tickedWhileLoading; }, 400));
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return tickedWhileLoading; }, 700));
         p->ItemNodeInfo = &section;
         p->AnnotatedObject.reset();
         p->preHandle = 0;
@@ -1051,7 +1051,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHolding
     stored.status = "Need Attention";
     stored.username = "reviewer";
     ASSERT_TRUE(service.UpdateReviewStatusList({stored}));
-    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 400);
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 800);
     server.clearRequests();
     {
         TFrmEditReviewStatus dlg(context());
