@@ -52,3 +52,17 @@ void TWorker::Shutdown()
     // Deliver what the job posted, its end included.
     while (m_running.load()) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
+
+void TWorker::Abandon()
+{
+    if (!m_running.load()) return;
+    RequestStop();
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_stop.store(false);
+    m_running.store(false);
+}

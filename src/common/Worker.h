@@ -44,6 +44,10 @@ public:
     // Asks the job to stop and waits for it, processing events meanwhile; every call the job
     // posted has been delivered when it returns.
     void Shutdown();
+    // Asks the job to stop and waits for its thread without serving any event (for an owner that
+    // is being destroyed, whose job never waits on the main thread); what the job posted, its
+    // `finished` included, is dropped.
+    void Abandon();
 
 signals:
     // On the main thread, after the job's last posted call; `stopped` tells whether it was asked

@@ -15,6 +15,12 @@ namespace {
 
 std::mutex g_timeoutMutex;
 TReviewTimeouts g_timeouts;
+thread_local const std::atomic<bool>* t_reviewCallStop = nullptr;
+
+int stopReviewTransfer(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
 
 // A reply larger than this is refused.
 constexpr qsizetype kMaxReply = qsizetype(64) * 1024 * 1024;
@@ -90,6 +96,11 @@ long post(const QString& address, const QByteArray& body, Reply& reply)
     curl_easy_setopt(h.c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(h.c, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(h.c, CURLOPT_HEADERDATA, &reply);
+    if (t_reviewCallStop) {
+        curl_easy_setopt(h.c, CURLOPT_XFERINFOFUNCTION, &stopReviewTransfer);
+        curl_easy_setopt(h.c, CURLOPT_XFERINFODATA, t_reviewCallStop);
+        curl_easy_setopt(h.c, CURLOPT_NOPROGRESS, 0L);
+    }
     h.headers = curl_slist_append(h.headers, "Content-Type: text/xml; charset=utf-8");
     h.headers = curl_slist_append(h.headers, "SOAPAction: \"\"");
     h.headers = curl_slist_append(h.headers, "Accept: text/xml");
@@ -276,6 +287,13 @@ std::shared_ptr<IAnnotationWS> GetAnnotationWSProxy(const QString& Addr)
 {
     return std::make_shared<IAnnotationWS>(Addr.isEmpty() ? DefaultAnnotationWSAddress() : Addr);
 }
+
+TReviewCallStop::TReviewCallStop(const std::atomic<bool>* stop) : m_previous(t_reviewCallStop)
+{
+    t_reviewCallStop = stop;
+}
+
+TReviewCallStop::~TReviewCallStop() { t_reviewCallStop = m_previous; }
 
 TReviewWaitCursor::TReviewWaitCursor()
 {

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // The namespace the service's operations are declared in; the review server uses the same.
@@ -83,6 +84,19 @@ private:
 
 // A proxy bound to Addr, or to the default address when Addr is empty (no WSDL is used).
 std::shared_ptr<IAnnotationWS> GetAnnotationWSProxy(const QString& Addr);
+
+// For its lifetime, the review calls of the thread that made it end soon with EHttpError once
+// *stop is set (a worker's stop flag: a window that goes does not wait for the server).
+class TReviewCallStop {
+public:
+    explicit TReviewCallStop(const std::atomic<bool>* stop);
+    ~TReviewCallStop();
+    TReviewCallStop(const TReviewCallStop&) = delete;
+    TReviewCallStop& operator=(const TReviewCallStop&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
 
 // Shows the wait cursor for its lifetime when the program has a window system.
 class TReviewWaitCursor {

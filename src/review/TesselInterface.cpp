@@ -169,21 +169,27 @@ QList<TUserNameItem> TTesselInterface::GetCommonUserNames(const QString& XML)
 
 // --- notes and tasks -------------------------------------------------------------------------
 
-QList<TNote> TTesselInterface::GetAllNotes(const TAnnotatedObject& AnnotatedObject)
+QList<TNote> TTesselInterface::QueryNotes(const TAnnotatedObject& AnnotatedObject)
 {
     QList<TNote> notes;
+    const QString reply = proxy().getNotesByQueryWS(AnnotatedObject.ToXML(), ReviewUserName());
+    if (reply.trimmed().isEmpty()) return notes;
+    readList(reply, QStringLiteral("notes"), QStringLiteral("note"), [&notes](const xml::Node& c) {
+        TNote note;
+        note.FromXML(ChildXML(c));
+        notes.append(note);
+    });
+    return notes;
+}
+
+QList<TNote> TTesselInterface::GetAllNotes(const TAnnotatedObject& AnnotatedObject)
+{
     try {
-        const QString reply = proxy().getNotesByQueryWS(AnnotatedObject.ToXML(), ReviewUserName());
-        if (reply.trimmed().isEmpty()) return notes;
-        readList(reply, QStringLiteral("notes"), QStringLiteral("note"), [&notes](const xml::Node& c) {
-            TNote note;
-            note.FromXML(ChildXML(c));
-            notes.append(note);
-        });
+        return QueryNotes(AnnotatedObject);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral(" TTesselInterface.GetAllNotes() error message: ") + messageOf(e));
     }
-    return notes;
+    return {};
 }
 
 QString TTesselInterface::SaveNote(const TNote& ANote) { return QString::number(proxy().saveNoteWS(ANote.ToXML())); }

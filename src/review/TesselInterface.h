@@ -85,7 +85,10 @@ public:
     // A "usernames" list read from XML.
     QList<TUserNameItem> GetCommonUserNames(const QString& XML);
 
+    // The notes of an item; a failure is logged and gives none.
     QList<TNote> GetAllNotes(const TAnnotatedObject& AnnotatedObject);
+    // The same; a failure raises.
+    QList<TNote> QueryNotes(const TAnnotatedObject& AnnotatedObject);
     QString SaveNote(const TNote& ANote); // raises; the new note's id
     void DeleteNote(const TNote& ANote); // raises
 

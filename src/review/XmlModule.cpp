@@ -6,12 +6,16 @@
 #include <QRegularExpression>
 
 #include <exception>
+#include <mutex>
 #include <utility>
 
 namespace {
 
 const QString kCDATAOpen = QStringLiteral("<![CDATA[");
 const QString kCDATAClose = QStringLiteral("]]>");
+
+// The name is read by the review calls on workers while the main thread may set it.
+std::mutex g_reviewUserNameMutex;
 
 QString& reviewUserName()
 {
@@ -261,9 +265,17 @@ QDateTime ParseReviewDateTime(const QString& text)
     return QDateTime(date, time);
 }
 
-void SetReviewUserName(const QString& userName) { reviewUserName() = userName; }
+void SetReviewUserName(const QString& userName)
+{
+    std::lock_guard<std::mutex> lock(g_reviewUserNameMutex);
+    reviewUserName() = userName;
+}
 
-QString ReviewUserName() { return reviewUserName(); }
+QString ReviewUserName()
+{
+    std::lock_guard<std::mutex> lock(g_reviewUserNameMutex);
+    return reviewUserName();
+}
 
 bool ReadRecordXML(const QString& StrXML, const QString& rootName,
                    const std::function<void(const xml::Node& child)>& onChild)

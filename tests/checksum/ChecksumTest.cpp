@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,36 @@ TEST(Worker, ShutdownStopsTheRunAndDeliversWhatItPosted)
         EXPECT_GE(delivered, 1000);
     }
     EXPECT_TRUE(stoppedSeen);
+}
+
+TEST(Worker, AbandonStopsTheRunWithoutServingEventsAndDropsWhatItPosted)
+{
+    TWorker worker;
+    int delivered = 0, timerFired = 0, finishedSeen = 0;
+    QObject::connect(&worker, &TWorker::finished, [&](bool) { ++finishedSeen; });
+    std::atomic<bool> posting{false};
+    ASSERT_TRUE(worker.Start([&](TWorker& w) {
+        while (!w.StopRequested()) {
+            w.Post([&] { ++delivered; });
+            posting.store(true);
+            QThread::msleep(1);
+        }
+        w.Post([&] { delivered += 1000; });
+    }));
+    while (!posting.load()) QThread::msleep(1);
+    QTimer::singleShot(0, [&] { ++timerFired; });
+    worker.Abandon();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(timerFired, 0) << "no event is served while the run ends";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(finishedSeen, 0);
+    EXPECT_EQ(timerFired, 1);
+    // The worker takes a new run.
+    bool ran = false;
+    ASSERT_TRUE(worker.Start([&](TWorker& w) { w.Post([&] { ran = true; }); }));
+    worker.Shutdown();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace checksum_test

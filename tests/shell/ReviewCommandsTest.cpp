@@ -120,6 +120,7 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     // The same item shown again reads the note back from the server.
     pane->close();
     w->NotesAndTasksAction()->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(pane->AllNotes().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 
@@ -137,6 +138,69 @@ TEST_F(ReviewCommandsTest, NotesOfTheFocusedTreeItemAreWrittenUnderItsKey)
     pane->btnRefresh->click();
     EXPECT_EQ(pane->ItemNodeInfo, nullptr);
     EXPECT_EQ(pane->VSTNotes->topLevelItemCount(), 0);
+}
+
+// The notes of the focused tree item are read off the window thread: the window says "Loading..."
+// and serves events until the answer lands; when the user opens the notes of another item before
+// the first answer came, only that item's notes show.
+TEST_F(ReviewCommandsTest, ANotesReadKeepsTheWindowServingAndTheLastChosenItemWins)
+{
+    auto w = start("reviewer");
+    TVirtualStringTree* toc = w->Navigation().TocTree();
+    TVirtualNode* first = firstLeaf(toc);
+    ASSERT_NE(first, nullptr);
+    TVirtualNode* second = nullptr;
+    for (TVirtualNode* n = TVirtualStringTree::GetNext(first); n && !second; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) second = n;
+    ASSERT_NE(second, nullptr);
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    ASSERT_NE(pane, nullptr);
+    auto openNotes = [&](TVirtualNode* node) {
+        toc->SetFocusedNode(node);
+        w->NotesAndTasksAction()->trigger();
+    };
+    // One note on each document, written through the window.
+    for (auto [node, text] : {std::pair{first, "Note of the first"}, std::pair{second, "Note of the second"}}) {
+        openNotes(node);
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
+        pane->tbtnNew->click();
+        pane->MMNote->setPlainText(text);
+        pane->btnSaveComment->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving() && !pane->IsLoading(); }, 10000));
+    }
+    ASSERT_EQ(review.notes().size(), 2) << boxes.join("|").toStdString();
+    auto shownNotes = [&] {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(pane->VSTNotes); *it; ++it) texts << (*it)->text(0);
+        return texts.join("|");
+    };
+
+    review.setFault("getNotesByQueryWS", reviewserver::ReviewFault::Delay, 800);
+    review.clearRequests();
+    int landed = 0;
+    QObject::connect(pane, &TFrmFlowNotesTasks::readEnded, pane, [&] { ++landed; });
+    openNotes(first);
+    ASSERT_TRUE(pane->IsLoading());
+    EXPECT_TRUE(pane->lbReadState->isVisible());
+    EXPECT_EQ(pane->lbReadState->text(), "Loading...");
+    bool tickedWhileLoading = false;
+    QTimer::singleShot(50, pane, [&] { tickedWhileLoading = pane->IsLoading(); });
+    ASSERT_TRUE(SpinUntil([&] { return tickedWhileLoading; }, 700));
+    openNotes(second);
+    EXPECT_EQ(pane->ItemNodeInfo, &second->Data);
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
+    EXPECT_EQ(landed, 1);
+    EXPECT_FALSE(pane->lbReadState->isVisible());
+    EXPECT_TRUE(shownNotes().contains("Note of the second")) << shownNotes().toStdString();
+    EXPECT_FALSE(shownNotes().contains("Note of the first")) << shownNotes().toStdString();
+    // Both reads reached the server; the first answer, dropped, does not turn up later.
+    QTest::qWait(100);
+    EXPECT_FALSE(shownNotes().contains("Note of the first"));
+    int asked = 0;
+    for (const auto& r : review.requests()) asked += r.operation == "getNotesByQueryWS";
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    review.clearFaults();
 }
 
 TEST_F(ReviewCommandsTest, TheTreePopupOpensTheNotesAndTasksOfTheFocusedItem)
@@ -250,6 +314,8 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &section->Data);
         ASSERT_NE(dlg.AnnotatedObject, nullptr);
         dlg.FormShow();
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
+        ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         dlg.CBUpdateChildren->setChecked(c.children);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
@@ -566,6 +632,7 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
     ASSERT_TRUE(w->MyDocumentListAction()->isVisible());
     ASSERT_TRUE(w->MyDocumentListAction()->isEnabled());
     int shown = 0;
+    bool loadingAtShow = false;
     QStringList titles, statuses;
     w->ReviewReportWindows()->BeforeShowDocumentList = [&](TFrmDocumentList& f) {
         ++shown;
@@ -573,7 +640,12 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
         };
-        QTimer::singleShot(0, &f, [&f, &titles, &statuses] {
+        // The list is read off the window thread: the window says so while the slow server is asked.
+        QTimer::singleShot(0, &f, [&f, &loadingAtShow] {
+            loadingAtShow = f.IsLoading() && f.lbCallState->isVisible() && f.lbCallState->text() == "Loading..."
+                && f.LVObjects->List().RowCount() == 0;
+        });
+        QObject::connect(&f, &TFrmDocumentList::loadEnded, &f, [&f, &titles, &statuses] {
             for (const TReportRow& r : f.LVObjects->List().Rows) titles << r.Value(4);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();
@@ -583,7 +655,10 @@ TEST_F(ReviewCommandsTest, MyDocumentListRoundTripFromTheTreeThroughTheCollabora
             f.btnClose->click();
         });
     };
+    review.setFault("getMyReviewStatusListWS", reviewserver::ReviewFault::Delay, 800);
     w->MyDocumentListAction()->trigger();
+    review.clearFaults();
+    EXPECT_TRUE(loadingAtShow);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgSequences));
     EXPECT_EQ(titles.size(), listed);
@@ -763,7 +838,8 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         pane->tbtnNew->click();
         pane->MMNote->setPlainText(c.comment);
         pane->btnSaveComment->click();
-        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
+        // Saved, and the notes read again.
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving() && !pane->IsLoading(); }, 10000));
         TNote saved;
         for (const TNote& n : review.notes())
             if (n.comment == c.comment) saved = n;
@@ -806,6 +882,7 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     ASSERT_NE(dlg.AnnotatedObject, nullptr);
     EXPECT_EQ(dlg.AnnotatedObject->objectType, "STFComposite");
     dlg.FormShow();
+    ASSERT_TRUE(SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
     dlg.CBUpdateChildren->setChecked(true);
     dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Q.C. Pass"));
     dlg.BtnOK->click();
@@ -941,7 +1018,7 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
             dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
             dlg.BtnOK->click();
         };
-        QTimer::singleShot(0, &f, [&f, &shownNames] {
+        QObject::connect(&f, &TFrmDocumentList::loadEnded, &f, [&f, &shownNames] {
             for (const TReportRow& r : f.LVObjects->List().Rows) shownNames << r.Value(2);
             f.LVObjects->selectAll();
             f.btnSetReviewStatus->click();

@@ -6,6 +6,7 @@
 #include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
 #include "review/widgets/EditReviewStatusSimple.h"
+#include "review/widgets/ReviewReads.h"
 #include "review/reports/ReviewReportWindows.h"
 #include "exports/ReportList.h"
 #include "common/Worker.h"
@@ -93,6 +94,8 @@ TFrmDocumentList::~TFrmDocumentList()
 {
     m_destroying = true;
     delete m_worker;
+    // A read under way is stopped; its answer is dropped.
+    delete m_reads;
 }
 
 void TFrmDocumentList::reject()
@@ -155,37 +158,77 @@ void TFrmDocumentList::showEvent(QShowEvent* Event)
     if (!m_loaded) Load();
 }
 
-void TFrmDocumentList::Reload()
-{
-    m_list.clear();
-    if (!m_service) return;
-    try {
-        m_service->GetMyReviewStatusList(m_list, m_ctx.UserName);
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("GetMyReviewStatusList failed: ") + QString::fromUtf8(e.what()));
-        m_list.clear();
-    }
-}
-
 void TFrmDocumentList::Load()
 {
     m_loaded = true;
     m_filling = true;
     CBStatus->clear();
     CBStatus->addItem(ReviewAllText());
-    if (m_service) CBStatus->addItems(m_service->GetAllReviewStatus());
     CBStatus->setCurrentIndex(0);
     m_filling = false;
-    Reload();
+    m_list.clear();
     Fill();
-    nSortColIndex = nOriginalIndex = 0;
-    nSortDescOrAsc = 1;
-    ListSortAscending = true;
-    LVObjects->ReportModel()->SortByColumn(0);
     // A user who may only look at statuses cannot change the list.
     const bool readOnly = m_ctx.StatusPrivilege == QLatin1String("1");
     btnRemoveSelected->setVisible(!readOnly);
     btnSetReviewStatus->setVisible(!readOnly);
+
+    // The status names and the user's list are read on a worker through a copy of the session's
+    // client (the session may end meanwhile).
+    if (!m_reads) m_reads = new TReviewReads(this);
+    struct Lists {
+        QStringList statuses;
+        QList<TMyReviewStatus> entries;
+    };
+    auto lists = std::make_shared<Lists>();
+    auto service = m_service ? std::make_shared<TTesselInterface>(*m_service) : nullptr;
+    const QString userName = m_ctx.UserName;
+    ShowLoading(true);
+    m_reads->Start(
+        [lists, service, userName] {
+            if (!service) return;
+            lists->statuses = service->GetAllReviewStatus();
+            try {
+                service->GetMyReviewStatusList(lists->entries, userName);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("GetMyReviewStatusList failed: ") + QString::fromUtf8(e.what()));
+                lists->entries.clear();
+            }
+        },
+        [this, lists](const QString& error) {
+            if (!error.isEmpty()) WriteLog(QStringLiteral("My Document List: the server did not answer: ") + error);
+            ShowLoading(false, error);
+            m_filling = true;
+            CBStatus->addItems(lists->statuses);
+            CBStatus->setCurrentIndex(0);
+            m_filling = false;
+            m_list = lists->entries;
+            Fill();
+            nSortColIndex = nOriginalIndex = 0;
+            nSortDescOrAsc = 1;
+            ListSortAscending = true;
+            LVObjects->ReportModel()->SortByColumn(0);
+            emit loadEnded();
+        });
+}
+
+bool TFrmDocumentList::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+
+void TFrmDocumentList::ShowLoading(bool loading, const QString& error)
+{
+    // The change label says it: no change can start before the rows are there.
+    if (loading)
+        lbCallState->setText(LangText("str.loading", "Loading..."));
+    else if (!error.isEmpty())
+        lbCallState->setText(LangText("str.review.read.failed", "The review server did not answer."));
+    else
+        lbCallState->clear();
+    lbCallState->setVisible(loading || !error.isEmpty());
+    btnExport->setEnabled(!loading);
+    if (loading)
+        LVObjects->setCursor(Qt::BusyCursor);
+    else
+        LVObjects->unsetCursor();
 }
 
 void TFrmDocumentList::Fill()

@@ -18,6 +18,7 @@ class QPushButton;
 class TFrmEditReviewStatusSimple;
 class TReportListView;
 class TTesselInterface;
+class TReviewReads;
 class TWorker;
 
 class TFrmDocumentList : public QDialog {
@@ -38,8 +39,11 @@ public:
     // tests answer it here.
     std::function<void(TFrmEditReviewStatusSimple&)> StatusDialogPresenter;
 
-    // What showing the window does: the status list, the user's list from the server, the rows.
+    // What showing the window does: the status list, the user's list from the server, the rows;
+    // the lists are read on a worker while the window says "Loading...", loadEnded follows when
+    // the rows show.
     void Load();
+    bool IsLoading() const;
     // The rows again from the list last fetched, with the chosen status.
     void Fill();
     void btnRemoveSelectedClick();
@@ -61,13 +65,16 @@ public:
     QPushButton* btnClose = nullptr;
     QLabel* lbCallState = nullptr; // what the server is asked for
 
+signals:
+    void loadEnded();
+
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     // The entries of the selected rows.
     QList<TMyReviewStatus> SelectedEntries() const;
-    void Reload();
+    void ShowLoading(bool loading, const QString& error = QString());
     // Runs `change` and then reads the user's list again, on the worker, with the window showing
     // `busyText`; the rows show the list read, then `after` runs (main thread).
     void StartChange(const QString& busyText, std::function<void(TTesselInterface&)> change,
@@ -82,6 +89,7 @@ private:
     bool m_callRunning = false;
     bool m_destroying = false;
     TWorker* m_worker = nullptr;
+    TReviewReads* m_reads = nullptr;
     int nSortColIndex = 0;
     int nOriginalIndex = 0;
     int nSortDescOrAsc = 1;

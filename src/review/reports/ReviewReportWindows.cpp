@@ -7,6 +7,7 @@
 #include "common/ProgramLog.h"
 #include "common/widgets/UTalveraMessageBox.h"
 #include "review/TesselInterface.h"
+#include "review/widgets/ReviewReads.h"
 #include "exports/ExportFile.h"
 #include "exports/ReportList.h"
 
@@ -109,7 +110,8 @@ TFrmReviewReport::TFrmReviewReport(TKind Kind, const TReviewReportContext& Ctx, 
     BuildControls();
 }
 
-TFrmReviewReport::~TFrmReviewReport() = default;
+// A read under way is stopped; its answer is dropped.
+TFrmReviewReport::~TFrmReviewReport() { delete m_reads; }
 
 void TFrmReviewReport::BuildControls()
 {
@@ -208,6 +210,10 @@ void TFrmReviewReport::BuildControls()
     connect(List->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
 
     auto* buttons = new QHBoxLayout;
+    lbLoadState = new QLabel(this);
+    lbLoadState->setObjectName(QStringLiteral("lbLoadState"));
+    lbLoadState->hide();
+    buttons->addWidget(lbLoadState);
     buttons->addStretch(1);
     btnExport = new QPushButton(QStringLiteral("&Export..."), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -251,49 +257,93 @@ void TFrmReviewReport::Load()
     TAnnotatedObject app;
     app.ectdNum = m_ctx.EctdNum;
     app.eCTDPath = m_ctx.EctdPath;
-    try {
-        if (m_kind == rkReviewStatus) {
-            CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
-            CBStatus->addItem(ReviewAllText());
-            if (m_service) CBStatus->addItems(m_service->GetAllReviewStatus());
-            // The items the session keeps for the report's tree, with their indications as now.
-            if (StatusItems) m_statuses = StatusItems();
-        } else if (m_kind == rkTasks) {
-            CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
-            FillUsers(CBRequester, m_ctx.Users);
-            FillUsers(CBAssignTo, m_ctx.Users);
-            CBTaskCategory->addItem(ReviewAllText());
-            CBStatus->addItem(ReviewAllText());
-            if (m_service) {
-                CBTaskCategory->addItems(m_service->GetAllTaskCategories());
-                CBStatus->addItems(m_service->GetAllTaskStatuses());
-                if (!m_ctx.EctdSeqNum.trimmed().isEmpty() && m_ctx.EctdSeqNum != QLatin1String("null"))
-                    app.ectdSeqNum = m_ctx.EctdSeqNum;
-                m_tasks = m_service->GetAllTasks(app);
-            }
-            const QDate today = QDate::currentDate();
-            for (TCheckedDatePicker* to : {&CreateTo, &DueTo})
-                to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
-            for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
-                from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
-        } else {
-            if (m_service) m_notes = m_service->GetAllNotes(app);
-            if (cbAuthor) FillUsers(cbAuthor, m_ctx.Users);
-            const auto [first, last] = ReviewNoteDateRange(m_notes, m_ctx);
-            CreateFrom.Edit->setDateTime(QDateTime(first, QTime(0, 0)));
-            CreateTo.Edit->setDateTime(QDateTime(last, QTime(23, 59, 59)));
-        }
-    } catch (const std::exception& e) {
-        // The facade logs server failures; the report stays empty.
-        WriteLog(QStringLiteral("Review report: the server did not answer: ") + QString::fromUtf8(e.what()));
+    if (m_kind == rkReviewStatus) {
+        CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
+        CBStatus->addItem(ReviewAllText());
+        // The items the session keeps for the report's tree, with their indications as now.
+        if (StatusItems) m_statuses = StatusItems();
+    } else if (m_kind == rkTasks) {
+        CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
+        FillUsers(CBRequester, m_ctx.Users);
+        FillUsers(CBAssignTo, m_ctx.Users);
+        CBTaskCategory->addItem(ReviewAllText());
+        CBStatus->addItem(ReviewAllText());
+        if (!m_ctx.EctdSeqNum.trimmed().isEmpty() && m_ctx.EctdSeqNum != QLatin1String("null"))
+            app.ectdSeqNum = m_ctx.EctdSeqNum;
+        const QDate today = QDate::currentDate();
+        for (TCheckedDatePicker* to : {&CreateTo, &DueTo}) to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
+            from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
+    } else if (cbAuthor) {
+        FillUsers(cbAuthor, m_ctx.Users);
     }
     m_filling = false;
     Fill();
-    nSortColIndex = 0;
-    nOriginalIndex = 0;
-    nSortDescOrAsc = 1;
-    ListSortAscending = true;
-    List->ReportModel()->SortByColumn(0);
+
+    // The server's lists are read on a worker; what was read before a failure is shown.
+    if (!m_reads) m_reads = new TReviewReads(this);
+    struct Lists {
+        QStringList statuses, categories;
+        QList<TTask> tasks;
+        QList<TNote> notes;
+    };
+    auto lists = std::make_shared<Lists>();
+    // The worker reads through a copy of the session's client: the session may end meanwhile.
+    auto service = m_service ? std::make_shared<TTesselInterface>(*m_service) : nullptr;
+    const TKind kind = m_kind;
+    ShowLoading(true);
+    m_reads->Start(
+        [lists, service, kind, app] {
+            if (!service) return;
+            if (kind == rkReviewStatus) {
+                lists->statuses = service->GetAllReviewStatus();
+            } else if (kind == rkTasks) {
+                lists->categories = service->GetAllTaskCategories();
+                lists->statuses = service->GetAllTaskStatuses();
+                lists->tasks = service->GetAllTasks(app);
+            } else {
+                lists->notes = service->GetAllNotes(app);
+            }
+        },
+        [this, lists](const QString& error) {
+            // The facade logs server failures; the report shows what was read.
+            if (!error.isEmpty()) WriteLog(QStringLiteral("Review report: the server did not answer: ") + error);
+            ShowLoading(false, error);
+            m_filling = true;
+            if (CBTaskCategory) CBTaskCategory->addItems(lists->categories);
+            if (CBStatus) CBStatus->addItems(lists->statuses);
+            m_tasks = lists->tasks;
+            m_notes = lists->notes;
+            if (m_kind == rkNotes || m_kind == rkCommentSearch) {
+                const auto [first, last] = ReviewNoteDateRange(m_notes, m_ctx);
+                CreateFrom.Edit->setDateTime(QDateTime(first, QTime(0, 0)));
+                CreateTo.Edit->setDateTime(QDateTime(last, QTime(23, 59, 59)));
+            }
+            m_filling = false;
+            Fill();
+            nSortColIndex = 0;
+            nOriginalIndex = 0;
+            nSortDescOrAsc = 1;
+            ListSortAscending = true;
+            List->ReportModel()->SortByColumn(0);
+            emit loadEnded();
+        });
+}
+
+bool TFrmReviewReport::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+
+void TFrmReviewReport::ShowLoading(bool loading, const QString& error)
+{
+    if (loading)
+        lbLoadState->setText(LangText("str.loading", "Loading..."));
+    else if (!error.isEmpty())
+        lbLoadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
+    lbLoadState->setVisible(loading || !error.isEmpty());
+    btnExport->setEnabled(!loading);
+    if (loading)
+        List->setCursor(Qt::BusyCursor);
+    else
+        List->unsetCursor();
 }
 
 void TFrmReviewReport::Fill()

@@ -17,11 +17,13 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class TFrmDocumentList;
 class TReportListView;
+class TReviewReads;
 class TTesselInterface;
 
 // A date picker with its check box: the date counts only while the box is checked.
@@ -53,8 +55,10 @@ public:
     // refreshed first.
     std::function<QList<TReviewStatusReportItem>()> StatusItems;
 
-    // Fetches from the server and fills the list (what showing the window does).
+    // Fetches from the server and fills the list (what showing the window does): the lists are
+    // read on a worker while the window says "Loading..."; loadEnded follows when they show.
     void Load();
+    bool IsLoading() const;
     // Fills the list again from what was fetched, with the filters as the controls show them.
     void Fill();
     void btnExportClick();
@@ -65,6 +69,7 @@ public:
     void btnClearAllClick();
 
     TReportListView* List = nullptr;
+    QLabel* lbLoadState = nullptr; // "Loading..." while the lists are read, or why they were not
     QPushButton* btnExport = nullptr;
     QPushButton* btnClose = nullptr;
     QComboBox* CBShowObjects = nullptr;
@@ -79,11 +84,16 @@ public:
     QPushButton* btnClearAll = nullptr;
     TCheckedDatePicker CreateFrom, CreateTo, DueFrom, DueTo;
 
+signals:
+    // The lists read by Load show (on the main thread).
+    void loadEnded();
+
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     void BuildControls();
+    void ShowLoading(bool loading, const QString& error = QString());
     QString UserOf(const QComboBox* Box) const; // the chosen user's name; empty for the first entry
     // Whether the checked ranges are in order; else the message and the picker focused.
     bool CheckRanges(TCheckedDatePicker* Changed);
@@ -93,6 +103,7 @@ private:
     TTesselInterface* m_service = nullptr;
     bool m_loaded = false;
     bool m_filling = false;
+    TReviewReads* m_reads = nullptr;
     QList<TNote> m_notes;
     QList<TTask> m_tasks;
     QList<TReviewStatusReportItem> m_statuses;

@@ -4,6 +4,8 @@
 #include "review/widgets/EditReviewStatusSimple.h"
 #include "common/ProgramLog.h"
 #include "common/Worker.h"
+#include "review/TesselInterface.h"
+#include "review/widgets/ReviewReads.h"
 #include "trees/VirtualTree.h"
 
 #include <QCheckBox>
@@ -46,6 +48,10 @@ TFrmEditReviewStatus::TFrmEditReviewStatus(TReviewContext context, QWidget* pare
     lbSaveState->setObjectName(QStringLiteral("lbSaveState"));
     lbSaveState->hide();
     buttons->addWidget(lbSaveState);
+    lbLoadState = new QLabel(this);
+    lbLoadState->setObjectName(QStringLiteral("lbLoadState"));
+    lbLoadState->hide();
+    buttons->addWidget(lbLoadState);
     buttons->addStretch();
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
@@ -63,6 +69,8 @@ TFrmEditReviewStatus::~TFrmEditReviewStatus()
 {
     m_destroying = true;
     delete m_worker;
+    // A read under way is stopped; its answer is dropped.
+    delete m_reads;
 }
 
 void TFrmEditReviewStatus::reject()
@@ -83,26 +91,62 @@ void TFrmEditReviewStatus::showEvent(QShowEvent* event)
 void TFrmEditReviewStatus::FormShow()
 {
     m_shown = true;
-    FillReviewStatusList(CBReviewStatus, m_context.Service);
+    FillReviewStatusList(CBReviewStatus, nullptr);
     if (!m_context.Service) return;
     ReviewStatus.reset();
-    if (AnnotatedObject) {
-        try {
-            ReviewStatus = m_context.Service->GetReviewStatus(*AnnotatedObject);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    if (ReviewStatus) {
-        ReviewStatus->annotatedObject = *AnnotatedObject;
-        CBReviewStatus->setCurrentIndex(CBReviewStatus->findText(ReviewStatus->status));
-    }
-    // Only a user with the full status right may change a status, whether the item has one yet
-    // or not.
-    if (m_context.StatusPrivilege() != QLatin1String("2")) {
-        CBReviewStatus->setEnabled(false);
-        BtnOK->setEnabled(false);
-    }
+    // The status names and the item's status are read on a worker through a copy of the session's
+    // client; the list and Apply wait for them.
+    if (!m_reads) m_reads = new TReviewReads(this);
+    struct Read {
+        QStringList statuses;
+        std::unique_ptr<TReviewStatus> status;
+    };
+    auto read = std::make_shared<Read>();
+    auto service = std::make_shared<TTesselInterface>(*m_context.Service);
+    std::shared_ptr<const TAnnotatedObject> key =
+        AnnotatedObject ? std::make_shared<TAnnotatedObject>(*AnnotatedObject) : nullptr;
+    ShowLoading(true);
+    m_reads->Start(
+        [read, service, key] {
+            read->statuses = service->GetAllReviewStatus();
+            if (!key) return;
+            try {
+                read->status = service->GetReviewStatus(*key);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("GetReviewStatus failed: ") + QString::fromUtf8(e.what()));
+            }
+        },
+        [this, read](const QString& error) {
+            if (!error.isEmpty()) WriteLog(QStringLiteral("Review Status: the server did not answer: ") + error);
+            ShowLoading(false, error);
+            CBReviewStatus->addItems(read->statuses);
+            CBReviewStatus->setCurrentIndex(-1);
+            ReviewStatus = std::move(read->status);
+            if (ReviewStatus && AnnotatedObject) {
+                ReviewStatus->annotatedObject = *AnnotatedObject;
+                CBReviewStatus->setCurrentIndex(CBReviewStatus->findText(ReviewStatus->status));
+            }
+            // Only a user with the full status right may change a status, whether the item has one
+            // yet or not.
+            if (m_context.StatusPrivilege() != QLatin1String("2")) {
+                CBReviewStatus->setEnabled(false);
+                BtnOK->setEnabled(false);
+            }
+            emit loadEnded();
+        });
+}
+
+bool TFrmEditReviewStatus::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+
+void TFrmEditReviewStatus::ShowLoading(bool loading, const QString& error)
+{
+    if (loading)
+        lbLoadState->setText(LangText("str.loading", "Loading..."));
+    else if (!error.isEmpty())
+        lbLoadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
+    lbLoadState->setVisible(loading || !error.isEmpty());
+    CBReviewStatus->setEnabled(!loading);
+    BtnOK->setEnabled(!loading);
 }
 
 QList<TAnnotatedObject> TFrmEditReviewStatus::descendantKeys()
@@ -132,7 +176,7 @@ QList<TAnnotatedObject> TFrmEditReviewStatus::descendantKeys()
 
 void TFrmEditReviewStatus::BtnOKClick()
 {
-    if (m_saving || !m_context.Service || !AnnotatedObject) return;
+    if (m_saving || IsLoading() || !m_context.Service || !AnnotatedObject) return;
     // The right is asked again here, not only when the dialog was filled.
     if (m_context.StatusPrivilege() != QLatin1String("2")) return;
     const QString status = CBReviewStatus->currentText();

@@ -17,6 +17,7 @@ class QComboBox;
 class QPushButton;
 class TVirtualStringTree;
 struct TVirtualNode;
+class TReviewReads;
 class TWorker;
 
 class TFrmEditReviewStatus : public QDialog {
@@ -38,9 +39,12 @@ public:
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
     QLabel* lbSaveState = nullptr; // "Saving the review status..." while the server is asked
+    QLabel* lbLoadState = nullptr; // "Loading..." while the list is read, or why it was not
 
-    // Fills the list and selects the item's status; locks it without the right to change it.
+    // Fills the list and selects the item's status; locks it without the right to change it. The
+    // server is asked on a worker: the list and Apply wait, and loadEnded follows, on the answer.
     void FormShow();
+    bool IsLoading() const;
     void BtnOKClick();
     // Whether the last Apply reached the server.
     bool Saved() const { return m_saved; }
@@ -50,6 +54,9 @@ public:
     // The dialog stays open while a change is under way.
     void reject() override;
 
+signals:
+    void loadEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -57,6 +64,7 @@ private:
     // The keys of the items below Node the server keeps a status for (read from the tree).
     QList<TAnnotatedObject> descendantKeys();
     void ShowSaving(bool saving);
+    void ShowLoading(bool loading, const QString& error = QString());
     void SaveEnded(bool saved);
 
     TReviewContext m_context;
@@ -65,4 +73,5 @@ private:
     bool m_saving = false;
     bool m_destroying = false;
     TWorker* m_worker = nullptr;
+    TReviewReads* m_reads = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "review/widgets/EditTask.h"
 #include "review/widgets/ReviewControls.h"
 #include "review/widgets/ReviewItemKey.h"
+#include "review/widgets/ReviewReads.h"
 #include "common/Worker.h"
 
 #include <QCheckBox>
@@ -105,6 +106,8 @@ TFrmFlowNotesTasks::~TFrmFlowNotesTasks()
     // A save still running is waited for; its result is dropped.
     m_destroying = true;
     delete m_callWorker;
+    // A read under way is stopped; its answer is dropped.
+    delete m_reads;
 }
 
 void TFrmFlowNotesTasks::CreateControls()
@@ -117,7 +120,10 @@ void TFrmFlowNotesTasks::CreateControls()
     btnRefresh->setToolTip(QStringLiteral("Refresh"));
     lbCallState = namedWidget(new QLabel(this), "lbCallState");
     lbCallState->hide();
+    lbReadState = namedWidget(new QLabel(this), "lbReadState");
+    lbReadState->hide();
     top->addWidget(lbDocInfo, 1);
+    top->addWidget(lbReadState);
     top->addWidget(lbCallState);
     top->addWidget(btnRefresh);
     main->addLayout(top);
@@ -555,6 +561,7 @@ void TFrmFlowNotesTasks::ClearAllElements()
 void TFrmFlowNotesTasks::ForgetItem(const TItemNodeInfo* item)
 {
     if (!item || item != ItemNodeInfo) return;
+    CancelRead();
     ItemNodeInfo = nullptr;
     preHandle = 0;
     prePageNum = 0;
@@ -608,37 +615,65 @@ void TFrmFlowNotesTasks::RefreshNotesTree()
         const quintptr h = m_host.ActiveTabHandle ? m_host.ActiveTabHandle() : 0;
         if (h != preHandle) {
             preHandle = h;
+            CancelRead();
             FetchKey();
             AllNotesList.clear();
             CurrentList.clear();
             if (!AnnotatedObject) return;
-            AllNotesList = m_context.Service ? m_context.Service->GetAllNotes(*AnnotatedObject) : QList<TNote>();
             VSTNotes->clear();
-        }
-        const int p = currentPage();
-        if (p != prePageNum) {
-            VSTNotes->clear();
-            MMNote->clear();
-            if (!AllNotesList.isEmpty()) {
-                prePageNum = p;
-                if (rbShowCurrent->isChecked())
-                    ShowNotesToTree(showClosed);
-                else
-                    BuildAllNotesTree(showClosed);
+            if (m_context.Service) {
+                auto notes = std::make_shared<QList<TNote>>();
+                const TAnnotatedObject key = *AnnotatedObject;
+                StartRead([notes, key](TTesselInterface& service) { *notes = service.QueryNotes(key); },
+                          [this, notes](const QString& error) {
+                              if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllNotes failed: ") + error);
+                              AllNotesList = *notes;
+                              VSTNotes->clear();
+                              ShowNotesOfPage();
+                          });
+                return;
             }
         }
+        // While the notes are read, their answer shows them.
+        if (!IsLoading()) ShowNotesOfPage();
         return;
     }
     if (ShowNoteOrTask == swNoteWithoutDoc && preHandle == 0) {
         preHandle = 1;
+        CancelRead();
         FetchKey();
         AllNotesList.clear();
-        if (AnnotatedObject && m_context.Service) AllNotesList = m_context.Service->GetAllNotes(*AnnotatedObject);
         rbShowCurrent->setEnabled(false);
         rbShowAll->setEnabled(false);
         rbShowAll->setChecked(true);
+        if (AnnotatedObject && m_context.Service) {
+            VSTNotes->clear();
+            auto notes = std::make_shared<QList<TNote>>();
+            const TAnnotatedObject key = *AnnotatedObject;
+            StartRead([notes, key](TTesselInterface& service) { *notes = service.QueryNotes(key); },
+                      [this, notes](const QString& error) {
+                          if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllNotes failed: ") + error);
+                          AllNotesList = *notes;
+                          BuildAllNotesTree(cbShowClosed->isChecked());
+                      });
+            return;
+        }
         BuildAllNotesTree(showClosed);
     }
+}
+
+void TFrmFlowNotesTasks::ShowNotesOfPage()
+{
+    const int p = currentPage();
+    if (p == prePageNum) return;
+    VSTNotes->clear();
+    MMNote->clear();
+    if (AllNotesList.isEmpty()) return;
+    prePageNum = p;
+    if (rbShowCurrent->isChecked())
+        ShowNotesToTree(cbShowClosed->isChecked());
+    else
+        BuildAllNotesTree(cbShowClosed->isChecked());
 }
 
 int TFrmFlowNotesTasks::placeNotes(const QList<int>& order, bool ShowClosed, bool allNotes, QTreeWidgetItem* root)
@@ -1021,6 +1056,46 @@ bool TFrmFlowNotesTasks::StartReviewCall(const QString& busyText, std::function<
     return started;
 }
 
+void TFrmFlowNotesTasks::StartRead(std::function<void(TTesselInterface&)> read,
+                                   std::function<void(const QString& error)> shown)
+{
+    if (!m_reads) m_reads = new TReviewReads(this);
+    ShowLoading(true);
+    // The worker reads through a copy of the session's client: the session may end meanwhile.
+    auto service = std::make_shared<TTesselInterface>(*m_context.Service);
+    m_reads->Start([service, read = std::move(read)] { read(*service); },
+                   [this, shown = std::move(shown)](const QString& error) {
+                       if (m_destroying) return;
+                       ShowLoading(false, error);
+                       shown(error);
+                       emit readEnded();
+                   });
+}
+
+bool TFrmFlowNotesTasks::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+
+void TFrmFlowNotesTasks::CancelRead()
+{
+    if (!m_reads) return;
+    m_reads->Cancel();
+    ShowLoading(false);
+}
+
+void TFrmFlowNotesTasks::ShowLoading(bool loading, const QString& error)
+{
+    if (loading)
+        lbReadState->setText(LangText("str.loading", "Loading..."));
+    else if (!error.isEmpty())
+        lbReadState->setText(LangText("str.review.read.failed", "The review server did not answer."));
+    lbReadState->setVisible(loading || !error.isEmpty());
+    for (QTreeWidget* list : {VSTNotes, LVTasks}) {
+        if (loading)
+            list->setCursor(Qt::BusyCursor);
+        else
+            list->unsetCursor();
+    }
+}
+
 QString TFrmFlowNotesTasks::RunReviewCallAndWait(const QString& busyText, std::function<void(TTesselInterface&)> call)
 {
     QEventLoop loop;
@@ -1272,45 +1347,58 @@ void TFrmFlowNotesTasks::RefreshTasks()
 {
     lbDocInfo->setText(m_host.DisplayText ? m_host.DisplayText(ItemNodeInfo) : ItemText(ItemNodeInfo));
     if (!ItemNodeInfo || !ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) return;
-    auto fetch = [this] {
+    // Reads the item's tasks; `shown` follows with them in AllTaskList (at once without a server).
+    auto fetch = [this](std::function<void()> shown) {
+        CancelRead();
         FetchKey();
         AllTaskList.clear();
-        if (!AnnotatedObject || !m_context.Service) return;
-        try {
-            AllTaskList = m_context.Service->GetAllTasks(*AnnotatedObject);
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("GetAllTasks failed: ") + QString::fromUtf8(e.what()));
-        }
+        if (!AnnotatedObject || !m_context.Service) return shown();
+        LVTasks->clear();
+        auto tasks = std::make_shared<QList<TTask>>();
+        const TAnnotatedObject key = *AnnotatedObject;
+        StartRead([tasks, key](TTesselInterface& service) { *tasks = service.GetAllTasks(key); },
+                  [this, tasks, shown](const QString& error) {
+                      if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllTasks failed: ") + error);
+                      AllTaskList = *tasks;
+                      shown();
+                  });
     };
     if (ShowNoteOrTask == swTask) {
         rbShowCPTasks->setEnabled(true);
         rbShowAllTasks->setEnabled(true);
         const quintptr h = m_host.ActiveTabHandle ? m_host.ActiveTabHandle() : 0;
-        const int p = currentPage();
         if (h != preHandle) {
             preHandle = h;
-            fetch();
-            LVTasks->clear();
+            fetch([this] {
+                LVTasks->clear();
+                ShowTasksOfPage();
+            });
+            return;
         }
-        if (p != prePageNum && !AllTaskList.isEmpty()) {
-            prePageNum = p;
-            if (rbShowCPTasks->isChecked()) {
-                CurrentTaskList.clear();
-                for (const TTask& t : AllTaskList)
-                    if (t.AnnotatedObject.pageNum == QString::number(p)) CurrentTaskList.append(t);
-                FillTaskList(CurrentTaskList);
-            } else {
-                FillTaskList(AllTaskList);
-            }
-        }
+        // While the tasks are read, their answer shows them.
+        if (!IsLoading()) ShowTasksOfPage();
         return;
     }
     if (ShowNoteOrTask == swTaskWithoutDoc && preHandle == 0) {
         preHandle = 1;
-        fetch();
         rbShowCPTasks->setEnabled(false);
         rbShowAllTasks->setEnabled(false);
         rbShowAllTasks->setChecked(true);
+        fetch([this] { FillTaskList(AllTaskList); });
+    }
+}
+
+void TFrmFlowNotesTasks::ShowTasksOfPage()
+{
+    const int p = currentPage();
+    if (p == prePageNum || AllTaskList.isEmpty()) return;
+    prePageNum = p;
+    if (rbShowCPTasks->isChecked()) {
+        CurrentTaskList.clear();
+        for (const TTask& t : AllTaskList)
+            if (t.AnnotatedObject.pageNum == QString::number(p)) CurrentTaskList.append(t);
+        FillTaskList(CurrentTaskList);
+    } else {
         FillTaskList(AllTaskList);
     }
 }

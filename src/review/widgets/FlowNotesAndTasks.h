@@ -9,7 +9,9 @@
 // take a change, what the user typed stays in the editor and a message says so. Every change goes
 // to the server on a worker thread, one at a time: meanwhile the window says what is under way
 // (the note editor "Saving the note...", the window's top line for the others), the commands that
-// write wait with a busy cursor, and the window keeps serving events.
+// write wait with a busy cursor, and the window keeps serving events. The notes and tasks of an
+// item are read on a worker too: the window says "Loading..." until the answer lands, and an
+// answer for an item the user has left meanwhile is dropped.
 
 #include "foundation/DefineUnit.h"
 #include "review/Note.h"
@@ -36,6 +38,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
 class TFrmEditTask;
+class TReviewReads;
 class TWorker;
 
 enum TShowWhichType { swNone, swNoteWithoutDoc, swTaskWithoutDoc, swNote, swTask };
@@ -117,6 +120,8 @@ public:
     // A change (a note saved, closed, reopened or deleted, a task saved or deleted) is with the
     // server.
     bool IsCallRunning() const { return m_callRunning; }
+    // The notes or tasks of the item are being read (the server has not answered yet).
+    bool IsLoading() const;
     // The note of a notes-tree node; null for a structural node.
     const TNote* NoteOfNode(const QTreeWidgetItem* node) const;
     const TTask* TaskOfRow(const QTreeWidgetItem* row) const;
@@ -152,6 +157,7 @@ public:
     QPushButton* btnCancelComm = nullptr;
     QLabel* lbSaveState = nullptr; // "Saving the note..." while the server is asked
     QLabel* lbCallState = nullptr; // what the server is asked for, beside the document line
+    QLabel* lbReadState = nullptr; // "Loading..." while the lists are read, or why they were not
     QTreeWidget* VSTNotes = nullptr;
     QMenu* pmNotesTree = nullptr;
     QAction* miExpandAll = nullptr;
@@ -184,6 +190,8 @@ signals:
     // A change sent to the server got its answer (on the main thread, after the window showed
     // it): `done` false when the server did not take it.
     void reviewCallEnded(bool done);
+    // The answer of the read for the item shown landed and the lists show it (on the main thread).
+    void readEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -241,6 +249,15 @@ private:
     // after a refused save): events are processed while it waits; the error, empty on success.
     QString RunReviewCallAndWait(const QString& busyText, std::function<void(TTesselInterface&)> call);
     void ShowCallRunning(bool running, const QString& busyText);
+    // Reads on the worker with `read` while the window says "Loading..."; `shown(error)` follows
+    // on the main thread unless another read was asked for, or the item forgotten, meanwhile.
+    // A read asked for while one runs starts when that one has ended.
+    void StartRead(std::function<void(TTesselInterface&)> read, std::function<void(const QString& error)> shown);
+    // Drops the answer of the read under way, and the read waiting for its turn.
+    void CancelRead();
+    void ShowLoading(bool loading, const QString& error = QString());
+    void ShowNotesOfPage();
+    void ShowTasksOfPage();
 
     // The review server's values of the catalog; the defaults without one.
     const TTesselConst& TesselConst() const;
@@ -263,5 +280,6 @@ private:
     TWorker* m_callWorker = nullptr;
     bool m_saving = false;
     bool m_callRunning = false;
+    TReviewReads* m_reads = nullptr;
     bool m_destroying = false;
 };

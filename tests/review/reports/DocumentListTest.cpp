@@ -93,6 +93,13 @@ protected:
         return c;
     }
 
+    // The lists are read on a worker: their answer arrives through the event loop.
+    static void load(TFrmDocumentList& f)
+    {
+        f.Load();
+        ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsLoading(); }, 10000));
+    }
+
     static QStringList Column(const TFrmDocumentList& f, int column)
     {
         QStringList out;
@@ -114,7 +121,7 @@ TEST_F(DocumentListTest, ListsTheUsersDocumentsOfTheApplicationWithTitlesAndFilt
 {
     TFrmDocumentList f(Ctx(), &ws);
     f.TitleOf = [](const QString& seq, const QString& leaf) { return seq == "0001" && leaf == "L1" ? "Cover" : ""; };
-    f.Load();
+    load(f);
     EXPECT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
     EXPECT_EQ(Column(f, 4), (QStringList{"Cover", " "}));
     EXPECT_EQ(Column(f, 5), (QStringList{"Need Attention", "Not Reviewed"}));
@@ -137,7 +144,7 @@ TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowA
         dlg.CBReviewStatus->setCurrentText("Q.C. Pass");
         dlg.BtnOK->click();
     };
-    f.Load();
+    load(f);
     // Nothing selected: a message and nothing sent.
     f.btnSetReviewStatus->click();
     ASSERT_EQ(boxes.size(), 1);
@@ -170,7 +177,7 @@ TEST_F(DocumentListTest, SetReviewStatusSendsTheChosenStatusForEverySelectedRowA
 TEST_F(DocumentListTest, RemoveSelectedAsksFirstAndTakesTheRowsOffTheServerList)
 {
     TFrmDocumentList f(Ctx(), &ws);
-    f.Load();
+    load(f);
     f.btnRemoveSelected->click();
     ASSERT_EQ(boxes.size(), 1); // nothing selected
     SelectRows(f, {1});
@@ -225,6 +232,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
             dlg.BtnOK->click();
         };
         f.show();
+        ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsLoading(); }, 10000));
         ASSERT_EQ(Column(f, 1), (QStringList{"0001", "0002"}));
         server.setFault(c.operation, ReviewFault::Delay, 400);
         SelectRows(f, {1});
@@ -264,7 +272,7 @@ TEST_F(DocumentListTest, AChangeWaitsForTheServerWithoutHoldingTheWindow)
 TEST_F(DocumentListTest, AReadOnlyStatusRightShowsTheListWithoutItsActions)
 {
     TFrmDocumentList f(Ctx("1"), &ws);
-    f.Load();
+    load(f);
     EXPECT_EQ(Column(f, 1).size(), 2);
     EXPECT_FALSE(f.btnRemoveSelected->isVisibleTo(&f));
     EXPECT_FALSE(f.btnSetReviewStatus->isVisibleTo(&f));

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,17 @@ protected:
         return c;
     }
 
+    // The lists are read on a worker: their answer arrives through the event loop.
+    static void load(TFrmReviewReport& f)
+    {
+        f.Load();
+        waitForLists(f);
+    }
+    static void waitForLists(TFrmReviewReport& f)
+    {
+        ASSERT_TRUE(testsupport::SpinUntil([&f] { return !f.IsLoading(); }, 10000));
+    }
+
     static QStringList Column(const TFrmReviewReport& f, int column)
     {
         QStringList out;
@@ -138,7 +150,7 @@ protected:
 TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters)
 {
     TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
-    f.Load();
+    load(f);
     // The author's private note is not the reviewer's to see; sorted by the comment.
     EXPECT_EQ(Column(f, 0),
               (QStringList{"Answered", "Check the 0003 summary", "Dose table wrong in 0001", "My private thought"}));
@@ -174,7 +186,7 @@ TEST_F(ReviewReportsTest, TheNotesReportListsPublicNotesAndTheUsersOwnAndFilters
 TEST_F(ReviewReportsTest, CommentSearchFindsTextAuthorOrSequence)
 {
     TFrmReviewReport f(TFrmReviewReport::rkCommentSearch, Ctx(), &ws);
-    f.Load();
+    load(f);
     EXPECT_EQ(Column(f, 0).size(), 4);
     f.edtSearchStr->setText("0003");
     f.btnSearch->click();
@@ -205,13 +217,13 @@ TEST_F(ReviewReportsTest, TheTasksReportListsPrivateTasksOnlyForCreatorAndAssign
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(c.user), &ws);
-        f.Load();
+        load(f);
         QStringList got = Column(f, 1);
         got.sort();
         EXPECT_EQ(got, c.expected);
     }
     TFrmReviewReport f(TFrmReviewReport::rkTasks, Ctx(), &ws);
-    f.Load();
+    load(f);
     EXPECT_EQ(Column(f, 0), (QStringList{"Question", "Question", "Review"})); // sorted by category
     EXPECT_FALSE(f.DueFrom.Box->isChecked());
     // Filters: category, "Leafs Only" (no study leaves), requester, due dates; Clear All.
@@ -275,7 +287,7 @@ TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
             Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
             current};
     };
-    f.Load();
+    load(f);
     EXPECT_EQ(asked, 1);
     // The item of another server path, the second record of L1 and the item under the current view
     // are not listed; sorted by object type, ignoring case.
@@ -343,17 +355,80 @@ TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
     EXPECT_EQ(reports.StatusReport(), f);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(asked, 2);
+    waitForLists(*f);
     EXPECT_EQ(Column(*f, 6), QStringList{"Q.C. Pass"});
     // The lists are filled afresh, not added to.
     EXPECT_EQ(f->CBStatus->count(), 1 + ws.GetAllReviewStatus().size());
     f->close();
 }
 
+// The command opens the window at once: it says "Loading..." and serves events while the server is
+// asked, and fills when the answer lands; a server that does not answer is shown with what was
+// read before; a window closed meanwhile goes without waiting for the server.
+TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
+{
+    QWidget parent;
+    TReviewReports reports(&parent);
+    reports.Service = [this] { return &ws; };
+    reports.Context = [this] { return Ctx(); };
+    const struct {
+        const char* name;
+        reviewserver::ReviewFault fault;
+        int delayMs;
+        bool closeWhileLoading;
+        int rows; // -1: closed before any answer
+        const char* state; // the window's line after the answer
+        int statuses; // entries of the status filter
+    } cases[] = {
+        {"slow server", reviewserver::ReviewFault::Delay, 800, false, 3, "", 3},
+        {"failing server", reviewserver::ReviewFault::Http500, 0, false, 0, "The review server did not answer.", 3},
+        {"closed while loading", reviewserver::ReviewFault::Delay, 3000, true, -1, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFault("getTaskByQueryWS", c.fault, c.delayMs);
+        bool loadingAtShow = false, tickedWhileLoading = false, landed = false;
+        int rows = -1, statuses = 0;
+        QString loadingText, state;
+        reports.BeforeShow = [&](TFrmReviewReport& f) {
+            QTimer::singleShot(0, &f, [&] {
+                loadingAtShow = f.IsLoading();
+                loadingText = f.lbLoadState->isVisible() ? f.lbLoadState->text() : QString();
+                EXPECT_EQ(f.List->List().RowCount(), 0);
+            });
+            QTimer::singleShot(100, &f, [&] {
+                tickedWhileLoading = f.IsLoading();
+                if (c.closeWhileLoading) f.btnClose->click();
+            });
+            QObject::connect(&f, &TFrmReviewReport::loadEnded, &f, [&] {
+                landed = true;
+                rows = f.List->List().RowCount();
+                statuses = f.CBStatus->count();
+                state = f.lbLoadState->isVisible() ? f.lbLoadState->text() : QString();
+                f.btnClose->click();
+            });
+        };
+        QElapsedTimer shown;
+        shown.start();
+        reports.Show(TFrmReviewReport::rkTasks);
+        EXPECT_TRUE(loadingAtShow);
+        EXPECT_EQ(loadingText, "Loading...");
+        // A slow server leaves the read under way while the window serves a timer.
+        if (c.delayMs > 0) EXPECT_TRUE(tickedWhileLoading);
+        EXPECT_EQ(landed, !c.closeWhileLoading);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(statuses, c.statuses);
+        if (c.closeWhileLoading) EXPECT_LT(shown.elapsed(), 2500);
+        server.clearFaults();
+    }
+}
+
 TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
 {
     TFrmReviewReport f(TFrmReviewReport::rkNotes, Ctx(), &ws);
     f.ExportTitle = "Exampla 123456";
-    f.Load();
+    load(f);
     QTemporaryDir dir;
     QStringList proposed, asked;
     // Every written file is offered to be opened, by its name ("No": nothing is opened).
@@ -395,7 +470,7 @@ TEST_F(ReviewReportsTest, TheCommandOpensTheWindowFilledFromTheServer)
     reports.Context = [this] { return Ctx(); };
     reports.BeforeShow = [&](TFrmReviewReport& f) {
         ++shown;
-        QTimer::singleShot(0, &f, [&f, &shown] {
+        QObject::connect(&f, &TFrmReviewReport::loadEnded, &f, [&f] {
             EXPECT_EQ(f.List->List().RowCount(), 3);
             f.btnClose->click();
         });

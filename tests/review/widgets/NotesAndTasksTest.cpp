@@ -28,6 +28,8 @@
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -111,7 +113,8 @@ protected:
         return c;
     }
 
-    std::unique_ptr<TFrmFlowNotesTasks> pane(TItemNodeInfo* item, TShowWhichType mode)
+    // The window shown for `item`, its notes and tasks read unless `waitForLists` is false.
+    std::unique_ptr<TFrmFlowNotesTasks> pane(TItemNodeInfo* item, TShowWhichType mode, bool waitForLists = true)
     {
         TNotesTasksHost host;
         host.CurrentPage = [this] { return page; };
@@ -123,6 +126,7 @@ protected:
         p->ItemNodeInfo = item;
         p->ShowNoteOrTask = mode;
         p->show();
+        if (waitForLists) waitForRead(*p);
         return p;
     }
 
@@ -149,15 +153,22 @@ protected:
     }
 
     // The note is saved on a worker: its answer arrives through the event loop.
+    // After it the lists are read again.
     static void waitForSave(TFrmFlowNotesTasks& p)
     {
-        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsSaving(); }, 10000));
+        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsSaving() && !p.IsLoading(); }, 10000));
     }
 
     // So are the other changes (close, reopen, delete).
     static void waitForCall(TFrmFlowNotesTasks& p)
     {
-        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsCallRunning(); }, 10000));
+        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsCallRunning() && !p.IsLoading(); }, 10000));
+    }
+
+    // The notes and tasks are read on a worker too.
+    static void waitForRead(TFrmFlowNotesTasks& p)
+    {
+        ASSERT_TRUE(testsupport::SpinUntil([&p] { return !p.IsLoading(); }, 10000));
     }
 
     TNote serverNote(const QString& comment)
@@ -248,6 +259,7 @@ TEST_P(NoteLifeCycleTest, AddReplyEditCloseReopenDeleteThroughTheButtons)
     EXPECT_EQ(nodeWithText(*p, "First remark, revised"), nullptr);
     EXPECT_EQ(nodeWithText(*p, "An answer"), nullptr) << "the reply of a hidden note is not shown";
     p->cbShowClosed->click();
+    waitForRead(*p);
     ASSERT_NE(nodeWithText(*p, "First remark, revised"), nullptr);
 
     // A closed note can be neither answered, edited nor deleted.
@@ -641,6 +653,8 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         });
         c.act(*p);
         ASSERT_TRUE(testsupport::SpinUntil([&] { return seen.fired && !p->IsCallRunning(); }, 10000));
+        // The lists are read again after a change.
+        waitForRead(*p);
 
         // A slow answer leaves the call under way when the timer fires (a refusal may be back already).
         if (c.fault == ReviewFault::Delay) {
@@ -665,6 +679,93 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         EXPECT_TRUE(p->ToolBarNote->isEnabled());
         EXPECT_TRUE(p->ToolBarTask->isEnabled());
         c.landed(*p);
+    }
+}
+
+// The notes and the tasks of an item are read off the window's thread: the window says so and keeps
+// serving events until the answer lands; an answer for an item the user has left is dropped; a
+// server that does not answer is shown; a window destroyed meanwhile does not wait for the server.
+TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFilled)
+{
+    const struct {
+        const char* name;
+        TShowWhichType mode;
+        const char* operation;
+    } cases[] = {{"notes", swNoteWithoutDoc, "getNotesByQueryWS"}, {"tasks", swTaskWithoutDoc, "getTaskByQueryWS"}};
+    for (const TItemNodeInfo* item : {&leaf, &section}) {
+        const QString text = item == &leaf ? "Leaf entry" : "Section entry";
+        TNote note;
+        note.annotatedObject = keyFor(item);
+        note.comment = text;
+        note.author = "author";
+        note.Status = "Open";
+        service.SaveNote(note);
+        TTask task;
+        task.AnnotatedObject = keyFor(item);
+        task.jobDescription = text;
+        task.createdBy = "author";
+        task.assignedTo = "reviewer";
+        task.status = "Open";
+        service.SaveTask(task);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool notes = c.mode == swNoteWithoutDoc;
+        auto shown = [notes](TFrmFlowNotesTasks& p) {
+            QStringList texts;
+            for (QTreeWidgetItemIterator it(notes ? p.VSTNotes : p.LVTasks); *it; ++it)
+                texts << (*it)->text(notes ? 0 : 1);
+            return texts.join("|");
+        };
+        server.setFault(c.operation, ReviewFault::Delay, 800);
+        server.clearRequests();
+        auto p = pane(&leaf, c.mode, false);
+        int landed = 0;
+        QObject::connect(p.get(), &TFrmFlowNotesTasks::readEnded, p.get(), [&] { ++landed; });
+        ASSERT_TRUE(p->IsLoading());
+        EXPECT_TRUE(p->lbReadState->isVisible());
+        EXPECT_EQ(p->lbReadState->text(), "Loading...");
+        bool tickedWhileLoading = false;
+        QTimer::singleShot(50, p.get(), [&] { tickedWhileLoading = p->IsLoading(); });
+
+        // The user moves on to another item before the first answer came.
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return tickedWhileLoading; }, 700));
+        p->ItemNodeInfo = &section;
+        p->AnnotatedObject.reset();
+        p->preHandle = 0;
+        p->RefreshPane();
+        EXPECT_TRUE(p->IsLoading());
+        waitForRead(*p);
+        EXPECT_EQ(landed, 1) << "the answer for the item left is dropped";
+        EXPECT_FALSE(p->lbReadState->isVisible());
+        EXPECT_TRUE(shown(*p).contains("Section entry")) << shown(*p).toStdString();
+        EXPECT_FALSE(shown(*p).contains("Leaf entry")) << shown(*p).toStdString();
+        int asked = 0;
+        for (const auto& r : server.requests()) asked += r.operation == c.operation;
+        EXPECT_EQ(asked, 2);
+        // The dropped answer does not turn up later either.
+        QTest::qWait(100);
+        EXPECT_FALSE(shown(*p).contains("Leaf entry"));
+
+        // A server that does not answer: the list stays empty and the window says so.
+        server.setFault(c.operation, ReviewFault::Http500);
+        p->preHandle = 0;
+        p->RefreshPane();
+        waitForRead(*p);
+        EXPECT_EQ(shown(*p), "");
+        EXPECT_TRUE(p->lbReadState->isVisible());
+        EXPECT_EQ(p->lbReadState->text(), "The review server did not answer.");
+
+        // Destroyed (the program ends) while a read runs: it goes without waiting for the server.
+        server.setFault(c.operation, ReviewFault::Delay, 3000);
+        p->preHandle = 0;
+        p->RefreshPane();
+        ASSERT_TRUE(p->IsLoading());
+        QElapsedTimer closing;
+        closing.start();
+        p.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+        server.clearFaults();
     }
 }
 
@@ -714,6 +815,7 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
         dlg.BtnOK->click();
     };
     p->tbtnAddTask->click();
+    waitForRead(*p);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(server.tasks().size(), 1);
     const TTask saved = server.tasks()[0];
@@ -738,6 +840,7 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
         dlg.BtnOK->click();
     };
     p->tbtnEditTask->click();
+    waitForRead(*p);
     ASSERT_EQ(server.tasks().size(), 1);
     EXPECT_EQ(server.tasks()[0].dueDate, "04-01-2027");
 
@@ -783,6 +886,7 @@ TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
         dlg.BtnOK->click();
     };
     p->tbtnAddTask->click();
+    waitForRead(*p);
     ASSERT_EQ(server.tasks().size(), 1);
     p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
     p->tbtnEditTask->click();
@@ -905,6 +1009,7 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
         dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
         dlg.CBUpdateChildren->setChecked(false);
         dlg.show();
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText(c.status));
         dlg.BtnOK->click();
         ASSERT_TRUE(dlg.IsSaving());
@@ -936,6 +1041,55 @@ TEST_F(NotesAndTasksTest, TheReviewStatusDialogWaitsForTheServerWithoutHoldingTh
     }
 }
 
+// The review status dialog reads the status names and the item's status off the window thread: the
+// list and Apply wait for them while the dialog serves events; one destroyed meanwhile does not
+// wait for the server.
+TEST_F(NotesAndTasksTest, TheReviewStatusDialogReadsTheItemsStatusWithoutHoldingTheWindow)
+{
+    TReviewStatus stored;
+    stored.annotatedObject = keyFor(&leaf);
+    stored.status = "Need Attention";
+    stored.username = "reviewer";
+    ASSERT_TRUE(service.UpdateReviewStatusList({stored}));
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 800);
+    server.clearRequests();
+    {
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.CBUpdateChildren->setChecked(false);
+        dlg.show();
+        ASSERT_TRUE(dlg.IsLoading());
+        EXPECT_TRUE(dlg.lbLoadState->isVisible());
+        EXPECT_EQ(dlg.lbLoadState->text(), "Loading...");
+        EXPECT_FALSE(dlg.BtnOK->isEnabled());
+        EXPECT_FALSE(dlg.CBReviewStatus->isEnabled());
+        dlg.BtnOKClick();
+        EXPECT_FALSE(dlg.IsSaving()) << "nothing is sent before the status is known";
+        bool tickedWhileLoading = false;
+        QTimer::singleShot(50, &dlg, [&] { tickedWhileLoading = dlg.IsLoading(); });
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
+        EXPECT_TRUE(tickedWhileLoading);
+        EXPECT_FALSE(dlg.lbLoadState->isVisible());
+        EXPECT_EQ(dlg.CBReviewStatus->count(), 3);
+        EXPECT_EQ(dlg.CBReviewStatus->currentText(), "Need Attention");
+        EXPECT_TRUE(dlg.BtnOK->isEnabled());
+        EXPECT_TRUE(dlg.CBReviewStatus->isEnabled());
+    }
+    for (const auto& r : server.requests()) EXPECT_NE(r.operation, "updateReviewStatusWS");
+
+    server.setFault("getSingleReviewStatus", ReviewFault::Delay, 3000);
+    QElapsedTimer closing;
+    closing.start();
+    {
+        TFrmEditReviewStatus dlg(context());
+        dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
+        dlg.show();
+        ASSERT_TRUE(testsupport::SpinUntil([&] { return closing.elapsed() > 100; }, 1000));
+        ASSERT_TRUE(dlg.IsLoading());
+    }
+    EXPECT_LT(closing.elapsed(), 2000);
+}
+
 TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
 {
     {
@@ -943,6 +1097,7 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
         dlg.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
         dlg.CBUpdateChildren->setChecked(false);
         dlg.FormShow();
+        ASSERT_TRUE(testsupport::SpinUntil([&dlg] { return !dlg.IsLoading(); }, 10000));
         EXPECT_EQ(dlg.CBReviewStatus->count(), 3);
         EXPECT_EQ(dlg.CBReviewStatus->currentIndex(), -1);
         dlg.CBReviewStatus->setCurrentIndex(dlg.CBReviewStatus->findText("Need Attention"));
@@ -957,6 +1112,7 @@ TEST_F(NotesAndTasksTest, ReviewStatusDialogSetsTheItemAndLocksWithoutTheRight)
     TFrmEditReviewStatus locked(context());
     locked.AnnotatedObject = std::make_unique<TAnnotatedObject>(keyFor(&leaf));
     locked.FormShow();
+    ASSERT_TRUE(testsupport::SpinUntil([&locked] { return !locked.IsLoading(); }, 10000));
     EXPECT_EQ(locked.CBReviewStatus->currentText(), "Need Attention");
     EXPECT_FALSE(locked.BtnOK->isEnabled());
     locked.CBReviewStatus->setCurrentIndex(locked.CBReviewStatus->findText("Q.C. Pass"));
