@@ -115,7 +115,8 @@ void TFrmDocumentList::StartChange(const QString& busyText, std::function<void(T
     // The change before has handed over its result; the end of its run may still be on its way.
     if (m_worker->IsRunning()) m_worker->Shutdown();
     ShowCallRunning(true, busyText);
-    TTesselInterface* service = m_service;
+    // The worker calls through a copy of the session's client: the session may end meanwhile.
+    auto service = std::make_shared<TTesselInterface>(*m_service);
     const QString userName = m_ctx.UserName;
     const bool started =
         m_worker->Start([this, service, userName, change = std::move(change), after = std::move(after)](TWorker& w) {

@@ -1035,7 +1035,8 @@ bool TFrmFlowNotesTasks::StartReviewCall(const QString& busyText, std::function<
     // The call before has handed over its result; the end of its run may still be on its way.
     if (m_callWorker->IsRunning()) m_callWorker->Shutdown();
     ShowCallRunning(true, busyText);
-    TTesselInterface* service = m_context.Service;
+    // The worker calls through a copy of the session's client: the session may end meanwhile.
+    auto service = std::make_shared<TTesselInterface>(*m_context.Service);
     const bool started =
         m_callWorker->Start([this, service, call = std::move(call), done = std::move(done), busyText](TWorker& w) {
             QString error;
