@@ -46,6 +46,13 @@ std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ct
                                                      const TVirtualStringTree* TreeView,
                                                      TGetAnnoObjForType AGetAnnoObjForType = aftNone);
 
+// The key of an item, from the model records it refers to: a record with a NotLeafInfo text is
+// keyed as the whole application; a section listed in no other section is a "Module"; a leaf
+// takes the key of the section it is listed in; a study composite, its categories and its
+// documents take the sequence and section of the study tagging file. Null when the kind needs a
+// model object the record lacks (a study document without its document entry among them).
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo& Item);
+
 // GetAnnotatedObject with the application `Document`; null without one.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TOpenedApplication* Document, const TItemNodeInfo* item);
 
