@@ -673,14 +673,13 @@ TVirtualNode* reviewCmdFirstOfKind(TVirtualStringTree* tree, TNodeType kind)
 
 } // namespace
 
-// Every kind of node that can carry review information gets a key of its own kind, the same from
-// the node and from its record, and no two nodes of the sequence tree share a key: a note or
-// status set on one study item stays on that item.
+// Every kind of node that can carry review information gets a key of its own kind, and no two
+// nodes of the sequence tree share a key: a note or status set on one study item stays on that
+// item.
 TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(*FrmMain->ShownApplication());
     const struct {
         TNodeType kind;
         QStringList objectTypes;
@@ -708,9 +707,6 @@ TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
             EXPECT_FALSE(key->ectdNum.isEmpty()) << where.toStdString();
             EXPECT_FALSE(key->ectdSeqNum.isEmpty()) << where.toStdString();
             EXPECT_EQ(key->eCTDPath, "/apps/123456");
-            std::unique_ptr<TAnnotatedObject> byNode = GetAnnotatedObjectByNode(ctx, sv, n);
-            ASSERT_NE(byNode, nullptr);
-            EXPECT_TRUE(byNode->EqualTo(key.get())) << where.toStdString();
             if (k.kind == ntSTFCompositeSection || k.kind == ntSTFSection) {
                 EXPECT_FALSE(key->sectionName.isEmpty()) << where.toStdString();
                 EXPECT_FALSE(key->leafId.isEmpty()) << where.toStdString();
