@@ -347,7 +347,8 @@ TEST_F(ReviewItemKeyTest, TheItemsOfASmallApplicationHaveTheseKeys)
 
 // Every document item (a leaf, a study document, a NeeS file) and every study item of every tree
 // has a whole key: its kind, application number, sequence, leaf or study and path; a NeeS folder
-// has its path. The files of an eCTD application's folder view are no review items.
+// of a NeeS application has its path. The files of an eCTD application's folder view are no
+// review items.
 TEST_F(ReviewItemKeyTest, NoDocumentOrStudyItemOfAnyTreeHasAnEmptyKey)
 {
     struct Walked {
@@ -374,15 +375,25 @@ TEST_F(ReviewItemKeyTest, NoDocumentOrStudyItemOfAnyTreeHasAnEmptyKey)
         ASSERT_EQ(w->ShownDocument()->BackboneInfoManager->BackboneType, btNeeSApp);
         walked.push_back({QStringLiteral("nees"), everyKey(*w)});
     }
+    // One NeeS sequence: its files are keyed by the sequence of the hand-off.
+    const QString neesSequence = data.filePath("nees-sequence");
+    for (const char* f : {"ctd-toc.pdf", "m1/m1-toc.pdf", "m1/cover.pdf", "m3/32s/spec.pdf"})
+        ASSERT_TRUE(testsupport::WriteFile(neesSequence + "/" + f, "%PDF-1.4"));
+    {
+        auto w = openWindow(neesSequence);
+        ASSERT_EQ(w->ShownDocument()->BackboneInfoManager->BackboneType, btNeeSSubm);
+        walked.push_back({QStringLiteral("nees-sequence"), everyKey(*w)});
+    }
 
     for (const Walked& app : walked) {
         SCOPED_TRACE(app.app.toStdString());
         QHash<int, int> checked; // kind → items checked
         for (const TakenKey& k : app.keys) {
-            const bool nodeOfNeeS = app.app == QLatin1String("nees");
+            const bool nodeOfNeeS = app.app.startsWith(QLatin1String("nees"));
             const bool document = k.kind == ntLeaf || k.kind == ntSTFLeaf || (nodeOfNeeS && k.kind == ntPhysicsFile);
             const bool study = k.kind == ntSTFCompositeSection || k.kind == ntSTFSection;
-            const bool neesFolder = nodeOfNeeS && k.kind == ntPhysicsFolder;
+            // Only a NeeS application keys its folders.
+            const bool neesFolder = app.app == QLatin1String("nees") && k.kind == ntPhysicsFolder;
             if (!document && !study && !neesFolder) continue;
             const QStringList f = k.key.split(QLatin1Char('|'));
             ASSERT_EQ(f.size(), 8) << k.tree.toStdString() << " " << k.item.toStdString() << ": "
@@ -406,6 +417,8 @@ TEST_F(ReviewItemKeyTest, NoDocumentOrStudyItemOfAnyTreeHasAnEmptyKey)
         if (app.app == QLatin1String("nees")) {
             EXPECT_GE(checked.value(ntPhysicsFile), 6);
             EXPECT_GE(checked.value(ntPhysicsFolder), 2);
+        } else if (app.app == QLatin1String("nees-sequence")) {
+            EXPECT_GE(checked.value(ntPhysicsFile), 4);
         } else {
             EXPECT_GE(checked.value(ntLeaf), 20);
             EXPECT_GE(checked.value(ntSTFCompositeSection), 3);
