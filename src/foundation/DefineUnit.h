@@ -375,6 +375,9 @@ public:
     QString parentSecProperties;
     QString relativePath;
     TStudySection* StudySection = nullptr;
+    // The section the leaf is listed in; null for a leaf outside any section (a study's leaf, a
+    // form of the US admin block).
+    TSectionInfo* Section = nullptr;
     QString OriginalURL;
     // The small members together at the end, without holes between them: an open holds one
     // record per document.
@@ -606,6 +609,8 @@ public:
     bool GotDetailInfo = false;
     QString STFFileName;
     QString ParentSectAttr;
+    // The section the study tagging file is listed in; null when it is not known.
+    TSectionInfo* Section = nullptr;
 
     // When the category list is empty, adds one category made in `store` whose name, type and
     // value are all "Study Documents"; answers whether it did.

@@ -140,6 +140,7 @@ void TApplicationReader::AddSectionChildrenToItemList(const xml::Node& Node, PIt
             PItemNodeInfo record = newRecord(ReadingStore(), ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             appendRecord(SubmInfo, record);
+            leaf->Section = SectionInfo;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
             if (IsSTFLeaf(leaf) && ApplicationInfo) {
                 if (TSequenceRead* read = TSequenceReadScope::Current())

@@ -403,6 +403,7 @@ void AddJPContentBlockChildrenToItemList(TApplicationReader& Parse, const xml::N
             PItemNodeInfo record = newWalkRecord(Parse.ReadingStore(), ntLeaf, ParentItemNodeInfo);
             record->LeafInfo = leaf;
             if (SubmInfo) SubmInfo->ItemNodeInfoList.push_back(record);
+            leaf->Section = SectionInfo;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
             continue;
         }

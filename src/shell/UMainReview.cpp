@@ -285,8 +285,7 @@ void TFrmMain::SetReviewStatusMenuClick(const QString& Caption)
         tree = ActivityControl->PopupTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
-    std::unique_ptr<TAnnotatedObject> key =
-        GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*shown), tree, node);
+    std::unique_ptr<TAnnotatedObject> key = GetAnnotatedObject(TReviewKeyContext::FromDocument(*shown), node->Data);
     if (!key) return;
     key->eCTDPath = Catalog().HandoffInfo->TesselECTDPath;
     QString status = Caption;

@@ -280,6 +280,7 @@ bool ExpandSTFCompositeSingleFile(TOpenedApplication& Doc, TVirtualStringTree* T
         L->LeafIndex = old->LeafIndex;
         L->STFLeafInfoList = old->STFLeafInfoList;
         L->ParentSectAttr = old->ParentSectAttr;
+        L->Section = old->Section;
         R.STFLeafInfo = L;
 
         const PItemNodeInfo P = R.ParentItemNodeInfo;

@@ -458,6 +458,7 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                     stf->LeafID = leaf->ID;
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
+                    stf->Section = OwnerSection;
                     node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, true);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
@@ -470,6 +471,7 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                 node->Data.ParentItemNodeInfo = ParentRecord;
                 node->Data.orderIndex = orderIndex++;
             }
+            leaf->Section = OwnerSection;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntLeaf, leaf});
             if (!deletedStudyFile && node)
                 AddElementChildNodes(Parse, TreeView, child, ParentRecord, nullptr, SubmInfo, node);
@@ -519,6 +521,7 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
             node->Data.LeafInfo = leaf;
             node->Data.orderIndex = orderIndex++;
             node->Data.ParentItemNodeInfo = ParentRecord;
+            leaf->Section = SectionInfo;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntLeaf, leaf});
             AddJPRegionalNodes(Parse, TreeView, child, ParentRecord, SectionInfo, SubmInfo, node);
         } else if (name == QLatin1String("content-block")) {

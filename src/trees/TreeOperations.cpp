@@ -589,6 +589,7 @@ void addStudy(StudyBuild& b, TVirtualNode* leafNode, PItemNodeInfo parentRecord,
     auto* S = b.parse.Store().New<TSTFLeafInfo>();
     S->LeafID = K->ID;
     S->LeafOperation = K->operation;
+    S->Section = K->Section;
     S->STFLeafInfoList = GetLeafVersionList(b.parse, K);
     const auto at = std::find(S->STFLeafInfoList.begin(), S->STFLeafInfoList.end(), K);
     S->LeafIndex = at == S->STFLeafInfoList.end() ? -1 : int(at - S->STFLeafInfoList.begin());

@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -748,14 +749,13 @@ TVirtualNode* reviewCmdFirstOfKind(TVirtualStringTree* tree, TNodeType kind)
 
 } // namespace
 
-// Every kind of node that can carry review information gets a key of its own kind, the same from
-// the node and from its record, and no two nodes of the sequence tree share a key: a note or
-// status set on one study item stays on that item.
+// Every kind of node that can carry review information gets a key of its own kind, and no two
+// nodes of the sequence tree share a key: a note or status set on one study item stays on that
+// item.
 TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
 {
     auto w = start("reviewer");
     TVirtualStringTree* sv = reviewCmdFullSequenceTree(*w);
-    const TReviewKeyContext ctx = TReviewKeyContext::FromDocument(*FrmMain->ShownApplication());
     const struct {
         TNodeType kind;
         QStringList objectTypes;
@@ -783,9 +783,6 @@ TEST_F(ReviewCommandsTest, EveryReviewableNodeHasAKeyOfItsOwn)
             EXPECT_FALSE(key->ectdNum.isEmpty()) << where.toStdString();
             EXPECT_FALSE(key->ectdSeqNum.isEmpty()) << where.toStdString();
             EXPECT_EQ(key->eCTDPath, "/apps/123456");
-            std::unique_ptr<TAnnotatedObject> byNode = GetAnnotatedObjectByNode(ctx, sv, n);
-            ASSERT_NE(byNode, nullptr);
-            EXPECT_TRUE(byNode->EqualTo(key.get())) << where.toStdString();
             if (k.kind == ntSTFCompositeSection || k.kind == ntSTFSection) {
                 EXPECT_FALSE(key->sectionName.isEmpty()) << where.toStdString();
                 EXPECT_FALSE(key->leafId.isEmpty()) << where.toStdString();
@@ -852,6 +849,64 @@ TEST_F(ReviewCommandsTest, NotesOfStudyItemsAreShownAndStoredUnderTheirOwnKeys)
         EXPECT_FALSE(saved.annotatedObject.sectionName.isEmpty());
     }
     EXPECT_EQ(review.notes().size(), 3);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// A note written from the main menu on a study focused in the study category tree is stored under
+// the key the study outline gives the same study (application number, sequence, section and path
+// included), so that both trees show it.
+TEST_F(ReviewCommandsTest, ANoteOnAStudyInTheCategoryTreeIsTheStudysNoteInTheOutline)
+{
+    auto w = start("reviewer");
+    TNavigationPane& nav = w->Navigation();
+    nav.ShowPage(TNavigationPane::pgStudies);
+    TVirtualStringTree* outline = nav.StudyOutlineTree();
+    TVirtualNode* inOutline = reviewCmdFirstOfKind(outline, ntSTFCompositeSection);
+    ASSERT_TRUE(inOutline && inOutline->Data.STFLeafInfo);
+    const QString studyId = inOutline->Data.STFLeafInfo->STFStudyID;
+    const std::unique_ptr<TAnnotatedObject> outlineKey = GetReviewItemKey(w->ShownDocument().get(), &inOutline->Data);
+    ASSERT_NE(outlineKey, nullptr);
+
+    nav.StudyPages()->setCurrentIndex(1);
+    TVirtualStringTree* category = nav.StudyCategoryTree();
+    for (int round = 0; round < 10; ++round) {
+        std::vector<TVirtualNode*> pending;
+        for (TVirtualNode* n = category->GetFirst(); n; n = TVirtualStringTree::GetNext(n))
+            if (n->FirstChild() && !category->IsExpanded(n)) pending.push_back(n);
+        for (TVirtualNode* n : pending) category->SetExpanded(n, true);
+    }
+    TVirtualNode* inCategory = nullptr;
+    for (TVirtualNode* n = category->GetFirst(); n && !inCategory; n = TVirtualStringTree::GetNext(n))
+        if (n->Data.NodeType == ntSTFCompositeSection && n->Data.STFLeafInfo
+            && n->Data.STFLeafInfo->STFStudyID == studyId)
+            inCategory = n;
+    ASSERT_NE(inCategory, nullptr);
+
+    auto* pane = qobject_cast<TFrmFlowNotesTasks*>(w->NotesAndTasksWindow());
+    ASSERT_NE(pane, nullptr);
+    pane->close();
+    // The study pages offer notes on documents; a study's notes are reached from the main menu.
+    category->SetFocusedNode(inCategory);
+    ASSERT_TRUE(w->NotesAndTasksAction()->isVisible());
+    w->NotesAndTasksAction()->trigger();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->ItemNodeInfo, &inCategory->Data);
+    ASSERT_TRUE(pane->tbtnNew->isEnabled());
+    pane->tbtnNew->click();
+    pane->MMNote->setPlainText("Study note from the categories");
+    pane->btnSaveComment->click();
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
+
+    ASSERT_EQ(review.notes().size(), 1);
+    const TAnnotatedObject& saved = review.notes()[0].annotatedObject;
+    EXPECT_EQ(saved.objectType, "STFComposite");
+    EXPECT_EQ(saved.leafId, studyId);
+    EXPECT_FALSE(saved.ectdNum.isEmpty());
+    EXPECT_FALSE(saved.ectdSeqNum.isEmpty());
+    EXPECT_FALSE(saved.sectionName.isEmpty());
+    EXPECT_FALSE(saved.relativePath.isEmpty());
+    EXPECT_TRUE(saved.EqualTo(outlineKey.get())) << saved.ToXML().toStdString() << "\n"
+                                                 << outlineKey->ToXML().toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
 }
 

@@ -161,7 +161,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
+TEST_F(ReviewTreesTest, KeysFollowTheItemsKindAndTheRecordsItRefersTo)
 {
     // No review user: the expansions asked nothing.
     EXPECT_EQ(Named<TReviewIndicationJobs>(*w, "ReviewJobs")->Running(), 0);
@@ -186,55 +186,42 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
     manufacturer.Value = "Example Manufacturing";
     form->Parent->Data.SectionInfo->PropertyValueObjectList = {&substance, &manufacturer};
 
-    // The record-based builder finds the parents through BelongToNode.
-    for (TVirtualStringTree* t : {toc, sv})
-        t->Walk(nullptr, [t](TVirtualNode* n) {
-            n->Data.BelongToNode = n;
-            n->Data.BelongTovstTree = t;
-        });
-
     struct Case {
         const char* name;
-        TVirtualStringTree* tree;
         TVirtualNode* node;
-        const char* byNode; // objectType
-        const char* byRecord;
+        const char* objectType;
         const char* sequence;
     };
     const Case cases[] = {
-        {"sequence node", sv, seq1, "Submission", "Submission", "0001"},
-        {"module below a sequence", sv, svModule, "Module", "Module", "0001"},
-        {"module below the current view", toc, tocModule, "Section", "Module", "0000"},
-        {"leaf of the first sequence", sv, form, "Leaf", "Leaf", "0000"},
-        {"the same leaf in the current view", toc, leafNode(toc, "form"), "Leaf", "Leaf", "0000"},
-        {"application node", sv, sv->GetFirst(), "", "", ""},
+        {"sequence node", seq1, "Submission", "0001"},
+        {"module below a sequence", svModule, "Module", "0001"},
+        {"module below the current view", tocModule, "Module", "0000"},
+        {"leaf of the first sequence", form, "Leaf", "0000"},
+        {"the same leaf in the current view", leafNode(toc, "form"), "Leaf", "0000"},
+        {"application node", sv->GetFirst(), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.node, nullptr);
-        auto a = GetAnnotatedObjectByNode(ctx, c.tree, c.node);
-        auto b = GetAnnotatedObject(ctx, &c.node->Data, c.tree, aftReviewNote);
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->objectType, c.byNode);
-        EXPECT_EQ(b->objectType, c.byRecord);
-        for (const TAnnotatedObject* k : {a.get(), b.get()}) {
-            EXPECT_EQ(k->eCTDPath, "/apps/123456");
-            EXPECT_EQ(k->ApplicationRegion, "us");
-            EXPECT_TRUE(k->pageNum.isEmpty());
-            if (*c.byNode) {
-                EXPECT_EQ(k->ectdNum, "123456");
-                EXPECT_EQ(k->ectdSeqNum, c.sequence);
-            }
+        auto k = GetAnnotatedObject(ctx, c.node->Data);
+        ASSERT_TRUE(k);
+        EXPECT_EQ(k->objectType, c.objectType);
+        EXPECT_EQ(k->eCTDPath, "/apps/123456");
+        EXPECT_EQ(k->ApplicationRegion, "us");
+        EXPECT_TRUE(k->pageNum.isEmpty());
+        if (*c.objectType) {
+            EXPECT_EQ(k->ectdNum, "123456");
+            EXPECT_EQ(k->ectdSeqNum, c.sequence);
         }
     }
 
     // A module's key is its tag name; the current view's sequence is the section's own.
-    auto module = GetAnnotatedObjectByNode(ctx, toc, tocModule);
+    auto module = GetAnnotatedObject(ctx, tocModule->Data);
     EXPECT_EQ(module->sectionName, tocModule->Data.SectionInfo->TagName);
     EXPECT_EQ(module->relativePath, tocModule->Data.SectionInfo->RelativePath);
 
-    // A leaf below a section takes that section's key with each attribute value appended.
-    auto leafKey = GetAnnotatedObjectByNode(ctx, sv, form);
+    // A leaf takes the key of the section it is listed in, with each attribute value appended.
+    auto leafKey = GetAnnotatedObject(ctx, form->Data);
     EXPECT_EQ(leafKey->sectionName, "m2-3-s-drug-substance_examplinib_Example Manufacturing");
     EXPECT_EQ(leafKey->leafId, "form");
     EXPECT_EQ(leafKey->relativePath, GetLeafRelativePath(form->Data.LeafInfo));
@@ -244,14 +231,14 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
     TReviewKeyContext single = ctx;
     single.BackboneType = btSubmission;
     single.SingleSequenceNumber = "0007";
-    EXPECT_EQ(GetAnnotatedObjectByNode(single, sv, form)->ectdSeqNum, "0007");
-    EXPECT_EQ(GetAnnotatedObjectByNode(single, sv, seq0)->ectdSeqNum, "0007");
+    EXPECT_EQ(GetAnnotatedObject(single, form->Data)->ectdSeqNum, "0007");
+    EXPECT_EQ(GetAnnotatedObject(single, seq0->Data)->ectdSeqNum, "0007");
 
     // A record of a document reached by a link stands for the whole application.
     TItemNodeInfo linked;
     linked.NodeType = ntLeaf;
     linked.EditTexts().NotLeafInfo = "m1/us/other.pdf";
-    auto app = GetAnnotatedObject(ctx, &linked, sv);
+    auto app = GetAnnotatedObject(ctx, linked);
     ASSERT_TRUE(app);
     EXPECT_TRUE(app->objectType.isEmpty());
     EXPECT_EQ(app->ectdSeqNum, "0001");
@@ -259,11 +246,10 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
 
     // Missing model objects: no key.
     TItemNodeInfo bare;
-    bare.NodeType = ntLeaf;
-    EXPECT_EQ(GetAnnotatedObject(ctx, &bare, sv), nullptr);
-    bare.NodeType = ntSection;
-    EXPECT_EQ(GetAnnotatedObject(ctx, &bare, sv), nullptr);
-    EXPECT_EQ(GetAnnotatedObject(ctx, nullptr, sv), nullptr);
+    for (TNodeType kind : {ntLeaf, ntSection, ntSubmission, ntSTFCompositeSection, ntSTFLeaf}) {
+        bare.NodeType = kind;
+        EXPECT_EQ(GetAnnotatedObject(ctx, bare), nullptr) << int(kind);
+    }
 }
 
 TEST(ReviewKeys, TheMatchTextAgreesWithEqualTo)
@@ -402,7 +388,7 @@ TEST_F(ReviewTreesTest, AnItemWithTheUsersNoteBesideAnothersIsTheUsers)
     TReviewStatusItemList items;
     FillInReviewStatusItemList(ctx, sv, items, "Not Reviewed");
     TItemNodeInfo& form = leafNode(sv, "form")->Data;
-    const TAnnotatedObject formKey = *GetAnnotatedObjectByNode(ctx, sv, leafNode(sv, "form"));
+    const TAnnotatedObject formKey = *GetAnnotatedObject(ctx, leafNode(sv, "form")->Data);
 
     reviewserver::ReviewServer review;
     ASSERT_TRUE(review.start());
@@ -434,7 +420,7 @@ TEST_F(ReviewTreesTest, IndicationsAreWrittenIntoTheMatchingRecords)
     FillInReviewStatusItemList(ctx, sv, items, "Not Reviewed");
     TItemNodeInfo& form = leafNode(sv, "form")->Data;
     TItemNodeInfo& cover = leafNode(sv, "cover")->Data;
-    const TAnnotatedObject formKey = *GetAnnotatedObjectByNode(ctx, sv, leafNode(sv, "form"));
+    const TAnnotatedObject formKey = *GetAnnotatedObject(ctx, leafNode(sv, "form")->Data);
 
     auto noteOf = [&](const char* author, const char* count, const char* open, const char* mine) {
         TNoteIndication n;
@@ -518,13 +504,13 @@ protected:
     static TReviewIndicationJobs& jobs(TFrmMain& w) { return *Named<TReviewIndicationJobs>(w, "ReviewJobs"); }
 
     // A note and a review status of the server on the leaf as the tree keys it.
-    void addNote(TVirtualStringTree* tree, TVirtualNode* node, const QString& author)
+    void addNote(TVirtualNode* node, const QString& author)
     {
         TTesselInterface ws;
         ASSERT_TRUE(ws.SetServiceURL(review.serviceUrl()));
         TNote n;
         n.annotatedObject =
-            *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), tree, node);
+            *GetAnnotatedObject(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), node->Data);
         n.comment = "see page 2";
         n.author = author;
         n.Status = "0";
@@ -554,7 +540,7 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
         TVirtualNode* leafInToc = firstLeaf(toc, FindCurrentViewNode(toc));
         ASSERT_NE(leafInToc, nullptr);
         leafId = leafInToc->Data.LeafInfo->ID;
-        addNote(toc, leafInToc, "author");
+        addNote(leafInToc, "author");
     }
     // A new start: the log-in's first indications mark the table of contents.
     auto w = start("reviewer");
@@ -748,7 +734,7 @@ TEST_F(ReviewThreadsTest, AReviewStatusChosenForTheFocusedItemGoesToTheServerAnd
     ASSERT_NE(leafInSv, nullptr);
     sv->SetFocusedNode(leafInSv);
     const TAnnotatedObject key =
-        *GetAnnotatedObjectByNode(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), sv, leafInSv);
+        *GetAnnotatedObject(TReviewKeyContext::FromDocument(*FrmMain->ShownApplication()), leafInSv->Data);
 
     // The accelerator's "&" is not sent.
     w->SetReviewStatusMenuClick("&Need Attention");

@@ -95,7 +95,7 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
         break;
     }
     if (!make) return;
-    std::unique_ptr<TAnnotatedObject> key = GetAnnotatedObjectByNode(ctx, tree, node);
+    std::unique_ptr<TAnnotatedObject> key = GetAnnotatedObject(ctx, r);
     if (!key) return;
     if (test && list.IsReviewStatusItemExist(*key, &r)) return;
     auto item = std::make_unique<TReviewStatusItem>();

@@ -12,11 +12,6 @@
 #include <memory>
 
 class TOpenedApplication;
-class TVirtualStringTree;
-struct TVirtualNode;
-
-// What a key is wanted for (it does not change the key).
-enum TGetAnnoObjForType { aftNone, aftReviewNote, aftReviewStatus };
 
 // The hand-off values and the open application the keys are made of.
 struct TReviewKeyContext {
@@ -33,18 +28,12 @@ struct TReviewKeyContext {
     static TReviewKeyContext FromDocument(const TOpenedApplication& Document);
 };
 
-// The key of a tree node, by the node's kind and its parents in the tree; null when the node
-// (or its record) is missing the model object the kind needs. Kinds that carry no review
-// information get a key with empty fields.
-std::unique_ptr<TAnnotatedObject>
-GetAnnotatedObjectByNode(const TReviewKeyContext& Ctx, const TVirtualStringTree* TreeView, const TVirtualNode* Node);
-// The key of a node record (its parents found through the record's BelongToNode, or its
-// ParentItemNodeInfo when it has no node): a record with a NotLeafInfo text is keyed as the
-// whole application; a section is a "Module" when its parent is a sequence or current-view
-// node; a study document without a document entry has no key.
-std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo* ItemNodeInfo,
-                                                     const TVirtualStringTree* TreeView,
-                                                     TGetAnnoObjForType AGetAnnoObjForType = aftNone);
+// The key of an item, from the model records it refers to: a record with a NotLeafInfo text is
+// keyed as the whole application; a section listed in no other section is a "Module"; a leaf
+// takes the key of the section it is listed in; a study composite, its categories and its
+// documents take the sequence and section of the study tagging file. Null when the kind needs a
+// model object the record lacks (a study document without its document entry among them).
+std::unique_ptr<TAnnotatedObject> GetAnnotatedObject(const TReviewKeyContext& Ctx, const TItemNodeInfo& Item);
 
 // GetAnnotatedObject with the application `Document`; null without one.
 std::unique_ptr<TAnnotatedObject> GetReviewItemKey(const TOpenedApplication* Document, const TItemNodeInfo* item);
