@@ -286,9 +286,9 @@ TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
 {
     if (containerFile.isEmpty()) return;
-    QHash<QString, const TLeafInfo*>& byId = m_byContainer[containerFile];
+    QHash<QString, TLeafInfo*>& byId = m_byContainer[containerFile];
     for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
-        const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+        TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
         if (!leaf || leaf->ID.isEmpty() || leaf->containerFile != containerFile) continue;
         // An ID given twice in one file names no leaf for certain.
         const auto it = byId.find(leaf->ID);
@@ -299,7 +299,7 @@ void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
     }
 }
 
-const TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
+TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
 {
     const auto container = m_byContainer.constFind(containerFile);
     return container == m_byContainer.cend() ? nullptr : container->value(id, nullptr);

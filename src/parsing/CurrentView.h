@@ -64,10 +64,10 @@ public:
     // Indexes the leaves of `s` as well, those that name `containerFile` as their container.
     void Add(const TSubmissionInfo& s, const QString& containerFile);
     // The record of the leaf with `id` in `containerFile`; null when none, or several.
-    const TLeafInfo* Find(const QString& containerFile, const QString& id) const;
+    TLeafInfo* Find(const QString& containerFile, const QString& id) const;
 
 private:
-    QHash<QString, QHash<QString, const TLeafInfo*>> m_byContainer;
+    QHash<QString, QHash<QString, TLeafInfo*>> m_byContainer;
 };
 
 // The backbones of an application folded into the current view's backbone while the sequences
