@@ -188,7 +188,18 @@ bool TApplicationReader::ContainerFileExists(const QString& path)
 
 TSubmissionInfo* TApplicationReader::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
-    return ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    // A view's walk meets the leaves of each file many times over: the answer is kept per file.
+    if (m_containerChecksKept <= 0 || TSequenceReadScope::Current() || !ApplicationInfo)
+        return ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    if (m_containerOwnersListVersion != ApplicationInfo->GetSubmissionListVersion()) {
+        m_containerOwners.clear();
+        m_containerOwnersListVersion = ApplicationInfo->GetSubmissionListVersion();
+    }
+    const auto known = m_containerOwners.constFind(ContainerFileName);
+    if (known != m_containerOwners.cend()) return *known;
+    TSubmissionInfo* owner = ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    m_containerOwners.insert(ContainerFileName, owner);
+    return owner;
 }
 
 TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document, const QString& ContainerFileName)
