@@ -280,7 +280,27 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 {
     for (const auto& [s, file] : view.ThinnedFiles)
-        if (s) Add(*s, file);
+        if (s) AddEveryFile(*s);
+}
+
+void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
+{
+    QHash<QString, TLeafInfo*>* byId = nullptr;
+    const QString* container = nullptr;
+    for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
+        TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+        if (!leaf || leaf->ID.isEmpty() || leaf->containerFile.isEmpty()) continue;
+        // The leaves of one file come one after the other.
+        if (!container || *container != leaf->containerFile) {
+            container = &leaf->containerFile;
+            byId = &m_byContainer[leaf->containerFile];
+        }
+        const auto it = byId->find(leaf->ID);
+        if (it == byId->end())
+            byId->insert(leaf->ID, leaf);
+        else if (it.value() != leaf)
+            it.value() = nullptr;
+    }
 }
 
 void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)

@@ -629,6 +629,36 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The current view's rows of the backbones' leaves and of the regional files' (read whole) show
+// the records the reading made of them, not copies.
+TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLeaves)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 600, "us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
+    QSet<const TLeafInfo*> read;
+    for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+    int rows[2] = {0, 0}, shared[2] = {0, 0}; // backbone, regional
+    o.tree.Walk(current, [&](TVirtualNode* n) {
+        const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        if (!leaf) return;
+        const int kind = leaf->OwnerFileName.endsWith("index.xml") ? 0 : 1;
+        ++rows[kind];
+        if (read.contains(leaf)) ++shared[kind];
+    });
+    ASSERT_GT(rows[0], 100);
+    ASSERT_GT(rows[1], 20);
+    EXPECT_GT(shared[0], rows[0] * 3 / 4);
+    EXPECT_GT(shared[1], rows[1] * 3 / 4);
+}
+
 // The sequence tree loads each sequence's backbone again for its rows: the leaves the reading
 // made records of take what those records hold from them, so that the rows hold what rows made
 // from whole leaves hold while they show the reading's own records instead of copies of them.
