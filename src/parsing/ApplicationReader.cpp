@@ -47,5 +47,6 @@ void TApplicationReader::KeepContainerChecks(bool keep)
         ++m_containerChecksKept;
     } else if (--m_containerChecksKept == 0) {
         m_containerExists.clear();
+        m_containerOwners.clear();
     }
 }

@@ -111,8 +111,9 @@ public:
     // The sequence of the document whose backbone or regional file has the relative path of
     // `ContainerFileName` (from its sequence folder on, ignoring case); null when none.
     TSubmissionInfo* GetSubmissionByContainerFile(const QString& ContainerFileName) const;
-    // While set, the existence of each container file is asked once (a walk over a merged view
-    // reads leaves of hundreds of files in turn). Main thread only; nests.
+    // While set, the existence of each container file is asked once, and its sequence looked up
+    // once while the sequence list stays the same (a walk over a merged view reads leaves of
+    // hundreds of files in turn). Main thread only; nests.
     void KeepContainerChecks(bool keep);
     // While set, a leaf element without its checksum, checksum type, link type, application
     // version or title takes them from the record the reading made of it (a thinned leaf).
@@ -221,6 +222,10 @@ private:
     bool m_lastContainerExists = false;
     // Existence of container files, kept while KeepContainerChecks is on.
     mutable QHash<QString, bool> m_containerExists;
+    // The sequence of each container file, kept while KeepContainerChecks is on, for the
+    // sequence list of the version noted.
+    mutable QHash<QString, TSubmissionInfo*> m_containerOwners;
+    mutable std::uint64_t m_containerOwnersListVersion = 0;
     int m_containerChecksKept = 0;
     bool ContainerFileExists(const QString& path);
     // DTDs read by this reader on the calling thread, by file.

@@ -280,15 +280,35 @@ static TMergedView buildMergedView(TOpenedApplication& parse, const TApplication
 TReadLeafIndex::TReadLeafIndex(const TMergedView& view)
 {
     for (const auto& [s, file] : view.ThinnedFiles)
-        if (s) Add(*s, file);
+        if (s) AddEveryFile(*s);
+}
+
+void TReadLeafIndex::AddEveryFile(const TSubmissionInfo& s)
+{
+    QHash<QString, TLeafInfo*>* byId = nullptr;
+    const QString* container = nullptr;
+    for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
+        TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+        if (!leaf || leaf->ID.isEmpty() || leaf->containerFile.isEmpty()) continue;
+        // The leaves of one file come one after the other.
+        if (!container || *container != leaf->containerFile) {
+            container = &leaf->containerFile;
+            byId = &m_byContainer[leaf->containerFile];
+        }
+        const auto it = byId->find(leaf->ID);
+        if (it == byId->end())
+            byId->insert(leaf->ID, leaf);
+        else if (it.value() != leaf)
+            it.value() = nullptr;
+    }
 }
 
 void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
 {
     if (containerFile.isEmpty()) return;
-    QHash<QString, const TLeafInfo*>& byId = m_byContainer[containerFile];
+    QHash<QString, TLeafInfo*>& byId = m_byContainer[containerFile];
     for (const TItemNodeInfo* item : s.ItemNodeInfoList) {
-        const TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
+        TLeafInfo* leaf = item && item->NodeType == ntLeaf ? item->LeafInfo : nullptr;
         if (!leaf || leaf->ID.isEmpty() || leaf->containerFile != containerFile) continue;
         // An ID given twice in one file names no leaf for certain.
         const auto it = byId.find(leaf->ID);
@@ -299,7 +319,7 @@ void TReadLeafIndex::Add(const TSubmissionInfo& s, const QString& containerFile)
     }
 }
 
-const TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
+TLeafInfo* TReadLeafIndex::Find(const QString& containerFile, const QString& id) const
 {
     const auto container = m_byContainer.constFind(containerFile);
     return container == m_byContainer.cend() ? nullptr : container->value(id, nullptr);

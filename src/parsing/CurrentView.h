@@ -59,15 +59,18 @@ int ThinReadLeaves(const xml::Node& root, const TSubmissionInfo& s, bool referen
 class TReadLeafIndex {
 public:
     TReadLeafIndex() = default;
-    // The records of the leaves the view's thinned backbones hold.
+    // The records of the sequences whose thinned backbones the view holds: of their backbones'
+    // leaves and of their regional files' (read whole, whose rows then share the records too).
     explicit TReadLeafIndex(const TMergedView& view);
     // Indexes the leaves of `s` as well, those that name `containerFile` as their container.
     void Add(const TSubmissionInfo& s, const QString& containerFile);
+    // Indexes every leaf of `s`, by the container each names.
+    void AddEveryFile(const TSubmissionInfo& s);
     // The record of the leaf with `id` in `containerFile`; null when none, or several.
-    const TLeafInfo* Find(const QString& containerFile, const QString& id) const;
+    TLeafInfo* Find(const QString& containerFile, const QString& id) const;
 
 private:
-    QHash<QString, QHash<QString, const TLeafInfo*>> m_byContainer;
+    QHash<QString, QHash<QString, TLeafInfo*>> m_byContainer;
 };
 
 // The backbones of an application folded into the current view's backbone while the sequences

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <memory>
 #include <exception>
 
 namespace {
@@ -32,6 +33,35 @@ bool isCountrySectionName(const QString& name)
 }
 
 bool isCountrySection(const xml::Node& node) { return isCountrySectionName(node.name()); }
+
+// Whether the leaf record a view made holds what the reading's record of the same leaf holds,
+// field by field, with nothing set on the reading's record since (a verified checksum, a cross
+// reference) that a new record would not have. The lifecycle status and the picture that shows it
+// are left out: they are worked out from the leaf's place in the application, the same for both.
+bool sameLeafRecord(const TLeafInfo& made, const TLeafInfo& read)
+{
+    if (made.ID != read.ID || made.operation != read.operation || made.xlink_href != read.xlink_href
+        || made.checksum != read.checksum || made.checksum_type != read.checksum_type
+        || made.xlink_type != read.xlink_type || made.title != read.title || made.modified_file != read.modified_file
+        || made.url != read.url || made.containerFile != read.containerFile || made.elementName != read.elementName
+        || made.application_version != read.application_version || made.SectionNodeName != read.SectionNodeName
+        || made.SectionValue != read.SectionValue || made.SubmInfo != read.SubmInfo
+        || made.OwnerFileName != read.OwnerFileName || made.parentSecProperties != read.parentSecProperties
+        || made.relativePath != read.relativePath || made.StudySection != read.StudySection
+        || made.OriginalURL != read.OriginalURL || made.ChecksumVerifyStatus != read.ChecksumVerifyStatus
+        || made.ChecksumVerifyItem != read.ChecksumVerifyItem || made.referSameFile != read.referSameFile)
+        return false;
+    if (made.xlink_role() != read.xlink_role() || made.xlink_show() != read.xlink_show()
+        || made.xlink_actuate() != read.xlink_actuate() || made.font_library() != read.font_library()
+        || made.keywords() != read.keywords() || made.xmlns_xlink() != read.xmlns_xlink()
+        || made.xml_lang() != read.xml_lang())
+        return false;
+    const TLeafExtras& a = made.Extras();
+    const TLeafExtras& b = read.Extras();
+    return a.STFPropertyList == b.STFPropertyList && a.STFFileTagList == b.STFFileTagList
+        && a.ActualChecksum == b.ActualChecksum && a.version == b.version
+        && a.SectionSpecificCountry == b.SectionSpecificCountry;
+}
 
 // The names of `attributes` as written, in their order.
 QVarLengthArray<QString, 16> namesOf(const xml::Node::AttributeViews& attributes)
@@ -158,7 +188,18 @@ bool TApplicationReader::ContainerFileExists(const QString& path)
 
 TSubmissionInfo* TApplicationReader::GetSubmissionByContainerFile(const QString& ContainerFileName) const
 {
-    return ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    // A view's walk meets the leaves of each file many times over: the answer is kept per file.
+    if (m_containerChecksKept <= 0 || TSequenceReadScope::Current() || !ApplicationInfo)
+        return ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    if (m_containerOwnersListVersion != ApplicationInfo->GetSubmissionListVersion()) {
+        m_containerOwners.clear();
+        m_containerOwnersListVersion = ApplicationInfo->GetSubmissionListVersion();
+    }
+    const auto known = m_containerOwners.constFind(ContainerFileName);
+    if (known != m_containerOwners.cend()) return *known;
+    TSubmissionInfo* owner = ::GetSubmissionByContainerFile(m_document, ContainerFileName);
+    m_containerOwners.insert(ContainerFileName, owner);
+    return owner;
 }
 
 TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document, const QString& ContainerFileName)
@@ -205,11 +246,15 @@ TSubmissionInfo* GetSubmissionByContainerFile(const TOpenedApplication& Document
 
 TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* SubmInfo)
 {
-    auto* leaf = ReadingStore().New<TLeafInfo>();
     if (!Node) {
+        auto* leaf = ReadingStore().New<TLeafInfo>();
         leaf->SubmInfo = SubmInfo;
         return leaf;
     }
+    // Made apart: a view's leaf that comes out the same as the record the reading made of it
+    // shares that record instead of keeping a copy.
+    auto made = std::make_unique<TLeafInfo>();
+    TLeafInfo* leaf = made.get();
     const QString& ectdNum = BackboneInfoManager->EctdNum;
 
     // The file that holds the element. A leaf copied into another document keeps naming it.
@@ -262,7 +307,7 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     leaf->operation = shared(laOperation);
     // A thinned leaf (merged from what the reading kept) takes what it gave up from the record the
     // reading made of it; the same document, named the same way.
-    const TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
+    TLeafInfo* read = m_readLeaves ? m_readLeaves->Find(leaf->containerFile, leaf->ID) : nullptr;
     const xml::AttributeView* href = find(laHref);
     if (read && (read->operation != leaf->operation || (href && !href->holds(read->xlink_href)))) read = nullptr;
     leaf->xlink_href = href ? href->value() : read ? read->xlink_href : QString();
@@ -360,7 +405,8 @@ TLeafInfo* TApplicationReader::ParseLeafNode(xml::Node Node, TSubmissionInfo* Su
     else
         leaf->SubmInfo = SubmInfo;
     leaf->Status = TLeafInfo::StatusNotWorkedOut;
-    return leaf;
+    if (read && sameLeafRecord(*leaf, *read)) return read;
+    return ReadingStore().Adopt(std::move(made));
 }
 
 void TApplicationReader::GetLeafAttributeSuffix(const xml::Node& Node, QString& Text)

@@ -448,6 +448,28 @@ TEST_F(ParserTest, SubmissionByContainerFile)
         EXPECT_EQ(p->GetSubmissionByContainerFile(file), expected) << file.toStdString();
 }
 
+// While a view's walk keeps its container checks, each file's sequence is looked up once; a
+// change of the sequence list meanwhile is still followed.
+TEST_F(ParserTest, SubmissionByContainerFileWhileChecksAreKept)
+{
+    TSubmissionInfo* s1 = addSequence("0001");
+    TSubmissionInfo* s2 = addSequence("0002");
+    const QString first = app("0001/index.xml");
+    const QString second = "/x/0002/m1/us/us-regional.xml";
+    const QString third = app("0003/index.xml");
+    TContainerCheckScope checks(*p);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(p->GetSubmissionByContainerFile(first), s1);
+        EXPECT_EQ(p->GetSubmissionByContainerFile(second), s2);
+        EXPECT_EQ(p->GetSubmissionByContainerFile(third), nullptr);
+    }
+    p->ApplicationInfo->DeleteSubmissionByIndex(p->ApplicationInfo->GetIndexBySubmission(s2));
+    TSubmissionInfo* s3 = addSequence("0003");
+    EXPECT_EQ(p->GetSubmissionByContainerFile(second), nullptr);
+    EXPECT_EQ(p->GetSubmissionByContainerFile(third), s3);
+    EXPECT_EQ(p->GetSubmissionByContainerFile(first), s1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Section records
 

@@ -629,10 +629,40 @@ TEST(CurrentViewTreeThinnedLeaves, ShowTheSameRowsAsWholeLeaves)
     }
 }
 
+// The current view's rows of the backbones' leaves and of the regional files' (read whole) show
+// the records the reading made of them, not copies.
+TEST(CurrentViewTreeThinnedLeaves, RowsShowTheReadRecordsOfBackboneAndRegionalLeaves)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(6, 600, "us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
+    QSet<const TLeafInfo*> read;
+    for (const TSubmissionInfo* s : o.parse.ApplicationInfo->GetSubmissionList())
+        for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+            if (item && item->NodeType == ntLeaf && item->LeafInfo) read.insert(item->LeafInfo);
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+    int rows[2] = {0, 0}, shared[2] = {0, 0}; // backbone, regional
+    o.tree.Walk(current, [&](TVirtualNode* n) {
+        const TLeafInfo* leaf = n->Data.NodeType == ntLeaf ? n->Data.LeafInfo : nullptr;
+        if (!leaf) return;
+        const int kind = leaf->OwnerFileName.endsWith("index.xml") ? 0 : 1;
+        ++rows[kind];
+        if (read.contains(leaf)) ++shared[kind];
+    });
+    ASSERT_GT(rows[0], 100);
+    ASSERT_GT(rows[1], 20);
+    EXPECT_GT(shared[0], rows[0] * 3 / 4);
+    EXPECT_GT(shared[1], rows[1] * 3 / 4);
+}
+
 // The sequence tree loads each sequence's backbone again for its rows: the leaves the reading
 // made records of take what those records hold from them, so that the rows hold what rows made
-// from whole leaves hold while their records share the reading's texts instead of copying them.
-TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadTexts)
+// from whole leaves hold while they show the reading's own records instead of copies of them.
+TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadRecords)
 {
     for (const RegionCase c : {RegionCase{"us", "3.3"}, RegionCase{"eu", "3.0.1"}, RegionCase{"ca", "2.2"}}) {
         SCOPED_TRACE(std::string(c.region) + " " + c.version);
@@ -665,9 +695,7 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadTexts
                     if (!row) return;
                     ++leaves[thin];
                     const TLeafInfo* record = read.value(row->ID);
-                    if (record && record != row && !row->title.isEmpty()
-                        && record->title.constData() == row->title.constData())
-                        ++sharing[thin];
+                    if (record == row) ++sharing[thin];
                 });
             }
             rows[thin] = describeRows(o.tree, app, dir.path());
@@ -680,6 +708,59 @@ TEST(SequenceTreeThinnedLeaves, ShowTheSameRowsAsWholeLeavesAndShareTheReadTexts
         // Those of the backbones; the regional files' are read whole.
         EXPECT_GT(sharing[true], leaves[true] * 3 / 4) << "of " << leaves[true] << " leaves";
     }
+}
+
+// A leaf whose record was marked after the read (its checksum verified, a cross reference found)
+// is shown with a record of its own made from its element, as before the rows shared records:
+// the new tree starts without those marks, and the reading's record keeps them.
+TEST(SequenceTreeThinnedLeaves, LeafMarkedSinceTheReadGetsARecordOfItsOwn)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(2, 80, "us", "3.3"), dir.path(), options).ok);
+    Opened o(dir.path(), btApplication, [](TestParse& p) { p.ReadOptions().ThinLeavesWhileReading = true; });
+    o.tree.setObjectName("VSTeCTDSV");
+    TSubmissionInfo* s =
+        o.parse.ApplicationInfo->GetSubmissionBySequenceNum(GetAllSequences(o.parse.Document()).first());
+    ASSERT_NE(s, nullptr);
+    std::vector<TLeafInfo*> backboneLeaves;
+    for (const TItemNodeInfo* item : s->ItemNodeInfoList)
+        if (item && item->NodeType == ntLeaf && item->LeafInfo && item->LeafInfo->OwnerFileName.endsWith("index.xml"))
+            backboneLeaves.push_back(item->LeafInfo);
+    ASSERT_GE(backboneLeaves.size(), 3u);
+    TLeafInfo* verified = backboneLeaves[0];
+    TLeafInfo* crossReferenced = backboneLeaves[1];
+    verified->ChecksumVerifyStatus = cvsVerifiedFailed;
+    crossReferenced->referSameFile = true;
+
+    TVirtualNode* app = o.tree.AddChild(nullptr);
+    app->Data.NodeType = ntApplication;
+    app->Data.AppInfo = o.parse.ApplicationInfo;
+    TVirtualNode* seq = o.tree.AddChild(app);
+    seq->Data.NodeType = ntSubmission;
+    seq->Data.SubmInfo = s;
+    AddLoadingNode(&o.tree, seq);
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, seq, o.display.get()));
+    QHash<QString, const TLeafInfo*> rows;
+    o.tree.Walk(seq, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) rows.insert(n->Data.LeafInfo->ID, n->Data.LeafInfo);
+    });
+    for (const TLeafInfo* marked : {verified, crossReferenced}) {
+        SCOPED_TRACE(marked->ID.toStdString());
+        const TLeafInfo* row = rows.value(marked->ID);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row, marked);
+        EXPECT_EQ(row->ChecksumVerifyStatus, cvsUnverified);
+        EXPECT_FALSE(row->referSameFile);
+        EXPECT_EQ(row->title, marked->title);
+        EXPECT_EQ(row->xlink_href, marked->xlink_href);
+        EXPECT_EQ(row->checksum, marked->checksum);
+    }
+    EXPECT_EQ(verified->ChecksumVerifyStatus, cvsVerifiedFailed);
+    EXPECT_TRUE(crossReferenced->referSameFile);
+    // An unmarked leaf shows the reading's record itself.
+    EXPECT_EQ(rows.value(backboneLeaves[2]->ID), backboneLeaves[2]);
 }
 
 } // namespace tree_building_test
