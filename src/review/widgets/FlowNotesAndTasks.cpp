@@ -622,15 +622,10 @@ void TFrmFlowNotesTasks::RefreshNotesTree()
             if (!AnnotatedObject) return;
             VSTNotes->clear();
             if (m_context.Service) {
-                auto notes = std::make_shared<QList<TNote>>();
-                const TAnnotatedObject key = *AnnotatedObject;
-                StartRead([notes, key](TTesselInterface& service) { *notes = service.QueryNotes(key); },
-                          [this, notes](const QString& error) {
-                              if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllNotes failed: ") + error);
-                              AllNotesList = *notes;
-                              VSTNotes->clear();
-                              ShowNotesOfPage();
-                          });
+                ReadNotesOfItem([this] {
+                    VSTNotes->clear();
+                    ShowNotesOfPage();
+                });
                 return;
             }
         }
@@ -648,14 +643,7 @@ void TFrmFlowNotesTasks::RefreshNotesTree()
         rbShowAll->setChecked(true);
         if (AnnotatedObject && m_context.Service) {
             VSTNotes->clear();
-            auto notes = std::make_shared<QList<TNote>>();
-            const TAnnotatedObject key = *AnnotatedObject;
-            StartRead([notes, key](TTesselInterface& service) { *notes = service.QueryNotes(key); },
-                      [this, notes](const QString& error) {
-                          if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllNotes failed: ") + error);
-                          AllNotesList = *notes;
-                          BuildAllNotesTree(cbShowClosed->isChecked());
-                      });
+            ReadNotesOfItem([this] { BuildAllNotesTree(cbShowClosed->isChecked()); });
             return;
         }
         BuildAllNotesTree(showClosed);
@@ -1055,6 +1043,18 @@ bool TFrmFlowNotesTasks::StartReviewCall(const QString& busyText, std::function<
         });
     if (!started) ShowCallRunning(false, busyText);
     return started;
+}
+
+void TFrmFlowNotesTasks::ReadNotesOfItem(std::function<void()> shown)
+{
+    auto notes = std::make_shared<QList<TNote>>();
+    const TAnnotatedObject key = *AnnotatedObject;
+    StartRead([notes, key](TTesselInterface& service) { *notes = service.QueryNotes(key); },
+              [this, notes, shown = std::move(shown)](const QString& error) {
+                  if (!error.isEmpty()) WriteLog(QStringLiteral("GetAllNotes failed: ") + error);
+                  AllNotesList = *notes;
+                  shown();
+              });
 }
 
 void TFrmFlowNotesTasks::StartRead(std::function<void(TTesselInterface&)> read,

@@ -253,6 +253,8 @@ private:
     // on the main thread unless another read was asked for, or the item forgotten, meanwhile.
     // A read asked for while one runs starts when that one has ended.
     void StartRead(std::function<void(TTesselInterface&)> read, std::function<void(const QString& error)> shown);
+    // Reads the notes of the item's key into AllNotesList; `shown` follows as StartRead's does.
+    void ReadNotesOfItem(std::function<void()> shown);
     // Drops the answer of the read under way, and the read waiting for its turn.
     void CancelRead();
     void ShowLoading(bool loading, const QString& error = QString());
