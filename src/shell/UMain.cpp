@@ -148,12 +148,13 @@ bool InstallLanguageChanged(const QString& ProgramIni, const QString& UserIni)
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(parent)
+TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
+    : QMainWindow(parent), m_nav(CreateNavigationPane()), m_treeState(m_nav->State())
 {
     setObjectName(QStringLiteral("FrmMain"));
     m_arguments = arguments ? *arguments : QCoreApplication::arguments().mid(1);
     if (!FrmMain) FrmMain = this;
-    // The trees inside the window (its companion windows' too) find their state through it.
+    // The trees inside the window (its companion windows' too) find the pane's state through it.
     SetTreeHost(this, &m_treeState);
     CreateMenus();
     CreateControls();
@@ -365,7 +366,7 @@ TFrmMain::~TFrmMain()
     SetLogEnabledCheck({});
     SetPositionLanguageProvider({});
     if (FrmMain == this) FrmMain = nullptr;
-    // The state goes with the window's members; the trees freed after it see no host.
+    // The state goes with the pane; the trees freed after it see no host.
     SetTreeHost(this, nullptr);
 }
 
