@@ -162,6 +162,8 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     TNavigationPane* const m_nav;
     TTreeHost& m_treeState;
     TNavigationPane* CreateNavigationPane();
+    // The search area (UMainSearchHost.cpp).
+    friend class TMainSearchHost;
     // The application the window shows (an empty one before the first open).
     std::shared_ptr<TOpenedApplication> m_shownDocument;
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.

@@ -125,6 +125,13 @@ TNavigationPane::~TNavigationPane() = default;
 
 void TNavigationPane::TState::ShowStatusText(const QString& Text) { m_pane.m_services.ShowStatusText(Text); }
 
+TVirtualStringTree* TNavigationPane::ShownTocTree() const
+{
+    if (IsPageShown(pgTOC)) return VSTeCTDTOC;
+    if (IsPageShown(pgSequences)) return VSTeCTDSV;
+    return nullptr;
+}
+
 void TNavigationPane::SetupTrees()
 {
     m_tocDisplay = std::make_shared<TTocDisplay>(&m_state);

@@ -84,6 +84,8 @@ public:
     TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
     TVirtualStringTree* FolderTree() const { return VSTFolder; }
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // The tree of the page shown when it is the table of contents or the sequences, else null.
+    TVirtualStringTree* ShownTocTree() const;
     // The page that holds the sequence tree.
     QWidget* SequencePage() const { return tsSequenceView; }
     // Every tree of the pane.
