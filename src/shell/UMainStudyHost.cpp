@@ -129,6 +129,4 @@ void TFrmMain::CreateStudyCommands()
     // The outline is built behind the "Please wait..." window.
     if (StudyControl)
         StudyControl->BuildProgress = [this](bool Starting) { StudyCommands->ShowBuildProgress(Starting); };
-    // "Studies..." of the Report menu shows the page first; the list comes with the timer.
-    if (ReportsControl) ReportsControl->RequestStudyList = [this] { StudyCommands->DisplayStudyList(); };
 }
