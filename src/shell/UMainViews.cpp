@@ -136,11 +136,6 @@ void TFrmMain::SetupActivityFilters()
     connect(ActivityControl, &TActivityView::filterSettingsRequested, m_nav, &TNavigationPane::filterSettingsRequested);
     ActivityControl->FilterSettingsButton()->setMenu(FilterControl->Menu());
     ActivityControl->FilterSettingsButton()->setPopupMode(QToolButton::MenuButtonPopup);
-    FilterControl->ActivityFilters = [this](bool full) { ActivityControl->DoAllAVFilters(full); };
-    FilterControl->ShowViewMode = [this, shown = FilterControl->ShowViewMode](const QString& category) {
-        if (shown) shown(category);
-        ActivityControl->ShowViewMode(category);
-    };
 }
 
 // ---- The activity view's popup ----
