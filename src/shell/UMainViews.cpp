@@ -64,7 +64,8 @@ void TFrmMain::SetupActivityAndStudyViews()
     SetupActivityPopup();
     StudyControl = new TStudyViews(m_treeState, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                    m_nav->StudyPages(), this);
-    StudyControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
+    connect(StudyControl, &TStudyViews::nodeOpenRequested, this,
+            [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); });
 
     // The tree menu of the sequence page offers the activity of a sequence.
     ActivityView1 = pmVSTeCTD->addAction(QStringLiteral("&Regulatory Activity View"));

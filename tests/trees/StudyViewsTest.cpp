@@ -372,12 +372,31 @@ TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
               (QStringList{"Body <" + crossReference + ": 0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
 }
 
+// The window shows its "Please wait" window while an outline is built: the build says when it
+// starts and ends; a showing that builds nothing says nothing.
+TEST(StudyViews, AnOutlineBuildAnnouncesItsStartAndItsEnd)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    QList<bool> progress;
+    QObject::connect(p.views.get(), &TStudyViews::buildProgress, [&](bool starting) { progress << starting; });
+    bool load = true;
+    EXPECT_TRUE(p.views->PageShown(load));
+    EXPECT_EQ(progress, (QList<bool>{true, false}));
+    EXPECT_GT(p.outline->TopLevelCount(), 0);
+    progress.clear();
+    load = false;
+    EXPECT_FALSE(p.views->PageShown(load));
+    EXPECT_TRUE(progress.isEmpty());
+}
+
 TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
 {
     StudyPage p(studyApp());
     ASSERT_TRUE(p.ok);
     QList<TVirtualNode*> opened;
-    p.views->OpenNode = [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; };
+    QObject::connect(p.views.get(), &TStudyViews::nodeOpenRequested,
+                     [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; });
     p.host.resize(800, 600);
     p.pages->resize(800, 600);
     p.host.show();
