@@ -89,7 +89,7 @@ private:
     void CheckCategory(QAction* Checked);
 
     TTreeHost& m_host;
-    TFilterCommandsHost& m_window;
+    TFilterCommandsHost& m_windowHost;
     QMenu* PMFilters = nullptr;
     QAction* m_categories[5] = {};
     QAction* mniSubjectMatterAll = nullptr;
