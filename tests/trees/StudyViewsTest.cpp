@@ -426,6 +426,31 @@ TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
     EXPECT_EQ(opened.size(), 1);
 }
 
+// Enter on a study opens it; on a section it opens nothing.
+TEST(StudyViews, EnterOnAStudyAsksForItToBeOpenedAndOnASectionDoesNot)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    QList<TVirtualNode*> opened;
+    QObject::connect(p.views.get(), &TStudyViews::nodeOpenRequested,
+                     [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; });
+    p.host.show();
+    bool load = true;
+    p.views->PageShown(load);
+    TVirtualNode* study = compositeOf(p.outline, "TOX-1");
+    ASSERT_NE(study, nullptr);
+    for (TVirtualNode* n = study->Parent; n && n != p.outline->RootNode(); n = n->Parent)
+        p.outline->SetExpanded(n, true);
+    p.outline->SetFocusedNode(study->Parent);
+    ASSERT_EQ(p.outline->FocusedNode(), study->Parent);
+    QTest::keyClick(p.outline, Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty());
+    p.outline->SetFocusedNode(study);
+    QTest::keyClick(p.outline, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), study);
+}
+
 TEST(StudyViews, NonclinicalStudiesKeepTheirPictureUnderACategory)
 {
     StudyPage p(studyApp());
