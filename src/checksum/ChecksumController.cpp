@@ -36,15 +36,15 @@ QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 
 } // namespace
 
-TChecksumController::TChecksumController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                                         TFrmVerifyResult* Report, QWidget* Parent,
-                                         std::function<void(const QString&)> ShowStatus)
-    : QObject(Parent), m_toc(TocTree), m_sequences(SequenceTree), m_report(Report), m_showStatus(std::move(ShowStatus))
+TChecksumController::TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree,
+                                         TVirtualStringTree* SequenceTree, TFrmVerifyResult* Report, QWidget* Parent)
+    : QObject(Parent), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree), m_report(Report)
 {
     if (!m_report) {
         m_ownedReport = std::make_unique<TFrmVerifyResult>();
         m_report = m_ownedReport.get();
     }
+    m_report->IsHandShakeProtocol = [this] { return m_host.IsHandShakeProtocol(); };
     if (!m_report->Anchor) m_report->Anchor = Parent;
     m_thread = new TValidateThread(this);
     connect(m_report, &TFrmVerifyResult::cancelRequested, this, [this] { Stop(); });
@@ -99,7 +99,7 @@ void TChecksumController::BeginList()
 void TChecksumController::ValidateV1Click()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
-    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || !mayStart()) return;
     BeginList();
     if (TVirtualNode* node = tree->FocusedNode())
@@ -141,7 +141,7 @@ void TChecksumController::startRun()
     m_report->ShowVerifyProgress(true, m_list.Count(), 0,
                                  LangText("str.prepare.veryfing", "Preparing the verification..."),
                                  LangText("str.cs.veryfication.in.progress", "Checksum verification in progress"));
-    m_report->DisplayCaption = AppDisplayInfo ? AppDisplayInfo() : QString();
+    m_report->DisplayCaption = m_host.AppDisplayInfo();
     m_report->LblStatus->setText(DmLang ? DmLang->GetFormStr(QStringLiteral("FrmVerifyResult"),
                                                              QStringLiteral("LblStatus"), QStringLiteral("Caption"))
                                         : QString());
@@ -192,10 +192,8 @@ void TChecksumController::onEnded(bool Canceled)
                        times + QStringList{QString::number(m_report->lvHistory->List().RowCount())})
             + QLatin1Char(' ') + failuresText());
         m_report->lvHistory->SetCurrentRow(0);
-        if (m_showStatus) {
-            m_showStatus(LangText("msg.checksum.verified.completed.short", "Checksum verification completed."));
-            QTimer::singleShot(500, this, [this] { m_showStatus(QString()); });
-        }
+        m_host.ShowStatusText(LangText("msg.checksum.verified.completed.short", "Checksum verification completed."));
+        QTimer::singleShot(500, this, [this] { m_host.ShowStatusText(QString()); });
         m_report->ShowVerifyResultWindow();
     }
     repaintTrees();

@@ -20,20 +20,30 @@ class TVirtualStringTree;
 class TOpenedApplication;
 struct TVirtualNode;
 
+// What the checksum commands ask of the window around them.
+class TChecksumHost {
+public:
+    virtual ~TChecksumHost() = default;
+    // The status line; an empty text clears it.
+    virtual void ShowStatusText(const QString& Text) = 0;
+    // The heading of the report's exports (the open application's display text).
+    virtual QString AppDisplayInfo() const = 0;
+    // The tree the table-of-contents command works on: the tree of the left page shown, or null
+    // when that page is neither the table of contents nor the sequences.
+    virtual TVirtualStringTree* CurrentTocTree() const = 0;
+    // The program runs in server hand-off mode (the report's exports take that into account).
+    virtual bool IsHandShakeProtocol() const = 0;
+};
+
 class TChecksumController : public QObject {
     Q_OBJECT
 public:
     // `TocTree` and `SequenceTree` are repainted as leaves are marked; `Report` is the report
-    // window (nullptr: the controller makes and owns one); `ShowStatus` writes the status line.
-    TChecksumController(TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree, TFrmVerifyResult* Report,
-                        QWidget* Parent, std::function<void(const QString&)> ShowStatus);
+    // window (nullptr: the controller makes and owns one).
+    TChecksumController(TChecksumHost& Host, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                        TFrmVerifyResult* Report, QWidget* Parent);
     ~TChecksumController() override;
 
-    // The heading of the report's exports (the open application's display text).
-    std::function<QString()> AppDisplayInfo;
-    // The tree the table-of-contents command works on: the tree of the left page shown, or
-    // nullptr when that page is neither the table of contents nor the sequences.
-    std::function<TVirtualStringTree*()> CurrentTocTree;
     // Files hashed at once (0: the default).
     int Threads = 0;
 
@@ -74,11 +84,11 @@ private:
     void onEnded(bool Canceled);
     void repaintTrees();
 
+    TChecksumHost& m_host;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     TFrmVerifyResult* m_report = nullptr;
     std::unique_ptr<TFrmVerifyResult> m_ownedReport;
-    std::function<void(const QString&)> m_showStatus;
     TChecksumWorkList m_list;
     std::shared_ptr<TOpenedApplication> m_document;
     TValidateThread* m_thread = nullptr;

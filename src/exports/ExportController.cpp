@@ -30,9 +30,9 @@ const int kMostListedFailures = 15;
 
 } // namespace
 
-TExportController::TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree,
+TExportController::TExportController(TMainWindowServices& Services, TExportHost& Host, TVirtualStringTree* TocTree,
                                      TVirtualStringTree* SequenceTree, QWidget* Parent)
-    : QObject(Parent), m_services(Services), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ExportController"));
     ExporttoWordDocument1 = new QAction(QStringLiteral("E&xport Table of Contents..."), this);
@@ -60,7 +60,7 @@ void TExportController::AddToMenu(QMenu* Menu)
 
 void TExportController::updateMenu()
 {
-    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    TVirtualStringTree* tree = m_host.CurrentTocTree();
     const bool tocFocused = m_toc && m_toc->FocusedNode();
     ExporttoWordDocument1->setEnabled(!m_running && tree && tree->FocusedNode());
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
@@ -150,7 +150,7 @@ void TExportController::mniExportCurrentViewClick()
     if (m_running || !m_toc || !m_toc->FocusedNode() || !document || !document->ApplicationInfo) return;
     const QString chosen = askFolder(mniExportCurrentView->text());
     if (chosen.isEmpty()) return;
-    const bool handOff = IsHandShakeProtocol && IsHandShakeProtocol();
+    const bool handOff = m_services.IsHandShakeProtocol();
     m_running = true;
     const TExportPlan plan = PlanBaselineExport(*document, chosen, handOff);
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
@@ -173,8 +173,7 @@ void TExportController::mniSaveSectionClick()
     TVirtualNode* node = m_toc->FocusedNode();
     if (!node) return;
     m_running = true;
-    const TExportPlan plan =
-        PlanSectionExport(*document, m_toc, node, chosen, IsHandShakeProtocol && IsHandShakeProtocol());
+    const TExportPlan plan = PlanSectionExport(*document, m_toc, node, chosen, m_services.IsHandShakeProtocol());
     if (plan.Folder.isEmpty() || !mayWriteInto(plan.Folder)) {
         m_running = false;
         return;
@@ -188,7 +187,7 @@ void TExportController::mniSaveSectionClick()
 void TExportController::ExporttoWordDocument1Click()
 {
     if (m_running) return;
-    TVirtualStringTree* tree = CurrentTocTree ? CurrentTocTree() : m_toc;
+    TVirtualStringTree* tree = m_host.CurrentTocTree();
     if (!tree || tree->TopLevelCount() == 0 || !tree->FocusedNode()) return;
     const bool withDocuments =
         TalveraMessageDlg(LangText("msg.mainunit.export.toc.with.contents",
@@ -245,9 +244,9 @@ void TExportController::ExporttoWordDocument1Click()
     }
 
     TTocExportContext ctx;
-    ctx.AppDisplayInfo = AppDisplayInfo ? AppDisplayInfo() : QString();
-    ctx.HandOff = IsHandShakeProtocol && IsHandShakeProtocol();
-    ctx.CumulativeView = CumulativeView && CumulativeView();
+    ctx.AppDisplayInfo = m_host.AppDisplayInfo();
+    ctx.HandOff = m_services.IsHandShakeProtocol();
+    ctx.CumulativeView = m_host.CumulativeView();
     ctx.Japanese = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
     ctx.Document = document.get();
     TExportPlan plan;

@@ -19,12 +19,26 @@ class QWidget;
 class TMainWindowServices;
 class TVirtualStringTree;
 
+// What the export commands ask of the window around them; the document exported and the mode of
+// the run come from the window's services.
+class TExportHost {
+public:
+    virtual ~TExportHost() = default;
+    // The open application's display text (the heading of a table-of-contents export).
+    virtual QString AppDisplayInfo() const = 0;
+    // The table of contents shows the cumulative view.
+    virtual bool CumulativeView() const = 0;
+    // The tree of the left page shown when it is the table of contents or the sequences, else
+    // null.
+    virtual TVirtualStringTree* CurrentTocTree() const = 0;
+};
+
 class TExportController : public QObject {
     Q_OBJECT
 public:
     // The commands export from the document `Services` shows.
-    TExportController(TMainWindowServices& Services, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                      QWidget* Parent);
+    TExportController(TMainWindowServices& Services, TExportHost& Host, TVirtualStringTree* TocTree,
+                      TVirtualStringTree* SequenceTree, QWidget* Parent);
     ~TExportController() override;
 
     // The three commands, added to `Menu` (the table-of-contents popup).
@@ -33,13 +47,6 @@ public:
     QAction* mniExportCurrentView = nullptr;
     QAction* mniSaveSection = nullptr;
 
-    // What the commands read of the main window.
-    std::function<QString()> AppDisplayInfo;
-    std::function<bool()> IsHandShakeProtocol;
-    std::function<bool()> CumulativeView;
-    // The tree of the left page shown when it is the table of contents or the sequences, else
-    // nullptr.
-    std::function<TVirtualStringTree*()> CurrentTocTree;
     // The dialogs (replaced in tests): a folder for the folder exports (empty: cancelled), a
     // file name for the table-of-contents export (empty: cancelled).
     std::function<QString(const QString& Title)> AskFolder;
@@ -63,6 +70,7 @@ private:
     void updateMenu();
 
     TMainWindowServices& m_services;
+    TExportHost& m_host;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     QWidget* m_parent = nullptr;

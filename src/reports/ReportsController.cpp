@@ -32,13 +32,12 @@ public:
 
 } // namespace
 
-TReportsController::TReportsController(TMainWindowServices& Services, QWidget* Parent, TVirtualStringTree* TocTree,
-                                       TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree)
-    : QObject(Parent), m_services(Services), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree),
+TReportsController::TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent,
+                                       TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
+                                       TVirtualStringTree* StudyTree)
+    : QObject(Parent), m_services(Services), m_host(Host), m_parent(Parent), m_toc(TocTree), m_sequences(SequenceTree),
       m_studies(StudyTree)
 {
-    AppDisplayInfo = [] { return QString(); };
-    IsHandShakeProtocol = [] { return false; };
     ShowModal = [](QDialog& window) { window.exec(); };
 }
 
@@ -90,11 +89,11 @@ void TReportsController::ListofSectionAttributes1Click()
             return;
     }
     TFrmSectionAttr window(m_parent);
-    window.DisplayInfo = AppDisplayInfo();
+    window.DisplayInfo = m_host.AppDisplayInfo();
     window.Region = document->ApplicationInfo ? document->ApplicationInfo->Region : QString();
     window.ASectionList = std::move(sections);
     window.LocateSection = [this](const TItemNodeInfo* record) {
-        if (ShowSequencePage) ShowSequencePage();
+        m_host.ShowSequencePage();
         LocateSectionNode(m_sequences, record ? record->SectionInfo : nullptr);
     };
     showModal(window);
@@ -158,11 +157,8 @@ bool TReportsController::LocateSectionNode(TVirtualStringTree* Tree, const TSect
 void TReportsController::DisplayStudyList1Click()
 {
     if (!hasTocNodes() || !shownDocument()) return;
-    if (RequestStudyList) {
-        RequestStudyList();
-        return;
-    }
-    if (ShowStudyPage && !ShowStudyPage()) return;
+    if (m_host.RequestStudyList()) return;
+    if (!m_host.ShowStudyPage()) return;
     ShowStudyList();
 }
 
@@ -183,12 +179,12 @@ void TReportsController::ShowStudyList()
             return;
     }
     TFrmStudyList window(m_parent);
-    window.DisplayCaption = AppDisplayInfo();
+    window.DisplayCaption = m_host.AppDisplayInfo();
     window.ApplicationCaption = document->ApplicationInfo ? document->ApplicationInfo->Caption : QString();
     window.StudyList = std::move(studies);
     window.LocateStudy = [this](TStudyListItem& item) {
         if (!m_studies || !item.studyNode) return;
-        if (ShowStudyPage) ShowStudyPage();
+        m_host.ShowStudyPage();
         m_studies->FlashNode(item.studyNode);
         for (TVirtualNode* p = item.studyNode->Parent; p && p != m_studies->RootNode(); p = p->Parent)
             m_studies->SetExpanded(p, true);
@@ -215,7 +211,7 @@ void TReportsController::DisplayRegulatoryActivityList1Click()
             return;
     }
     TFrmReguActivityList window(*document, m_parent);
-    window.DisplayCaption = AppDisplayInfo();
+    window.DisplayCaption = m_host.AppDisplayInfo();
     window.AReguActList = std::move(activities);
     window.OpenActivityView = [this](TSubmissionInfo* first) { emit activityViewRequested(first); };
     showModal(window);
@@ -234,13 +230,14 @@ void TReportsController::mmPromotionalMaterialClick()
                              }))
         return;
     TFrmPromotionalMaterailRpt window(m_parent);
-    window.ApplicationInfo = AppDisplayInfo();
+    window.ApplicationInfo = m_host.AppDisplayInfo();
     window.PMSectionList = records;
     showModal(window);
 }
 
 void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeInfo* Item, const QString& SubmissionDate,
-                                      const QString& LeafTitle)
+                                      const QString& LeafTitle, std::function<void(int PageIndex)> GoToPage,
+                                      std::function<bool(const PdfLink& Link)> FollowLink)
 {
     Q_UNUSED(Item);
     if (FileName.isEmpty()) return;
@@ -257,12 +254,12 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
         return;
     }
     TFrmPDFLinks window(m_parent);
-    window.ApplicationInfo = AppDisplayInfo();
+    window.ApplicationInfo = m_host.AppDisplayInfo();
     window.SubmissionDate = SubmissionDate;
     window.LeafTitle = LeafTitle;
     window.LeafUrl = FileName;
     window.LinksList = links;
-    window.HandShakeProtocol = IsHandShakeProtocol();
+    window.HandShakeProtocol = m_services.IsHandShakeProtocol();
     const std::shared_ptr<TOpenedApplication> document = shownDocument();
     if (document && document->BackboneInfoManager) {
         window.BackboneType = document->BackboneInfoManager->BackboneType;
@@ -270,10 +267,10 @@ void TReportsController::ShowPDFLinks(const QString& FileName, const TItemNodeIn
     }
     if (document && document->ApplicationInfo)
         window.PhysicalFolderName = document->ApplicationInfo->PhysicalFolderName;
-    window.GoToPage = [this](int page) {
-        if (GoToPdfPage) GoToPdfPage(page);
+    window.GoToPage = [GoToPage](int page) {
+        if (GoToPage) GoToPage(page);
     };
     window.OpenWebAddress = [](const QString& address) { DesktopServices::instance()->openWebAddress(address); };
-    window.FollowLink = [this](const TPDFLinkInfo& link) { return FollowPdfLink ? FollowPdfLink(link.Link) : false; };
+    window.FollowLink = [FollowLink](const TPDFLinkInfo& link) { return FollowLink ? FollowLink(link.Link) : false; };
     showModal(window);
 }

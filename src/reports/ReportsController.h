@@ -4,7 +4,7 @@
 // list. Each report reads the model and the trees as they are when it opens and changes neither;
 // its window is made for the command, shown modally and freed afterwards.
 //
-// The window hands the controller what it needs of itself through the std::function members.
+// The window serves the controller as its TReportsHost.
 
 #include "foundation/DefineUnit.h"
 
@@ -22,32 +22,33 @@ class TVirtualStringTree;
 struct PdfLink;
 struct TVirtualNode;
 
+// What the reports ask of the window around them; the document reported on and the mode of the
+// run come from the window's services.
+class TReportsHost {
+public:
+    virtual ~TReportsHost() = default;
+    // The application's display text (the heading of every report).
+    virtual QString AppDisplayInfo() const = 0;
+    // Shows the navigation pane when hidden and its sequence page.
+    virtual void ShowSequencePage() = 0;
+    // Shows the navigation pane when hidden and its study page; builds the study tree when it has
+    // not been built yet. False when there is no study view.
+    virtual bool ShowStudyPage() = 0;
+    // "&Studies": true when the window takes the request (it shows the study page first, and the
+    // list follows with ShowStudyList once the page is up); false: the list is shown at once.
+    virtual bool RequestStudyList() = 0;
+};
+
 class TReportsController : public QObject {
     Q_OBJECT
 public:
     // Each report reads the document `Services` shows when its command runs, and keeps it while
     // its window is up.
-    TReportsController(TMainWindowServices& Services, QWidget* Parent, TVirtualStringTree* TocTree,
+    TReportsController(TMainWindowServices& Services, TReportsHost& Host, QWidget* Parent, TVirtualStringTree* TocTree,
                        TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree);
 
-    // The application's display text (the heading of every report).
-    std::function<QString()> AppDisplayInfo;
-    std::function<bool()> IsHandShakeProtocol;
-    // Shows the navigation pane when hidden and its sequence page.
-    std::function<void()> ShowSequencePage;
-    // Shows the navigation pane when hidden and its study page; builds the study tree when it has
-    // not been built yet. False when there is no study view.
-    std::function<bool()> ShowStudyPage;
-    // "&Studies" asks for the study page first (the list follows with ShowStudyList once the page
-    // is up); unset, the list is shown at once.
-    std::function<void()> RequestStudyList;
     // Shows a report window modally (tests look at the window here instead).
     std::function<void(QDialog& Window)> ShowModal;
-    // Follows a PDF link of another file (the tab's link handler): false when the target could
-    // not be opened.
-    std::function<bool(const PdfLink& Link)> FollowPdfLink;
-    // Goes to a page of the PDF shown in the active tab.
-    std::function<void(int PageIndex)> GoToPdfPage;
 
     // "&Tracking Table".
     void SubmissionMatrix1Click();
@@ -62,9 +63,12 @@ public:
     // "&Promotional Materials".
     void mmPromotionalMaterialClick();
     // "PDF Links..." of the tab menu: the links of `FileName` (the PDF of the active tab), whose
-    // record is `Item` (may be null).
+    // record is `Item` (may be null). `GoToPage` goes to a page of that tab's PDF; `FollowLink`
+    // follows a link to another file (the tab's link handler), false when the target could not be
+    // opened.
     void ShowPDFLinks(const QString& FileName, const TItemNodeInfo* Item, const QString& SubmissionDate,
-                      const QString& LeafTitle);
+                      const QString& LeafTitle, std::function<void(int PageIndex)> GoToPage,
+                      std::function<bool(const PdfLink& Link)> FollowLink);
 
     // Brings a section into view in the sequence tree: expands the way to it, focuses, selects and
     // flashes it. False when the tree holds no node for it.
@@ -81,6 +85,7 @@ private:
     std::shared_ptr<TOpenedApplication> shownDocument() const;
 
     TMainWindowServices& m_services;
+    TReportsHost& m_host;
     QWidget* m_parent = nullptr;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;

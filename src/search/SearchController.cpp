@@ -56,12 +56,12 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
-TSearchController::TSearchController(TMainWindowServices& Services, TVirtualStringTree* TocTree,
+TSearchController::TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
                                      TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost,
                                      QWidget* Pane, QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog,
                                      QWidget* Parent)
-    : QObject(Parent), m_services(Services), m_toc(TocTree), m_sequences(SequenceTree), m_study(StudyTree),
-      m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
+    : QObject(Parent), m_services(Services), m_host(Host), m_toc(TocTree), m_sequences(SequenceTree),
+      m_study(StudyTree), m_paneHost(PaneHost), m_pane(Pane), m_pages(BottomPages), m_dialog(Dialog)
 {
     if (!m_dialog) {
         m_ownedDialog = std::make_unique<TfrmSearch>(Parent);
@@ -70,21 +70,20 @@ TSearchController::TSearchController(TMainWindowServices& Services, TVirtualStri
     m_dialog->myVSTeCTD = m_toc;
     m_dialog->myVSTSequence = m_sequences;
     m_dialog->PrepareFullText = [this](TSearchOptions& o) {
-        o.fullTextSearchCallbackURL = FullTextUrl ? FullTextUrl(o.searchCriteria) : QString();
+        o.fullTextSearchCallbackURL = m_host.FullTextUrl(o.searchCriteria);
         m_services.Catalog().FulltextSearchCallbackFnURL = o.fullTextSearchCallbackURL;
     };
     connect(m_dialog, &TfrmSearch::searchRequested, this, [this](const TSearchOptions& o) { StartSearch(o); });
     connect(m_dialog, &TfrmSearch::pageChanged, this, [this](int page) {
-        if (!ShowTreePage) return;
         if (page == 0) {
-            ShowTreePage(m_toc);
+            m_host.ShowTreePage(m_toc);
             return;
         }
         m_dialog->lblWait->show();
-        if (ShowStatus) ShowStatus(LangText("msg.searchunit.building.study.view", "Building the study view..."));
-        ShowTreePage(m_study);
+        m_services.ShowStatusText(LangText("msg.searchunit.building.study.view", "Building the study view..."));
+        m_host.ShowTreePage(m_study);
         m_dialog->lblWait->hide();
-        if (ShowStatus) ShowStatus(QString());
+        m_services.ShowStatusText(QString());
     });
 
     m_thread = new TSearchThread(this);
@@ -240,14 +239,14 @@ void TSearchController::ApplicationOpened()
 void TSearchController::btnSearchClick(int Tag)
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
-    if (ShowStatus) ShowStatus(QString());
+    m_services.ShowStatusText(QString());
     int page = m_dialog->PageControl1->currentIndex();
     if (Tag == 1001)
         page = 0;
     else if (Tag == 1002)
         page = 1;
-    else if (ShownTree) {
-        TVirtualStringTree* shown = ShownTree();
+    else {
+        TVirtualStringTree* shown = m_host.ShownTree();
         if (shown == m_toc)
             page = 0;
         else if (shown == m_study)
@@ -269,7 +268,7 @@ void TSearchController::btnSearchClick(int Tag)
         m_dialog->PrepareForApplication(*document);
         IsPreviousSearched = true;
     }
-    m_dialog->FullTextAvailable = m_services.Catalog().SupportsFullTextSearch && FullTextUrl;
+    m_dialog->FullTextAvailable = m_services.Catalog().SupportsFullTextSearch;
     m_dialog->SelectPage(page);
     m_dialog->show();
     m_dialog->raise();
@@ -293,11 +292,11 @@ bool TSearchController::startNow(const TSearchOptions& Options)
 {
     TVirtualStringTree* tree = Options.IsStudy ? m_study : m_toc;
     if (!tree) return false;
-    if (Options.IsStudy && ShowTreePage) ShowTreePage(m_study);
+    if (Options.IsStudy) m_host.ShowTreePage(m_study);
     m_studyRun = Options.IsStudy;
-    if (ShowStatus) ShowStatus(LangText("msg.searchunit.preparing.search", "Preparing search..."));
+    m_services.ShowStatusText(LangText("msg.searchunit.preparing.search", "Preparing search..."));
     preparePane(Options.IsStudy);
-    if (ShowStatus) ShowStatus(LangText("msg.searchthread.search.running", "Searching..."));
+    m_services.ShowStatusText(LangText("msg.searchthread.search.running", "Searching..."));
     m_document = m_services.ShownDocument();
     if (!m_thread->Start(Options, tree, m_document, &m_fullText)) {
         setSearchingLabelVisible(false);
@@ -382,9 +381,9 @@ void TSearchController::onHit(TVirtualStringTree* Tree, TVirtualNode* Node)
     lvSearchResult->ReportModel()->AddRow(row);
     // A hit in a module hidden by the module filter switches that filter off.
     const QString module = GetNodeBelongingModule(Node);
-    if (module.size() == 2 && IsModuleFiltered && ShowFilteredModule) {
+    if (module.size() == 2) {
         const int m = module.at(1).digitValue();
-        if (m >= 1 && m <= 5 && IsModuleFiltered(m)) ShowFilteredModule(m);
+        if (m >= 1 && m <= 5 && m_host.IsModuleFiltered(m)) m_host.ShowFilteredModule(m);
     }
 }
 
@@ -402,14 +401,11 @@ void TSearchController::onEnded(bool Stopped)
     lvSearchResultSTF->setVisible(m_studyRun);
     setCaption(list);
     list->horizontalScrollBar()->show();
-    if (ShowStatus) {
-        ShowStatus(Stopped ? LangText("msg.searchthread.search.stopped", "The search was stopped.")
-                           : LangText("msg.searchthread.search.completed", "The search is completed."));
-        QPointer<TSearchController> self(this);
-        QTimer::singleShot(1000, this, [self] {
-            if (self && self->ShowStatus && !self->isSearching()) self->ShowStatus(QString());
-        });
-    }
+    m_services.ShowStatusText(Stopped ? LangText("msg.searchthread.search.stopped", "The search was stopped.")
+                                      : LangText("msg.searchthread.search.completed", "The search is completed."));
+    QTimer::singleShot(1000, this, [this] {
+        if (!isSearching()) m_services.ShowStatusText(QString());
+    });
     for (TVirtualStringTree* t : {m_toc, m_sequences, m_study})
         if (t) t->viewport()->update();
     emit searchingChanged(false);
@@ -503,7 +499,7 @@ void TSearchController::locate(PItemNodeInfo Record)
     TVirtualNode* node = place.Node;
     if (!tree || !node) return;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    if (ShowTreePage) ShowTreePage(tree);
+    m_host.ShowTreePage(tree);
     tree->FlashNode(node);
     // The node's branch is opened in the view, top down, so that it can be shown.
     QList<TVirtualNode*> above;
@@ -528,10 +524,10 @@ void TSearchController::lvSearchResultClick()
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
     const std::shared_ptr<TOpenedApplication> document = m_services.ShownDocument();
     const bool jp = document && document->ApplicationInfo && document->ApplicationInfo->Region == QLatin1String("jp");
-    TVirtualStringTree* shown = ShownTree ? ShownTree() : nullptr;
+    TVirtualStringTree* shown = m_host.ShownTree();
     TVirtualStringTree* target = nullptr;
     if (jp) {
-        if (ShowTreePage) ShowTreePage(m_toc);
+        m_host.ShowTreePage(m_toc);
         target = m_toc;
     } else if (shown == m_toc) {
         target = m_toc;
@@ -564,7 +560,7 @@ void TSearchController::lvSearchResultDblClick()
 {
     if (!m_toc || m_toc->TopLevelCount() == 0) return;
     lvSearchResultClick();
-    if (OpenFocusedItem) OpenFocusedItem();
+    m_host.OpenFocusedItem();
 }
 
 void TSearchController::lvSearchResultSTFClick()
@@ -583,7 +579,7 @@ void TSearchController::mniOpenSRClick()
     if (!row || !row->Data) return;
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(row->Data));
     if (const TLeafInfo* leaf = GetLeafInfoOfNode(record); leaf && leaf->operation == QLatin1String("delete")) return;
-    if (OpenRecord) OpenRecord(record);
+    m_host.OpenRecord(record);
 }
 
 void TSearchController::mniRemoveSRClick()
@@ -651,7 +647,7 @@ void TSearchController::sbtnExportSRClick()
     }
     if (target.IsEmpty()) return;
     const QString& fileName = target.FileName;
-    const QString title = AppDisplayInfo ? AppDisplayInfo() : QString();
+    const QString title = m_host.AppDisplayInfo();
     QString error;
     int written = -1;
     if (target.Suffix == QLatin1String("html"))

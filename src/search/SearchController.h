@@ -36,35 +36,42 @@ class TReportListView;
 class TVirtualStringTree;
 struct TVirtualNode;
 
+// What a search asks of the window around it; the status line and the document searched come
+// from the window's services.
+class TSearchHost {
+public:
+    virtual ~TSearchHost() = default;
+    // The application's caption (the title of an export of the results).
+    virtual QString AppDisplayInfo() const = 0;
+    // The full-text address for a search text ("" when the hand-off message has none).
+    virtual QString FullTextUrl(const QString& SearchText) const = 0;
+    // Shows the left page of a tree (table of contents, sequences, studies); builds the study
+    // view when it is asked for and has not been built.
+    virtual void ShowTreePage(TVirtualStringTree* Tree) = 0;
+    // Which tree the left pane shows (null: another page).
+    virtual TVirtualStringTree* ShownTree() const = 0;
+    // Opens the focused item of the shown tree (the tree's "Open").
+    virtual void OpenFocusedItem() = 0;
+    // Opens a record in a content tab (activating a tab that already shows it).
+    virtual void OpenRecord(PItemNodeInfo Record) = 0;
+    // Whether a module is hidden by the module filter, and switching that filter off.
+    virtual bool IsModuleFiltered(int Module) const = 0;
+    virtual void ShowFilteredModule(int Module) = 0;
+};
+
 class TSearchController : public QObject {
     Q_OBJECT
 public:
     // `ResultsPage` is the pane's "Search Results" page (the lists are placed on it), `Pane` the
     // results pane inside `PaneHost` (the lower area), `BottomPages` the pane's page control.
     // `Dialog`: null makes and owns one.
-    // The document searched is the one `Services` shows when the search starts.
-    TSearchController(TMainWindowServices& Services, TVirtualStringTree* TocTree, TVirtualStringTree* SequenceTree,
-                      TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane, QTabWidget* BottomPages,
-                      QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent);
+    // The document searched is the one `Services` shows when the search starts; the status of a
+    // search shows on `Services`' status line.
+    TSearchController(TMainWindowServices& Services, TSearchHost& Host, TVirtualStringTree* TocTree,
+                      TVirtualStringTree* SequenceTree, TVirtualStringTree* StudyTree, QWidget* PaneHost, QWidget* Pane,
+                      QTabWidget* BottomPages, QWidget* ResultsPage, TfrmSearch* Dialog, QWidget* Parent);
     ~TSearchController() override;
 
-    // ---- Hooks of the window ----
-    std::function<void(const QString&)> ShowStatus;
-    std::function<QString()> AppDisplayInfo;
-    // The full-text address for a search text ("" when the hand-off message has none).
-    std::function<QString(const QString& SearchText)> FullTextUrl;
-    // Shows the left page of a tree (table of contents, sequences, studies); builds the study
-    // view when it is asked for and has not been built.
-    std::function<void(TVirtualStringTree* Tree)> ShowTreePage;
-    // Which tree the left pane shows (null: another page).
-    std::function<TVirtualStringTree*()> ShownTree;
-    // Opens the focused item of the shown tree (the tree's "Open").
-    std::function<void()> OpenFocusedItem;
-    // Opens a record in a content tab (activating a tab that already shows it).
-    std::function<void(PItemNodeInfo Record)> OpenRecord;
-    // Whether a module is hidden by the module filter, and switching that filter off.
-    std::function<bool(int Module)> IsModuleFiltered;
-    std::function<void(int Module)> ShowFilteredModule;
     // Save dialog for the export (tests replace it): the chosen name, "" for cancel.
     std::function<QString(const QString& ProposedName)> AskExportFileName;
 
@@ -141,6 +148,7 @@ private:
     };
 
     TMainWindowServices& m_services;
+    TSearchHost& m_host;
     TVirtualStringTree* m_toc = nullptr;
     TVirtualStringTree* m_sequences = nullptr;
     TVirtualStringTree* m_study = nullptr;

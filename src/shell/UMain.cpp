@@ -148,12 +148,13 @@ bool InstallLanguageChanged(const QString& ProgramIni, const QString& UserIni)
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(parent)
+TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments)
+    : QMainWindow(parent), m_nav(CreateNavigationPane()), m_treeState(m_nav->State())
 {
     setObjectName(QStringLiteral("FrmMain"));
     m_arguments = arguments ? *arguments : QCoreApplication::arguments().mid(1);
     if (!FrmMain) FrmMain = this;
-    // The trees inside the window (its companion windows' too) find their state through it.
+    // The trees inside the window (its companion windows' too) find the pane's state through it.
     SetTreeHost(this, &m_treeState);
     CreateMenus();
     CreateControls();
@@ -181,72 +182,6 @@ TFrmMain::TFrmMain(QWidget* parent, const QStringList* arguments) : QMainWindow(
     CreateStudyCommands();
 }
 
-void TFrmMain::CreateSearchControl()
-{
-    SearchControl = new TSearchController(*this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree(),
-                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
-    if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
-    SearchControl->ShowStatus = [this](const QString& text) { ShowStatusText(text); };
-    SearchControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
-    SearchControl->FullTextUrl = [this](const QString& text) -> QString {
-        TFnGetFullTextSearch* fn = Handoff().Message() ? Handoff().Message()->FnGetFullTextSearch.get() : nullptr;
-        if (!fn || !HasCatalog() || !Catalog().SupportsFullTextSearch) return QString();
-        fn->SetParamsValue(HTTPEncode(text));
-        return fn->FormatCallbackFnURL(fn->GetParamValueList());
-    };
-    SearchControl->ShowTreePage = [this](TVirtualStringTree* tree) {
-        if (tree == m_nav->TocTree())
-            m_nav->ShowPage(TNavigationPane::pgTOC);
-        else if (tree == m_nav->SequenceTree())
-            m_nav->ShowPage(TNavigationPane::pgSequences);
-        else if (tree == m_nav->StudyOutlineTree() && m_nav->IsPageVisible(TNavigationPane::pgStudies)) {
-            m_nav->ShowPage(TNavigationPane::pgStudies);
-            // The study outline is built from the current view when first needed.
-            TVirtualStringTree* toc = m_nav->TocTree();
-            TVirtualNode* current = FindCurrentViewNode(toc);
-            if (tree->TopLevelCount() == 0 && HasCatalog() && current) {
-                TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-                BuildStudyTree(m_treeState, *ShownApplication(), toc, tree, current, nullptr, root);
-            }
-        }
-    };
-    SearchControl->ShownTree = [this]() -> TVirtualStringTree* {
-        if (m_nav->IsPageShown(TNavigationPane::pgTOC)) return m_nav->TocTree();
-        if (m_nav->IsPageShown(TNavigationPane::pgSequences)) return m_nav->SequenceTree();
-        if (m_nav->IsPageShown(TNavigationPane::pgStudies)) return m_nav->StudyOutlineTree();
-        return nullptr;
-    };
-    SearchControl->OpenFocusedItem = [this] { miOpenNewTabClick(); };
-    SearchControl->OpenRecord = [this](PItemNodeInfo record) {
-        if (m_documents->ActivateTabOf(record)) {
-            m_documents->pcContentChange();
-            return;
-        }
-        record->NeedFreeManually = false;
-        m_documents->OpenDocFile(record, true);
-        m_documents->pcContentChange();
-    };
-    SearchControl->IsModuleFiltered = [this](int module) { return IsModuleHidden(m_treeState.GlobalFilter, module); };
-    SearchControl->ShowFilteredModule = [this](int module) {
-        bool* flags[5] = {&m_treeState.GlobalFilter.Module1Filter, &m_treeState.GlobalFilter.Module2Filter,
-                          &m_treeState.GlobalFilter.Module3Filter, &m_treeState.GlobalFilter.Module4Filter,
-                          &m_treeState.GlobalFilter.Module5Filter};
-        *flags[module - 1] = false;
-        UpdateModuleFilterButtons();
-        DoAllFilters(m_treeState, m_nav->TocTree(), 0, false);
-    };
-    connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });
-    connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
-    connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });
-    connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
-    connect(SearchControl, &TSearchController::searchingChanged, this, [this](bool searching) {
-        isSearching = searching;
-        // The search commands stay: a search started while one runs takes its place.
-        // The study list walks the study tree the search is reading: not while a search runs.
-        Studies1->setEnabled(!searching);
-    });
-}
-
 void TFrmMain::CreateReviewControl()
 {
     if (ReviewControl) return;
@@ -256,34 +191,6 @@ void TFrmMain::CreateReviewControl()
     connect(m_documents, &TDocumentTabs::reviewNotesRequested, ReviewControl, &TReviewCommands::Notes1Click);
     connect(m_documents, &TDocumentTabs::reviewTasksRequested, ReviewControl, &TReviewCommands::Tasks1Click);
     connect(m_documents, &TDocumentTabs::reviewStatusRequested, ReviewControl, &TReviewCommands::NotReviewed1Click);
-}
-
-void TFrmMain::CreateChecksumControl()
-{
-    ChecksumControl = new TChecksumController(m_nav->TocTree(), m_nav->SequenceTree(), nullptr, this,
-                                              [this](const QString& text) { ShowStatusText(text); });
-    if (!FrmVerifyResult) FrmVerifyResult = ChecksumControl->Report();
-    ChecksumControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
-    ChecksumControl->CurrentTocTree = [this]() -> TVirtualStringTree* {
-        if (m_nav->IsPageShown(TNavigationPane::pgTOC)) return m_nav->TocTree();
-        if (m_nav->IsPageShown(TNavigationPane::pgSequences)) return m_nav->SequenceTree();
-        return nullptr;
-    };
-    ChecksumControl->Report()->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
-    connect(ValidateV1, &QAction::triggered, ChecksumControl, &TChecksumController::ValidateV1Click);
-    connect(m_documents, &TDocumentTabs::verifyChecksumRequested, ChecksumControl, &TChecksumController::VerifyItem);
-    connect(ChecksumVerificationReport1, &QAction::triggered, ChecksumControl,
-            &TChecksumController::ValidationReport1Click);
-}
-
-void TFrmMain::CreateExportControl()
-{
-    ExportControl = new TExportController(*this, m_nav->TocTree(), m_nav->SequenceTree(), this);
-    ExportControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
-    ExportControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
-    ExportControl->CumulativeView = [this] { return m_treeState.TOCViewType == vtCumulativeView; };
-    ExportControl->CurrentTocTree = ChecksumControl->CurrentTocTree;
-    ExportControl->AddToMenu(pmVSTeCTD);
 }
 
 void TFrmMain::CreateReviewReports()
@@ -365,7 +272,7 @@ TFrmMain::~TFrmMain()
     SetLogEnabledCheck({});
     SetPositionLanguageProvider({});
     if (FrmMain == this) FrmMain = nullptr;
-    // The state goes with the window's members; the trees freed after it see no host.
+    // The state goes with the pane; the trees freed after it see no host.
     SetTreeHost(this, nullptr);
 }
 

@@ -156,22 +156,14 @@ enum TShowApplistType { altAll, altFavorites, altRecent };
 
 class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFolderHost {
     Q_OBJECT
-    // The state the trees read and write (configuration, view types, filters, building flags); it
-    // tells the window what the trees ask of it. Made first and freed last of the window's parts.
-    class TTreeState final : public TTreeHost {
-    public:
-        explicit TTreeState(TFrmMain& Window) : m_window(Window) { }
-        TReviewIndications ReviewIndications() const override { return m_window.ReviewIndications(); }
-        void ShowStatusText(const QString& Text) override { m_window.ShowStatusText(Text); }
-        TVirtualStringTree* TocTree() const override { return m_window.TocTree(); }
-        void SetFilterSettingsBtnStatus(bool On) override { m_window.SetFilterSettingsBtnStatus(On); }
-        void ShowLoadingWindow(bool Show) override { m_window.ShowLoadingWindow(Show); }
-        void ShowViewTypeInStatusBar() override { m_window.ShowViewTypeInStatusBar(); }
-
-    private:
-        TFrmMain& m_window;
-    };
-    TTreeState m_treeState{*this};
+    // The navigation area (UMainNavigationHost.cpp): the pane is made first of the window's parts,
+    // before the menus and controls that read the trees' state, which the pane owns.
+    friend class TMainNavigationHost;
+    TNavigationPane* const m_nav;
+    TTreeHost& m_treeState;
+    TNavigationPane* CreateNavigationPane();
+    // The search area (UMainSearchHost.cpp).
+    friend class TMainSearchHost;
     // The application the window shows (an empty one before the first open).
     std::shared_ptr<TOpenedApplication> m_shownDocument;
     // The tree area's hosts (UMainTreeHost.h) carry out its controllers' steps on the window.
@@ -426,7 +418,6 @@ private:
     TDocumentStepping* m_stepping = nullptr;
     THandoffSession* m_handoff = nullptr;
     TOpenFolder* m_openFolder = nullptr;
-    TNavigationPane* m_nav = nullptr;
     // The tree area: the item commands (their tree menu items take a place in the tree commands'
     // popup).
     TItemCommands* ItemControl = nullptr;

@@ -2,6 +2,7 @@
 // tabs, the application-list and search-result panes, the status bar and the timers.
 
 #include "shell/UMain.h"
+#include "shell/UMainNavigationHost.h"
 #include "viewercommon/StandardKeys.h"
 
 #include "documents/BrowserProgress.h"
@@ -243,9 +244,8 @@ void TFrmMain::CreateMenus()
     ExitX1->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
-void TFrmMain::CreateControls()
+TNavigationPane* TFrmMain::CreateNavigationPane()
 {
-    QStyle* st = style();
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));
     setCentralWidget(central);
@@ -253,11 +253,36 @@ void TFrmMain::CreateControls()
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
 
-    // Top strip: the main tool bar and, placed beside it, the document information bar.
+    // Body: thin bar, navigation pane, splitter, then (CreateControls) the documents with the list
+    // panes below.
+    auto* body = new QWidget(central);
+    body->setObjectName(QStringLiteral("pnlBody"));
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    mainLayout->addWidget(body, 1);
+
+    auto* host = new TMainNavigationHost(*this, nullptr);
+    auto* pane = new TNavigationPane(*this, *host, body, bodyLayout, this);
+    host->setParent(pane);
+    return pane;
+}
+
+void TFrmMain::CreateControls()
+{
+    QStyle* st = style();
+    QWidget* central = centralWidget();
+    auto* mainLayout = static_cast<QVBoxLayout*>(central->layout());
+    // The body with the navigation pane is there already (CreateNavigationPane).
+    QWidget* body = mainLayout->itemAt(0)->widget();
+    auto* bodyLayout = static_cast<QHBoxLayout*>(body->layout());
+
+    // Top strip, above the body: the main tool bar and, placed beside it, the document information
+    // bar.
     pnlTop = new QWidget(central);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     pnlTop->setFixedHeight(kTopStripHeight);
-    mainLayout->addWidget(pnlTop);
+    mainLayout->insertWidget(0, pnlTop);
 
     ToolBar1 = new QToolBar(pnlTop);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -312,15 +337,6 @@ void TFrmMain::CreateControls()
     top->addWidget(rzmbTools);
     rzmbTools->hide();
 
-    // Body: thin bar, navigation pane, splitter, documents with the list panes below.
-    auto* body = new QWidget(central);
-    body->setObjectName(QStringLiteral("pnlBody"));
-    auto* bodyLayout = new QHBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    mainLayout->addWidget(body, 1);
-
-    m_nav = new TNavigationPane(*this, m_treeState, body, bodyLayout, this);
     connect(m_nav, &TNavigationPane::geometryChanged, this, [this] { pnlAllLeftResize(); });
     connect(m_nav, &TNavigationPane::tocMenuRequested, this, [this](const QPoint& at) { pmVSTeCTD->popup(at); });
 

@@ -52,7 +52,7 @@ public:
 
     void OpenNode(TVirtualStringTree* Tree, TVirtualNode* Node) override
     {
-        if (m_window.StudyControl && m_window.StudyControl->OpenNode) m_window.StudyControl->OpenNode(Tree, Node);
+        if (m_window.StudyControl) m_window.OpenViewNode(Tree, Node);
     }
     void OpenInNewWindow(PItemNodeInfo Record) override { m_window.Documents().OpenItemInNewWindow(Record); }
     void OpenOutside(PItemNodeInfo Record, bool InBrowser) override
@@ -128,7 +128,6 @@ void TFrmMain::CreateStudyCommands()
     host->setParent(StudyCommands);
     // The outline is built behind the "Please wait..." window.
     if (StudyControl)
-        StudyControl->BuildProgress = [this](bool Starting) { StudyCommands->ShowBuildProgress(Starting); };
-    // "Studies..." of the Report menu shows the page first; the list comes with the timer.
-    if (ReportsControl) ReportsControl->RequestStudyList = [this] { StudyCommands->DisplayStudyList(); };
+        connect(StudyControl, &TStudyViews::buildProgress, StudyCommands,
+                [this](bool Starting) { StudyCommands->ShowBuildProgress(Starting); });
 }

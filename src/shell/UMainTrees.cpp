@@ -2,6 +2,7 @@
 // the opening of a tree's document.
 
 #include "shell/UMain.h"
+#include "shell/UMainFilterHost.h"
 
 #include "documents/DocumentTabs.h"
 
@@ -196,18 +197,10 @@ TVirtualStringTree* TFrmMain::TocTree() const { return m_nav->TocTree(); }
 
 void TFrmMain::SetupFilterCommands()
 {
-    FilterControl = new TFilterCommands(m_treeState, this);
-    FilterControl->TocTree = [this] { return m_nav->TocTree(); };
-    FilterControl->SequenceTree = [this] { return m_nav->SequenceTree(); };
-    FilterControl->Region = [this] {
-        const TOpenedApplication* shown = ShownApplication();
-        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Region : QString();
-    };
-    FilterControl->WriteConfig = [this] { WriteConfigItemToXml(m_treeState.ConfigItem); };
-    FilterControl->SetFilterSettingsBtnStatus = [this](bool on) { SetFilterSettingsBtnStatus(on); };
-    FilterControl->UpdateModuleFilterButtons = [this] { UpdateModuleFilterButtons(); };
-    FilterControl->ResetToCurrentView = [this] { ResetToCurrentView(); };
-    FilterControl->ResetAllFilters = [this] { ResetAllFilters(); };
+    // The filter area's host (UMainFilterHost.cpp) goes with the commands it serves.
+    auto* filterHost = new TMainFilterHost(*this);
+    FilterControl = new TFilterCommands(m_treeState, *filterHost, this);
+    filterHost->setParent(FilterControl);
     m_nav->SetFilterMenu(FilterControl->Menu());
     // The commands need an open table of contents and no pass or open under way.
     auto ready = [this] {

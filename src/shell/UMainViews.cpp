@@ -64,7 +64,8 @@ void TFrmMain::SetupActivityAndStudyViews()
     SetupActivityPopup();
     StudyControl = new TStudyViews(m_treeState, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),
                                    m_nav->StudyPages(), this);
-    StudyControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
+    connect(StudyControl, &TStudyViews::nodeOpenRequested, this,
+            [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); });
 
     // The tree menu of the sequence page offers the activity of a sequence.
     ActivityView1 = pmVSTeCTD->addAction(QStringLiteral("&Regulatory Activity View"));
@@ -136,11 +137,6 @@ void TFrmMain::SetupActivityFilters()
     connect(ActivityControl, &TActivityView::filterSettingsRequested, m_nav, &TNavigationPane::filterSettingsRequested);
     ActivityControl->FilterSettingsButton()->setMenu(FilterControl->Menu());
     ActivityControl->FilterSettingsButton()->setPopupMode(QToolButton::MenuButtonPopup);
-    FilterControl->ActivityFilters = [this](bool full) { ActivityControl->DoAllAVFilters(full); };
-    FilterControl->ShowViewMode = [this, shown = FilterControl->ShowViewMode](const QString& category) {
-        if (shown) shown(category);
-        ActivityControl->ShowViewMode(category);
-    };
 }
 
 // ---- The activity view's popup ----

@@ -115,7 +115,8 @@ void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree,
 
 // ---- TFilterCommands ----
 
-TFilterCommands::TFilterCommands(TTreeHost& Host, QObject* Parent) : QObject(Parent), m_host(Host)
+TFilterCommands::TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent)
+    : QObject(Parent), m_host(Host), m_windowHost(Window)
 {
     PMFilters = new QMenu();
     PMFilters->setObjectName(QStringLiteral("PMFilters"));
@@ -145,10 +146,9 @@ TFilterCommands::TFilterCommands(TTreeHost& Host, QObject* Parent) : QObject(Par
 
 void TFilterCommands::RunPasses()
 {
-    if (TVirtualStringTree* toc = TocTree ? TocTree() : nullptr) DoAllFilters(m_host, toc, ftTableOfContents, false);
-    if (TVirtualStringTree* seq = SequenceTree ? SequenceTree() : nullptr)
-        DoAllFilters(m_host, seq, ftSequences, false);
-    if (ActivityFilters) ActivityFilters(false);
+    if (TVirtualStringTree* toc = m_windowHost.TocTree()) DoAllFilters(m_host, toc, ftTableOfContents, false);
+    if (TVirtualStringTree* seq = m_windowHost.SequenceTree()) DoAllFilters(m_host, seq, ftSequences, false);
+    m_windowHost.ActivityFilters(false);
 }
 
 void TFilterCommands::ModuleButtonClick(int Tag)
@@ -169,9 +169,9 @@ void TFilterCommands::ModuleButtonClick(int Tag)
         for (bool* flag : flags) *flag = !*flag;
     }
     f.Filtered = IsAnyFilterOn(m_host);
-    if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(f.Filtered);
-    if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
-    if (WriteConfig) WriteConfig();
+    m_windowHost.SetFilterSettingsBtnStatus(f.Filtered);
+    m_windowHost.UpdateModuleFilterButtons();
+    m_windowHost.WriteConfig();
     m_host.isForFilter = true;
     RunPasses();
 }
@@ -183,8 +183,8 @@ void TFilterCommands::ReviewToggleClick(int Tag, bool Pressed)
     bool* flags[5] = {&t.NotReviewed, &t.HasNote, &t.HasTask, &t.MyAll, &t.Approved};
     *flags[Tag - 1] = Pressed;
     m_host.SetReviewToggles(t);
-    TVirtualStringTree* toc = TocTree ? TocTree() : nullptr;
-    TVirtualStringTree* seq = SequenceTree ? SequenceTree() : nullptr;
+    TVirtualStringTree* toc = m_windowHost.TocTree();
+    TVirtualStringTree* seq = m_windowHost.SequenceTree();
     // The review list has to cover the sequences' contents.
     if (Pressed) {
         if (toc) ExpandFirstLevelNodes(toc);
@@ -201,8 +201,8 @@ void TFilterCommands::ReviewToggleClick(int Tag, bool Pressed)
         DoAllFilters(m_host, seq, ftSequences, false);
     }
     // The activity trees use the list built for the sequence tree.
-    if (ActivityFilters) ActivityFilters(false);
-    if (WriteConfig) WriteConfig();
+    m_windowHost.ActivityFilters(false);
+    m_windowHost.WriteConfig();
 }
 
 void TFilterCommands::CheckCategory(QAction* Checked)
@@ -231,18 +231,17 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
         }
     } restore{m_host, showEmpty};
 
-    if (ResetToCurrentView) ResetToCurrentView();
-    if (ResetAllFilters) ResetAllFilters();
-    if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(false);
-    if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
-    if (WriteConfig) WriteConfig();
+    m_windowHost.ResetToCurrentView();
+    m_windowHost.ResetAllFilters();
+    m_windowHost.SetFilterSettingsBtnStatus(false);
+    m_windowHost.UpdateModuleFilterButtons();
+    m_windowHost.WriteConfig();
 
-    LoadSubjectMatterFilter(m_host.FilteredSectionsNameList,
-                            GetSubjectMatterFilterFile(Region ? Region() : QString(), Kind));
+    LoadSubjectMatterFilter(m_host.FilteredSectionsNameList, GetSubjectMatterFilterFile(m_windowHost.Region(), Kind));
     m_host.ConfigItem.ShowEmptySections = false;
     m_host.isForFilter = true;
     RunPasses();
-    m_host.SetBuildingSM(IsModule2NodeVisible(TocTree ? TocTree() : nullptr));
+    m_host.SetBuildingSM(IsModule2NodeVisible(m_windowHost.TocTree()));
 
     // The modules outside the category count as hidden from now on.
     TGlobalFilter& f = m_host.GlobalFilter;
@@ -257,11 +256,11 @@ bool TFilterCommands::SubjectMatterClick(int Kind)
     f.Module4Filter = hidden[Kind][3];
     f.Module5Filter = hidden[Kind][4];
     f.Filtered = true;
-    if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(true);
-    if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
+    m_windowHost.SetFilterSettingsBtnStatus(true);
+    m_windowHost.UpdateModuleFilterButtons();
     m_host.SetBuildingSM(false);
     CheckCategory(m_categories[Kind]);
-    if (ShowViewMode) ShowViewMode(m_categories[Kind]->text().trimmed());
+    m_windowHost.ShowViewMode(m_categories[Kind]->text().trimmed());
     return true;
 }
 
@@ -269,16 +268,16 @@ bool TFilterCommands::SubjectMatterAllClick()
 {
     if (m_host.IsBuildingSM() || IsFilterPassRunning()) return false;
     BusyCursor busy;
-    if (ResetToCurrentView) ResetToCurrentView();
-    if (ResetAllFilters) ResetAllFilters();
-    if (SetFilterSettingsBtnStatus) SetFilterSettingsBtnStatus(false);
-    if (UpdateModuleFilterButtons) UpdateModuleFilterButtons();
-    if (WriteConfig) WriteConfig();
+    m_windowHost.ResetToCurrentView();
+    m_windowHost.ResetAllFilters();
+    m_windowHost.SetFilterSettingsBtnStatus(false);
+    m_windowHost.UpdateModuleFilterButtons();
+    m_windowHost.WriteConfig();
     m_host.FilteredSectionsNameList.clear();
     m_host.isForFilter = true;
     RunPasses();
     m_host.SetBuildingSM(false);
-    if (ShowViewMode) ShowViewMode(QString());
+    m_windowHost.ShowViewMode(QString());
     CheckCategory(mniSubjectMatterAll);
     return true;
 }
@@ -287,7 +286,7 @@ bool TFilterCommands::IsSectionOnly(bool IsToc) const { return m_host.IsSectionO
 
 void TFilterCommands::ViewThisSectionOnlyClick(bool IsToc)
 {
-    TVirtualStringTree* tree = IsToc ? (TocTree ? TocTree() : nullptr) : (SequenceTree ? SequenceTree() : nullptr);
+    TVirtualStringTree* tree = IsToc ? (m_windowHost.TocTree()) : (m_windowHost.SequenceTree());
     if (!tree || IsFilterPassRunning(tree)) return;
     if (IsSectionOnly(IsToc)) {
         ClearViewSectionOnlyFilterStatus(m_host, tree, IsToc);

@@ -4,8 +4,8 @@
 // menu and "View this section only". Each command changes the host's filter state, then runs full
 // passes over the affected trees (see trees/TreeFilters.h).
 //
-// The window hands in its trees and the few window-side steps (writing the configuration, the
-// pictures of the buttons, its own resets) as callbacks. Main thread only.
+// The window serves its trees and the few window-side steps (writing the configuration, the
+// pictures of the buttons, its own resets) as the commands' host. Main thread only.
 
 #include <QObject>
 #include <QStringList>
@@ -32,28 +32,37 @@ void CollectSectionOnlyNodes(TTreeHost& Host, TVirtualNode* Node, TVirtualString
 // sequence tree).
 void ClearViewSectionOnlyFilterStatus(TTreeHost& Host, TVirtualStringTree* Tree, bool IsToc);
 
+// What the filter commands ask of the window around the trees.
+class TFilterCommandsHost {
+public:
+    virtual ~TFilterCommandsHost() = default;
+    // The table of contents and the sequence tree (null: none).
+    virtual TVirtualStringTree* TocTree() const = 0;
+    virtual TVirtualStringTree* SequenceTree() const = 0;
+    // The region of the open application ("" when none).
+    virtual QString Region() const = 0;
+    // Writes the configuration to the user's file.
+    virtual void WriteConfig() = 0;
+    // The filter buttons show the filter on or off; the module buttons show the module flags.
+    virtual void SetFilterSettingsBtnStatus(bool On) = 0;
+    virtual void UpdateModuleFilterButtons() = 0;
+    // The window's ResetToCurrentView and ResetAllFilters (they also reset its controls).
+    virtual void ResetToCurrentView() = 0;
+    virtual void ResetAllFilters() = 0;
+    // The full pass over the activity view's open group, when there is one.
+    virtual void ActivityFilters(bool Full) = 0;
+    // The view-mode panels name the applied category; an empty name hides them.
+    virtual void ShowViewMode(const QString& Category) = 0;
+};
+
 class TFilterCommands : public QObject {
     Q_OBJECT
 public:
     enum TCategory { smAdministrative = 0, smCMC = 1, smNonClinical = 2, smClinical = 3, smPromotional = 4 };
 
-    TFilterCommands(TTreeHost& Host, QObject* Parent);
-
-    // ---- What the window supplies ----
-    std::function<TVirtualStringTree*()> TocTree;
-    std::function<TVirtualStringTree*()> SequenceTree;
-    // The region of the open application ("" when none).
-    std::function<QString()> Region;
-    std::function<void()> WriteConfig;
-    std::function<void(bool)> SetFilterSettingsBtnStatus;
-    std::function<void()> UpdateModuleFilterButtons;
-    // The window's ResetToCurrentView and ResetAllFilters (they also reset its controls).
-    std::function<void()> ResetToCurrentView;
-    std::function<void()> ResetAllFilters;
-    // The full pass over the activity view's open group (DoAllAVFilters).
-    std::function<void(bool)> ActivityFilters;
-    // Shown or hidden: the view-mode panels that name the applied category.
-    std::function<void(const QString&)> ShowViewMode;
+    // The commands change the filter state of `Host` (the trees' state) and ask `Window` for the
+    // rest.
+    TFilterCommands(TTreeHost& Host, TFilterCommandsHost& Window, QObject* Parent);
 
     // The drop-down menu of the filter buttons (PMFilters).
     QMenu* Menu() const { return PMFilters; }
@@ -80,6 +89,7 @@ private:
     void CheckCategory(QAction* Checked);
 
     TTreeHost& m_host;
+    TFilterCommandsHost& m_windowHost;
     QMenu* PMFilters = nullptr;
     QAction* m_categories[5] = {};
     QAction* mniSubjectMatterAll = nullptr;

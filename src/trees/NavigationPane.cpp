@@ -113,9 +113,9 @@ private:
 
 } // namespace
 
-TNavigationPane::TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout,
-                                 QObject* parent)
-    : QObject(parent), m_services(services), m_host(host)
+TNavigationPane::TNavigationPane(TMainWindowServices& services, TNavigationHost& host, QWidget* body,
+                                 QBoxLayout* layout, QObject* parent)
+    : QObject(parent), m_services(services), m_state(*this, host)
 {
     CreateThinBar(body, layout);
     CreatePane(body, layout);
@@ -123,9 +123,18 @@ TNavigationPane::TNavigationPane(TMainWindowServices& services, TTreeHost& host,
 
 TNavigationPane::~TNavigationPane() = default;
 
+void TNavigationPane::TState::ShowStatusText(const QString& Text) { m_pane.m_services.ShowStatusText(Text); }
+
+TVirtualStringTree* TNavigationPane::ShownTocTree() const
+{
+    if (IsPageShown(pgTOC)) return VSTeCTDTOC;
+    if (IsPageShown(pgSequences)) return VSTeCTDSV;
+    return nullptr;
+}
+
 void TNavigationPane::SetupTrees()
 {
-    m_tocDisplay = std::make_shared<TTocDisplay>(&m_host);
+    m_tocDisplay = std::make_shared<TTocDisplay>(&m_state);
     for (TVirtualStringTree* tree : {VSTeCTDTOC, VSTeCTDSV}) {
         tree->SetDisplay(m_tocDisplay);
         connect(tree, &TVirtualStringTree::focusedNodeChanged, this,
@@ -659,7 +668,7 @@ bool TNavigationPane::eventFilter(QObject* watched, QEvent* event)
 
 void TNavigationPane::VSTeCTDTOCChange(TVirtualNode* node)
 {
-    if (m_host.IsRemovingNonChildNodes() || m_host.IsBuildingHierarchical() || !node) return;
+    if (m_state.IsRemovingNonChildNodes() || m_state.IsBuildingHierarchical() || !node) return;
     const TNodeType kind = node->Data.NodeType;
     const bool noExpandAll =
         kind == ntApplication || kind == ntCurrent || kind == ntSubmission || kind == ntLeaf || kind == ntSTFLeaf;
@@ -694,8 +703,8 @@ void TNavigationPane::VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode
 void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode* node)
 {
     // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
-    const std::shared_ptr<TOpenedApplication> document = m_host.Document;
-    if (m_host.IsBuildingHierarchical() || !node || !document) return;
+    const std::shared_ptr<TOpenedApplication> document = m_state.Document;
+    if (m_state.IsBuildingHierarchical() || !node || !document) return;
     node->Data.BelongTovstTree = tree;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
@@ -739,23 +748,23 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
             if (kind == ntCurrent)
                 emit currentViewFilled(tree);
             else
-                FlagCrossReferencedLeaves(tree, m_host.CrossReferencedLeaves(), node);
+                FlagCrossReferencedLeaves(tree, m_state.CrossReferencedLeaves(), node);
         }
     }
     // Every first fill passes through the filters, so that nodes loaded late are filtered like
     // the others and the view's own hiding is settled by the same rules.
-    m_host.isForFilter = true;
-    if (filled || m_host.GlobalFilter.Filtered) {
+    m_state.isForFilter = true;
+    if (filled || m_state.GlobalFilter.Filtered) {
         const int treeType = tree == VSTeCTDSV ? 1 : 0;
         if (kind == ntCurrent)
-            DoAllFilters(m_host, tree, treeType, false);
+            DoAllFilters(m_state, tree, treeType, false);
         else
-            DoAllFilters(m_host, tree, node, treeType);
-        if (m_host.GlobalFilter.Filtered) {
+            DoAllFilters(m_state, tree, node, treeType);
+        if (m_state.GlobalFilter.Filtered) {
             if (tree == VSTeCTDSV)
-                m_host.SetSequencesFiltered(true);
+                m_state.SetSequencesFiltered(true);
             else
-                m_host.SetTocFiltered(true);
+                m_state.SetTocFiltered(true);
         }
     }
     m_services.SetLoadingClose(this);

@@ -4,7 +4,10 @@
 // the pane's title bar and filter tool bar, the splitter at its right edge and the thin bar that
 // stands in for it while it is collapsed. The window lays it out and reaches it only through
 // this interface and its signals; its widgets keep their object names (the language and
-// position files find them by name).
+// position files find them by name). The pane owns the state its trees read and write (State());
+// its owner names that state the host of the trees inside its windows (SetTreeHost).
+
+#include "trees/TreeHost.h"
 
 #include <QList>
 #include <QObject>
@@ -26,9 +29,22 @@ class QToolButton;
 class QWidget;
 class TMainWindowServices;
 class TTocDisplay;
-class TTreeHost;
 class TVirtualStringTree;
 struct TVirtualNode;
+
+// What the trees' state asks of the window around the pane.
+class TNavigationHost {
+public:
+    virtual ~TNavigationHost() = default;
+    // What the review session tells the trees about the logged-in user.
+    virtual TReviewIndications ReviewIndications() const = 0;
+    // The filter buttons show the filter on or off.
+    virtual void SetFilterSettingsBtnStatus(bool On) = 0;
+    // The loading window around a long fill of a tree: shown, then closed.
+    virtual void ShowLoadingWindow(bool Show) = 0;
+    // The status pane names the view (current or cumulative) of the page in front.
+    virtual void ShowViewTypeInStatusBar() = 0;
+};
 
 class TNavigationPane : public QObject {
     Q_OBJECT
@@ -37,9 +53,16 @@ public:
     enum TPage { pgTOC, pgSequences, pgActivities, pgStudies, pgFolders, pgNeeS };
 
     // Makes the thin bar, the pane and its splitter as children of `body` and adds them, in this
-    // order, to `layout`. The trees read and write the window's tree state through `host`.
-    TNavigationPane(TMainWindowServices& services, TTreeHost& host, QWidget* body, QBoxLayout* layout, QObject* parent);
+    // order, to `layout`. The pane makes the trees' state, which asks `host` (and the status line
+    // of `services`) for what the window shows around the trees.
+    TNavigationPane(TMainWindowServices& services, TNavigationHost& host, QWidget* body, QBoxLayout* layout,
+                    QObject* parent);
     ~TNavigationPane() override;
+
+    // The state the trees read and write: the configuration, the view types, the filters, the
+    // building flags. It lives as long as the pane.
+    TTreeHost& State() { return m_state; }
+    const TTreeHost& State() const { return m_state; }
 
     // Gives the table-of-contents and sequence trees their display and handlers.
     void SetupTrees();
@@ -61,6 +84,8 @@ public:
     TVirtualStringTree* StudyCategoryTree() const { return VSTSTFCategoryView; }
     TVirtualStringTree* FolderTree() const { return VSTFolder; }
     TVirtualStringTree* NeeSTree() const { return vstNeESCumulativeView; }
+    // The tree of the page shown when it is the table of contents or the sequences, else null.
+    TVirtualStringTree* ShownTocTree() const;
     // The page that holds the sequence tree.
     QWidget* SequencePage() const { return tsSequenceView; }
     // The pane and its pages (companion windows are placed beside them).
@@ -180,8 +205,24 @@ private:
     void VSTeCTDTOCClick();
     void VSTeCTDTOCMouseDown(TVirtualStringTree* tree, TVirtualNode* node);
 
+    // The trees' state: it tells the pane's host and services what the trees ask of the window.
+    class TState final : public TTreeHost {
+    public:
+        TState(TNavigationPane& Pane, TNavigationHost& Host) : m_pane(Pane), m_host(Host) { }
+        TReviewIndications ReviewIndications() const override { return m_host.ReviewIndications(); }
+        void ShowStatusText(const QString& Text) override;
+        TVirtualStringTree* TocTree() const override { return m_pane.TocTree(); }
+        void SetFilterSettingsBtnStatus(bool On) override { m_host.SetFilterSettingsBtnStatus(On); }
+        void ShowLoadingWindow(bool Show) override { m_host.ShowLoadingWindow(Show); }
+        void ShowViewTypeInStatusBar() override { m_host.ShowViewTypeInStatusBar(); }
+
+    private:
+        TNavigationPane& m_pane;
+        TNavigationHost& m_host;
+    };
+
     TMainWindowServices& m_services;
-    TTreeHost& m_host;
+    TState m_state;
     std::shared_ptr<TTocDisplay> m_tocDisplay;
     bool m_emptyNodeAtXY = false;
     int m_modulePictures[5] = {};

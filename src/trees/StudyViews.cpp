@@ -490,8 +490,8 @@ TStudyViews::TStudyViews(TTreeHost& Host, TVirtualStringTree* Toc, TVirtualStrin
         auto open = [this, tree](TVirtualNode* node) {
             if (!node) return;
             const TNodeType kind = node->Data.NodeType;
-            if ((kind == ntLeaf || kind == ntSTFLeaf || kind == ntSTFCompositeSection) && OpenNode)
-                OpenNode(tree, node);
+            if (kind == ntLeaf || kind == ntSTFLeaf || kind == ntSTFCompositeSection)
+                emit nodeOpenRequested(tree, node);
         };
         connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
         connect(tree, &TVirtualStringTree::enterPressed, this, open);
@@ -509,7 +509,7 @@ bool TStudyViews::eventFilter(QObject* Watched, QEvent* Event)
             TVirtualNode* node = tree->NodeAt(mouse->position().toPoint());
             if (!node || node->Data.NodeType != ntSTFCompositeSection) continue;
             tree->SetFocusedNode(node);
-            if (OpenNode) OpenNode(tree, node);
+            emit nodeOpenRequested(tree, node);
             // The tree would expand or collapse the node on this double click.
             return true;
         }
@@ -546,14 +546,14 @@ bool TStudyViews::PageShown(bool& LoadSTFView)
     if (!LoadSTFView) return false;
     m_host.SetStudyTreeInFront(wiOutline);
     BuildingStudyView = true;
-    if (BuildProgress) BuildProgress(true);
+    emit buildProgress(true);
     struct Done {
         TStudyViews* v;
         ~Done()
         {
             v->BuildingStudyView = false;
             v->m_host.ShowStatusText(QString());
-            if (v->BuildProgress) v->BuildProgress(false);
+            emit v->buildProgress(false);
         }
     } done{this};
     VSTSTF->Clear();

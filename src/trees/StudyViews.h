@@ -98,10 +98,12 @@ public:
     bool BuildingStudyView = false;
     // The next showing rebuilds both trees.
     bool needToRefreshSTF = false;
-    // Opens a node's document (double click or Enter on a leaf, study leaf or study).
-    std::function<void(TVirtualStringTree*, TVirtualNode*)> OpenNode;
-    // Told when an outline build starts (true) and when it has ended (false), also after a failure.
-    std::function<void(bool Starting)> BuildProgress;
+
+signals:
+    // A node's document is to be opened (double click or Enter on a leaf, study leaf or study).
+    void nodeOpenRequested(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // An outline build starts (true) or has ended (false), also after a failure.
+    void buildProgress(bool Starting);
 
 protected:
     // A double click on a study opens its file and leaves the node as it was.

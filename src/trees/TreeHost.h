@@ -1,7 +1,8 @@
 #pragma once
 // The state that the navigation trees read and write: the configuration, the view type, the
-// filters, the building flags and the review user's rights. The main window keeps one as a part
-// of its own and names it the host of the trees inside it (HostOfTree); tests make their own.
+// filters, the building flags and the review user's rights. The navigation pane owns one
+// (TNavigationPane::State), which the main window names the host of the trees inside it
+// (HostOfTree); tests make their own.
 
 #include "foundation/ConfigItem.h"
 #include "foundation/DefineUnit.h"

@@ -58,6 +58,21 @@ QString Utf16File(const QString& path)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
 }
 
+// The window as the checksum commands see it, recording its status line.
+class ChecksumStubHost : public TChecksumHost {
+public:
+    explicit ChecksumStubHost(TVirtualStringTree* Current) : current(Current) { }
+    QStringList statusTexts;
+    QString appDisplayInfo = QStringLiteral("NDA 123/456 <Exampla>");
+    TVirtualStringTree* current; // what CurrentTocTree answers
+    bool handOff = false;
+
+    void ShowStatusText(const QString& Text) override { statusTexts << Text; }
+    QString AppDisplayInfo() const override { return appDisplayInfo; }
+    TVirtualStringTree* CurrentTocTree() const override { return current; }
+    bool IsHandShakeProtocol() const override { return handOff; }
+};
+
 // One sequence on disk with its backbone files, and a tree: application > section > leaves.
 class ChecksumReportTest : public ::testing::Test {
 protected:
@@ -66,6 +81,7 @@ protected:
     TSubmissionInfo seq;
     std::deque<TLeafInfo> leaves;
     TVirtualStringTree tree;
+    ChecksumStubHost host{&tree};
     TVirtualNode* section = nullptr;
     QStringList messages;
     std::unique_ptr<TDmLang> lang;
@@ -124,8 +140,7 @@ protected:
 
     std::unique_ptr<TChecksumController> controller(int threads = 0)
     {
-        auto c = std::make_unique<TChecksumController>(&tree, nullptr, nullptr, nullptr, [](const QString&) {});
-        c->AppDisplayInfo = [] { return QStringLiteral("NDA 123/456 <Exampla>"); };
+        auto c = std::make_unique<TChecksumController>(host, &tree, nullptr, nullptr, nullptr);
         c->Threads = threads;
         return c;
     }
@@ -139,6 +154,41 @@ protected:
 };
 
 } // namespace
+
+// The command works on the tree the host has in front (none: nothing runs), reports the end on
+// the host's status line and clears it, and in hand-off mode leaves the result field empty.
+TEST_F(ChecksumReportTest, TheCommandAsksTheHostForItsTreeItsStatusLineAndTheMode)
+{
+    const QByteArray a("alpha");
+    TLeafInfo* good = leaf("a", &a);
+    auto c = controller();
+    tree.SetFocusedNode(section);
+    bool ended = false;
+    QObject::connect(c.get(), &TChecksumController::runEnded, [&](bool canceled) { ended = !canceled; });
+    host.current = nullptr;
+    c->ValidateV1Click();
+    EXPECT_FALSE(c->isVerifing());
+    EXPECT_FALSE(c->Report()->isVisible());
+    EXPECT_EQ(good->ChecksumVerifyStatus, cvsUnverified);
+
+    host.current = &tree;
+    c->ValidateV1Click();
+    ASSERT_TRUE(WaitFor([&] { return ended; }));
+    EXPECT_EQ(good->ChecksumVerifyStatus, cvsVerifiedSucc);
+    EXPECT_EQ(host.statusTexts, QStringList{"Checksum verification completed."});
+    EXPECT_TRUE(WaitFor([this] { return host.statusTexts.size() == 2; }, 5000));
+    EXPECT_EQ(host.statusTexts.value(1), QString());
+
+    TFrmVerifyResult& r = *c->Report();
+    const int row = int(r.lvHistory->List().Rows.size()) - 1;
+    r.lvHistory->SetCurrentRow(row);
+    EXPECT_FALSE(r.EdtVS->text().isEmpty());
+    host.handOff = true;
+    r.lvHistory->SetCurrentRow(0);
+    r.lvHistory->SetCurrentRow(row);
+    EXPECT_EQ(r.EdtId->text(), "a");
+    EXPECT_TRUE(r.EdtVS->text().isEmpty()) << r.EdtVS->text().toStdString();
+}
 
 TEST_F(ChecksumReportTest, ASubtreeIsCheckedMarkedAndReported)
 {
@@ -283,7 +333,7 @@ TEST_F(ChecksumReportTest, TheReportOpensOverTheMainWindowInsideTheScreen)
         QWidget main;
         main.setGeometry(k.main);
         main.show();
-        TChecksumController c(&tree, nullptr, nullptr, &main, [](const QString&) {});
+        TChecksumController c(host, &tree, nullptr, nullptr, &main);
         tree.SetFocusedNode(section);
         bool ended = false;
         QObject::connect(&c, &TChecksumController::runEnded, [&](bool) { ended = true; });

@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -67,7 +68,7 @@ public:
     QWidget* MessageOwner() override { return &owner; }
     TConfigItem& Config() override { return config; }
     void SaveConfig() override { }
-    bool IsHandShakeProtocol() const override { return false; }
+    bool IsHandShakeProtocol() const override { return handOff; }
     bool DownloadFileFromServer(const QString&, const QString&) override { return false; }
     void RegisterWorker(TWorker*) override { }
     TDmParse& Catalog() override { return *DmParse; }
@@ -75,6 +76,19 @@ public:
     {
         return DmParse ? testsupport::ShownDocument() : nullptr;
     }
+    bool handOff = false; // what IsHandShakeProtocol answers
+};
+
+// The window as the export commands see it.
+class StubExportHost : public TExportHost {
+public:
+    QString appDisplayInfo = QStringLiteral("EU app");
+    bool cumulative = false;
+    TVirtualStringTree* current = nullptr; // what CurrentTocTree answers
+
+    QString AppDisplayInfo() const override { return appDisplayInfo; }
+    bool CumulativeView() const override { return cumulative; }
+    TVirtualStringTree* CurrentTocTree() const override { return current; }
 };
 
 struct OpenApp {
@@ -343,8 +357,9 @@ TEST(TocExport, TheChosenTypeDecidesAndTheQuestionNamesTheFileWritten)
     ASSERT_TRUE(app.ok);
     QWidget window;
     ExportServices services;
-    TExportController c(services, app.toc, nullptr, &window);
-    c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
+    StubExportHost host;
+    host.current = app.toc;
+    TExportController c(services, host, app.toc, nullptr, &window);
     QTemporaryDir out;
     QString typed = out.filePath("outline");
     int chosen = 1; // "Txt File"
@@ -395,8 +410,9 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     ASSERT_TRUE(app.ok);
     QWidget window;
     ExportServices services;
-    TExportController c(services, app.toc, nullptr, &window);
-    c.AppDisplayInfo = [] { return QStringLiteral("EU app"); };
+    StubExportHost host;
+    host.current = app.toc;
+    TExportController c(services, host, app.toc, nullptr, &window);
     QTemporaryDir out;
     QStringList folderTitles;
     c.AskFolder = [&](const QString& title) {
@@ -445,6 +461,55 @@ TEST(TocExport, TheCommandsAskTheirTargetAndBeforeWritingIntoAnExistingFolder)
     EXPECT_GT(c.LastOutcome().Written + c.LastOutcome().Existing, 3);
 }
 
+// The table-of-contents command works on the tree the host names (none: the command is off when
+// the popup shows) and heads the spreadsheet with the host's display text and view.
+TEST(TocExport, TheCommandAsksTheHostForItsTreeItsHeadingAndTheView)
+{
+    OpenApp app(ectdgen::SmallApplication("eu", "2.0"));
+    ASSERT_TRUE(app.ok);
+    QWidget window;
+    ExportServices services;
+    StubExportHost host;
+    TExportController c(services, host, app.toc, nullptr, &window);
+    QMenu popup;
+    c.AddToMenu(&popup);
+    app.toc->SetFocusedNode(app.toc->GetFirst());
+    const auto showPopup = [&popup] {
+        popup.popup(QPoint(0, 0));
+        popup.hide();
+    };
+    showPopup();
+    EXPECT_FALSE(c.ExporttoWordDocument1->isEnabled()) << "no table of contents in front";
+    EXPECT_TRUE(c.mniSaveSection->isEnabled());
+    host.current = app.toc;
+    showPopup();
+    EXPECT_TRUE(c.ExporttoWordDocument1->isEnabled());
+
+    QTemporaryDir out;
+    QString target;
+    c.AskExportFileName = [&target](const QString&) { return target; };
+    Answers answers;
+    answers.answer = mrNo; // without documents; do not open it
+    const struct {
+        const char* heading;
+        bool cumulative;
+        const char* view;
+        const char* otherView;
+    } cases[] = {{"Exampla current", false, "Current View", "Cumulative View"},
+                 {"Exampla cumulative", true, "Cumulative View", "Current View"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.heading);
+        host.appDisplayInfo = QString::fromLatin1(k.heading);
+        host.cumulative = k.cumulative;
+        target = out.filePath(QString::fromLatin1(k.heading).replace(' ', '-') + ".xlsx");
+        c.ExporttoWordDocument1->trigger();
+        const QString text = SheetCells(target);
+        EXPECT_TRUE(text.contains(QLatin1String(k.heading))) << text.left(300).toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(k.view))) << text.left(300).toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(k.otherView))) << text.left(300).toStdString();
+    }
+}
+
 TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritten)
 {
     QTemporaryDir dir;
@@ -456,7 +521,8 @@ TEST(ExportProgress, CancelInTheProgressWindowStopsTheCopiesAndKeepsWhatWasWritt
         plan.Copies << TExportCopy{source, dir.filePath(QStringLiteral("out/%1.pdf").arg(i)), false};
     QWidget window;
     ExportServices services;
-    TExportController c(services, nullptr, nullptr, &window);
+    StubExportHost host;
+    TExportController c(services, host, nullptr, nullptr, &window);
     // The user presses Cancel as soon as the progress window is there.
     QTimer::singleShot(0, &window, [&window] {
         auto* progress = window.findChild<QProgressDialog*>("dlgExportProgress");

@@ -524,7 +524,9 @@ TEST_F(MainWindowTest, CreatesItsNamedControlsTimersAndCompanions)
     EXPECT_TRUE(w->SharedFileRunEnded());
     EXPECT_EQ(w->ShownAppListType(), altAll);
     // Every tree of the window (the navigation pane's six and any of its companion windows) reads
-    // the window's tree state.
+    // the window's tree state, which is the navigation pane's; the configuration is part of it.
+    EXPECT_EQ(&w->TreeState(), &w->Navigation().State());
+    EXPECT_EQ(&w->Config(), &w->Navigation().State().ConfigItem);
     const QList<TVirtualStringTree*> trees = w->findChildren<TVirtualStringTree*>();
     ASSERT_GE(trees.size(), 6);
     for (TVirtualStringTree* tree : trees)

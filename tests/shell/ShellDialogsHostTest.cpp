@@ -17,6 +17,7 @@
 #include "trees/NavigationPane.h"
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
+#include "support/StubNavigationHost.h"
 #include "support/StubServices.h"
 
 #include <QAction>
@@ -35,13 +36,14 @@ class StubWindow : public testsupport::StubServices, public TShellDialogsHost {
 public:
     QStringList steps;
     QList<PItemNodeInfo> records;
-    TTreeHost trees;
+    // The trees' state: the navigation pane's.
+    TTreeHost* trees = nullptr;
     // The configurations the host was asked to write, and what writing answers.
     QList<TConfigItem*> written;
     bool writes = true;
 
     // The window's part of the dialogs.
-    TTreeHost& TreeState() override { return trees; }
+    TTreeHost& TreeState() override { return *trees; }
     QString ApplicationDisplayText() const override { return QStringLiteral("the application"); }
     TActivityView* Activities() override { return nullptr; }
     bool WriteConfig(TConfigItem& Config) override
@@ -72,7 +74,8 @@ protected:
     StubWindow window;
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);
-    TNavigationPane nav{window, window.trees, &body, layout, nullptr};
+    testsupport::StubNavigationHost navigationHost;
+    TNavigationPane nav{window, navigationHost, &body, layout, nullptr};
     QMenu treeMenu;
     QTabWidget resultPages;
     TFrmSubmissionHistory history;
@@ -84,6 +87,7 @@ protected:
         // The dialogs reach the application through their services alone.
         savedParse = DmParse;
         DmParse = nullptr;
+        window.trees = &nav.State();
         window.shown = parse.Shared();
         window.catalog = &window.shown->Catalog();
         window.shown->BackboneInfoManager->BackboneType = btApplication;

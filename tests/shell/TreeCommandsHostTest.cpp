@@ -16,6 +16,7 @@
 #include "trees/TreeHost.h"
 #include "trees/VirtualTree.h"
 #include "support/TestSupport.h"
+#include "support/StubNavigationHost.h"
 #include "support/StubServices.h"
 
 #include <QAction>
@@ -33,16 +34,15 @@
 
 namespace treecommandshosttest {
 
-// The trees' state with a logged-in review user who may write notes and tasks and set statuses.
-class ReviewState : public TTreeHost {
+// The window around the navigation pane, with a logged-in review user who may write notes and
+// tasks and set statuses.
+class ReviewHost : public testsupport::StubNavigationHost {
 public:
-    TReviewIndications ReviewIndications() const override
+    ReviewHost()
     {
-        TReviewIndications r;
-        r.LoggedIn = true;
-        r.reviewNote = r.createTask = QStringLiteral("1");
-        r.reviewStatus = QStringLiteral("2");
-        return r;
+        indications.LoggedIn = true;
+        indications.reviewNote = indications.createTask = QStringLiteral("1");
+        indications.reviewStatus = QStringLiteral("2");
     }
 };
 
@@ -51,7 +51,9 @@ public:
     QStringList steps;
     TDmParse catalog;
     std::shared_ptr<TOpenedApplication> shown = catalog.NewDocument();
-    ReviewState state;
+    ReviewHost navigationHost;
+    // The trees' state: the navigation pane's.
+    TTreeHost* state = nullptr;
     TVirtualNode* jumpTarget = nullptr;
     // Names the trees in the steps.
     std::function<QString(TVirtualStringTree*)> treeName = [](TVirtualStringTree*) { return QString("?"); };
@@ -60,7 +62,7 @@ public:
     TDmParse& Catalog() override { return catalog; }
     std::shared_ptr<TOpenedApplication> ShownDocument() const override { return shown; }
 
-    TTreeHost& TreeState() override { return state; }
+    TTreeHost& TreeState() override { return *state; }
     TVirtualStringTree* OpenActivityTree() const override { return nullptr; }
     bool IsVerifying() const override { return false; }
     // The catalog's review words.
@@ -95,7 +97,7 @@ protected:
     StubWindow window;
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);
-    TNavigationPane nav{window, window.state, &body, layout, nullptr};
+    TNavigationPane nav{window, window.navigationHost, &body, layout, nullptr};
     TDocumentTabs tabs{window, &body, &body};
     QTreeWidget bookmarks;
     QTabWidget bottom;
@@ -115,6 +117,7 @@ protected:
             messages << msg;
             return int(mrOk);
         });
+        window.state = &nav.State();
         layout->addWidget(new QWidget(&body), 1);
         nav.SetupTrees();
         bottom.addTab(new QWidget, QStringLiteral("Bookmarks"));

@@ -408,18 +408,38 @@ TVirtualNode* leafNode(TVirtualStringTree* tree, const QString& id)
     return found;
 }
 
+// The window around the activity page as the filter commands see it: no table of contents or
+// sequence tree; the passes over the activity view and the module buttons as the window has them.
+class ActivityFilterHost : public TFilterCommandsHost {
+public:
+    ActivityFilterHost(TTreeHost& State, TActivityView& View) : m_state(State), m_view(View) { }
+    TVirtualStringTree* TocTree() const override { return nullptr; }
+    TVirtualStringTree* SequenceTree() const override { return nullptr; }
+    QString Region() const override { return QString(); }
+    void WriteConfig() override { }
+    void SetFilterSettingsBtnStatus(bool) override { }
+    void UpdateModuleFilterButtons() override
+    {
+        const TGlobalFilter& f = m_state.GlobalFilter;
+        const bool hidden[5] = {f.Module1Filter, f.Module2Filter, f.Module3Filter, f.Module4Filter, f.Module5Filter};
+        m_view.ShowModuleFilters(hidden, {});
+    }
+    void ResetToCurrentView() override { }
+    void ResetAllFilters() override { }
+    void ActivityFilters(bool Full) override { m_view.DoAllAVFilters(Full); }
+    void ShowViewMode(const QString&) override { }
+
+private:
+    TTreeHost& m_state;
+    TActivityView& m_view;
+};
+
 // The page with the filter commands wired as the window wires them.
 struct FilteredPage : Page {
-    TFilterCommands filters{host, nullptr};
+    ActivityFilterHost filterHost{host, *view};
+    TFilterCommands filters{host, filterHost, nullptr};
     FilteredPage()
     {
-        filters.ActivityFilters = [this](bool full) { view->DoAllAVFilters(full); };
-        filters.UpdateModuleFilterButtons = [this] {
-            const TGlobalFilter& f = host.GlobalFilter;
-            const bool hidden[5] = {f.Module1Filter, f.Module2Filter, f.Module3Filter, f.Module4Filter,
-                                    f.Module5Filter};
-            view->ShowModuleFilters(hidden, {});
-        };
         QObject::connect(view.get(), &TActivityView::moduleButtonClicked, &filters,
                          [this](int tag) { filters.ModuleButtonClick(tag); });
     }

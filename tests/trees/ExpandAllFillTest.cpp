@@ -10,6 +10,7 @@
 #include "foundation/widgets/MainWindowServices.h"
 #include "parsing/ParseModule.h"
 #include "support/TestParse.h"
+#include "support/StubNavigationHost.h"
 #include "support/StubServices.h"
 #include "support/TestSupport.h"
 #include "trees/ExpandCollapse.h"
@@ -48,7 +49,6 @@ const QString kM5 =
 
 using testsupport::StubServices;
 
-class Host : public TTreeHost { };
 
 ectdgen::LeafDescription leaf(const QString& id, const QString& section)
 {
@@ -94,10 +94,12 @@ ectdgen::ApplicationDescription application()
 struct Window {
     testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
     StubServices services;
-    Host host;
+    testsupport::StubNavigationHost navigationHost;
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);
-    TNavigationPane pane{services, host, &body, layout, nullptr};
+    TNavigationPane pane{services, navigationHost, &body, layout, nullptr};
+    // The trees' state, which the pane owns.
+    TTreeHost& host = pane.State();
     TestParse parse;
     TVirtualStringTree* tree = nullptr;
     TVirtualNode* appNode = nullptr;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "parsing/ParseModule.h"
+#include "support/StubNavigationHost.h"
 #include "support/StubServices.h"
 
 #include <memory>
@@ -29,13 +30,11 @@ namespace {
 
 using testsupport::StubServices;
 
-class TestHost : public TTreeHost { };
-
 struct Pane {
     // A catalog of its own, and no application shown.
     TDmParse catalog;
     StubServices services{&catalog};
-    TestHost host;
+    testsupport::StubNavigationHost host;
     QWidget body;
     QHBoxLayout* layout = new QHBoxLayout(&body);
     TNavigationPane pane{services, host, &body, layout, nullptr};
@@ -103,6 +102,31 @@ TEST(NavigationPane, OwnsTheLeftSidesNamedWidgets)
     EXPECT_EQ(p.pane.SequenceTree(), p.named<TVirtualStringTree>("VSTeCTDSV"));
     EXPECT_FALSE(p.pane.IsPageVisible(TNavigationPane::pgNeeS));
     EXPECT_TRUE(p.pane.IsPageShown(TNavigationPane::pgTOC));
+}
+
+// The pane owns the trees' state: what the trees ask of the window goes to the pane's host and
+// services; its table of contents is the pane's.
+TEST(NavigationPane, ItsStateAsksTheHostForWhatTheWindowShows)
+{
+    Pane p;
+    TTreeHost& state = p.pane.State();
+    EXPECT_EQ(state.TocTree(), p.pane.TocTree());
+
+    p.host.indications.LoggedIn = true;
+    p.host.indications.userName = QStringLiteral("reviewer");
+    EXPECT_TRUE(state.ReviewIndications().LoggedIn);
+    EXPECT_EQ(state.ReviewIndications().userName, "reviewer");
+
+    state.ShowStatusText(QStringLiteral("Filling..."));
+    state.SetFilterSettingsBtnStatus(true);
+    state.SetFilterSettingsBtnStatus(false);
+    state.ShowLoadingWindow(true);
+    state.ShowLoadingWindow(false);
+    state.ShowViewTypeInStatusBar();
+    EXPECT_EQ(p.services.statusTexts, QStringList{"Filling..."});
+    EXPECT_EQ(p.host.filterButtonStates, (QList<bool>{true, false}));
+    EXPECT_EQ(p.host.loadingWindowStates, (QList<bool>{true, false}));
+    EXPECT_EQ(p.host.viewTypeShown, 1);
 }
 
 TEST(NavigationPane, PagesShowAndHideByName)

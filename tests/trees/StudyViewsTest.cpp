@@ -372,12 +372,31 @@ TEST(StudyViews, TheSuffixesOfStudyDocumentsShowSlashPaths)
               (QStringList{"Body <" + crossReference + ": 0000/" + shared + ">", "Synopsis <0000/" + own + ">"}));
 }
 
+// The window shows its "Please wait" window while an outline is built: the build says when it
+// starts and ends; a showing that builds nothing says nothing.
+TEST(StudyViews, AnOutlineBuildAnnouncesItsStartAndItsEnd)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    QList<bool> progress;
+    QObject::connect(p.views.get(), &TStudyViews::buildProgress, [&](bool starting) { progress << starting; });
+    bool load = true;
+    EXPECT_TRUE(p.views->PageShown(load));
+    EXPECT_EQ(progress, (QList<bool>{true, false}));
+    EXPECT_GT(p.outline->TopLevelCount(), 0);
+    progress.clear();
+    load = false;
+    EXPECT_FALSE(p.views->PageShown(load));
+    EXPECT_TRUE(progress.isEmpty());
+}
+
 TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
 {
     StudyPage p(studyApp());
     ASSERT_TRUE(p.ok);
     QList<TVirtualNode*> opened;
-    p.views->OpenNode = [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; };
+    QObject::connect(p.views.get(), &TStudyViews::nodeOpenRequested,
+                     [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; });
     p.host.resize(800, 600);
     p.pages->resize(800, 600);
     p.host.show();
@@ -405,6 +424,31 @@ TEST(StudyViews, ADoubleClickOnAStudyOpensItsFileAndLeavesTheNodeAsItWas)
     QTest::mouseDClick(p.outline->viewport(), Qt::LeftButton, {}, sectionAt);
     EXPECT_TRUE(p.outline->IsExpanded(study->Parent));
     EXPECT_EQ(opened.size(), 1);
+}
+
+// Enter on a study opens it; on a section it opens nothing.
+TEST(StudyViews, EnterOnAStudyAsksForItToBeOpenedAndOnASectionDoesNot)
+{
+    StudyPage p(studyApp());
+    ASSERT_TRUE(p.ok);
+    QList<TVirtualNode*> opened;
+    QObject::connect(p.views.get(), &TStudyViews::nodeOpenRequested,
+                     [&](TVirtualStringTree*, TVirtualNode* node) { opened << node; });
+    p.host.show();
+    bool load = true;
+    p.views->PageShown(load);
+    TVirtualNode* study = compositeOf(p.outline, "TOX-1");
+    ASSERT_NE(study, nullptr);
+    for (TVirtualNode* n = study->Parent; n && n != p.outline->RootNode(); n = n->Parent)
+        p.outline->SetExpanded(n, true);
+    p.outline->SetFocusedNode(study->Parent);
+    ASSERT_EQ(p.outline->FocusedNode(), study->Parent);
+    QTest::keyClick(p.outline, Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty());
+    p.outline->SetFocusedNode(study);
+    QTest::keyClick(p.outline, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), study);
 }
 
 TEST(StudyViews, NonclinicalStudiesKeepTheirPictureUnderACategory)

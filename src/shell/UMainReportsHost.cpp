@@ -1,7 +1,9 @@
 // The report commands of the main window: wires the Report menu's lists, the tracking table and
-// the tab menu's "PDF Links..." to the reports controller.
+// the tab menu's "PDF Links..." to the reports controller, and serves it as its host (the pages of
+// the navigation pane, the study list of the study commands).
 
 #include "shell/UMain.h"
+#include "shell/StudyCommands.h"
 
 #include "documents/DocumentTabs.h"
 #include "documents/UFramePDF.h"
@@ -17,27 +19,50 @@
 #include <QFileInfo>
 #include <QPointer>
 
-void TFrmMain::CreateReportsControl()
-{
-    ReportsControl =
-        new TReportsController(*this, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
-    ReportsControl->AppDisplayInfo = [this] { return m_treeState.AppDisplayInfo; };
-    ReportsControl->IsHandShakeProtocol = [this] { return IsHandShakeProtocol(); };
-    ReportsControl->ShowSequencePage = [this] { m_nav->ShowPage(TNavigationPane::pgSequences); };
-    ReportsControl->ShowStudyPage = [this] {
-        if (!m_nav->IsPageVisible(TNavigationPane::pgStudies)) return false;
-        m_nav->ShowPage(TNavigationPane::pgStudies);
+class TMainReportsHost : public QObject, public TReportsHost {
+public:
+    explicit TMainReportsHost(TFrmMain& Window) : m_window(Window) { }
+
+    QString AppDisplayInfo() const override { return m_window.Navigation().State().AppDisplayInfo; }
+
+    void ShowSequencePage() override { m_window.Navigation().ShowPage(TNavigationPane::pgSequences); }
+
+    bool ShowStudyPage() override
+    {
+        TNavigationPane& nav = m_window.Navigation();
+        if (!nav.IsPageVisible(TNavigationPane::pgStudies)) return false;
+        nav.ShowPage(TNavigationPane::pgStudies);
         // The study outline is built from the current view when first needed.
-        TVirtualStringTree* toc = m_nav->TocTree();
-        TVirtualStringTree* tree = m_nav->StudyOutlineTree();
+        TVirtualStringTree* toc = nav.TocTree();
+        TVirtualStringTree* tree = nav.StudyOutlineTree();
         TVirtualNode* current = FindCurrentViewNode(toc);
-        const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
+        const std::shared_ptr<TOpenedApplication> shown = m_window.ShownDocument();
         if (tree->TopLevelCount() == 0 && shown && current) {
             TVirtualNode* root = AddKindNode(tree, nullptr, ntApplication);
-            BuildStudyTree(m_treeState, *shown, toc, tree, current, nullptr, root);
+            BuildStudyTree(nav.State(), *shown, toc, tree, current, nullptr, root);
         }
         return true;
-    };
+    }
+
+    // The study commands show the page first; the list comes with their timer.
+    bool RequestStudyList() override
+    {
+        TStudyCommands* commands = m_window.StudyPageCommands();
+        if (!commands) return false;
+        commands->DisplayStudyList();
+        return true;
+    }
+
+private:
+    TFrmMain& m_window;
+};
+
+void TFrmMain::CreateReportsControl()
+{
+    auto* host = new TMainReportsHost(*this);
+    ReportsControl =
+        new TReportsController(*this, *host, this, m_nav->TocTree(), m_nav->SequenceTree(), m_nav->StudyOutlineTree());
+    host->setParent(ReportsControl);
     // Until the activity view is built here, opening an activity shows the activity page.
     connect(ReportsControl, &TReportsController::activityViewRequested, this, [this](TSubmissionInfo*) {
         if (m_nav->IsPageVisible(TNavigationPane::pgActivities)) m_nav->ShowPage(TNavigationPane::pgActivities);
@@ -54,10 +79,10 @@ void TFrmMain::CreateReportsControl()
             &TReportsController::mmPromotionalMaterialClick);
     connect(m_documents, &TDocumentTabs::pdfLinksRequested, this, [this](TFramePDF* frame, PItemNodeInfo record) {
         QPointer<TFramePDF> shown(frame);
-        ReportsControl->GoToPdfPage = [shown](int page) {
+        const auto goToPage = [shown](int page) {
             if (shown && shown->FoxitPDFSDK1 && page >= 0) shown->FoxitPDFSDK1->goToPage(page);
         };
-        ReportsControl->FollowPdfLink = [this, shown](const PdfLink& link) {
+        const auto followLink = [this, shown](const PdfLink& link) {
             if (!shown) return false;
             bool cancel = false;
             m_documents->onFoxitHyperLink(shown, link, cancel);
@@ -77,6 +102,6 @@ void TFrmMain::CreateReportsControl()
         }
         const QString file =
             frame->CurrentFileName().isEmpty() ? frame->strCachedLocalFileName : frame->CurrentFileName();
-        ReportsControl->ShowPDFLinks(file, record, date, title);
+        ReportsControl->ShowPDFLinks(file, record, date, title, goToPage, followLink);
     });
 }

@@ -1,0 +1,115 @@
+// The search area of the main window: the search controller and what it asks of the window (the
+// left pane's pages, the content tabs, the module filter, the hand-off message's full-text
+// address), carried out on TFrmMain.
+
+#include "documents/DocumentTabs.h"
+#include "foundation/HandshakeMsg.h"
+#include "parsing/ParseModule.h"
+#include "search/SearchController.h"
+#include "search/SearchThread.h"
+#include "shell/HandoffSession.h"
+#include "shell/UMain.h"
+#include "trees/NavigationPane.h"
+#include "trees/TreeFilters.h"
+#include "trees/TreeOperations.h"
+#include "trees/VirtualTree.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QToolButton>
+
+class TMainSearchHost : public QObject, public TSearchHost {
+public:
+    explicit TMainSearchHost(TFrmMain& Window) : m_window(Window) { }
+
+    QString AppDisplayInfo() const override { return m_window.m_treeState.AppDisplayInfo; }
+
+    QString FullTextUrl(const QString& Text) const override
+    {
+        THandoffSession& handoff = m_window.Handoff();
+        TFnGetFullTextSearch* fn = handoff.Message() ? handoff.Message()->FnGetFullTextSearch.get() : nullptr;
+        if (!fn || !m_window.HasCatalog() || !m_window.Catalog().SupportsFullTextSearch) return QString();
+        fn->SetParamsValue(HTTPEncode(Text));
+        return fn->FormatCallbackFnURL(fn->GetParamValueList());
+    }
+
+    void ShowTreePage(TVirtualStringTree* Tree) override
+    {
+        TNavigationPane& nav = m_window.Navigation();
+        if (Tree == nav.TocTree())
+            nav.ShowPage(TNavigationPane::pgTOC);
+        else if (Tree == nav.SequenceTree())
+            nav.ShowPage(TNavigationPane::pgSequences);
+        else if (Tree == nav.StudyOutlineTree() && nav.IsPageVisible(TNavigationPane::pgStudies)) {
+            nav.ShowPage(TNavigationPane::pgStudies);
+            // The study outline is built from the current view when first needed.
+            TVirtualStringTree* toc = nav.TocTree();
+            TVirtualNode* current = FindCurrentViewNode(toc);
+            if (Tree->TopLevelCount() == 0 && m_window.HasCatalog() && current) {
+                TVirtualNode* root = AddKindNode(Tree, nullptr, ntApplication);
+                BuildStudyTree(m_window.m_treeState, *m_window.ShownApplication(), toc, Tree, current, nullptr, root);
+            }
+        }
+    }
+
+    TVirtualStringTree* ShownTree() const override
+    {
+        const TNavigationPane& nav = m_window.Navigation();
+        if (nav.IsPageShown(TNavigationPane::pgTOC)) return nav.TocTree();
+        if (nav.IsPageShown(TNavigationPane::pgSequences)) return nav.SequenceTree();
+        if (nav.IsPageShown(TNavigationPane::pgStudies)) return nav.StudyOutlineTree();
+        return nullptr;
+    }
+
+    void OpenFocusedItem() override { m_window.miOpenNewTabClick(); }
+
+    void OpenRecord(PItemNodeInfo Record) override
+    {
+        TDocumentTabs& tabs = m_window.Documents();
+        if (tabs.ActivateTabOf(Record)) {
+            tabs.pcContentChange();
+            return;
+        }
+        Record->NeedFreeManually = false;
+        tabs.OpenDocFile(Record, true);
+        tabs.pcContentChange();
+    }
+
+    bool IsModuleFiltered(int Module) const override
+    {
+        return IsModuleHidden(m_window.m_treeState.GlobalFilter, Module);
+    }
+
+    void ShowFilteredModule(int Module) override
+    {
+        TGlobalFilter& filter = m_window.m_treeState.GlobalFilter;
+        bool* flags[5] = {&filter.Module1Filter, &filter.Module2Filter, &filter.Module3Filter, &filter.Module4Filter,
+                          &filter.Module5Filter};
+        *flags[Module - 1] = false;
+        m_window.UpdateModuleFilterButtons();
+        DoAllFilters(m_window.m_treeState, m_window.Navigation().TocTree(), 0, false);
+    }
+
+private:
+    TFrmMain& m_window;
+};
+
+void TFrmMain::CreateSearchControl()
+{
+    TNavigationPane& nav = Navigation();
+    auto* host = new TMainSearchHost(*this);
+    SearchControl = new TSearchController(*this, *host, nav.TocTree(), nav.SequenceTree(), nav.StudyOutlineTree(),
+                                          pnlApplistSR, pnlSR, pcBottom, tsSearchResult, nullptr, this);
+    host->setParent(SearchControl);
+    if (QLayout* below = pnlApplistSR->parentWidget()->layout()) below->addWidget(SearchControl->pnlThinBottom);
+    connect(SearchTOC1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1001); });
+    connect(SearchStudies1, &QAction::triggered, SearchControl, [this] { SearchControl->btnSearchClick(1002); });
+    connect(tbnSearch, &QToolButton::clicked, SearchControl, [this] { SearchControl->btnSearchClick(1000); });
+    connect(SearchResults1, &QAction::triggered, SearchControl, [this] { SearchControl->SearchResult1Click(); });
+    connect(SearchControl, &TSearchController::searchingChanged, this, [this](bool searching) {
+        isSearching = searching;
+        // The search commands stay: a search started while one runs takes its place.
+        // The study list walks the study tree the search is reading: not while a search runs.
+        Studies1->setEnabled(!searching);
+    });
+}

@@ -1,0 +1,140 @@
+// The reports controller with a stub host: the study list asks the host to take the request or
+// to show the study page first, the lists are headed with the host's display text, and locating
+// a section shows the host's sequence page.
+
+#include "foundation/DefineUnit.h"
+#include "parsing/ParseModule.h"
+#include "reports/ReportsController.h"
+#include "reports/USectionAttrList.h"
+#include "reports/UStudyList.h"
+#include "trees/TocDisplay.h"
+#include "trees/TreeBuilding.h"
+#include "trees/TreeHost.h"
+#include "trees/VirtualTree.h"
+
+#include "EctdGenerator.h"
+#include "support/ShownDocument.h"
+#include "support/StubServices.h"
+#include "support/TestParse.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace reportshosttest {
+
+class TreeWindow : public QWidget, public TTreeHost { };
+
+// The window as the reports see it, recording what they ask of it.
+class StubReportsHost : public TReportsHost {
+public:
+    QStringList steps;
+    bool takesStudyList = false; // what RequestStudyList answers
+    bool studyView = true; // what ShowStudyPage answers
+
+    QString AppDisplayInfo() const override { return QStringLiteral("Exampla 123456"); }
+    void ShowSequencePage() override { steps << "sequence page"; }
+    bool ShowStudyPage() override
+    {
+        steps << "study page";
+        return studyView;
+    }
+    bool RequestStudyList() override
+    {
+        steps << "request study list";
+        return takesStudyList;
+    }
+};
+
+// The sample US application in a table-of-contents tree, and the reports over it; the report
+// windows are caught instead of being shown.
+class ReportsHostTest : public ::testing::Test {
+protected:
+    testsupport::ScopedEnv appDir{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    QTemporaryDir dir;
+    TestParse parse;
+    testsupport::StubServices services{&parse.Catalog()};
+    TreeWindow window;
+    std::shared_ptr<TTocDisplay> display = std::make_shared<TTocDisplay>(&window, parse.Shared());
+    TVirtualStringTree* toc = new TVirtualStringTree(&window);
+    TVirtualStringTree* sequences = new TVirtualStringTree(&window);
+    TVirtualStringTree* studies = new TVirtualStringTree(&window);
+    StubReportsHost host;
+    std::unique_ptr<TReportsController> reports;
+    QStringList shown; // the report windows shown, by class
+    QString heading; // the heading of the last one
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::SampleUsApplication(), dir.path()).ok);
+        DmParse = &parse.Catalog();
+        testsupport::Show(parse.Shared());
+        services.shown = parse.Shared();
+        parse.ReadApplicationFolder(dir.path());
+        toc->SetDisplay(display);
+        AddApplicationToTreeView(parse.Document(), toc, nullptr);
+        ASSERT_GT(toc->TopLevelCount(), 0);
+        reports = std::make_unique<TReportsController>(services, host, &window, toc, sequences, studies);
+        reports->ShowModal = [this](QDialog& window) {
+            if (auto* list = dynamic_cast<TFrmStudyList*>(&window)) {
+                shown << "study list";
+                heading = list->DisplayCaption;
+            } else if (auto* attributes = dynamic_cast<TFrmSectionAttr*>(&window)) {
+                shown << "section attributes";
+                heading = attributes->DisplayInfo;
+                // The user locates a section from the list.
+                attributes->LocateSection(nullptr);
+            } else {
+                shown << window.metaObject()->className();
+            }
+        };
+    }
+    void TearDown() override
+    {
+        reports.reset();
+        testsupport::Show(nullptr);
+        DmParse = nullptr;
+    }
+};
+
+TEST_F(ReportsHostTest, TheStudyListIsTakenByTheHostOrFollowsItsStudyPage)
+{
+    const struct {
+        const char* name;
+        bool takes;
+        bool studyView;
+        QStringList steps;
+        QStringList shown;
+    } cases[] = {
+        {"the host takes the request", true, true, {"request study list"}, {}},
+        {"no study view", false, false, {"request study list", "study page"}, {}},
+        {"the list at once", false, true, {"request study list", "study page"}, {"study list"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.steps.clear();
+        shown.clear();
+        heading.clear();
+        host.takesStudyList = c.takes;
+        host.studyView = c.studyView;
+        reports->DisplayStudyList1Click();
+        EXPECT_EQ(host.steps, c.steps);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(heading, c.shown.isEmpty() ? QString() : QStringLiteral("Exampla 123456"));
+    }
+}
+
+TEST_F(ReportsHostTest, TheSectionAttributesAreHeadedByTheHostAndLocateOnItsSequencePage)
+{
+    reports->ListofSectionAttributes1Click();
+    EXPECT_EQ(shown, QStringList{"section attributes"});
+    EXPECT_EQ(heading, "Exampla 123456");
+    EXPECT_EQ(host.steps, QStringList{"sequence page"});
+}
+
+} // namespace reportshosttest
