@@ -81,11 +81,13 @@ TFrameText::TFrameText(QWidget* AOwner) : QWidget(AOwner)
 TFrameText::~TFrameText()
 {
     DropLoad();
-    // A reader still going is stopped and waited for here, while the frame is whole: what it
-    // posted meets no load and is dropped.
-    QList<QPointer<TWorker>> readers;
-    for (TWorker* reader : findChildren<TWorker*>(Qt::FindDirectChildrenOnly)) readers << reader;
-    for (const QPointer<TWorker>& reader : readers) delete reader.data();
+    // A reader still going is stopped and waited for here, while the frame is whole, without
+    // serving events (the tab that holds the frame is being taken apart): what it posted is
+    // dropped.
+    for (TWorker* reader : findChildren<TWorker*>(Qt::FindDirectChildrenOnly)) {
+        reader->Abandon();
+        delete reader;
+    }
 }
 
 QString TFrameText::DecodeText(const QByteArray& bytes)
