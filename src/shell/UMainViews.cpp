@@ -36,8 +36,9 @@ void TFrmMain::SetupActivityAndStudyViews()
 {
     ActivityControl = new TActivityView(m_treeState, m_nav->ActivityPage(), m_nav->ActivityInstruction(),
                                         m_nav->ActivitySwitch(), this);
-    ActivityControl->OpenNode = [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); };
-    ActivityControl->TreeMade = [this](TVirtualStringTree* tree) {
+    connect(ActivityControl, &TActivityView::nodeOpenRequested, this,
+            [this](TVirtualStringTree* tree, TVirtualNode* node) { OpenViewNode(tree, node); });
+    connect(ActivityControl, &TActivityView::treeMade, this, [this](TVirtualStringTree* tree) {
         Documents().WatchTree(tree);
         // The pane's expand and collapse buttons follow the focused node as in the table of contents.
         connect(tree, &TVirtualStringTree::focusedNodeChanged, this, [this](TVirtualNode* node) {
@@ -51,15 +52,14 @@ void TFrmMain::SetupActivityAndStudyViews()
             // The review items of the activity trees point at their records.
             if (TesselGlobalInstance) TesselGlobalInstance->ReviewStatusItemsRAV.RemoveNodes(node);
         });
-    };
-    ActivityControl->NodeFilled = [this](TVirtualStringTree* tree, TVirtualNode* node) {
+    });
+    connect(ActivityControl, &TActivityView::nodeFilled, this, [this](TVirtualStringTree* tree, TVirtualNode* node) {
         if (CrossReferencesApply(ShownDocument().get()))
             FlagCrossReferencedLeaves(tree, m_treeState.CrossReferencedLeaves(), node);
         const std::shared_ptr<TOpenedApplication> shown = ShownDocument();
         if (ReviewJobs && TesselGlobalInstance && TesselGlobalInstance->GlobalUser && shown)
             ReviewJobs->UpdateNode(*shown, tree, node, TesselGlobalInstance->ReviewStatusItemsRAV);
-    };
-    ActivityControl->IsHandoff = [this] { return IsHandShakeProtocol(); };
+    });
     SetupActivityFilters();
     SetupActivityPopup();
     StudyControl = new TStudyViews(m_treeState, m_nav->TocTree(), m_nav->StudyOutlineTree(), m_nav->StudyCategoryTree(),

@@ -472,7 +472,7 @@ TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo>
     tree->hide();
     layout->addWidget(tree, 1);
     g->Tree = tree;
-    if (TreeMade) TreeMade(tree);
+    emit treeMade(tree);
     connect(tree, &TVirtualStringTree::nodeExpanded, this,
             [this, tree](TVirtualNode* node) { AVTreeExpanded(tree, node); });
     connect(tree, &TVirtualStringTree::mousePressedAt, this, [this, tree](TVirtualNode* node, Qt::MouseButton) {
@@ -480,7 +480,7 @@ TActivityView::Group* TActivityView::MakeGroup(std::unique_ptr<TApplicationInfo>
         m_popupTree = tree;
     });
     auto open = [this, tree](TVirtualNode* node) {
-        if (node && OpenNode) OpenNode(tree, node);
+        if (node) emit nodeOpenRequested(tree, node);
     };
     connect(tree, &TVirtualStringTree::nodeDoubleClicked, this, open);
     connect(tree, &TVirtualStringTree::enterPressed, this, open);
@@ -555,7 +555,7 @@ void TActivityView::AVTreeExpanded(TVirtualStringTree* Tree, TVirtualNode* Node)
             ReleaseFreedMemory();
         }
     }
-    if (filled && NodeFilled) NodeFilled(Tree, Node);
+    if (filled) emit nodeFilled(Tree, Node);
     // A first fill passes through the filters too, so that sections left empty are hidden as
     // in the table of contents.
     if (kind == ntCurrent && (filled || m_host.GlobalFilter.Filtered)) {
@@ -731,7 +731,7 @@ void TActivityView::MakePopup()
     connect(m_treeMenu, &QMenu::aboutToShow, this, [this] { PMActivityViewPopup(PopupTree()); });
     connect(m_items[apOpen], &QAction::triggered, this, [this] {
         TVirtualStringTree* tree = PopupTree();
-        if (tree && tree->FocusedNode() && OpenNode) OpenNode(tree, tree->FocusedNode());
+        if (tree && tree->FocusedNode()) emit nodeOpenRequested(tree, tree->FocusedNode());
     });
     connect(m_items[apSwitchTo], &QAction::triggered, this, [this] { miAVSwitchToClick(); });
     connect(m_items[apExpandAll], &QAction::triggered, this, [this] { miAVExpandAllClick(); });
@@ -885,7 +885,7 @@ void TActivityView::PMActivityViewPopup(TVirtualStringTree* Tree)
         }
         in.Cumulative = g->Cumulative;
         in.SectionOnly = g->SectionOnly;
-        in.Handoff = IsHandoff && IsHandoff();
+        in.Handoff = m_host.IsHandoff();
         in.Review = m_host.ReviewIndications();
         in.ReviewAddressKnown = in.Review.LoggedIn;
     }

@@ -159,18 +159,15 @@ public:
     QMenu* PMActivityView() const { return m_treeMenu; }
     QAction* RemovefromActivityView1() const { return m_removeAction; }
 
-    // Called with the focused record of an activity tree to open (double click, Enter, "&Open").
-    std::function<void(TVirtualStringTree*, TVirtualNode*)> OpenNode;
-    // Called with each group's tree once it is made, so that what keeps records of tree nodes
-    // (the document tabs) hears of its nodes going.
-    std::function<void(TVirtualStringTree*)> TreeMade;
-    // Called after a node of a group's tree was filled: the root, a study-file composite
-    // (review indications, shared-file flags).
-    std::function<void(TVirtualStringTree*, TVirtualNode*)> NodeFilled;
-    // Whether the program runs in server hand-off mode.
-    std::function<bool()> IsHandoff;
-
 signals:
+    // The focused record of an activity tree is to be opened (double click, Enter, "&Open").
+    void nodeOpenRequested(TVirtualStringTree* Tree, TVirtualNode* Node);
+    // A group's tree was made, so that what keeps records of tree nodes (the document tabs)
+    // hears of its nodes going.
+    void treeMade(TVirtualStringTree* Tree);
+    // A node of a group's tree was filled: the root, a study-file composite (review
+    // indications, shared-file flags).
+    void nodeFilled(TVirtualStringTree* Tree, TVirtualNode* Node);
     // A module button (tag 1-5) or the reverse button (6) was clicked.
     void moduleButtonClicked(int Tag);
     // The filter-settings button was clicked.

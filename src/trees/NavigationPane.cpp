@@ -125,6 +125,8 @@ TNavigationPane::~TNavigationPane() = default;
 
 void TNavigationPane::TState::ShowStatusText(const QString& Text) { m_pane.m_services.ShowStatusText(Text); }
 
+bool TNavigationPane::TState::IsHandoff() const { return m_pane.m_services.IsHandShakeProtocol(); }
+
 TVirtualStringTree* TNavigationPane::ShownTocTree() const
 {
     if (IsPageShown(pgTOC)) return VSTeCTDTOC;

@@ -215,6 +215,7 @@ private:
         void SetFilterSettingsBtnStatus(bool On) override { m_host.SetFilterSettingsBtnStatus(On); }
         void ShowLoadingWindow(bool Show) override { m_host.ShowLoadingWindow(Show); }
         void ShowViewTypeInStatusBar() override { m_host.ShowViewTypeInStatusBar(); }
+        bool IsHandoff() const override;
 
     private:
         TNavigationPane& m_pane;

@@ -159,6 +159,8 @@ public:
     virtual void ShowLoadingWindow(bool /*Show*/) { }
     // The status pane names the view (current or cumulative) of the page in front.
     virtual void ShowViewTypeInStatusBar() { }
+    // Whether the program runs in server hand-off mode (the documents are the server's).
+    virtual bool IsHandoff() const { return false; }
 
 private:
     TFilteredNodeList m_hiddenByFilters[3];

@@ -539,6 +539,7 @@ TEST_F(MainWindowTest, FirstShowingLogsArmsTimer2AndHidesTheReviewMenus)
     w->show();
     EXPECT_TRUE(anyLineEndsWith(logLines(user.path()), " - ===== Start to Loading all contents ====="));
     EXPECT_FALSE(w->IsHandShakeProtocol());
+    EXPECT_FALSE(w->TreeState().IsHandoff());
     EXPECT_FALSE(w->IsEndRequested());
     EXPECT_TRUE(Named<TTimer>(*w, "Timer2")->Enabled());
     for (TTimer* t : {Named<TTimer>(*w, "TimerOpenApp"), Named<TTimer>(*w, "TimerKeepAlive"), w->ReviewTimer()})

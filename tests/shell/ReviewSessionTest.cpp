@@ -487,6 +487,7 @@ TEST_F(ReviewHandoffTest, TheUserLogsInAlsoWhenNoPackageIsOpened)
         boxes.clear();
         auto w = openWindow("reviewer");
         ASSERT_TRUE(w->IsHandShakeProtocol());
+        EXPECT_TRUE(w->TreeState().IsHandoff()) << "the trees hear of the mode from the window";
         EXPECT_EQ(server.requestsTo("get-toc").size(), c.withoutVersion ? 0 : 1);
         EXPECT_EQ(sequenceCount(), 0) << "nothing opened";
         ASSERT_TRUE(SpinUntil([] { return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn(); }, 5000));

@@ -31,7 +31,11 @@
 
 namespace {
 
-class TestHost : public QWidget, public TTreeHost { };
+class TestHost : public QWidget, public TTreeHost {
+public:
+    bool handoff = false;
+    bool IsHandoff() const override { return handoff; }
+};
 
 const QString kSummary = QStringLiteral("m2-common-technical-document-summaries/m2-3-quality-overall-summary");
 
@@ -649,4 +653,29 @@ TEST(ActivitySectionOnly, EachGroupKeepsItsOwnMode)
     EXPECT_EQ(p.host.AVViewType, vtCumulativeView);
     EXPECT_FALSE(p.view->IsSectionOnly(second));
     EXPECT_TRUE(moduleShown(second, "m2"));
+}
+
+// In server hand-off mode, which the view asks its host, the documents are the server's: a leaf's
+// popup offers neither Locate nor Verify Checksum; on the user's own folder it offers both.
+TEST(ActivityPopupOfTheView, TheHostsHandoffModeHidesLocateAndVerifyChecksum)
+{
+    OpenApp o(relatedApp("eu", "3.0.1"));
+    ASSERT_TRUE(o.ok);
+    for (bool handoff : {false, true}) {
+        SCOPED_TRACE(handoff);
+        FilteredPage p;
+        p.host.handoff = handoff;
+        p.view->BuildActivityView(o.seq("0003"));
+        TVirtualStringTree* tree = p.view->GetAVTreeInOpened();
+        ASSERT_NE(tree, nullptr);
+        TVirtualNode* leaf = nullptr;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Visible && n->Data.LeafInfo
+                && n->Data.LeafInfo->operation != QLatin1String("delete"))
+                leaf = n;
+        });
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(p.popupOn(tree, leaf, apLocate)->isVisible(), !handoff);
+        EXPECT_EQ(p.view->PopupItem(apVerifyChecksum)->isVisible(), !handoff);
+    }
 }
