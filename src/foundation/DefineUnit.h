@@ -736,7 +736,6 @@ struct TItemNodeInfo : public TModelObject {
     TValidationResult* ValidationResult = nullptr;
     PVirtualNode BelongToNode = nullptr;
     TNeESCumulative* ANeESObj = nullptr;
-    QTreeView* BelongTovstTree = nullptr;
 
     TNodeType NodeType = ntApplication;
     int STFDocContentIndex = 0;

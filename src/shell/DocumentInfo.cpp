@@ -55,7 +55,7 @@ QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
 
 QString TDocumentInfo::OfflineInfoFileName() const { return OfflineInfoFileName(m_services.ShownDocument().get()); }
 
-void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
+void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree)
 {
     if (!Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
     TLeafInfo* leaf = GetLeafInfoOfNode(Item);
@@ -66,7 +66,7 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
         handoff ? GetLeafLocation(leaf, {leaf->relativePath}, TLocationContext::Of(shown.get())) : leaf->url;
 
     auto record = std::make_unique<TOfflineNodeInfo>();
-    record->BelongTovstTree = Item->BelongTovstTree;
+    record->BelongTovstTree = Tree;
     record->SectionName = leaf->SectionValue;
     record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
     record->DocumentTitle = leaf->title;

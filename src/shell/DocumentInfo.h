@@ -32,7 +32,8 @@ public:
 
     // Bookmarks the document of a leaf or study leaf item (not a "delete" leaf); others are
     // ignored. A bookmark already listed gives the "msg.bookmark.exists" notice instead.
-    void AddToOfflineList(PItemNodeInfo Item);
+    // `Tree`: the tree the item is shown in, which a plain-file tab opened from the entry steps through.
+    void AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree = nullptr);
     // One row for a record; the row takes it over.
     void AddOfflineListItem(TOfflineNodeInfo* Node);
     // Removes every bookmark of the open application or sequence (file and rows); nothing when

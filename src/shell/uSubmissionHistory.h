@@ -48,7 +48,7 @@ public:
 
     // The main window's services: showing the left pane, opening a record in a new tab.
     std::function<void()> RecoverLeftPane;
-    std::function<void(PItemNodeInfo)> OpenInNewTab;
+    std::function<void(PItemNodeInfo, QTreeView*)> OpenInNewTab;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -161,7 +161,6 @@ void addTopSection(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtual
     TSectionInfo* section = Parse.CreateSectionInfo(element, S);
     TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
     node->Data.SectionInfo = section;
-    node->Data.BelongTovstTree = recordTree ? tree : nullptr;
     node->Data.ParentItemNodeInfo = nullptr;
     AddElementChildNodes(Parse, tree, element, &node->Data, section, S, node);
 }
@@ -175,7 +174,6 @@ void addJPModule1(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtualN
     TSectionInfo* section = ParseJPContentBlock(Parse, block, S);
     TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
     node->Data.SectionInfo = section;
-    node->Data.BelongTovstTree = tree;
     AddJPRegionalNodes(Parse, tree, block, &node->Data, section, S, node);
 }
 
@@ -291,7 +289,6 @@ void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChil
 {
     for (const TChildeCTDObj& entry : children) {
         TVirtualNode* node = AddKindNode(tree, parent, entry.objType, false);
-        node->Data.BelongTovstTree = tree;
         switch (entry.objType) {
         case ntSection:
             if (auto* section = entry.As<TSectionInfo>()) {
@@ -890,7 +887,6 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool recordTree, bool jp, bool backbone) {
         TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
         node->Data.SectionInfo = section;
-        node->Data.BelongTovstTree = recordTree ? TreeView : nullptr;
         node->Data.ParentItemNodeInfo = nullptr;
         tops.push_back({element, node, jp, backbone});
     };

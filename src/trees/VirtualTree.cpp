@@ -746,6 +746,5 @@ TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeT
     TVirtualNode* node = tree->AddChild(parent);
     node->Data.NodeType = type;
     node->Data.BelongToNode = node;
-    if (recordTree) node->Data.BelongTovstTree = tree;
     return node;
 }

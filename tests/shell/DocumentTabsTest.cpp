@@ -1095,7 +1095,7 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     const int i = Tabs(*w)->currentIndex();
     ASSERT_GE(i, 0);
     EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
-    EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
+    EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[i]).Tree, toc);
     EXPECT_EQ(w->JumpTarget(), tocDocuments[nested - 1]);
 }
 

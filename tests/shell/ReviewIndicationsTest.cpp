@@ -187,11 +187,7 @@ TEST_F(ReviewTreesTest, KeysFollowTheNodeKindAndItsPlaceInTheTree)
     form->Parent->Data.SectionInfo->PropertyValueObjectList = {&substance, &manufacturer};
 
     // The record-based builder finds the parents through BelongToNode.
-    for (TVirtualStringTree* t : {toc, sv})
-        t->Walk(nullptr, [t](TVirtualNode* n) {
-            n->Data.BelongToNode = n;
-            n->Data.BelongTovstTree = t;
-        });
+    for (TVirtualStringTree* t : {toc, sv}) t->Walk(nullptr, [](TVirtualNode* n) { n->Data.BelongToNode = n; });
 
     struct Case {
         const char* name;
@@ -322,14 +318,8 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     EXPECT_EQ(tocForm->Data.Texts().ReviewStatus, "Not Reviewed");
     EXPECT_EQ(tocForm->Data.Texts().MyOpenNoteCount, "0");
     EXPECT_EQ(tocForm->Data.BelongToNode, tocForm);
-    EXPECT_EQ(tocForm->Data.BelongTovstTree, toc);
     EXPECT_TRUE(tocItems.HoldsTree(toc));
     EXPECT_FALSE(tocItems.HoldsTree(sv));
-    // The list knows its trees itself: records pointed at another tree later change nothing.
-    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = sv;
-    EXPECT_TRUE(tocItems.HoldsTree(toc));
-    EXPECT_FALSE(tocItems.HoldsTree(sv));
-    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = toc;
 
     // Under the current view: leaves get items flagged so, sections none.
     int leaves = 0;
@@ -583,7 +573,6 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     TVirtualNode* svLeaf = leafNode(sv, leafId, seq);
     ASSERT_NE(svLeaf, nullptr);
     EXPECT_TRUE(svLeaf->Data.HasNotes);
-    EXPECT_EQ(svLeaf->Data.BelongTovstTree, sv);
     bool askedForTheSequence = false;
     for (const auto& r : review.requests())
         if (r.operation == "getNoteIndicationWS")

@@ -372,7 +372,6 @@ TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFi
     TVirtualStringTree* seq = nav.SequenceTree();
     search->lvSearchResult->SetCurrentRow(1);
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(search->lvSearchResult->List().Rows.at(1).Data));
-    QTreeView* const foundIn = record->BelongTovstTree;
     TVirtualNode* const foundAt = record->BelongToNode;
     search->lvSearchResultClick();
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgSequences));
@@ -387,7 +386,6 @@ TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFi
     // Every sequence node is open; the row still stands for the node it was found at.
     ASSERT_NE(seq->GetFirst(), nullptr);
     for (const auto& c : seq->GetFirst()->Children) EXPECT_TRUE(seq->IsExpanded(c.get()));
-    EXPECT_EQ(record->BelongTovstTree, foundIn);
     EXPECT_EQ(record->BelongToNode, foundAt);
 
     // The table of contents shown: located there.

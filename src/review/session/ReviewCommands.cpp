@@ -270,7 +270,6 @@ void TReviewCommands::miNotesClick()
     if (!node) return;
     setTimer(false);
     node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     showItem(&node->Data, swNoteWithoutDoc, true);
 }
 
@@ -281,7 +280,6 @@ void TReviewCommands::miTasksClick()
     if (!node) return;
     setTimer(false);
     node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     // The page last shown stays: the task list of an item has no pages.
     showItem(&node->Data, swTaskWithoutDoc, false);
 }
@@ -405,7 +403,6 @@ void TReviewCommands::miSetReviewStatusClick()
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     TFrmEditReviewStatus dlg(reviewCommandsContext(m_host.Services()), m_host.Services().MessageOwner());
     dlg.TreeView = tree;
     dlg.Node = node;
@@ -430,7 +427,6 @@ bool TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
     for (TVirtualNode* node : leaves) {
         if (!IsReviewDocumentItem(&node->Data)) continue;
         node->Data.BelongToNode = node;
-        node->Data.BelongTovstTree = tree;
         std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
         if (key && !key->objectType.isEmpty()) keys.append(*key);
     }

@@ -57,7 +57,6 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
 {
     TItemNodeInfo& r = node->Data;
     r.BelongToNode = node;
-    r.BelongTovstTree = tree;
     if (!subTree) {
         TItemNodeTexts& texts = r.EditTexts();
         texts.UserName.clear();
