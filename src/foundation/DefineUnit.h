@@ -734,7 +734,7 @@ struct TItemNodeInfo : public TModelObject {
     TStudySection* StudySection = nullptr;
     TAnnotationInfo* AnnotationInfo = nullptr;
     TValidationResult* ValidationResult = nullptr;
-    PVirtualNode BelongToNode = nullptr;
+    PVirtualNode BelongToNode = nullptr; // read only by ReviewItemKey; goes with the key builder's change
     TNeESCumulative* ANeESObj = nullptr;
 
     TNodeType NodeType = ntApplication;

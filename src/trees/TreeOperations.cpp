@@ -65,7 +65,7 @@ TVirtualNode* copyNode(TVirtualStringTree* tree, TVirtualNode* parent, const TVi
 {
     TVirtualNode* node = tree->AddChild(parent);
     CopyItemNodeInfo(&source->Data, &node->Data);
-    node->Data.BelongToNode = node;
+    node->Data.BelongToNode = node; // for ReviewItemKey only
     return node;
 }
 

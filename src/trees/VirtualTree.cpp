@@ -206,7 +206,7 @@ TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
     auto node = std::make_unique<TVirtualNode>();
     node->Parent = parent;
     TVirtualNode* raw = node.get();
-    raw->Data.BelongToNode = raw;
+    raw->Data.BelongToNode = raw; // for ReviewItemKey only
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     renumber(parent, std::size_t(row));
     if (attached) endInsertRows();
@@ -745,6 +745,5 @@ TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeT
 {
     TVirtualNode* node = tree->AddChild(parent);
     node->Data.NodeType = type;
-    node->Data.BelongToNode = node;
     return node;
 }

@@ -56,7 +56,6 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
                const QString& notReviewed, bool subTree)
 {
     TItemNodeInfo& r = node->Data;
-    r.BelongToNode = node;
     if (!subTree) {
         TItemNodeTexts& texts = r.EditTexts();
         texts.UserName.clear();
