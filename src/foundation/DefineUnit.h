@@ -918,8 +918,6 @@ struct TPromotionalMaterialRecord {
     QString PMType;
     QString MaterialID;
     QString IssueDate;
-    PVirtualNode PMSectionNode = nullptr;
-    QTreeView* PMSectionTree = nullptr;
 };
 
 struct TDocContentRec {

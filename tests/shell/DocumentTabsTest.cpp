@@ -18,6 +18,7 @@
 #include "parsing/ParseModule.h"
 #include "review/widgets/ReviewItemKey.h"
 #include "support/RecordingDesktopServices.h"
+#include "shell/DocumentInfo.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"
@@ -1181,6 +1182,47 @@ TEST_F(DocumentTabsTest, ATabsRowLeadsTheWalkUntilItsNodeGoes)
             EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
             EXPECT_EQ(toc->FocusedNode(), documents[2]);
         }
+    }
+}
+
+// The tab menu's "Add To Bookmarks" keeps the tree the tab's document was opened from with the
+// bookmark, for each tree a document opens from.
+TEST_F(DocumentTabsTest, ABookmarkAddedFromATabKeepsTheTabsTree)
+{
+    for (const auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences}) {
+        SCOPED_TRACE(int(page));
+        auto w = window();
+        w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+        TNavigationPane& nav = w->Navigation();
+        nav.ShowPage(page);
+        TVirtualStringTree* tree = page == TNavigationPane::pgTOC ? nav.TocTree() : nav.SequenceTree();
+        if (page == TNavigationPane::pgSequences) tree->SetExpanded(tree->GetFirst()->FirstChild(), true);
+        TVirtualNode* leaf = nullptr;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation != "delete"
+                && n->Data.LeafInfo->url.endsWith(".pdf"))
+                leaf = n;
+        });
+        ASSERT_NE(leaf, nullptr);
+        tree->scrollTo(tree->ViewIndexOf(leaf));
+        tree->setFocus();
+        tree->SetFocusedNode(leaf);
+        QTest::keyClick(tree, Qt::Key_Return);
+        Settle(*w);
+        ASSERT_EQ(Tabs(*w)->count(), 1);
+        EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[0]).Tree, tree);
+
+        w->Documents().pmPageContentPopup();
+        QAction* add = Named<QAction>(*w, "miAddToBookmarks");
+        ASSERT_TRUE(add && add->isEnabled());
+        add->trigger();
+        ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+        const auto* bookmark = reinterpret_cast<const TOfflineNodeInfo*>(
+            w->BookmarksView()->topLevelItem(0)->data(0, Qt::UserRole).value<quintptr>());
+        ASSERT_NE(bookmark, nullptr);
+        EXPECT_EQ(bookmark->DocumentTitle, leaf->Data.LeafInfo->title);
+        EXPECT_EQ(bookmark->BelongTovstTree, tree);
+        w->DocumentInformation()->ClearOfflineList();
     }
 }
 
