@@ -907,7 +907,6 @@ public:
     QString LifecycleStatus;
     QString Location;
     QString OriginalURL;
-    QTreeView* BelongTovstTree = nullptr;
 };
 
 struct TPromotionalMaterialRecord {

@@ -106,7 +106,8 @@ void TBookmarksPane::lvOfflineListDblClick()
         m_tabs.OpenDocFile(item, true, TTreeRow{toc, node});
         return;
     }
-    m_tabs.OpenPlainFile(b->LocalFileName, b->BelongTovstTree);
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    m_tabs.OpenPlainFile(b->LocalFileName, rows.isEmpty() ? nullptr : TDocumentInfo::BookmarkTree(rows.first()));
 }
 
 void TBookmarksPane::MenuItem5Click()

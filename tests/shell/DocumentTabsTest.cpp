@@ -1217,11 +1217,11 @@ TEST_F(DocumentTabsTest, ABookmarkAddedFromATabKeepsTheTabsTree)
         ASSERT_TRUE(add && add->isEnabled());
         add->trigger();
         ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
-        const auto* bookmark = reinterpret_cast<const TOfflineNodeInfo*>(
-            w->BookmarksView()->topLevelItem(0)->data(0, Qt::UserRole).value<quintptr>());
+        const QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+        const auto* bookmark = reinterpret_cast<const TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
         ASSERT_NE(bookmark, nullptr);
         EXPECT_EQ(bookmark->DocumentTitle, leaf->Data.LeafInfo->title);
-        EXPECT_EQ(bookmark->BelongTovstTree, tree);
+        EXPECT_EQ(TDocumentInfo::BookmarkTree(row), tree);
         w->DocumentInformation()->ClearOfflineList();
     }
 }
