@@ -741,7 +741,7 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event)
     emit mousePressedAt(n, event->button());
 }
 
-TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, bool recordTree)
+TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
 {
     TVirtualNode* node = tree->AddChild(parent);
     node->Data.NodeType = type;
