@@ -122,7 +122,7 @@ void TDocumentStepping::tbtnDocNextClick()
 {
     SetDocPrevNextEnabled(false);
     try {
-        if (PItemNodeInfo item = GetNextItemNodeInfo()) Open(item);
+        if (PItemNodeInfo item = GetNextItemNodeInfo()) Open(item, m_reached);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("tbtnDocNextClick: ") + QString::fromUtf8(e.what()));
     }
@@ -133,14 +133,14 @@ void TDocumentStepping::tbtnDocPreClick()
 {
     SetDocPrevNextEnabled(false);
     try {
-        if (PItemNodeInfo item = GetPreviousItemNodeInfo()) Open(item);
+        if (PItemNodeInfo item = GetPreviousItemNodeInfo()) Open(item, m_reached);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("tbtnDocPreClick: ") + QString::fromUtf8(e.what()));
     }
     SetDocPrevNextEnabled(true);
 }
 
-void TDocumentStepping::Open(PItemNodeInfo Item)
+void TDocumentStepping::Open(PItemNodeInfo Item, const TTreeRow& Row)
 {
     // As a double click in the tree: the tab that shows the document, or a new one.
     const int shown = m_tabs.GetOpenedPageIndex(Item);
@@ -148,7 +148,7 @@ void TDocumentStepping::Open(PItemNodeInfo Item)
         m_tabs.SetCurrentIndex(shown);
     } else {
         Item->NeedFreeManually = false;
-        m_tabs.OpenDocFile(Item, true);
+        m_tabs.OpenDocFile(Item, true, Row);
     }
     m_tabs.pcContentChange();
 }
@@ -162,7 +162,7 @@ bool TDocumentStepping::WalkStart(TVirtualStringTree*& Tree, TVirtualNode*& Star
     switch (entry->NodeType) {
     case ntLeaf:
     case ntSTFLeaf:
-        Tree = qobject_cast<TVirtualStringTree*>(entry->BelongTovstTree);
+        Tree = m_tabs.RowOf(entry).Tree;
         break;
     case ntPhysicsFile: {
         const std::shared_ptr<TOpenedApplication> shown = m_tabs.Shown();
@@ -177,7 +177,7 @@ bool TDocumentStepping::WalkStart(TVirtualStringTree*& Tree, TVirtualNode*& Star
     if (!Tree) return false;
     // The node last opened from a tree when it is of this tree (a node of another tree would be
     // walked where it is not shown); otherwise the node the tab was opened from.
-    Start = liesIn(Tree, m_jumpToNode) ? m_jumpToNode : entry->BelongToNode;
+    Start = liesIn(Tree, m_jumpToNode) ? m_jumpToNode : m_tabs.RowOf(entry).Node;
     return liesIn(Tree, Start);
 }
 
@@ -187,8 +187,7 @@ PItemNodeInfo TDocumentStepping::Reach(TVirtualStringTree* Tree, TVirtualNode* N
     // Scrolling to the node opens the nodes above it.
     Tree->scrollTo(Tree->ViewIndexOf(Node));
     m_jumpToNode = Node;
-    Node->Data.BelongToNode = Node;
-    Node->Data.BelongTovstTree = Tree;
+    m_reached = TTreeRow{Tree, Node};
     return &Node->Data;
 }
 

@@ -10,6 +10,7 @@
 // folder too) and hides otherwise.
 
 #include "foundation/DefineUnit.h"
+#include "trees/TreeRow.h"
 
 #include <QObject>
 
@@ -53,11 +54,13 @@ private:
     PItemNodeInfo Step(bool Forward);
     // Takes the node as the document reached.
     PItemNodeInfo Reach(TVirtualStringTree* Tree, TVirtualNode* Node);
-    void Open(PItemNodeInfo Item);
+    // Opens the item reached, its tab keeping the row it was reached at.
+    void Open(PItemNodeInfo Item, const TTreeRow& Row);
 
     TDocumentTabs& m_tabs;
     TVirtualNode*& m_jumpToNode;
     TPlainFileTrees m_trees;
+    TTreeRow m_reached; // the row the last step reached
     QFrame* pnDockNotesTasks = nullptr;
     QToolBar* tbarDocSteps = nullptr;
     QToolButton* tbtnDocPre = nullptr;

@@ -384,7 +384,7 @@ void TDocumentTabs::SetupDocumentTabs()
     connect(miPageProperties, &QAction::triggered, this, [this] {
         const int tab = CurrentIndex();
         if (tab >= 0 && tab < OpenedItemNodeInfoList.size() && OpenedItemNodeInfoList[tab])
-            emit pagePropertiesRequested(OpenedItemNodeInfoList[tab]);
+            emit pagePropertiesRequested(OpenedItemNodeInfoList[tab], RowOf(OpenedItemNodeInfoList[tab]).Tree);
     });
     connect(miAddToBookmarks, &QAction::triggered, this, [this] {
         const int tab = CurrentIndex();
@@ -444,8 +444,12 @@ PItemNodeInfo TDocumentTabs::NewPlainFileRecord(const QString& LongFileName, con
 void TDocumentTabs::OpenPlainFile(const QString& Path, QTreeView* Tree)
 {
     PItemNodeInfo record = NewPlainFileRecord(Path, Path);
-    record->BelongTovstTree = Tree;
-    OpenDocFile(record, true);
+    OpenDocFile(record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
+}
+
+void TDocumentTabs::ForgetRowUnlessShown(const TItemNodeInfo* Record)
+{
+    if (Record && !OpenedItemNodeInfoList.contains(Record)) m_entryRows.remove(Record);
 }
 
 void TDocumentTabs::ReleaseTabRecord(PItemNodeInfo Record)
@@ -483,14 +487,17 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             }
             owned.Record->MetaDataInfo = nullptr;
             owned.Record->TempLoadingObject = nullptr;
-            owned.Record->BelongToNode = nullptr;
             owned.Application = Shown();
             OpenedItemNodeInfoList[i] = owned.Record.get();
+            if (const auto row = m_entryRows.constFind(entry); row != m_entryRows.cend())
+                m_entryRows.insert(owned.Record.get(), *row);
+            ForgetRowUnlessShown(entry);
             m_ownedTabRecords.push_back(std::move(owned));
-        } else if (nodes.contains(entry->BelongToNode)) {
-            entry->BelongToNode = nullptr;
         }
     }
+    // The rows kept with the entries forget the nodes that go; their trees stay.
+    for (TTreeRow& row : m_entryRows)
+        if (nodes.contains(row.Node)) row.Node = nullptr;
     // A kept record's parents (the section a document is filed under, its sequence) may be
     // records of the nodes that go as well: the record keeps copies of them.
     for (TOwnedTabRecord& owned : m_ownedTabRecords) {
@@ -505,7 +512,6 @@ void TDocumentTabs::TreeNodesAboutToBeDeleted(TVirtualNode* Node)
             }
             auto copy = std::make_unique<TItemNodeInfo>(*child->ParentItemNodeInfo);
             // What the node owned goes with the node.
-            copy->BelongToNode = nullptr;
             copy->MetaDataInfo = nullptr;
             copy->TempLoadingObject = nullptr;
             copy->PhysicsFileInfo = nullptr;
@@ -524,9 +530,12 @@ void TDocumentTabs::ResolveDocumentLocation(const TLeafInfo* Leaf, const QString
     Location = GetLeafLocation(Leaf, Values, Locations());
 }
 
-void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab)
+void TDocumentTabs::OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const TTreeRow& Row)
 {
     if (!ItemNodeInfo) return;
+    if (Row.Tree || Row.Node) m_entryRows.insert(ItemNodeInfo, Row);
+    // A record no tab took keeps no row.
+    const auto forgetUnshown = qScopeGuard([this, ItemNodeInfo] { ForgetRowUnlessShown(ItemNodeInfo); });
     OpeningScope opening(bIsOpeningDoc);
     emit documentOpenRequested(ItemNodeInfo, NewTab);
 
@@ -937,24 +946,21 @@ void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
     const TSTFLeafInfo* study = ItemNodeInfo->STFLeafInfo;
     // A fresh tab has no history.
     ShowBackForwardButtons(false, false);
-    emit activeDocumentShown(ItemNodeInfo);
+    emit activeDocumentShown(ItemNodeInfo, TocTreeOfWindow());
 
     auto* page = new TFrameStudy;
     FillStudyInfo(page, study);
     FillStudySTFList(page, study, Shown().get());
     connect(page, &TFrameStudy::openRequested, this, [this](PItemNodeInfo item) {
-        item->BelongTovstTree = TocTreeOfWindow();
         if (ActivateTabOf(item)) {
             pcContentChange();
             return;
         }
         item->NeedFreeManually = false;
-        OpenDocFile(item, true);
+        OpenDocFile(item, true, TTreeRow{qobject_cast<TVirtualStringTree*>(TocTreeOfWindow()), nullptr});
     });
-    connect(page, &TFrameStudy::propertiesRequested, this, [this](PItemNodeInfo item) {
-        item->BelongTovstTree = TocTreeOfWindow();
-        emit pagePropertiesRequested(item);
-    });
+    connect(page, &TFrameStudy::propertiesRequested, this,
+            [this](PItemNodeInfo item) { emit pagePropertiesRequested(item, TocTreeOfWindow()); });
     AddContentTab(page, QLatin1Char('<') + study->STFStudyID + QStringLiteral("> ") + study->STFTitle, ItemNodeInfo,
                   30);
     pcContent->SetPageTag(pcContent->currentIndex(), 0);
@@ -1019,6 +1025,7 @@ void TDocumentTabs::CloseContentTab(int TabIndex)
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("An error occurred when close a tab. Error msg: ") + QString::fromUtf8(e.what()));
     }
+    ForgetRowUnlessShown(removed);
     ReleaseTabRecord(removed);
 
     // The tab sheet with its frame.
@@ -1099,7 +1106,7 @@ void TDocumentTabs::pcContentChange()
         const bool back = sameTab && item && steps.Back;
         const bool forward = sameTab && item && steps.Forward;
         ShowBackForwardButtons(back, forward);
-        if (item) emit activeDocumentShown(item);
+        if (item) emit activeDocumentShown(item, RowOf(item).Tree);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("pcContentChange: ") + QString::fromUtf8(e.what()));
     }
@@ -1280,11 +1287,9 @@ bool TDocumentTabs::FollowDocumentInActiveTab(const QString& Target, const QStri
         SetTabLook(tab, ExtractFileName(Target), TDmParse::GetImageIndex(Target), 0);
         shown = NewPlainFileRecord(LongFileName, key);
     }
-    if (previous && previous != shown) {
-        shown->BelongToNode = previous->BelongToNode;
-        shown->BelongTovstTree = previous->BelongTovstTree;
-    }
+    if (previous && previous != shown) m_entryRows.insert(shown, RowOf(previous));
     OpenedItemNodeInfoList[tab] = shown;
+    ForgetRowUnlessShown(previous);
     ReleaseTabRecord(previous);
     return true;
 }
@@ -1404,10 +1409,7 @@ bool TDocumentTabs::ReplaceTabDocument(int TabIndex, PItemNodeInfo Item, const T
     QWidget* oldSheet = pcContent->widget(TabIndex);
     const PItemNodeInfo previous =
         TabIndex < OpenedItemNodeInfoList.size() ? OpenedItemNodeInfoList[TabIndex] : nullptr;
-    if (previous && previous != Item) {
-        Item->BelongToNode = previous->BelongToNode;
-        Item->BelongTovstTree = previous->BelongTovstTree;
-    }
+    if (previous && previous != Item) m_entryRows.insert(Item, RowOf(previous));
     // The new document opens in a tab of its own first: when it cannot be shown, the tab keeps
     // the one it shows.
     const int before = pcContent->count();
@@ -1415,6 +1417,7 @@ bool TDocumentTabs::ReplaceTabDocument(int TabIndex, PItemNodeInfo Item, const T
     OpenDocFile(Item, true);
     jumpToPDFPageIndex = -1;
     if (pcContent->count() != before + 1) {
+        ForgetRowUnlessShown(Item);
         ReleaseTabRecord(Item);
         pcContent->setCurrentIndex(TabIndex);
         pcContentChange();
@@ -1631,11 +1634,10 @@ void TDocumentTabs::onFoxitHyperLink(TFramePDF* Sender, const PdfLink& Link, boo
         PItemNodeInfo item = FindRecord(target);
         if (item) {
             item->NeedFreeManually = false;
-            item->BelongTovstTree = activeItem ? activeItem->BelongTovstTree : nullptr;
         } else {
             item = NewPlainFileRecord(target, target);
         }
-        OpenDocFile(item, true);
+        OpenDocFile(item, true, TTreeRow{activeItem ? RowOf(activeItem).Tree : nullptr, nullptr});
         // A request the new tab did not use is not left for the next document.
         jumpToPDFPageIndex = -1;
         ReleaseTabRecord(item);

@@ -7,6 +7,7 @@
 // items of the Document menu; the window places them and hears of the tabs through signals.
 
 #include "foundation/DefineUnit.h"
+#include "trees/TreeRow.h"
 
 #include <QList>
 #include "parsing/DocumentLocation.h"
@@ -61,6 +62,9 @@ public:
     QString TabText(int TabIndex) const;
     // The entry (the record a tab shows) of each tab, by tab index.
     const QList<PItemNodeInfo>& Entries() const { return OpenedItemNodeInfoList; }
+    // The tree row a tab's entry was opened from: its tree, and its node until the tree frees it.
+    // Empty for an entry opened from no tree.
+    TTreeRow RowOf(const TItemNodeInfo* Entry) const { return m_entryRows.value(Entry); }
     // The document object (or page) of each tab, by tab index.
     const QList<QObject*>& DocumentObjects() const { return OpenedDocObjList; }
     // True while a document is being opened.
@@ -81,7 +85,9 @@ public:
 
     // Opens the item's document in a new content tab, by its extension (NewTab false: the
     // location is resolved and a product-information package fetched, but no tab is made).
-    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab);
+    // `Row`: the tree row the item was opened from, kept with the tab's entry (an empty row keeps
+    // the one the entry has).
+    void OpenDocFile(PItemNodeInfo ItemNodeInfo, bool NewTab, const TTreeRow& Row = {});
     // Opens in a new tab a file that belongs to no tree item; the tab owns its record.
     void OpenPlainFile(const QString& Path, QTreeView* Tree);
     // The content tab that shows the item, or the document of that name; -1 when none.
@@ -181,13 +187,13 @@ signals:
     // "Verify Checksum" of the tab menu, for the document of the active tab.
     void verifyChecksumRequested(PItemNodeInfo record);
     // "Properties" of the tab menu, for the document of the active tab.
-    void pagePropertiesRequested(PItemNodeInfo record);
+    void pagePropertiesRequested(PItemNodeInfo record, QTreeView* tree);
     // "Add To Bookmarks" of the tab menu, for the document of the active tab.
     void addToBookmarksRequested(PItemNodeInfo record);
     // The tab menu's "Add To Print Job".
     void addToPrintJobRequested(PItemNodeInfo record);
     // The active tab now shows the document of `record` (the window's top information bar).
-    void activeDocumentShown(PItemNodeInfo record);
+    void activeDocumentShown(PItemNodeInfo record, QTreeView* tree);
     // "PDF Links..." of the tab menu, for the PDF frame of the active tab and its entry.
     void pdfLinksRequested(TFramePDF* frame, PItemNodeInfo record);
     // A viewer program window was started on a document; its caption, by which the window finds
@@ -290,6 +296,9 @@ private:
     QAction* CloseAllTabs1 = nullptr;
 
     QList<PItemNodeInfo> OpenedItemNodeInfoList; // by tab index
+    QHash<const TItemNodeInfo*, TTreeRow> m_entryRows; // by entry
+    // Drops the row of a record no tab shows any more.
+    void ForgetRowUnlessShown(const TItemNodeInfo* Record);
     QList<QObject*> OpenedDocObjList; // by tab index
     bool bIsOpeningDoc = false;
     bool NavigateFromButton = false;

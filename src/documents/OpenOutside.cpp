@@ -487,14 +487,11 @@ void TDocumentTabs::DocumentBrowserBeforeNavigate(TFrameWebBrowser* Sender, cons
         PItemNodeInfo item = FindRecord(target);
         if (item) {
             item->NeedFreeManually = false;
-            if (active) {
-                item->BelongToNode = active->BelongToNode;
-                item->BelongTovstTree = active->BelongTovstTree;
-            }
         } else {
             item = NewPlainFileRecord(target, target);
         }
-        OpenDocFile(item, true);
+        OpenDocFile(item, true, active ? RowOf(active) : TTreeRow{});
+        ForgetRowUnlessShown(item);
         ReleaseTabRecord(item);
         UpdateDocumentItems();
         return;

@@ -739,9 +739,7 @@ struct TItemNodeInfo : public TModelObject {
     TStudySection* StudySection = nullptr;
     TAnnotationInfo* AnnotationInfo = nullptr;
     TValidationResult* ValidationResult = nullptr;
-    PVirtualNode BelongToNode = nullptr;
     TNeESCumulative* ANeESObj = nullptr;
-    QTreeView* BelongTovstTree = nullptr;
 
     TNodeType NodeType = ntApplication;
     int STFDocContentIndex = 0;
@@ -913,7 +911,6 @@ public:
     QString LifecycleStatus;
     QString Location;
     QString OriginalURL;
-    QTreeView* BelongTovstTree = nullptr;
 };
 
 struct TPromotionalMaterialRecord {
@@ -924,8 +921,6 @@ struct TPromotionalMaterialRecord {
     QString PMType;
     QString MaterialID;
     QString IssueDate;
-    PVirtualNode PMSectionNode = nullptr;
-    QTreeView* PMSectionTree = nullptr;
 };
 
 struct TDocContentRec {

@@ -133,12 +133,10 @@ QList<TPromotionalMaterialRecord> CollectPromotionalMaterials(const TVirtualStri
             }
         if (m.Sections.isEmpty()) return out;
     }
-    auto record = [Tree](const TWalkedSection& w) {
+    auto record = [](const TWalkedSection& w) {
         TPromotionalMaterialRecord r;
         r.PMSectionTagName = w.Section()->TagName;
         r.PMSectionTitle = w.Section()->CompositeName;
-        r.PMSectionNode = w.Node;
-        r.PMSectionTree = const_cast<TVirtualStringTree*>(Tree);
         return r;
     };
     for (const TWalkedSection& a : childSections(m)) {

@@ -539,11 +539,9 @@ void TSearchController::lvSearchResultClick()
         locate(record);
         return;
     }
-    // The hit is shown where the user looks. The row keeps standing for the node it was found
-    // at: the match works on a copy of the record, which it points at the other tree's node.
+    // The hit is shown where the user looks; the row keeps standing for the node it was found at.
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    TItemNodeInfo probe = *record;
-    MatchItemInfoToATreeV(&probe, target);
+    MatchItemInfoToATreeV(record, target);
     QApplication::restoreOverrideCursor();
 }
 

@@ -98,16 +98,16 @@ void TBookmarksPane::lvOfflineListDblClick()
             return;
         }
         item->NeedFreeManually = false;
-        item->BelongTovstTree = TocTree ? TocTree() : nullptr;
         if (ShowTocPage) ShowTocPage();
-        // The bookmarked item is shown in the table of contents before it opens.
-        if (TocTree) MatchItemInfoToATreeV(item, TocTree());
-        m_tabs.OpenDocFile(item, true);
-        // A node is only kept by a record that a tab shows (the tabs forget removed nodes).
-        if (!m_tabs.Entries().contains(item)) item->BelongToNode = nullptr;
+        // The bookmarked item is shown in the table of contents before it opens; its tab keeps
+        // the row it was shown at.
+        TVirtualStringTree* toc = TocTree ? TocTree() : nullptr;
+        TVirtualNode* node = toc ? MatchItemInfoToATreeV(item, toc) : nullptr;
+        m_tabs.OpenDocFile(item, true, TTreeRow{toc, node});
         return;
     }
-    m_tabs.OpenPlainFile(b->LocalFileName, b->BelongTovstTree);
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    m_tabs.OpenPlainFile(b->LocalFileName, rows.isEmpty() ? nullptr : TDocumentInfo::BookmarkTree(rows.first()));
 }
 
 void TBookmarksPane::MenuItem5Click()

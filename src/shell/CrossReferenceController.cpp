@@ -48,9 +48,10 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
             else if (tree == m_host.Tree(H::ctFolders) && m_host.IsPageVisible(TNavigationPane::pgFolders))
                 m_host.ShowPage(TNavigationPane::pgFolders);
         };
-        m_frm->OpenRecord = [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record); };
+        m_frm->OpenRecord = [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record, m_frm->vstTree); };
         m_frm->ShowProperties = [this](PItemNodeInfo record) {
-            ShowItemProperties(record, m_host.TreeState().AppDisplayInfo, m_host.Services().ShownDocument());
+            ShowItemProperties(record, m_host.TreeState().AppDisplayInfo, m_host.Services().ShownDocument(),
+                               m_frm->vstTree);
         };
         m_frm->ShowStatusText = [this](const QString& text) { m_host.Services().ShowStatusText(text); };
     }
@@ -177,7 +178,6 @@ void TCrossReferenceController::LeafListreferrencedthesamefile1Click()
     TVirtualStringTree* tree = ShownTree();
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;
-    r->BelongTovstTree = tree;
     const TLeafInfo* leaf = r->NodeType == ntLeaf ? r->LeafInfo : nullptr;
     const QString tag = leaf ? GetLeafRelativePath(leaf) : QString();
     ShowCollection(r, state.AppDisplayInfo, leaf ? &tag : nullptr, tree);
@@ -190,7 +190,7 @@ void TCrossReferenceController::LeafListreferencedthesamefile1Click()
     const TLeafInfo* leaf = GetLeafInfoOfNode(r);
     if (!leaf) return;
     const QString tag = GetLeafRelativePath(leaf);
-    ShowCollection(r, leaf->title, &tag, r->BelongTovstTree);
+    ShowCollection(r, leaf->title, &tag, m_host.ActiveTabTree());
 }
 
 void TCrossReferenceController::LeafListreferencedthesamefile2Click()
@@ -227,7 +227,6 @@ void TCrossReferenceController::VSTeCTDTOCClick(TVirtualStringTree* Tree, TVirtu
 {
     PItemNodeInfo r = TVirtualStringTree::GetNodeData(Node);
     if (!Tree || !r) return;
-    r->BelongTovstTree = Tree;
     const TLeafInfo* leafOfRecord = GetLeafInfoOfNode(r);
 
     // The revisions window follows the leaf clicked; a "new" leaf outside Japan has none.

@@ -42,8 +42,11 @@ public:
     virtual void RestoreNavigation() = 0;
     // The record of the active content tab; null without one.
     virtual PItemNodeInfo ActiveTabRecord() = 0;
+    // The tree the active tab's document was opened from; null when none.
+    virtual QTreeView* ActiveTabTree() { return nullptr; }
     // Shows the document of `Record`: its tab when one is open, else a new tab.
-    virtual void ShowRecordDocument(PItemNodeInfo Record) = 0;
+    // Opens the record's document; `Tree`: the tree the record is listed for, kept with its tab.
+    virtual void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) = 0;
     // The revisions window; null when the window has none.
     virtual TFrmSubmissionHistory* RevisionsWindow() = 0;
     // The background run over the table of contents (or, `Folder`, over the folder view)

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -55,7 +56,7 @@ QString TDocumentInfo::OfflineInfoFileName(const TOpenedApplication* Document)
 
 QString TDocumentInfo::OfflineInfoFileName() const { return OfflineInfoFileName(m_services.ShownDocument().get()); }
 
-void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
+void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree)
 {
     if (!Item || (Item->NodeType != ntLeaf && Item->NodeType != ntSTFLeaf)) return;
     TLeafInfo* leaf = GetLeafInfoOfNode(Item);
@@ -66,7 +67,6 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
         handoff ? GetLeafLocation(leaf, {leaf->relativePath}, TLocationContext::Of(shown.get())) : leaf->url;
 
     auto record = std::make_unique<TOfflineNodeInfo>();
-    record->BelongTovstTree = Item->BelongTovstTree;
     record->SectionName = leaf->SectionValue;
     record->SequenceNumber = leaf->SubmInfo ? leaf->SubmInfo->SequenceNumber : QString();
     record->DocumentTitle = leaf->title;
@@ -99,10 +99,19 @@ void TDocumentInfo::AddToOfflineList(PItemNodeInfo Item)
         TalveraMessageDlg(message, TalveraCaption(), mtWarning, {mbOK});
         return;
     }
-    AddOfflineListItem(record.release());
+    AddOfflineListItem(record.release(), Tree);
 }
 
-void TDocumentInfo::AddOfflineListItem(TOfflineNodeInfo* Node)
+namespace {
+constexpr int kBookmarkTreeRole = Qt::UserRole + 2;
+}
+
+QTreeView* TDocumentInfo::BookmarkTree(const QTreeWidgetItem* Row)
+{
+    return Row ? Row->data(0, kBookmarkTreeRole).value<QPointer<QTreeView>>().data() : nullptr;
+}
+
+void TDocumentInfo::AddOfflineListItem(TOfflineNodeInfo* Node, QTreeView* Tree)
 {
     if (!Node) return;
     auto* row = new QTreeWidgetItem;
@@ -114,6 +123,7 @@ void TDocumentInfo::AddOfflineListItem(TOfflineNodeInfo* Node)
         row->setText(5, Node->FileSize == QLatin1String("-1 Bytes") ? QString() : Node->FileSize);
     row->setData(0, Qt::UserRole + 1, Node->DocImageIndex);
     row->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Node)));
+    if (Tree) row->setData(0, kBookmarkTreeRole, QVariant::fromValue(QPointer<QTreeView>(Tree)));
     m_offline->addTopLevelItem(row);
 }
 

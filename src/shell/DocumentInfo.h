@@ -10,7 +10,9 @@
 
 class QComboBox;
 class QLabel;
+class QTreeView;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TMainWindowServices;
 class TOpenedApplication;
@@ -32,9 +34,13 @@ public:
 
     // Bookmarks the document of a leaf or study leaf item (not a "delete" leaf); others are
     // ignored. A bookmark already listed gives the "msg.bookmark.exists" notice instead.
-    void AddToOfflineList(PItemNodeInfo Item);
-    // One row for a record; the row takes it over.
-    void AddOfflineListItem(TOfflineNodeInfo* Node);
+    // `Tree`: the tree the item is shown in, which a plain-file tab opened from the entry steps through.
+    void AddToOfflineList(PItemNodeInfo Item, QTreeView* Tree = nullptr);
+    // One row for a record; the row takes it over. `Tree`: the tree the bookmarked item was shown
+    // in, kept with the row (null: none known, as for bookmarks read from the file).
+    void AddOfflineListItem(TOfflineNodeInfo* Node, QTreeView* Tree = nullptr);
+    // The tree kept with a bookmark row; null when none is, or when it has gone.
+    static QTreeView* BookmarkTree(const QTreeWidgetItem* Row);
     // Removes every bookmark of the open application or sequence (file and rows); nothing when
     // its file does not exist.
     void ClearOfflineList();

@@ -94,7 +94,7 @@ TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& H
     setObjectName(QStringLiteral("ShellDialogs"));
     if (m_history) {
         m_history->RecoverLeftPane = [this] { m_nav.Restore(); };
-        m_history->OpenInNewTab = [this](PItemNodeInfo record) { m_host.OpenInNewTab(record); };
+        m_history->OpenInNewTab = [this](PItemNodeInfo record, QTreeView* tree) { m_host.OpenInNewTab(record, tree); };
     }
 
     QMenu* menu = Widgets.TreeMenu;
@@ -108,17 +108,17 @@ TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& H
     connect(ViewRevisions1, &QAction::triggered, this, [this] { ViewRevisionsClick(); });
 }
 
-void TShellDialogs::FollowActiveDocument(PItemNodeInfo record)
+void TShellDialogs::FollowActiveDocument(PItemNodeInfo record, QTreeView* Tree)
 {
     if (!m_history || !m_history->isVisible() || !record) return;
     TLeafInfo* leaf = RecordLeaf(record);
     if (!leaf) return;
-    QTreeView* tree = record->BelongTovstTree ? record->BelongTovstTree : m_history->myVSTTree.data();
+    QTreeView* tree = Tree ? Tree : m_history->myVSTTree.data();
     m_history->FillVersions(leaf, tree, record->NodeType == ntSTFLeaf);
     m_services.ShowStatusText(QString());
 }
 
-void TShellDialogs::ShowPageProperties(PItemNodeInfo record)
+void TShellDialogs::ShowPageProperties(PItemNodeInfo record, QTreeView* Tree)
 {
     if (!record) return;
     // A document reached by a link names itself; the application's text stays as it is.
@@ -127,7 +127,7 @@ void TShellDialogs::ShowPageProperties(PItemNodeInfo record)
     ShowItemProperties(record,
                        document && !record->Texts().NotLeafInfo.isEmpty() ? record->Texts().NotLeafInfo
                                                                           : m_host.ApplicationDisplayText(),
-                       m_services.ShownDocument());
+                       m_services.ShownDocument(), Tree);
 }
 
 bool TShellDialogs::IsApplicationOpen() const
@@ -167,8 +167,7 @@ void TShellDialogs::PropertiesClick()
     TVirtualStringTree* tree = MenuTree();
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     if (!r) return;
-    if (!r->BelongTovstTree) r->BelongTovstTree = tree;
-    ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
+    ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument(), tree);
 }
 
 void TShellDialogs::ViewRevisionsClick()
@@ -177,7 +176,6 @@ void TShellDialogs::ViewRevisionsClick()
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     TLeafInfo* leaf = RecordLeaf(r);
     if (!leaf || !m_history) return;
-    r->BelongTovstTree = tree;
     m_services.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
     PumpEventsNow();
     // A study file's document lists the versions of the leaf it links to, named by sequence and ID.

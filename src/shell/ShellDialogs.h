@@ -41,7 +41,7 @@ public:
     virtual bool WriteConfig(TConfigItem& Config) = 0;
 
     // A record opened in a new tab (from the revisions window).
-    virtual void OpenInNewTab(PItemNodeInfo Record) = 0;
+    virtual void OpenInNewTab(PItemNodeInfo Record, QTreeView* Tree) = 0;
     // The start page and the application list's page, for the language and home page set.
     virtual void ShowStartPages() = 0;
     // The saved positions of the window's controls and the navigation pane's width of the
@@ -92,9 +92,9 @@ public:
     void OnlineHelp1Click();
     void Updates1Click();
     // The document of the active tab: the revisions window, while it shows, follows it.
-    void FollowActiveDocument(PItemNodeInfo Record);
+    void FollowActiveDocument(PItemNodeInfo Record, QTreeView* Tree);
     // Properties of a document tab's page.
-    void ShowPageProperties(PItemNodeInfo Record);
+    void ShowPageProperties(PItemNodeInfo Record, QTreeView* Tree);
 
     // Switches the program to a language: texts of every window, saved positions and the
     // navigation pane's width.

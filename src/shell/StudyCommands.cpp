@@ -186,8 +186,7 @@ void TStudyCommands::CreateMenu(bool Outline)
     on(spProperties, [this, outline, record] {
         PItemNodeInfo r = record();
         if (!r) return;
-        r->BelongTovstTree = Tree(outline);
-        ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument());
+        ShowItemProperties(r, m_host.ApplicationDisplayText(), m_services.ShownDocument(), Tree(outline));
     });
     on(spSwitchView, [this, outline] { outline ? mniSwitchtoViewSTFClick() : mniCVSwitchtoViewClick(); });
     if (outline) {
@@ -201,8 +200,8 @@ void TStudyCommands::CreateMenu(bool Outline)
     on(spAddToPrintJob, [this, record] {
         if (PItemNodeInfo r = record()) m_host.AddToPrintJob(r);
     });
-    on(spAddToBookmarks, [this, record] {
-        if (PItemNodeInfo r = record()) m_host.AddToBookmarks(r);
+    on(spAddToBookmarks, [this, record, outline] {
+        if (PItemNodeInfo r = record()) m_host.AddToBookmarks(r, Tree(outline));
     });
     on(spVerifyChecksum, [this, record] {
         if (PItemNodeInfo r = record()) m_host.VerifyChecksum(r);
@@ -334,7 +333,6 @@ void TStudyCommands::ShowVersions(bool Outline)
     if (!r || !history) return;
     // The outline offers the revisions of its leaves too; the category tree those of study leaves.
     if (r->NodeType != ntSTFLeaf && !(Outline && r->NodeType == ntLeaf)) return;
-    r->BelongTovstTree = tree;
     if (Outline)
         m_services.ShowStatusText(LangTextOrKey("msg.mainunit.processing.data"));
     else

@@ -64,7 +64,7 @@ public:
     virtual void ShowStudyList() = 0;
     virtual void AddToPrintJob(PItemNodeInfo Record) = 0;
     // Adds the record to the bookmarks and shows them.
-    virtual void AddToBookmarks(PItemNodeInfo Record) = 0;
+    virtual void AddToBookmarks(PItemNodeInfo Record, QTreeView* Tree) = 0;
     virtual void VerifyChecksum(PItemNodeInfo Record) = 0;
     virtual void AddToDocumentList(TVirtualStringTree* Tree) = 0;
     virtual void ShowNotes() = 0;

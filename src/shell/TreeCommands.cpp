@@ -611,8 +611,6 @@ void TTreeCommands::OpenFocusedFile(TVirtualStringTree* Tree)
     TItemNodeInfo& record = node->Data;
     const TNodeType kind = record.NodeType;
     if (kind != ntLeaf && kind != ntSTFLeaf && kind != ntSTFCompositeSection && kind != ntPhysicsFile) return;
-    record.BelongTovstTree = Tree;
-    record.BelongToNode = node;
     m_host.SetJumpTarget(node);
     TDocumentTabs& tabs = m_tabs;
     if (tabs.ActivateTabOf(&record)) {
@@ -620,7 +618,7 @@ void TTreeCommands::OpenFocusedFile(TVirtualStringTree* Tree)
         return;
     }
     record.NeedFreeManually = false;
-    tabs.OpenDocFile(&record, true);
+    tabs.OpenDocFile(&record, true, TTreeRow{Tree, node});
     tabs.pcContentChange();
 }
 
@@ -631,7 +629,7 @@ void TTreeCommands::AddToOfflineWorkspace1Click()
     TVirtualStringTree* tree = TocOrSequenceTreeShown();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
-    AddSubtreeToOfflineList(tree, node, [this](PItemNodeInfo r) { m_info.AddToOfflineList(r); });
+    AddSubtreeToOfflineList(tree, node, [this, tree](PItemNodeInfo r) { m_info.AddToOfflineList(r, tree); });
     m_bookmarks->ShowBookmarksPage();
 }
 

@@ -44,7 +44,7 @@ void TFrmMain::CreateAppListControl()
     addSequenceHost->setParent(AddSequenceControl);
     DocumentInfoControl = new TDocumentInfo(*this, lvOfflineList, nullptr, this);
     connect(&Documents(), &TDocumentTabs::addToBookmarksRequested, DocumentInfoControl,
-            [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item); });
+            [this](PItemNodeInfo item) { DocumentInfoControl->AddToOfflineList(item, Documents().RowOf(item).Tree); });
     TDocumentInfo::TopBar bar;
     bar.PnlTopBar = PnlTopBar;
     bar.LblTop01 = LblTop01;

@@ -57,7 +57,9 @@ PItemNodeInfo TMainCrossRefHost::ActiveTabRecord()
     return tab >= 0 && tab < tabs.Entries().size() ? tabs.Entries()[tab] : nullptr;
 }
 
-void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record)
+QTreeView* TMainCrossRefHost::ActiveTabTree() { return m_window.Documents().RowOf(ActiveTabRecord()).Tree; }
+
+void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree)
 {
     TDocumentTabs& tabs = m_window.Documents();
     if (tabs.ActivateTabOf(Record)) {
@@ -65,7 +67,7 @@ void TMainCrossRefHost::ShowRecordDocument(PItemNodeInfo Record)
         return;
     }
     Record->NeedFreeManually = false;
-    tabs.OpenDocFile(Record, true);
+    tabs.OpenDocFile(Record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
 }
 
 TFrmSubmissionHistory* TMainCrossRefHost::RevisionsWindow()

@@ -25,7 +25,8 @@ public:
     void ShowPage(TNavigationPane::TPage Page) override;
     void RestoreNavigation() override;
     PItemNodeInfo ActiveTabRecord() override;
-    void ShowRecordDocument(PItemNodeInfo Record) override;
+    QTreeView* ActiveTabTree() override;
+    void ShowRecordDocument(PItemNodeInfo Record, QTreeView* Tree) override;
     TFrmSubmissionHistory* RevisionsWindow() override;
     void RunStateChanged(bool Folder, bool Running) override;
 

@@ -24,7 +24,10 @@ public:
     TActivityView* Activities() override { return m_window.ActivityControl; }
     bool WriteConfig(TConfigItem& Config) override { return m_window.WriteConfigItemToXml(Config); }
 
-    void OpenInNewTab(PItemNodeInfo Record) override { m_window.Documents().OpenDocFile(Record, true); }
+    void OpenInNewTab(PItemNodeInfo Record, QTreeView* Tree) override
+    {
+        m_window.Documents().OpenDocFile(Record, true, TTreeRow{qobject_cast<TVirtualStringTree*>(Tree), nullptr});
+    }
     void ShowStartPages() override { m_window.ShowStartPages(); }
     void RestoreWindowPositions() override
     {

@@ -657,5 +657,6 @@ int TFrmMain::ConfirmCloseOpenedDocuments()
 
 void TFrmMain::AddOpenDocumentsToBookmarks()
 {
-    for (PItemNodeInfo item : m_documents->Entries()) DocumentInfoControl->AddToOfflineList(item);
+    for (PItemNodeInfo item : m_documents->Entries())
+        DocumentInfoControl->AddToOfflineList(item, m_documents->RowOf(item).Tree);
 }

@@ -86,10 +86,10 @@ public:
     {
         if (m_window.DocumentInfoControl) m_window.DocumentInfoControl->AddToPrintList(Record);
     }
-    void AddToBookmarks(PItemNodeInfo Record) override
+    void AddToBookmarks(PItemNodeInfo Record, QTreeView* Tree) override
     {
         if (!m_window.DocumentInfoControl) return;
-        m_window.DocumentInfoControl->AddToOfflineList(Record);
+        m_window.DocumentInfoControl->AddToOfflineList(Record, Tree);
         if (m_window.TreeControl && m_window.TreeControl->Bookmarks())
             m_window.TreeControl->Bookmarks()->ShowBookmarksPage();
     }

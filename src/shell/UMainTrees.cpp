@@ -138,14 +138,13 @@ void TFrmMain::VSTeCTDTOCKeyPress(TVirtualStringTree* tree, TVirtualNode* node)
     if (!node) return;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
-    node->Data.BelongTovstTree = tree;
     isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
     if (m_documents->ActivateTabOf(&node->Data)) {
         m_documents->pcContentChange();
         return;
     }
     node->Data.NeedFreeManually = false;
-    m_documents->OpenDocFile(&node->Data, true);
+    m_documents->OpenDocFile(&node->Data, true, TTreeRow{tree, node});
 }
 
 void TFrmMain::miOpenNewTabClick()
@@ -161,8 +160,6 @@ void TFrmMain::miOpenNewTabClick()
     TVirtualNode* node = tree->FocusedNode();
     if (!node) return;
     TItemNodeInfo& record = node->Data;
-    record.BelongTovstTree = tree;
-    record.BelongToNode = node;
     JumpToNode = node;
     isDblClickOnSTFComposite = record.NodeType == ntSTFCompositeSection;
     if (record.NodeType == ntMetadataRoot) {
@@ -177,7 +174,7 @@ void TFrmMain::miOpenNewTabClick()
         return;
     }
     record.NeedFreeManually = false;
-    m_documents->OpenDocFile(&record, true);
+    m_documents->OpenDocFile(&record, true, TTreeRow{tree, node});
     m_documents->pcContentChange();
 }
 

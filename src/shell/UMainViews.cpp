@@ -115,8 +115,6 @@ void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)
     TItemNodeInfo& record = Node->Data;
     const TNodeType kind = record.NodeType;
     if (kind != ntLeaf && kind != ntPhysicsFile && kind != ntSTFCompositeSection && kind != ntSTFLeaf) return;
-    record.BelongTovstTree = Tree;
-    record.BelongToNode = Node;
     JumpToNode = Node;
     isDblClickOnSTFComposite = kind == ntSTFCompositeSection;
     if (m_documents->ActivateTabOf(&record)) {
@@ -124,7 +122,7 @@ void TFrmMain::OpenViewNode(TVirtualStringTree* Tree, TVirtualNode* Node)
         return;
     }
     record.NeedFreeManually = false;
-    m_documents->OpenDocFile(&record, true);
+    m_documents->OpenDocFile(&record, true, TTreeRow{Tree, Node});
     m_documents->pcContentChange();
 }
 
@@ -148,12 +146,7 @@ void TFrmMain::SetupActivityPopup()
     // The record of the focused node of the tree the popup was opened on.
     auto record = [av]() -> PItemNodeInfo {
         TVirtualStringTree* tree = av->PopupTree();
-        PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
-        if (r) {
-            r->BelongTovstTree = tree;
-            r->BelongToNode = tree->FocusedNode();
-        }
-        return r;
+        return tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     };
     connect(av->PopupItem(apOpenInNewWindow), &QAction::triggered, this, [&tabs, record] {
         if (PItemNodeInfo r = record()) tabs.OpenItemInNewWindow(r);
@@ -168,8 +161,9 @@ void TFrmMain::SetupActivityPopup()
         if (PItemNodeInfo r = record()) tabs.LocateItemInExplorer(r);
     });
     connect(av->PopupItem(apLifecycle), &QAction::triggered, this, [this] { miAVLifecycleClick(); });
-    connect(av->PopupItem(apProperties), &QAction::triggered, this, [this, record] {
-        if (PItemNodeInfo r = record()) ShowItemProperties(r, m_treeState.AppDisplayInfo, ShownDocument());
+    connect(av->PopupItem(apProperties), &QAction::triggered, this, [this, av, record] {
+        if (PItemNodeInfo r = record())
+            ShowItemProperties(r, m_treeState.AppDisplayInfo, ShownDocument(), av->PopupTree());
     });
     connect(av->PopupItem(apAddToPrintJob), &QAction::triggered, this, [this, av] {
         TVirtualStringTree* tree = av->PopupTree();
@@ -181,7 +175,7 @@ void TFrmMain::SetupActivityPopup()
         TVirtualStringTree* tree = av->PopupTree();
         if (!tree || !tree->FocusedNode() || !DocumentInfoControl) return;
         AddSubtreeToOfflineList(tree, tree->FocusedNode(),
-                                [this](PItemNodeInfo r) { DocumentInfoControl->AddToOfflineList(r); });
+                                [this, tree](PItemNodeInfo r) { DocumentInfoControl->AddToOfflineList(r, tree); });
         if (TreeControl) TreeControl->Bookmarks()->ShowBookmarksPage();
     });
     connect(av->PopupItem(apVerifyChecksum), &QAction::triggered, this, [this, av] {
@@ -221,7 +215,6 @@ void TFrmMain::miAVLifecycleClick()
     PItemNodeInfo r = tree ? TVirtualStringTree::GetNodeData(tree->FocusedNode()) : nullptr;
     auto* history = qobject_cast<TFrmSubmissionHistory*>(FrmSubmissionHistory);
     if (!r || !history) return;
-    r->BelongTovstTree = tree;
     PumpEventsNow();
     if (r->NodeType == ntLeaf && r->LeafInfo) {
         history->FillVersions(r->LeafInfo, tree);

@@ -1389,7 +1389,7 @@ void ShowSTFProperties(TSTFLeafInfo* STFLeafInfo)
 // ---- Dispatch ----
 
 void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
-                        const std::shared_ptr<TOpenedApplication>& Document)
+                        const std::shared_ptr<TOpenedApplication>& Document, QTreeView* Tree)
 {
     if (!Item) return;
     switch (Item->NodeType) {
@@ -1408,13 +1408,11 @@ void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
         break;
     case ntLeaf:
         if (Item->LeafInfo || !Item->Texts().NotLeafInfo.isEmpty())
-            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->Texts().NotLeafInfo, nullptr, nullptr,
-                               Document);
+            ShowLeafProperties(Tree, Item->LeafInfo, Item->Texts().NotLeafInfo, nullptr, nullptr, Document);
         break;
     case ntPhysicsFile:
         if (Item->PhysicsFileInfo)
-            ShowLeafProperties(Item->BelongTovstTree, Item->LeafInfo, Item->PhysicsFileInfo->LongFileName, nullptr,
-                               nullptr, Document);
+            ShowLeafProperties(Tree, Item->LeafInfo, Item->PhysicsFileInfo->LongFileName, nullptr, nullptr, Document);
         break;
     case ntSTFCompositeSection:
         ShowSTFProperties(Item->STFLeafInfo);
@@ -1424,8 +1422,7 @@ void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
             && Item->STFDocContentIndex < int(Item->STFLeafInfo->STFDocContentList.size())) {
             TSTFDocContent* content = Item->STFLeafInfo->STFDocContentList[size_t(Item->STFDocContentIndex)];
             if (content)
-                ShowLeafProperties(Item->BelongTovstTree, content->LinkLeafInfo, QString(), Item->STFLeafInfo, content,
-                                   Document);
+                ShowLeafProperties(Tree, content->LinkLeafInfo, QString(), Item->STFLeafInfo, content, Document);
         }
         break;
     case ntStudySection:

@@ -17,8 +17,9 @@ class TOpenedApplication;
 
 // The entry of every Properties command.
 // `Document`: the application the item belongs to (the one shown).
+// `Tree`: the tree the item is shown in (the leaf dialog's revisions follow it), or null.
 void ShowItemProperties(PItemNodeInfo Item, const QString& AppDisplayText,
-                        const std::shared_ptr<TOpenedApplication>& Document);
+                        const std::shared_ptr<TOpenedApplication>& Document, QTreeView* Tree = nullptr);
 void ShowLeafProperties(QTreeView* Tree, TLeafInfo* Leaf, const QString& FilePath, TSTFLeafInfo* STFLeafInfo,
                         TSTFDocContent* DocContent, std::shared_ptr<TOpenedApplication> Document);
 void ShowSectionProperties(TSectionInfo* Section);

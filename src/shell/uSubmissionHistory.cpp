@@ -219,9 +219,8 @@ void TFrmSubmissionHistory::lvHistoryDblClick()
     if (!row) return;
     PItemNodeInfo record = RecordToOpen(row);
     if (!record) return;
-    record->BelongTovstTree = myVSTTree;
     record->NeedFreeManually = false;
-    if (OpenInNewTab) OpenInNewTab(record);
+    if (OpenInNewTab) OpenInNewTab(record, myVSTTree);
     hide();
 }
 
@@ -235,10 +234,9 @@ void TFrmSubmissionHistory::btnOpenClick()
     for (int i = 0; i < lvHistory->topLevelItemCount(); ++i) {
         PItemNodeInfo record = RecordToOpen(lvHistory->topLevelItem(i));
         if (!record) continue;
-        record->BelongTovstTree = myVSTTree;
         record->NeedFreeManually = false;
         try {
-            if (OpenInNewTab) OpenInNewTab(record);
+            if (OpenInNewTab) OpenInNewTab(record, myVSTTree);
         } catch (...) {
             // One document that cannot open does not keep the others from opening.
         }

@@ -48,7 +48,7 @@ public:
 
     // The main window's services: showing the left pane, opening a record in a new tab.
     std::function<void()> RecoverLeftPane;
-    std::function<void(PItemNodeInfo)> OpenInNewTab;
+    std::function<void(PItemNodeInfo, QTreeView*)> OpenInNewTab;
     // The navigation pane's pages and the pane itself, which the window is shown beside.
     void SetBesidePane(QWidget* Pages, QWidget* Pane)
     {

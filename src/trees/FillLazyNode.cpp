@@ -13,7 +13,6 @@ void FillLazyNode(TOpenedApplication& Document, TVirtualStringTree* Tree, TVirtu
     auto* display = Tree ? dynamic_cast<TTocDisplay*>(Tree->Display()) : nullptr;
     if (!display || !Node) return;
     const TNodeType kind = Node->Data.NodeType;
-    Node->Data.BelongTovstTree = Tree;
     const bool filled = FillNodeOnFirstExpansion(Document, Tree, Node, display);
     TTreeHost* host = HostOfTree(Tree);
     if (!host || host->IsBuildingHierarchical() || !(filled || host->GlobalFilter.Filtered)) return;

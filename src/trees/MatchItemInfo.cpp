@@ -133,17 +133,15 @@ TVirtualNode* FindItemNode(TVirtualStringTree* Tree, const TItemNodeInfo* Item)
     return nullptr;
 }
 
-bool MatchItemInfoToATreeV(TItemNodeInfo* Item, TVirtualStringTree* Tree)
+TVirtualNode* MatchItemInfoToATreeV(const TItemNodeInfo* Item, TVirtualStringTree* Tree)
 {
     TVirtualNode* node = FindItemNode(Tree, Item);
-    if (!node) return false;
+    if (!node) return nullptr;
     const bool byName =
         matches(*Item, node->Data, Tree->objectName() == QLatin1String("VSTeCTDSV")) == TMatch::SectionByName;
     for (TVirtualNode* p = node->Parent; p && p != Tree->RootNode(); p = p->Parent)
         if (!Tree->IsExpanded(p)) Tree->SetExpanded(p, true);
     Tree->FlashNode(node);
-    Item->BelongToNode = node;
-    Item->BelongTovstTree = Tree;
     if (!byName) Tree->setFocus();
     Tree->SetFocusedNode(node);
     const QModelIndex index = Tree->ViewIndexOf(node);
@@ -153,5 +151,5 @@ bool MatchItemInfoToATreeV(TItemNodeInfo* Item, TVirtualStringTree* Tree)
     }
     Tree->RepaintNode(node);
     Tree->StartFlashTimer();
-    return true;
+    return node;
 }

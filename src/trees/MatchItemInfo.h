@@ -12,8 +12,7 @@ struct TVirtualNode;
 // the same tag name and then the same properties, or else the same names. Null when none.
 TVirtualNode* FindItemNode(TVirtualStringTree* Tree, const TItemNodeInfo* Item);
 
-// Finds the item's node (FindItemNode) and shows it: the record's BelongToNode and
-// BelongTovstTree are set, the node is focused, selected, scrolled to and flashed, and the tree
-// takes the keyboard focus (not for a section matched only by its names). False for an empty
-// tree, no item or no such node.
-bool MatchItemInfoToATreeV(TItemNodeInfo* Item, TVirtualStringTree* Tree);
+// Finds the item's node (FindItemNode) and shows it: the node is focused, selected, scrolled to
+// and flashed, and the tree takes the keyboard focus (not for a section matched only by its
+// names). The node; null for an empty tree, no item or no such node.
+TVirtualNode* MatchItemInfoToATreeV(const TItemNodeInfo* Item, TVirtualStringTree* Tree);

@@ -683,7 +683,6 @@ void TNavigationPane::VSTeCTDTOCClick()
     TVirtualStringTree* tree = IsPageShown(pgTOC) ? VSTeCTDTOC : IsPageShown(pgSequences) ? VSTeCTDSV : nullptr;
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (node) {
-        node->Data.BelongTovstTree = tree;
         emit treeClicked(tree, node);
     }
     m_services.ShowStatusText(QString());
@@ -707,7 +706,6 @@ void TNavigationPane::VSTeCTDTOCExpanded(TVirtualStringTree* tree, TVirtualNode*
     // The document the trees show stays while its nodes are filled, whatever happens meanwhile.
     const std::shared_ptr<TOpenedApplication> document = m_state.Document;
     if (m_state.IsBuildingHierarchical() || !node || !document) return;
-    node->Data.BelongTovstTree = tree;
     const TNodeType kind = node->Data.NodeType;
     if (kind != ntSubmission && kind != ntCurrent && kind != ntSTFCompositeSection) return;
 

@@ -73,7 +73,7 @@ void AddSubmissionsToSequenceView(TOpenedApplication& Parse, TVirtualStringTree*
     TApplicationInfo* app = Parse.ApplicationInfo;
     if (!app) return;
     app->Caption = LangTextOrKey("str.loading.please");
-    TVirtualNode* appNode = AddKindNode(TreeView, ParentNode, ntApplication, false);
+    TVirtualNode* appNode = AddKindNode(TreeView, ParentNode, ntApplication);
     appNode->Data.AppInfo = app;
     PumpEventsNow();
     // The list runs newest first: the oldest sequence comes first in the tree.
@@ -99,7 +99,7 @@ void AddSubmissionsToSequenceView(TOpenedApplication& Parse, TVirtualStringTree*
             app->Caption = app->AppFolderName;
             app->DrugNames = s->ProductNameString;
         }
-        TVirtualNode* seq = AddKindNode(TreeView, appNode, ntSubmission, false);
+        TVirtualNode* seq = AddKindNode(TreeView, appNode, ntSubmission);
         seq->Data.SubmInfo = s;
         AddLoadingNode(TreeView, seq);
     }

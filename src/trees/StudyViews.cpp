@@ -68,8 +68,6 @@ TVirtualNode* copySubtree(TVirtualStringTree* tree, TVirtualNode* parent, const 
 {
     TVirtualNode* node = AddKindNode(tree, parent, source->Data.NodeType);
     CopyItemNodeInfo(&source->Data, &node->Data);
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     if (source->Data.NodeType == ntTempLoading) {
         // The placeholder's text belongs to its node.
         tree->DeleteNode(node);
@@ -343,8 +341,6 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
     // A copy of the application node, a node per category name, a detail node per entry below it.
     TVirtualNode* root = AddKindNode(Dest, nullptr, srcRoot->Data.NodeType);
     CopyItemNodeInfo(&srcRoot->Data, &root->Data);
-    root->Data.BelongToNode = root;
-    root->Data.BelongTovstTree = Dest;
     std::vector<TVirtualNode*> details;
     for (const QString& name : names) {
         TVirtualNode* category = AddKindNode(Dest, root, ntCategory);
@@ -390,8 +386,6 @@ void BuildSTFTreeCategoryView(TOpenedApplication& Doc, TVirtualStringTree* Sourc
                 } else {
                     TVirtualNode* copy = AddKindNode(Dest, detail, ntSTFCompositeSection);
                     CopyItemNodeInfo(&r, &copy->Data);
-                    copy->Data.BelongToNode = copy;
-                    copy->Data.BelongTovstTree = Dest;
                     copy->Data.STFLeafInfo = Doc.Store().New<TSTFLeafInfo>(*r.STFLeafInfo);
                 }
             } else if (r.NodeType == ntStudySection && r.StudySection) {

@@ -34,7 +34,7 @@ namespace {
 TVirtualNode* addMetaNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, const QString& element,
                           const QString& value, bool withValue)
 {
-    TVirtualNode* node = AddKindNode(tree, parent, type, false);
+    TVirtualNode* node = AddKindNode(tree, parent, type);
     auto info = std::make_unique<TMetaDataInfo>();
     info->Element = element;
     info->Value = value;
@@ -156,12 +156,11 @@ void applyLogicalOrder(const xml::Node& root)
 
 // The top-level section node of a sequence or of the current view, walked at once.
 void addTopSection(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtualNode* parent, const xml::Node& element,
-                   TSubmissionInfo* S, bool recordTree)
+                   TSubmissionInfo* S)
 {
     TSectionInfo* section = Parse.CreateSectionInfo(element, S);
-    TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
+    TVirtualNode* node = AddKindNode(tree, parent, ntSection);
     node->Data.SectionInfo = section;
-    node->Data.BelongTovstTree = recordTree ? tree : nullptr;
     node->Data.ParentItemNodeInfo = nullptr;
     AddElementChildNodes(Parse, tree, element, &node->Data, section, S, node);
 }
@@ -173,9 +172,8 @@ void addJPModule1(TApplicationReader& Parse, TVirtualStringTree* tree, TVirtualN
     if (childPosition >= children.size()) return;
     const xml::Node block = children[childPosition];
     TSectionInfo* section = ParseJPContentBlock(Parse, block, S);
-    TVirtualNode* node = AddKindNode(tree, parent, ntSection, false);
+    TVirtualNode* node = AddKindNode(tree, parent, ntSection);
     node->Data.SectionInfo = section;
-    node->Data.BelongTovstTree = tree;
     AddJPRegionalNodes(Parse, tree, block, &node->Data, section, S, node);
 }
 
@@ -203,7 +201,7 @@ bool isTocTree(const TVirtualStringTree* tree)
 
 TVirtualNode* AddLoadingNode(TVirtualStringTree* TreeView, TVirtualNode* ParentNode, const QString& suffix)
 {
-    TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntTempLoading, false);
+    TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntTempLoading);
     auto loading = std::make_unique<TTempLoadingObject>();
     loading->DisplayName = LangTextOrKey("str.loading") + suffix;
     node->Data.TempLoadingObject = loading.get();
@@ -259,9 +257,9 @@ void FillApplicationCaption(TApplicationInfo* A, TSubmissionInfo* S)
 void AddApplicationToTreeView(TOpenedApplication& Parse, TVirtualStringTree* TreeView, TVirtualNode* ParentNode)
 {
     TreeView->Clear();
-    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
+    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication);
     app->Data.AppInfo = Parse.ApplicationInfo;
-    TVirtualNode* current = AddKindNode(TreeView, app, ntCurrent, false);
+    TVirtualNode* current = AddKindNode(TreeView, app, ntCurrent);
     AddLoadingNode(TreeView, current);
     PumpEventsNow();
     if (!Parse.ApplicationInfo) return;
@@ -274,11 +272,11 @@ void AddSingleSubmissionToTreeView(TOpenedApplication& Parse, TVirtualStringTree
 {
     TreeView->Clear();
     if (Parse.ApplicationInfo) Parse.ApplicationInfo->Caption = LangTextOrKey("str.loading.please");
-    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication, false);
+    TVirtualNode* app = AddKindNode(TreeView, ParentNode, ntApplication);
     app->Data.AppInfo = Parse.ApplicationInfo;
     if (!Parse.SubmissionInfo) return;
     FillApplicationCaption(Parse.ApplicationInfo, Parse.SubmissionInfo);
-    TVirtualNode* seq = AddKindNode(TreeView, app, ntSubmission, false);
+    TVirtualNode* seq = AddKindNode(TreeView, app, ntSubmission);
     seq->Data.SubmInfo = Parse.SubmissionInfo;
     AddLoadingNode(TreeView, seq);
 }
@@ -290,8 +288,7 @@ namespace {
 void addChildObjects(TVirtualStringTree* tree, TVirtualNode* parent, const TChildeCTDList& children)
 {
     for (const TChildeCTDObj& entry : children) {
-        TVirtualNode* node = AddKindNode(tree, parent, entry.objType, false);
-        node->Data.BelongTovstTree = tree;
+        TVirtualNode* node = AddKindNode(tree, parent, entry.objType);
         switch (entry.objType) {
         case ntSection:
             if (auto* section = entry.As<TSectionInfo>()) {
@@ -459,14 +456,14 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
                     stf->LeafOperation = leaf->operation;
                     stf->STFLeafInfoList = GetLeafVersionList(Parse.Document(), leaf);
                     stf->Section = OwnerSection;
-                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection, true);
+                    node = AddKindNode(TreeView, ParentNode, ntSTFCompositeSection);
                     node->Data.STFLeafInfo = stf;
                     node->Data.ParentItemNodeInfo = ParentRecord;
                     node->Data.STFDocContentIndex = -1;
                     AddLoadingNode(TreeView, node, QStringLiteral("..."));
                 }
             } else {
-                node = AddKindNode(TreeView, ParentNode, ntLeaf, true);
+                node = AddKindNode(TreeView, ParentNode, ntLeaf);
                 node->Data.LeafInfo = leaf;
                 node->Data.ParentItemNodeInfo = ParentRecord;
                 node->Data.orderIndex = orderIndex++;
@@ -479,13 +476,13 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             continue;
         } else if (name == QLatin1String("study")) {
             TStudySection* study = Parse.ParseStudySection(child, SubmInfo);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection, true);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntStudySection);
             node->Data.StudySection = study;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntStudySection, study});
             if (study) {
                 for (TLeafInfo* leaf : study->StudyLeafList) {
-                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf, true);
+                    TVirtualNode* leafNode = AddKindNode(TreeView, node, ntLeaf);
                     leafNode->Data.LeafInfo = leaf;
                     leafNode->Data.ParentItemNodeInfo = &node->Data;
                     study->ChildECTDsList.push_back({ntLeaf, leaf});
@@ -495,7 +492,7 @@ void AddElementChildNodes(TApplicationReader& Parse, TVirtualStringTree* TreeVie
             TSectionInfo* section = CreateChildSectionInfo(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = OwnerSection;
             if (OwnerSection && section->EmptySection) OwnerSection->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, true);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (OwnerSection) OwnerSection->ChildECTDsList.push_back({ntSection, section});
@@ -517,7 +514,7 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
             TLeafInfo* leaf = ParseJPDocContent(Parse, child, SubmInfo);
             leaf->url = leaf->xlink_href;
             ResolveJPDocContentUrl(Parse, leaf, child);
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf, true);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntLeaf);
             node->Data.LeafInfo = leaf;
             node->Data.orderIndex = orderIndex++;
             node->Data.ParentItemNodeInfo = ParentRecord;
@@ -528,7 +525,7 @@ void AddJPRegionalNodes(TApplicationReader& Parse, TVirtualStringTree* TreeView,
             TSectionInfo* section = CreateJPSectionWithPath(Parse, TreeView, ParentNode, SubmInfo, child);
             section->parentSectionInfo = SectionInfo;
             if (SectionInfo && section->EmptySection) SectionInfo->HasEmptySection = true;
-            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, true);
+            TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection);
             node->Data.SectionInfo = section;
             node->Data.ParentItemNodeInfo = ParentRecord;
             if (SectionInfo) SectionInfo->ChildECTDsList.push_back({ntSection, section});
@@ -677,7 +674,7 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
                     if (Doc.Options.ShowSectionInLogical) applyLogicalOrder(R);
                     // The logical order may have replaced the element: look it up again.
                     const xml::Node m1 = FindModule1Element(R, &position);
-                    if (m1) addTopSection(Parse, TreeView, ParentNode, m1, S, true);
+                    if (m1) addTopSection(Parse, TreeView, ParentNode, m1, S);
                 }
             } else {
                 addJPModule1(Parse, TreeView, ParentNode, module1, 1, S);
@@ -687,7 +684,7 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
     if (Doc.Options.ShowSectionInLogical) applyLogicalOrder(B);
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
-        if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S, true);
+        if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S);
 }
 
 // ---- The current view ----
@@ -866,7 +863,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                 if (!japanese) {
                     if (R.children().size() > position) {
                         if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
-                        addTopSection(Parse, TreeView, ParentNode, module1, S0, true);
+                        addTopSection(Parse, TreeView, ParentNode, module1, S0);
                     }
                 } else {
                     addJPModule1(Parse, TreeView, ParentNode, module1, 0, S0);
@@ -876,7 +873,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         const QList<xml::Node> sections = B.children();
         for (int i = 1; i < sections.size(); ++i) {
             PumpEvents();
-            if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0, false);
+            if (sections[i].isElement()) addTopSection(Parse, TreeView, ParentNode, sections[i], S0);
         }
         return;
     }
@@ -890,10 +887,9 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         bool backbone; // a child of the merged backbone's root, restructured when its rows are made
     };
     std::vector<TopSection> tops;
-    auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool recordTree, bool jp, bool backbone) {
-        TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection, false);
+    auto addTop = [&](const xml::Node& element, TSectionInfo* section, bool jp, bool backbone) {
+        TVirtualNode* node = AddKindNode(TreeView, ParentNode, ntSection);
         node->Data.SectionInfo = section;
-        node->Data.BelongTovstTree = recordTree ? TreeView : nullptr;
         node->Data.ParentItemNodeInfo = nullptr;
         tops.push_back({element, node, jp, backbone});
     };
@@ -904,18 +900,18 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
             if (!japanese) {
                 if (R.children().size() > position) {
                     if (A->Region == QLatin1String("us")) MoveUS33FormsToModule1(R, A->AppFolderName);
-                    addTop(module1, Parse.CreateSectionInfo(module1, S0), true, false, false);
+                    addTop(module1, Parse.CreateSectionInfo(module1, S0), false, false);
                 }
             } else {
                 const QList<xml::Node> children = module1.children();
                 if (!children.isEmpty())
-                    addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, true, false);
+                    addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, false);
             }
         }
     }
     const QList<xml::Node> sections = B.children();
     for (int i = 1; i < sections.size(); ++i)
-        if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, false, true);
+        if (sections[i].isElement()) addTop(sections[i], Parse.CreateSectionInfo(sections[i], S0), false, true);
     // The nodes keep their identity when they join the tree: the list stays good.
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 

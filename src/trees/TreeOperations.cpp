@@ -65,8 +65,6 @@ TVirtualNode* copyNode(TVirtualStringTree* tree, TVirtualNode* parent, const TVi
 {
     TVirtualNode* node = tree->AddChild(parent);
     CopyItemNodeInfo(&source->Data, &node->Data);
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     return node;
 }
 
@@ -256,7 +254,6 @@ void AddSubtreeToOfflineList(TVirtualStringTree* Tree, TVirtualNode* Node,
     Tree->Walk(Node, [&](TVirtualNode* n) {
         const TNodeType kind = n->Data.NodeType;
         if ((kind == ntLeaf || kind == ntSTFLeaf) && IsNodeShown(n)) {
-            n->Data.BelongTovstTree = Tree;
             AddToOfflineList(&n->Data);
         }
     });

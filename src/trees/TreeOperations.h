@@ -82,8 +82,7 @@ void LoadSubtree(TVirtualStringTree* Tree, TVirtualNode* Node);
 void AddSubtreeToVerifyList(TVirtualStringTree* Tree, TVirtualNode* Node,
                             const std::function<void(TLeafInfo*)>& AddLeafToVerifyList);
 // Loads the subtree (LoadSubtree) and hands every shown leaf and study-tagging-file leaf record
-// at or below `Node` to `AddToOfflineList`, with its BelongTovstTree set to the tree. Showing the
-// bookmarks page afterwards is the caller's.
+// at or below `Node` to `AddToOfflineList`. Showing the bookmarks page afterwards is the caller's.
 void AddSubtreeToOfflineList(TVirtualStringTree* Tree, TVirtualNode* Node,
                              const std::function<void(PItemNodeInfo)>& AddToOfflineList);
 // Loads the subtree and hands every shown node without children and every shown leaf or

@@ -206,7 +206,6 @@ TVirtualNode* TVirtualTreeModel::InsertChild(TVirtualNode* parent, int row)
     auto node = std::make_unique<TVirtualNode>();
     node->Parent = parent;
     TVirtualNode* raw = node.get();
-    raw->Data.BelongToNode = raw;
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     renumber(parent, std::size_t(row));
     if (attached) endInsertRows();
@@ -741,11 +740,9 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event)
     emit mousePressedAt(n, event->button());
 }
 
-TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, bool recordTree)
+TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type)
 {
     TVirtualNode* node = tree->AddChild(parent);
     node->Data.NodeType = type;
-    node->Data.BelongToNode = node;
-    if (recordTree) node->Data.BelongTovstTree = tree;
     return node;
 }

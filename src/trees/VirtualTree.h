@@ -305,6 +305,5 @@ private:
     TVirtualTreeModel* m_model;
 };
 
-// A new last child of `parent` whose record has the kind and points at its node, and, when
-// `recordTree`, at its tree.
-TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type, bool recordTree = true);
+// A new last child of `parent` whose record has the kind.
+TVirtualNode* AddKindNode(TVirtualStringTree* tree, TVirtualNode* parent, TNodeType type);

@@ -242,8 +242,6 @@ void TFrmReferrencedSF::AddLeafInfoToLV()
 
         auto copy = std::make_unique<TItemNodeInfo>();
         CopyItemNodeInfo(r, copy.get());
-        copy->BelongTovstTree = vstTree;
-        copy->BelongToNode = nullptr;
         QTreeWidgetItem* item = AddNode(level, r->NodeType, LeafText(Document.get(), leaf, TOCViewType));
         item->setData(0, kRecordRole, QVariant::fromValue(static_cast<void*>(copy.get())));
         if (r->NodeType == ntLeaf) {

@@ -75,7 +75,7 @@ public:
     void ShowPage(TNavigationPane::TPage Page) override { steps << QStringLiteral("page %1").arg(int(Page)); }
     void RestoreNavigation() override { steps << "restore navigation"; }
     PItemNodeInfo ActiveTabRecord() override { return active; }
-    void ShowRecordDocument(PItemNodeInfo Record) override { steps << "open " + LeafName(Record); }
+    void ShowRecordDocument(PItemNodeInfo Record, QTreeView*) override { steps << "open " + LeafName(Record); }
     TFrmSubmissionHistory* RevisionsWindow() override { return nullptr; }
     void RunStateChanged(bool Folder, bool Running) override
     {

@@ -18,6 +18,7 @@
 #include "parsing/ParseModule.h"
 #include "review/widgets/ReviewItemKey.h"
 #include "support/RecordingDesktopServices.h"
+#include "shell/DocumentInfo.h"
 #include "shell/UMain.h"
 #include "shell/WindowLookup.h"
 #include "documents/DocumentTabs.h"
@@ -846,9 +847,10 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     ASSERT_NE(leafNode, nullptr);
     TLeafInfo* leaf = leafNode->Data.LeafInfo;
     leafNode->Data.NeedFreeManually = false;
-    w->Documents().OpenDocFile(&leafNode->Data, true);
+    w->Documents().OpenDocFile(&leafNode->Data, true, TTreeRow{toc, leafNode});
     Settle(*w);
     ASSERT_EQ(Tabs(*w)->count(), 1);
+    ASSERT_EQ(w->Documents().RowOf(&leafNode->Data).Node, leafNode);
     const std::unique_ptr<TAnnotatedObject> keyBefore = GetReviewItemKey(FrmMain->ShownApplication(), &leafNode->Data);
     ASSERT_NE(keyBefore, nullptr);
     ASSERT_FALSE(keyBefore->sectionName.isEmpty());
@@ -861,7 +863,10 @@ TEST_F(DocumentTabsTest, ATabKeepsItsDocumentWhenTheTreeIsRebuilt)
     const PItemNodeInfo kept = w->Documents().Entries()[0];
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->LeafInfo, leaf);
-    EXPECT_EQ(kept->BelongToNode, nullptr);
+    // The tab's row forgets the freed node and keeps its tree.
+    EXPECT_EQ(w->Documents().RowOf(kept).Node, nullptr);
+    EXPECT_EQ(w->Documents().RowOf(kept).Tree, toc);
+    EXPECT_FALSE(w->Documents().RowOf(&leafNode->Data).Tree) << "the freed record keeps no row";
     // Nor do the records above it (its section, its sequence) lead into the freed nodes: the tab's
     // document keeps its review key.
     for (const TItemNodeInfo* p = kept->ParentItemNodeInfo; p; p = p->ParentItemNodeInfo)
@@ -1095,8 +1100,130 @@ TEST_F(DocumentTabsTest, PrevAndNextStartFromADocumentOpenedWithEnterAndReachNes
     const int i = Tabs(*w)->currentIndex();
     ASSERT_GE(i, 0);
     EXPECT_EQ(w->Documents().Entries()[i]->LeafInfo, tocDocuments[nested - 1]->Data.LeafInfo);
-    EXPECT_EQ(w->Documents().Entries()[i]->BelongTovstTree, toc);
+    EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[i]).Tree, toc);
     EXPECT_EQ(w->JumpTarget(), tocDocuments[nested - 1]);
+}
+
+// A tab keeps the tree row it was opened from, and Prev and Next walk on from there. Switching the
+// view keeps the nodes and so the rows; a tree that frees its nodes leaves the tabs their
+// documents and their tree but no node, and the walk then finds no start instead of reading a
+// freed node.
+TEST_F(DocumentTabsTest, ATabsRowLeadsTheWalkUntilItsNodeGoes)
+{
+    enum class Then { SwitchViewOn, SwitchViewOnAndOff, ClearTree };
+    for (const Then then : {Then::SwitchViewOn, Then::SwitchViewOnAndOff, Then::ClearTree}) {
+        SCOPED_TRACE(int(then));
+        auto w = window();
+        w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+        TVirtualStringTree* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+        QToolButton* next = Named<QToolButton>(*w, "tbtnDocNext");
+        QToolButton* prev = Named<QToolButton>(*w, "tbtnDocPre");
+        QToolButton* cumulative = Named<QToolButton>(*w, "tbnCumulativeView");
+        ASSERT_TRUE(toc && next && prev && cumulative);
+        QList<TVirtualNode*> documents;
+        toc->Walk(nullptr, [&](TVirtualNode* n) {
+            if (n->Data.NodeType == ntLeaf && toc->ViewIndexOf(n).isValid()) documents << n;
+        });
+        ASSERT_GE(documents.size(), 3);
+
+        // Opened with Enter: the tab's row is the node; the walk starts there, not at the window's
+        // last node.
+        toc->scrollTo(toc->ViewIndexOf(documents[1]));
+        toc->setFocus();
+        toc->SetFocusedNode(documents[1]);
+        QTest::keyClick(toc, Qt::Key_Return);
+        Settle(*w);
+        ASSERT_EQ(Tabs(*w)->count(), 1);
+        const PItemNodeInfo first = w->Documents().Entries()[0];
+        const TLeafInfo* firstLeaf = first->LeafInfo;
+        EXPECT_EQ(w->Documents().RowOf(first).Tree, toc);
+        EXPECT_EQ(w->Documents().RowOf(first).Node, documents[1]);
+        w->SetJumpTarget(nullptr);
+        QTest::mouseClick(next, Qt::LeftButton);
+        Settle(*w);
+        ASSERT_EQ(toc->FocusedNode(), documents[2]);
+        ASSERT_EQ(Tabs(*w)->count(), 2);
+        // The stepped-to tab keeps the row it was reached at.
+        EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[1]).Node, documents[2]);
+        QTest::mouseClick(prev, Qt::LeftButton);
+        ASSERT_EQ(toc->FocusedNode(), documents[1]);
+        ASSERT_EQ(Tabs(*w)->currentIndex(), 0);
+
+        if (then == Then::ClearTree) {
+            toc->Clear();
+        } else {
+            QTest::mouseClick(cumulative, Qt::LeftButton);
+            if (then == Then::SwitchViewOnAndOff) QTest::mouseClick(cumulative, Qt::LeftButton);
+        }
+        Settle(*w);
+        ASSERT_EQ(Tabs(*w)->count(), 2);
+        const bool nodesGone = then == Then::ClearTree;
+        for (int i = 0; i < 2; ++i) {
+            const TTreeRow row = w->Documents().RowOf(w->Documents().Entries()[i]);
+            EXPECT_EQ(row.Tree, toc) << i;
+            EXPECT_EQ(row.Node, nodesGone ? nullptr : documents[i + 1]) << i;
+        }
+        EXPECT_EQ(w->Documents().Entries()[0]->LeafInfo, firstLeaf);
+
+        // From the first tab again, with no last node of the window.
+        w->SetJumpTarget(nullptr);
+        ASSERT_TRUE(next->isVisible() && next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        Settle(*w);
+        EXPECT_EQ(Tabs(*w)->count(), 2);
+        if (nodesGone) {
+            // No start: nothing opens, the active tab stays.
+            EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
+            QTest::mouseClick(prev, Qt::LeftButton);
+            EXPECT_EQ(Tabs(*w)->currentIndex(), 0);
+            EXPECT_EQ(Tabs(*w)->count(), 2);
+        } else {
+            // The row still leads: the second document's tab comes to the front.
+            EXPECT_EQ(Tabs(*w)->currentIndex(), 1);
+            EXPECT_EQ(toc->FocusedNode(), documents[2]);
+        }
+    }
+}
+
+// The tab menu's "Add To Bookmarks" keeps the tree the tab's document was opened from with the
+// bookmark, for each tree a document opens from.
+TEST_F(DocumentTabsTest, ABookmarkAddedFromATabKeepsTheTabsTree)
+{
+    for (const auto page : {TNavigationPane::pgTOC, TNavigationPane::pgSequences}) {
+        SCOPED_TRACE(int(page));
+        auto w = window();
+        w->OpenApplicationOrSequence(testsupport::SourceDir() + "/samples/us-application");
+        TNavigationPane& nav = w->Navigation();
+        nav.ShowPage(page);
+        TVirtualStringTree* tree = page == TNavigationPane::pgTOC ? nav.TocTree() : nav.SequenceTree();
+        if (page == TNavigationPane::pgSequences) tree->SetExpanded(tree->GetFirst()->FirstChild(), true);
+        TVirtualNode* leaf = nullptr;
+        tree->Walk(nullptr, [&](TVirtualNode* n) {
+            if (!leaf && n->Data.NodeType == ntLeaf && n->Data.LeafInfo && n->Data.LeafInfo->operation != "delete"
+                && n->Data.LeafInfo->url.endsWith(".pdf"))
+                leaf = n;
+        });
+        ASSERT_NE(leaf, nullptr);
+        tree->scrollTo(tree->ViewIndexOf(leaf));
+        tree->setFocus();
+        tree->SetFocusedNode(leaf);
+        QTest::keyClick(tree, Qt::Key_Return);
+        Settle(*w);
+        ASSERT_EQ(Tabs(*w)->count(), 1);
+        EXPECT_EQ(w->Documents().RowOf(w->Documents().Entries()[0]).Tree, tree);
+
+        w->Documents().pmPageContentPopup();
+        QAction* add = Named<QAction>(*w, "miAddToBookmarks");
+        ASSERT_TRUE(add && add->isEnabled());
+        add->trigger();
+        ASSERT_EQ(w->BookmarksView()->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = w->BookmarksView()->topLevelItem(0);
+        const auto* bookmark = reinterpret_cast<const TOfflineNodeInfo*>(row->data(0, Qt::UserRole).value<quintptr>());
+        ASSERT_NE(bookmark, nullptr);
+        EXPECT_EQ(bookmark->DocumentTitle, leaf->Data.LeafInfo->title);
+        EXPECT_EQ(TDocumentInfo::BookmarkTree(row), tree);
+        w->DocumentInformation()->ClearOfflineList();
+    }
 }
 
 // The Document menu's check mark follows the active tab whichever way it became active.

@@ -333,7 +333,10 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     TLeafInfo* replacing = nullptr;
 
     bool clicked = false;
+    auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
+    QList<QTreeView*> dialogTrees; // the tree each leaf dialog was given
     inDialog = [&](QDialog& d) {
+        if (auto* detail = qobject_cast<TFrmDetail*>(&d)) dialogTrees << detail->vstTree;
         auto* button = d.findChild<QToolButton*>("btnLifecycleStatus");
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isEnabled());
@@ -350,6 +353,8 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     ASSERT_NE(replacing, nullptr);
     ASSERT_EQ(shown.size(), 1);
     ASSERT_TRUE(clicked);
+    // The dialog got the tree its node was picked in; the revisions window follows it.
+    EXPECT_EQ(dialogTrees, QList<QTreeView*>{toc});
     const Shown& s = shown.front();
     EXPECT_EQ(s.visibleTabs, (QStringList{"tsLeaf", "tsECTD"}));
     EXPECT_TRUE(s.title.endsWith(" - " + replacing->SubmInfo->SequenceNumber + ": " + replacing->ID))
@@ -407,13 +412,19 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     const int before = w->Documents().Count();
     history->lvHistory->setCurrentItem(history->lvHistory->topLevelItem(0));
     history->lvHistoryDblClick();
-    EXPECT_EQ(w->Documents().Count(), before + 1);
+    ASSERT_EQ(w->Documents().Count(), before + 1);
     EXPECT_FALSE(history->isVisible());
     EXPECT_TRUE(messages.isEmpty());
+    // The tab keeps the revisions window's tree as its row's tree.
+    const PItemNodeInfo opened = w->Documents().Entries().at(w->Documents().CurrentIndex());
+    EXPECT_EQ(w->Documents().RowOf(opened).Tree, toc);
 
-    // The tab menu's Properties shows the leaf of the tab in front.
+    // The tab menu's Properties shows the leaf of the tab in front, with the tab's tree.
     shown.clear();
-    inDialog = {};
+    dialogTrees.clear();
+    inDialog = [&](QDialog& d) {
+        if (auto* detail = qobject_cast<TFrmDetail*>(&d)) dialogTrees << detail->vstTree;
+    };
     emit w->Documents().TabMenu()->aboutToShow();
     auto* pageProperties = w->findChild<QAction*>("miPageProperties");
     ASSERT_NE(pageProperties, nullptr);
@@ -421,6 +432,7 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     pageProperties->trigger();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].texts["EdtLeafID"], predecessor->ID);
+    EXPECT_EQ(dialogTrees, QList<QTreeView*>{toc});
 }
 
 // The revisions window refuses to open documents once the window of its tree is closed.

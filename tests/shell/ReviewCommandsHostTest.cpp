@@ -229,7 +229,6 @@ TEST_F(ReviewCommandsHostTest, TheNotesCommandWorksOnTheTreeOfThePageInFront)
         EXPECT_EQ(pane->ItemNodeInfo, &focused(*c.expected)->Data);
         EXPECT_EQ(pane->ShowNoteOrTask, swNoteWithoutDoc);
         EXPECT_EQ(pane->pcNotesAndTasks->currentWidget(), pane->tsReviewNotes);
-        EXPECT_EQ(focused(*c.expected)->Data.BelongTovstTree, trees[*c.expected].get());
 
         commands->miTasksClick();
         EXPECT_EQ(pane->ShowNoteOrTask, swTaskWithoutDoc);

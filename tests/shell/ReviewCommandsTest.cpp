@@ -311,7 +311,6 @@ TEST_F(ReviewCommandsTest, ReviewStatusDialogAppliesTheStatusToEverythingBelowAS
         TFrmEditReviewStatus dlg(context);
         dlg.TreeView = toc;
         dlg.Node = section;
-        section->Data.BelongToNode = section;
         dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &section->Data);
         ASSERT_NE(dlg.AnnotatedObject, nullptr);
         dlg.FormShow();
@@ -355,7 +354,6 @@ TEST_F(ReviewCommandsTest, AddingASectionToMyDocumentListAddsEachOfItsDocumentsO
             ids << n->Data.LeafInfo->ID;
     ASSERT_FALSE(ids.isEmpty());
     // One document already carries a status.
-    leaf->Data.BelongToNode = leaf;
     TReviewStatus status;
     status.annotatedObject = *GetReviewItemKey(w->ShownDocument().get(), &leaf->Data);
     status.status = "Need Attention";
@@ -932,7 +930,6 @@ TEST_F(ReviewCommandsTest, AStatusForAStudyFileAndEverythingBelowReachesItsCateg
     TFrmEditReviewStatus dlg(context);
     dlg.TreeView = sv;
     dlg.Node = study;
-    study->Data.BelongToNode = study;
     dlg.AnnotatedObject = GetReviewItemKey(w->ShownDocument().get(), &study->Data);
     ASSERT_NE(dlg.AnnotatedObject, nullptr);
     EXPECT_EQ(dlg.AnnotatedObject->objectType, "STFComposite");
@@ -1043,7 +1040,6 @@ TEST_F(ReviewCommandsTest, ASectionNameWithMarkupCharactersRoundTripsThroughMyDo
     odd.Value = QStringLiteral("A&B <1> \"q\" 'x' &amp; ]]> end");
     const auto savedValues = section->Data.SectionInfo->PropertyValueObjectList;
     section->Data.SectionInfo->PropertyValueObjectList = {&odd};
-    leaf->Data.BelongToNode = leaf;
     const TAnnotatedObject key = *GetReviewItemKey(w->ShownDocument().get(), &leaf->Data);
     ASSERT_TRUE(key.sectionName.endsWith("_" + odd.Value)) << key.sectionName.toStdString();
 

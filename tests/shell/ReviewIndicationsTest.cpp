@@ -108,6 +108,12 @@ TVirtualNode* leafNode(TVirtualStringTree* tree, const QString& id, TVirtualNode
     });
 }
 
+// The node of the tree whose own record `record` is; null when none is.
+TVirtualNode* nodeOfRecord(TVirtualStringTree* tree, const TItemNodeInfo* record)
+{
+    return find(tree, nullptr, [&](TVirtualNode* n) { return &n->Data == record; });
+}
+
 TVirtualNode* sequenceNode(TVirtualStringTree* tree, const QString& number)
 {
     return find(tree, nullptr, [&](TVirtualNode* n) {
@@ -307,21 +313,15 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     EXPECT_FALSE(tocForm->Data.HasNotes) << "a new item resets its record";
     EXPECT_EQ(tocForm->Data.Texts().ReviewStatus, "Not Reviewed");
     EXPECT_EQ(tocForm->Data.Texts().MyOpenNoteCount, "0");
-    EXPECT_EQ(tocForm->Data.BelongToNode, tocForm);
-    EXPECT_EQ(tocForm->Data.BelongTovstTree, toc);
     EXPECT_TRUE(tocItems.HoldsTree(toc));
     EXPECT_FALSE(tocItems.HoldsTree(sv));
-    // The list knows its trees itself: records pointed at another tree later change nothing.
-    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = sv;
-    EXPECT_TRUE(tocItems.HoldsTree(toc));
-    EXPECT_FALSE(tocItems.HoldsTree(sv));
-    for (int i = 0; i < tocItems.Count(); ++i) tocItems.Item(i)->ItemNodeInfo->BelongTovstTree = toc;
 
     // Under the current view: leaves get items flagged so, sections none.
     int leaves = 0;
     for (int i = 0; i < tocItems.Count(); ++i) {
         const TReviewStatusItem* item = tocItems.Item(i);
-        const TVirtualNode* node = item->ItemNodeInfo->BelongToNode;
+        const TVirtualNode* node = nodeOfRecord(toc, item->ItemNodeInfo);
+        ASSERT_NE(node, nullptr) << "an item stands for a node of its tree";
         if (!IsNodeUnderCurrentView(toc, node)) continue;
         EXPECT_EQ(item->ItemNodeInfo->NodeType, ntLeaf) << item->AnnotatedObject.objectType.toStdString();
         EXPECT_TRUE(item->UnderCurrentView);
@@ -353,7 +353,8 @@ TEST_F(ReviewTreesTest, ItemListsHoldEachReviewableNodeOncePerTree)
     FillInReviewStatusItemList(ctx, sv, seq1, below, "Not Reviewed");
     ASSERT_GT(below.Count(), 0);
     for (int i = 0; i < below.Count(); ++i) {
-        const TVirtualNode* n = below.Item(i)->ItemNodeInfo->BelongToNode;
+        const TVirtualNode* n = nodeOfRecord(sv, below.Item(i)->ItemNodeInfo);
+        ASSERT_NE(n, nullptr);
         EXPECT_NE(n, seq1);
         bool inside = false;
         for (const TVirtualNode* p = n; p; p = p->Parent) inside = inside || p == seq1;
@@ -569,7 +570,6 @@ TEST_F(ReviewThreadsTest, FirstIndicationsAndThoseOfAnExpandedSequenceReachTheRe
     TVirtualNode* svLeaf = leafNode(sv, leafId, seq);
     ASSERT_NE(svLeaf, nullptr);
     EXPECT_TRUE(svLeaf->Data.HasNotes);
-    EXPECT_EQ(svLeaf->Data.BelongTovstTree, sv);
     bool askedForTheSequence = false;
     for (const auto& r : review.requests())
         if (r.operation == "getNoteIndicationWS")

@@ -130,7 +130,8 @@ TEST_F(SearchCommandTest, TheMenuCommandSearchesAndTheRowsLocateAndOpenTheirDocu
     const auto* record = static_cast<const TItemNodeInfo*>(search->lvSearchResult->List().Rows.at(1).Data);
     TVirtualStringTree* toc = w->Navigation().TocTree();
     EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgTOC));
-    ASSERT_EQ(toc->FocusedNode(), record->BelongToNode);
+    ASSERT_NE(toc->FocusedNode(), nullptr);
+    ASSERT_EQ(&toc->FocusedNode()->Data, record);
     search->lvSearchResultDblClick();
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(opened, record);
@@ -336,7 +337,9 @@ TEST_F(SearchCommandTest, TheStudySearchFromItsMenuFindsTheStudyInTheStudyView)
     search->lvSearchResultSTF->SetCurrentRow(0);
     search->lvSearchResultSTFClick();
     const auto* record = static_cast<const TItemNodeInfo*>(rows.Rows.front().Data);
-    EXPECT_EQ(w->Navigation().StudyOutlineTree()->FocusedNode(), record->BelongToNode);
+    const TVirtualNode* focused = w->Navigation().StudyOutlineTree()->FocusedNode();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(&focused->Data, record);
 }
 
 // The result list sorts by a clicked column (again: the other way round); a row clicked while
@@ -372,8 +375,6 @@ TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFi
     TVirtualStringTree* seq = nav.SequenceTree();
     search->lvSearchResult->SetCurrentRow(1);
     auto* record = static_cast<PItemNodeInfo>(const_cast<void*>(search->lvSearchResult->List().Rows.at(1).Data));
-    QTreeView* const foundIn = record->BelongTovstTree;
-    TVirtualNode* const foundAt = record->BelongToNode;
     search->lvSearchResultClick();
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgSequences));
     TVirtualNode* focused = seq->FocusedNode();
@@ -387,14 +388,13 @@ TEST_F(SearchCommandTest, ResultsSortLocateOnTheShownPageAndTheExportOffersTheFi
     // Every sequence node is open; the row still stands for the node it was found at.
     ASSERT_NE(seq->GetFirst(), nullptr);
     for (const auto& c : seq->GetFirst()->Children) EXPECT_TRUE(seq->IsExpanded(c.get()));
-    EXPECT_EQ(record->BelongTovstTree, foundIn);
-    EXPECT_EQ(record->BelongToNode, foundAt);
 
     // The table of contents shown: located there.
     nav.ShowPage(TNavigationPane::pgTOC);
     search->lvSearchResultClick();
     EXPECT_TRUE(nav.IsPageShown(TNavigationPane::pgTOC));
-    EXPECT_EQ(nav.TocTree()->FocusedNode(), foundAt);
+    ASSERT_NE(nav.TocTree()->FocusedNode(), nullptr);
+    EXPECT_EQ(&nav.TocTree()->FocusedNode()->Data, record) << "the row still stands for the node it was found at";
 
     // The export: ".htm" writes nothing; ".html" is written and offered by its name.
     messages.clear();

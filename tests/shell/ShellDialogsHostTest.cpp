@@ -51,7 +51,7 @@ public:
         written << &Config;
         return writes;
     }
-    void OpenInNewTab(PItemNodeInfo Record) override
+    void OpenInNewTab(PItemNodeInfo Record, QTreeView*) override
     {
         steps << "new tab";
         records << Record;
@@ -260,7 +260,7 @@ TEST_F(ShellDialogsHostTest, TheRevisionsWindowOpensItsTabsThroughTheHost)
 {
     TVirtualNode* node = fill(nav.TocTree(), true);
     ASSERT_TRUE(history.OpenInNewTab);
-    history.OpenInNewTab(&node->Data);
+    history.OpenInNewTab(&node->Data, nav.TocTree());
     EXPECT_EQ(window.steps, QStringList{"new tab"});
     EXPECT_EQ(window.records, QList<PItemNodeInfo>{&node->Data});
 }

@@ -92,7 +92,7 @@ public:
     void ShowTrackingTable() override { step("tracking table"); }
     void ShowStudyList() override { step("study list"); }
     void AddToPrintJob(PItemNodeInfo Record) override { step("print job", Record); }
-    void AddToBookmarks(PItemNodeInfo Record) override { step("bookmarks", Record); }
+    void AddToBookmarks(PItemNodeInfo Record, QTreeView*) override { step("bookmarks", Record); }
     void VerifyChecksum(PItemNodeInfo Record) override { step("checksum", Record); }
     void AddToDocumentList(TVirtualStringTree*) override { step("document list"); }
     void ShowNotes() override { step("notes"); }

@@ -408,8 +408,8 @@ TEST_F(TocPopupMenuTest, OpeningABookmarkShowsItsItemInTheTableOfContents)
     ASSERT_EQ(w->Documents().Count(), 1);
     PItemNodeInfo opened = w->Documents().Entries().value(0);
     EXPECT_EQ(opened->LeafInfo->ID, "limits");
-    EXPECT_EQ(opened->BelongToNode, focused);
-    EXPECT_EQ(opened->BelongTovstTree, toc);
+    EXPECT_EQ(w->Documents().RowOf(opened).Node, focused);
+    EXPECT_EQ(w->Documents().RowOf(opened).Tree, toc);
 }
 
 TEST_F(TocPopupMenuTest, ItemPicturesFollowTheNodeKind)

@@ -269,7 +269,6 @@ TEST_F(TreeCommandsHostTest, AFileOpenedFromTheFolderTreeIsTheJumpTarget)
     emit nav.FolderTree()->enterPressed(file);
     EXPECT_EQ(window.jumpTarget, file);
     EXPECT_EQ(opened, QList<PItemNodeInfo>{&file->Data});
-    EXPECT_EQ(file->Data.BelongTovstTree, nav.FolderTree());
     EXPECT_EQ(messages.size(), 1);
 }
 

@@ -345,7 +345,6 @@ TEST(StudyFileSingleFile, BothFileVersionsGiveOneSectionPerTagWithTheDocumentsCa
                     ASSERT_NE(d, nullptr);
                     ASSERT_NE(d->LinkLeafInfo, nullptr);
                     EXPECT_EQ(d->LinkLeafInfo->title, d->title);
-                    EXPECT_EQ(l->Data.BelongTovstTree, sv);
                     got[s->Data.Texts().stfSectionFileTagName] << d->title;
                 }
             }

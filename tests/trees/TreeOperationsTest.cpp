@@ -386,7 +386,6 @@ TEST(TreeWalks, SubtreeListsTakeTheShownDocumentsAndFillLazyNodesFirst)
 
     QStringList offline;
     AddSubtreeToOfflineList(&tree, top, [&](PItemNodeInfo r) {
-        EXPECT_EQ(r->BelongTovstTree, &tree);
         const TLeafInfo* l = GetLeafInfoOfNode(r);
         offline << (l ? l->ID : QStringLiteral("none"));
     });
@@ -820,7 +819,6 @@ TEST(StudyOutlineBuilders, CopyStudySectionsKeepsTheBranchesWithStudySections)
     ASSERT_EQ(root->ChildCount(), 1) << "only the module holding a study";
     TVirtualNode* m4copy = root->FirstChild();
     EXPECT_EQ(m4copy->Data.SectionInfo, m4->Data.SectionInfo);
-    EXPECT_EQ(m4copy->Data.BelongTovstTree, &study);
     ASSERT_EQ(m4copy->ChildCount(), 1) << "the sections inside module 4 are passed through";
     TVirtualNode* studyCopy = m4copy->FirstChild();
     EXPECT_EQ(studyCopy->Data.NodeType, ntStudySection);

@@ -269,8 +269,6 @@ void TReviewCommands::miNotesClick()
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     setTimer(false);
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     showItem(&node->Data, swNoteWithoutDoc, true);
 }
 
@@ -280,8 +278,6 @@ void TReviewCommands::miTasksClick()
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
     setTimer(false);
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     // The page last shown stays: the task list of an item has no pages.
     showItem(&node->Data, swTaskWithoutDoc, false);
 }
@@ -404,8 +400,6 @@ void TReviewCommands::miSetReviewStatusClick()
     TVirtualStringTree* tree = CommandTree();
     TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
     if (!node) return;
-    node->Data.BelongToNode = node;
-    node->Data.BelongTovstTree = tree;
     TFrmEditReviewStatus dlg(reviewCommandsContext(m_host.Services()), m_host.Services().MessageOwner());
     dlg.TreeView = tree;
     dlg.Node = node;
@@ -429,8 +423,6 @@ bool TReviewCommands::miAddToMyDocumentListClick(TVirtualStringTree* tree)
     CollectLeafNodes(tree, focused, leaves);
     for (TVirtualNode* node : leaves) {
         if (!IsReviewDocumentItem(&node->Data)) continue;
-        node->Data.BelongToNode = node;
-        node->Data.BelongTovstTree = tree;
         std::unique_ptr<TAnnotatedObject> key = GetReviewItemKey(m_host.Services().ShownDocument().get(), &node->Data);
         if (key && !key->objectType.isEmpty()) keys.append(*key);
     }

@@ -56,8 +56,6 @@ void visitNode(const TReviewKeyContext& ctx, TVirtualStringTree* tree, TVirtualN
                const QString& notReviewed, bool subTree)
 {
     TItemNodeInfo& r = node->Data;
-    r.BelongToNode = node;
-    r.BelongTovstTree = tree;
     if (!subTree) {
         TItemNodeTexts& texts = r.EditTexts();
         texts.UserName.clear();

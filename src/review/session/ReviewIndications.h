@@ -66,7 +66,7 @@ private:
     mutable bool m_byKeyValid = false;
 };
 
-// The whole tree: every node in tree order gets BelongToNode, BelongTovstTree, an empty UserName
+// The whole tree: every node in tree order gets an empty UserName
 // and the not-reviewed status; the nodes that can carry review information get an item unless
 // the list holds one for them already, and a new item resets its record's review fields.
 void FillInReviewStatusItemList(const TReviewKeyContext& Ctx, TVirtualStringTree* TreeView,

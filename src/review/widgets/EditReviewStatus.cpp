@@ -164,8 +164,6 @@ QList<TAnnotatedObject> TFrmEditReviewStatus::descendantKeys()
             TreeView->SetExpanded(child, true);
             TreeView->SetExpanded(child, false);
         }
-        child->Data.BelongToNode = child;
-        child->Data.BelongTovstTree = TreeView;
         std::unique_ptr<TAnnotatedObject> key = m_context.KeyOfItem(&child->Data);
         // Placeholders and other nodes the server keeps nothing for are passed over.
         if (!key || key->objectType.isEmpty()) continue;
