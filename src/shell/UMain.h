@@ -173,6 +173,7 @@ class TFrmMain : public QMainWindow, public TMainWindowServices, public TOpenFol
     // So do the hosts of the cross-reference, review and study commands.
     friend class TMainCrossRefHost;
     friend class TMainReviewHost;
+    friend class TMainReviewReportsHost;
     friend class TMainWindowStudyHost;
 
 public:

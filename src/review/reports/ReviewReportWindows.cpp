@@ -475,7 +475,8 @@ void TFrmReviewReport::btnExportClick()
     ExportReviewReportAs(this, List->List(), QString::fromLatin1(Info(m_kind).prefix), ExportTitle, AskExportFileName);
 }
 
-TReviewReports::TReviewReports(QWidget* Parent) : QObject(Parent), m_parent(Parent)
+TReviewReports::TReviewReports(TReviewReportsHost& Host, QWidget* Parent)
+    : QObject(Parent), m_host(Host), m_parent(Parent)
 {
     setObjectName(QStringLiteral("ReviewReports"));
 }
@@ -496,8 +497,11 @@ TReviewReports::~TReviewReports() { delete m_statusReport; }
 
 void TReviewReports::Show(TFrmReviewReport::TKind Kind)
 {
-    TTesselInterface* service = Service ? Service() : nullptr;
+    TTesselInterface* service = m_host.ReviewService();
     if (!service) return;
+    const auto titleOf = [this](const QString& sequence, const QString& leafId) {
+        return m_host.TitleOf(sequence, leafId);
+    };
     if (Kind == TFrmReviewReport::rkReviewStatus) {
         TFrmReviewReport* form = StatusReport();
         if (form->isVisible()) {
@@ -505,29 +509,31 @@ void TReviewReports::Show(TFrmReviewReport::TKind Kind)
             form->activateWindow();
             return;
         }
-        form->SetSession(Context ? Context() : TReviewReportContext(), service);
-        form->ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
-        form->TitleOf = TitleOf;
-        form->StatusItems = StatusItems;
+        form->SetSession(m_host.ReportContext(), service);
+        form->ExportTitle = m_host.ApplicationCaption();
+        form->TitleOf = titleOf;
+        form->StatusItems = [this] { return m_host.StatusItems(); };
         form->show();
         return;
     }
-    TFrmReviewReport form(Kind, Context ? Context() : TReviewReportContext(), service, m_parent);
-    form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
-    form.TitleOf = TitleOf;
+    TFrmReviewReport form(Kind, m_host.ReportContext(), service, m_parent);
+    form.ExportTitle = m_host.ApplicationCaption();
+    form.TitleOf = titleOf;
     if (BeforeShow) BeforeShow(form);
     form.exec();
 }
 
 void TReviewReports::ShowDocumentList()
 {
-    TTesselInterface* service = Service ? Service() : nullptr;
+    TTesselInterface* service = m_host.ReviewService();
     if (!service) return;
-    TFrmDocumentList form(Context ? Context() : TReviewReportContext(), service, m_parent);
-    form.ExportTitle = ApplicationCaption ? ApplicationCaption() : QString();
-    form.TitleOf = TitleOf;
-    form.TitleByPath = TitleByPath;
-    form.RefreshIndications = RefreshIndications;
+    TFrmDocumentList form(m_host.ReportContext(), service, m_parent);
+    form.ExportTitle = m_host.ApplicationCaption();
+    form.TitleOf = [this](const QString& sequence, const QString& leafId) { return m_host.TitleOf(sequence, leafId); };
+    form.TitleByPath = [this](const QString& sequence, const QString& relativePath) {
+        return m_host.TitleByPath(sequence, relativePath);
+    };
+    form.RefreshIndications = [this] { m_host.RefreshIndications(); };
     if (BeforeShowDocumentList) BeforeShowDocumentList(form);
     form.exec();
 }

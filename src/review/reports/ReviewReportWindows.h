@@ -118,24 +118,32 @@ private:
 void ExportReviewReportAs(QWidget* Parent, const TReportList& List, const QString& Prefix, const QString& Title,
                           const std::function<QString(const QString&)>& Ask);
 
+// What the report commands read of the review session and the open application.
+class TReviewReportsHost {
+public:
+    virtual ~TReviewReportsHost() = default;
+    // The session's review service; null while no one is logged in.
+    virtual TTesselInterface* ReviewService() const = 0;
+    virtual TReviewReportContext ReportContext() const = 0;
+    // The caption of the open application, the title of the reports' exports.
+    virtual QString ApplicationCaption() const = 0;
+    // A document's title by its sequence and leaf ID, and by its sequence and relative path.
+    virtual QString TitleOf(const QString& Sequence, const QString& LeafId) const = 0;
+    virtual QString TitleByPath(const QString& Sequence, const QString& RelativePath) const = 0;
+    // The status report's items: the session's items of the report's tree, their indications
+    // refreshed first.
+    virtual QList<TReviewStatusReportItem> StatusItems() = 0;
+    // The review indications of the trees, after statuses were set in "My Document List".
+    virtual void RefreshIndications() = 0;
+};
+
 // The report commands of the main window.
 class TReviewReports : public QObject {
     Q_OBJECT
 public:
-    explicit TReviewReports(QWidget* Parent);
+    TReviewReports(TReviewReportsHost& Host, QWidget* Parent);
     ~TReviewReports() override;
 
-    // What the reports read of the session and the open application.
-    std::function<TTesselInterface*()> Service;
-    std::function<TReviewReportContext()> Context;
-    std::function<QString()> ApplicationCaption;
-    std::function<QString(const QString&, const QString&)> TitleOf;
-    // The items of the status report (TFrmReviewReport::StatusItems).
-    std::function<QList<TReviewStatusReportItem>()> StatusItems;
-    // "My Document List": the document title by sequence and relative path, and the review
-    // indications of the trees after statuses were set.
-    std::function<QString(const QString&, const QString&)> TitleByPath;
-    std::function<void()> RefreshIndications;
     // Lets tests see (and close) each window before it runs modally.
     std::function<void(TFrmReviewReport&)> BeforeShow;
     std::function<void(TFrmDocumentList&)> BeforeShowDocumentList;
@@ -150,6 +158,7 @@ public:
     TFrmReviewReport* StatusReport();
 
 private:
+    TReviewReportsHost& m_host;
     QWidget* m_parent;
     QPointer<TFrmReviewReport> m_statusReport;
 };

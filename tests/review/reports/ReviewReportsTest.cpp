@@ -41,6 +41,20 @@ TAnnotatedObject Key(const QString& type, const QString& seq, const QString& lea
     return k;
 }
 
+// The report commands' host: the test's service and context, and the status items it gives.
+struct StubReviewReportsHost : TReviewReportsHost {
+    TTesselInterface* service = nullptr;
+    TReviewReportContext context;
+    std::function<QList<TReviewStatusReportItem>()> items;
+    TTesselInterface* ReviewService() const override { return service; }
+    TReviewReportContext ReportContext() const override { return context; }
+    QString ApplicationCaption() const override { return QStringLiteral("Exampla 123456"); }
+    QString TitleOf(const QString&, const QString&) const override { return {}; }
+    QString TitleByPath(const QString&, const QString&) const override { return {}; }
+    QList<TReviewStatusReportItem> StatusItems() override { return items ? items() : QList<TReviewStatusReportItem>(); }
+    void RefreshIndications() override { }
+};
+
 class ReviewReportsTest : public ::testing::Test {
 protected:
     ReviewServer server;
@@ -329,11 +343,12 @@ TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
 TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
 {
     QWidget parent;
-    TReviewReports reports(&parent);
-    reports.Service = [this] { return &ws; };
-    reports.Context = [this] { return Ctx(); };
+    StubReviewReportsHost host;
+    host.service = &ws;
+    host.context = Ctx();
+    TReviewReports reports(host, &parent);
     int asked = 0;
-    reports.StatusItems = [&] {
+    host.items = [&] {
         ++asked;
         return QList<TReviewStatusReportItem>{
             Item(Key("Leaf", "0001", "L1"), asked == 1 ? "Need Attention" : "Q.C. Pass", "reviewer")};
@@ -368,9 +383,10 @@ TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)
 TEST_F(ReviewReportsTest, TheReportWindowReadsItsListsOffTheWindowThread)
 {
     QWidget parent;
-    TReviewReports reports(&parent);
-    reports.Service = [this] { return &ws; };
-    reports.Context = [this] { return Ctx(); };
+    StubReviewReportsHost host;
+    host.service = &ws;
+    host.context = Ctx();
+    TReviewReports reports(host, &parent);
     const struct {
         const char* name;
         reviewserver::ReviewFault fault;
@@ -464,10 +480,11 @@ TEST_F(ReviewReportsTest, TheExportFollowsTheChosenEnding)
 TEST_F(ReviewReportsTest, TheCommandOpensTheWindowFilledFromTheServer)
 {
     QWidget parent;
-    TReviewReports reports(&parent);
+    StubReviewReportsHost host;
+    host.service = &ws;
+    host.context = Ctx();
+    TReviewReports reports(host, &parent);
     int shown = 0;
-    reports.Service = [this] { return &ws; };
-    reports.Context = [this] { return Ctx(); };
     reports.BeforeShow = [&](TFrmReviewReport& f) {
         ++shown;
         QObject::connect(&f, &TFrmReviewReport::loadEnded, &f, [&f] {
@@ -478,7 +495,7 @@ TEST_F(ReviewReportsTest, TheCommandOpensTheWindowFilledFromTheServer)
     reports.Show(TFrmReviewReport::rkTasks);
     EXPECT_EQ(shown, 1);
     // Without a session nothing opens.
-    reports.Service = [] { return static_cast<TTesselInterface*>(nullptr); };
+    host.service = nullptr;
     reports.Show(TFrmReviewReport::rkTasks);
     EXPECT_EQ(shown, 1);
 }

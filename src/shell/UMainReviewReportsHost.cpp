@@ -1,0 +1,105 @@
+// The review reports of the main window: the report commands of the Collaboration menu and what
+// they read of the review session and the application shown.
+
+#include "foundation/OpenedApplication.h"
+#include "review/reports/ReviewReportWindows.h"
+#include "review/session/ReviewCommands.h"
+#include "review/session/ReviewSession.h"
+#include "shell/UMain.h"
+#include "trees/NavigationPane.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+
+class TMainReviewReportsHost : public QObject, public TReviewReportsHost {
+public:
+    explicit TMainReviewReportsHost(TFrmMain& Window) : m_window(Window) { }
+
+    TTesselInterface* ReviewService() const override
+    {
+        return TesselGlobalInstance && TesselGlobalInstance->IsLoggedIn() ? &TesselGlobalInstance->TesselInteface
+                                                                          : nullptr;
+    }
+    TReviewReportContext ReportContext() const override
+    {
+        TReviewReportContext c;
+        const TOpenedApplication* shown = m_window.ShownApplication();
+        if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser) {
+            c.UserName = TesselGlobalInstance->GlobalUser->userName;
+            c.Users = TesselGlobalInstance->UserNameItems.value_or(QList<TUserNameItem>());
+        }
+        if (shown && shown->BackboneInfoManager) {
+            const TBackboneInfoManager& m = *shown->BackboneInfoManager;
+            c.EctdNum = m.TesselECTDNum;
+            c.EctdPath = m.TesselECTDPath;
+            c.EctdSeqNum = m.TesselEctdSeqNum;
+            if (TesselGlobalInstance && TesselGlobalInstance->GlobalUser)
+                c.StatusPrivilege = TesselGlobalInstance->GlobalUser->privilege.reviewStatus;
+            c.NeeS = m.BackboneType == btNeeSApp || m.BackboneType == btNeeSSubm;
+        }
+        c.ContainsSTF = shown && shown->ApplicationInfo && shown->ApplicationInfo->ContainSTF;
+        return c;
+    }
+    QString ApplicationCaption() const override
+    {
+        const TOpenedApplication* shown = m_window.ShownApplication();
+        return shown && shown->ApplicationInfo ? shown->ApplicationInfo->Caption : QString();
+    }
+    QString TitleOf(const QString& Sequence, const QString& LeafId) const override
+    {
+        return LookUpDocumentTitle(application(), Sequence, LeafId);
+    }
+    QString TitleByPath(const QString& Sequence, const QString& RelativePath) const override
+    {
+        return LookUpDocumentTitleByPath(application(), Sequence, RelativePath);
+    }
+    QList<TReviewStatusReportItem> StatusItems() override { return m_window.ReviewControl->StatusReportItems(); }
+    void RefreshIndications() override { m_window.ReviewControl->RefreshIndications(); }
+
+private:
+    TApplicationInfo* application() const
+    {
+        const TOpenedApplication* shown = m_window.ShownApplication();
+        return shown ? shown->ApplicationInfo : nullptr;
+    }
+    TFrmMain& m_window;
+};
+
+void TFrmMain::CreateReviewReports()
+{
+    auto* host = new TMainReviewReportsHost(*this);
+    ReviewReports = new TReviewReports(*host, this);
+    host->setParent(ReviewReports);
+    // The status report is the program's one window of its kind.
+    delete FrmReviewStatusReport;
+    FrmReviewStatusReport = ReviewReports->StatusReport();
+    // The report and the list work on the sequence tree outside NeeS: that page comes to the front.
+    const auto showSequences = [this] {
+        const TOpenedApplication* shown = ShownApplication();
+        const TBackboneType t = shown && shown->BackboneInfoManager ? shown->BackboneInfoManager->BackboneType : btNone;
+        if (t != btNeeSApp && t != btNeeSSubm && !m_nav->IsPageShown(TNavigationPane::pgSequences))
+            m_nav->ShowPage(TNavigationPane::pgSequences);
+    };
+    connect(miReviewStatusReport, &QAction::triggered, ReviewReports, [this, showSequences] {
+        showSequences();
+        ReviewReports->Show(TFrmReviewReport::rkReviewStatus);
+    });
+    // The other report commands of the Collaboration menu.
+    const auto add = [this](const char* name, const QString& text) {
+        QAction* a = Collaboration1->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    const auto report = [this](QAction* a, TFrmReviewReport::TKind kind) {
+        connect(a, &QAction::triggered, ReviewReports, [this, kind] { ReviewReports->Show(kind); });
+    };
+    report(add("ReviewTasksReport1", QStringLiteral("Review &Tasks Report...")), TFrmReviewReport::rkTasks);
+    report(add("miReviewCommentReport1", QStringLiteral("Review &Notes Report...")), TFrmReviewReport::rkNotes);
+    miMyDocumentList = add("miMyDocumentList", QStringLiteral("My &Document List..."));
+    connect(miMyDocumentList, &QAction::triggered, ReviewReports, [this, showSequences] {
+        showSequences();
+        ReviewReports->ShowDocumentList();
+    });
+    report(add("CommentSearch1", QStringLiteral("Comment Search")), TFrmReviewReport::rkCommentSearch);
+}
