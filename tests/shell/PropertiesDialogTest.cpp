@@ -334,13 +334,18 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
 
     bool clicked = false;
     auto* toc = Named<TVirtualStringTree>(*w, "VSTeCTDTOC");
-    QList<QTreeView*> dialogTrees; // the tree each leaf dialog was given
+    // The tree each leaf dialog was given, as its lifecycle button hands it to the revisions window.
+    QList<QTreeView*> dialogTrees;
+    const auto revisionsTree = [&w] {
+        auto* history = qobject_cast<TFrmSubmissionHistory*>(w->SubmissionHistoryWindow());
+        return history ? history->myVSTTree.data() : nullptr;
+    };
     inDialog = [&](QDialog& d) {
-        if (auto* detail = qobject_cast<TFrmDetail*>(&d)) dialogTrees << detail->vstTree;
         auto* button = d.findChild<QToolButton*>("btnLifecycleStatus");
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isEnabled());
         button->click();
+        dialogTrees << revisionsTree();
         clicked = true;
         // The dialog closes itself once the revisions window shows.
         EXPECT_TRUE(testsupport::SpinUntil([&] { return d.result() == QDialog::Accepted; }, 3000));
@@ -422,8 +427,12 @@ TEST_F(PropertiesTest, LeafDialogAndItsLifecycleButton)
     // The tab menu's Properties shows the leaf of the tab in front, with the tab's tree.
     shown.clear();
     dialogTrees.clear();
+    history->myVSTTree = nullptr;
     inDialog = [&](QDialog& d) {
-        if (auto* detail = qobject_cast<TFrmDetail*>(&d)) dialogTrees << detail->vstTree;
+        auto* button = d.findChild<QToolButton*>("btnLifecycleStatus");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        dialogTrees << revisionsTree();
     };
     emit w->Documents().TabMenu()->aboutToShow();
     auto* pageProperties = w->findChild<QAction*>("miPageProperties");

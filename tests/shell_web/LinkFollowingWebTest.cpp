@@ -214,7 +214,8 @@ TEST_F(LinkFollowingTest, ADocumentOfAnotherKindTakesThePagesPlaceAndBackReturns
         EXPECT_EQ(w->Documents().GetOpenedPageIndex(target), 1);
         if (isPdf) {
             ASSERT_NE(pdfFrame(*w, 1), nullptr);
-            EXPECT_EQ(pdfFrame(*w, 1)->CurrentFileName(), pdf);
+            // The document is read off the window's thread: its name is the frame's once it is read.
+            EXPECT_TRUE(SpinUntil([&] { return pdfFrame(*w, 1) && pdfFrame(*w, 1)->CurrentFileName() == pdf; }, 20000));
         }
         ASSERT_TRUE(Tabs(*w)->BackButtonVisible());
         EXPECT_FALSE(Tabs(*w)->ForwardButtonVisible());
