@@ -904,8 +904,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
                 }
             } else {
                 const QList<xml::Node> children = module1.children();
-                if (!children.isEmpty())
-                    addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, false);
+                if (!children.isEmpty()) addTop(children[0], ParseJPContentBlock(Parse, children[0], S0), true, false);
             }
         }
     }

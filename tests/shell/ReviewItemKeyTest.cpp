@@ -368,7 +368,7 @@ TEST_F(ReviewItemKeyTest, NoDocumentOrStudyItemOfAnyTreeHasAnEmptyKey)
     }
     const QString nees = data.filePath("nees");
     for (const char* f : {"0000/ctd-toc.pdf", "0000/m1/m1-toc.pdf", "0000/m1/eu/cover.pdf", "0001/m1/eu/cover.pdf",
-                          "0001/m3/m3-toc.pdf", "0001/m3/32s/spec.pdf"})
+                          "0001/m3/m3-toc.pdf", "0001/m3/32s/batch-analyses.pdf"})
         ASSERT_TRUE(testsupport::WriteFile(nees + "/" + f, "%PDF-1.4"));
     {
         auto w = openWindow(nees);
@@ -377,7 +377,7 @@ TEST_F(ReviewItemKeyTest, NoDocumentOrStudyItemOfAnyTreeHasAnEmptyKey)
     }
     // One NeeS sequence: its files are keyed by the sequence of the hand-off.
     const QString neesSequence = data.filePath("nees-sequence");
-    for (const char* f : {"ctd-toc.pdf", "m1/m1-toc.pdf", "m1/cover.pdf", "m3/32s/spec.pdf"})
+    for (const char* f : {"ctd-toc.pdf", "m1/m1-toc.pdf", "m1/cover.pdf", "m3/32s/batch-analyses.pdf"})
         ASSERT_TRUE(testsupport::WriteFile(neesSequence + "/" + f, "%PDF-1.4"));
     {
         auto w = openWindow(neesSequence);

@@ -49,7 +49,6 @@ const QString kM5 =
 
 using testsupport::StubServices;
 
-
 ectdgen::LeafDescription leaf(const QString& id, const QString& section)
 {
     ectdgen::LeafDescription l;
