@@ -61,9 +61,9 @@ QComboBox* NewCombo(QWidget* parent, const char* name)
     return c;
 }
 
-TCheckedDatePicker NewPicker(QWidget* parent, const char* name)
+TReportDatePicker NewPicker(QWidget* parent, const char* name)
 {
-    TCheckedDatePicker p;
+    TReportDatePicker p;
     p.Box = new QCheckBox(parent);
     p.Box->setObjectName(QString::fromLatin1(name) + QStringLiteral("Check"));
     p.Edit = new QDateTimeEdit(parent);
@@ -73,7 +73,7 @@ TCheckedDatePicker NewPicker(QWidget* parent, const char* name)
     return p;
 }
 
-QWidget* PickerRow(QWidget* parent, const TCheckedDatePicker& p)
+QWidget* PickerRow(QWidget* parent, const TReportDatePicker& p)
 {
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
@@ -93,7 +93,7 @@ void FillUsers(QComboBox* box, const QList<TUserNameItem>& users)
 
 } // namespace
 
-std::optional<QDateTime> TCheckedDatePicker::Value() const
+std::optional<QDateTime> TReportDatePicker::Value() const
 {
     if (!Box || !Box->isChecked()) return std::nullopt;
     return Edit->dateTime();
@@ -123,13 +123,13 @@ void TFrmReviewReport::BuildControls()
     const auto refill = [this] {
         if (!m_filling) Fill();
     };
-    const auto pickerChanged = [this](TCheckedDatePicker* p) {
+    const auto pickerChanged = [this](TReportDatePicker* p) {
         if (m_filling) return;
         if (m_kind != rkCommentSearch && !CheckRanges(p)) return;
         if (m_kind != rkCommentSearch) Fill();
     };
-    const auto connectPicker = [&](TCheckedDatePicker& p) {
-        TCheckedDatePicker* self = &p;
+    const auto connectPicker = [&](TReportDatePicker& p) {
+        TReportDatePicker* self = &p;
         connect(p.Box, &QCheckBox::toggled, this, [pickerChanged, self] { pickerChanged(self); });
         connect(p.Edit, &QDateTimeEdit::dateTimeChanged, this, [pickerChanged, self] { pickerChanged(self); });
     };
@@ -169,7 +169,7 @@ void TFrmReviewReport::BuildControls()
         form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
         form->addRow(QStringLiteral("Due Date (From):"), PickerRow(filters, DueFrom));
         form->addRow(QStringLiteral("Due Date (To):"), PickerRow(filters, DueTo));
-        for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo}) connectPicker(*p);
+        for (TReportDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo}) connectPicker(*p);
         btnClearAll = new QPushButton(QStringLiteral("Clear All"), filters);
         btnClearAll->setObjectName(QStringLiteral("btnClearAll"));
         form->addRow(btnClearAll);
@@ -190,7 +190,7 @@ void TFrmReviewReport::BuildControls()
         CreateTo = NewPicker(filters, "dtpTimeTo");
         form->addRow(QStringLiteral("Create Time (From):"), PickerRow(filters, CreateFrom));
         form->addRow(QStringLiteral("Create Time (To):"), PickerRow(filters, CreateTo));
-        for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo}) connectPicker(*p);
+        for (TReportDatePicker* p : {&CreateFrom, &CreateTo}) connectPicker(*p);
         if (m_kind == rkCommentSearch) {
             btnSearch = new QPushButton(QStringLiteral("Search"), filters);
             btnSearch->setObjectName(QStringLiteral("btnSearch"));
@@ -271,8 +271,8 @@ void TFrmReviewReport::Load()
         if (!m_ctx.EctdSeqNum.trimmed().isEmpty() && m_ctx.EctdSeqNum != QLatin1String("null"))
             app.ectdSeqNum = m_ctx.EctdSeqNum;
         const QDate today = QDate::currentDate();
-        for (TCheckedDatePicker* to : {&CreateTo, &DueTo}) to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
-        for (TCheckedDatePicker* from : {&CreateFrom, &DueFrom})
+        for (TReportDatePicker* to : {&CreateTo, &DueTo}) to->Edit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        for (TReportDatePicker* from : {&CreateFrom, &DueFrom})
             from->Edit->setDateTime(QDateTime(today.addMonths(-1), QTime(0, 0)));
     } else if (cbAuthor) {
         FillUsers(cbAuthor, m_ctx.Users);
@@ -393,9 +393,9 @@ void TFrmReviewReport::SortByColumn(int Column)
     ListSortAscending = true;
 }
 
-bool TFrmReviewReport::CheckRanges(TCheckedDatePicker* Changed)
+bool TFrmReviewReport::CheckRanges(TReportDatePicker* Changed)
 {
-    const auto check = [&](TCheckedDatePicker& from, TCheckedDatePicker& to, const char* key, const char* text) {
+    const auto check = [&](TReportDatePicker& from, TReportDatePicker& to, const char* key, const char* text) {
         if (!from.Value() || !to.Value() || from.Edit->date() <= to.Edit->date()) return true;
         TalveraMessageDlg(common(key, text), TalveraCaption(), mtWarning, {mbOK});
         if (Changed) {
@@ -436,7 +436,7 @@ void TFrmReviewReport::btnClearAllClick()
     m_filling = true;
     for (QComboBox* c : {CBShowObjects, CBTaskCategory, CBStatus, CBRequester, CBAssignTo})
         if (c && c->count() > 0) c->setCurrentIndex(0);
-    for (TCheckedDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo})
+    for (TReportDatePicker* p : {&CreateFrom, &CreateTo, &DueFrom, &DueTo})
         if (p->Box) p->Box->setChecked(false);
     m_filling = false;
     Fill();

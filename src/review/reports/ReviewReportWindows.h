@@ -27,7 +27,7 @@ class TReviewReads;
 class TTesselInterface;
 
 // A date picker with its check box: the date counts only while the box is checked.
-struct TCheckedDatePicker {
+struct TReportDatePicker {
     QCheckBox* Box = nullptr;
     QDateTimeEdit* Edit = nullptr;
     std::optional<QDateTime> Value() const;
@@ -82,7 +82,7 @@ public:
     QLineEdit* edtSearchStr = nullptr;
     QPushButton* btnSearch = nullptr;
     QPushButton* btnClearAll = nullptr;
-    TCheckedDatePicker CreateFrom, CreateTo, DueFrom, DueTo;
+    TReportDatePicker CreateFrom, CreateTo, DueFrom, DueTo;
 
 signals:
     // The lists read by Load show (on the main thread).
@@ -96,7 +96,7 @@ private:
     void ShowLoading(bool loading, const QString& error = QString());
     QString UserOf(const QComboBox* Box) const; // the chosen user's name; empty for the first entry
     // Whether the checked ranges are in order; else the message and the picker focused.
-    bool CheckRanges(TCheckedDatePicker* Changed);
+    bool CheckRanges(TReportDatePicker* Changed);
 
     TKind m_kind;
     TReviewReportContext m_ctx;
