@@ -934,11 +934,9 @@ int TDocumentTabs::GetCurrentPageNum() const
 
 // ---- Tabs added by other parts of the window ----
 
-QTreeView* TDocumentTabs::TocTreeOfWindow() const
-{
-    QWidget* window = pcContent->window();
-    return window ? window->findChild<QTreeView*>(QStringLiteral("VSTeCTDTOC")) : nullptr;
-}
+void TDocumentTabs::SetTocTree(QTreeView* Tree) { m_tocTree = Tree; }
+
+QTreeView* TDocumentTabs::TocTreeOfWindow() const { return m_tocTree; }
 
 void TDocumentTabs::OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo)
 {

@@ -102,7 +102,9 @@ public:
     void OpenImageInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
     // A study page for a study item (ntSTFCompositeSection): no document object, the page itself.
     void OpenStudyPageInTab(PItemNodeInfo ItemNodeInfo);
-    // The window's table-of-contents tree (the tree the study page's rows belong to).
+    // The window's table-of-contents tree (the tree the study page's rows belong to), which the
+    // window hands over once it has made it.
+    void SetTocTree(QTreeView* Tree);
     QTreeView* TocTreeOfWindow() const;
     void OpenTextInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo);
     void OpenIEBrowserInTab(const QString& RelativePath, PItemNodeInfo ItemNodeInfo, bool HookEvents);
@@ -293,6 +295,7 @@ private:
     TBRMRPageControl* pcContent = nullptr;
     QMenu* pmPageContent = nullptr;
     QPointer<QMenu> Document1; // the window's menu, handed over; not owned
+    QPointer<QTreeView> m_tocTree;
     QAction* CloseAllTabs1 = nullptr;
 
     QList<PItemNodeInfo> OpenedItemNodeInfoList; // by tab index

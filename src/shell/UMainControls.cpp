@@ -207,6 +207,7 @@ void TFrmMain::CreateMenus()
     CloseAllTabs1 = AddNamedAction(Document1, "CloseAllTabs1", QStringLiteral("Cl&ose All Tabs"));
     // The tabs' page control is placed with the other controls.
     m_documents = new TDocumentTabs(*this, nullptr, this);
+    m_documents->SetTocTree(m_nav->TocTree());
     m_documents->AttachDocumentMenu(Document1, CloseAllTabs1);
 
     NeeS1 = addMenu(bar, this, "NeeS1", QStringLiteral("&NeeS"));

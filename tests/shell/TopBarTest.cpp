@@ -242,7 +242,10 @@ TEST_F(TopBarTest, AStudyOpensItsStudyPageWhoseRowsOpenTheirDocuments)
     EXPECT_TRUE(page->STFOpen1->isVisible());
     ASSERT_NE(TFrameStudy::ItemOfRow(page->lvHistory, 0), nullptr);
     page->STFOpen1->trigger();
-    EXPECT_EQ(w->Documents().Count(), 2) << messages.join("|").toStdString();
+    ASSERT_EQ(w->Documents().Count(), 2) << messages.join("|").toStdString();
+    // The document's tab belongs to the window's table of contents, where its row is looked for.
+    const PItemNodeInfo opened = w->Documents().Entries().at(w->Documents().CurrentIndex());
+    EXPECT_EQ(w->Documents().RowOf(opened).Tree, w->Navigation().TocTree());
 }
 
 TEST_F(TopBarTest, DisplayTextsOfTreeItems)
