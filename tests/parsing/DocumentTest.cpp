@@ -1,12 +1,15 @@
 // The document of one open: made by the catalog with the run's values, owning every record read
 // for it, and gone with the last holder.
 
+#include "EctdGenerator.h"
 #include "parsing/ApplicationReader.h"
+#include "parsing/ParseModule.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -69,4 +72,45 @@ TEST(Document, StartsWithTheValuesOfTheRunAndNothingOfAnOpen)
     EXPECT_TRUE(document->SaveCompiledToc);
     EXPECT_EQ(document->LifecycleModel, lmDoNotCascade);
     EXPECT_FALSE(document->TakeBackboneMergeAhead());
+}
+
+// The reader is a function of the folder, the catalog, the read options and a stop flag: it
+// answers a document of its own, with no window, no program-wide parser and no document shown;
+// two reads answer two documents; a stopped read answers none.
+TEST(Document, TheReaderAnswersADocumentWithoutAWindowOrAGlobal)
+{
+    ScopedEnv app{"CORVANE_APP_DIR", testsupport::SourceDir()};
+    ASSERT_EQ(DmParse, nullptr);
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    const ectdgen::ApplicationDescription description = ectdgen::SampleUsApplication();
+    ASSERT_TRUE(ectdgen::WriteApplication(description, dir.path(), options).ok);
+
+    TDmParse catalog;
+    TReadOptions read;
+    read.ShowWarningInfo = false;
+    std::atomic<bool> stop{false};
+    const std::shared_ptr<TOpenedApplication> first =
+        TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->ApplicationInfo, nullptr);
+    ASSERT_EQ(first->ApplicationInfo->GetSubmissionCount(), int(description.sequences.size()));
+    for (const auto& wanted : description.sequences) {
+        const TSubmissionInfo* s = first->ApplicationInfo->GetSubmissionBySequenceNum(wanted.number);
+        ASSERT_NE(s, nullptr) << wanted.number.toStdString();
+        int leaves = 0;
+        for (const TItemNodeInfo* r : s->ItemNodeInfoList) leaves += r && r->LeafInfo ? 1 : 0;
+        EXPECT_GE(leaves, int(wanted.leaves.size())) << wanted.number.toStdString();
+    }
+    EXPECT_EQ(DmParse, nullptr) << "the read installs no program-wide parser";
+
+    const std::shared_ptr<TOpenedApplication> second =
+        TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->ApplicationInfo, first->ApplicationInfo);
+    EXPECT_EQ(second->ApplicationInfo->GetSubmissionCount(), first->ApplicationInfo->GetSubmissionCount());
+
+    stop = true;
+    EXPECT_EQ(TApplicationReader(catalog, read, stop).ReadApplication(dir.path(), btApplication), nullptr);
 }
