@@ -485,6 +485,8 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
         dlg.BtnOK->click();
     };
     button("tbntAddTaskDocLV")->click();
+    // The dialog's lists are read first, off the window's thread.
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(wholeDocument);
     ASSERT_EQ(review.tasks().size(), 1);
@@ -492,6 +494,7 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.leafId, leaf->Data.LeafInfo->ID);
     {
         button("tbtnAddTaskPLV")->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
         EXPECT_EQ(dialogs, 2);
         EXPECT_FALSE(wholeDocument);
         ASSERT_EQ(review.tasks().size(), 2);

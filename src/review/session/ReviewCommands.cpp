@@ -43,13 +43,9 @@ TReviewContext reviewCommandsContext(TMainWindowServices& services)
         return TesselGlobalInstance && TesselGlobalInstance->UserNameItems ? *TesselGlobalInstance->UserNameItems
                                                                            : QList<TUserNameItem>();
     };
-    c.TaskUserNames = [&services] {
-        TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+    c.TaskUserServlet = [&services] {
         const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
-        const QString servlet =
-            shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
-        if (!servlet.isEmpty()) return service.GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
-        return service.GetAllReviewTaskUserNames();
+        return shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
     };
     return c;
 }
