@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTreeWidgetItemIterator>
 #include <QGuiApplication>
 #include <QMenu>
@@ -582,6 +583,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(report->isVisible());
     EXPECT_FALSE(report->isModal());
+    ASSERT_TRUE(SpinUntil([&] { return !report->IsLoading(); }, 10000));
     // Every row is an item the session keeps for the sequence tree, not yet reviewed.
     const TReportList& rows = report->List->List();
     ASSERT_GT(rows.RowCount(), 1);
@@ -604,8 +606,23 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     status.annotatedObject = key;
     status.status = "Need Attention";
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
+    // The indications are asked for off the window's thread: the report says so and the window
+    // serves events until they have come.
+    review.setFault("getReviewStatusIndicationWS", reviewserver::ReviewFault::Delay, 800);
+    QElapsedTimer asking;
+    asking.start();
     w->ReviewStatusReportAction()->trigger();
+    EXPECT_LT(asking.elapsed(), 600) << "the command does not wait for the server";
     ASSERT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->IsLoading());
+    EXPECT_TRUE(report->lbLoadState->isVisible());
+    EXPECT_EQ(report->lbLoadState->text(), "Loading...");
+    bool tickedWhileLoading = false;
+    QTimer::singleShot(100, report, [&] { tickedWhileLoading = report->IsLoading(); });
+    ASSERT_TRUE(SpinUntil([&] { return !report->IsLoading(); }, 10000));
+    EXPECT_TRUE(tickedWhileLoading);
+    EXPECT_FALSE(report->lbLoadState->isVisible());
+    review.clearFaults();
     QStringList statuses;
     for (const TReportRow& r : report->List->List().Rows)
         if (static_cast<const TReviewStatusReportItem*>(r.Data)->Key.EqualTo(&key)) statuses << r.Value(6);
