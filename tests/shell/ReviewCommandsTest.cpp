@@ -478,18 +478,27 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     // A task of the whole document: the dialog proposes the entire document.
     int dialogs = 0;
     bool wholeDocument = false;
+    QStringList assignees;
     pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
         ++dialogs;
         wholeDocument = dlg.rbDocLV->isChecked();
+        assignees.clear();
+        for (int i = 0; i < dlg.CBAssignTo->count(); ++i) assignees << dlg.CBAssignTo->itemData(i).toString();
         dlg.CBTaskCategory->setCurrentIndex(0);
         dlg.MMJobDesc->setPlainText(QStringLiteral("Task %1").arg(dialogs));
         dlg.BtnOK->click();
     };
+    review.clearRequests();
     button("tbntAddTaskDocLV")->click();
     // The dialog's lists are read first, off the window's thread.
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(wholeDocument);
+    // The users a task may be assigned to come from the user servlet the hand-off named.
+    EXPECT_EQ(assignees, (QStringList{"reviewer", "author", "reader"}));
+    int servletAsked = 0;
+    for (const auto& r : review.requests()) servletAsked += r.servletCommand == "get_all_review_task_users";
+    EXPECT_EQ(servletAsked, 1);
     ASSERT_EQ(review.tasks().size(), 1);
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.pageNum, "");
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.leafId, leaf->Data.LeafInfo->ID);
