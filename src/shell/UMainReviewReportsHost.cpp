@@ -54,7 +54,10 @@ public:
     {
         return LookUpDocumentTitleByPath(application(), Sequence, RelativePath);
     }
-    QList<TReviewStatusReportItem> StatusItems() override { return m_window.ReviewControl->StatusReportItems(); }
+    void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) override
+    {
+        m_window.ReviewControl->StatusReportItems(std::move(Ready));
+    }
     void RefreshIndications() override { m_window.ReviewControl->RefreshIndications(); }
 
 private:

@@ -489,7 +489,9 @@ TEST_F(ReviewCommandsHostTest, TheStatusReportExpandsTheTreeItReportsOn)
         showKind(kind);
         host.steps.clear();
         EXPECT_EQ(commands->ReportTree(), trees[expected].get());
-        commands->StatusReportItems();
+        int handed = 0;
+        commands->StatusReportItems([&handed](const QList<TReviewStatusReportItem>&) { ++handed; });
+        EXPECT_EQ(handed, 1) << "without indications to wait for, at once";
         EXPECT_EQ(host.steps, QStringList{QStringLiteral("expand %1").arg(int(expected))});
     }
 }

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTreeWidgetItemIterator>
 #include <QGuiApplication>
 #include <QMenu>
@@ -477,21 +478,33 @@ TEST_F(ReviewCommandsTest, TheToolStripMarksTheDocumentAndWritesNotesAndTasksOfI
     // A task of the whole document: the dialog proposes the entire document.
     int dialogs = 0;
     bool wholeDocument = false;
+    QStringList assignees;
     pane->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
         ++dialogs;
         wholeDocument = dlg.rbDocLV->isChecked();
+        assignees.clear();
+        for (int i = 0; i < dlg.CBAssignTo->count(); ++i) assignees << dlg.CBAssignTo->itemData(i).toString();
         dlg.CBTaskCategory->setCurrentIndex(0);
         dlg.MMJobDesc->setPlainText(QStringLiteral("Task %1").arg(dialogs));
         dlg.BtnOK->click();
     };
+    review.clearRequests();
     button("tbntAddTaskDocLV")->click();
+    // The dialog's lists are read first, off the window's thread.
+    ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(wholeDocument);
+    // The users a task may be assigned to come from the user servlet the hand-off named.
+    EXPECT_EQ(assignees, (QStringList{"reviewer", "author", "reader"}));
+    int servletAsked = 0;
+    for (const auto& r : review.requests()) servletAsked += r.servletCommand == "get_all_review_task_users";
+    EXPECT_EQ(servletAsked, 1);
     ASSERT_EQ(review.tasks().size(), 1);
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.pageNum, "");
     EXPECT_EQ(review.tasks()[0].AnnotatedObject.leafId, leaf->Data.LeafInfo->ID);
     {
         button("tbtnAddTaskPLV")->click();
+        ASSERT_TRUE(SpinUntil([&] { return !pane->IsLoading(); }, 10000));
         EXPECT_EQ(dialogs, 2);
         EXPECT_FALSE(wholeDocument);
         ASSERT_EQ(review.tasks().size(), 2);
@@ -579,6 +592,7 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(report->isVisible());
     EXPECT_FALSE(report->isModal());
+    ASSERT_TRUE(SpinUntil([&] { return !report->IsLoading(); }, 10000));
     // Every row is an item the session keeps for the sequence tree, not yet reviewed.
     const TReportList& rows = report->List->List();
     ASSERT_GT(rows.RowCount(), 1);
@@ -601,8 +615,23 @@ TEST_F(ReviewCommandsTest, TheStatusReportListsTheSequenceTreeItemsWithTheStatus
     status.annotatedObject = key;
     status.status = "Need Attention";
     TesselGlobalInstance->TesselInteface.SaveReviewStatus(status);
+    // The indications are asked for off the window's thread: the report says so and the window
+    // serves events until they have come.
+    review.setFault("getReviewStatusIndicationWS", reviewserver::ReviewFault::Delay, 800);
+    QElapsedTimer asking;
+    asking.start();
     w->ReviewStatusReportAction()->trigger();
+    EXPECT_LT(asking.elapsed(), 600) << "the command does not wait for the server";
     ASSERT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->IsLoading());
+    EXPECT_TRUE(report->lbLoadState->isVisible());
+    EXPECT_EQ(report->lbLoadState->text(), "Loading...");
+    bool tickedWhileLoading = false;
+    QTimer::singleShot(100, report, [&] { tickedWhileLoading = report->IsLoading(); });
+    ASSERT_TRUE(SpinUntil([&] { return !report->IsLoading(); }, 10000));
+    EXPECT_TRUE(tickedWhileLoading);
+    EXPECT_FALSE(report->lbLoadState->isVisible());
+    review.clearFaults();
     QStringList statuses;
     for (const TReportRow& r : report->List->List().Rows)
         if (static_cast<const TReviewStatusReportItem*>(r.Data)->Key.EqualTo(&key)) statuses << r.Value(6);

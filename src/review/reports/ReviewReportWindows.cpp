@@ -11,6 +11,7 @@
 #include "exports/ExportFile.h"
 #include "exports/ReportList.h"
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -260,8 +261,21 @@ void TFrmReviewReport::Load()
     if (m_kind == rkReviewStatus) {
         CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
         CBStatus->addItem(ReviewAllText());
-        // The items the session keeps for the report's tree, with their indications as now.
-        if (StatusItems) m_statuses = StatusItems();
+        // The items the session keeps for the report's tree, with their indications as they
+        // come from the server.
+        if (StatusItems) {
+            const quint64 ticket = ++m_statusItemsTicket;
+            m_statusItemsPending = true;
+            StatusItems([self = QPointer<TFrmReviewReport>(this), ticket](const QList<TReviewStatusReportItem>& items) {
+                if (!self || ticket != self->m_statusItemsTicket) return;
+                self->m_statusItemsPending = false;
+                self->m_statuses = items;
+                // Handed over at once, they are shown with the rest of the load.
+                if (self->m_filling) return;
+                self->Fill();
+                self->LoadPartEnded();
+            });
+        }
     } else if (m_kind == rkTasks) {
         CBShowObjects->addItems(ReviewObjectsList(m_ctx.NeeS, m_ctx.ContainsSTF));
         FillUsers(CBRequester, m_ctx.Users);
@@ -308,7 +322,7 @@ void TFrmReviewReport::Load()
         [this, lists](const QString& error) {
             // The facade logs server failures; the report shows what was read.
             if (!error.isEmpty()) WriteLog(QStringLiteral("Review report: the server did not answer: ") + error);
-            ShowLoading(false, error);
+            m_loadError = error;
             m_filling = true;
             if (CBTaskCategory) CBTaskCategory->addItems(lists->categories);
             if (CBStatus) CBStatus->addItems(lists->statuses);
@@ -321,16 +335,23 @@ void TFrmReviewReport::Load()
             }
             m_filling = false;
             Fill();
-            nSortColIndex = 0;
-            nOriginalIndex = 0;
-            nSortDescOrAsc = 1;
-            ListSortAscending = true;
-            List->ReportModel()->SortByColumn(0);
-            emit loadEnded();
+            LoadPartEnded();
         });
 }
 
-bool TFrmReviewReport::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+void TFrmReviewReport::LoadPartEnded()
+{
+    if (IsLoading()) return;
+    ShowLoading(false, m_loadError);
+    nSortColIndex = 0;
+    nOriginalIndex = 0;
+    nSortDescOrAsc = 1;
+    ListSortAscending = true;
+    List->ReportModel()->SortByColumn(0);
+    emit loadEnded();
+}
+
+bool TFrmReviewReport::IsLoading() const { return (m_reads && m_reads->IsLoading()) || m_statusItemsPending; }
 
 void TFrmReviewReport::ShowLoading(bool loading, const QString& error)
 {
@@ -512,7 +533,9 @@ void TReviewReports::Show(TFrmReviewReport::TKind Kind)
         form->SetSession(m_host.ReportContext(), service);
         form->ExportTitle = m_host.ApplicationCaption();
         form->TitleOf = titleOf;
-        form->StatusItems = [this] { return m_host.StatusItems(); };
+        form->StatusItems = [this](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
+            m_host.StatusItems(std::move(ready));
+        };
         form->show();
         return;
     }

@@ -51,9 +51,10 @@ public:
     // The session and application the window reports on (the status report is one window for
     // the program and takes them again each time it is shown).
     void SetSession(const TReviewReportContext& Ctx, TTesselInterface* Service);
-    // The status report's items: the session's items of the report's tree, their indications
-    // refreshed first.
-    std::function<QList<TReviewStatusReportItem>()> StatusItems;
+    // Asks for the status report's items: the session's items of the report's tree, their
+    // indications refreshed first; they are handed to the callback (on the main thread) when
+    // they are there. The window says "Loading..." meanwhile.
+    std::function<void(std::function<void(const QList<TReviewStatusReportItem>&)>)> StatusItems;
 
     // Fetches from the server and fills the list (what showing the window does): the lists are
     // read on a worker while the window says "Loading..."; loadEnded follows when they show.
@@ -104,6 +105,12 @@ private:
     bool m_loaded = false;
     bool m_filling = false;
     TReviewReads* m_reads = nullptr;
+    // The status items asked for have not come yet; the answer of an earlier Load is dropped.
+    bool m_statusItemsPending = false;
+    quint64 m_statusItemsTicket = 0;
+    QString m_loadError; // why the server's lists were not read
+    // Shows the load as ended once the server's lists and the status items are both there.
+    void LoadPartEnded();
     QList<TNote> m_notes;
     QList<TTask> m_tasks;
     QList<TReviewStatusReportItem> m_statuses;
@@ -131,8 +138,9 @@ public:
     virtual QString TitleOf(const QString& Sequence, const QString& LeafId) const = 0;
     virtual QString TitleByPath(const QString& Sequence, const QString& RelativePath) const = 0;
     // The status report's items: the session's items of the report's tree, their indications
-    // refreshed first.
-    virtual QList<TReviewStatusReportItem> StatusItems() = 0;
+    // refreshed first; `Ready` follows on the main thread when they are there (it may come at
+    // once).
+    virtual void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) = 0;
     // The review indications of the trees, after statuses were set in "My Document List".
     virtual void RefreshIndications() = 0;
 };

@@ -24,11 +24,13 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -43,13 +45,9 @@ TReviewContext reviewCommandsContext(TMainWindowServices& services)
         return TesselGlobalInstance && TesselGlobalInstance->UserNameItems ? *TesselGlobalInstance->UserNameItems
                                                                            : QList<TUserNameItem>();
     };
-    c.TaskUserNames = [&services] {
-        TTesselInterface& service = TesselGlobalInstance->TesselInteface;
+    c.TaskUserServlet = [&services] {
         const std::shared_ptr<TOpenedApplication> shown = services.ShownDocument();
-        const QString servlet =
-            shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
-        if (!servlet.isEmpty()) return service.GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
-        return service.GetAllReviewTaskUserNames();
+        return shown && shown->BackboneInfoManager ? services.Catalog().HandoffInfo->UserServiceServlet : QString();
     };
     return c;
 }
@@ -609,19 +607,15 @@ TVirtualStringTree* TReviewCommands::ReportTree() const
     return m_host.Tree(isNeeSShown() ? TReviewCommandsHost::rtNeeS : TReviewCommandsHost::rtSequences);
 }
 
-QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
+namespace {
+
+// The items of the session's list of the report's tree, as the report lists them.
+QList<TReviewStatusReportItem> reviewCommandsReportItems(bool neeS)
 {
     QList<TReviewStatusReportItem> out;
     if (!TesselGlobalInstance) return out;
-    TTesselGlobal& s = *TesselGlobalInstance;
-    TVirtualStringTree* tree = ReportTree();
-    TReviewStatusItemList& list = isNeeSShown() ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
-    m_host.ExpandSequences(tree);
-    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
-    if (TReviewIndicationJobs* jobs = m_host.IndicationJobs(); s.GlobalUser && jobs && shown) {
-        jobs->UpdateTrees(*shown, {{tree, &list}});
-        jobs->WaitForAll(10000);
-    }
+    const TReviewStatusItemList& list =
+        neeS ? TesselGlobalInstance->ReviewStatusItems : TesselGlobalInstance->ReviewStatusItemsSeqV;
     for (int i = 0; i < list.Count(); ++i) {
         const TReviewStatusItem* item = list.Item(i);
         TReviewStatusReportItem r;
@@ -634,4 +628,35 @@ QList<TReviewStatusReportItem> TReviewCommands::StatusReportItems()
         out << r;
     }
     return out;
+}
+
+} // namespace
+
+void TReviewCommands::StatusReportItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready)
+{
+    if (!TesselGlobalInstance) return Ready({});
+    TTesselGlobal& s = *TesselGlobalInstance;
+    const bool neeS = isNeeSShown();
+    TVirtualStringTree* tree = ReportTree();
+    TReviewStatusItemList& list = neeS ? s.ReviewStatusItems : s.ReviewStatusItemsSeqV;
+    m_host.ExpandSequences(tree);
+    const std::shared_ptr<TOpenedApplication> shown = m_host.Services().ShownDocument();
+    TReviewIndicationJobs* jobs = m_host.IndicationJobs();
+    if (!s.GlobalUser || !jobs || !shown) return Ready(reviewCommandsReportItems(neeS));
+    jobs->UpdateTrees(*shown, {{tree, &list}});
+    if (jobs->Running() == 0) return Ready(reviewCommandsReportItems(neeS));
+    // The indications come through the event loop; the items are handed over once all have
+    // come, or after ten seconds with what there is.
+    auto* waiter = new QObject(this);
+    auto delivered = std::make_shared<bool>(false);
+    auto deliver = [waiter, delivered, neeS, Ready = std::move(Ready)] {
+        if (*delivered) return;
+        *delivered = true;
+        waiter->deleteLater();
+        Ready(reviewCommandsReportItems(neeS));
+    };
+    connect(jobs, &TReviewIndicationJobs::indicationsApplied, waiter, [jobs, deliver] {
+        if (jobs->Running() == 0) deliver();
+    });
+    QTimer::singleShot(10000, waiter, deliver);
 }

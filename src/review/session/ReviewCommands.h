@@ -128,8 +128,11 @@ public:
     // The tree it reports on: the NeeS tree for NeeS, else the sequence tree.
     TVirtualStringTree* ReportTree() const;
     // The items the session keeps for that tree after its sequences were expanded and its
-    // indications refreshed (with a logged-in user), as the report lists them.
-    QList<TReviewStatusReportItem> StatusReportItems();
+    // indications refreshed (with a logged-in user), as the report lists them: `Ready` follows
+    // on the main thread once the indications asked for have come (at once when none were asked
+    // for; after ten seconds with what there is when the server does not answer), not after these
+    // commands are gone.
+    void StatusReportItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready);
 
 signals:
     // On the main thread, once the server answered (and the record and indications show it).

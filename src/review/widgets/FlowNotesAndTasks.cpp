@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -108,6 +109,7 @@ TFrmFlowNotesTasks::~TFrmFlowNotesTasks()
     delete m_callWorker;
     // A read under way is stopped; its answer is dropped.
     delete m_reads;
+    delete m_taskListReads;
 }
 
 void TFrmFlowNotesTasks::CreateControls()
@@ -630,7 +632,7 @@ void TFrmFlowNotesTasks::RefreshNotesTree()
             }
         }
         // While the notes are read, their answer shows them.
-        if (!IsLoading()) ShowNotesOfPage();
+        if (!ListsLoading()) ShowNotesOfPage();
         return;
     }
     if (ShowNoteOrTask == swNoteWithoutDoc && preHandle == 0) {
@@ -1073,7 +1075,9 @@ void TFrmFlowNotesTasks::StartRead(std::function<void(TTesselInterface&)> read,
                    });
 }
 
-bool TFrmFlowNotesTasks::IsLoading() const { return m_reads && m_reads->IsLoading(); }
+bool TFrmFlowNotesTasks::ListsLoading() const { return m_reads && m_reads->IsLoading(); }
+
+bool TFrmFlowNotesTasks::IsLoading() const { return ListsLoading() || IsReadingTaskLists(); }
 
 void TFrmFlowNotesTasks::CancelRead()
 {
@@ -1084,6 +1088,8 @@ void TFrmFlowNotesTasks::CancelRead()
 
 void TFrmFlowNotesTasks::ShowLoading(bool loading, const QString& error)
 {
+    // The window says "Loading..." while any of its reads runs.
+    loading = loading || IsLoading();
     if (loading)
         lbReadState->setText(LangText("str.loading", "Loading..."));
     else if (!error.isEmpty())
@@ -1117,7 +1123,7 @@ void TFrmFlowNotesTasks::ShowCallRunning(bool running, const QString& busyText)
     m_callRunning = running;
     // The commands that write wait for the answer; the trees and the other tab stay usable.
     ToolBarNote->setEnabled(!running);
-    ToolBarTask->setEnabled(!running);
+    ToolBarTask->setEnabled(!running && !IsReadingTaskLists());
     btnRefresh->setEnabled(!running);
     if (!busyText.isEmpty()) {
         lbCallState->setText(busyText);
@@ -1377,7 +1383,7 @@ void TFrmFlowNotesTasks::RefreshTasks()
             return;
         }
         // While the tasks are read, their answer shows them.
-        if (!IsLoading()) ShowTasksOfPage();
+        if (!ListsLoading()) ShowTasksOfPage();
         return;
     }
     if (ShowNoteOrTask == swTaskWithoutDoc && preHandle == 0) {
@@ -1470,30 +1476,57 @@ void TFrmFlowNotesTasks::pmTaskPopup()
     miDelTask->setEnabled(tbtnDelTask->isEnabled());
 }
 
-void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg)
+void TFrmFlowNotesTasks::ReadTaskDialogLists(std::function<void(const TTaskDialogLists&)> open)
+{
+    if (!m_taskListReads) m_taskListReads = new TReviewReads(this);
+    // Where the users come from depends on the document shown: asked here, on the window's thread.
+    const QString servlet = m_context.TaskUserServlet ? m_context.TaskUserServlet() : QString();
+    auto service = std::make_shared<TTesselInterface>(*m_context.Service);
+    auto lists = std::make_shared<TTaskDialogLists>();
+    ShowLoading(true);
+    ToolBarTask->setEnabled(false);
+    m_taskListReads->Start(
+        [service, servlet, lists] {
+            // Each list is read even when one before failed; the dialog opens with what was read.
+            QStringList failures;
+            auto readList = [&failures](const QString& name, const std::function<void()>& read) {
+                try {
+                    read();
+                } catch (const std::exception& e) {
+                    failures << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
+                }
+            };
+            readList(QStringLiteral("GetAllTaskCategories"),
+                     [&] { lists->categories = service->GetAllTaskCategories(); });
+            readList(QStringLiteral("GetAllReviewTaskUserNames"), [&] {
+                lists->users = servlet.isEmpty()
+                    ? service->GetAllReviewTaskUserNames()
+                    : service->GetAllReviewTaskUserNames(servlet).value_or(QList<TUserNameItem>());
+            });
+            readList(QStringLiteral("GetAllTaskStatuses"), [&] { lists->statuses = service->GetAllTaskStatuses(); });
+            if (!failures.isEmpty()) throw std::runtime_error(failures.join(QLatin1Char('\n')).toStdString());
+        },
+        [this, lists, open = std::move(open)](const QString& error) {
+            if (m_destroying) return;
+            ShowLoading(false, error);
+            ToolBarTask->setEnabled(!m_callRunning);
+            for (const QString& line : error.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) WriteLog(line);
+            open(*lists);
+            emit readEnded();
+        });
+}
+
+bool TFrmFlowNotesTasks::IsReadingTaskLists() const { return m_taskListReads && m_taskListReads->IsLoading(); }
+
+void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg, const TTaskDialogLists& lists)
 {
     dlg.ItemNodeInfo = ItemNodeInfo;
-    TTesselInterface* service = m_context.Service;
-    try {
-        dlg.CBTaskCategory->addItems(service->GetAllTaskCategories());
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("GetAllTaskCategories failed: ") + QString::fromUtf8(e.what()));
-    }
-    QList<TUserNameItem> users;
-    try {
-        users = m_context.TaskUserNames ? m_context.TaskUserNames() : service->GetAllReviewTaskUserNames();
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("GetAllReviewTaskUserNames failed: ") + QString::fromUtf8(e.what()));
-    }
-    for (const TUserNameItem& u : users)
+    dlg.CBTaskCategory->addItems(lists.categories);
+    for (const TUserNameItem& u : lists.users)
         dlg.CBAssignTo->addItem(u.displayname.isEmpty() ? u.userName : u.displayname, u.userName);
     dlg.CBAssignTo->setCurrentIndex(-1);
     SetComboDropDownWidth(dlg.CBAssignTo, 200);
-    try {
-        dlg.CBStatus->addItems(service->GetAllTaskStatuses());
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("GetAllTaskStatuses failed: ") + QString::fromUtf8(e.what()));
-    }
+    dlg.CBStatus->addItems(lists.statuses);
     dlg.EdtRequester->setText(m_context.DisplayName(m_context.UserName()));
     SetLevelForNew(dlg.rbDocLV, dlg.rbPageLV, dlg.edtPageNum, dlg.gbLevel);
     if (!IsDocumentItem()) {
@@ -1506,13 +1539,13 @@ void TFrmFlowNotesTasks::fillTaskDialog(TFrmEditTask& dlg)
 
 // Shows the dialog until the task is saved or the user gives up; a refused save shows the
 // dialog again with what was entered. True when the task was saved.
-bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
+bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew, const TTaskDialogLists& lists)
 {
     TFrmEditTask dlg(this);
     QString editCaption = DmLang ? DmLang->GetFormCaption(QStringLiteral("FrmEditTask")) : QString();
     if (editCaption.isEmpty()) editCaption = QStringLiteral("Edit Task");
     dlg.setWindowTitle(isNew ? LangText("str.new.task", "New Task") : editCaption);
-    fillTaskDialog(dlg);
+    fillTaskDialog(dlg, lists);
     if (isNew) {
         dlg.CBStatus->setCurrentIndex(std::max(0, dlg.CBStatus->findText(QStringLiteral("New"))));
         dlg.DTPDueDate->setDate(QDate::currentDate());
@@ -1582,26 +1615,28 @@ bool TFrmFlowNotesTasks::EditTaskInDialog(TTask& task, bool isNew)
 
 void TFrmFlowNotesTasks::tbtnAddTaskClick()
 {
-    if (m_callRunning) return;
+    if (m_callRunning || IsReadingTaskLists()) return;
     if (m_context.TaskPrivilege() != QLatin1String("2") || IsRootItem() || !ItemNodeInfo || !m_context.Service) return;
     if (!AnnotatedObject) FetchKey();
     if (!AnnotatedObject) return;
     timer(false);
-    TTask task;
-    if (EditTaskInDialog(task, true)) {
-        AllTaskList.append(task);
-        preHandle = 0;
-        prePageNum = 0;
-    }
-    refreshIndications();
-    timer(true);
-    AddToDocLVAuto = false;
-    RefreshPane();
+    ReadTaskDialogLists([this](const TTaskDialogLists& lists) {
+        TTask task;
+        if (EditTaskInDialog(task, true, lists)) {
+            AllTaskList.append(task);
+            preHandle = 0;
+            prePageNum = 0;
+        }
+        refreshIndications();
+        timer(true);
+        AddToDocLVAuto = false;
+        RefreshPane();
+    });
 }
 
 void TFrmFlowNotesTasks::tbtnEditTaskClick()
 {
-    if (m_callRunning) return;
+    if (m_callRunning || IsReadingTaskLists()) return;
     const TTask* selected = TaskOfRow(selectedTaskRow());
     if (!selected || !m_context.Service) return;
     const QString user = m_context.UserName();
@@ -1612,15 +1647,16 @@ void TFrmFlowNotesTasks::tbtnEditTaskClick()
         return;
     }
     timer(false);
-    TTask task = *selected;
-    if (EditTaskInDialog(task, false)) {
-        preHandle = 0;
-        prePageNum = 0;
-    }
-    refreshIndications();
-    timer(true);
-    AddToDocLVAuto = false;
-    RefreshPane();
+    ReadTaskDialogLists([this, task = *selected](const TTaskDialogLists& lists) mutable {
+        if (EditTaskInDialog(task, false, lists)) {
+            preHandle = 0;
+            prePageNum = 0;
+        }
+        refreshIndications();
+        timer(true);
+        AddToDocLVAuto = false;
+        RefreshPane();
+    });
 }
 
 void TFrmFlowNotesTasks::tbtnDelTaskClick()

@@ -19,6 +19,7 @@
 #include "review/widgets/ReviewContext.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -120,7 +121,8 @@ public:
     // A change (a note saved, closed, reopened or deleted, a task saved or deleted) is with the
     // server.
     bool IsCallRunning() const { return m_callRunning; }
-    // The notes or tasks of the item are being read (the server has not answered yet).
+    // The notes or tasks of the item, or the lists of the task dialog before it opens, are being
+    // read (the server has not answered yet).
     bool IsLoading() const;
     // The note of a notes-tree node; null for a structural node.
     const TNote* NoteOfNode(const QTreeWidgetItem* node) const;
@@ -210,8 +212,19 @@ private:
     void FetchKey();
     void FillTaskList(const QList<TTask>& tasks);
     void SetTaskButtonsForRow();
-    bool EditTaskInDialog(TTask& task, bool isNew);
-    void fillTaskDialog(TFrmEditTask& dlg);
+    // The lists of the task dialog, read from the review server.
+    struct TTaskDialogLists {
+        QStringList categories;
+        QStringList statuses;
+        QList<TUserNameItem> users;
+    };
+    // Reads the task dialog's lists on a worker while the window says "Loading..." and the task
+    // commands wait; `open(lists)` follows on the main thread, with what was read when the server
+    // failed (the window says so), unless the window goes meanwhile.
+    void ReadTaskDialogLists(std::function<void(const TTaskDialogLists&)> open);
+    bool IsReadingTaskLists() const;
+    bool EditTaskInDialog(TTask& task, bool isNew, const TTaskDialogLists& lists);
+    void fillTaskDialog(TFrmEditTask& dlg, const TTaskDialogLists& lists);
     void SetLevelForNew(QRadioButton* doc, QRadioButton* page, QLineEdit* pageEdit, QGroupBox* level);
     void SetTreeControlsEnabled(bool enabled);
     void SetNoteButtonsByPrivilege();
@@ -257,6 +270,8 @@ private:
     void ReadNotesOfItem(std::function<void()> shown);
     // Drops the answer of the read under way, and the read waiting for its turn.
     void CancelRead();
+    // The notes or tasks of the item are being read.
+    bool ListsLoading() const;
     void ShowLoading(bool loading, const QString& error = QString());
     void ShowNotesOfPage();
     void ShowTasksOfPage();
@@ -283,5 +298,6 @@ private:
     bool m_saving = false;
     bool m_callRunning = false;
     TReviewReads* m_reads = nullptr;
+    TReviewReads* m_taskListReads = nullptr; // the lists of the task dialog
     bool m_destroying = false;
 };

@@ -27,8 +27,9 @@ struct TReviewContext {
     std::function<std::shared_ptr<TOpenedApplication>()> Document;
     // The key of a tree item; null when it has none. Unset: GetReviewItemKey of `Document`.
     std::function<std::unique_ptr<TAnnotatedObject>(const TItemNodeInfo*)> KeyOf;
-    // The users a task may be assigned to. Unset: the web service's list.
-    std::function<QList<TUserNameItem>()> TaskUserNames;
+    // The user servlet the users a task may be assigned to are read from, asked on the window's
+    // thread before the read; empty or unset: the web service's list.
+    std::function<QString()> TaskUserServlet;
 
     const TUser* CurrentUser() const { return User ? User() : nullptr; }
     QString UserName() const;

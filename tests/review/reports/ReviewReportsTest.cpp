@@ -11,6 +11,7 @@
 #include "exports/ReportList.h"
 #include "support/TestSupport.h"
 
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -51,7 +52,10 @@ struct StubReviewReportsHost : TReviewReportsHost {
     QString ApplicationCaption() const override { return QStringLiteral("Exampla 123456"); }
     QString TitleOf(const QString&, const QString&) const override { return {}; }
     QString TitleByPath(const QString&, const QString&) const override { return {}; }
-    QList<TReviewStatusReportItem> StatusItems() override { return items ? items() : QList<TReviewStatusReportItem>(); }
+    void StatusItems(std::function<void(const QList<TReviewStatusReportItem>&)> Ready) override
+    {
+        Ready(items ? items() : QList<TReviewStatusReportItem>());
+    }
     void RefreshIndications() override { }
 };
 
@@ -291,15 +295,12 @@ TEST_F(ReviewReportsTest, TheStatusReportListsTheSessionItemsOnceAndFilters)
     TReviewStatusReportItem current = Item(Key("Leaf", "0004", "L4"), "Need Attention", "reviewer");
     current.UnderCurrentView = true;
     int asked = 0;
-    f.StatusItems = [&] {
+    f.StatusItems = [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) {
         ++asked;
-        return QList<TReviewStatusReportItem>{
-            Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
-            study,
-            section,
+        ready(QList<TReviewStatusReportItem>{
+            Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"), study, section,
             Item(Key("Leaf", "0001", "L9", "/apps/other"), "Need Attention", "reviewer"),
-            Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"),
-            current};
+            Item(Key("Leaf", "0001", "L1"), "Not Reviewed", "author"), current});
     };
     load(f);
     EXPECT_EQ(asked, 1);
@@ -338,6 +339,41 @@ TEST(ReviewReportRows, AnItemWithAnEqualKeyIsListedOnce)
     EXPECT_FALSE(PassesObjectsFilter("Leafs Only", ""));
     EXPECT_TRUE(PassesObjectsFilter("Moduless Only", "Module"));
     EXPECT_FALSE(PassesObjectsFilter("Leafs Only", "STFLeaf"));
+}
+
+// The status items come when the session's indications have come: until then the report says
+// "Loading..." (its own lists read or not), then it shows them and ends its load once; the items
+// asked for by an earlier load, handed over late, are dropped.
+TEST_F(ReviewReportsTest, TheStatusReportWaitsForItsItemsAndShowsTheOnesAskedForLast)
+{
+    TFrmReviewReport f(TFrmReviewReport::rkReviewStatus, Ctx(), &ws);
+    QList<std::function<void(const QList<TReviewStatusReportItem>&)>> asked;
+    f.StatusItems = [&](std::function<void(const QList<TReviewStatusReportItem>&)> ready) { asked << ready; };
+    int ended = 0;
+    QObject::connect(&f, &TFrmReviewReport::loadEnded, &f, [&] { ++ended; });
+    f.Load();
+    f.Load();
+    ASSERT_EQ(asked.size(), 2);
+    // The server's lists came; the items did not.
+    QTest::qWait(300);
+    EXPECT_TRUE(f.IsLoading());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(f.lbLoadState->text(), "Loading...");
+    EXPECT_FALSE(f.lbLoadState->isHidden());
+    EXPECT_EQ(f.List->List().RowCount(), 0);
+
+    asked[0]({Item(Key("Leaf", "0001", "L1"), "Q.C. Pass", "reviewer")});
+    EXPECT_TRUE(f.IsLoading()) << "the answer of the load before is dropped";
+    EXPECT_EQ(f.List->List().RowCount(), 0);
+    asked[1]({Item(Key("Leaf", "0001", "L1"), "Need Attention", "reviewer"),
+              Item(Key("Leaf", "0002", "L2"), "Not Reviewed", "reviewer")});
+    EXPECT_FALSE(f.IsLoading());
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(f.lbLoadState->isHidden());
+    EXPECT_TRUE(f.btnExport->isEnabled());
+    QStringList statuses = Column(f, 6);
+    statuses.sort();
+    EXPECT_EQ(statuses, (QStringList{"Need Attention", "Not Reviewed"}));
 }
 
 TEST_F(ReviewReportsTest, TheStatusReportIsOneWindowShownWithoutBeingModal)

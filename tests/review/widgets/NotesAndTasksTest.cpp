@@ -108,7 +108,6 @@ protected:
         c.Service = &service;
         c.User = [this]() -> const TUser* { return &user; };
         c.UserNames = [] { return QList<TUserNameItem>{{"reviewer", "Rita Reviewer"}, {"author", "Arno Author"}}; };
-        c.TaskUserNames = c.UserNames;
         c.KeyOf = [](const TItemNodeInfo* item) { return std::make_unique<TAnnotatedObject>(keyFor(item)); };
         return c;
     }
@@ -624,7 +623,8 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
         auto p = pane(&leaf, c.taskTab ? swTaskWithoutDoc : swNoteWithoutDoc);
         QList<bool> ended;
         QObject::connect(p.get(), &TFrmFlowNotesTasks::reviewCallEnded, [&ended](bool done) { ended << done; });
-        // Looked at from a timer, which fires only while the window thread serves events.
+        // Looked at from a timer, which fires only while the window thread serves events (late
+        // enough for the task dialog's lists, read before it opens, to have come).
         struct Seen {
             bool fired = false;
             bool running = false;
@@ -635,7 +635,7 @@ TEST_F(NotesAndTasksTest, ChangesGoToTheServerOffTheWindowThreadAndTheirAnswerLa
             bool taskBarEnabled = true;
             qsizetype endedSoFar = -1;
         } seen;
-        QTimer::singleShot(50, p.get(), [&] {
+        QTimer::singleShot(200, p.get(), [&] {
             seen.fired = true;
             seen.running = p->IsCallRunning();
             seen.labelShown = p->lbCallState->isVisible();
@@ -769,6 +769,132 @@ TEST_F(NotesAndTasksTest, ListsAreReadOffTheWindowThreadAndOnlyTheItemShownIsFil
     }
 }
 
+// The task dialog's lists (categories, users, statuses) are read off the window's thread before it
+// opens: the window says "Loading..." and keeps serving events, the task commands wait (a second
+// click opens no second dialog), the dialog opens with the server's lists, a list the server does
+// not give is said as the other reads say it, and a window destroyed meanwhile opens nothing.
+TEST_F(NotesAndTasksTest, TheTaskDialogOpensWithTheListsReadOffTheWindowThread)
+{
+    server.setTaskCategories({"Stability", "Labeling"});
+    server.setTaskStatuses({"Open", "New", "Waiting"});
+    TTask task;
+    task.AnnotatedObject = keyFor(&leaf);
+    task.taskCategory = "Labeling";
+    task.jobDescription = "Check the carton text";
+    task.createdBy = "reviewer";
+    task.assignedTo = "author";
+    task.status = "Waiting";
+    task.isPublic = "1";
+    service.SaveTask(task);
+    const struct {
+        const char* name;
+        std::function<void(TFrmFlowNotesTasks&)> click;
+        const char* category; // what the dialog shows chosen: a new task gets the first category and "New"
+        const char* status;
+        const char* assignee;
+    } cases[] = {
+        {"new task button", [](TFrmFlowNotesTasks& p) { p.tbtnAddTask->click(); }, "Stability", "New", ""},
+        {"new task menu item", [](TFrmFlowNotesTasks& p) { p.miNewTask->trigger(); }, "Stability", "New", ""},
+        {"edit task button",
+         [](TFrmFlowNotesTasks& p) {
+             p.LVTasks->clearSelection();
+             p.LVTasks->setCurrentItem(p.LVTasks->topLevelItem(0));
+             ASSERT_TRUE(p.tbtnEditTask->isEnabled());
+             p.tbtnEditTask->click();
+         },
+         "Labeling", "Waiting", "author"},
+    };
+    struct Opened {
+        QStringList categories;
+        QStringList statuses;
+        QStringList users;
+        QString category;
+        QString status;
+        QString assignee;
+    };
+    auto items = [](QComboBox* box, bool data) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << (data ? box->itemData(i).toString() : box->itemText(i));
+        return out;
+    };
+    const auto asked = [this](const char* operation) {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.operation == QLatin1String(operation);
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearFaults();
+        auto p = pane(&leaf, swTaskWithoutDoc);
+        ASSERT_EQ(p->LVTasks->topLevelItemCount(), 1);
+        QList<Opened> opened;
+        p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+            opened << Opened{items(dlg.CBTaskCategory, false), items(dlg.CBStatus, false),
+                             items(dlg.CBAssignTo, true),      dlg.CBTaskCategory->currentText(),
+                             dlg.CBStatus->currentText(),      dlg.CBAssignTo->currentData().toString()};
+            dlg.reject();
+        };
+
+        // A slow server: the window serves events and says it is loading until the lists come.
+        server.setFault("getAllTaskStatusesWS", ReviewFault::Delay, 600);
+        server.clearRequests();
+        c.click(*p);
+        ASSERT_TRUE(p->IsLoading());
+        EXPECT_TRUE(p->lbReadState->isVisible());
+        EXPECT_EQ(p->lbReadState->text(), "Loading...");
+        EXPECT_TRUE(opened.isEmpty());
+        bool tickedWhileLoading = false;
+        QTimer::singleShot(50, p.get(), [&] {
+            tickedWhileLoading = p->IsLoading() && opened.isEmpty();
+            // Clicked again meanwhile (the buttons wait, their handlers too): no second read, no
+            // second dialog.
+            EXPECT_FALSE(p->tbtnAddTask->isEnabled());
+            p->tbtnAddTask->click();
+            p->tbtnAddTaskClick();
+            p->tbtnEditTaskClick();
+        });
+        waitForRead(*p);
+        EXPECT_TRUE(tickedWhileLoading);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].categories, (QStringList{"Stability", "Labeling"}));
+        EXPECT_EQ(opened[0].statuses, (QStringList{"Open", "New", "Waiting"}));
+        EXPECT_EQ(opened[0].users, (QStringList{"reviewer", "author", "reader"})) << "the guest may not have tasks";
+        EXPECT_EQ(opened[0].category, c.category);
+        EXPECT_EQ(opened[0].status, c.status);
+        EXPECT_EQ(opened[0].assignee, c.assignee);
+        EXPECT_EQ(asked("getAllTaskStatusesWS"), 1);
+        EXPECT_EQ(asked("getAllTaskCategoryWS"), 1);
+        EXPECT_EQ(asked("getAllReviewTaskUsersWS"), 1);
+        EXPECT_FALSE(p->lbReadState->isVisible());
+        EXPECT_TRUE(p->ToolBarTask->isEnabled());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+        // A list the server does not give: the dialog opens with the others, the window says so.
+        server.clearFaults();
+        server.setFault("getAllTaskCategoryWS", ReviewFault::Http500);
+        c.click(*p);
+        waitForRead(*p);
+        ASSERT_EQ(opened.size(), 2);
+        EXPECT_TRUE(opened[1].categories.isEmpty());
+        EXPECT_EQ(opened[1].statuses, (QStringList{"Open", "New", "Waiting"}));
+        EXPECT_EQ(opened[1].users.size(), 3);
+        EXPECT_TRUE(p->lbReadState->isVisible());
+        EXPECT_EQ(p->lbReadState->text(), "The review server did not answer.");
+
+        // Destroyed (the program ends) while the lists are read: no dialog, no wait for the server.
+        server.setFault("getAllTaskCategoryWS", ReviewFault::Delay, 3000);
+        c.click(*p);
+        ASSERT_TRUE(p->IsLoading());
+        QElapsedTimer closing;
+        closing.start();
+        p.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+        QTest::qWait(50);
+        EXPECT_EQ(opened.size(), 2);
+        server.clearFaults();
+    }
+}
+
 TEST_F(NotesAndTasksTest, NoteEditorRefusesBadPagesAndOverlongTexts)
 {
     auto p = pane(&leaf, swNote);
@@ -890,6 +1016,7 @@ TEST_F(NotesAndTasksTest, TheEditTaskDialogIsTitledByTheLanguageFile)
     ASSERT_EQ(server.tasks().size(), 1);
     p->LVTasks->setCurrentItem(p->LVTasks->topLevelItem(0));
     p->tbtnEditTask->click();
+    waitForRead(*p);
     DmLang = previous;
     EXPECT_EQ(titles, (QStringList{"New task (xx)", "Edit task (xx)"}));
 }
@@ -910,6 +1037,7 @@ TEST_F(NotesAndTasksTest, AFailingTaskSaveShowsTheDialogAgainWithTheText)
         dlg.BtnOK->click();
     };
     p->tbtnAddTask->click();
+    waitForRead(*p);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1], "Long careful description");
     EXPECT_EQ(messages.size(), 1);
@@ -1263,6 +1391,7 @@ TEST_F(NotesAndTasksTest, AssignToListOfTheTaskDialogIsWidened)
     };
     ASSERT_TRUE(p->tbtnAddTask->isEnabled());
     p->tbtnAddTask->click();
+    waitForRead(*p);
     ASSERT_GT(boxWidth, 0) << "the dialog was shown";
     EXPECT_GE(width, 200);
     if (boxWidth <= 200) {
