@@ -925,7 +925,7 @@ TEST_F(ReviewCommandsTest, ANoteOnAStudyInTheCategoryTreeIsTheStudysNoteInTheOut
     ASSERT_TRUE(SpinUntil([&] { return !pane->IsSaving(); }, 10000));
 
     ASSERT_EQ(review.notes().size(), 1);
-    const TAnnotatedObject& saved = review.notes()[0].annotatedObject;
+    const TAnnotatedObject saved = review.notes()[0].annotatedObject;
     EXPECT_EQ(saved.objectType, "STFComposite");
     EXPECT_EQ(saved.leafId, studyId);
     EXPECT_FALSE(saved.ectdNum.isEmpty());
