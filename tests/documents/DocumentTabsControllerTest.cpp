@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,12 @@ protected:
     TDmParse* savedParse = nullptr;
     std::unique_ptr<TestParse> parse;
     QStringList boxes;
+    // The items the tabs show: the fixture's, as the tabs may keep them until TearDown closes them.
+    std::deque<PlainFile> plainFiles;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<TDocumentTabs> tabs;
+
+    PlainFile& plain(const QString& path) { return plainFiles.emplace_back(path); }
 
     void SetUp() override
     {
@@ -110,7 +115,8 @@ TEST_F(DocumentTabsControllerTest, OpensAndClosesTabsTellingTheWindowThroughSign
     QSignalSpy startPage(tabs.get(), &TDocumentTabs::startPageRequested);
     QSignalSpy requested(tabs.get(), &TDocumentTabs::documentOpenRequested);
 
-    PlainFile a(file("a.txt", "first")), b(file("b.txt", "second"));
+    PlainFile& a = plain(file("a.txt", "first"));
+    PlainFile& b = plain(file("b.txt", "second"));
     tabs->OpenDocFile(&a.item, true);
     tabs->OpenDocFile(&b.item, true);
     ASSERT_EQ(tabs->Count(), 2);
@@ -126,7 +132,7 @@ TEST_F(DocumentTabsControllerTest, OpensAndClosesTabsTellingTheWindowThroughSign
     EXPECT_EQ(tabs->CurrentIndex(), 0);
 
     // A missing file leaves no tab and a message.
-    PlainFile missing(dir.filePath("gone.txt"));
+    PlainFile& missing = plain(dir.filePath("gone.txt"));
     tabs->OpenDocFile(&missing.item, true);
     EXPECT_EQ(tabs->Count(), 2);
     ASSERT_EQ(boxes.size(), 1);
@@ -156,7 +162,8 @@ TEST_F(DocumentTabsControllerTest, TheDocumentMenuItIsHandedFollowsTheTabs)
     tabs->AttachDocumentMenu(&menu, &closeAll);
     EXPECT_FALSE(menu.menuAction()->isEnabled()) << "no tab: nothing to choose";
 
-    PlainFile a(file("a.txt", "first")), b(file("b.txt", "second"));
+    PlainFile& a = plain(file("a.txt", "first"));
+    PlainFile& b = plain(file("b.txt", "second"));
     tabs->OpenDocFile(&a.item, true);
     tabs->OpenDocFile(&b.item, true);
     QStringList items;
@@ -176,7 +183,7 @@ TEST_F(DocumentTabsControllerTest, TheDocumentMenuItIsHandedFollowsTheTabs)
 
 TEST_F(DocumentTabsControllerTest, ModeAndConfigurationComeFromTheServices)
 {
-    PlainFile a(file("a.txt", "first"));
+    PlainFile& a = plain(file("a.txt", "first"));
     tabs->OpenDocFile(&a.item, true);
     ASSERT_EQ(tabs->Count(), 1);
 
@@ -197,7 +204,7 @@ TEST_F(DocumentTabsControllerTest, ModeAndConfigurationComeFromTheServices)
         doc.title = QStringLiteral("B");
         return ectdgen::BuildPdf(doc);
     }());
-    PlainFile linking(file("linking.pdf", [] {
+    PlainFile& linking = plain(file("linking.pdf", [] {
         ectdgen::PdfLinkAnnotation link;
         link.action = ectdgen::PdfLinkAnnotation::Action::GoToR;
         link.target = link.text = QStringLiteral("b.pdf");
