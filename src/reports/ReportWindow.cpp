@@ -7,6 +7,7 @@
 #include "exports/ListExport.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -66,6 +67,19 @@ QPushButton* TReportWindow::NewButton(const char* name, const QString& caption)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
+}
+
+QHBoxLayout* TReportWindow::AddExportRow(QBoxLayout* layout, const char* exportName, QPushButton*& exportButton,
+                                         QPushButton*& okButton)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    exportButton = NewButton(exportName, QStringLiteral("Export"));
+    okButton = NewButton("btnOK", QStringLiteral("OK"));
+    row->addWidget(exportButton);
+    row->addWidget(okButton);
+    layout->addLayout(row);
+    return row;
 }
 
 QLabel* TReportWindow::NewLabel(const char* name, const QString& caption)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class TReportList;
@@ -36,6 +38,10 @@ public:
     QPushButton* NewButton(const char* name, const QString& caption);
     // A named label.
     QLabel* NewLabel(const char* name, const QString& caption);
+    // The row at the foot of a report: its export button, named `exportName`, and OK, on the
+    // right; added to `layout` and answered, so that a window can put more in front.
+    QHBoxLayout* AddExportRow(QBoxLayout* layout, const char* exportName, QPushButton*& exportButton,
+                              QPushButton*& okButton);
 };
 
 // The export kind of a chosen file name by its lower-cased ending: "html" for ".html", "xls" for

@@ -184,13 +184,7 @@ TFrmPromotionalMaterailRpt::TFrmPromotionalMaterailRpt(QWidget* parent)
                                  {QStringLiteral("Issue Date"), 100}});
     lvPromotionalMt->setSortingEnabled(false);
     layout->addWidget(lvPromotionalMt, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnExport = NewButton("btnExport", QStringLiteral("Export"));
-    btnOK = NewButton("btnOK", QStringLiteral("OK"));
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    AddExportRow(layout, "btnExport", btnExport, btnOK);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
 }

@@ -142,16 +142,10 @@ TFrmReguActivityList::TFrmReguActivityList(const TOpenedApplication& Parse, QWid
     lvReguActList->setContextMenuPolicy(Qt::CustomContextMenu);
     lvReguActList->viewport()->installEventFilter(this);
     layout->addWidget(lvReguActList, 1);
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = AddExportRow(layout, "btnExport", btnExport, btnOK);
     btnOpenActivity = NewButton("btnOpenActivity", QStringLiteral("Open Regulatory Activity View"));
     btnOpenActivity->setEnabled(false);
-    buttons->addWidget(btnOpenActivity);
-    buttons->addStretch(1);
-    btnExport = NewButton("btnExport", QStringLiteral("Export"));
-    btnOK = NewButton("btnOK", QStringLiteral("OK"));
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    buttons->insertWidget(0, btnOpenActivity);
     pmReguActList = new QMenu(this);
     pmReguActList->setObjectName(QStringLiteral("pmReguActList"));
     OpenRegulatoryActivityView1 = pmReguActList->addAction(QStringLiteral("Open Regulatory Activity View"));

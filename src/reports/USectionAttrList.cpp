@@ -66,13 +66,7 @@ TFrmSectionAttr::TFrmSectionAttr(QWidget* parent)
     vstSectionAttr->setRootIsDecorated(true);
     vstSectionAttr->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(vstSectionAttr, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnExport = NewButton("btnExport", QStringLiteral("Export"));
-    btnOK = NewButton("btnOK", QStringLiteral("OK"));
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    AddExportRow(layout, "btnExport", btnExport, btnOK);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(vstSectionAttr, &QTreeWidget::itemClicked, this,

@@ -101,13 +101,7 @@ TFrmStudyList::TFrmStudyList(QWidget* parent) : TReportWindow(parent, "FrmStudyL
     lvStudyList->ReportModel()->ImageProvider = [](int image) { return QVariant(TreeImage(image == 1 ? 24 : 25)); };
     lvStudyList->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvStudyList, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnExportStudy = NewButton("btnExportStudy", QStringLiteral("Export"));
-    btnOK = NewButton("btnOK", QStringLiteral("OK"));
-    buttons->addWidget(btnExportStudy);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    AddExportRow(layout, "btnExportStudy", btnExportStudy, btnOK);
     pmStudyList = new QMenu(this);
     pmStudyList->setObjectName(QStringLiteral("pmStudyList"));
     ExportStudyList1 = pmStudyList->addAction(QStringLiteral("  &Export"));
