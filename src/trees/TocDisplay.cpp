@@ -655,15 +655,27 @@ void TTocDisplay::RefreshLifecycleStates(TVirtualStringTree* tree, TVirtualNode*
     const TApplicationInfo* app = Parse().ApplicationInfo;
     const bool japanese = app && app->Region == QLatin1String("jp");
     const QString maxSeq = app ? app->MaxSeqNum : QString();
-    // The states first, all at once (on several threads for a large view), then what they show.
+    // The states first, in large slices (each on several threads for a large view) between which
+    // the window is served, then what they show.
     std::vector<TLeafInfo*> leaves;
     std::unordered_set<const TLeafInfo*> seen;
     tree->Walk(node, [&](TVirtualNode* n) {
         if (n->Data.NodeType != ntLeaf && n->Data.NodeType != ntSTFLeaf) return;
+        PumpEvents();
         TLeafInfo* leaf = GetLeafInfoOfNode(&n->Data);
         if (leaf && seen.insert(leaf).second) leaves.push_back(leaf);
     });
-    StoreLeafLifecycleStatuses(Parse(), leaves, true);
+    constexpr std::size_t kStatusSlice = 8192;
+    if (leaves.size() <= kStatusSlice) {
+        StoreLeafLifecycleStatuses(Parse(), leaves, true);
+    } else {
+        for (std::size_t from = 0; from < leaves.size(); from += kStatusSlice) {
+            const auto first = leaves.begin() + std::ptrdiff_t(from);
+            const auto last = leaves.begin() + std::ptrdiff_t(std::min(leaves.size(), from + kStatusSlice));
+            StoreLeafLifecycleStatuses(Parse(), std::vector<TLeafInfo*>(first, last), true);
+            PumpEvents();
+        }
+    }
 
     tree->Walk(node, [&](TVirtualNode* n) {
         TItemNodeInfo& r = n->Data;

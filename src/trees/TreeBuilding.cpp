@@ -691,6 +691,12 @@ void AddSubNodesToNode(TOpenedApplication& Doc, TVirtualStringTree* TreeView, TV
 
 namespace {
 
+// Waits for work done on another thread while the window is served.
+template <typename T> void waitServingWindow(std::future<T>& work)
+{
+    while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) PumpEvents();
+}
+
 // The merged documents made ready to be shown as the current view of `A` and kept for the
 // exports: comments removed, the regional sections under their newest names, the logical order
 // when asked for, the lifecycle nesting made (the backbone's only at its root when `backboneInParts`:
@@ -805,6 +811,27 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
         }
     }
 
+    // The leaves thinned while the sequences were read take the rest from the reading's records
+    // (indexed before the first rows with leaves). Built in parts, the index is made on another
+    // thread meanwhile: it reads the sequences' records, which nothing changes before the rows.
+    std::unique_ptr<TReadLeafIndex> readLeaves;
+    struct ReadLeavesScope {
+        TApplicationReader& parse;
+        ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
+    } readLeavesScope{Parse};
+    std::future<std::unique_ptr<TReadLeafIndex>> readLeavesMade;
+    if (Parts && view.ThinLeaves())
+        readLeavesMade = std::async(std::launch::async, [&view] { return std::make_unique<TReadLeafIndex>(view); });
+    auto indexReadLeaves = [&] {
+        if (!view.ThinLeaves() || readLeaves) return;
+        if (readLeavesMade.valid()) {
+            waitServingWindow(readLeavesMade);
+            readLeaves = readLeavesMade.get();
+        } else {
+            readLeaves = std::make_unique<TReadLeafIndex>(view);
+        }
+        Parse.SetReadLeafIndex(readLeaves.get());
+    };
     PumpEvents();
     const xml::Node B = view.Backbone.isNull() ? xml::Node() : view.Backbone.documentElement();
     if (!B) return;
@@ -812,27 +839,19 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     // the first level shows without waiting for the whole backbone.
     const xml::Node R = prepareViewDocuments(Doc, *A, view, Parts != nullptr);
     PumpEvents();
-    // The leaves thinned while the sequences were read take the rest from the reading's records
-    // (indexed before the first rows with leaves, after the first level when built in parts).
-    std::unique_ptr<TReadLeafIndex> readLeaves;
-    struct ReadLeavesScope {
-        TApplicationReader& parse;
-        ~ReadLeavesScope() { parse.SetReadLeafIndex(nullptr); }
-    } readLeavesScope{Parse};
-    auto indexReadLeaves = [&] {
-        if (!view.ThinLeaves() || readLeaves) return;
-        readLeaves = std::make_unique<TReadLeafIndex>(view);
-        Parse.SetReadLeafIndex(readLeaves.get());
-    };
     if (!Parts) indexReadLeaves();
     // The merged view kept for the exports: the regional part now (module 1 changes below), the
     // backbone, which the walk only reads, once the rows are made (built in parts). A backbone of
-    // thinned leaves is not kept: the exports merge the sequences themselves.
+    // thinned leaves is not kept: the exports merge the sequences themselves, the regional part
+    // with them, so that is not kept either (writing it out held the first rows back).
     const bool keepView = isTocTree(TreeView) && Parse.ApplicationInfo;
     const bool keepBackbone = keepView && !view.ThinLeaves();
-    if (keepView) {
+    if (keepView && !keepBackbone) {
+        // What an earlier view kept goes: the exports must not take it with this view's backbone.
+        Parse.ApplicationInfo->SaveMergedRegionalXMLToStream([] { return QByteArray(); });
+    } else if (keepView) {
         if (!Parts) {
-            if (keepBackbone) Parse.ApplicationInfo->SaveMergedXMLToStream(B);
+            Parse.ApplicationInfo->SaveMergedXMLToStream(B);
             Parse.ApplicationInfo->SaveMergedRegionalXMLToStream(R);
         } else if (R) {
             // Written out on the compressing thread while the window is served; nothing here
@@ -915,7 +934,7 @@ void AddSubNodesToCurrentNode(TOpenedApplication& Doc, TVirtualStringTree* TreeV
     if (Parts->FirstLevel) Parts->FirstLevel(ParentNode);
 
     // The rows' leaves are read from here on: the index is complete before.
-    if (lifecycleIndex.valid()) lifecycleIndex.wait();
+    if (lifecycleIndex.valid()) waitServingWindow(lifecycleIndex);
     indexReadLeaves();
     for (const TopSection& top : tops) {
         PumpEvents();

@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, BaselineExport,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The baseline export writes the same files whether the table of contents kept the merged view
-// (after showing the current view from whole leaves), kept its regional part only (shown from the
-// thinned leaves the reading kept), or nothing (never shown): the export merges what is missing.
+// (after showing the current view from whole leaves), kept nothing after showing it from the
+// thinned leaves the reading kept, or was never shown: the export merges what is missing.
 TEST_P(BaselineExport, WritesTheSameFilesWhateverTheViewKept)
 {
     const BaselineCase& c = GetParam();

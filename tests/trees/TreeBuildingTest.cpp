@@ -150,6 +150,9 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     ASSERT_NE(current, nullptr);
     ASSERT_EQ(current->Data.NodeType, ntCurrent);
     ASSERT_TRUE(HasLoadingChild(current));
+    // What an earlier view kept for the exports, which this one must not leave behind.
+    o.parse.ApplicationInfo->SaveMergedRegionalXMLToStream([] { return QByteArray("<earlier-view/>"); });
+    ASSERT_FALSE(o.parse.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
     ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
     EXPECT_FALSE(HasLoadingChild(current));
 
@@ -185,10 +188,10 @@ TEST_P(CurrentViewTree, ShowsTheLeavesInForceAndNestsEveryVersionUnderItsSuccess
     o.display->RefreshLifecycleStates(&o.tree, current);
     EXPECT_EQ(asSet(leafIds(o.tree, current, true)) & mine, (QSet<QString>{"A3", "B", "B2", "D"}));
 
-    // Merged from the thinned leaves the reading kept, the backbone is not kept for the exports
-    // (they merge the sequences themselves); the regional part is.
+    // Merged from the thinned leaves the reading kept, nothing is kept for the exports (they merge
+    // the sequences themselves), and what was kept before is gone.
     EXPECT_TRUE(o.parse.ApplicationInfo->GetUnzippedBackboneStream().isEmpty());
-    EXPECT_FALSE(o.parse.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
+    EXPECT_TRUE(o.parse.ApplicationInfo->GetUnzippedRegionalStream().isEmpty());
 
     // A second expansion adds nothing.
     const int children = current->ChildCount();
@@ -563,6 +566,36 @@ TEST_P(CurrentViewTree, MergedViewKeptForTheExportsIsTheSameBuiltInPartsOrAtOnce
     ASSERT_TRUE(backbone[0].contains("<leaf"));
     EXPECT_TRUE(backbone[1] == backbone[0]);
     EXPECT_TRUE(regional[1] == regional[0]);
+}
+
+// The states of a large view are worked out in slices, between which the window is served: every
+// leaf of every slice gets the state the lifecycle gives it.
+TEST(CurrentViewTreeStates, EveryLeafOfALargeViewGetsItsState)
+{
+    QTemporaryDir dir;
+    ectdgen::WriteOptions options;
+    options.dtdDir = testsupport::DtdDir();
+    ASSERT_TRUE(ectdgen::WriteApplication(ectdgen::LargeApplication(3, 24000, "eu", "3.0.1"), dir.path(), options).ok);
+    Opened o(dir.path());
+    TVirtualNode* current = o.currentView();
+    ASSERT_NE(current, nullptr);
+    ASSERT_TRUE(FillNodeOnFirstExpansion(o.parse.Document(), &o.tree, current, o.display.get()));
+    std::vector<TLeafInfo*> leaves;
+    o.tree.Walk(current, [&](TVirtualNode* n) {
+        if (n->Data.NodeType == ntLeaf && n->Data.LeafInfo) leaves.push_back(n->Data.LeafInfo);
+    });
+    ASSERT_GT(leaves.size(), 16384u) << "more than two slices";
+    for (TLeafInfo* leaf : leaves) leaf->Status = TLeafInfo::StatusNotWorkedOut;
+
+    o.display->RefreshLifecycleStates(&o.tree, current);
+    int wrong = 0, notCurrent = 0;
+    for (const TLeafInfo* leaf : leaves) {
+        const std::uint8_t expected = GetLeafLifecycleStatus(o.parse.Document(), leaf);
+        if (leaf->Status != expected) ++wrong;
+        if (expected != lsCurrent) ++notCurrent;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(notCurrent, 0) << "the application has replaced or deleted documents";
 }
 
 namespace {
