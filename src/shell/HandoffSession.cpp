@@ -108,20 +108,6 @@ void DeleteCompiledViews(const QString& Folder)
             DeleteCacheFile(Folder + QLatin1Char('/') + name);
 }
 
-bool UnzipToFolder(const QString& ZipFile, const QString& Folder)
-{
-    if (!QFileInfo(ZipFile).isFile()) return false;
-    QString error;
-    if (ExtractZipArchive(ZipFile, Folder, &error)) return true;
-    TalveraMessageDlg(
-        QStringLiteral(
-            "Failed to open eCTD Application or Submission.\r\nDetail message: Unzip caching ZIP file error. ")
-            + error + QStringLiteral(" [") + QFileInfo(ZipFile).fileName() + QStringLiteral("]."),
-        TalveraCaption(), mtError, {mbOK});
-    WriteLog(QStringLiteral("unzip file error. \r") + ZipFile + QStringLiteral("\r") + error);
-    return false;
-}
-
 // A nested table-of-contents package (not named like a sequence) and then a nested zip are
 // unpacked into the folder and removed; `T` becomes "/" + the nested package's name.
 void UnpackInnerToCPackage(const QString& Folder, QString& T)
@@ -148,6 +134,19 @@ void UnpackInnerToCPackage(const QString& Folder, QString& T)
         DeleteCacheFile(path);
         break;
     }
+}
+
+// The downloaded package unpacked into its folder, off the window's thread: the files of an
+// earlier version of it go first.
+THandoffSession::TUnpackedToC UnpackDownloadedToC(const QString& ZipFile, const QString& Folder)
+{
+    THandoffSession::TUnpackedToC unpacked;
+    unpacked.Found = QFileInfo(ZipFile).isFile();
+    if (!unpacked.Found) return unpacked;
+    DeleteCompiledViews(Folder);
+    unpacked.Unpacked = ExtractZipArchive(ZipFile, Folder, &unpacked.Error);
+    if (unpacked.Unpacked) UnpackInnerToCPackage(Folder, unpacked.Inner);
+    return unpacked;
 }
 
 } // namespace
@@ -387,7 +386,7 @@ void THandoffSession::StartToCDownload()
 {
     m_step->started = QDateTime::currentMSecsSinceEpoch();
     if (!QDir().mkpath(QFileInfo(m_step->zip).absolutePath())) {
-        ToCDownloadEnded(false, EHttpError::Failed, QStringLiteral("Cannot create the folder of ") + m_step->zip);
+        ToCDownloadEnded(false, EHttpError::Failed, QStringLiteral("Cannot create the folder of ") + m_step->zip, {});
         return;
     }
 
@@ -417,7 +416,8 @@ void THandoffSession::StartToCDownload()
 
     const QString url = m_step->url;
     const QString zip = m_step->zip;
-    m_downloadWorker->Start([this, url, zip](TWorker& w) {
+    const QString folder = m_step->folder;
+    m_downloadWorker->Start([this, url, zip, folder](TWorker& w) {
         // Progress goes to the window at most ten times a second.
         QElapsedTimer since;
         since.start();
@@ -441,7 +441,22 @@ void THandoffSession::StartToCDownload()
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        w.Post([this, ok, kind, error] { ToCDownloadEnded(ok, kind, error); });
+        TUnpackedToC unpacked;
+        if (ok && !w.StopRequested()) {
+            w.Post([this] {
+                if (m_progress) m_progress->setLabelText(LangText("str.unpacking.toc"));
+            });
+            const qint64 unpackStart = QDateTime::currentMSecsSinceEpoch();
+            unpacked = UnpackDownloadedToC(zip, folder);
+            WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
+                     + GetElapsedSecondsText(unpackStart, QDateTime::currentMSecsSinceEpoch()));
+            // Cancel while it was unpacked: nothing is opened.
+            if (w.StopRequested()) {
+                ok = false;
+                kind = EHttpError::Stopped;
+            }
+        }
+        w.Post([this, ok, kind, error, unpacked] { ToCDownloadEnded(ok, kind, error, unpacked); });
     });
 }
 
@@ -457,7 +472,7 @@ void THandoffSession::ShowDownloadProgress(qint64 received, qint64 total)
     m_progress->setLabelText(text);
 }
 
-void THandoffSession::ToCDownloadEnded(bool ok, int errorKind, const QString& error)
+void THandoffSession::ToCDownloadEnded(bool ok, int errorKind, const QString& error, const TUnpackedToC& unpacked)
 {
     if (m_progress) m_progress->hide();
     if (m_closing || !m_step) {
@@ -480,28 +495,31 @@ void THandoffSession::ToCDownloadEnded(bool ok, int errorKind, const QString& er
     }
     WriteLog(QStringLiteral("Downloading ToC zip cost seconds: ")
              + GetElapsedSecondsText(m_step->started, QDateTime::currentMSecsSinceEpoch()));
-    OpenDownloadedPackage();
+    OpenDownloadedPackage(unpacked);
 }
 
-void THandoffSession::OpenDownloadedPackage()
+void THandoffSession::OpenDownloadedPackage(const TUnpackedToC& unpacked)
 {
     const QString P = m_step->folder;
     const QString tocZip = m_step->zip;
     TCacheConfig* config = m_step->config.get();
-    QString T;
-    const qint64 unzipStart = QDateTime::currentMSecsSinceEpoch();
-    if (!QFileInfo(tocZip).isFile()) {
+    if (!unpacked.Found) {
         EndOpenStep();
         return;
     }
-    DeleteCompiledViews(P);
-    if (!UnzipToFolder(tocZip, P)) {
+    if (!unpacked.Unpacked) {
+        TalveraMessageDlg(
+            QStringLiteral(
+                "Failed to open eCTD Application or Submission.\r\nDetail message: Unzip caching ZIP file error. ")
+                + unpacked.Error + QStringLiteral(" [") + QFileInfo(tocZip).fileName() + QStringLiteral("]."),
+            TalveraCaption(), mtError, {mbOK});
+        WriteLog(QStringLiteral("unzip file error. \r") + tocZip + QStringLiteral("\r") + unpacked.Error);
         WriteLog(QStringLiteral("Unzipping backbone zip file to local dir failed."));
         m_services.ShowStatusText(QString());
         EndOpenStep();
         return;
     }
-    UnpackInnerToCPackage(P, T);
+    QString T = unpacked.Inner;
     if (T.isEmpty()) T = GetTrailingPathPart(P);
     config->UpdateCachedConfig(m_step->name, m_step->version, cvtToC);
     m_services.ShowStatusText(QString());
@@ -513,8 +531,6 @@ void THandoffSession::OpenDownloadedPackage()
     const QFileInfo index(m_locations.CompiledToCIndexFileName);
     if (index.isFile() && index.size() == 0)
         m_locations.CompiledToCIndexFileName = P + GetTrailingPathPart(P) + QStringLiteral(".index");
-    WriteLog(QStringLiteral("Unzipping ToC zip cost seconds: ")
-             + GetElapsedSecondsText(unzipStart, QDateTime::currentMSecsSinceEpoch()));
     emit openFolderRequested(P + QLatin1Char('/'));
     EndOpenStep();
     WriteLog(QStringLiteral("Open the ectd application totally cost seconds: ")

@@ -80,10 +80,22 @@ private:
     // Starts the table-of-contents download on its worker.
     void StartToCDownload();
     void ShowDownloadProgress(qint64 received, qint64 total);
-    // The download has ended (on the main thread): `error` is empty on success.
-    void ToCDownloadEnded(bool ok, int errorKind, const QString& error);
-    // Unpacks the downloaded package and opens it.
-    void OpenDownloadedPackage();
+
+public:
+    // What the download's worker made of the package it fetched.
+    struct TUnpackedToC {
+        bool Found = false; // the package file was there
+        bool Unpacked = false;
+        QString Error; // why it could not be unpacked
+        QString Inner; // "/" + the name of a nested table-of-contents package, or ""
+    };
+
+private:
+    // The download has ended (on the main thread): `error` is empty on success; the package was
+    // unpacked on the worker when it came.
+    void ToCDownloadEnded(bool ok, int errorKind, const QString& error, const TUnpackedToC& unpacked);
+    // Opens the unpacked package.
+    void OpenDownloadedPackage(const TUnpackedToC& unpacked);
     // The package step is over.
     void EndPackageStep();
 

@@ -263,6 +263,21 @@ INSTANTIATE_TEST_SUITE_P(Table, HandoffFailure,
                                            FailureCase{"HTTP 500", HandoffReply::Http500, 0},
                                            FailureCase{"slower than the time-out", HandoffReply::Delay, 4000}));
 
+// The package is unpacked on the download's worker; one that is no zip archive ends the step with
+// the unzip message, and nothing is opened.
+TEST_F(HandoffTest, APackageThatIsNoZipEndsWithTheUnzipMessage)
+{
+    server.setReply("get-toc", HandoffReply::NotAZip, 0);
+    auto w = startFromServer();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("|").toStdString();
+    EXPECT_TRUE(boxes.first().startsWith("Failed to open eCTD Application or Submission."))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().contains("Unzip caching ZIP file error")) << boxes.first().toStdString();
+    EXPECT_EQ(sequenceCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(packageFolder() + "/0000"));
+    EXPECT_FALSE(w->Handoff().IsBusy()) << "the step is over";
+}
+
 TEST_F(HandoffTest, NestedPackagesAreUnpackedAndAHostileOneStaysInTheCache)
 {
     testsupport::HandoffPackage p;

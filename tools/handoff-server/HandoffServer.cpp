@@ -374,6 +374,10 @@ struct HandoffServer::Impl {
             res.status = 200;
             res.set_content("", "application/octet-stream");
             return;
+        } else if (reply.reply == HandoffReply::NotAZip) {
+            res.status = 200;
+            res.set_content("This is no zip archive.", "application/octet-stream");
+            return;
         } else if (reply.reply == HandoffReply::Endless || reply.reply == HandoffReply::Large) {
             // Zeros for as long as the client reads them.
             auto chunk = std::make_shared<std::string>(64 * 1024, '\0');

@@ -52,7 +52,7 @@ struct HandoffRequest {
 };
 
 // Endless: a body that never ends (chunked, no length). Large: a body announced as 1 GiB.
-enum class HandoffReply { Normal, EmptyBody, Http500, Delay, Endless, Large };
+enum class HandoffReply { Normal, EmptyBody, Http500, Delay, Endless, Large, NotAZip };
 
 enum class HandoffLayout {
     Plain, // the package's files at the zip's root
