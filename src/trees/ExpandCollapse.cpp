@@ -4,8 +4,10 @@
 #include "trees/VirtualTree.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -33,18 +35,19 @@ class BulkWalk {
 public:
     template <class Pending>
     BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, Pending& pending)
-        : m_tree(tree), m_busy(QStringLiteral("expand"))
+        : m_tree(tree), m_alive(tree), m_top(top), m_busy(QStringLiteral("expand"))
     {
         // With the painting held back, the rows are laid out once, after the walk.
         if (tree->IsUpdating()) {
             tree->HoldLayout();
             m_held = tree;
         }
-        m_watch = QObject::connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
-                                   [this, top, &pending](TVirtualNode* deleted) {
-                                       if (isAtOrBelow(top, deleted)) m_aborted = true;
-                                       std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
-                                   });
+        m_watch = QObject::connect(
+            tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, [this, top, &pending](TVirtualNode* deleted) {
+                if (isAtOrBelow(top, deleted)) m_aborted = true;
+                std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
+                std::erase_if(m_pieces, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
+            });
     }
     ~BulkWalk()
     {
@@ -68,8 +71,101 @@ public:
     }
     bool Aborted() const { return m_aborted; }
 
+    // With the layout held, the rows of the walk would be laid out in one piece after it: over a
+    // large subtree, longer than the window may wait. Instead the subtree is cut into pieces of
+    // at most kPieceRows shown rows (the highest expanded nodes whose shown rows fit), the pieces
+    // are closed, the rest is laid out, and the pieces are opened again one after the other, top
+    // to bottom, the window served in between: each opening lays out only the piece's rows. A
+    // piece below a node that something served meanwhile closed stays closed, as a Collapse All
+    // leaves it; a piece the tree deletes is dropped.
+    void LayOutInPieces()
+    {
+        if (!m_held || m_aborted || !m_alive || !m_tree->isVisible()) return;
+        const std::unordered_map<const TVirtualNode*, std::size_t> shown = ShownRowsBelow();
+        const auto rowsOf = [&shown](const TVirtualNode* n) {
+            const auto it = shown.find(n);
+            return it == shown.end() ? std::size_t(0) : it->second;
+        };
+        if (rowsOf(m_top) <= kOnePieceRows) return;
+        // Top to bottom: the rows after each piece opened are the few rows of the pieces still
+        // closed, which the view moves as it inserts the piece's rows.
+        std::vector<TVirtualNode*> stack{m_top};
+        while (!stack.empty()) {
+            TVirtualNode* n = stack.back();
+            stack.pop_back();
+            if (n != m_top && rowsOf(n) <= kPieceRows) {
+                m_pieces.push_back(n);
+                continue;
+            }
+            for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
+                if (shown.contains(it->get())) stack.push_back(it->get());
+        }
+        deferLayout(m_tree);
+        {
+            const QSignalBlocker quiet(m_tree);
+            for (TVirtualNode* piece : m_pieces) m_tree->SetExpanded(piece, false);
+        }
+        m_tree->doItemsLayout();
+        PumpEvents();
+        while (!m_pieces.empty() && !m_aborted && m_alive) {
+            TVirtualNode* piece = m_pieces.front();
+            m_pieces.pop_front();
+            if (!OpenAbove(piece)) continue;
+            {
+                const QSignalBlocker quiet(m_tree);
+                m_tree->SetExpanded(piece, true);
+            }
+            PumpEvents();
+        }
+    }
+
 private:
+    // Up to this many rows are laid out in one piece (each opening of a piece costs the view a
+    // little work of its own, many small pieces more than one layout of their rows).
+    static constexpr std::size_t kOnePieceRows = 32768;
+    static constexpr std::size_t kPieceRows = 2048;
+
+    // The rows the view shows below each expanded node of the walk's subtree (through the
+    // expanded nodes below it), for the expanded nodes only.
+    std::unordered_map<const TVirtualNode*, std::size_t> ShownRowsBelow() const
+    {
+        std::unordered_map<const TVirtualNode*, std::size_t> shown;
+        std::vector<std::pair<TVirtualNode*, bool>> stack{{m_top, false}};
+        while (!stack.empty()) {
+            const auto [n, childrenDone] = stack.back();
+            stack.pop_back();
+            if (!childrenDone) {
+                if (n->Children.empty() || !m_tree->IsExpanded(n)) continue;
+                stack.emplace_back(n, true);
+                for (auto& c : n->Children)
+                    if (c->Visible && !c->Children.empty()) stack.emplace_back(c.get(), false);
+                continue;
+            }
+            std::size_t rows = 0;
+            for (auto& c : n->Children) {
+                if (!c->Visible) continue;
+                const auto below = shown.find(c.get());
+                rows += 1 + (below == shown.end() ? 0 : below->second);
+            }
+            shown[n] = rows;
+        }
+        return shown;
+    }
+
+    // Whether every node from the piece's parent up to the walk's top is still expanded.
+    bool OpenAbove(TVirtualNode* piece) const
+    {
+        for (TVirtualNode* n = piece->Parent; n; n = n->Parent) {
+            if (!m_tree->IsExpanded(n)) return false;
+            if (n == m_top) return true;
+        }
+        return false;
+    }
+
     TVirtualStringTree* m_tree;
+    QPointer<TVirtualStringTree> m_alive;
+    TVirtualNode* m_top;
+    std::deque<TVirtualNode*> m_pieces; // closed for the layout, to be opened again
     BusyGuard m_busy;
     QMetaObject::Connection m_watch;
     bool m_aborted = false;
@@ -94,6 +190,7 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
         for (auto& c : node->Children) pending.push_back(c.get());
     }
+    if (!walk.Aborted()) walk.LayOutInPieces();
 }
 
 } // namespace
