@@ -100,11 +100,26 @@ public:
             for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
                 if (shown.contains(it->get())) stack.push_back(it->get());
         }
+        // Each opening costs the view work of its own besides the piece's rows: over many small
+        // pieces (a wide subtree of short sections) that is more than one layout of all the rows.
+        if (m_pieces.empty() || rowsOf(m_top) / m_pieces.size() < kSmallestMeanPiece) {
+            m_pieces.clear();
+            return;
+        }
         deferLayout(m_tree);
         {
             const QSignalBlocker quiet(m_tree);
             for (TVirtualNode* piece : m_pieces) m_tree->SetExpanded(piece, false);
         }
+        // A node closed by what the window serves (a Collapse All) keeps the pieces on its path
+        // closed: nothing above or below it is opened again.
+        const QMetaObject::Connection closedMeanwhile =
+            QObject::connect(m_tree, &QTreeView::collapsed, [this](const QModelIndex& index) {
+                const TVirtualNode* closed = m_tree->NodeOfViewIndex(index);
+                std::erase_if(m_pieces, [closed](const TVirtualNode* piece) {
+                    return isAtOrBelow(piece, closed) || isAtOrBelow(closed, piece);
+                });
+            });
         m_tree->doItemsLayout();
         PumpEvents();
         while (!m_pieces.empty() && !m_aborted && m_alive) {
@@ -117,6 +132,7 @@ public:
             }
             PumpEvents();
         }
+        QObject::disconnect(closedMeanwhile);
     }
 
 private:
@@ -124,6 +140,7 @@ private:
     // little work of its own, many small pieces more than one layout of their rows).
     static constexpr std::size_t kOnePieceRows = 32768;
     static constexpr std::size_t kPieceRows = 2048;
+    static constexpr std::size_t kSmallestMeanPiece = 128;
 
     // The rows the view shows below each expanded node of the walk's subtree (through the
     // expanded nodes below it), for the expanded nodes only.
