@@ -121,7 +121,8 @@ public:
                 });
             });
         m_tree->doItemsLayout();
-        PumpEvents();
+        // Served at once: the rows' count and the layout of the rest took their time.
+        PumpEventsNow();
         while (!m_pieces.empty() && !m_aborted && m_alive) {
             TVirtualNode* piece = m_pieces.front();
             m_pieces.pop_front();
