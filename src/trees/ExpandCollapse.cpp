@@ -81,28 +81,29 @@ public:
     void LayOutInPieces()
     {
         if (!m_held || m_aborted || !m_alive || !m_tree->isVisible()) return;
-        const std::unordered_map<const TVirtualNode*, std::size_t> shown = ShownRowsBelow();
-        const auto rowsOf = [&shown](const TVirtualNode* n) {
-            const auto it = shown.find(n);
-            return it == shown.end() ? std::size_t(0) : it->second;
-        };
-        if (rowsOf(m_top) <= kOnePieceRows) return;
+        // The rows below each node are counted as if every node below the top were expanded, as
+        // the walk left them (a node it skipped only makes a piece look larger than it is).
+        const std::unordered_map<const TVirtualNode*, std::size_t> large = LargeSubtrees();
+        const auto top = large.find(m_top);
+        if (top == large.end() || top->second <= kOnePieceRows) return;
+        const std::size_t rows = top->second;
         // Top to bottom: the rows after each piece opened are the few rows of the pieces still
         // closed, which the view moves as it inserts the piece's rows.
         std::vector<TVirtualNode*> stack{m_top};
         while (!stack.empty()) {
             TVirtualNode* n = stack.back();
             stack.pop_back();
-            if (n != m_top && rowsOf(n) <= kPieceRows) {
+            if (n != m_top && !large.contains(n)) {
                 m_pieces.push_back(n);
                 continue;
             }
             for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
-                if (shown.contains(it->get())) stack.push_back(it->get());
+                if ((*it)->Visible && !(*it)->Children.empty()) stack.push_back(it->get());
         }
+        std::erase_if(m_pieces, [this](TVirtualNode* piece) { return !m_tree->IsExpanded(piece); });
         // Each opening costs the view work of its own besides the piece's rows: over many small
         // pieces (a wide subtree of short sections) that is more than one layout of all the rows.
-        if (m_pieces.empty() || rowsOf(m_top) / m_pieces.size() < kSmallestMeanPiece) {
+        if (m_pieces.empty() || rows / m_pieces.size() < kSmallestMeanPiece) {
             m_pieces.clear();
             return;
         }
@@ -143,31 +144,32 @@ private:
     static constexpr std::size_t kPieceRows = 2048;
     static constexpr std::size_t kSmallestMeanPiece = 128;
 
-    // The rows the view shows below each expanded node of the walk's subtree (through the
-    // expanded nodes below it), for the expanded nodes only.
-    std::unordered_map<const TVirtualNode*, std::size_t> ShownRowsBelow() const
+    // The visible nodes below the walk's top (itself included) with more than kPieceRows visible
+    // nodes below them, each with that count.
+    std::unordered_map<const TVirtualNode*, std::size_t> LargeSubtrees() const
     {
-        std::unordered_map<const TVirtualNode*, std::size_t> shown;
-        std::vector<std::pair<TVirtualNode*, bool>> stack{{m_top, false}};
+        std::unordered_map<const TVirtualNode*, std::size_t> large;
+        struct Frame {
+            TVirtualNode* node;
+            std::size_t next = 0;
+            std::size_t rows = 0;
+        };
+        std::vector<Frame> stack{{m_top}};
         while (!stack.empty()) {
-            const auto [n, childrenDone] = stack.back();
-            stack.pop_back();
-            if (!childrenDone) {
-                if (n->Children.empty() || !m_tree->IsExpanded(n)) continue;
-                stack.emplace_back(n, true);
-                for (auto& c : n->Children)
-                    if (c->Visible && !c->Children.empty()) stack.emplace_back(c.get(), false);
+            Frame& f = stack.back();
+            if (f.next < f.node->Children.size()) {
+                TVirtualNode* c = f.node->Children[f.next++].get();
+                if (!c->Visible) continue;
+                ++f.rows;
+                if (!c->Children.empty()) stack.push_back({c});
                 continue;
             }
-            std::size_t rows = 0;
-            for (auto& c : n->Children) {
-                if (!c->Visible) continue;
-                const auto below = shown.find(c.get());
-                rows += 1 + (below == shown.end() ? 0 : below->second);
-            }
-            shown[n] = rows;
+            const Frame done = f;
+            stack.pop_back();
+            if (done.rows > kPieceRows) large.emplace(done.node, done.rows);
+            if (!stack.empty()) stack.back().rows += done.rows;
         }
-        return shown;
+        return large;
     }
 
     // Whether every node from the piece's parent up to the walk's top is still expanded.
