@@ -305,7 +305,7 @@ TEST(ExpandCollapse, ExpandAllOfALargeSubtreeLaysTheRowsOutInPiecesAndShowsEvery
 // leaves it, never with pieces still closed below nodes the Expand All opened.
 TEST(ExpandCollapse, ACommandServedWhileTheRowsAreLaidOutInPiecesLeavesAConsistentTree)
 {
-    enum class Served { CollapseAll, CollapseOneSequence, ClearTree };
+    enum class Served { CollapseAll, CollapseOneSequence, HideOneSequence, ClearTree };
     struct Case {
         const char* name;
         Served served;
@@ -313,13 +313,14 @@ TEST(ExpandCollapse, ACommandServedWhileTheRowsAreLaidOutInPiecesLeavesAConsiste
     const Case cases[] = {
         {"Collapse All on the application", Served::CollapseAll},
         {"Collapse All on one sequence", Served::CollapseOneSequence},
+        {"one sequence hidden (a filter or a view switch)", Served::HideOneSequence},
         {"the tree cleared (the application closed)", Served::ClearTree},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WideLazyTree t;
         TVirtualNode* last = t.sequences.back();
-        TVirtualNode* collapsed = t.sequences[5];
+        TVirtualNode* collapsed = t.sequences[5]; // the sequence a served command closes or hides
         bool served = false;
         QTimer heartbeat;
         heartbeat.setInterval(0);
@@ -334,6 +335,9 @@ TEST(ExpandCollapse, ACommandServedWhileTheRowsAreLaidOutInPiecesLeavesAConsiste
                 break;
             case Served::CollapseOneSequence:
                 FullCollapse(&t.tree, collapsed);
+                break;
+            case Served::HideOneSequence:
+                t.tree.SetIsVisible(collapsed, false);
                 break;
             case Served::ClearTree:
                 t.tree.Clear();
@@ -359,6 +363,15 @@ TEST(ExpandCollapse, ACommandServedWhileTheRowsAreLaidOutInPiecesLeavesAConsiste
                 }
             EXPECT_EQ(int(t.Rows().size()),
                       WideLazyTree::kRows - WideLazyTree::kSections * (1 + WideLazyTree::kLeaves));
+            break;
+        }
+        case Served::HideOneSequence: {
+            for (TVirtualNode* s : t.sequences)
+                if (s != collapsed) {
+                    EXPECT_TRUE(t.AllExpanded(s));
+                }
+            EXPECT_EQ(int(t.Rows().size()),
+                      WideLazyTree::kRows - 1 - WideLazyTree::kSections * (1 + WideLazyTree::kLeaves));
             break;
         }
         case Served::ClearTree:
