@@ -37,7 +37,7 @@ public:
     BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, Pending& pending)
         : m_tree(tree), m_alive(tree), m_top(top), m_busy(QStringLiteral("expand"))
     {
-        // With the painting held back, the rows are laid out once, after the walk.
+        // With the painting held back, the rows are laid out after the walk (see LayOutInPieces).
         if (tree->IsUpdating()) {
             tree->HoldLayout();
             m_held = tree;
@@ -73,8 +73,8 @@ public:
 
     // With the layout held, the rows of the walk would be laid out in one piece after it: over a
     // large subtree, longer than the window may wait. Instead the subtree is cut into pieces of
-    // at most kPieceRows shown rows (the highest expanded nodes whose shown rows fit), the pieces
-    // are closed, the rest is laid out, and the pieces are opened again one after the other, top
+    // at most kPieceRows rows (the highest expanded nodes with no more visible nodes below), the
+    // pieces are closed, the rest is laid out, and the pieces are opened again one after the other, top
     // to bottom, the window served in between: each opening lays out only the piece's rows. A
     // piece below a node that something served meanwhile closed stays closed, as a Collapse All
     // leaves it; a piece the tree deletes is dropped.
