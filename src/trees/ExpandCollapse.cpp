@@ -4,8 +4,10 @@
 #include "trees/VirtualTree.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -33,18 +35,19 @@ class BulkWalk {
 public:
     template <class Pending>
     BulkWalk(TVirtualStringTree* tree, TVirtualNode* top, Pending& pending)
-        : m_tree(tree), m_busy(QStringLiteral("expand"))
+        : m_tree(tree), m_alive(tree), m_top(top), m_busy(QStringLiteral("expand"))
     {
-        // With the painting held back, the rows are laid out once, after the walk.
+        // With the painting held back, the rows are laid out after the walk (see LayOutInPieces).
         if (tree->IsUpdating()) {
             tree->HoldLayout();
             m_held = tree;
         }
-        m_watch = QObject::connect(tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted,
-                                   [this, top, &pending](TVirtualNode* deleted) {
-                                       if (isAtOrBelow(top, deleted)) m_aborted = true;
-                                       std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
-                                   });
+        m_watch = QObject::connect(
+            tree->Model(), &TVirtualTreeModel::nodesAboutToBeDeleted, [this, top, &pending](TVirtualNode* deleted) {
+                if (isAtOrBelow(top, deleted)) m_aborted = true;
+                std::erase_if(pending, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
+                std::erase_if(m_pieces, [&](TVirtualNode* n) { return isAtOrBelow(n, deleted); });
+            });
     }
     ~BulkWalk()
     {
@@ -68,8 +71,121 @@ public:
     }
     bool Aborted() const { return m_aborted; }
 
+    // With the layout held, the rows of the walk would be laid out in one piece after it: over a
+    // large subtree, longer than the window may wait. Instead the subtree is cut into pieces of
+    // at most kPieceRows rows (the highest expanded nodes with no more visible nodes below), the
+    // pieces are closed, the rest is laid out, and the pieces are opened again one after the other, top
+    // to bottom, the window served in between: each opening lays out only the piece's rows. A
+    // piece below a node that something served meanwhile closed stays closed, as a Collapse All
+    // leaves it; a piece the tree deletes is dropped.
+    void LayOutInPieces()
+    {
+        if (!m_held || m_aborted || !m_alive || !m_tree->isVisible()) return;
+        // The rows below each node are counted as if every node below the top were expanded, as
+        // the walk left them (a node it skipped only makes a piece look larger than it is).
+        const std::unordered_map<const TVirtualNode*, std::size_t> large = LargeSubtrees();
+        const auto top = large.find(m_top);
+        if (top == large.end() || top->second <= kOnePieceRows) return;
+        const std::size_t rows = top->second;
+        // Top to bottom: the rows after each piece opened are the few rows of the pieces still
+        // closed, which the view moves as it inserts the piece's rows.
+        std::vector<TVirtualNode*> stack{m_top};
+        while (!stack.empty()) {
+            TVirtualNode* n = stack.back();
+            stack.pop_back();
+            if (n != m_top && !large.contains(n)) {
+                m_pieces.push_back(n);
+                continue;
+            }
+            for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
+                if ((*it)->Visible && !(*it)->Children.empty()) stack.push_back(it->get());
+        }
+        std::erase_if(m_pieces, [this](TVirtualNode* piece) { return !m_tree->IsExpanded(piece); });
+        // Each opening costs the view work of its own besides the piece's rows: over many small
+        // pieces (a wide subtree of short sections) that is more than one layout of all the rows.
+        if (m_pieces.empty() || rows / m_pieces.size() < kSmallestMeanPiece) {
+            m_pieces.clear();
+            return;
+        }
+        deferLayout(m_tree);
+        {
+            const QSignalBlocker quiet(m_tree);
+            for (TVirtualNode* piece : m_pieces) m_tree->SetExpanded(piece, false);
+        }
+        // A node closed by what the window serves (a Collapse All) keeps the pieces on its path
+        // closed: nothing above or below it is opened again.
+        const QMetaObject::Connection closedMeanwhile =
+            QObject::connect(m_tree, &QTreeView::collapsed, [this](const QModelIndex& index) {
+                const TVirtualNode* closed = m_tree->NodeOfViewIndex(index);
+                std::erase_if(m_pieces, [closed](const TVirtualNode* piece) {
+                    return isAtOrBelow(piece, closed) || isAtOrBelow(closed, piece);
+                });
+            });
+        m_tree->doItemsLayout();
+        // Served at once: the rows' count and the layout of the rest took their time.
+        PumpEventsNow();
+        while (!m_pieces.empty() && !m_aborted && m_alive) {
+            TVirtualNode* piece = m_pieces.front();
+            m_pieces.pop_front();
+            if (!OpenAbove(piece)) continue;
+            {
+                const QSignalBlocker quiet(m_tree);
+                m_tree->SetExpanded(piece, true);
+            }
+            PumpEvents();
+        }
+        QObject::disconnect(closedMeanwhile);
+    }
+
 private:
+    // Up to this many rows are laid out in one piece (each opening of a piece costs the view a
+    // little work of its own, many small pieces more than one layout of their rows).
+    static constexpr std::size_t kOnePieceRows = 32768;
+    static constexpr std::size_t kPieceRows = 2048;
+    static constexpr std::size_t kSmallestMeanPiece = 128;
+
+    // The visible nodes below the walk's top (itself included) with more than kPieceRows visible
+    // nodes below them, each with that count.
+    std::unordered_map<const TVirtualNode*, std::size_t> LargeSubtrees() const
+    {
+        std::unordered_map<const TVirtualNode*, std::size_t> large;
+        struct Frame {
+            TVirtualNode* node;
+            std::size_t next = 0;
+            std::size_t rows = 0;
+        };
+        std::vector<Frame> stack{{m_top}};
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next < f.node->Children.size()) {
+                TVirtualNode* c = f.node->Children[f.next++].get();
+                if (!c->Visible) continue;
+                ++f.rows;
+                if (!c->Children.empty()) stack.push_back({c});
+                continue;
+            }
+            const Frame done = f;
+            stack.pop_back();
+            if (done.rows > kPieceRows) large.emplace(done.node, done.rows);
+            if (!stack.empty()) stack.back().rows += done.rows;
+        }
+        return large;
+    }
+
+    // Whether every node from the piece's parent up to the walk's top is still expanded.
+    bool OpenAbove(TVirtualNode* piece) const
+    {
+        for (TVirtualNode* n = piece->Parent; n; n = n->Parent) {
+            if (!m_tree->IsExpanded(n)) return false;
+            if (n == m_top) return true;
+        }
+        return false;
+    }
+
     TVirtualStringTree* m_tree;
+    QPointer<TVirtualStringTree> m_alive;
+    TVirtualNode* m_top;
+    std::deque<TVirtualNode*> m_pieces; // closed for the layout, to be opened again
     BusyGuard m_busy;
     QMetaObject::Connection m_watch;
     bool m_aborted = false;
@@ -94,6 +210,7 @@ void Expand(TVirtualStringTree* tree, TVirtualNode* top, bool skipStudies)
         if (node->ChildCount() > 0 && !tree->IsExpanded(node) && !walk.Set(node, true)) return;
         for (auto& c : node->Children) pending.push_back(c.get());
     }
+    if (!walk.Aborted()) walk.LayOutInPieces();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "trees/VirtualTree.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +203,182 @@ TEST(ExpandCollapse, AWalkWithThePaintingHeldBackLaysTheRowsOutOnceAfterIt)
         int rows = 0;
         for (QModelIndex i = t.tree.Proxy()->index(0, 0); i.isValid(); i = t.tree.indexBelow(i)) ++rows;
         EXPECT_EQ(rows, c.rows) << "every row shown below the expanded nodes";
+    }
+}
+
+namespace {
+
+// A tree that notes how many rows the largest of its full layouts laid out.
+struct LayoutCountingTree : TVirtualStringTree {
+    int largestLayout = 0;
+    void doItemsLayout() override
+    {
+        TVirtualStringTree::doItemsLayout();
+        int rows = 0;
+        for (QModelIndex i = Proxy()->index(0, 0); i.isValid(); i = indexBelow(i)) ++rows;
+        largestLayout = std::max(largestLayout, rows);
+    }
+};
+
+// An application of many lazily filled sequences, each of sections of many leaves: too many rows
+// for one layout after Expand All.
+struct WideLazyTree {
+    static constexpr int kSequences = 120;
+    static constexpr int kSections = 8;
+    static constexpr int kLeaves = 50;
+    static constexpr int kRows = 1 + kSequences * (1 + kSections * (1 + kLeaves));
+    LayoutCountingTree tree;
+    TVirtualNode* top = nullptr;
+    std::vector<TVirtualNode*> sequences;
+    int fills = 0;
+
+    WideLazyTree()
+    {
+        top = AddKindNode(&tree, nullptr, ntApplication);
+        for (int i = 0; i < kSequences; ++i) {
+            sequences.push_back(AddKindNode(&tree, top, ntSubmission));
+            AddKindNode(&tree, sequences.back(), ntTempLoading);
+        }
+        QObject::connect(&tree, &TVirtualStringTree::nodeExpanded, [this](TVirtualNode* n) {
+            if (n->Data.NodeType != ntSubmission || !n->FirstChild() || n->FirstChild()->Data.NodeType != ntTempLoading)
+                return;
+            tree.DeleteNode(n->FirstChild());
+            for (int s = 0; s < kSections; ++s) {
+                TVirtualNode* section = AddKindNode(&tree, n, ntSection);
+                for (int l = 0; l < kLeaves; ++l) AddKindNode(&tree, section, ntLeaf);
+            }
+            ++fills;
+        });
+        tree.resize(300, 400);
+        tree.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The nodes in the order of the view's rows.
+    std::vector<TVirtualNode*> Rows()
+    {
+        std::vector<TVirtualNode*> rows;
+        for (QModelIndex i = tree.Proxy()->index(0, 0); i.isValid(); i = tree.indexBelow(i))
+            rows.push_back(tree.NodeOfViewIndex(i));
+        return rows;
+    }
+    // Whether the node or any node below it is expanded.
+    bool AnyExpanded(TVirtualNode* node)
+    {
+        bool any = false;
+        tree.Walk(node, [&](TVirtualNode* n) { any = any || tree.IsExpanded(n); });
+        return any;
+    }
+    bool AllExpanded(TVirtualNode* node)
+    {
+        bool all = true;
+        tree.Walk(node, [&](TVirtualNode* n) { all = all && (n->ChildCount() == 0 || tree.IsExpanded(n)); });
+        return all;
+    }
+};
+
+} // namespace
+
+// Expand All with the painting held back over more rows than one layout should take: the view
+// never lays the whole subtree out at once, and afterwards every row is in place, in the order of
+// the tree.
+TEST(ExpandCollapse, ExpandAllOfALargeSubtreeLaysTheRowsOutInPiecesAndShowsEveryRow)
+{
+    WideLazyTree t;
+    ExpandSubtreeSkippingStudies(&t.tree, t.top);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.fills, WideLazyTree::kSequences);
+    EXPECT_FALSE(BusyGuard::IsBusy());
+    EXPECT_TRUE(t.AllExpanded(t.top));
+    std::vector<TVirtualNode*> inTreeOrder;
+    t.tree.Walk(nullptr, [&](TVirtualNode* n) { inTreeOrder.push_back(n); });
+    ASSERT_EQ(int(inTreeOrder.size()), WideLazyTree::kRows);
+    EXPECT_TRUE(t.Rows() == inTreeOrder) << "every node one row, in the order of the tree";
+    EXPECT_GT(t.tree.largestLayout, 0);
+    EXPECT_LT(t.tree.largestLayout, WideLazyTree::kRows / 2) << "no layout of the whole subtree in one piece";
+    // A row near the end has its place.
+    EXPECT_TRUE(t.tree.visualRect(t.tree.ViewIndexOf(t.sequences.back()->LastChild()->LastChild())).isValid());
+}
+
+// What the window serves while the rows are laid out in pieces (some sequences closed for the
+// while, reopened one after the other) may close or clear the tree: the tree ends as that command
+// leaves it, never with pieces still closed below nodes the Expand All opened.
+TEST(ExpandCollapse, ACommandServedWhileTheRowsAreLaidOutInPiecesLeavesAConsistentTree)
+{
+    enum class Served { CollapseAll, CollapseOneSequence, HideOneSequence, ClearTree };
+    struct Case {
+        const char* name;
+        Served served;
+    };
+    const Case cases[] = {
+        {"Collapse All on the application", Served::CollapseAll},
+        {"Collapse All on one sequence", Served::CollapseOneSequence},
+        {"one sequence hidden (a filter or a view switch)", Served::HideOneSequence},
+        {"the tree cleared (the application closed)", Served::ClearTree},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideLazyTree t;
+        TVirtualNode* last = t.sequences.back();
+        TVirtualNode* collapsed = t.sequences[5]; // the sequence a served command closes or hides
+        bool served = false;
+        QTimer heartbeat;
+        heartbeat.setInterval(0);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            // Every sequence filled (so expanded once) and the last one closed again: the pieces
+            // are being reopened.
+            if (served || t.fills != WideLazyTree::kSequences || t.tree.IsExpanded(last)) return;
+            served = true;
+            switch (c.served) {
+            case Served::CollapseAll:
+                FullCollapse(&t.tree, t.top);
+                break;
+            case Served::CollapseOneSequence:
+                FullCollapse(&t.tree, collapsed);
+                break;
+            case Served::HideOneSequence:
+                t.tree.SetIsVisible(collapsed, false);
+                break;
+            case Served::ClearTree:
+                t.tree.Clear();
+                break;
+            }
+        });
+        heartbeat.start();
+        ExpandSubtreeSkippingStudies(&t.tree, t.top);
+        QCoreApplication::processEvents();
+        heartbeat.stop();
+        ASSERT_TRUE(served) << "the window was served while the pieces were reopened";
+        EXPECT_FALSE(BusyGuard::IsBusy());
+        switch (c.served) {
+        case Served::CollapseAll:
+            EXPECT_FALSE(t.AnyExpanded(t.top));
+            EXPECT_EQ(t.Rows().size(), 1u);
+            break;
+        case Served::CollapseOneSequence: {
+            EXPECT_FALSE(t.AnyExpanded(collapsed));
+            for (TVirtualNode* s : t.sequences)
+                if (s != collapsed) {
+                    EXPECT_TRUE(t.AllExpanded(s));
+                }
+            EXPECT_EQ(int(t.Rows().size()),
+                      WideLazyTree::kRows - WideLazyTree::kSections * (1 + WideLazyTree::kLeaves));
+            break;
+        }
+        case Served::HideOneSequence: {
+            for (TVirtualNode* s : t.sequences)
+                if (s != collapsed) {
+                    EXPECT_TRUE(t.AllExpanded(s));
+                }
+            EXPECT_EQ(int(t.Rows().size()),
+                      WideLazyTree::kRows - 1 - WideLazyTree::kSections * (1 + WideLazyTree::kLeaves));
+            break;
+        }
+        case Served::ClearTree:
+            EXPECT_EQ(t.tree.GetFirst(), nullptr);
+            EXPECT_TRUE(t.Rows().empty());
+            break;
+        }
     }
 }
 
