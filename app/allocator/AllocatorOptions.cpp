@@ -2,8 +2,12 @@
 #include <new>
 
 // Options of the memory allocator the programs are linked with (jemalloc). Opening a large
-// application creates millions of small records and XML nodes at once: transparent huge pages
-// for that memory take most of the page-fault cost off the open. One arena serves every thread:
+// application creates millions of small records and XML nodes at once. The allocator does not
+// ask for transparent huge pages itself (the kernel's own policy holds): asked for, each huge
+// page fault compacts memory on the spot when the machine's free memory is fragmented (the
+// kernel's usual "defrag=madvise"), and then the open and the first views took two to four times
+// as long, most of it in the kernel, than with the kernel's policy; on an unfragmented machine
+// asking gained a little. One arena serves every thread:
 // the thread caches keep the reading threads from waiting on each other, and what one phase of
 // the open frees (the parsed documents, on the reading threads) is reused by the next (the
 // merge and the lifecycle index, on others) instead of lying in an arena of its own. Measured
@@ -16,7 +20,7 @@
 // MALLOC_CONF in the environment still overrides it.
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1,tcache_nslots_small_max:2000,lg_tcache_nslots_mul:3";
+const char* malloc_conf = "metadata_thp:auto,narenas:1,tcache_nslots_small_max:2000,lg_tcache_nslots_mul:3";
 }
 
 // Sized deallocation ignores the size it is told. jemalloc frees a block into the size class the
