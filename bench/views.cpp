@@ -200,12 +200,12 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<TApplicationInfo> activity =
             MakeActivity(parse, *parse.ApplicationInfo, parse.ApplicationInfo->GetSubmissionList().back());
-        size_t thinned = 0;
-        measure("activity merge of the last sequence", open, [&] {
-            const TMergedView view = BuildMergedView(parse, *activity, true, nullptr, &EventPumpServing());
-            thinned = view.ThinnedFiles.size();
-        });
-        std::printf("activity sequences thinned         %7zu\n", thinned);
+        // Freed after the measure: the view frees its documents on another thread.
+        TMergedView merged;
+        measure("activity merge of the last sequence", open,
+                [&] { merged = BuildMergedView(parse, *activity, true, nullptr, &EventPumpServing()); });
+        std::printf("activity sequences thinned         %7zu\n", merged.ThinnedFiles.size());
+        merged = TMergedView();
         ReleaseFreedMemory();
     }
     // The activity of the last sequence in the Regulatory Activity View, as the menu item shows it:
