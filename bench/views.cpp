@@ -3,7 +3,8 @@
 // feels as a frozen window): the current view's first expansion with its filter pass, Expand All
 // and Collapse All on a module, the switch to the cumulative view and back, a module filter on
 // and off, Expand All in the cumulative view; then Report > Regulatory Activities, the
-// activity of the last sequence and its group in the Regulatory Activity View. One figure per line; the targets: each road within the open's
+// activity of the last sequence, the merge of its sequences alone and its group in the
+// Regulatory Activity View. One figure per line; the targets: each road within the open's
 // time, each gap at most 100 ms.
 //
 //   bench_views                    generate 300 sequences / 60,000 leaves, then measure
@@ -12,7 +13,10 @@
 //   bench_views FOLDER             measure an application folder (generated there first when it
 //                                  does not exist)
 
+#include "foundation/EventPump.h"
+#include "foundation/MemoryRelease.h"
 #include "parsing/ApplicationReader.h"
+#include "parsing/CurrentView.h"
 #include "parsing/ParseModule.h"
 #include "reports/UReguActivtityList.h"
 #include "trees/ActivityView.h"
@@ -191,6 +195,19 @@ int main(int argc, char** argv)
         members = MakeActivity(parse, *parse.ApplicationInfo, all.back())->GetSubmissionCount();
     });
     std::printf("activity members                   %7zu\n", members);
+    // The first part of the activity view on its own: its sequences' files loaded and merged again
+    // (the rest of the view is the walk over the merged documents, the rows' states and the filters).
+    {
+        const std::unique_ptr<TApplicationInfo> activity =
+            MakeActivity(parse, *parse.ApplicationInfo, parse.ApplicationInfo->GetSubmissionList().back());
+        // Freed after the measure: the view frees its documents on another thread.
+        TMergedView merged;
+        measure("activity merge of the last sequence", open,
+                [&] { merged = BuildMergedView(parse, *activity, true, nullptr, &EventPumpServing()); });
+        std::printf("activity sequences thinned         %7zu\n", merged.ThinnedFiles.size());
+        merged = TMergedView();
+        ReleaseFreedMemory();
+    }
     // The activity of the last sequence in the Regulatory Activity View, as the menu item shows it:
     // its group made, opened and its tree filled and filtered.
     {
