@@ -105,7 +105,8 @@ QString Files(const char* key, const char* fallback) { return LangText(key, fall
 
 void SetPrintPagesPending(bool pending) { g_pending = pending; }
 
-TFrmPrintList::TFrmPrintList(QWidget* parent) : QDialog(parent)
+TFrmPrintList::TFrmPrintList(std::function<bool()> HandShakeProtocol, QWidget* parent)
+    : QDialog(parent), m_handShakeProtocol(std::move(HandShakeProtocol))
 {
     setObjectName(QStringLiteral("FrmPrintList"));
     setWindowTitle(QStringLiteral("Print Job"));
@@ -196,7 +197,7 @@ void TFrmPrintList::FormShow()
 {
     if (DmLang) DmLang->ChangeFormDisplayStrings(this);
     RestoreControlPositions(this);
-    const bool handoff = IsHandShakeProtocol && IsHandShakeProtocol();
+    const bool handoff = m_handShakeProtocol();
     // A server's documents are not on disk: no size, no page count.
     lvPrintList->setColumnHidden(colSize, handoff);
     lvPrintList->setColumnHidden(colPages, handoff);
@@ -319,7 +320,7 @@ void TFrmPrintList::PrintSelected()
         return;
     }
 
-    const bool handoff = IsHandShakeProtocol && IsHandShakeProtocol();
+    const bool handoff = m_handShakeProtocol();
     QStringList failed;
     {
         TFrmPrintWaiting waiting(this, int(selected.size()));

@@ -22,7 +22,9 @@ class TOpenedApplication;
 class TFrmPrintList : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmPrintList(QWidget* parent = nullptr);
+    // `HandShakeProtocol` answers whether the program runs in hand-off mode (documents are
+    // downloaded before printing), asked each time the window shows or prints.
+    explicit TFrmPrintList(std::function<bool()> HandShakeProtocol, QWidget* parent = nullptr);
 
     // Column 0 holds the document's picture (Qt::UserRole + 1) and its leaf (Qt::UserRole, not
     // owned); columns 1 to 5: sequence, title, location, size, pages.
@@ -39,9 +41,6 @@ public:
     QAction* Print1 = nullptr;
     QAction* Remove1 = nullptr;
 
-    // Whether the program runs in hand-off mode (documents are downloaded before printing);
-    // unset: local mode.
-    std::function<bool()> IsHandShakeProtocol;
     // The application the listed leaves belong to (its package folder keeps the copies in
     // hand-off mode); kept while the list shows them.
     std::shared_ptr<const TOpenedApplication> Document;
@@ -75,6 +74,9 @@ public:
     // nullopt when the choice is cancelled. Tests answer it; {} restores the dialog.
     using TPrinterChooser = std::function<std::optional<QString>(const QStringList& printers, const QString& current)>;
     static void SetPrinterChooser(TPrinterChooser chooser);
+
+private:
+    std::function<bool()> m_handShakeProtocol;
 };
 
 extern TFrmPrintList* FrmPrintList;

@@ -30,9 +30,9 @@ TOfflineNodeInfo* RecordOf(QTreeWidgetItem* row)
 
 } // namespace
 
-TBookmarksPane::TBookmarksPane(TMainWindowServices& Services, TDocumentInfo& Info, TDocumentTabs& Tabs,
-                               QTreeWidget* List, QTabWidget* Pages, QObject* Parent)
-    : QObject(Parent), m_services(Services), m_info(Info), m_tabs(Tabs), m_list(List), m_pages(Pages)
+TBookmarksPane::TBookmarksPane(TMainWindowServices& Services, TBookmarksPaneHost& Host, TDocumentInfo& Info,
+                               TDocumentTabs& Tabs, QTreeWidget* List, QTabWidget* Pages, QObject* Parent)
+    : QObject(Parent), m_services(Services), m_host(Host), m_info(Info), m_tabs(Tabs), m_list(List), m_pages(Pages)
 {
     PMOffline = new QMenu(m_list);
     PMOffline->setObjectName(QStringLiteral("PMOffline"));
@@ -98,10 +98,10 @@ void TBookmarksPane::lvOfflineListDblClick()
             return;
         }
         item->NeedFreeManually = false;
-        if (ShowTocPage) ShowTocPage();
+        emit tocPageRequested();
         // The bookmarked item is shown in the table of contents before it opens; its tab keeps
         // the row it was shown at.
-        TVirtualStringTree* toc = TocTree ? TocTree() : nullptr;
+        TVirtualStringTree* toc = m_host.BookmarksTocTree();
         TVirtualNode* node = toc ? MatchItemInfoToATreeV(item, toc) : nullptr;
         m_tabs.OpenDocFile(item, true, TTreeRow{toc, node});
         return;
@@ -154,17 +154,17 @@ bool TBookmarksPane::ToolButton10Click()
         m_info.ClearOfflineList();
         return true;
     }
-    if (!HasSearchResults || !HasSearchResults()) return false;
+    if (!m_host.BookmarksSearchResultsShown()) return false;
     if (TalveraMessageDlg(LangText("msg.mainunit.confirm.clear.searchresult"), TalveraCaption(), mtConfirmation,
                           {mbOK, mbCancel})
         != mrOk)
         return false;
-    if (ClearSearchResults) ClearSearchResults();
+    m_host.ClearBookmarksSearchResults();
     return true;
 }
 
 void TBookmarksPane::ShowBookmarksPage()
 {
-    if (ShowPane) ShowPane();
+    emit paneRequested();
     m_pages->setCurrentIndex(1);
 }

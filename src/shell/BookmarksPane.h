@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -19,21 +17,22 @@ class TMainWindowServices;
 class TOfflineNodeInfo;
 class TVirtualStringTree;
 
+// What the bookmarks page needs of its owner, which outlives it.
+class TBookmarksPaneHost {
+public:
+    virtual ~TBookmarksPaneHost() = default;
+    // The table-of-contents tree, in which an opened bookmark's item is shown.
+    virtual TVirtualStringTree* BookmarksTocTree() = 0;
+    // The search-results page: whether its shown lists hold rows, and emptying the shown list.
+    virtual bool BookmarksSearchResultsShown() = 0;
+    virtual void ClearBookmarksSearchResults() = 0;
+};
+
 class TBookmarksPane : public QObject {
     Q_OBJECT
 public:
-    TBookmarksPane(TMainWindowServices& Services, TDocumentInfo& Info, TDocumentTabs& Tabs, QTreeWidget* List,
-                   QTabWidget* Pages, QObject* Parent);
-
-    // Shows the lower pane (the window's part) before the bookmarks page is activated.
-    std::function<void()> ShowPane;
-    // Activates the table-of-contents page (before a bookmarked tree item opens).
-    std::function<void()> ShowTocPage;
-    // The table-of-contents tree, in which an opened bookmark's item is shown.
-    std::function<TVirtualStringTree*()> TocTree;
-    // The search-results page: whether its shown lists hold rows, and emptying the shown list.
-    std::function<bool()> HasSearchResults;
-    std::function<void()> ClearSearchResults;
+    TBookmarksPane(TMainWindowServices& Services, TBookmarksPaneHost& Host, TDocumentInfo& Info, TDocumentTabs& Tabs,
+                   QTreeWidget* List, QTabWidget* Pages, QObject* Parent);
 
     // The pane's "Clear" button (`sbtnClearAllResults`), made by the window beside the pane's
     // other buttons.
@@ -57,8 +56,15 @@ public:
     // (first page). True when something was emptied.
     bool ToolButton10Click();
 
+signals:
+    // The lower pane (the window's part) is to show: the bookmarks page is activated next.
+    void paneRequested();
+    // The table-of-contents page is to come to the front: a bookmarked tree item opens next.
+    void tocPageRequested();
+
 private:
     TMainWindowServices& m_services;
+    TBookmarksPaneHost& m_host;
     TDocumentInfo& m_info;
     TDocumentTabs& m_tabs;
     QTreeWidget* m_list;

@@ -36,8 +36,8 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
     setObjectName(QStringLiteral("CrossReferenceController"));
     m_jobs = new TCrossReferenceJobs(Host.TreeState(), this);
     if (m_frm) {
-        m_frm->RecoverLeftPane = [this] { m_host.RestoreNavigation(); };
-        m_frm->ShowTreePage = [this](QTreeView* tree) {
+        connect(m_frm, &TFrmReferrencedSF::leftPaneRequested, this, [this] { m_host.RestoreNavigation(); });
+        connect(m_frm, &TFrmReferrencedSF::treePageRequested, this, [this](QTreeView* tree) {
             using H = TCrossReferenceHost;
             if (tree == m_host.Tree(H::ctToc))
                 m_host.ShowPage(TNavigationPane::pgTOC);
@@ -47,13 +47,15 @@ TCrossReferenceController::TCrossReferenceController(TCrossReferenceHost& Host, 
                 m_host.ShowPage(TNavigationPane::pgStudies);
             else if (tree == m_host.Tree(H::ctFolders) && m_host.IsPageVisible(TNavigationPane::pgFolders))
                 m_host.ShowPage(TNavigationPane::pgFolders);
-        };
-        m_frm->OpenRecord = [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record, m_frm->vstTree); };
-        m_frm->ShowProperties = [this](PItemNodeInfo record) {
+        });
+        connect(m_frm, &TFrmReferrencedSF::openRecordRequested, this,
+                [this](PItemNodeInfo record) { m_host.ShowRecordDocument(record, m_frm->vstTree); });
+        connect(m_frm, &TFrmReferrencedSF::propertiesRequested, this, [this](PItemNodeInfo record) {
             ShowItemProperties(record, m_host.TreeState().AppDisplayInfo, m_host.Services().ShownDocument(),
                                m_frm->vstTree);
-        };
-        m_frm->ShowStatusText = [this](const QString& text) { m_host.Services().ShowStatusText(text); };
+        });
+        connect(m_frm, &TFrmReferrencedSF::statusTextRequested, this,
+                [this](const QString& text) { m_host.Services().ShowStatusText(text); });
     }
 
     connect(m_jobs, &TCrossReferenceJobs::collected, this,

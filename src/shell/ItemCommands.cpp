@@ -25,10 +25,9 @@ TItemCommands::TItemCommands(TMainWindowServices& Services, TItemCommandsHost& H
     setObjectName(QStringLiteral("ItemCommands"));
     // The program makes the print job window at start-up; a window made alone makes its own.
     if (!FrmPrintList) {
-        m_ownPrintList = new TFrmPrintList();
+        m_ownPrintList = new TFrmPrintList([this] { return m_services.IsHandShakeProtocol(); });
         FrmPrintList = m_ownPrintList;
     }
-    FrmPrintList->IsHandShakeProtocol = [this] { return m_services.IsHandShakeProtocol(); };
 
     QMenu* menu = Widgets.TreeMenu;
     miAddToPrint = menu->addAction(QStringLiteral("Add To Print &Job"));
@@ -71,8 +70,6 @@ TItemCommands::~TItemCommands()
     if (m_ownPrintList) {
         if (FrmPrintList == m_ownPrintList) FrmPrintList = nullptr;
         delete m_ownPrintList.data();
-    } else if (FrmPrintList) {
-        FrmPrintList->IsHandShakeProtocol = {};
     }
 }
 

@@ -57,7 +57,7 @@ int RunTalveraCorvane(CorvaneApplication& app, const ProgramOptions& options)
     FrmMain->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(FrmMain, &TFrmMain::MainWindowClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The main window may have made it already.
-    if (!FrmPrintList) FrmPrintList = new TFrmPrintList();
+    if (!FrmPrintList) FrmPrintList = new TFrmPrintList([] { return FrmMain && FrmMain->IsHandShakeProtocol(); });
     // The search dialog belongs to the window's search commands.
     frmSearch = FrmMain->Search()->Dialog();
 

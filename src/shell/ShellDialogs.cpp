@@ -93,8 +93,9 @@ TShellDialogs::TShellDialogs(TMainWindowServices& Services, TShellDialogsHost& H
 {
     setObjectName(QStringLiteral("ShellDialogs"));
     if (m_history) {
-        m_history->RecoverLeftPane = [this] { m_nav.Restore(); };
-        m_history->OpenInNewTab = [this](PItemNodeInfo record, QTreeView* tree) { m_host.OpenInNewTab(record, tree); };
+        connect(m_history, &TFrmSubmissionHistory::leftPaneRequested, this, [this] { m_nav.Restore(); });
+        connect(m_history, &TFrmSubmissionHistory::openInNewTabRequested, this,
+                [this](PItemNodeInfo record, QTreeView* tree) { m_host.OpenInNewTab(record, tree); });
     }
 
     QMenu* menu = Widgets.TreeMenu;

@@ -134,14 +134,11 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
         });
 
     // Bookmarks.
-    m_bookmarks = new TBookmarksPane(m_services, m_info, m_tabs, Widgets.BookmarksList, m_bottomPane, this);
-    m_bookmarks->ShowPane = [this] { m_host.ShowSearchResults(); };
-    m_bookmarks->ShowTocPage = [this] {
+    m_bookmarks = new TBookmarksPane(m_services, *this, m_info, m_tabs, Widgets.BookmarksList, m_bottomPane, this);
+    connect(m_bookmarks, &TBookmarksPane::paneRequested, this, [this] { m_host.ShowSearchResults(); });
+    connect(m_bookmarks, &TBookmarksPane::tocPageRequested, this, [this] {
         if (!m_nav.IsPageShown(TNavigationPane::pgTOC)) m_nav.ShowPage(TNavigationPane::pgTOC);
-    };
-    m_bookmarks->TocTree = [this] { return m_nav.TocTree(); };
-    m_bookmarks->HasSearchResults = [this] { return m_host.HasSearchResults(); };
-    m_bookmarks->ClearSearchResults = [this] { m_host.ClearSearchResults(); };
+    });
     CreateClearButton(Widgets.ClearGoesBefore);
     for (QAction* a : {Widgets.OfflineWorkspace, Widgets.MyBriefcase})
         if (a) connect(a, &QAction::triggered, this, [this] { OfflineWorkspace1Click(); });
@@ -152,6 +149,12 @@ TTreeCommands::TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& H
 }
 
 TTreeCommands::~TTreeCommands() = default;
+
+TVirtualStringTree* TTreeCommands::BookmarksTocTree() { return m_nav.TocTree(); }
+
+bool TTreeCommands::BookmarksSearchResultsShown() { return m_host.HasSearchResults(); }
+
+void TTreeCommands::ClearBookmarksSearchResults() { m_host.ClearSearchResults(); }
 
 void TTreeCommands::CreateClearButton(QWidget* Before)
 {

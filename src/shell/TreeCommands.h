@@ -4,6 +4,7 @@
 // the folder page, the NeeS cumulative view with the NeeS menu, the View menu's page commands,
 // and the bookmarks commands (adding from a tree, the bookmarks page and its list).
 
+#include "shell/BookmarksPane.h"
 #include "trees/FolderViews.h"
 #include "trees/TocPopup.h"
 
@@ -18,7 +19,6 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class TBookmarksPane;
 class TDmParse;
 class TDocumentInfo;
 class TDocumentTabs;
@@ -90,7 +90,7 @@ struct TTreeCommandsWidgets {
     QToolButton* BookmarksButton = nullptr;
 };
 
-class TTreeCommands : public QObject {
+class TTreeCommands : public QObject, private TBookmarksPaneHost {
     Q_OBJECT
 public:
     TTreeCommands(TMainWindowServices& Services, TTreeCommandsHost& Host, TDmParse& Catalog, TNavigationPane& Nav,
@@ -170,4 +170,9 @@ private:
     TNeESList m_neesEntries;
     std::shared_ptr<TFolderDisplay> m_folderDisplay;
     TBookmarksPane* m_bookmarks = nullptr;
+
+    // What the bookmarks page asks of these commands.
+    TVirtualStringTree* BookmarksTocTree() override;
+    bool BookmarksSearchResultsShown() override;
+    void ClearBookmarksSearchResults() override;
 };

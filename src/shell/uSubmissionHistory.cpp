@@ -204,7 +204,7 @@ void TFrmSubmissionHistory::lvHistoryClick()
 {
     QTreeWidgetItem* row = lvHistory->currentItem();
     if (!row || !TreeUsable()) return;
-    if (RecoverLeftPane) RecoverLeftPane();
+    emit leftPaneRequested();
     LocateRow(row);
 }
 
@@ -220,7 +220,7 @@ void TFrmSubmissionHistory::lvHistoryDblClick()
     PItemNodeInfo record = RecordToOpen(row);
     if (!record) return;
     record->NeedFreeManually = false;
-    if (OpenInNewTab) OpenInNewTab(record, myVSTTree);
+    emit openInNewTabRequested(record, myVSTTree);
     hide();
 }
 
@@ -236,7 +236,7 @@ void TFrmSubmissionHistory::btnOpenClick()
         if (!record) continue;
         record->NeedFreeManually = false;
         try {
-            if (OpenInNewTab) OpenInNewTab(record, myVSTTree);
+            emit openInNewTabRequested(record, myVSTTree);
         } catch (...) {
             // One document that cannot open does not keep the others from opening.
         }

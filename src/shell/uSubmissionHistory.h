@@ -46,15 +46,18 @@ public:
     void btnOpenClick();
     void lvHistoryColumnClick(int column);
 
-    // The main window's services: showing the left pane, opening a record in a new tab.
-    std::function<void()> RecoverLeftPane;
-    std::function<void(PItemNodeInfo, QTreeView*)> OpenInNewTab;
     // The navigation pane's pages and the pane itself, which the window is shown beside.
     void SetBesidePane(QWidget* Pages, QWidget* Pane)
     {
         m_besidePages = Pages;
         m_besidePane = Pane;
     }
+
+signals:
+    // The left pane is to show (a row is located in its tree next).
+    void leftPaneRequested();
+    // A record is to open in a new tab; `Tree` is the tree it belongs to.
+    void openInNewTabRequested(PItemNodeInfo Record, QTreeView* Tree);
 
 protected:
     void showEvent(QShowEvent* event) override;

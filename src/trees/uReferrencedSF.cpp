@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -291,29 +292,38 @@ void TFrmReferrencedSF::vstReferedSameClick(QTreeWidgetItem* item)
     UpdateCommands(item);
     PItemNodeInfo record = ItemRecord(item);
     if (!record) return;
-    if (RecoverLeftPane) RecoverLeftPane();
-    if (ShowTreePage) ShowTreePage(vstTree);
-    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data()))
-        LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText);
+    emit leftPaneRequested();
+    emit treePageRequested(vstTree);
+    LocateInTree(record);
+}
+
+TVirtualNode* TFrmReferrencedSF::LocateInTree(PItemNodeInfo Record)
+{
+    auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data());
+    if (!tree) return nullptr;
+    // Without a listener for the status text the search does not stop to show it.
+    std::function<void(const QString&)> status;
+    if (isSignalConnected(QMetaMethod::fromSignal(&TFrmReferrencedSF::statusTextRequested)))
+        status = [this](const QString& text) { emit statusTextRequested(text); };
+    return LocateLeafNode(tree, GetLeafInfoOfNode(Record), status);
 }
 
 void TFrmReferrencedSF::OpenSelectedDocument()
 {
     PItemNodeInfo record = ItemRecord(vstReferedSame->currentItem());
-    if (!record || !OpenRecord) return;
+    if (!record) return;
     record->NeedFreeManually = false;
-    OpenRecord(record);
+    emit openRecordRequested(record);
 }
 
 void TFrmReferrencedSF::PropertiesClick()
 {
     PItemNodeInfo record = ItemRecord(vstReferedSame->currentItem());
     if (!record) return;
-    if (ShowTreePage) ShowTreePage(vstTree);
+    emit treePageRequested(vstTree);
     PItemNodeInfo shown = record;
-    if (auto* tree = qobject_cast<TVirtualStringTree*>(vstTree.data()))
-        if (TVirtualNode* node = LocateLeafNode(tree, GetLeafInfoOfNode(record), ShowStatusText)) shown = &node->Data;
-    if (ShowProperties) ShowProperties(shown);
+    if (TVirtualNode* node = LocateInTree(record)) shown = &node->Data;
+    emit propertiesRequested(shown);
 }
 
 void TFrmReferrencedSF::showEvent(QShowEvent* event)

@@ -64,14 +64,6 @@ public:
     void OpenSelectedDocument();
     void PropertiesClick();
 
-    // The main window's services: showing the left pane and the page holding a tree, opening a
-    // record in a tab (an existing tab comes to the front), and the properties of a leaf.
-    std::function<void()> RecoverLeftPane;
-    std::function<void(QTreeView*)> ShowTreePage;
-    std::function<void(PItemNodeInfo)> OpenRecord;
-    std::function<void(PItemNodeInfo)> ShowProperties;
-    // The main window's status text (shown while a leaf is looked for, then cleared).
-    std::function<void(const QString&)> ShowStatusText;
     // The navigation pane's pages and the pane itself, which the window is shown beside.
     void SetBesidePane(QWidget* Pages, QWidget* Pane)
     {
@@ -79,11 +71,23 @@ public:
         m_besidePane = Pane;
     }
 
+signals:
+    // What the window asks of the main window: showing the left pane and the page holding a tree,
+    // opening a record in a tab (an existing tab comes to the front), and the properties of a leaf.
+    void leftPaneRequested();
+    void treePageRequested(QTreeView* Tree);
+    void openRecordRequested(PItemNodeInfo Record);
+    void propertiesRequested(PItemNodeInfo Record);
+    // The main window's status text (shown while a leaf is looked for, then cleared).
+    void statusTextRequested(const QString& Text);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Locates the record's leaf in the window's tree with the status text shown meanwhile.
+    TVirtualNode* LocateInTree(PItemNodeInfo Record);
     void UpdateCommands(QTreeWidgetItem* item);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TNodeType kind, const QString& text);
     std::vector<std::unique_ptr<TItemNodeInfo>> m_records;

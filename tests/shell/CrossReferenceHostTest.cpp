@@ -289,15 +289,15 @@ TEST_F(CrossReferenceHostTest, TheTabCommandListsTheLeavesSharingTheTabsFile)
 // in a tab, and a click in a tree refreshes the list and clears the status text.
 TEST_F(CrossReferenceHostTest, TheWindowsHooksReachTheHostsSteps)
 {
-    frm->ShowTreePage(&toc);
-    frm->ShowTreePage(&sequences);
-    frm->ShowTreePage(&studies);
-    frm->ShowTreePage(&folders);
+    emit frm->treePageRequested(&toc);
+    emit frm->treePageRequested(&sequences);
+    emit frm->treePageRequested(&studies);
+    emit frm->treePageRequested(&folders);
     host.pagesVisible = {TNavigationPane::pgStudies, TNavigationPane::pgFolders};
-    frm->ShowTreePage(&studies);
-    frm->ShowTreePage(&folders);
-    frm->RecoverLeftPane();
-    frm->OpenRecord(record("0000/qos"));
+    emit frm->treePageRequested(&studies);
+    emit frm->treePageRequested(&folders);
+    emit frm->leftPaneRequested();
+    emit frm->openRecordRequested(record("0000/qos"));
     EXPECT_EQ(host.steps,
               (QStringList{QStringLiteral("page %1").arg(int(TNavigationPane::pgTOC)),
                            QStringLiteral("page %1").arg(int(TNavigationPane::pgSequences)),

@@ -69,6 +69,30 @@ ectdgen::ApplicationDescription PagedApplication()
     return app;
 }
 
+// Runs the tree menu's "Add To Print Job" on the current view of the table of contents (the
+// application item itself does not offer it).
+void AddCurrentViewToPrintJob(TFrmMain& w)
+{
+    TVirtualStringTree* toc = w.Navigation().TocTree();
+    ASSERT_NE(toc->GetFirst(), nullptr);
+    TVirtualNode* current = nullptr;
+    toc->Walk(nullptr, [&current](TVirtualNode* n) {
+        if (!current && n->Data.NodeType == ntCurrent) current = n;
+    });
+    ASSERT_NE(current, nullptr);
+    toc->SetFocusedNode(current);
+    emit w.TreeMenu()->aboutToShow();
+    auto* add = w.findChild<QAction*>("miAddToPrint");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isVisible());
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+}
+
+// The columns of the job window: size and pages (counted from the local files).
+constexpr int kPrintJobSizeColumn = 4;
+constexpr int kPrintJobPagesColumn = 5;
+
 class PrintJobTest : public testsupport::MainWindowFixture {
 protected:
     QTemporaryDir bin;
@@ -124,25 +148,7 @@ protected:
 
     std::unique_ptr<TFrmMain> window() { return openWindow(data.filePath("app")); }
 
-    // Runs the tree menu's "Add To Print Job" on the current view of the table of contents (the
-    // application item itself does not offer it).
-    void AddWholeApplication(TFrmMain& w)
-    {
-        TVirtualStringTree* toc = w.Navigation().TocTree();
-        ASSERT_NE(toc->GetFirst(), nullptr);
-        TVirtualNode* current = nullptr;
-        toc->Walk(nullptr, [&current](TVirtualNode* n) {
-            if (!current && n->Data.NodeType == ntCurrent) current = n;
-        });
-        ASSERT_NE(current, nullptr);
-        toc->SetFocusedNode(current);
-        emit w.TreeMenu()->aboutToShow();
-        auto* add = w.findChild<QAction*>("miAddToPrint");
-        ASSERT_NE(add, nullptr);
-        ASSERT_TRUE(add->isVisible());
-        ASSERT_TRUE(add->isEnabled());
-        add->trigger();
-    }
+    static void AddWholeApplication(TFrmMain& w) { AddCurrentViewToPrintJob(w); }
 
     static QStringList Rows(const TFrmPrintList& list)
     {
@@ -172,6 +178,9 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         ++runs;
         shown = Rows(list);
         totals = list.lblTotalInfo->text();
+        // Local files have a size and a page count.
+        EXPECT_FALSE(list.lvPrintList->isColumnHidden(kPrintJobSizeColumn));
+        EXPECT_FALSE(list.lvPrintList->isColumnHidden(kPrintJobPagesColumn));
         // "File Location" names the file as this system writes paths.
         for (int i = 0; i < list.lvPrintList->topLevelItemCount(); ++i) {
             const QString location = list.lvPrintList->topLevelItem(i)->text(3);
@@ -218,6 +227,44 @@ TEST_F(PrintJobTest, TreeAndTabMenusAddEachDocumentOnceWithItsPageCount)
         EXPECT_TRUE(list.lblTotalInfo->text().endsWith(" 0"));
     });
     w->PrintJobButton()->click();
+}
+
+namespace {
+
+class PrintJobHandoffTest : public testsupport::HandoffWindowFixture {
+protected:
+    void TearDown() override
+    {
+        TFrmPrintList::SetPresenter({});
+        HandoffWindowFixture::TearDown();
+    }
+};
+
+} // namespace
+
+// A server's documents are not on disk: the job window of a hand-off window shows neither their
+// size nor a page count.
+TEST_F(PrintJobHandoffTest, TheJobOfAHandOffWindowHasNoSizeOrPageColumns)
+{
+    auto w = startHandoff();
+    ASSERT_TRUE(w->IsHandShakeProtocol());
+    AddCurrentViewToPrintJob(*w);
+    int runs = 0;
+    int rows = 0;
+    bool sizeHidden = false;
+    bool pagesHidden = false;
+    TFrmPrintList::SetPresenter([&](TFrmPrintList& list) {
+        ++runs;
+        rows = list.lvPrintList->topLevelItemCount();
+        sizeHidden = list.lvPrintList->isColumnHidden(kPrintJobSizeColumn);
+        pagesHidden = list.lvPrintList->isColumnHidden(kPrintJobPagesColumn);
+    });
+    ASSERT_TRUE(w->PrintJobButton()->isEnabled());
+    w->PrintJobButton()->click();
+    ASSERT_EQ(runs, 1);
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(sizeHidden);
+    EXPECT_TRUE(pagesHidden);
 }
 
 // The rows point into the records of the open application: opening another one empties the job.

@@ -28,6 +28,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -478,6 +479,25 @@ TEST_F(ReviewCommandsHostTest, TheWindowForgetsAnItemNoTreeOrTabHolds)
     trees[H::rtToc]->Clear();
     commands->ForgetItemIfGone();
     EXPECT_EQ(pane->ItemNodeInfo, nullptr);
+}
+
+// The notes and tasks window belongs to the main window but asks the review commands (the tab, the
+// page, the refresh timer) as long as it lives: it goes with them, shown or not.
+TEST_F(ReviewCommandsHostTest, TheNotesWindowGoesWithTheCommandsItAsks)
+{
+    PItemNodeInfo leaf = firstLeaf();
+    ASSERT_NE(leaf, nullptr);
+    leaf->docType = dtPDF;
+    host.tabs = {leaf};
+    host.active = leaf;
+    commands->Notes1Click(leaf);
+    QPointer<TFrmFlowNotesTasks> pane = commands->Pane();
+    ASSERT_FALSE(pane.isNull());
+    ASSERT_EQ(pane->parentWidget(), host.MessageOwner());
+    ASSERT_TRUE(pane->isVisible());
+    commands.reset();
+    EXPECT_TRUE(pane.isNull());
+    EXPECT_TRUE(host.MessageOwner()->findChildren<TFrmFlowNotesTasks*>().isEmpty());
 }
 
 // The status report expands the sequences of the tree it reports on: the NeeS tree for a NeeS

@@ -259,8 +259,7 @@ TEST_F(ShellDialogsHostTest, TheTreeMenusItemsFollowThePageInFrontAndTheShownDoc
 TEST_F(ShellDialogsHostTest, TheRevisionsWindowOpensItsTabsThroughTheHost)
 {
     TVirtualNode* node = fill(nav.TocTree(), true);
-    ASSERT_TRUE(history.OpenInNewTab);
-    history.OpenInNewTab(&node->Data, nav.TocTree());
+    emit history.openInNewTabRequested(&node->Data, nav.TocTree());
     EXPECT_EQ(window.steps, QStringList{"new tab"});
     EXPECT_EQ(window.records, QList<PItemNodeInfo>{&node->Data});
 }

@@ -67,24 +67,37 @@ TBackboneType reviewCommandsShownType(TMainWindowServices& services)
 
 } // namespace
 
+class TReviewCommands::TNotesHost final : public TNotesTasksHost {
+public:
+    explicit TNotesHost(TReviewCommands& Commands) : m_commands(Commands) { }
+
+    int CurrentPage() override { return m_commands.m_host.CurrentPage(); }
+    quintptr ActiveTabHandle() override { return quintptr(m_commands.m_host.ActiveTabRecord()); }
+    PItemNodeInfo ActiveTabRecord() override { return m_commands.m_host.ActiveTabRecord(); }
+    PItemNodeInfo FocusedTreeItem() override
+    {
+        TVirtualStringTree* tree = m_commands.CommandTree();
+        TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
+        return node ? &node->Data : nullptr;
+    }
+    void RefreshIndications() override { m_commands.RefreshIndications(); }
+    void SetRefreshTimer(bool On) override { m_commands.setTimer(On); }
+    bool ShowClosedByDefault() override
+    {
+        return m_commands.m_host.Services().Config().ShowClosedIndication == QLatin1String("1");
+    }
+    bool CumulativeView() override { return m_commands.m_host.CumulativeView(); }
+
+private:
+    TReviewCommands& m_commands;
+};
+
 TReviewCommands::TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent)
     : QObject(Parent), m_host(Host), m_timer(RefreshTimer)
 {
     setObjectName(QStringLiteral("ReviewCommands"));
-    TNotesTasksHost host;
-    host.CurrentPage = [this] { return m_host.CurrentPage(); };
-    host.ActiveTabRecord = [this] { return m_host.ActiveTabRecord(); };
-    host.ActiveTabHandle = [this] { return quintptr(m_host.ActiveTabRecord()); };
-    host.FocusedTreeItem = [this]() -> PItemNodeInfo {
-        TVirtualStringTree* tree = CommandTree();
-        TVirtualNode* node = tree ? tree->FocusedNode() : nullptr;
-        return node ? &node->Data : nullptr;
-    };
-    host.SetRefreshTimer = [this](bool on) { setTimer(on); };
-    host.RefreshIndications = [this] { RefreshIndications(); };
-    host.ShowClosedByDefault = [this] { return m_host.Services().Config().ShowClosedIndication == QLatin1String("1"); };
-    host.CumulativeView = [this] { return m_host.CumulativeView(); };
-    m_pane = new TFrmFlowNotesTasks(reviewCommandsContext(m_host.Services()), std::move(host),
+    m_notesHost = std::make_unique<TNotesHost>(*this);
+    m_pane = new TFrmFlowNotesTasks(reviewCommandsContext(m_host.Services()), *m_notesHost,
                                     m_host.Services().MessageOwner());
     m_pane->hide();
     if (m_timer) {
@@ -175,7 +188,11 @@ TReviewCommands::~TReviewCommands()
 {
     m_destroying = true;
     delete m_calls;
+    // The window asks its host until it goes: it goes first.
+    delete m_pane.data();
 }
+
+TFrmFlowNotesTasks* TReviewCommands::Pane() const { return m_pane; }
 
 bool TReviewCommands::IsCallRunning() const { return m_callRunning; }
 

@@ -13,12 +13,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TFrmFlowNotesTasks;
 class TMainWindowServices;
+class TNotesTasksHost;
 class TReviewIndicationJobs;
 class TTimer;
 class TWorker;
@@ -68,7 +71,8 @@ public:
     TReviewCommands(TReviewCommandsHost& Host, TTimer* RefreshTimer, QFrame* DockPanel, QObject* Parent);
     ~TReviewCommands() override; // waits for a call under way and drops its answer
 
-    TFrmFlowNotesTasks* Pane() const { return m_pane; }
+    // The notes and tasks window; it goes with these commands, whose services it uses.
+    TFrmFlowNotesTasks* Pane() const;
 
     // The tree the review commands work on: the table of contents, the sequences, the folders or
     // the study tree in front, the NeeS tree for NeeS; null when another page is in front.
@@ -160,7 +164,10 @@ private:
 
     TReviewCommandsHost& m_host;
     TTimer* m_timer = nullptr;
-    TFrmFlowNotesTasks* m_pane = nullptr;
+    // What the notes and tasks window asks of the main window, answered through m_host.
+    class TNotesHost;
+    std::unique_ptr<TNotesTasksHost> m_notesHost;
+    QPointer<TFrmFlowNotesTasks> m_pane;
     TWorker* m_calls = nullptr;
     bool m_callRunning = false;
     bool m_destroying = false;

@@ -58,9 +58,6 @@ public:
     // given) by the user's rights (PrivilegeControlChanges); false when the user has no review
     // right at all. Nothing is shown or enabled here.
     static bool GlobalCtrlWithUserPrivilege(const TUser* AUser, QObject* mainWindow, QObject* notesPane = nullptr);
-
-    // The reply of the server's test operation; raises.
-    QString DoTest() { return TesselInteface.DoTest(); }
 };
 
 extern TTesselGlobal* TesselGlobalInstance;

@@ -91,9 +91,9 @@ const TTesselConst& TFrmFlowNotesTasks::TesselConst() const
     return m_context.Catalog && m_context.Catalog->TesselConst ? *m_context.Catalog->TesselConst : defaults;
 }
 
-TFrmFlowNotesTasks::TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost host, QWidget* parent)
+TFrmFlowNotesTasks::TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost& host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_context(std::move(context)), m_host(std::move(host))
+      m_context(std::move(context)), m_host(host)
 {
     setObjectName(QStringLiteral("FrmFlowNotesTasks"));
     setWindowTitle(QStringLiteral("Notes and Tasks"));
@@ -366,15 +366,9 @@ void TFrmFlowNotesTasks::CreateControls()
 
 // ---- Helpers ----
 
-void TFrmFlowNotesTasks::timer(bool on)
-{
-    if (m_host.SetRefreshTimer) m_host.SetRefreshTimer(on);
-}
+void TFrmFlowNotesTasks::timer(bool on) { m_host.SetRefreshTimer(on); }
 
-void TFrmFlowNotesTasks::refreshIndications()
-{
-    if (m_host.RefreshIndications) m_host.RefreshIndications();
-}
+void TFrmFlowNotesTasks::refreshIndications() { m_host.RefreshIndications(); }
 
 bool TFrmFlowNotesTasks::IsRootItem() const
 {
@@ -435,7 +429,13 @@ QTreeWidgetItem* TFrmFlowNotesTasks::selectedTaskRow() const
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-int TFrmFlowNotesTasks::currentPage() const { return m_host.CurrentPage ? m_host.CurrentPage() : 0; }
+QString TFrmFlowNotesTasks::selectedTaskId() const
+{
+    const QTreeWidgetItem* row = selectedTaskRow();
+    return row ? row->data(0, TaskRole).toString() : QString();
+}
+
+int TFrmFlowNotesTasks::currentPage() const { return m_host.CurrentPage(); }
 
 void TFrmFlowNotesTasks::warn(const char* key, const char* fallback)
 {
@@ -460,7 +460,7 @@ QString TFrmFlowNotesTasks::ItemText(const TItemNodeInfo* item) const
     auto seq = [](const TSubmissionInfo* s) { return s ? s->SequenceNumber : QString(); };
     switch (item->NodeType) {
     case ntCurrent: {
-        const bool cumulative = m_host.CumulativeView && m_host.CumulativeView();
+        const bool cumulative = m_host.CumulativeView();
         return cumulative ? LangText("ectd.cumulative.view", "Cumulative View")
                           : LangText("ectd.current.view", "Current View");
     }
@@ -551,6 +551,7 @@ void TFrmFlowNotesTasks::ClearAllElements()
 {
     VSTNotes->clear();
     LVTasks->clear();
+    m_taskRowToSelect.clear();
     lbDocInfo->clear();
     // A note being written keeps its text.
     if (!isOperating) MMNote->clear();
@@ -588,14 +589,11 @@ void TFrmFlowNotesTasks::RefreshPane()
     pcNotesAndTasks->setCurrentWidget(tsReviewTasks);
     pcNotesAndTasks->blockSignals(false);
     if (!m_context.CurrentUser()) return;
-    if (m_context.TaskPrivilege() != QLatin1String("2")) {
-        SetTaskBtnsEnabled(false);
-    } else {
-        tbtnAddTask->setEnabled(!IsRootItem());
-        tbtnEditTask->setEnabled(false);
-        tbtnDelTask->setEnabled(false);
-    }
     RefreshTasks();
+    // A row that stays selected through the refresh sends no selection signal: the buttons follow
+    // the selection there is now.
+    isEmptyTaskAtXY = !selectedTaskRow();
+    SetTaskButtonsForRow();
 }
 
 void TFrmFlowNotesTasks::FetchKey()
@@ -608,13 +606,13 @@ void TFrmFlowNotesTasks::FetchKey()
 
 void TFrmFlowNotesTasks::RefreshNotesTree()
 {
-    lbDocInfo->setText(m_host.DisplayText ? m_host.DisplayText(ItemNodeInfo) : ItemText(ItemNodeInfo));
+    lbDocInfo->setText(ItemText(ItemNodeInfo));
     if (!ItemNodeInfo || !ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) return;
     const bool showClosed = cbShowClosed->isChecked();
     if (ShowNoteOrTask == swNote) {
         rbShowCurrent->setEnabled(true);
         rbShowAll->setEnabled(true);
-        const quintptr h = m_host.ActiveTabHandle ? m_host.ActiveTabHandle() : 0;
+        const quintptr h = m_host.ActiveTabHandle();
         if (h != preHandle) {
             preHandle = h;
             CancelRead();
@@ -1268,7 +1266,7 @@ void TFrmFlowNotesTasks::showEvent(QShowEvent* event)
 void TFrmFlowNotesTasks::FormShow()
 {
     timer(false);
-    const bool showClosed = m_host.ShowClosedByDefault && m_host.ShowClosedByDefault();
+    const bool showClosed = m_host.ShowClosedByDefault();
     cbShowClosed->setChecked(showClosed);
     cbShowClosedTask->setChecked(showClosed);
     RefreshPane();
@@ -1323,7 +1321,7 @@ void TFrmFlowNotesTasks::TimerRefreshNotesTimer()
 {
     if (!isVisible() || isOperating) return;
     if (!IsDocMode()) {
-        if (!ItemNodeInfo && m_host.FocusedTreeItem) ItemNodeInfo = m_host.FocusedTreeItem();
+        if (!ItemNodeInfo) ItemNodeInfo = m_host.FocusedTreeItem();
         if (!ItemNodeInfo) return;
         if (IsNoteMode())
             RefreshNotesTree();
@@ -1331,7 +1329,7 @@ void TFrmFlowNotesTasks::TimerRefreshNotesTimer()
             RefreshTasks();
         return;
     }
-    const PItemNodeInfo tab = m_host.ActiveTabRecord ? m_host.ActiveTabRecord() : nullptr;
+    const PItemNodeInfo tab = m_host.ActiveTabRecord();
     if (!tab) return;
     QString name;
     if (tab->NodeType == ntLeaf && tab->LeafInfo)
@@ -1352,7 +1350,7 @@ void TFrmFlowNotesTasks::TimerRefreshNotesTimer()
 
 void TFrmFlowNotesTasks::RefreshTasks()
 {
-    lbDocInfo->setText(m_host.DisplayText ? m_host.DisplayText(ItemNodeInfo) : ItemText(ItemNodeInfo));
+    lbDocInfo->setText(ItemText(ItemNodeInfo));
     if (!ItemNodeInfo || !ItemNodeInfo->Texts().NotLeafInfo.isEmpty()) return;
     // Reads the item's tasks; `shown` follows with them in AllTaskList (at once without a server).
     auto fetch = [this](std::function<void()> shown) {
@@ -1360,6 +1358,7 @@ void TFrmFlowNotesTasks::RefreshTasks()
         FetchKey();
         AllTaskList.clear();
         if (!AnnotatedObject || !m_context.Service) return shown();
+        if (LVTasks->topLevelItemCount() > 0) m_taskRowToSelect = selectedTaskId();
         LVTasks->clear();
         auto tasks = std::make_shared<QList<TTask>>();
         const TAnnotatedObject key = *AnnotatedObject;
@@ -1373,7 +1372,7 @@ void TFrmFlowNotesTasks::RefreshTasks()
     if (ShowNoteOrTask == swTask) {
         rbShowCPTasks->setEnabled(true);
         rbShowAllTasks->setEnabled(true);
-        const quintptr h = m_host.ActiveTabHandle ? m_host.ActiveTabHandle() : 0;
+        const quintptr h = m_host.ActiveTabHandle();
         if (h != preHandle) {
             preHandle = h;
             fetch([this] {
@@ -1412,6 +1411,9 @@ void TFrmFlowNotesTasks::ShowTasksOfPage()
 
 void TFrmFlowNotesTasks::FillTaskList(const QList<TTask>& tasks)
 {
+    // The task selected before stays selected when the new list shows it.
+    const QString reselect = LVTasks->topLevelItemCount() > 0 ? selectedTaskId() : m_taskRowToSelect;
+    m_taskRowToSelect.clear();
     LVTasks->clear();
     nOriginalIndex = 5;
     nSortDescOrAsc = 1;
@@ -1435,6 +1437,13 @@ void TFrmFlowNotesTasks::FillTaskList(const QList<TTask>& tasks)
         nSortColIndex = nOriginalIndex;
         nSortDescOrAsc = -1;
         LVTasks->sortItems(nOriginalIndex, Qt::DescendingOrder);
+    }
+    if (reselect.isEmpty()) return;
+    for (int i = 0; i < LVTasks->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = LVTasks->topLevelItem(i);
+        if (row->data(0, TaskRole).toString() != reselect) continue;
+        LVTasks->setCurrentItem(row);
+        break;
     }
 }
 

@@ -45,32 +45,32 @@ class TWorker;
 enum TShowWhichType { swNone, swNoteWithoutDoc, swTaskWithoutDoc, swNote, swTask };
 enum TSaveFromType { sftNew, sftReply, sftEdit };
 
-// What the window needs of the main window.
-struct TNotesTasksHost {
-    // The line naming the item; unset: the window's own item text.
-    std::function<QString(const TItemNodeInfo*)> DisplayText;
+// What the window needs of the main window, which implements it and outlives the window.
+class TNotesTasksHost {
+public:
+    virtual ~TNotesTasksHost() = default;
     // The page shown in the active content tab (1-based); 0 without one.
-    std::function<int()> CurrentPage;
+    virtual int CurrentPage() = 0;
     // An id of the active content tab (0 without one); a change reloads from the server.
-    std::function<quintptr()> ActiveTabHandle;
+    virtual quintptr ActiveTabHandle() = 0;
     // The record of the active content tab; null without one.
-    std::function<PItemNodeInfo()> ActiveTabRecord;
+    virtual PItemNodeInfo ActiveTabRecord() = 0;
     // The focused item of the tree the review commands work on; null without one.
-    std::function<PItemNodeInfo()> FocusedTreeItem;
+    virtual PItemNodeInfo FocusedTreeItem() = 0;
     // The review indications of the trees, after every change.
-    std::function<void()> RefreshIndications;
+    virtual void RefreshIndications() = 0;
     // Starts (true) or stops the refresh timer.
-    std::function<void(bool)> SetRefreshTimer;
+    virtual void SetRefreshTimer(bool On) = 0;
     // Whether closed notes and tasks are shown when the window opens.
-    std::function<bool()> ShowClosedByDefault;
+    virtual bool ShowClosedByDefault() = 0;
     // Whether the table of contents shows the cumulative view (the root text of a current view).
-    std::function<bool()> CumulativeView;
+    virtual bool CumulativeView() = 0;
 };
 
 class TFrmFlowNotesTasks : public QWidget {
     Q_OBJECT
 public:
-    TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost host, QWidget* parent = nullptr);
+    TFrmFlowNotesTasks(TReviewContext context, TNotesTasksHost& host, QWidget* parent = nullptr);
     ~TFrmFlowNotesTasks() override;
 
     // ---- Set by the main window before it shows the window ----
@@ -242,6 +242,8 @@ private:
     QTreeWidgetItem* nodeOfNote(const QString& id) const;
     QTreeWidgetItem* focusedNode() const;
     QTreeWidgetItem* selectedTaskRow() const;
+    // The id of the task of the selected row; empty without one.
+    QString selectedTaskId() const;
     int currentPage() const;
     bool isClosed(const TNote& note) const;
     bool isClosed(const TTask& task) const;
@@ -279,7 +281,7 @@ private:
     // The review server's values of the catalog; the defaults without one.
     const TTesselConst& TesselConst() const;
     TReviewContext m_context;
-    TNotesTasksHost m_host;
+    TNotesTasksHost& m_host;
 
     bool isOperating = false;
     bool isEmptyNodeAtXY = false;
@@ -293,6 +295,9 @@ private:
     TSaveFromType ASaveFromType = sftNew;
     QList<TTask> AllTaskList;
     QList<TTask> CurrentTaskList;
+    // The task whose row was selected when the list was emptied for a new read: its row is
+    // selected again when the answer shows it.
+    QString m_taskRowToSelect;
     QString m_editingNoteParentId;
     TWorker* m_callWorker = nullptr;
     bool m_saving = false;

@@ -68,6 +68,28 @@ TAnnotatedObject keyFor(const TItemNodeInfo* item)
     return k;
 }
 
+// The main window as the notes and tasks window asks it: one content tab showing `tabRecord` at
+// `page`, no focused tree item, the current view, closed items hidden at first.
+class NotesTasksTestHost : public TNotesTasksHost {
+public:
+    NotesTasksTestHost(int& page, int& indicationRefreshes, TItemNodeInfo& tabRecord)
+        : m_page(page), m_indicationRefreshes(indicationRefreshes), m_tabRecord(tabRecord)
+    { }
+    int CurrentPage() override { return m_page; }
+    quintptr ActiveTabHandle() override { return quintptr(0x1234); }
+    PItemNodeInfo ActiveTabRecord() override { return &m_tabRecord; }
+    PItemNodeInfo FocusedTreeItem() override { return nullptr; }
+    void RefreshIndications() override { ++m_indicationRefreshes; }
+    void SetRefreshTimer(bool) override { }
+    bool ShowClosedByDefault() override { return false; }
+    bool CumulativeView() override { return false; }
+
+private:
+    int& m_page;
+    int& m_indicationRefreshes;
+    TItemNodeInfo& m_tabRecord;
+};
+
 class NotesAndTasksTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,12 +137,6 @@ protected:
     // The window shown for `item`, its notes and tasks read unless `waitForLists` is false.
     std::unique_ptr<TFrmFlowNotesTasks> pane(TItemNodeInfo* item, TShowWhichType mode, bool waitForLists = true)
     {
-        TNotesTasksHost host;
-        host.CurrentPage = [this] { return page; };
-        host.ActiveTabHandle = [] { return quintptr(0x1234); };
-        host.ActiveTabRecord = [this] { return &leaf; };
-        host.SetRefreshTimer = [](bool) {};
-        host.RefreshIndications = [this] { ++indicationRefreshes; };
         auto p = std::make_unique<TFrmFlowNotesTasks>(context(), host);
         p->ItemNodeInfo = item;
         p->ShowNoteOrTask = mode;
@@ -184,6 +200,8 @@ protected:
     TItemNodeInfo section;
     int page = 3;
     int indicationRefreshes = 0;
+    // Declared after what it answers from, and before the windows it serves.
+    NotesTasksTestHost host{page, indicationRefreshes, leaf};
     QStringList messages;
 };
 
@@ -987,6 +1005,103 @@ TEST_F(NotesAndTasksTest, ATaskWithADueDateRoundTripsAndOnlyItsCreatorDeletesIt)
     p->tbtnDelTask->click();
     waitForCall(*p);
     EXPECT_TRUE(server.tasks().isEmpty());
+}
+
+// After the task dialog closes the list is refreshed: the row the user had selected stays selected
+// (read again when the list is) and "Edit task" and "Delete task" follow it, so a click on that
+// same row, which sends no selection signal, finds them usable.
+TEST_F(NotesAndTasksTest, AfterTheTaskDialogTheTaskButtonsFollowTheRowStillSelected)
+{
+    server.setTaskCategories({"Labeling", "Stability"});
+    server.setTaskStatuses({"New", "Open"});
+    const auto addTask = [this](const QString& description) {
+        TTask task;
+        task.AnnotatedObject = keyFor(&leaf);
+        task.taskCategory = "Labeling";
+        task.jobDescription = description;
+        task.createdBy = "reviewer";
+        task.assignedTo = "author";
+        task.status = "Open";
+        task.isPublic = "1";
+        service.SaveTask(task);
+    };
+    addTask("Check the carton text");
+    const struct {
+        const char* name;
+        bool rowSelected; // a row is selected before the dialog opens
+        bool edit; // "Edit task" on the selected row, else "New task"
+        bool accept;
+        const char* description; // what the dialog writes
+    } cases[] = {
+        {"edit accepted", true, true, true, "Check the carton text again"},
+        {"edit cancelled", true, true, false, "Not kept"},
+        {"new task with a row selected", true, false, true, "Check the label"},
+        {"new task without a selected row", false, false, true, "Check the insert"},
+    };
+    const auto rowWithText = [](TFrmFlowNotesTasks& p, const QString& text) -> QTreeWidgetItem* {
+        for (int i = 0; i < p.LVTasks->topLevelItemCount(); ++i)
+            if (p.LVTasks->topLevelItem(i)->text(1) == text) return p.LVTasks->topLevelItem(i);
+        return nullptr;
+    };
+    const auto clickRow = [](TFrmFlowNotesTasks& p, QTreeWidgetItem* row) {
+        p.LVTasks->scrollToItem(row);
+        QTest::mouseClick(p.LVTasks->viewport(), Qt::LeftButton, {}, p.LVTasks->visualItemRect(row).center());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case chooses a task of its own; those of the cases before are listed too.
+        const QString chosen = QStringLiteral("Check the leaflet (%1)").arg(QString::fromLatin1(c.name));
+        addTask(chosen);
+        auto p = pane(&leaf, swTaskWithoutDoc);
+        const int rowsBefore = p->LVTasks->topLevelItemCount();
+        ASSERT_GE(rowsBefore, 2);
+        QString selectedText;
+        if (c.rowSelected) {
+            QTreeWidgetItem* row = rowWithText(*p, chosen);
+            ASSERT_NE(row, nullptr);
+            clickRow(*p, row);
+            ASSERT_EQ(p->LVTasks->selectedItems(), QList<QTreeWidgetItem*>{row});
+            ASSERT_TRUE(p->tbtnEditTask->isEnabled());
+            ASSERT_TRUE(p->tbtnDelTask->isEnabled());
+            selectedText = c.edit && c.accept ? QString::fromLatin1(c.description) : row->text(1);
+        }
+        int shown = 0;
+        p->TaskDialogPresenter = [&](TFrmEditTask& dlg) {
+            ++shown;
+            dlg.CBTaskCategory->setCurrentIndex(0);
+            dlg.MMJobDesc->setPlainText(QString::fromLatin1(c.description));
+            if (c.accept)
+                dlg.BtnOK->click();
+            else
+                dlg.BtnCancel->click();
+        };
+        (c.edit ? p->tbtnEditTask : p->tbtnAddTask)->click();
+        waitForRead(*p);
+        ASSERT_EQ(shown, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(p->LVTasks->topLevelItemCount(), rowsBefore + (c.accept && !c.edit ? 1 : 0));
+        EXPECT_TRUE(p->tbtnAddTask->isEnabled());
+        if (!c.rowSelected) {
+            EXPECT_TRUE(p->LVTasks->selectedItems().isEmpty());
+            EXPECT_FALSE(p->tbtnEditTask->isEnabled());
+            EXPECT_FALSE(p->tbtnDelTask->isEnabled());
+            continue;
+        }
+        QTreeWidgetItem* row = rowWithText(*p, selectedText);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(p->LVTasks->selectedItems(), QList<QTreeWidgetItem*>{row}) << "the task chosen stays chosen";
+        EXPECT_TRUE(p->tbtnEditTask->isEnabled());
+        EXPECT_TRUE(p->tbtnDelTask->isEnabled());
+
+        // The user clicks the row that is still selected: the buttons stay usable.
+        clickRow(*p, row);
+        EXPECT_TRUE(p->tbtnEditTask->isEnabled());
+        EXPECT_TRUE(p->tbtnDelTask->isEnabled());
+        // Without a selected row they are off.
+        p->LVTasks->clearSelection();
+        EXPECT_FALSE(p->tbtnEditTask->isEnabled());
+        EXPECT_FALSE(p->tbtnDelTask->isEnabled());
+    }
 }
 
 // The edit dialog takes its caption from the language file's "FrmEditTask" form.
