@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -806,6 +807,45 @@ TEST_F(PdfLinksTest, EveryLinkKindIsListedWithItsTargetAndStatus)
         EXPECT_EQ(desktop.calls.last().name, "openWebAddress");
         EXPECT_EQ(desktop.calls.last().arguments, QStringList({"https://example.org/a"}));
     }));
+}
+
+// A double click on a row follows its link: a page of the document goes to that page of the tab,
+// a web address to the browser, and both close the window; a missing file keeps it open.
+TEST_F(PdfLinksTest, ADoubleClickOnARowFollowsItsLinkInTheMainWindow)
+{
+    open(ectdgen::SmallApplication("us", "3.3"));
+    writeDocuments(true);
+    const struct {
+        const char* name;
+        int row;
+        int page; // the tab's page afterwards (one-based)
+        QString address; // what the browser was given ("" for nothing)
+        bool closed;
+    } cases[] = {
+        {"a page of the document", 0, 2, "", true},
+        {"a web address", 3, 1, "https://example.org/a", true},
+        {"a missing file", 4, 1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDesktopServices desktop;
+        ASSERT_TRUE(runPdfLinks([&](TFrmPDFLinks& f) {
+            ASSERT_TRUE(testsupport::SpinUntil([&] { return !w->Documents().IsLoading(); }, 5000));
+            ASSERT_EQ(w->Documents().GetCurrentPageNum(), 1);
+            const QModelIndex index = f.lvPDFLinks->model()->index(c.row, 0);
+            ASSERT_TRUE(index.isValid());
+            f.lvPDFLinks->scrollTo(index);
+            const QPoint at = f.lvPDFLinks->visualRect(index).center();
+            QTest::mouseClick(f.lvPDFLinks->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(f.lvPDFLinks->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_EQ(f.isVisible(), !c.closed);
+            EXPECT_EQ(w->Documents().GetCurrentPageNum(), c.page);
+            QStringList addresses;
+            for (const auto& call : desktop.calls)
+                if (call.name == "openWebAddress") addresses << call.arguments;
+            EXPECT_EQ(addresses, c.address.isEmpty() ? QStringList() : QStringList{c.address});
+        }));
+    }
 }
 
 TEST_F(PdfLinksTest, ADocumentWithoutLinksSaysSoAfterFilling)
