@@ -623,7 +623,10 @@ TEST_F(ReportsTest, StudyListFiltersSearchesLocatesAndExports)
         EXPECT_EQ(list.RowCount(), 2);
 
         // A click on a row focuses the study in the study tree.
-        f.lvStudyListClick(1);
+        w->Navigation().ShowPage(TNavigationPane::pgTOC);
+        const QModelIndex second = f.lvStudyList->model()->index(1, 0);
+        ASSERT_TRUE(second.isValid());
+        QTest::mouseClick(f.lvStudyList->viewport(), Qt::LeftButton, {}, f.lvStudyList->visualRect(second).center());
         TVirtualNode* focused = w->Navigation().StudyOutlineTree()->FocusedNode();
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(TVirtualStringTree::GetNodeData(focused)->NodeType, ntSTFCompositeSection);
@@ -692,8 +695,12 @@ TEST_F(ReportsTest, RegulatoryActivitiesGroupRelatedSequencesAndOpenTheActivity)
         f.lvReguActList->SetCurrentRow(0);
         f.lvReguActListMouseDown(0);
         EXPECT_TRUE(f.btnOpenActivity->isEnabled());
+        // The main window answers by showing its activity page.
+        ASSERT_TRUE(w->Navigation().IsPageVisible(TNavigationPane::pgActivities));
+        w->Navigation().ShowPage(TNavigationPane::pgTOC);
         f.btnOpenActivity->click();
         EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(w->Navigation().IsPageShown(TNavigationPane::pgActivities));
     }));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->SequenceNumber, "0000");
